@@ -1,0 +1,7 @@
+#include "foundation/AppEvents.h"
+
+AppEvents& AppEvents::shared()
+{
+    static AppEvents events;
+    return events;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+
+#include <mutex>
+
+/// The user defaults: typed values kept as JSON in
+/// $XDG_CONFIG_HOME/Quorvex/defaults.json, over a layer of registered defaults
+/// that lives only in memory. A read gives the stored value, else the
+/// registered default, else an undefined value. Every write replaces the file
+/// atomically. Safe to use from any thread; `valueChanged` is emitted on the
+/// writing thread.
+class DefaultsStore final : public QObject {
+    Q_OBJECT
+public:
+    static DefaultsStore& shared();
+
+    /// A store backed by `filePath`; the shared one uses the standard location.
+    explicit DefaultsStore(QString filePath, QObject* parent = nullptr);
+
+    QString filePath() const { return m_filePath; }
+
+    /// Adds to (and replaces keys of) the registered defaults.
+    void registerDefaults(const QJsonObject& defaults);
+
+    QJsonValue value(const QString& key) const;
+    bool hasStoredValue(const QString& key) const;
+    QJsonObject storedValues() const;
+
+    void setValue(const QString& key, const QJsonValue& value);
+    /// Writes several keys with one file replacement.
+    void setValues(const QJsonObject& values);
+    void removeValue(const QString& key);
+    void removeValues(const QStringList& keys);
+
+    // Typed reads: the fallback stands in when the key is missing or holds another type.
+    bool boolValue(const QString& key, bool fallback = false) const;
+    qint64 intValue(const QString& key, qint64 fallback = 0) const;
+    double doubleValue(const QString& key, double fallback = 0) const;
+    QString stringValue(const QString& key, const QString& fallback = {}) const;
+    QJsonArray arrayValue(const QString& key) const;
+    QJsonObject objectValue(const QString& key) const;
+
+    /// Byte values are stored as {"$data": "<base64>"} so they keep their type.
+    QByteArray dataValue(const QString& key) const;
+    void setData(const QString& key, const QByteArray& data);
+    static QJsonValue dataToJson(const QByteArray& data);
+    static std::optional<QByteArray> dataFromJson(const QJsonValue& value);
+
+    /// Reads the file again (for a store shared with another writer, and tests).
+    void reload();
+
+signals:
+    void valueChanged(const QString& key);
+
+private:
+    void load();
+    bool save(); // with m_mutex held
+
+    const QString m_filePath;
+    mutable std::mutex m_mutex;
+    QJsonObject m_stored;
+    QJsonObject m_registered;
+};

@@ -1,0 +1,62 @@
+#include "foundation/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace Paths {
+
+namespace {
+
+QString fromEnvOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : QDir::cleanPath(value);
+}
+
+QString xdg(const char* name, const QString& homeRelative)
+{
+    return fromEnvOr(name, QDir::homePath() + QLatin1Char('/') + homeRelative);
+}
+
+} // namespace
+
+QString documentsDirectory()
+{
+    return fromEnvOr("QUORVEX_HOME", QDir::homePath() + QStringLiteral("/Documents/Quorvex"));
+}
+
+QString documentsSubfolder(const QString& name)
+{
+    return documentsDirectory() + QLatin1Char('/') + name;
+}
+
+QString cachesDirectory()
+{
+    return xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/Quorvex");
+}
+
+QString configDirectory()
+{
+    return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Quorvex");
+}
+
+QString scratchDirectory()
+{
+    const QString dir = xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Quorvex/Scratch");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
+QString vraxRoot()
+{
+    return fromEnvOr("QUORVEX_VRAX_ROOT", QStringLiteral("/home/Shared/Vantrell/VRAX"));
+}
+
+QString runtimeDirectory()
+{
+    return fromEnvOr("XDG_RUNTIME_DIR", QDir::tempPath());
+}
+
+} // namespace Paths

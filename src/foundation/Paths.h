@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+/// Where Quorvex keeps its files on Linux. Every folder is created on demand
+/// by the caller that writes into it, except where a function says otherwise.
+namespace Paths {
+
+/// The documents folder: $QUORVEX_HOME, else ~/Documents/Quorvex.
+QString documentsDirectory();
+
+/// A sub-folder of the documents folder ("Logs", "Sessions", ...).
+QString documentsSubfolder(const QString& name);
+
+/// $XDG_CACHE_HOME/Quorvex.
+QString cachesDirectory();
+
+/// $XDG_CONFIG_HOME/Quorvex: the defaults store lives here.
+QString configDirectory();
+
+/// The private camera scratch folder, $XDG_DATA_HOME/Quorvex/Scratch, created with mode 0700.
+QString scratchDirectory();
+
+/// The shared root of the VRAX template system: $QUORVEX_VRAX_ROOT, else /home/Shared/Vantrell/VRAX.
+QString vraxRoot();
+
+/// Runtime directory for sockets and locks ($XDG_RUNTIME_DIR, else the temp folder).
+QString runtimeDirectory();
+
+/// The application id used for the journal, the desktop file and the single-instance socket.
+inline constexpr const char* kApplicationId = "org.quorvex.Quorvex";
+
+} // namespace Paths
