@@ -1,0 +1,53 @@
+#pragma once
+
+#include "foundation/LogLevel.h"
+#include "foundation/LogViewerModel.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+/// Shows one log file (the current log by default), filtered by level and
+/// text, following its end. Read only.
+class LogViewerView final : public QWidget {
+    Q_OBJECT
+public:
+    /// `overridePath` empty: the current file of the log's file sink.
+    explicit LogViewerView(const QString& overridePath = {}, QWidget* parent = nullptr);
+
+    LogViewerModel* model() const { return m_model; }
+    QLineEdit* filterField() const { return m_filter; }
+    QToolButton* chip(LogLevel level) const;
+    QLabel* countLabel() const { return m_count; }
+    QListView* listView() const { return m_list; }
+    QToolButton* revealButton() const { return m_reveal; }
+    QToolButton* copyPathsButton() const { return m_copyPaths; }
+    QToolButton* reloadButton() const { return m_reload; }
+    bool showsEmptyState() const;
+
+    /// The files the reveal and copy items offer: every file of the log's file sink.
+    static QStringList sharedFiles();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QToolButton* makeChip(const QString& title, const QColor& color);
+    void updateState();
+
+    LogViewerModel* m_model;
+    QLineEdit* m_filter;
+    QToolButton* m_chips[3]{};
+    QLabel* m_count;
+    QLabel* m_truncated;
+    QStackedWidget* m_stack;
+    QListView* m_list;
+    QToolButton* m_reveal;
+    QToolButton* m_copyPaths;
+    QToolButton* m_reload;
+    int m_lastCount = -1;
+};
