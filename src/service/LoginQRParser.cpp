@@ -1,0 +1,70 @@
+#include "service/LoginQRParser.h"
+
+#include <array>
+
+namespace LoginQRParser {
+
+namespace {
+
+bool isHorizontalBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalBlank(text[begin]))
+        ++begin;
+    while (end > begin && isHorizontalBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<Credentials> parseQuasken(const QString& text)
+{
+    static const QString prefix = QStringLiteral("QUASKEN:");
+    if (!text.toUpper().startsWith(prefix))
+        return std::nullopt;
+    const QString rest = text.mid(prefix.size());
+
+    // Leading commas are passed over; the first comma after a non-empty piece separates.
+    qsizetype start = 0;
+    QString first;
+    QString second;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] != QLatin1Char(','))
+            continue;
+        if (i == start) {
+            start = i + 1;
+            continue;
+        }
+        first = rest.mid(start, i - start);
+        second = rest.mid(i + 1);
+        break;
+    }
+    if (first.isEmpty() || second.isEmpty())
+        return std::nullopt;
+
+    Credentials credentials{trimBlanks(first), trimBlanks(second)};
+    if (credentials.account.isEmpty() || credentials.locationCode.isEmpty())
+        return std::nullopt;
+    return credentials;
+}
+
+using Format = std::optional<Credentials> (*)(const QString&);
+constexpr std::array<Format, 1> kFormats{parseQuasken};
+
+} // namespace
+
+std::optional<Credentials> parse(const QString& text)
+{
+    for (Format format : kFormats) {
+        if (auto credentials = format(text))
+            return credentials;
+    }
+    return std::nullopt;
+}
+
+} // namespace LoginQRParser
