@@ -1,13 +1,28 @@
-// The quorvex program: installs the log sinks and opens the main window.
-#include "foundation/Log.h"
+// The quorvex program.
+#include "app/QuorvexApp.h"
+#include "app/SingleInstanceGuard.h"
 #include "foundation/Paths.h"
-#include "foundation/RotatingFileLogSink.h"
-#include "platform/JournalLogSink.h"
+#include "platform/AppRelauncher.h"
+#include "platform/InstanceChannel.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QTabWidget>
+
+namespace {
+
+const QString kOpenPrefix = QStringLiteral("open ");
+
+// Arguments that are not options are URLs the desktop asked us to open.
+QStringList urlArguments(const QStringList& arguments)
+{
+    QStringList urls;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            urls << argument;
+    }
+    return urls;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,18 +31,33 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("quorvex.org"));
     QApplication::setDesktopFileName(QString::fromLatin1(Paths::kApplicationId));
 
-    Log::shared().setSinks({std::make_shared<ConsoleLogSink>(),
-        std::make_shared<JournalLogSink>(QString::fromLatin1(Paths::kApplicationId)),
-        std::make_shared<RotatingFileLogSink>(Log::defaultLogsFolder())});
-    Log::shared().alwaysWrite("app", "Quorvex starting");
+    const QStringList arguments = QApplication::arguments();
+    const bool relaunching = AppRelauncher::hasRelaunchFlag(arguments);
+    const QStringList urls = urlArguments(arguments);
 
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    auto* tabs = new QTabWidget(&window);
-    for (const char* name : {"Home", "Folders", "Settings", "Beta"})
-        tabs->addTab(new QLabel(QString::fromLatin1(name), tabs), QString::fromLatin1(name));
-    window.setCentralWidget(tabs);
-    window.resize(900, 700);
-    window.show();
+    // One copy per user. A relaunched copy waits a little for the old one to end.
+    InstanceChannel channel(Paths::runtimeDirectory(), QString::fromLatin1(Paths::kApplicationId));
+    if (channel.tryLock(relaunching ? std::chrono::seconds(10) : std::chrono::seconds(0))) {
+        channel.listen();
+    } else if (!relaunching) {
+        QStringList messages;
+        for (const QString& url : urls)
+            messages << kOpenPrefix + url;
+        if (!messages.isEmpty()
+            && InstanceChannel::forward(Paths::runtimeDirectory(), QString::fromLatin1(Paths::kApplicationId),
+                messages))
+            return 0;
+        SingleInstanceGuard::showAlert();
+        return 0;
+    }
+
+    QuorvexApp::startUp();
+    QuorvexApp quorvex;
+    QObject::connect(&channel, &InstanceChannel::messageReceived, &quorvex, [&quorvex](const QString& message) {
+        if (message.startsWith(kOpenPrefix))
+            quorvex.openURLs({message.mid(kOpenPrefix.size())});
+    });
+    quorvex.showMainWindow();
+    quorvex.openURLs(urls);
     return QApplication::exec();
 }

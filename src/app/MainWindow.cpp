@@ -1,0 +1,43 @@
+#include "app/MainWindow.h"
+
+#include "foundation/Log.h"
+#include "platform/AppRelauncher.h"
+#include "ui/shell/ContentView.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_content(new ContentView({}, this))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QApplication::applicationName());
+    setCentralWidget(m_content);
+    resize(900, 700);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* app = menuBar()->addMenu(QApplication::applicationName());
+    app->addAction(QStringLiteral("About %1").arg(QApplication::applicationName()), this, [this] {
+        QMessageBox::about(this, QApplication::applicationName(), QApplication::applicationName());
+    });
+    app->addSeparator();
+    m_relaunch = app->addAction(QStringLiteral("Quit and Relaunch"));
+    m_relaunch->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    connect(m_relaunch, &QAction::triggered, this, [] {
+        if (AppRelauncher::startNewCopy()) {
+            QApplication::quit();
+            return;
+        }
+        Log::shared().error("app", "relaunch failed: the new copy could not be started");
+        QApplication::beep();
+    });
+    app->addSeparator();
+    QAction* quit = app->addAction(QStringLiteral("Quit %1").arg(QApplication::applicationName()));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+}

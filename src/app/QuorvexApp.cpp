@@ -1,0 +1,123 @@
+#include "app/QuorvexApp.h"
+
+#include "app/MainWindow.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/RotatingFileLogSink.h"
+#include "platform/JournalLogSink.h"
+#include "service/DeepLinkManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
+const QString kLogLevelKey = QStringLiteral("prefLogLevel");
+
+QString paddedBannerLine(const QString& text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+} // namespace
+
+QuorvexApp::QuorvexApp(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QuorvexApp::~QuorvexApp()
+{
+    delete m_window;
+}
+
+LogLevel QuorvexApp::storedLogLevel()
+{
+    const QJsonValue stored = DefaultsStore::shared().value(kLogLevelKey);
+    if (!stored.isDouble())
+        return LogLevel::info;
+    const double raw = stored.toDouble();
+    if (raw != static_cast<double>(static_cast<qint64>(raw)))
+        return LogLevel::info;
+    return logLevelFromRaw(static_cast<qint64>(raw)).value_or(LogLevel::info);
+}
+
+QString QuorvexApp::systemInfo()
+{
+    return QStringLiteral("Linux (%1) — %2 %3 — pid=%4")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion())
+        .arg(QCoreApplication::applicationPid());
+}
+
+void QuorvexApp::startUp()
+{
+    auto& defaults = DefaultsStore::shared();
+
+    // An older release stored the tethered camera under another name.
+    if (defaults.value(kCameraSourceKey) == QJsonValue(QStringLiteral("tethered")))
+        defaults.setValue(kCameraSourceKey, QStringLiteral("ptpCamera"));
+
+    const LogLevel level = storedLogLevel();
+    Log::shared().setMinimumLevel(level);
+    Log::shared().setSinks({std::make_shared<ConsoleLogSink>(),
+        std::make_shared<OSLogSink>(QString::fromLatin1(Paths::kApplicationId)),
+        std::make_shared<RotatingFileLogSink>(Log::defaultLogsFolder(), RotatingFileLogSink::kDefaultMaxFileSize,
+            RotatingFileLogSink::kDefaultMaxFiles)});
+
+    const QString rule(72, QChar(0x2550));
+    const QString edge = QString(3, QChar(0x2550));
+    auto& log = Log::shared();
+    log.alwaysWrite("app", rule);
+    log.alwaysWrite("app", paddedBannerLine(edge + QStringLiteral("  Quorvex session start"), 69) + edge);
+    log.alwaysWrite("app", edge + QStringLiteral("  ") + QCoreApplication::applicationName());
+    log.alwaysWrite("app", edge + QStringLiteral("  ") + systemInfo());
+    log.alwaysWrite("app", edge + QStringLiteral("  logLevel=") + label(level));
+    log.alwaysWrite("app", rule);
+}
+
+void QuorvexApp::cleanupOldCache()
+{
+    QDir old(Paths::cachesDirectory() + QStringLiteral("/ImageResources"));
+    if (!old.exists())
+        return;
+    if (old.removeRecursively()) {
+        std::printf("[Cleanup] Removed old Caches/ImageResources\n");
+        std::fflush(stdout);
+    }
+}
+
+void QuorvexApp::showMainWindow()
+{
+    if (!m_window)
+        m_window = new MainWindow;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    runStartTask();
+}
+
+void QuorvexApp::runStartTask()
+{
+    cleanupOldCache();
+}
+
+void QuorvexApp::openURLs(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        // Only the scheme: the rest of a login URL is a credential.
+        const QString scheme = url.section(QLatin1Char(':'), 0, 0);
+        std::printf("[DeepLink] Received URL: %s:<redacted>\n", qPrintable(scheme));
+        std::fflush(stdout);
+        if (auto credentials = LoginQRParser::parse(url)) {
+            QTimer::singleShot(0, &DeepLinkManager::shared(), [credentials] {
+                DeepLinkManager::shared().setPendingLogin(credentials);
+            });
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "service/LoginQRParser.h"
+#include "ui/shell/CameraSheet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTabWidget;
+
+/// The root of the main window: the four tabs, the camera sheet, and the
+/// hand-over of a login URL to the Home tab.
+class ContentView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tab { capture, upload, settings, beta };
+
+    /// Builds the camera window's content each time the sheet opens.
+    using CameraContentFactory = std::function<QWidget*()>;
+
+    explicit ContentView(CameraContentFactory cameraContent = {}, QWidget* parent = nullptr);
+
+    Tab tab() const;
+    void setTab(Tab tab);
+    QTabWidget* tabWidget() const { return m_tabs; }
+    /// The open camera sheet, or null.
+    CameraSheet* cameraSheet() const { return m_sheet; }
+    bool isCameraSheetShown() const;
+
+public slots:
+    void showCameraSheet();
+
+private:
+    void onPendingLoginChanged();
+    void switchToFoldersSection(const QString& section);
+
+    QTabWidget* m_tabs;
+    CameraContentFactory m_cameraContent;
+    QPointer<CameraSheet> m_sheet;
+    std::optional<LoginQRParser::Credentials> m_lastLogin;
+};

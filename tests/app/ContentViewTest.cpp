@@ -1,0 +1,92 @@
+#include "app/MainWindow.h"
+#include "foundation/AppEvents.h"
+#include "foundation/DefaultsStore.h"
+#include "service/DeepLinkManager.h"
+#include "support/TestSupport.h"
+#include "ui/shell/CameraSheet.h"
+#include "ui/shell/ContentView.h"
+
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ContentViewTest, StartsOnHomeWithFourTabs)
+{
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.size(), QSize(900, 700));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvex"));
+    ContentView* content = window.contentView();
+    ASSERT_EQ(content->tabWidget()->count(), 4);
+    const QStringList titles{"Home", "Folders", "Settings", "Beta"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(content->tabWidget()->tabText(i), titles[i]);
+    EXPECT_EQ(content->tab(), ContentView::Tab::capture);
+    EXPECT_FALSE(content->isCameraSheetShown());
+    EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
+    EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    window.grab().save(QDir::currentPath() + QStringLiteral("/main-window.png"));
+}
+
+TEST(ContentViewTest, BannersSwitchToTheFoldersSection)
+{
+    ContentView view;
+    view.setTab(ContentView::Tab::settings);
+    emit AppEvents::shared().switchToSFTPTab();
+    EXPECT_EQ(view.tab(), ContentView::Tab::upload);
+    EXPECT_EQ(DefaultsStore::shared().stringValue("folders.section"), QStringLiteral("SFTP"));
+    emit AppEvents::shared().switchToUploadTab();
+    EXPECT_EQ(DefaultsStore::shared().stringValue("folders.section"), QStringLiteral("Cloud"));
+}
+
+TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
+{
+    MainWindow window;
+    window.show();
+    ContentView* view = window.contentView();
+    emit AppEvents::shared().openPTPCameraSheet();
+    ASSERT_TRUE(view->isCameraSheetShown());
+    CameraSheet* sheet = view->cameraSheet();
+    EXPECT_GE(sheet->width(), 900);
+    EXPECT_GE(sheet->height(), 640);
+    EXPECT_EQ(sheet->closeButton()->accessibleName(), QStringLiteral("Close PTP Camera window"));
+    emit AppEvents::shared().openPTPCameraSheet();
+    EXPECT_EQ(view->cameraSheet(), sheet);
+
+    emit AppEvents::shared().switchToUploadTab(); // the tab beneath changes, the sheet stays
+    EXPECT_EQ(view->tab(), ContentView::Tab::upload);
+    EXPECT_TRUE(view->isCameraSheetShown());
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(view->isCameraSheetShown());
+    emit AppEvents::shared().openPTPCameraSheet();
+    ASSERT_TRUE(view->isCameraSheetShown());
+    view->cameraSheet()->closeButton()->click();
+    EXPECT_FALSE(view->isCameraSheetShown());
+}
+
+TEST(ContentViewTest, LoginLinkSwitchesToHomeOnChangeOnly)
+{
+    auto& links = DeepLinkManager::shared();
+    links.setPendingLogin(std::nullopt);
+    ContentView view;
+    view.setTab(ContentView::Tab::settings);
+    const LoginQRParser::Credentials credentials{"Studio 1", "LOC42"};
+    links.setPendingLogin(credentials);
+    EXPECT_EQ(view.tab(), ContentView::Tab::capture);
+    EXPECT_EQ(links.pendingLogin(), credentials); // the capture workflow clears it, not this view
+
+    view.setTab(ContentView::Tab::beta);
+    links.setPendingLogin(credentials); // an equal value is no change
+    EXPECT_EQ(view.tab(), ContentView::Tab::beta);
+    links.setPendingLogin(std::nullopt);
+    EXPECT_EQ(view.tab(), ContentView::Tab::beta);
+    links.setPendingLogin(std::nullopt);
+}
+
+} // namespace

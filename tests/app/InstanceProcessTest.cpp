@@ -1,0 +1,95 @@
+// Runs the real program twice, as the desktop does when a login URL is opened.
+#include "support/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Program {
+public:
+    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QStringLiteral(QUORVEX_BINARY));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool waitForOutput(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return testsupport::waitUntil(
+            [&] {
+                m_output += m_process.readAll();
+                return QString::fromUtf8(m_output).contains(text);
+            },
+            timeout);
+    }
+    bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return testsupport::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeout);
+    }
+    QString output()
+    {
+        m_output += m_process.readAll();
+        return QString::fromUtf8(m_output);
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+const QString kStarted = QStringLiteral("Quorvex session start");
+
+TEST(InstanceProcessTest, SecondCopyForwardsLoginURLsAndOtherwiseWarns)
+{
+    Program first;
+    ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
+
+    Program link({QStringLiteral("quasken:Studio 1,LOC42")});
+    ASSERT_TRUE(link.waitForExit());
+    EXPECT_EQ(link.process().exitCode(), 0);
+    EXPECT_FALSE(link.output().contains(kStarted));
+    EXPECT_TRUE(first.waitForOutput(QStringLiteral("switching to capture tab")));
+    EXPECT_FALSE(first.output().contains(QStringLiteral("LOC42"))) << "credentials reached the console";
+
+    Program web({QStringLiteral("https://x")});
+    ASSERT_TRUE(web.waitForExit());
+    EXPECT_TRUE(first.waitForOutput(QStringLiteral("[DeepLink] Received URL: https:<redacted>")));
+    EXPECT_EQ(first.output().count(QStringLiteral("switching to capture tab")), 1);
+
+    QProcessEnvironment quickAlert;
+    quickAlert.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
+    Program plain({}, quickAlert);
+    ASSERT_TRUE(plain.waitForExit());
+    EXPECT_EQ(plain.process().exitCode(), 0);
+    EXPECT_TRUE(plain.output().contains(QStringLiteral("single-instance alert"))) << plain.output().toStdString();
+    EXPECT_FALSE(plain.output().contains(kStarted));
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+TEST(InstanceProcessTest, RelaunchedCopyStartsOnceTheOldOneEnds)
+{
+    auto first = std::make_unique<Program>();
+    ASSERT_TRUE(first->waitForOutput(kStarted));
+    Program relaunched({QStringLiteral("--relaunching")});
+    first.reset(); // the old copy quits, as after "Quit and Relaunch"
+    EXPECT_TRUE(relaunched.waitForOutput(kStarted)) << relaunched.output().toStdString();
+    EXPECT_FALSE(relaunched.output().contains(QStringLiteral("single-instance alert")));
+}
+
+} // namespace
