@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <system_error>
+
+/// A failed file-system operation: the path and the system's error.
+struct FileSystemError {
+    QString path;
+    std::error_code code;
+
+    QString message() const;
+};
+
+namespace FileSystem {
+
+/// Creates a folder with every missing parent when nothing exists at `path`;
+/// does nothing when anything (folder or file) is already there.
+std::expected<void, FileSystemError> ensureDirectory(const QString& path);
+
+/// Removes what is at `path` (a folder with all it holds; a symbolic link
+/// itself, never what it points to); does nothing when nothing is there.
+std::expected<void, FileSystemError> safeDelete(const QString& path);
+
+/// True only for an existing folder (or a link to one); false when missing or unreadable.
+bool isExistingDirectory(const QString& path);
+
+/// The size in bytes of what is at `path`; none when it is missing or unreadable.
+std::optional<qint64> fileSize(const QString& path);
+
+} // namespace FileSystem
