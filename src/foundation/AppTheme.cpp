@@ -4,7 +4,7 @@
 
 QString displayName(AppTheme theme)
 {
-    if (const char* name = rawTextCase(kAppThemeCases, theme).displayName)
+    if (const char* name = rawTextCase(theme).displayName)
         return QString::fromLatin1(name);
     return Bundle::main().appName();
 }

@@ -10,25 +10,16 @@ enum class AppTheme { pictavo, light, dark };
 /// The light or dark appearance a window asks for while a theme is shown.
 enum class ColorScheme { light, dark };
 
-inline constexpr std::array<RawTextCase<AppTheme>, 3> kAppThemeCases{{
-    {AppTheme::pictavo, "Pictavo", nullptr}, // shown under the application's name
-    {AppTheme::light, "Light", "Light"},
-    {AppTheme::dark, "Dark", "Dark"},
-}};
-
-/// In the order the appearance setting lists them.
-inline constexpr auto kAllAppThemes = rawTextValues(kAppThemeCases);
-
-inline QString toRaw(AppTheme theme)
-{
-    return QString::fromLatin1(rawTextCase(kAppThemeCases, theme).raw);
-}
-
-/// Exact, case-sensitive match of a raw text; "light" or "Blue" give no theme.
-inline std::optional<AppTheme> appThemeFromRaw(QStringView raw)
-{
-    return rawTextLookup(kAppThemeCases, raw);
-}
+/// Listed in the order the appearance setting shows them; raw texts match
+/// exactly ("light" or "Blue" give no theme).
+template <>
+struct RawTextCases<AppTheme> {
+    static constexpr std::array<RawTextCase<AppTheme>, 3> cases{{
+        {AppTheme::pictavo, "Pictavo", nullptr}, // shown under the application's name
+        {AppTheme::light, "Light", "Light"},
+        {AppTheme::dark, "Dark", "Dark"},
+    }};
+};
 
 /// The brand theme shows the application's name, the others their raw text.
 QString displayName(AppTheme theme);

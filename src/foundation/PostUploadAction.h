@@ -8,27 +8,13 @@
 /// (`deleteFiles` is the case stored as "delete", a C++ keyword.)
 enum class PostUploadAction { deleteFiles, move };
 
-inline constexpr std::array<RawTextCase<PostUploadAction>, 2> kPostUploadActionCases{{
-    {PostUploadAction::deleteFiles, "delete", "Delete files"},
-    {PostUploadAction::move, "move", "Move to Done folder"},
-}};
-
-inline constexpr auto kAllPostUploadActions = rawTextValues(kPostUploadActionCases);
-
-inline QString toRaw(PostUploadAction value)
-{
-    return QString::fromLatin1(rawTextCase(kPostUploadActionCases, value).raw);
-}
-
-inline QString displayName(PostUploadAction value)
-{
-    return QString::fromLatin1(rawTextCase(kPostUploadActionCases, value).displayName);
-}
-
-inline std::optional<PostUploadAction> postUploadActionFromRaw(QStringView raw)
-{
-    return rawTextLookup(kPostUploadActionCases, raw);
-}
+template <>
+struct RawTextCases<PostUploadAction> {
+    static constexpr std::array<RawTextCase<PostUploadAction>, 2> cases{{
+        {PostUploadAction::deleteFiles, "delete", "Delete files"},
+        {PostUploadAction::move, "move", "Move to Done folder"},
+    }};
+};
 
 /// Coded on its own as a single JSON string of the raw text.
 inline QJsonValue toJson(PostUploadAction value)
@@ -41,5 +27,5 @@ inline std::optional<PostUploadAction> postUploadActionFromJson(const QJsonValue
 {
     if (!json.isString())
         return std::nullopt;
-    return postUploadActionFromRaw(json.toString());
+    return fromRaw<PostUploadAction>(json.toString());
 }

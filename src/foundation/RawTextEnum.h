@@ -17,32 +17,54 @@ struct RawTextCase {
     const char* displayName;
 };
 
-/// The case whose raw text equals `raw` exactly (case-sensitive); none otherwise.
-template <typename E, std::size_t N>
-constexpr std::optional<E> rawTextLookup(const std::array<RawTextCase<E>, N>& cases, QStringView raw)
+/// Specialised by each enumeration stored as text, with its cases in order:
+/// `static constexpr std::array<RawTextCase<E>, N> cases`.
+template <typename E>
+struct RawTextCases;
+
+template <typename E>
+concept RawTextEnum = requires { RawTextCases<E>::cases; };
+
+/// The values in the order of the table.
+template <RawTextEnum E>
+constexpr auto allCases()
 {
-    for (const auto& c : cases) {
+    constexpr auto& cases = RawTextCases<E>::cases;
+    std::array<E, cases.size()> values{};
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        values[i] = cases[i].value;
+    return values;
+}
+
+template <RawTextEnum E>
+constexpr const RawTextCase<E>& rawTextCase(E value)
+{
+    for (const auto& c : RawTextCases<E>::cases) {
+        if (c.value == value)
+            return c;
+    }
+    return RawTextCases<E>::cases.front(); // unreachable for a complete table
+}
+
+template <RawTextEnum E>
+QString toRaw(E value)
+{
+    return QString::fromLatin1(rawTextCase(value).raw);
+}
+
+template <RawTextEnum E>
+QString displayName(E value)
+{
+    return QString::fromLatin1(rawTextCase(value).displayName);
+}
+
+/// The case whose raw text equals `raw` exactly (case-sensitive); none otherwise.
+template <RawTextEnum E>
+std::optional<E> fromRaw(QStringView raw)
+{
+    for (const auto& c : RawTextCases<E>::cases) {
         if (raw == QLatin1StringView(c.raw))
             return c.value;
     }
     return std::nullopt;
-}
-
-template <typename E, std::size_t N>
-constexpr const RawTextCase<E>& rawTextCase(const std::array<RawTextCase<E>, N>& cases, E value)
-{
-    for (const auto& c : cases) {
-        if (c.value == value)
-            return c;
-    }
-    return cases.front(); // unreachable for a complete table
-}
-
-template <typename E, std::size_t N>
-constexpr std::array<E, N> rawTextValues(const std::array<RawTextCase<E>, N>& cases)
-{
-    std::array<E, N> values{};
-    for (std::size_t i = 0; i < N; ++i)
-        values[i] = cases[i].value;
-    return values;
 }

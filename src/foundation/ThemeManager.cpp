@@ -27,7 +27,7 @@ ThemeManager::ThemeManager(DefaultsStore& defaults, QObject* parent)
 AppTheme ThemeManager::current() const
 {
     const QString raw = m_defaults.stringValue(themeKey(), AppSettings::factoryDefaults().appTheme);
-    return appThemeFromRaw(raw).value_or(AppTheme::pictavo);
+    return fromRaw<AppTheme>(raw).value_or(AppTheme::pictavo);
 }
 
 void ThemeManager::setCurrent(AppTheme theme)

@@ -194,34 +194,40 @@ TEST(AppSettingsTest, EveryFieldTakesPartInEqualityAndHashing)
     }
 }
 
-TEST(EntryTypeTest, RawValuesAndDisplayNames)
+template <typename E>
+struct ExpectedCase {
+    E value;
+    const char* raw;
+    const char* displayName;
+};
+
+// The cases in order, their raw texts and names, and lookup by exact raw text only.
+template <typename E, std::size_t N>
+void expectRawTextCases(const ExpectedCase<E> (&expected)[N])
 {
-    ASSERT_EQ(kAllEntryTypes.size(), 2u);
-    EXPECT_EQ(kAllEntryTypes[0], EntryType::basecode);
-    EXPECT_EQ(kAllEntryTypes[1], EntryType::email);
-    EXPECT_EQ(toRaw(EntryType::basecode), QStringLiteral("basecode"));
-    EXPECT_EQ(toRaw(EntryType::email), QStringLiteral("email"));
-    EXPECT_EQ(displayName(EntryType::basecode), QStringLiteral("Base Code"));
-    EXPECT_EQ(displayName(EntryType::email), QStringLiteral("Email"));
-    EXPECT_EQ(entryTypeFromRaw(u"email"), EntryType::email);
-    EXPECT_EQ(entryTypeFromRaw(u"Email"), std::nullopt);
-    EXPECT_EQ(entryTypeFromRaw(u"Base Code"), std::nullopt);
-    EXPECT_EQ(entryTypeFromRaw(u""), std::nullopt);
+    const auto all = allCases<E>();
+    ASSERT_EQ(all.size(), N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto& c = expected[i];
+        EXPECT_EQ(all[i], c.value) << c.raw;
+        EXPECT_EQ(toRaw(c.value), QString::fromLatin1(c.raw));
+        EXPECT_EQ(displayName(c.value), QString::fromLatin1(c.displayName));
+        EXPECT_EQ(fromRaw<E>(QString::fromLatin1(c.raw)), c.value);
+        EXPECT_EQ(fromRaw<E>(QString::fromLatin1(c.raw).toUpper()), std::nullopt) << c.raw;
+        EXPECT_EQ(fromRaw<E>(QString::fromLatin1(c.displayName)), std::nullopt) << c.displayName;
+    }
+    EXPECT_EQ(fromRaw<E>(u""), std::nullopt);
 }
 
-TEST(PostUploadActionTest, RawValuesDisplayNamesAndJson)
+TEST(RawTextEnumTest, EntryTypeAndPostUploadAction)
 {
-    ASSERT_EQ(kAllPostUploadActions.size(), 2u);
-    EXPECT_EQ(kAllPostUploadActions[0], PostUploadAction::deleteFiles);
-    EXPECT_EQ(kAllPostUploadActions[1], PostUploadAction::move);
-    EXPECT_EQ(toRaw(PostUploadAction::deleteFiles), QStringLiteral("delete"));
-    EXPECT_EQ(toRaw(PostUploadAction::move), QStringLiteral("move"));
-    EXPECT_EQ(displayName(PostUploadAction::deleteFiles), QStringLiteral("Delete files"));
-    EXPECT_EQ(displayName(PostUploadAction::move), QStringLiteral("Move to Done folder"));
-    EXPECT_EQ(postUploadActionFromRaw(u"move"), PostUploadAction::move);
-    EXPECT_EQ(postUploadActionFromRaw(u"Move"), std::nullopt);
-    EXPECT_EQ(postUploadActionFromRaw(u"DELETE"), std::nullopt);
+    expectRawTextCases<EntryType>({{EntryType::basecode, "basecode", "Base Code"}, {EntryType::email, "email", "Email"}});
+    expectRawTextCases<PostUploadAction>({{PostUploadAction::deleteFiles, "delete", "Delete files"},
+        {PostUploadAction::move, "move", "Move to Done folder"}});
+}
 
+TEST(RawTextEnumTest, PostUploadActionIsCodedAloneAsItsRawText)
+{
     EXPECT_EQ(toJson(PostUploadAction::move), QJsonValue("move"));
     EXPECT_EQ(postUploadActionFromJson(QJsonValue("delete")), PostUploadAction::deleteFiles);
     EXPECT_EQ(postUploadActionFromJson(QJsonValue("copy")), std::nullopt);

@@ -69,13 +69,16 @@ TEST_F(ThemeManagerTest, FollowsTheSettingsStoreAtOnce)
 
 TEST(AppThemeTest, CasesRawValuesAndNames)
 {
-    ASSERT_EQ(kAllAppThemes.size(), 3u);
-    EXPECT_EQ(kAllAppThemes[0], AppTheme::pictavo);
-    EXPECT_EQ(kAllAppThemes[1], AppTheme::light);
-    EXPECT_EQ(kAllAppThemes[2], AppTheme::dark);
+    const auto all = allCases<AppTheme>();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], AppTheme::pictavo);
+    EXPECT_EQ(all[1], AppTheme::light);
+    EXPECT_EQ(all[2], AppTheme::dark);
     EXPECT_EQ(toRaw(AppTheme::pictavo), QStringLiteral("Pictavo"));
-    EXPECT_EQ(appThemeFromRaw(u"Dark"), AppTheme::dark);
-    EXPECT_EQ(appThemeFromRaw(u"DARK"), std::nullopt);
+    EXPECT_EQ(toRaw(AppTheme::light), QStringLiteral("Light"));
+    EXPECT_EQ(toRaw(AppTheme::dark), QStringLiteral("Dark"));
+    EXPECT_EQ(fromRaw<AppTheme>(u"Dark"), AppTheme::dark);
+    EXPECT_EQ(fromRaw<AppTheme>(u"DARK"), std::nullopt);
 
     EXPECT_EQ(displayName(AppTheme::pictavo), Bundle::main().appName());
     EXPECT_EQ(displayName(AppTheme::pictavo), QStringLiteral("Quorvex"));

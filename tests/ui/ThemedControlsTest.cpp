@@ -223,7 +223,7 @@ TEST_F(ThemedControlsTest, Screenshots)
 {
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const AppTheme theme : kAllAppThemes) {
+    for (const AppTheme theme : allCases<AppTheme>()) {
         themes.setCurrent(theme);
         QWidget panel;
         panel.setAutoFillBackground(true);
