@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "foundation/ThemeManager.h"
 #include "platform/AppRelauncher.h"
+#include "ui/ThemePalette.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>
@@ -17,13 +20,21 @@ MainWindow::MainWindow(QWidget* parent)
     setCentralWidget(m_content);
     resize(900, 700);
     buildMenus();
+
+    // The window follows the theme at once, whoever changes it.
+    ui::applyTheme(ThemeManager::shared().current());
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this,
+        [] { ui::applyTheme(ThemeManager::shared().current()); });
 }
 
 void MainWindow::buildMenus()
 {
     QMenu* app = menuBar()->addMenu(QApplication::applicationName());
     app->addAction(QStringLiteral("About %1").arg(QApplication::applicationName()), this, [this] {
-        QMessageBox::about(this, QApplication::applicationName(), QApplication::applicationName());
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), Bundle::main().versionString(),
+            QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     });
     app->addSeparator();
     m_relaunch = app->addAction(QStringLiteral("Quit and Relaunch"));

@@ -1,6 +1,8 @@
 #include "app/QuorvexApp.h"
 
 #include "app/MainWindow.h"
+#include "foundation/AppSettingsStore.h"
+#include "foundation/Bundle.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
@@ -57,6 +59,7 @@ QString QuorvexApp::systemInfo()
 
 void QuorvexApp::startUp()
 {
+    AppSettingsStore::registerDefaults();
     auto& defaults = DefaultsStore::shared();
 
     // An older release stored the tethered camera under another name.
@@ -75,7 +78,7 @@ void QuorvexApp::startUp()
     auto& log = Log::shared();
     log.alwaysWrite("app", rule);
     log.alwaysWrite("app", paddedBannerLine(edge + QStringLiteral("  Quorvex session start"), 69) + edge);
-    log.alwaysWrite("app", edge + QStringLiteral("  ") + QCoreApplication::applicationName());
+    log.alwaysWrite("app", edge + QStringLiteral("  ") + Bundle::main().versionString());
     log.alwaysWrite("app", edge + QStringLiteral("  ") + systemInfo());
     log.alwaysWrite("app", edge + QStringLiteral("  logLevel=") + label(level));
     log.alwaysWrite("app", rule);

@@ -30,6 +30,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvex.org"));
     QApplication::setDesktopFileName(QString::fromLatin1(Paths::kApplicationId));
+    // One look on every desktop; the themes set its palette.
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
     const QStringList arguments = QApplication::arguments();
     const bool relaunching = AppRelauncher::hasRelaunchFlag(arguments);

@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "support/TestSupport.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTabWidget>
 #include <QTest>
@@ -17,6 +19,7 @@ namespace {
 
 TEST(ContentViewTest, StartsOnHomeWithFourTabs)
 {
+    QApplication::setStyle(QStringLiteral("Fusion"));
     MainWindow window;
     window.show();
     EXPECT_EQ(window.size(), QSize(900, 700));
@@ -30,6 +33,7 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_FALSE(content->isCameraSheetShown());
     EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
     EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x12, 0x7D, 0xC6)); // the brand theme
     window.grab().save(QDir::currentPath() + QStringLiteral("/main-window.png"));
 }
 
@@ -87,6 +91,23 @@ TEST(ContentViewTest, LoginLinkSwitchesToHomeOnChangeOnly)
     links.setPendingLogin(std::nullopt);
     EXPECT_EQ(view.tab(), ContentView::Tab::beta);
     links.setPendingLogin(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
+{
+    MainWindow window;
+    window.show();
+    ThemeManager::shared().setCurrent(AppTheme::dark);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x19, 0x19, 0x28));
+    window.grab().save(QDir::currentPath() + QStringLiteral("/main-window-dark.png"));
+    ThemeManager::shared().setCurrent(AppTheme::light);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+    ThemeManager::shared().setCurrent(AppTheme::pictavo);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x12, 0x7D, 0xC6));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
+#include "ui/Icons.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 
@@ -19,18 +21,21 @@ ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     m_tabs->setDocumentMode(true);
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Home"),
                        QStringLiteral("The capture workflow comes here: login, session, capture and compositing.")),
-        QIcon::fromTheme(QStringLiteral("go-home")), QStringLiteral("Home"));
+        QIcon(), QStringLiteral("Home"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
                        QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
-        QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Folders"));
+        QIcon(), QStringLiteral("Folders"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Settings"), QStringLiteral("The settings screen comes here.")),
-        QIcon::fromTheme(QStringLiteral("configure")), QStringLiteral("Settings"));
+        QIcon(), QStringLiteral("Settings"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Beta"), QStringLiteral("The list of tools comes here.")),
-        QIcon::fromTheme(QStringLiteral("applications-science")), QStringLiteral("Beta"));
+        QIcon(), QStringLiteral("Beta"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
+
+    updateTabIcons();
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &ContentView::updateTabIcons);
 
     auto& events = AppEvents::shared();
     connect(&events, &AppEvents::switchToUploadTab, this, [this] { switchToFoldersSection(QStringLiteral("Cloud")); });
@@ -41,6 +46,14 @@ ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     m_lastLogin = DeepLinkManager::shared().pendingLogin();
     connect(&DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this,
         &ContentView::onPendingLoginChanged);
+}
+
+void ContentView::updateTabIcons()
+{
+    static constexpr const char16_t* kSymbols[] = {u"house", u"folder", u"gearshape", u"flask"};
+    const QColor tint = ::palette(ThemeManager::shared().current()).foreground;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabIcon(i, ui::tintedIcon(ui::symbolIcon(kSymbols[i]), tint));
 }
 
 ContentView::Tab ContentView::tab() const

@@ -36,6 +36,7 @@ public slots:
 private:
     void onPendingLoginChanged();
     void switchToFoldersSection(const QString& section);
+    void updateTabIcons();
 
     QTabWidget* m_tabs;
     CameraContentFactory m_cameraContent;
