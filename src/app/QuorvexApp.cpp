@@ -7,8 +7,13 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/RotatingFileLogSink.h"
+#include "media/ICCCameraManager.h"
+#include "media/LocalPhotosManager.h"
 #include "platform/JournalLogSink.h"
 #include "service/DeepLinkManager.h"
+#include "upload/DestinationRegistry.h"
+#include "upload/SFTPQueueManager.h"
+#include "upload/UploadManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +36,10 @@ QString paddedBannerLine(const QString& text, int width)
 
 QuorvexApp::QuorvexApp(QObject* parent)
     : QObject(parent)
+    , m_iccCameraManager(std::make_unique<ICCCameraManager>())
+    , m_localPhotosManager(std::make_unique<LocalPhotosManager>())
+    , m_uploadManager(std::make_unique<UploadManager>(DestinationRegistry::shared().primaryHTTP()))
+    , m_sftpQueueManager(std::make_unique<SFTPQueueManager>(DestinationRegistry::shared().primarySFTP()))
 {
 }
 
@@ -108,6 +117,27 @@ void QuorvexApp::showMainWindow()
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
+    if (m_queueStartPending)
+        return;
+    // A disabled destination never uploads, whatever it says about launch.
+    const UploadDestination& http = m_uploadManager->destination();
+    if (http.enabled && http.autoStartOnLaunch) {
+        m_queueStartPending = true;
+        QTimer::singleShot(m_httpStartDelay, this, [this] {
+            m_queueStartPending = false;
+            m_uploadManager->startScanning();
+            startSftpQueue();
+        });
+        return;
+    }
+    startSftpQueue();
+}
+
+void QuorvexApp::startSftpQueue()
+{
+    const UploadDestination& sftp = m_sftpQueueManager->destination();
+    if (sftp.enabled && sftp.autoStartOnLaunch)
+        m_sftpQueueManager->startScanning();
 }
 
 void QuorvexApp::openURLs(const QStringList& urls)

@@ -7,6 +7,14 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
+
+class ICCCameraManager;
+class LocalPhotosManager;
+class SFTPQueueManager;
+class UploadManager;
+
 
 /// The application: runs the start-up sequence, owns the long-lived objects
 /// for the life of the process, opens the main window and handles opened URLs.
@@ -36,8 +44,24 @@ public:
     /// Reads each opened URL as a login code.
     void openURLs(const QStringList& urls);
 
+    UploadManager& uploadManager() const { return *m_uploadManager; }
+    SFTPQueueManager& sftpQueueManager() const { return *m_sftpQueueManager; }
+    ICCCameraManager& iccCameraManager() const { return *m_iccCameraManager; }
+    LocalPhotosManager& localPhotosManager() const { return *m_localPhotosManager; }
+
+    /// The wait before the HTTP queue starts at launch (10 seconds).
+    void setHttpStartDelay(std::chrono::milliseconds delay) { m_httpStartDelay = delay; }
+
 private:
     void runStartTask();
+    void startSftpQueue();
 
+    // Made after the log sinks are installed, once per process.
+    std::unique_ptr<ICCCameraManager> m_iccCameraManager;
+    std::unique_ptr<LocalPhotosManager> m_localPhotosManager;
+    std::unique_ptr<UploadManager> m_uploadManager;
+    std::unique_ptr<SFTPQueueManager> m_sftpQueueManager;
     QPointer<MainWindow> m_window;
+    std::chrono::milliseconds m_httpStartDelay{10'000};
+    bool m_queueStartPending = false;
 };

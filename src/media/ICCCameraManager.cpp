@@ -1,0 +1,6 @@
+#include "media/ICCCameraManager.h"
+
+ICCCameraManager::ICCCameraManager(QObject* parent)
+    : QObject(parent)
+{
+}

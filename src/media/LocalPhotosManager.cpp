@@ -1,0 +1,6 @@
+#include "media/LocalPhotosManager.h"
+
+LocalPhotosManager::LocalPhotosManager(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,55 @@
+#include "app/QuorvexApp.h"
+#include "support/TestSupport.h"
+#include "upload/DestinationRegistry.h"
+#include "upload/SFTPQueueManager.h"
+#include "upload/UploadManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
+{
+    struct Case {
+        bool httpEnabled, httpAuto, sftpEnabled, sftpAuto;
+        bool httpStarts, sftpStarts;
+    };
+    const Case cases[] = {
+        {true, true, true, true, true, true},
+        {false, true, false, false, false, false}, // a disabled destination never starts
+        {true, false, true, true, false, true},
+        {true, false, true, false, false, false},
+        {false, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto http = UploadDestination::fallback(DestinationKind::http);
+        http.enabled = c.httpEnabled;
+        http.autoStartOnLaunch = c.httpAuto;
+        auto sftp = UploadDestination::fallback(DestinationKind::sftp);
+        sftp.enabled = c.sftpEnabled;
+        sftp.autoStartOnLaunch = c.sftpAuto;
+        DestinationRegistry::shared().setDestinations({http, sftp});
+
+        QuorvexApp app;
+        app.setHttpStartDelay(100ms);
+        app.showMainWindow();
+        // Without the HTTP queue waiting, the SFTP queue starts at once.
+        if (!c.httpStarts) {
+            EXPECT_EQ(app.sftpQueueManager().isScanning(), c.sftpStarts);
+        } else {
+            EXPECT_FALSE(app.uploadManager().isScanning());
+        }
+        testsupport::waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
+        EXPECT_EQ(app.sftpQueueManager().isScanning(), c.sftpStarts);
+        if (c.httpStarts)
+            EXPECT_EQ(app.uploadManager().scanCount(), 1); // the HTTP queue scans at once
+        app.showMainWindow(); // showing the window again starts nothing twice
+        EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
+    }
+    DestinationRegistry::shared().setDestinations({});
+}
+
+} // namespace
