@@ -44,8 +44,9 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         testsupport::waitUntil([] { return false; }, 300ms);
         EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
         EXPECT_EQ(app.sftpQueueManager().isScanning(), c.sftpStarts);
-        if (c.httpStarts)
+        if (c.httpStarts) {
             EXPECT_EQ(app.uploadManager().scanCount(), 1); // the HTTP queue scans at once
+        }
         app.showMainWindow(); // showing the window again starts nothing twice
         EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
     }
