@@ -18,6 +18,16 @@ namespace {
 
 using Format = PropertyList::Format;
 
+} // namespace
+
+// Names the parameter in test listings.
+inline void PrintTo(PropertyList::Format format, std::ostream* out)
+{
+    *out << (format == PropertyList::Format::xml ? "xml" : "binary");
+}
+
+namespace {
+
 // The same document as `kPythonDocument` below.
 QVariantMap sampleDocument()
 {
