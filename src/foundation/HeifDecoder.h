@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+/// HEIC/HEIF pictures through libheif: Qt has no HEIF reader on Linux.
+namespace HeifDecoder {
+
+/// True when the bytes are a HEIF file that libheif can read.
+bool canDecode(const QByteArray& data);
+
+/// The primary image, upright (the file's rotation and mirroring applied), or
+/// none when it cannot be decoded or would take more than `maxBytes` of memory.
+std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes);
+
+} // namespace HeifDecoder

@@ -1,0 +1,168 @@
+#include "foundation/PlatformImage.h"
+
+#include "foundation/HeifDecoder.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlatformImage {
+
+namespace {
+
+constexpr int kAllocationLimitMB = static_cast<int>(kMaxDecodedBytes / (1024 * 1024));
+
+// `targetSize` on the longer side, rounded, never below one pixel.
+QSize thumbnailSize(QSize size, double targetSize)
+{
+    const double factor = targetSize / std::max(size.width(), size.height());
+    return {std::max(1, static_cast<int>(std::lround(size.width() * factor))),
+        std::max(1, static_cast<int>(std::lround(size.height() * factor)))};
+}
+
+bool usableTarget(double targetSize)
+{
+    return std::isfinite(targetSize) && targetSize > 0 && targetSize <= 65535;
+}
+
+QImageReader* prepared(QImageReader& reader)
+{
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kAllocationLimitMB);
+    return &reader;
+}
+
+std::optional<QImage> readFrom(QImageReader& reader)
+{
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// Asks libjpeg for the largest power-of-two reduction (1/2, 1/4, 1/8) that
+// stays at or above the thumbnail: it then skips most of the inverse DCT and
+// colour work. The fast-decoding flag is safe because at these reductions
+// the decoder's scaled IDCT does the averaging, and the last step to the
+// exact size is a smooth scale of a small image.
+QSize jpegReduction(QSize stored, QSize thumb)
+{
+    for (int denominator : {8, 4, 2}) {
+        const QSize reduced(stored.width() / denominator, stored.height() / denominator);
+        if (reduced.width() >= thumb.width() && reduced.height() >= thumb.height())
+            return reduced;
+    }
+    return stored;
+}
+
+constexpr int kFastJpegQuality = 25; // below Qt's "high quality" threshold of 50
+// The pixels alone: no texts or other source properties travel to the encoder.
+QImage bare(const QImage& image)
+{
+    QImage out(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    out.setColorTable(image.colorTable());
+    out.setColorSpace(image.colorSpace());
+    return out;
+}
+
+std::optional<QByteArray> encode(const QImage& image, const char* format, int quality)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(bare(image)) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QImage> from(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    if (HeifDecoder::canDecode(data))
+        return HeifDecoder::decode(data, kMaxDecodedBytes);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readFrom(*prepared(reader));
+}
+
+QSizeF pixelSize(const QImage& image)
+{
+    return QSizeF(image.size().expandedTo(QSize(0, 0)));
+}
+
+std::optional<int> jpegQuality(double compressionQuality)
+{
+    if (std::isnan(compressionQuality))
+        return std::nullopt;
+    return static_cast<int>(std::lround(std::clamp(compressionQuality, 0.0, 1.0) * 100));
+}
+
+std::optional<QByteArray> jpegData(const QImage& image, double compressionQuality)
+{
+    const auto quality = jpegQuality(compressionQuality);
+    if (!quality)
+        return std::nullopt;
+    return encode(image, "jpeg", *quality);
+}
+
+std::optional<QByteArray> pngData(const QImage& image)
+{
+    return encode(image, "png", -1);
+}
+
+QImage resizedForThumbnail(const QImage& image, double targetSize)
+{
+    if (image.isNull() || !usableTarget(targetSize))
+        return image;
+    return image.scaled(thumbnailSize(image.size(), targetSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    if (HeifDecoder::canDecode(data) || !usableTarget(targetSize)) {
+        auto full = from(data);
+        if (!full)
+            return std::nullopt;
+        return resizedForThumbnail(*full, targetSize);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    prepared(reader);
+    // The stored size, before the orientation turns it; the longer side is the same either way.
+    const QSize stored = reader.size();
+    if (stored.isEmpty())
+        return std::nullopt;
+    const QSize thumb = thumbnailSize(stored, targetSize);
+    if (reader.format() == "jpeg") {
+        const QSize reduced = jpegReduction(stored, thumb);
+        if (reduced != stored) {
+            reader.setScaledSize(reduced);
+            reader.setQuality(kFastJpegQuality);
+        }
+        auto image = readFrom(reader);
+        if (!image)
+            return std::nullopt;
+        return resizedForThumbnail(*image, targetSize);
+    }
+    reader.setScaledSize(thumb);
+    return readFrom(reader);
+}
+
+} // namespace PlatformImage

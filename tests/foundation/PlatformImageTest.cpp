@@ -1,0 +1,185 @@
+#include "foundation/PlatformImage.h"
+#include "foundation/TestImages.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace testimages;
+
+::testing::AssertionResult cornersAre(const QImage& image, const Corners& expected)
+{
+    const Corners got = cornersOf(image);
+    const auto name = [](const QColor& c) { return c.name().toStdString(); };
+    if (near(got.topLeft, expected.topLeft) && near(got.topRight, expected.topRight)
+        && near(got.bottomLeft, expected.bottomLeft) && near(got.bottomRight, expected.bottomRight))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "corners " << name(got.topLeft) << " " << name(got.topRight) << " "
+                                         << name(got.bottomLeft) << " " << name(got.bottomRight);
+}
+
+TEST(PlatformImage, BytesThatAreNoImageGiveNothing)
+{
+    const QByteArray realJpeg = jpeg(quadrants(40, 30));
+    for (const QByteArray& bad : {QByteArray(), QByteArray("just some text\n"), realJpeg.left(40),
+             QByteArray("\x89PNG\r\n\x1a\n", 8)}) {
+        EXPECT_FALSE(PlatformImage::from(bad).has_value()) << bad.size();
+        EXPECT_FALSE(PlatformImage::thumbnail(bad, 100).has_value()) << bad.size();
+    }
+}
+
+struct OrientationCase {
+    const char* name;
+    std::optional<int> orientation;
+    OrientationEntry entry;
+    QSize size;
+    Corners corners;
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Orientation : public ::testing::TestWithParam<OrientationCase> { };
+
+// The stored picture is 400 x 300: red, green over blue, white.
+TEST_P(Orientation, DecodesUpright)
+{
+    const OrientationCase& c = GetParam();
+    const QByteArray bytes = jpeg(quadrants(400, 300), c.orientation, c.entry);
+    const auto image = PlatformImage::from(bytes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), c.size);
+    EXPECT_EQ(PlatformImage::pixelSize(*image), QSizeF(c.size));
+    EXPECT_TRUE(cornersAre(*image, c.corners));
+
+    // Decoding at a reduced size turns the picture the same way.
+    const auto thumb = PlatformImage::thumbnail(bytes, 100);
+    ASSERT_TRUE(thumb.has_value());
+    EXPECT_EQ(thumb->size(), c.size.scaled(100, 100, Qt::KeepAspectRatio));
+    EXPECT_TRUE(cornersAre(*thumb, c.corners));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExifEntries, Orientation,
+    ::testing::Values(
+        OrientationCase{"none", std::nullopt, OrientationEntry::shortNumber, {400, 300}, {kRed, kGreen, kBlue, kWhite}},
+        OrientationCase{"one", 1, OrientationEntry::shortNumber, {400, 300}, {kRed, kGreen, kBlue, kWhite}},
+        OrientationCase{"mirrored", 2, OrientationEntry::shortNumber, {400, 300}, {kGreen, kRed, kWhite, kBlue}},
+        OrientationCase{"upsideDown", 3, OrientationEntry::shortNumber, {400, 300}, {kWhite, kBlue, kGreen, kRed}},
+        OrientationCase{"turnedRight", 6, OrientationEntry::shortNumber, {300, 400}, {kBlue, kRed, kWhite, kGreen}},
+        OrientationCase{"turnedLeft", 8, OrientationEntry::shortNumber, {300, 400}, {kGreen, kWhite, kRed, kBlue}},
+        OrientationCase{"notANumber", 6, OrientationEntry::asciiText, {400, 300}, {kRed, kGreen, kBlue, kWhite}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlatformImage, DecodesHeicThroughLibheif)
+{
+    const auto image = PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(64, 48));
+    EXPECT_TRUE(cornersAre(*image, {kRed, kGreen, kBlue, kWhite}));
+    const auto thumb = PlatformImage::thumbnail(testsupport::readFixture(QStringLiteral("images/quadrants.heic")), 32);
+    ASSERT_TRUE(thumb.has_value());
+    EXPECT_EQ(thumb->size(), QSize(32, 24));
+    // A cut-off HEIC is refused, not half drawn.
+    EXPECT_FALSE(PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")).left(300)));
+}
+
+TEST(PlatformImage, ThumbnailSizes)
+{
+    struct Case {
+        QSize source;
+        double target;
+        QSize expected;
+    };
+    for (const Case& c : {Case{{4000, 3000}, 200, {200, 150}}, Case{{3000, 4000}, 200, {150, 200}},
+             Case{{100, 50}, 200, {200, 100}}, Case{{300, 300}, 300, {300, 300}}, Case{{5000, 10}, 300, {300, 1}},
+             Case{{333, 222}, 100, {100, 67}}}) {
+        QImage source(c.source, QImage::Format_RGB32);
+        source.fill(Qt::gray);
+        EXPECT_EQ(PlatformImage::resizedForThumbnail(source, c.target).size(), c.expected)
+            << c.source.width() << "x" << c.source.height() << " -> " << c.target;
+    }
+    // Nothing usable to scale: the image comes back as it was.
+    QImage small(10, 5, QImage::Format_RGB32);
+    EXPECT_TRUE(PlatformImage::resizedForThumbnail(QImage(), 100).isNull());
+    EXPECT_EQ(PlatformImage::resizedForThumbnail(small, 0).size(), QSize(10, 5));
+    EXPECT_EQ(PlatformImage::resizedForThumbnail(small, -3).size(), QSize(10, 5));
+    EXPECT_EQ(PlatformImage::resizedForThumbnail(small, std::nan("")).size(), QSize(10, 5));
+}
+
+TEST(PlatformImage, JpegQualityMapping)
+{
+    struct Case {
+        double factor;
+        std::optional<int> quality;
+    };
+    for (const Case& c : {Case{0.0, 0}, Case{0.8, 80}, Case{1.0, 100}, Case{0.555, 56}, Case{0.004, 0},
+             Case{1.5, 100}, Case{-0.2, 0}, Case{std::numeric_limits<double>::infinity(), 100},
+             Case{std::nan(""), std::nullopt}})
+        EXPECT_EQ(PlatformImage::jpegQuality(c.factor), c.quality) << c.factor;
+
+    // The factor reaches the encoder as that quality.
+    const QImage image = quadrants(64, 48);
+    QByteArray direct;
+    QBuffer buffer(&direct);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(80);
+    ASSERT_TRUE(writer.write(image));
+    EXPECT_EQ(PlatformImage::jpegData(image, 0.8), direct);
+    EXPECT_LT(PlatformImage::jpegData(image, 0.1)->size(), PlatformImage::jpegData(image, 0.95)->size());
+    EXPECT_FALSE(PlatformImage::jpegData(image, std::nan("")).has_value());
+}
+
+TEST(PlatformImage, EncodedBytesCarryNoSourceOrientationOrTexts)
+{
+    auto upright = PlatformImage::from(jpeg(quadrants(400, 300), 6));
+    ASSERT_TRUE(upright.has_value());
+    upright->setText(QStringLiteral("Description"), QStringLiteral("secret-comment"));
+
+    const auto jpegBytes = PlatformImage::jpegData(*upright, 0.9);
+    ASSERT_TRUE(jpegBytes.has_value());
+    EXPECT_FALSE(jpegBytes->contains("Exif"));
+    EXPECT_FALSE(jpegBytes->contains("secret-comment"));
+    const auto again = PlatformImage::from(*jpegBytes);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->size(), QSize(300, 400));
+    EXPECT_TRUE(cornersAre(*again, {kBlue, kRed, kWhite, kGreen}));
+
+    const auto pngBytes = PlatformImage::pngData(*upright);
+    ASSERT_TRUE(pngBytes.has_value());
+    EXPECT_FALSE(pngBytes->contains("secret-comment"));
+    EXPECT_EQ(PlatformImage::from(*pngBytes)->size(), QSize(300, 400));
+}
+
+TEST(PlatformImage, PngKeepsEveryPixelIncludingAlpha)
+{
+    QImage image(7, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.setPixel(x, y, qRgba(x * 30, y * 50, 200, (x + y) * 20));
+    const auto bytes = PlatformImage::pngData(image);
+    ASSERT_TRUE(bytes.has_value());
+    const auto back = PlatformImage::from(*bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->convertToFormat(QImage::Format_ARGB32), image);
+}
+
+TEST(PlatformImage, NullImages)
+{
+    EXPECT_FALSE(PlatformImage::jpegData(QImage(), 0.8).has_value());
+    EXPECT_FALSE(PlatformImage::pngData(QImage()).has_value());
+    EXPECT_EQ(PlatformImage::pixelSize(QImage()), QSizeF(0, 0));
+    EXPECT_EQ(PlatformImage::scale(QImage()), 1.0);
+    EXPECT_EQ(PlatformImage::scale(quadrants(4, 4)), 1.0);
+}
+
+} // namespace
