@@ -1,4 +1,11 @@
+#include "foundation/QtPrinters.h"
+#include "foundation/LocalHttpServer.h"
 #include "foundation/ServerErrorHandler.h"
+#include "support/TestSupport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include "foundation/XMLFieldParser.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +106,22 @@ TEST(ServerErrorHandler, FirstRegisteredParserThatAnswersWins)
         [](int, const QString&) { return std::optional<QString>(QStringLiteral("matched")); });
     EXPECT_EQ(ServerErrorHandler::extractError({400, QUrl(QStringLiteral("http://caselabel.invalid"))}, QByteArray("x")),
         QStringLiteral("x"));
+}
+
+TEST(ServerErrorHandler, ReadsARealFailedReply)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    LocalHttpServer server;
+    server.serve(QStringLiteral("/login"), R"({"error": true, "message": "Account locked"})", "application/json", 403);
+    server.serve(QStringLiteral("/busy"), "<html><body>busy</body></html>", "text/html", 503);
+    QNetworkAccessManager manager;
+    const auto errorFor = [&](const QString& path) {
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(server.url(path)))));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }));
+        return ServerErrorHandler::extractError(*reply, reply->readAll());
+    };
+    EXPECT_EQ(errorFor(QStringLiteral("/login")), QStringLiteral("Account locked"));
+    EXPECT_EQ(errorFor(QStringLiteral("/busy")), QStringLiteral("Server returned status 503"));
 }
 
 TEST(XMLFieldParser, ReadsElementTexts)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <expected>
+
+/// One HTTP or HTTPS GET with a time limit and a size cap, for worker
+/// threads: it blocks the calling thread, which needs no event loop of its
+/// own (never call it on the GUI thread). Any HTTP answer counts as an
+/// answer, whatever its status; transport failures, refused URLs, answers
+/// over the cap and the time limit give a readable error.
+class HttpDownload {
+public:
+    struct Limits {
+        /// For the whole transfer, redirects included.
+        std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+        qint64 maxBytes = 50 * 1024 * 1024;
+    };
+
+    struct Result {
+        QByteArray body;
+        int statusCode = -1;
+    };
+
+    /// Only http and https URLs with a host are fetched: a server-supplied
+    /// URL must never open local files or other schemes.
+    static bool isAllowedUrl(const QUrl& url);
+
+    static std::expected<Result, QString> get(const QUrl& url, const Limits& limits);
+};
