@@ -19,7 +19,7 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("[ImageCache] ");
-const QChar kDash(0x2014);
+const QString kSeparator = QStringLiteral(" \u2014 "); // the separator of every line
 const QChar kTimes(0x00D7);
 
 void say(const QString& text)
@@ -161,7 +161,7 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
     if (!url)
         return std::nullopt;
     if (!HttpDownload::isAllowedUrl(*url) || !isPlainName(key)) {
-        say(QStringLiteral("Failed: ") + key + QLatin1Char(' ') + kDash + QLatin1Char(' ')
+        say(QStringLiteral("Failed: ") + key + kSeparator
             + (isPlainName(key) ? QStringLiteral("only http and https URLs are fetched")
                                 : QStringLiteral("the key is no plain file name")));
         return std::nullopt;
@@ -169,14 +169,14 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
 
     say(QStringLiteral("Downloading: ") + key + QStringLiteral(" from ") + from);
     const auto failed = [&](const QString& why) {
-        say(QStringLiteral("Failed: ") + key + QLatin1Char(' ') + kDash + QLatin1Char(' ') + why);
+        say(QStringLiteral("Failed: ") + key + kSeparator + why);
         return ImageResourceCache::load(key); // the previous file is still there
     };
     const auto download = HttpDownload::get(*url, limits);
     if (!download)
         return failed(download.error());
     const QByteArray& bytes = download->body;
-    say(QStringLiteral("Downloaded: ") + key + QLatin1Char(' ') + kDash + QLatin1Char(' ')
+    say(QStringLiteral("Downloaded: ") + key + kSeparator
         + QString::number(bytes.size()) + QStringLiteral(" bytes, HTTP ") + QString::number(download->statusCode));
 
     const auto image = PlatformImage::from(bytes);
@@ -184,7 +184,7 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
         say(QStringLiteral("Failed to decode: ") + key);
         return std::nullopt;
     }
-    say(QStringLiteral("Decoded: ") + key + QLatin1Char(' ') + kDash + QLatin1Char(' ') + sizeText(*image, "px")
+    say(QStringLiteral("Decoded: ") + key + kSeparator + sizeText(*image, "px")
         + QStringLiteral(" (DPI .size=") + sizeText(*image, "pt") + QLatin1Char(')'));
 
     const QString root = rootDir();
@@ -203,8 +203,7 @@ std::optional<QImage> fetchTemplateNow(const QString& subfolder, const QString& 
     if (!url || !HttpDownload::isAllowedUrl(*url) || !isPlainName(key) || !isPlainName(subfolder))
         return std::nullopt;
     const auto failed = [&](const QString& why) {
-        say(QStringLiteral("Failed template: ") + subfolder + QLatin1Char('/') + key + QLatin1Char(' ') + kDash
-            + QLatin1Char(' ') + why);
+        say(QStringLiteral("Failed template: ") + subfolder + QLatin1Char('/') + key + kSeparator + why);
         return std::nullopt;
     };
     const auto download = HttpDownload::get(*url, limits);
@@ -276,7 +275,7 @@ std::optional<QImage> ImageResourceCache::load(const QString& key)
     const auto decoded = readImage(*path);
     if (!decoded)
         return std::nullopt;
-    say(QStringLiteral("Load: ") + key + QLatin1Char(' ') + kDash + QLatin1Char(' ') + sizeText(decoded->image, "px")
+    say(QStringLiteral("Load: ") + key + kSeparator + sizeText(decoded->image, "px")
         + QStringLiteral(", .size=") + sizeText(decoded->image, "pt") + QStringLiteral(" (")
         + QString::number(decoded->byteCount) + QStringLiteral(" bytes)"));
     return decoded->image;
@@ -315,15 +314,14 @@ std::optional<QImage> ImageResourceCache::loadTemplate(const QString& subfolder,
 bool ImageResourceCache::saveTemplateInfo(const TemplateSet& set, const QString& subfolder)
 {
     if (!isPlainName(subfolder)) {
-        say(QStringLiteral("Failed to save info.plist in ") + subfolder + QLatin1Char(' ') + kDash
-            + QStringLiteral(" the folder is no plain name"));
+        say(QStringLiteral("Failed to save info.plist in ") + subfolder + kSeparator
+            + QStringLiteral("the folder is no plain name"));
         return false;
     }
     const QString path = templateSubfolderURL(subfolder) + QStringLiteral("/info.plist");
     const auto written = PropertyList::writeFile(path, set.toPropertyList(), PropertyList::Format::binary);
     if (!written) {
-        say(QStringLiteral("Failed to save info.plist in ") + subfolder + QLatin1Char(' ') + kDash + QLatin1Char(' ')
-            + written.error());
+        say(QStringLiteral("Failed to save info.plist in ") + subfolder + kSeparator + written.error());
         return false;
     }
     say(QStringLiteral("Saved info.plist in ") + subfolder);
