@@ -1,6 +1,7 @@
 #include "foundation/ImageResourceCache.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
@@ -29,7 +30,7 @@ void say(const QString& text)
 
 void ensureDirectory(const QString& path)
 {
-    QDir().mkpath(path); // a failure shows up at the first read or write
+    (void)FileSystem::ensureDirectory(path); // a failure shows up at the first read or write
 }
 
 // The cache root, created when missing; worked out afresh at each use.
@@ -131,7 +132,7 @@ std::expected<QString, QString> store(const QString& dir, const QString& key, co
         return std::unexpected(written.error());
     for (const QString& other : filesOfKey(dir, key)) {
         if (other != path)
-            QFile::remove(other);
+            (void)FileSystem::safeDelete(other);
     }
     return path;
 }
@@ -290,12 +291,12 @@ QFuture<std::optional<QImage>> ImageResourceCache::fetch(const QString& key, con
 void ImageResourceCache::remove(const QString& key)
 {
     if (const auto path = findFile(key))
-        QFile::remove(*path);
+        (void)FileSystem::safeDelete(*path);
 }
 
 void ImageResourceCache::clearAll()
 {
-    QDir(cacheDir()).removeRecursively();
+    (void)FileSystem::safeDelete(cacheDir());
 }
 
 QFuture<std::optional<QImage>> ImageResourceCache::fetchTemplate(const QString& subfolder, const QString& key,
@@ -341,8 +342,11 @@ std::optional<TemplateSet> ImageResourceCache::loadTemplateInfo(const QString& s
 QList<TemplateSet> ImageResourceCache::loadAllTemplateInfos()
 {
     QList<TemplateSet> sets;
-    const QStringList folders = QDir(templatesDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& folder : folders) {
+    const QString dir = templatesDir();
+    const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& folder : names) {
+        if (!FileSystem::isExistingDirectory(dir + QLatin1Char('/') + folder))
+            continue;
         if (auto set = loadTemplateInfo(folder))
             sets.append(*set);
     }
@@ -355,11 +359,11 @@ void ImageResourceCache::removeTemplateSubfolder(const QString& subfolder)
 {
     if (!isPlainName(subfolder))
         return;
-    QDir(templatesDir() + QLatin1Char('/') + subfolder).removeRecursively();
+    (void)FileSystem::safeDelete(templatesDir() + QLatin1Char('/') + subfolder);
 }
 
 void ImageResourceCache::clearTemplates()
 {
-    QDir(templatesPath()).removeRecursively();
+    (void)FileSystem::safeDelete(templatesPath());
     say(QStringLiteral("Cleared templates folder"));
 }
