@@ -1,0 +1,101 @@
+// A 40 MB object through the PTP-over-USB framing and the simulated pipe,
+// against memcpy of the same size. The bus (about 40 MB/s on USB 2.0) is the
+// real ceiling; the framing must stay far above it, at no less than half of
+// memcpy's rate. An arriving object needs fresh memory, so the fair memcpy
+// allocates its destination too ("fresh"); the copy into a warm buffer is
+// shown as well.
+#include "platform/SimulatedBulkPipe.h"
+#include "platform/SimulatedPtpDevice.h"
+#include "platform/UsbPtpContainer.h"
+#include "platform/UsbPtpLink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kObjectBytes = 40 * 1024 * 1024;
+
+/// Answers every GetObject with the same 40 MB, shared rather than copied.
+class ObjectDevice final : public SimulatedPtpDevice {
+public:
+    ObjectDevice()
+        : m_object(kObjectBytes, 'x')
+    {
+    }
+
+protected:
+    bool hasDataOut(std::uint16_t) const override { return false; }
+    Answer perform(const Operation&) override { return withData(m_object); }
+
+private:
+    QByteArray m_object;
+};
+
+/// The best time of a 40 MB memcpy, into a warm buffer or into one allocated for it.
+double memcpySeconds(bool freshDestination, int repetitions)
+{
+    QByteArray from(kObjectBytes, 'y');
+    QByteArray warm(kObjectBytes, '\0');
+    double best = 1e9;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray fresh = freshDestination ? QByteArray(kObjectBytes, Qt::Uninitialized) : QByteArray();
+        char* to = freshDestination ? fresh.data() : warm.data();
+        std::memcpy(to, from.constData(), kObjectBytes);
+        benchmark::DoNotOptimize(to);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_Memcpy40MB(benchmark::State& state)
+{
+    const bool fresh = state.range(0) != 0;
+    QByteArray from(kObjectBytes, 'y');
+    QByteArray warm(kObjectBytes, '\0');
+    for (auto _ : state) {
+        QByteArray freshBuffer = fresh ? QByteArray(kObjectBytes, Qt::Uninitialized) : QByteArray();
+        char* to = fresh ? freshBuffer.data() : warm.data();
+        std::memcpy(to, from.constData(), kObjectBytes);
+        benchmark::DoNotOptimize(to);
+    }
+    state.SetBytesProcessed(state.iterations() * kObjectBytes);
+    state.SetLabel(fresh ? "fresh destination" : "warm destination");
+}
+BENCHMARK(BM_Memcpy40MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UsbGetObject40MB(benchmark::State& state)
+{
+    auto device = std::make_shared<ObjectDevice>();
+    auto pipe = std::make_shared<SimulatedBulkPipe>(device);
+    UsbPtpLink link(pipe);
+    const UsbPtpLink::Timeouts timeouts;
+    std::uint32_t transactionId = 1;
+    double bestSeconds = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint32_t id = transactionId++;
+        const QByteArray command
+            = UsbPtpContainer::withParameters(UsbPtpContainer::kCommand, 0x1009, id, std::vector<std::uint32_t>{1});
+        auto incoming = link.exchange(id, command, {}, timeouts);
+        if (!incoming || incoming->data.size() != kObjectBytes + 12) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        benchmark::DoNotOptimize(incoming->data.constData());
+        bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * kObjectBytes);
+    // Best times, measured in this run: 1.0 is memcpy's speed; the goal is at least 0.5.
+    state.counters["vs_fresh_memcpy"] = memcpySeconds(true, 10) / bestSeconds;
+    state.counters["vs_warm_memcpy"] = memcpySeconds(false, 10) / bestSeconds;
+}
+BENCHMARK(BM_UsbGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

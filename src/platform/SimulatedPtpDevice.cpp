@@ -1,0 +1,138 @@
+#include "platform/SimulatedPtpDevice.h"
+
+#include "platform/SimulatedBulkPipe.h"
+#include "platform/UsbClassRequests.h"
+#include "platform/UsbPtpContainer.h"
+
+namespace {
+
+constexpr std::uint16_t kGeneralError = 0x2002;
+
+} // namespace
+
+SimulatedPtpDevice::Answer SimulatedPtpDevice::ok(std::vector<std::uint32_t> parameters)
+{
+    Answer answer;
+    answer.parameters = std::move(parameters);
+    return answer;
+}
+
+SimulatedPtpDevice::Answer SimulatedPtpDevice::withData(QByteArray data)
+{
+    Answer answer;
+    answer.dataIn = std::move(data);
+    return answer;
+}
+
+SimulatedPtpDevice::Answer SimulatedPtpDevice::code(std::uint16_t code)
+{
+    Answer answer;
+    answer.code = code;
+    return answer;
+}
+
+void SimulatedPtpDevice::attach(SimulatedBulkPipe* pipe)
+{
+    std::lock_guard lock(m_mutex);
+    m_pipe = pipe;
+}
+
+SimulatedBulkPipe* SimulatedPtpDevice::pipe() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pipe;
+}
+
+QStringList SimulatedPtpDevice::protocolErrors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_protocolErrors;
+}
+
+void SimulatedPtpDevice::pushEvent(std::uint16_t code, std::vector<std::uint32_t> parameters, std::uint32_t transactionId)
+{
+    if (SimulatedBulkPipe* target = pipe())
+        target->sendEvent(UsbPtpContainer::withParameters(UsbPtpContainer::kEvent, code, transactionId, parameters));
+}
+
+void SimulatedPtpDevice::containerFromHost(QByteArray container)
+{
+    const auto head = UsbPtpContainer::readHeader(container);
+    if (!head)
+        return;
+    std::optional<Operation> ready;
+    {
+        std::lock_guard lock(m_mutex);
+        if (head->type == UsbPtpContainer::kCommand) {
+            if (m_awaitingData)
+                m_protocolErrors << QStringLiteral("a command while the data of 0x%1 was awaited")
+                                        .arg(m_awaitingData->opcode, 4, 16, QLatin1Char('0'));
+            Operation operation{head->code, head->transactionId, UsbPtpContainer::parameters(container), {}};
+            if (hasDataOut(head->code))
+                m_awaitingData = std::move(operation);
+            else
+                ready = std::move(operation);
+        } else if (head->type == UsbPtpContainer::kData && m_awaitingData
+            && m_awaitingData->transactionId == head->transactionId) {
+            m_awaitingData->dataOut = container.sliced(UsbPtpContainer::kHeaderSize);
+            ready = std::exchange(m_awaitingData, std::nullopt);
+        } else {
+            m_protocolErrors << QStringLiteral("an unexpected container of type %1 for transaction %2")
+                                    .arg(head->type)
+                                    .arg(head->transactionId);
+            if (head->type == UsbPtpContainer::kData)
+                ready = Operation{head->code, head->transactionId, {}, {}};
+        }
+    }
+    if (ready)
+        answer(*ready, ready->dataOut || !hasDataOut(ready->opcode) ? perform(*ready) : code(kGeneralError));
+}
+
+void SimulatedPtpDevice::answer(const Operation& operation, const Answer& answer)
+{
+    SimulatedBulkPipe* target = pipe();
+    if (!target || answer.silent)
+        return;
+    if (answer.haltDataIn) {
+        target->halt(UsbEndpoint::bulkIn);
+        return;
+    }
+    if (answer.dataIn) {
+        const QByteArray& payload = *answer.dataIn;
+        const auto length = static_cast<std::uint32_t>(UsbPtpContainer::kHeaderSize + payload.size());
+        QByteArray head
+            = UsbPtpContainer::header(length, UsbPtpContainer::kData, operation.opcode, operation.transactionId);
+        if (answer.truncateDataTo) {
+            target->sendContainer({head, payload.first(std::min(*answer.truncateDataTo, payload.size()))});
+            return;
+        }
+        target->sendContainer({head, payload});
+    }
+    target->sendContainer({UsbPtpContainer::withParameters(
+        UsbPtpContainer::kResponse, answer.code, operation.transactionId, answer.parameters)});
+}
+
+void SimulatedPtpDevice::cancelTransaction(std::uint32_t)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_awaitingData.reset();
+    }
+    if (SimulatedBulkPipe* target = pipe())
+        target->discardBulkIn();
+    aborted();
+}
+
+void SimulatedPtpDevice::reset()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_awaitingData.reset();
+    }
+    aborted();
+}
+
+std::uint16_t SimulatedPtpDevice::status()
+{
+    return UsbClassRequests::kStatusOk;
+}
