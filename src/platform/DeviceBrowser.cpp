@@ -2,6 +2,8 @@
 
 #include "foundation/Log.h"
 
+#include <algorithm>
+
 DeviceBrowser::DeviceBrowser(std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors, QObject* parent)
     : QObject(parent)
     , m_monitors(std::move(monitors))

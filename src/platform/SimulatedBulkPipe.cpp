@@ -135,6 +135,17 @@ std::expected<void, UsbError> SimulatedBulkPipe::usable(UsbEndpoint endpoint) co
     return {};
 }
 
+std::expected<void, UsbError> SimulatedBulkPipe::awaitTransfer(
+    std::unique_lock<std::mutex>& lock, UsbEndpoint endpoint, std::chrono::steady_clock::time_point deadline)
+{
+    const auto& queued = [&]() -> bool {
+        return endpoint == UsbEndpoint::interruptIn ? !m_interruptIn.empty() : !m_bulkIn.empty();
+    };
+    if (!m_changed.wait_until(lock, deadline, [&] { return queued() || !m_connected || m_halted.contains(endpoint); }))
+        return std::unexpected(UsbError::timeout(QStringLiteral("transfer timed out")));
+    return usable(endpoint);
+}
+
 std::vector<QByteArray> SimulatedBulkPipe::takeHostContainers(QByteArrayView bytes)
 {
     const qsizetype packet = m_options.packetSize;
@@ -233,12 +244,8 @@ std::expected<qsizetype, UsbError> SimulatedBulkPipe::read(std::span<char> buffe
     qsizetype got = 0;
     for (;;) {
         // Like a real transfer, one that has not ended waits for more packets.
-        if (!m_changed.wait_until(lock, deadline, [&] {
-                return !m_bulkIn.empty() || !m_connected || m_halted.contains(UsbEndpoint::bulkIn);
-            }))
-            return std::unexpected(UsbError::timeout(QStringLiteral("bulk-in transfer timed out")));
-        if (auto ok = usable(UsbEndpoint::bulkIn); !ok)
-            return std::unexpected(ok.error());
+        if (auto ready = awaitTransfer(lock, UsbEndpoint::bulkIn, deadline); !ready)
+            return std::unexpected(ready.error());
 
         Segment& segment = m_bulkIn.front();
         if (segment.onlyZeroLengthPacketLeft) {
@@ -294,12 +301,8 @@ std::expected<qsizetype, UsbError> SimulatedBulkPipe::readInterrupt(
     std::span<char> buffer, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    if (!m_changed.wait_for(lock, timeout, [&] {
-            return !m_interruptIn.empty() || !m_connected || m_halted.contains(UsbEndpoint::interruptIn);
-        }))
-        return std::unexpected(UsbError::timeout(QStringLiteral("interrupt transfer timed out")));
-    if (auto ok = usable(UsbEndpoint::interruptIn); !ok)
-        return std::unexpected(ok.error());
+    if (auto ready = awaitTransfer(lock, UsbEndpoint::interruptIn, std::chrono::steady_clock::now() + timeout); !ready)
+        return std::unexpected(ready.error());
     QByteArray& front = m_interruptIn.front();
     const auto n = std::min<qsizetype>(static_cast<qsizetype>(buffer.size()), front.size());
     std::memcpy(buffer.data(), front.constData(), static_cast<std::size_t>(n));

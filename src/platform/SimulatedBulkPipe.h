@@ -87,6 +87,9 @@ private:
     };
 
     std::expected<void, UsbError> usable(UsbEndpoint endpoint) const;
+    /// Waits until the endpoint has something to deliver, is halted, or the device is gone.
+    std::expected<void, UsbError> awaitTransfer(
+        std::unique_lock<std::mutex>& lock, UsbEndpoint endpoint, std::chrono::steady_clock::time_point deadline);
     static void copyOut(Segment& segment, char* to, qsizetype bytes);
     std::vector<QByteArray> takeHostContainers(QByteArrayView bytes);
 
