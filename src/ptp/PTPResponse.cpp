@@ -1,0 +1,51 @@
+#include "ptp/PTPResponse.h"
+
+#include "ptp/PtpFormat.h"
+
+namespace PTPResponse {
+
+QString description(std::uint16_t code)
+{
+    static constexpr PtpCodeEntry texts[] = {
+        {ok, "OK"},
+        {generalError, "General error"},
+        {sessionNotOpen, "Session not open"},
+        {operationNotSupported, "Operation not supported"},
+        {parameterNotSupported, "Parameter not supported"},
+        {devicePropNotSupported, "Device property not supported"},
+        {accessDenied, "Access denied"},
+        {invalidParameter, "Invalid parameter"},
+        {deviceBusy, "Device busy"},
+    };
+    if (const char* text = ptpCodeName(texts, code))
+        return QString::fromLatin1(text);
+    return QStringLiteral("PTP error 0x") + ptpHex4(code);
+}
+
+std::span<const PtpCodeEntry> table()
+{
+    static constexpr PtpCodeEntry entries[] = {
+        {ok, "ok"},
+        {generalError, "generalError"},
+        {sessionNotOpen, "sessionNotOpen"},
+        {invalidTransactionID, "invalidTransactionID"},
+        {operationNotSupported, "operationNotSupported"},
+        {parameterNotSupported, "parameterNotSupported"},
+        {incompleteTransfer, "incompleteTransfer"},
+        {invalidStorageID, "invalidStorageID"},
+        {invalidObjectHandle, "invalidObjectHandle"},
+        {devicePropNotSupported, "devicePropNotSupported"},
+        {invalidObjectFormatCode, "invalidObjectFormatCode"},
+        {storeFull, "storeFull"},
+        {objectWriteProtected, "objectWriteProtected"},
+        {storeReadOnly, "storeReadOnly"},
+        {accessDenied, "accessDenied"},
+        {noThumbnailPresent, "noThumbnailPresent"},
+        {invalidParameter, "invalidParameter"},
+        {sessionAlreadyOpen, "sessionAlreadyOpen"},
+        {deviceBusy, "deviceBusy"},
+    };
+    return entries;
+}
+
+} // namespace PTPResponse
