@@ -68,3 +68,32 @@ private:
     QByteArray m_data;
     qsizetype m_offset = 0;
 };
+
+/// Reads a dataset field by field: `reader.field(info.model, &PTPDecoder::readString)`.
+/// Once a field is missing every later one is skipped, and `ok()` stays false.
+class PTPDatasetReader {
+public:
+    explicit PTPDatasetReader(QByteArray bytes)
+        : m_decoder(std::move(bytes))
+    {
+    }
+
+    template <typename Field, typename Value>
+    void field(Field& target, std::optional<Value> (PTPDecoder::*read)())
+    {
+        if (!m_ok)
+            return;
+        auto value = (m_decoder.*read)();
+        if (value)
+            target = std::move(*value);
+        else
+            m_ok = false;
+    }
+
+    bool ok() const { return m_ok; }
+    PTPDecoder& decoder() { return m_decoder; }
+
+private:
+    PTPDecoder m_decoder;
+    bool m_ok = true;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ptp/CameraItem.h"
+#include "ptp/PTPConnectionState.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+/// What every USB camera manager (Canon, Nikon) offers the screens that show
+/// a camera, so that they do not depend on the maker. Lives on the GUI thread;
+/// the signals tell observers which group of properties changed. Operations
+/// that talk to the camera return at once and report through the properties.
+class PTPCameraManaging : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Properties.
+    virtual PTPConnectionState connectionState() const = 0;
+    virtual QString cameraName() const = 0;
+    virtual QString cameraManufacturer() const = 0;
+    virtual std::optional<QString> lastErrorMessage() const = 0;
+    virtual std::vector<CameraItem> items() const = 0;
+    virtual QImage lastCapturedImage() const = 0;
+    virtual int savedPhotoCount() const = 0;
+    /// Absolute paths of the tethered downloads, newest first.
+    virtual QStringList savedPhotoURLs() const = 0;
+    virtual bool isDownloading() const = 0;
+    /// Labels of the current settings; "—" until the camera reports a value.
+    virtual QString aperture() const = 0;
+    virtual QString shutterSpeed() const = 0;
+    virtual QString iso() const = 0;
+    virtual QString whiteBalance() const = 0;
+    virtual QString imageQuality() const = 0;
+    /// Labels the camera allows for each setting.
+    virtual QStringList apertureOptions() const = 0;
+    virtual QStringList shutterSpeedOptions() const = 0;
+    virtual QStringList isoOptions() const = 0;
+    virtual QStringList whiteBalanceOptions() const = 0;
+    virtual QStringList imageQualityOptions() const = 0;
+
+    // Operations.
+    virtual void startAutoMonitor() = 0;
+    virtual void startSearching() = 0;
+    virtual void stopSearching() = 0;
+    virtual void disconnect() = 0;
+    virtual void takePicture() = 0;
+    virtual void setAperture(const QString& label) = 0;
+    virtual void setShutterSpeed(const QString& label) = 0;
+    virtual void setISO(const QString& label) = 0;
+    virtual void setWhiteBalance(const QString& label) = 0;
+    virtual void setImageQuality(const QString& label) = 0;
+    virtual void refreshAllSettings() = 0;
+    virtual QStringList ptpScratchOrphanURLs() const = 0;
+    virtual void refreshScratchFolder() = 0;
+    virtual void removeScratchFile(const QString& path) = 0;
+    virtual void clearScratchFolder() = 0;
+    /// Copies a camera-roll file to the host: the path of the copy, or why it failed.
+    virtual QFuture<std::expected<QString, QString>> download(const CameraItem& item) = 0;
+
+signals:
+    /// `connectionState`, `cameraName` or `cameraManufacturer`.
+    void connectionChanged();
+    void lastErrorMessageChanged();
+    void itemsChanged();
+    /// `lastCapturedImage`, `savedPhotoCount` or `savedPhotoURLs`.
+    void capturedPhotosChanged();
+    void isDownloadingChanged();
+    /// One of the five setting labels.
+    void settingsChanged();
+    /// One of the five option lists.
+    void optionsChanged();
+};
+
+/// Which camera manager the screens are to show.
+namespace ActivePTPCamera {
+/// Always the Canon manager, whatever its state; the Nikon manager is never chosen.
+inline PTPCameraManaging& resolve(PTPCameraManaging& canon)
+{
+    return canon;
+}
+} // namespace ActivePTPCamera

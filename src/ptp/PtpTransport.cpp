@@ -1,0 +1,81 @@
+#include "ptp/PtpTransport.h"
+
+#include "ptp/PTPOpcode.h"
+
+PtpTransport::Result PtpTransport::transact(Request request)
+{
+    if (request.parameters.size() > kMaxParameters)
+        request.parameters.resize(kMaxParameters);
+
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t ticket = m_nextTicket++;
+    m_queue.push_back(ticket);
+    // Every transaction ahead ends within its own timeouts, so this wait ends too.
+    m_turn.wait(lock, [&] { return m_queue.front() == ticket; });
+    const std::uint32_t transactionId = takeTransactionId(request.opcode);
+    const PtpTimeouts timeouts = m_timeouts;
+    lock.unlock();
+
+    // Hand the turn on however the exchange ends.
+    struct TurnRelease {
+        PtpTransport* transport;
+        ~TurnRelease()
+        {
+            {
+                std::lock_guard lock(transport->m_mutex);
+                transport->m_queue.pop_front();
+            }
+            transport->m_turn.notify_all();
+        }
+    } release{this};
+    return exchange(transactionId, request, timeouts);
+}
+
+std::uint32_t PtpTransport::takeTransactionId(std::uint16_t opcode)
+{
+    // OpenSession carries ID 0 and restarts the count; 0 and 0xFFFFFFFF are never used otherwise.
+    if (opcode == PTPOpcode::openSession) {
+        m_nextTransactionId = 1;
+        return 0;
+    }
+    const std::uint32_t id = m_nextTransactionId;
+    m_nextTransactionId = (id >= 0xFFFFFFFE) ? 1 : id + 1;
+    return id;
+}
+
+void PtpTransport::setEventHandler(EventHandler handler)
+{
+    std::lock_guard lock(m_eventMutex);
+    m_eventHandler = std::move(handler);
+}
+
+void PtpTransport::deliverEvent(const PtpEvent& event)
+{
+    std::lock_guard lock(m_eventMutex);
+    if (m_eventHandler)
+        m_eventHandler(event);
+}
+
+PtpTimeouts PtpTransport::timeouts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_timeouts;
+}
+
+void PtpTransport::setTimeouts(PtpTimeouts timeouts)
+{
+    std::lock_guard lock(m_mutex);
+    m_timeouts = timeouts;
+}
+
+int PtpTransport::waitingTransactions() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::max<int>(0, static_cast<int>(m_queue.size()) - 1);
+}
+
+std::uint32_t PtpTransport::nextTransactionId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nextTransactionId;
+}
