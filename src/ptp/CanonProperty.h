@@ -25,4 +25,17 @@ inline constexpr std::uint16_t pictureStyle = 0xD110;
 
 /// The display name of a code, or "Property 0x%04X" for codes without one.
 QString name(std::uint16_t code);
+
+/// How a property's value is laid out in a property-changed event record.
+enum class ValueLayout {
+    /// One 32-bit word.
+    word,
+    /// ASCII text up to a zero byte (owner, artist, copyright, serial, lens name).
+    text,
+    /// An image-quality value (the image-quality property and its card variants).
+    imageQuality,
+};
+
+/// The layout of a property's event value; one word unless the table says otherwise.
+ValueLayout valueLayout(std::uint16_t code);
 } // namespace CanonProperty
