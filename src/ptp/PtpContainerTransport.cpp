@@ -15,6 +15,7 @@ PtpTransport::Result PtpContainerTransport::exchange(
     if (!incoming)
         return std::unexpected(incoming.error());
 
+    // Like the response's, the data container's code and transaction ID are not compared with the command's.
     Reply reply;
     if (!incoming->data.isEmpty()) {
         auto payload = PtpContainer::takeDataPayload(std::move(incoming->data), kMaxDataInBytes);

@@ -2,6 +2,8 @@
 
 #include "ptp/PTPOpcode.h"
 
+#include <sys/mman.h>
+
 PtpTransport::Result PtpTransport::transact(Request request)
 {
     if (request.parameters.size() > kMaxParameters)
@@ -78,4 +80,18 @@ std::uint32_t PtpTransport::nextTransactionId() const
 {
     std::lock_guard lock(m_mutex);
     return m_nextTransactionId;
+}
+
+QByteArray PtpTransport::makeDataInBuffer(qsizetype bytes)
+{
+    QByteArray buffer(std::max<qsizetype>(0, bytes), Qt::Uninitialized);
+    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+    if (buffer.size() >= qsizetype(4 * kHugePage)) {
+        const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = (start + buffer.size()) & ~(kHugePage - 1);
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only: failure changes nothing
+    }
+    return buffer;
 }

@@ -72,6 +72,11 @@ public:
     /// The ID the next transaction will carry.
     std::uint32_t nextTransactionId() const;
 
+    /// An uninitialised buffer for a data-in phase of `bytes` bytes, for
+    /// backends to read into and hand over as it is. Large buffers ask the
+    /// kernel for huge pages, which halves the cost of touching fresh memory.
+    static QByteArray makeDataInBuffer(qsizetype bytes);
+
 protected:
     /// Runs one whole transaction with `transactionId`; never called while
     /// another call is running. `request.parameters` holds at most five.

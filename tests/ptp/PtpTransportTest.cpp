@@ -91,4 +91,14 @@ TEST(PtpTransportTest, TimeoutsGrowWithTheDataSize)
     EXPECT_EQ(camera.timeouts().commandTimeoutMs, std::chrono::milliseconds(250));
 }
 
+TEST(PtpTransportTest, DataInBuffers)
+{
+    EXPECT_EQ(PtpTransport::makeDataInBuffer(-1).size(), 0);
+    EXPECT_EQ(PtpTransport::makeDataInBuffer(12).size(), 12);
+    QByteArray large = PtpTransport::makeDataInBuffer(40 * 1024 * 1024 + 3);
+    ASSERT_EQ(large.size(), 40 * 1024 * 1024 + 3);
+    large.fill('x');
+    EXPECT_EQ(large.count('x'), large.size());
+}
+
 } // namespace
