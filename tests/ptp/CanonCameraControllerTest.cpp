@@ -150,40 +150,40 @@ TEST_F(LiveViewTest, BusyOrGoneFailsAfterOneExchange)
 
 class CaptureDestinationTest : public ptptest::ControllerFixture {};
 
-TEST_F(CaptureDestinationTest, HostAccepted)
+TEST_F(CaptureDestinationTest, HostFirstThenTheCard)
 {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> answers; // to the writes of 4, then of 2
+        QStringList lines;
+        size_t pauses;
+    };
+    const Case cases[] = {
+        {"host accepted", {0x2001}, {u"D ptp: capture destination set to 4 (SDRAM/Host (PTP value))"_s}, 0},
+        {"card accepted", {0x2005, 0x2001},
+            {u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: Operation not supported"_s,
+                u"D ptp: capture destination set to 2 (SD card (for fallback))"_s},
+            1},
+        {"both refused", {0x2002, 0x2002},
+            {u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: General error"_s,
+                u"E ptp: capture destination=2 (SD card (for fallback)) failed: General error"_s,
+                u"D ptp: capture destination \u2014 using camera default (likely PC mode)"_s},
+            2},
+    };
     ASSERT_TRUE(controller.enterRemoteMode());
-    forgetTraffic();
-    controller.setCaptureDestination();
-    ASSERT_EQ(payloads().size(), 1u);
-    EXPECT_EQ(hex(payloads()[0]), hex(bytes("0C 00 00 00 1C D1 00 00 04 00 00 00")));
-    EXPECT_EQ(log.lines({u"ptp"_s}), QStringList{u"D ptp: capture destination set to 4 (SDRAM/Host (PTP value))"_s});
-    EXPECT_TRUE(sleeper->waits().empty());
-}
-
-TEST_F(CaptureDestinationTest, FallsBackToTheCardAfterAPause)
-{
-    ASSERT_TRUE(controller.enterRemoteMode());
-    forgetTraffic();
-    camera->queue(0x9110, Answer::withCode(0x2005));
-    controller.setCaptureDestination();
-    EXPECT_EQ(log.lines({u"ptp"_s}),
-        (QStringList{u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: Operation not supported"_s,
-            u"D ptp: capture destination set to 2 (SD card (for fallback))"_s}));
-    EXPECT_EQ(sleeper->waits(), std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(200)});
-}
-
-TEST_F(CaptureDestinationTest, BothRefusedEndsNormally)
-{
-    ASSERT_TRUE(controller.enterRemoteMode());
-    forgetTraffic();
-    camera->always(0x9110, Answer::withCode(0x2002));
-    controller.setCaptureDestination();
-    EXPECT_EQ(log.lines({u"ptp"_s}),
-        (QStringList{u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: General error"_s,
-            u"E ptp: capture destination=2 (SD card (for fallback)) failed: General error"_s,
-            u"D ptp: capture destination \u2014 using camera default (likely PC mode)"_s}));
-    EXPECT_EQ(sleeper->waits().size(), 2u);
+    for (const auto& c : cases) {
+        forgetTraffic();
+        const size_t pausesBefore = sleeper->waits().size();
+        for (const std::uint16_t code : c.answers)
+            camera->queue(0x9110, Answer::withCode(code));
+        controller.setCaptureDestination();
+        EXPECT_EQ(log.lines({u"ptp"_s}), c.lines) << c.name;
+        ASSERT_EQ(payloads().size(), c.answers.size()) << c.name;
+        EXPECT_EQ(hex(payloads()[0]), hex(bytes("0C 00 00 00 1C D1 00 00 04 00 00 00"))) << c.name;
+        EXPECT_EQ(sleeper->waits().size() - pausesBefore, c.pauses) << c.name;
+        for (size_t i = pausesBefore; i < sleeper->waits().size(); ++i)
+            EXPECT_EQ(sleeper->waits()[i], std::chrono::milliseconds(200)) << c.name;
+    }
 }
 
 TEST_F(CaptureDestinationTest, EntersRemoteModeFirstAndRetriesItForTheCard)

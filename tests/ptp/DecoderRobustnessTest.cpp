@@ -1,12 +1,7 @@
 // Truncated and corrupted camera data through every decoder: each answers or
 // refuses, and none reads past the end (the fuzz script runs the same
 // decoders under AddressSanitizer).
-#include "ptp/CanonEvent.h"
-#include "ptp/CanonImageQuality.h"
-#include "ptp/DevicePropDesc.h"
-#include "ptp/PTPDeviceInfo.h"
-#include "ptp/PTPObjectInfo.h"
-#include "ptp/PTPStorageInfo.h"
+#include "ptp/DecodeEverything.h"
 #include "ptp/PtpContainer.h"
 #include "ptp/PtpTestBytes.h"
 #include "ptp/RealTrace.h"
@@ -19,33 +14,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Runs every decoder over `bytes` and checks what must hold whatever the input.
+// Every decoder, plus the container readers the fuzz target leaves out.
 void decodeEverything(const QByteArray& bytes)
 {
-    qsizetype consumed = 0;
-    for (const auto& event : CanonEvent::parseAll(bytes)) {
-        consumed += 8 + event.payload().size();
-        (void)event.objectHandle();
-        (void)event.objectFileSize();
-        (void)event.objectFileName();
-        (void)event.propertyValueData();
-        if (const auto values = event.availablePropertyValues()) {
-            ASSERT_LE(values->size(), CanonEvent::kMaxAvailableValues);
-        }
-        if (const auto data = event.availableValuesData()) {
-            ASSERT_LE(CanonImageQuality::decodeAvailableList(*data).size(), CanonImageQuality::kMaxAvailableValues);
-        }
-    }
-    ASSERT_LE(consumed, bytes.size());
-    if (const auto desc = DevicePropDesc::parse(bytes); desc && desc->allowedValues()) {
-        ASSERT_LE(qsizetype(desc->allowedValues()->size()), bytes.size());
-    }
-    (void)PTPDeviceInfo::parse(bytes);
-    (void)PTPObjectInfo::parse(bytes);
-    (void)PTPStorageInfo::parse(bytes);
-    if (const auto quality = CanonImageQuality::decode(bytes)) {
-        ASSERT_LE(quality->datasets.size(), 4u);
-    }
+    ptptest::decodeEverything(bytes, [](bool holds, const char* what) { ASSERT_TRUE(holds) << what; });
     (void)PtpContainer::readResponse(bytes);
     (void)PtpContainer::readEvent(bytes);
     if (const auto payload = PtpContainer::takeDataPayload(bytes, 1 << 20)) {
