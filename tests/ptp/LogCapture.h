@@ -1,11 +1,9 @@
 #pragma once
 
-#include "foundation/Log.h"
+#include "support/RecordingLogSink.h"
 
 #include <QStringList>
 
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace ptptest {
@@ -15,29 +13,24 @@ namespace ptptest {
 class LogCapture {
 public:
     LogCapture()
-        : m_savedSinks(Log::shared().sinks())
-        , m_savedLevel(Log::shared().minimumLevel())
-        , m_sink(std::make_shared<Sink>())
+        : m_savedLevel(Log::shared().minimumLevel())
     {
-        Log::shared().setSinks({m_sink});
         Log::shared().setMinimumLevel(LogLevel::debug);
     }
-    ~LogCapture()
-    {
-        Log::shared().setSinks(m_savedSinks);
-        Log::shared().setMinimumLevel(m_savedLevel);
-    }
+    ~LogCapture() { Log::shared().setMinimumLevel(m_savedLevel); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<LogEntry> entries() const
+    /// The entries written since the last `clear()`.
+    std::vector<LogEntry> entries()
     {
-        std::lock_guard lock(m_sink->mutex);
-        return m_sink->entries;
+        auto all = m_capture.entries();
+        all.erase(all.begin(), all.begin() + std::min(m_cleared, all.size()));
+        return all;
     }
 
     /// Messages of one category, in order.
-    QStringList messages(const QString& category) const
+    QStringList messages(const QString& category)
     {
         QStringList out;
         for (const auto& e : entries()) {
@@ -48,7 +41,7 @@ public:
     }
 
     /// "D ptp: message" lines of the given categories (all when none given).
-    QStringList lines(const QStringList& categories = {}) const
+    QStringList lines(const QStringList& categories = {})
     {
         QStringList out;
         for (const auto& e : entries()) {
@@ -58,26 +51,12 @@ public:
         return out;
     }
 
-    void clear()
-    {
-        std::lock_guard lock(m_sink->mutex);
-        m_sink->entries.clear();
-    }
+    void clear() { m_cleared = m_capture.entries().size(); }
 
 private:
-    struct Sink final : LogSink {
-        void write(const LogEntry& entry) override
-        {
-            std::lock_guard lock(mutex);
-            entries.push_back(entry);
-        }
-        mutable std::mutex mutex;
-        std::vector<LogEntry> entries;
-    };
-
-    Log::SinkList m_savedSinks;
     LogLevel m_savedLevel;
-    std::shared_ptr<Sink> m_sink;
+    testsupport::ScopedLogCapture m_capture;
+    size_t m_cleared = 0;
 };
 
 } // namespace ptptest
