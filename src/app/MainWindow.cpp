@@ -5,15 +5,27 @@
 #include "foundation/ThemeManager.h"
 #include "platform/AppRelauncher.h"
 #include "ui/ThemePalette.h"
+#include "ui/camerawindow/PTPCameraTab.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 
-MainWindow::MainWindow(QWidget* parent)
+namespace {
+
+ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
+{
+    if (!camera)
+        return {};
+    return [camera]() -> QWidget* { return new PTPCameraTab(*camera); };
+}
+
+} // namespace
+
+MainWindow::MainWindow(PTPCameraManaging* camera, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView({}, this))
+    , m_content(new ContentView(cameraContent(camera), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -3,13 +3,15 @@
 #include <QMainWindow>
 
 class ContentView;
+class PTPCameraManaging;
 
 /// The one main window: the content view under a menu bar with the
 /// application's commands.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
+    explicit MainWindow(PTPCameraManaging* camera = nullptr, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

@@ -9,6 +9,7 @@
 #include "foundation/RotatingFileLogSink.h"
 #include "media/ICCCameraManager.h"
 #include "media/LocalPhotosManager.h"
+#include "ptp/PTPCameraManaging.h"
 #include "platform/JournalLogSink.h"
 #include "service/DeepLinkManager.h"
 #include "upload/DestinationRegistry.h"
@@ -107,7 +108,7 @@ void QuorvexApp::cleanupOldCache()
 void QuorvexApp::showMainWindow()
 {
     if (!m_window)
-        m_window = new MainWindow;
+        m_window = new MainWindow(m_camera);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -117,6 +118,8 @@ void QuorvexApp::showMainWindow()
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
+    if (m_camera && DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera"))
+        m_camera->startAutoMonitor();
     if (m_queueStartPending)
         return;
     // A disabled destination never uploads, whatever it says about launch.

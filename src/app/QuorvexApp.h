@@ -12,6 +12,7 @@
 
 class ICCCameraManager;
 class LocalPhotosManager;
+class PTPCameraManaging;
 class SFTPQueueManager;
 class UploadManager;
 
@@ -49,6 +50,9 @@ public:
     ICCCameraManager& iccCameraManager() const { return *m_iccCameraManager; }
     LocalPhotosManager& localPhotosManager() const { return *m_localPhotosManager; }
 
+    /// The camera manager the camera window shows and the start task starts.
+    void setCameraManager(PTPCameraManaging* camera) { m_camera = camera; }
+
     /// The wait before the HTTP queue starts at launch (10 seconds).
     void setHttpStartDelay(std::chrono::milliseconds delay) { m_httpStartDelay = delay; }
 
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<LocalPhotosManager> m_localPhotosManager;
     std::unique_ptr<UploadManager> m_uploadManager;
     std::unique_ptr<SFTPQueueManager> m_sftpQueueManager;
+    PTPCameraManaging* m_camera = nullptr;
     QPointer<MainWindow> m_window;
     std::chrono::milliseconds m_httpStartDelay{10'000};
     bool m_queueStartPending = false;

@@ -111,3 +111,25 @@ TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
 }
 
 } // namespace
+
+#include "support/FakeCameraManager.h"
+#include "ui/camerawindow/PTPCameraTab.h"
+
+namespace {
+
+TEST(ContentViewTest, CameraSheetShowsTheCameraWindow)
+{
+    FakeCameraManager camera;
+    MainWindow window(&camera);
+    window.show();
+    emit AppEvents::shared().openPTPCameraSheet();
+    ASSERT_TRUE(window.contentView()->isCameraSheetShown());
+    auto* tab = window.contentView()->cameraSheet()->findChild<PTPCameraTab*>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(camera.autoMonitorCalls, 1);
+    camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
+    EXPECT_TRUE(tab->showsRootView());
+    window.contentView()->cameraSheet()->grab().save(QDir::currentPath() + QStringLiteral("/camera-sheet.png"));
+}
+
+} // namespace

@@ -54,3 +54,23 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
 }
 
 } // namespace
+
+#include "foundation/DefaultsStore.h"
+#include "support/FakeCameraManager.h"
+
+namespace {
+
+TEST(StartTaskTest, CameraMonitorStartsOnlyForTheTetheredSource)
+{
+    for (const auto& [source, starts] : {std::pair{"ptpCamera", 1}, {"builtin", 0}, {"PTPCamera", 0}}) {
+        DefaultsStore::shared().setValue("prefCameraSource", QString::fromLatin1(source));
+        FakeCameraManager camera;
+        QuorvexApp app;
+        app.setCameraManager(&camera);
+        app.showMainWindow();
+        EXPECT_EQ(camera.autoMonitorCalls, starts) << source;
+    }
+    DefaultsStore::shared().removeValue("prefCameraSource");
+}
+
+} // namespace

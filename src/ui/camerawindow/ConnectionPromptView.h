@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+class ConnectionStatusView;
+class PTPCameraManaging;
+class QPushButton;
+
+/// What the camera window shows while no camera is connected: how to connect
+/// one, a search button and the status line.
+class ConnectionPromptView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent = nullptr);
+
+    QPushButton* searchButton() const { return m_search; }
+    ConnectionStatusView* statusView() const { return m_status; }
+
+private:
+    QPushButton* m_search;
+    ConnectionStatusView* m_status;
+};
