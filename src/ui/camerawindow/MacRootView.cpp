@@ -60,8 +60,13 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     sidebarLayout->addWidget(m_status);
 
     for (Section section : kAllSections) {
-        m_sidebar->addItem(new QListWidgetItem(
-            ui::tintedIcon(ui::symbolIcon(icon(section)), palette().color(QPalette::Text)), rawValue(section)));
+        // Readable on the row colour and on the selection colour alike.
+        const QIcon symbol = ui::symbolIcon(icon(section));
+        QIcon rowIcon;
+        rowIcon.addPixmap(ui::tintedIcon(symbol, palette().color(QPalette::Text)).pixmap(32, 32), QIcon::Normal);
+        rowIcon.addPixmap(
+            ui::tintedIcon(symbol, palette().color(QPalette::HighlightedText)).pixmap(32, 32), QIcon::Selected);
+        m_sidebar->addItem(new QListWidgetItem(rowIcon, rawValue(section)));
         QWidget* view = sections ? sections(section, camera) : nullptr;
         if (!view)
             view = new PlaceholderView(rawValue(section), QStringLiteral("This camera view comes here."));
