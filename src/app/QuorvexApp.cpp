@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/RotatingFileLogSink.h"
+#include "foundation/StandardOutput.h"
 #include "media/ICCCameraManager.h"
 #include "media/LocalPhotosManager.h"
 #include "ptp/PTPCameraManaging.h"
@@ -21,7 +22,6 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include <cstdio>
 
 namespace {
 
@@ -100,8 +100,7 @@ void QuorvexApp::cleanupOldCache()
     if (!old.exists())
         return;
     if (old.removeRecursively()) {
-        std::printf("[Cleanup] Removed old Caches/ImageResources\n");
-        std::fflush(stdout);
+        StandardOutput::printLine(QStringLiteral("[Cleanup] Removed old Caches/ImageResources"));
     }
 }
 
@@ -148,8 +147,7 @@ void QuorvexApp::openURLs(const QStringList& urls)
     for (const QString& url : urls) {
         // Only the scheme: the rest of a login URL is a credential.
         const QString scheme = url.section(QLatin1Char(':'), 0, 0);
-        std::printf("[DeepLink] Received URL: %s:<redacted>\n", qPrintable(scheme));
-        std::fflush(stdout);
+        StandardOutput::printLine(QStringLiteral("[DeepLink] Received URL: %1:<redacted>").arg(scheme));
         if (auto credentials = LoginQRParser::parse(url)) {
             QTimer::singleShot(0, &DeepLinkManager::shared(), [credentials] {
                 DeepLinkManager::shared().setPendingLogin(credentials);

@@ -2,6 +2,7 @@
 
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/StandardOutput.h"
 #include "foundation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "ui/Icons.h"
@@ -11,7 +12,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     : QWidget(parent)
@@ -98,7 +98,6 @@ void ContentView::onPendingLoginChanged()
     if (!login)
         return;
     // The login code is a credential: it never goes to the console or the journal.
-    std::printf("[DeepLink] ContentView onChange: <redacted>, <redacted> → switching to capture tab\n");
-    std::fflush(stdout);
+    StandardOutput::printLine(QStringLiteral("[DeepLink] ContentView onChange: <redacted>, <redacted> → switching to capture tab"));
     setTab(Tab::capture);
 }
