@@ -1,55 +1,11 @@
 #include "ptp/PTPCameraManaging.h"
+#include "support/FakeCameraManager.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The smallest manager that fulfils the interface; its state is set by the test.
-class StubCameraManager final : public PTPCameraManaging {
-public:
-    PTPConnectionState state = PTPConnectionState::disconnected();
-
-    PTPConnectionState connectionState() const override { return state; }
-    QString cameraName() const override { return {}; }
-    QString cameraManufacturer() const override { return {}; }
-    std::optional<QString> lastErrorMessage() const override { return std::nullopt; }
-    std::vector<CameraItem> items() const override { return {}; }
-    QImage lastCapturedImage() const override { return {}; }
-    int savedPhotoCount() const override { return 0; }
-    QStringList savedPhotoURLs() const override { return {}; }
-    bool isDownloading() const override { return false; }
-    QString aperture() const override { return u"\u2014"_s; }
-    QString shutterSpeed() const override { return u"\u2014"_s; }
-    QString iso() const override { return u"\u2014"_s; }
-    QString whiteBalance() const override { return u"\u2014"_s; }
-    QString imageQuality() const override { return u"\u2014"_s; }
-    QStringList apertureOptions() const override { return {}; }
-    QStringList shutterSpeedOptions() const override { return {}; }
-    QStringList isoOptions() const override { return {}; }
-    QStringList whiteBalanceOptions() const override { return {}; }
-    QStringList imageQualityOptions() const override { return {}; }
-    void startAutoMonitor() override {}
-    void startSearching() override {}
-    void stopSearching() override {}
-    void disconnect() override {}
-    void takePicture() override {}
-    void setAperture(const QString&) override {}
-    void setShutterSpeed(const QString&) override {}
-    void setISO(const QString&) override {}
-    void setWhiteBalance(const QString&) override {}
-    void setImageQuality(const QString&) override {}
-    void refreshAllSettings() override {}
-    QStringList ptpScratchOrphanURLs() const override { return {}; }
-    void refreshScratchFolder() override {}
-    void removeScratchFile(const QString&) override {}
-    void clearScratchFolder() override {}
-    QFuture<std::expected<QString, QString>> download(const CameraItem&) override
-    {
-        return QtFuture::makeReadyFuture(std::expected<QString, QString>(std::unexpected(u"not here"_s)));
-    }
-};
 
 TEST(PTPConnectionStateTest, Equality)
 {
@@ -66,13 +22,12 @@ TEST(PTPConnectionStateTest, Equality)
 
 TEST(ActivePTPCameraTest, AlwaysTheCanonManager)
 {
-    StubCameraManager canon;
+    FakeCameraManager canon;
     for (const auto& state : {PTPConnectionState::connected(), PTPConnectionState::disconnected(),
              PTPConnectionState::searching(), PTPConnectionState::connecting(), PTPConnectionState::error(u"x"_s)}) {
         canon.state = state;
         EXPECT_EQ(&ActivePTPCamera::resolve(canon), &canon);
     }
-    EXPECT_EQ(canon.download({}).result().error(), u"not here"_s);
 }
 
 TEST(CameraItemTest, EqualByIdAndNewness)
