@@ -1,7 +1,9 @@
 #include "foundation/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Paths {
@@ -52,6 +54,17 @@ QString scratchDirectory()
 QString vraxRoot()
 {
     return fromEnvOr("QUORVEX_VRAX_ROOT", QStringLiteral("/home/Shared/Vantrell/VRAX"));
+}
+
+QString resourcesDirectory()
+{
+    QString dir = qEnvironmentVariable("QUORVEX_RESOURCES");
+    if (dir.isEmpty() && QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvex");
+    if (dir.isEmpty())
+        return {};
+    dir = QDir::cleanPath(dir);
+    return QFileInfo(dir).isDir() ? dir : QString();
 }
 
 QString runtimeDirectory()

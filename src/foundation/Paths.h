@@ -24,6 +24,11 @@ QString scratchDirectory();
 /// The shared root of the VRAX template system: $QUORVEX_VRAX_ROOT, else /home/Shared/Vantrell/VRAX.
 QString vraxRoot();
 
+/// The program's read-only resources: $QUORVEX_RESOURCES, else share/quorvex
+/// beside the binary's folder (<prefix>/share/quorvex). Empty when that folder
+/// does not exist.
+QString resourcesDirectory();
+
 /// Runtime directory for sockets and locks ($XDG_RUNTIME_DIR, else the temp folder).
 QString runtimeDirectory();
 
