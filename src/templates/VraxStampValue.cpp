@@ -8,7 +8,6 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include <memory>
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include "TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -284,11 +283,9 @@ TEST(VraxTemplateParserSafety, EntityExpansionIsCapped)
         bomb += "<!ENTITY e" + QByteArray::number(i) + " \"" + refs + "\">";
     }
     bomb += "]><layout><layer type=\"textbox\"><string>&e7;</string></layer></layout>";
-    QElapsedTimer timer;
-    timer.start();
     const auto t = VraxTemplateParser().parseData(bomb);
-    EXPECT_FALSE(t); // 50 * 10^7 characters would be the text
-    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_FALSE(t); // 50 * 10^7 characters would be the text
+    EXPECT_EQ(t.error().kind, VraxXmlReadError::Kind::parserFailed);
 }
 
 TEST(VraxTemplateParserSafety, ExternalEntitiesAreNotLoaded)
