@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/RawTextEnum.h"
+
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -34,10 +36,14 @@ struct VraxCanvasDestination {
     VraxExtras extras;
 };
 
-/// "printer" or "filepath".
-QString toRaw(VraxCanvasDestination::Kind kind);
-/// Exact, case-sensitive.
-std::optional<VraxCanvasDestination::Kind> vraxCanvasDestinationKindFromRaw(QStringView raw);
+/// The `type` attribute of a destination, matched exactly.
+template <>
+struct RawTextCases<VraxCanvasDestination::Kind> {
+    static constexpr std::array<RawTextCase<VraxCanvasDestination::Kind>, 2> cases{{
+        {VraxCanvasDestination::Kind::printer, "printer", "printer"},
+        {VraxCanvasDestination::Kind::filepath, "filepath", "filepath"},
+    }};
+};
 
 /// One VRAX canvas: a print output, read from its own file or embedded in a package.
 struct VraxCanvas {

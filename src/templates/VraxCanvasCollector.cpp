@@ -23,20 +23,6 @@ bool isCanvasHandledKey(QStringView name)
 
 } // namespace
 
-QString toRaw(VraxCanvasDestination::Kind kind)
-{
-    return kind == VraxCanvasDestination::Kind::printer ? QStringLiteral("printer") : QStringLiteral("filepath");
-}
-
-std::optional<VraxCanvasDestination::Kind> vraxCanvasDestinationKindFromRaw(QStringView raw)
-{
-    if (raw == u"printer")
-        return VraxCanvasDestination::Kind::printer;
-    if (raw == u"filepath")
-        return VraxCanvasDestination::Kind::filepath;
-    return std::nullopt;
-}
-
 void VraxCanvasCollector::startElement(QStringView name, const QXmlStreamAttributes& attributes)
 {
     if (name == u"output") {
@@ -51,7 +37,7 @@ void VraxCanvasCollector::startElement(QStringView name, const QXmlStreamAttribu
         m_currentTemplateFilepath.clear();
     } else if (name == u"destination") {
         inDestination = true;
-        m_currentDestKind = vraxCanvasDestinationKindFromRaw(attributes.value(QLatin1String("type")));
+        m_currentDestKind = fromRaw<VraxCanvasDestination::Kind>(attributes.value(QLatin1String("type")));
         if (!attributes.hasAttribute(QLatin1String("type")))
             m_currentDestKind.reset();
         m_currentDestQueue.reset();

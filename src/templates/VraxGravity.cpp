@@ -9,21 +9,3 @@ VraxGravity vraxGravity(std::optional<QStringView> text)
         return VraxGravity::resizeAspectFill;
     return VraxGravity::fill;
 }
-
-QString toRaw(VraxGravity gravity)
-{
-    switch (gravity) {
-    case VraxGravity::fill: return QStringLiteral("fill");
-    case VraxGravity::resizeAspect: return QStringLiteral("resizeAspect");
-    case VraxGravity::resizeAspectFill: return QStringLiteral("resizeAspectFill");
-    }
-    return {};
-}
-
-std::optional<VraxGravity> vraxGravityFromRaw(QStringView raw)
-{
-    for (const auto g : {VraxGravity::fill, VraxGravity::resizeAspect, VraxGravity::resizeAspectFill})
-        if (raw == toRaw(g))
-            return g;
-    return std::nullopt;
-}

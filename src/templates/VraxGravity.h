@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/RawTextEnum.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +19,12 @@ enum class VraxGravity : std::uint8_t {
 /// in any letter case, untrimmed; every other text, and none, is `fill`.
 VraxGravity vraxGravity(std::optional<QStringView> text);
 
-/// The case's name: "fill", "resizeAspect", "resizeAspectFill".
-QString toRaw(VraxGravity gravity);
-std::optional<VraxGravity> vraxGravityFromRaw(QStringView raw);
+/// Raw texts are the case names.
+template <>
+struct RawTextCases<VraxGravity> {
+    static constexpr std::array<RawTextCase<VraxGravity>, 3> cases{{
+        {VraxGravity::fill, "fill", "fill"},
+        {VraxGravity::resizeAspect, "resizeAspect", "resizeAspect"},
+        {VraxGravity::resizeAspectFill, "resizeAspectFill", "resizeAspectFill"},
+    }};
+};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/RawTextEnum.h"
 #include "templates/VraxLayerRecords.h"
 
 #include <QString>
@@ -35,7 +36,14 @@ private:
     Record m_record;
 };
 
-/// "graphic", "image", "textbox", "node", "stamp".
-QString toRaw(VraxLayer::Kind kind);
-/// The kind whose raw text equals `raw` exactly (case-sensitive).
-std::optional<VraxLayer::Kind> vraxLayerKindFromRaw(QStringView raw);
+/// The `type` attribute of a layer element, matched exactly.
+template <>
+struct RawTextCases<VraxLayer::Kind> {
+    static constexpr std::array<RawTextCase<VraxLayer::Kind>, 5> cases{{
+        {VraxLayer::Kind::graphic, "graphic", "graphic"},
+        {VraxLayer::Kind::image, "image", "image"},
+        {VraxLayer::Kind::textbox, "textbox", "textbox"},
+        {VraxLayer::Kind::node, "node", "node"},
+        {VraxLayer::Kind::stamp, "stamp", "stamp"},
+    }};
+};

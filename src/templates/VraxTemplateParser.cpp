@@ -154,7 +154,7 @@ void VraxTemplateParser::endElement(QStringView name, qint64 offset)
             m_openSpans.pop_back();
             span.endTagEnd = offset;
             if (m_currentLayerType)
-                span.kind = vraxLayerKindFromRaw(*m_currentLayerType);
+                span.kind = fromRaw<VraxLayer::Kind>(*m_currentLayerType);
         }
     }
 }
@@ -163,7 +163,7 @@ void VraxTemplateParser::assembleLayer()
 {
     if (!m_currentLayerType)
         return;
-    const auto kind = vraxLayerKindFromRaw(*m_currentLayerType);
+    const auto kind = fromRaw<VraxLayer::Kind>(*m_currentLayerType);
     if (!kind)
         return;
     const QRectF frame = m_currentLayerFrame;

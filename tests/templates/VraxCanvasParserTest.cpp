@@ -129,8 +129,8 @@ TEST(VraxCanvasParser, Failures)
 TEST(VraxCanvasDestinationKind, RawTexts)
 {
     EXPECT_EQ(toRaw(DKind::printer), QStringLiteral("printer"));
-    EXPECT_EQ(vraxCanvasDestinationKindFromRaw(u"filepath"), DKind::filepath);
-    EXPECT_EQ(vraxCanvasDestinationKindFromRaw(u"Printer"), std::nullopt);
+    EXPECT_EQ(fromRaw<DKind>(u"filepath"), DKind::filepath);
+    EXPECT_EQ(fromRaw<DKind>(u"Printer"), std::nullopt);
 }
 
 } // namespace

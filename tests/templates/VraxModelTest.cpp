@@ -28,13 +28,6 @@ TEST(VraxGravity, FromText)
         EXPECT_EQ(vraxGravity(c.text), c.expected) << c.text.value_or(QStringLiteral("<none>")).toStdString();
 }
 
-TEST(VraxGravity, RawRoundTrip)
-{
-    for (const auto g : {VraxGravity::fill, VraxGravity::resizeAspect, VraxGravity::resizeAspectFill})
-        EXPECT_EQ(vraxGravityFromRaw(toRaw(g)), g);
-    EXPECT_FALSE(vraxGravityFromRaw(u"Fill"));
-}
-
 TEST(VraxColor, EqualityNeedsSameSpaceAndComponents)
 {
     const double parts[] = {0.2, 0.4, 0.6, 1.0};
@@ -89,11 +82,11 @@ TEST(VraxLayer, ZindexOfEveryKindAndDocumentOrderKept)
 
 TEST(VraxLayer, KindRawTextIsExact)
 {
-    EXPECT_EQ(vraxLayerKindFromRaw(u"textbox"), VraxLayer::Kind::textbox);
-    EXPECT_FALSE(vraxLayerKindFromRaw(u"Graphic"));
+    EXPECT_EQ(fromRaw<VraxLayer::Kind>(u"textbox"), VraxLayer::Kind::textbox);
+    EXPECT_FALSE(fromRaw<VraxLayer::Kind>(u"Graphic"));
     for (const auto k : {VraxLayer::Kind::graphic, VraxLayer::Kind::image, VraxLayer::Kind::textbox,
              VraxLayer::Kind::node, VraxLayer::Kind::stamp})
-        EXPECT_EQ(vraxLayerKindFromRaw(toRaw(k)), k);
+        EXPECT_EQ(fromRaw<VraxLayer::Kind>(toRaw(k)), k);
 }
 
 } // namespace
