@@ -25,74 +25,78 @@ bool isCanvasHandledKey(QStringView name)
 
 void VraxCanvasCollector::startElement(QStringView name, const QXmlStreamAttributes& attributes)
 {
+    m_currentText.clear();
     if (name == u"output") {
         inOutput = true;
-        if (canvasName.isEmpty() && attributes.hasAttribute(QLatin1String("name")))
-            canvasName = attributes.value(QLatin1String("name")).toString();
-        if (!canvasURLAttr && attributes.hasAttribute(QLatin1String("url")))
-            canvasURLAttr = attributes.value(QLatin1String("url")).toString();
+        if (canvas.name.isEmpty() && attributes.hasAttribute(QLatin1String("name")))
+            canvas.name = attributes.value(QLatin1String("name")).toString();
+        if (!canvas.canvasURL && attributes.hasAttribute(QLatin1String("url")))
+            canvas.canvasURL = attributes.value(QLatin1String("url")).toString();
     } else if (name == u"template") {
         inTemplate = true;
-        m_currentTemplateRole = attributes.value(QLatin1String("id")).toString();
-        m_currentTemplateFilepath.clear();
+        m_templateRole = attributes.value(QLatin1String("id")).toString();
+        m_templateFilepath.clear();
     } else if (name == u"destination") {
         inDestination = true;
-        m_currentDestKind = fromRaw<VraxCanvasDestination::Kind>(attributes.value(QLatin1String("type")));
-        if (!attributes.hasAttribute(QLatin1String("type")))
-            m_currentDestKind.reset();
-        m_currentDestQueue.reset();
-        m_currentDestModel.reset();
-        m_currentDestPaper.reset();
-        m_currentDestGravity.reset();
-        m_currentDestCopies.reset();
-        m_currentDestFilepath.reset();
-        m_currentDestExtras.clear();
+        m_destinationKind = attributes.hasAttribute(QLatin1String("type"))
+            ? fromRaw<VraxCanvasDestination::Kind>(attributes.value(QLatin1String("type")))
+            : std::nullopt;
+        m_destination = VraxCanvasDestination{};
     }
+}
+
+std::optional<QString> VraxCanvasCollector::endElement(QStringView name)
+{
+    QString text = VraxValueText::trimmed(m_currentText).toString();
+    if (!inDestination)
+        return text;
+    endInDestination(name, text);
+    m_currentText.clear();
+    return std::nullopt;
 }
 
 void VraxCanvasCollector::endInDestination(QStringView name, const QString& text)
 {
+    VraxCanvasDestination& d = m_destination;
     if (name == u"queue") {
-        m_currentDestQueue = text;
+        d.queue = text;
     } else if (name == u"model") {
-        m_currentDestModel = text;
+        d.model = text;
     } else if (name == u"papersize") {
-        m_currentDestPaper = text;
+        d.papersize = text;
     } else if (name == u"gravity") {
-        m_currentDestGravity = text;
+        d.gravity = text;
     } else if (name == u"copies") {
-        m_currentDestCopies = VraxValueText::integer(text);
+        d.copies = VraxValueText::integer(text);
     } else if (name == u"filepath") {
         if (inTemplate)
-            m_currentTemplateFilepath = text;
+            m_templateFilepath = text;
         else
-            m_currentDestFilepath = text;
+            d.filepath = text;
     } else if (name == u"destination") {
-        destinations.push_back(VraxCanvasDestination{QUuid::createUuid(),
-            m_currentDestKind.value_or(VraxCanvasDestination::Kind::filepath), m_currentDestQueue, m_currentDestModel,
-            m_currentDestPaper, m_currentDestGravity, m_currentDestCopies, m_currentDestFilepath,
-            m_currentDestExtras});
+        d.id = QUuid::createUuid();
+        d.kind = m_destinationKind.value_or(VraxCanvasDestination::Kind::filepath);
+        canvas.destinations.push_back(d);
         inDestination = false;
-        m_currentDestKind.reset();
+        m_destinationKind.reset();
     } else if (!isKnownDestinationKey(name) && !text.isEmpty()) {
-        m_currentDestExtras.emplace_back(name.toString(), text);
+        d.extras.emplace_back(name.toString(), text);
     }
 }
 
 bool VraxCanvasCollector::endCanvasElement(QStringView name, const QString& text)
 {
     if (name == u"filepath" && inTemplate) {
-        m_currentTemplateFilepath = text;
+        m_templateFilepath = text;
     } else if (name == u"template") {
-        if (!m_currentTemplateRole.isEmpty() || !m_currentTemplateFilepath.isEmpty())
-            templates.push_back(VraxCanvasTemplate{QUuid::createUuid(),
-                m_currentTemplateRole.isEmpty() ? QStringLiteral("(unnamed)") : m_currentTemplateRole,
-                m_currentTemplateFilepath});
+        if (!m_templateRole.isEmpty() || !m_templateFilepath.isEmpty())
+            canvas.templates.push_back(VraxCanvasTemplate{QUuid::createUuid(),
+                m_templateRole.isEmpty() ? QStringLiteral("(unnamed)") : m_templateRole, m_templateFilepath});
         inTemplate = false;
     } else if (name == u"whattoprint") {
-        whatToPrint = text;
+        canvas.whatToPrint = text;
     } else if (name == u"photoEffect") {
-        photoEffect = text;
+        canvas.photoEffect = text;
     } else {
         return false;
     }
@@ -103,20 +107,15 @@ bool VraxCanvasCollector::addCanvasExtra(QStringView name, const QString& text)
 {
     if (!inOutput || isCanvasHandledKey(name) || text.isEmpty())
         return false;
-    canvasExtras.emplace_back(name.toString(), text);
+    canvas.extras.emplace_back(name.toString(), text);
     return true;
 }
 
-VraxCanvas VraxCanvasCollector::takeCanvas(const QString& id, const QString& name)
+VraxCanvas VraxCanvasCollector::takeCanvas(const QString& id, const QString& fallbackName)
 {
-    VraxCanvas canvas{id, name, canvasURLAttr, std::move(templates), whatToPrint, photoEffect,
-        std::move(destinations), std::move(canvasExtras)};
-    canvasName.clear();
-    canvasURLAttr.reset();
-    whatToPrint.clear();
-    photoEffect.clear();
-    templates.clear();
-    destinations.clear();
-    canvasExtras.clear();
-    return canvas;
+    VraxCanvas taken = std::exchange(canvas, VraxCanvas{});
+    taken.id = id;
+    if (taken.name.isEmpty())
+        taken.name = fallbackName;
+    return taken;
 }

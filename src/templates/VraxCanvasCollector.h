@@ -5,44 +5,42 @@
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
-/// The canvas rules that the canvas and package readers share: the output,
-/// template and destination sections and what their elements set. The state
-/// is the reader's; the readers decide when the rules apply.
+#include <optional>
+
+/// The canvas rules that the canvas and package readers share: the element
+/// text, the output, template and destination sections and what their
+/// elements set. The readers decide when the rules apply and add their own.
 class VraxCanvasCollector {
 public:
-    /// Start tags of "output", "template" and "destination".
+    /// Every start tag: empties the text; opens an output, template or destination.
     void startElement(QStringView name, const QXmlStreamAttributes& attributes);
-    /// Every end tag while a destination is open.
-    void endInDestination(QStringView name, const QString& text);
+    void characters(QStringView text) { m_currentText.append(text); }
+    /// Every end tag: the element's trimmed text, or none when an open
+    /// destination took the tag (the destination rules apply to every end tag).
+    std::optional<QString> endElement(QStringView name);
+    void clearText() { m_currentText.clear(); }
+
     /// The end tags of a template's file path, "template", "whattoprint" and
     /// "photoEffect"; false for any other.
     bool endCanvasElement(QStringView name, const QString& text);
-    /// Keeps an unknown element of the open output section as a canvas extra.
-    /// False when the element is not one (no output open, a handled name, no text).
+    /// Keeps an unknown element of the open output section as a canvas extra;
+    /// false when it is not one (no output open, a handled name, no text).
     bool addCanvasExtra(QStringView name, const QString& text);
     /// The canvas collected so far, its values reset for the next output.
-    VraxCanvas takeCanvas(const QString& id, const QString& name);
+    VraxCanvas takeCanvas(const QString& id, const QString& fallbackName);
 
-    QString canvasName;
-    std::optional<QString> canvasURLAttr;
-    QString whatToPrint;
-    QString photoEffect;
-    std::vector<VraxCanvasTemplate> templates;
-    std::vector<VraxCanvasDestination> destinations;
-    VraxExtras canvasExtras;
+    /// What has been collected: name, URL, templates, texts, destinations, extras.
+    VraxCanvas canvas;
     bool inOutput = false;
     bool inTemplate = false;
     bool inDestination = false;
 
 private:
-    QString m_currentTemplateRole;
-    QString m_currentTemplateFilepath;
-    std::optional<VraxCanvasDestination::Kind> m_currentDestKind;
-    std::optional<QString> m_currentDestQueue;
-    std::optional<QString> m_currentDestModel;
-    std::optional<QString> m_currentDestPaper;
-    std::optional<QString> m_currentDestGravity;
-    std::optional<std::int64_t> m_currentDestCopies;
-    std::optional<QString> m_currentDestFilepath;
-    VraxExtras m_currentDestExtras;
+    void endInDestination(QStringView name, const QString& text);
+
+    QString m_currentText;
+    QString m_templateRole;
+    QString m_templateFilepath;
+    std::optional<VraxCanvasDestination::Kind> m_destinationKind;
+    VraxCanvasDestination m_destination{};
 };

@@ -1,6 +1,5 @@
 #include "templates/VraxCanvasParser.h"
 
-#include "templates/VraxValueText.h"
 #include "templates/VraxXmlEvents.h"
 
 #include <QFileInfo>
@@ -21,35 +20,23 @@ std::expected<VraxCanvas, VraxCanvasParser::ParseError> VraxCanvasParser::result
 {
     if (!outcome)
         return std::unexpected(outcome.error());
-    const QString name = m_canvas.canvasName.isEmpty() ? QFileInfo(sourcePath).completeBaseName() : m_canvas.canvasName;
-    return m_canvas.takeCanvas(sourcePath, name);
+    return m_collector.takeCanvas(sourcePath, QFileInfo(sourcePath).completeBaseName());
 }
 
 void VraxCanvasParser::startElement(QStringView name, const QXmlStreamAttributes& attributes, qint64)
 {
-    m_currentText.clear();
+    m_collector.startElement(name, attributes);
     if (name == u"data" && attributes.hasAttribute(QLatin1String("name")))
-        m_canvas.canvasName = attributes.value(QLatin1String("name")).toString();
-    m_canvas.startElement(name, attributes);
-}
-
-void VraxCanvasParser::characters(QStringView text)
-{
-    m_currentText.append(text);
+        m_collector.canvas.name = attributes.value(QLatin1String("name")).toString();
 }
 
 void VraxCanvasParser::endElement(QStringView name, qint64)
 {
-    const QString text = VraxValueText::trimmed(m_currentText).toString();
-    if (m_canvas.inDestination) {
-        m_canvas.endInDestination(name, text);
-        m_currentText.clear();
-        return;
-    }
-    if (m_canvas.endCanvasElement(name, text))
+    const auto text = m_collector.endElement(name);
+    if (!text || m_collector.endCanvasElement(name, *text))
         return;
     if (name == u"output")
-        m_canvas.inOutput = false;
+        m_collector.inOutput = false;
     else
-        m_canvas.addCanvasExtra(name, text);
+        m_collector.addCanvasExtra(name, *text);
 }

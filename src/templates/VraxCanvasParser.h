@@ -24,12 +24,11 @@ public:
 
     // Called by the XML event loop.
     void startElement(QStringView name, const QXmlStreamAttributes& attributes, qint64 offset);
-    void characters(QStringView text);
+    void characters(QStringView text) { m_collector.characters(text); }
     void endElement(QStringView name, qint64 offset);
 
 private:
     std::expected<VraxCanvas, ParseError> result(std::expected<void, ParseError> outcome, const QString& sourcePath);
 
-    VraxCanvasCollector m_canvas;
-    QString m_currentText;
+    VraxCanvasCollector m_collector;
 };

@@ -42,7 +42,7 @@ std::expected<VraxPackage, VraxPackageParser::ParseError> VraxPackageParser::res
 
 void VraxPackageParser::startElement(QStringView name, const QXmlStreamAttributes& attributes, qint64)
 {
-    m_currentText.clear();
+    m_canvas.startElement(name, attributes);
     if (name == u"data") {
         if (attributes.hasAttribute(QLatin1String("name")))
             m_pkgName = attributes.value(QLatin1String("name")).toString();
@@ -60,36 +60,27 @@ void VraxPackageParser::startElement(QStringView name, const QXmlStreamAttribute
     } else if (name == u"quantity") {
         if (m_inPriceBlock)
             m_currentPriceStart = VraxValueText::integer(attributes.value(QLatin1String("start"))).value_or(1);
-    } else {
-        m_canvas.startElement(name, attributes);
     }
-}
-
-void VraxPackageParser::characters(QStringView text)
-{
-    m_currentText.append(text);
 }
 
 void VraxPackageParser::endElement(QStringView name, qint64)
 {
-    const QString text = VraxValueText::trimmed(m_currentText).toString();
-    if (m_canvas.inDestination) {
-        m_canvas.endInDestination(name, text);
-        m_currentText.clear();
+    const auto ended = m_canvas.endElement(name);
+    if (!ended)
         return;
-    }
+    const QString& text = *ended;
     if (m_inPriceBlock) {
         if (name == u"quantity") {
             m_prices.push_back(VraxPackagePrice{m_currentPriceStart, text});
             m_priceHadTiers = true;
-            m_currentText.clear();
+            m_canvas.clearText();
             return;
         }
         if (name == u"price") {
             if (!m_priceHadTiers && !text.isEmpty())
                 m_flatPrice = text;
             m_inPriceBlock = false;
-            m_currentText.clear();
+            m_canvas.clearText();
             return;
         }
     }
@@ -108,6 +99,5 @@ void VraxPackageParser::endElement(QStringView name, qint64)
 
 void VraxPackageParser::snapshotCurrentCanvas()
 {
-    const QString name = m_canvas.canvasName.isEmpty() ? QStringLiteral("(unnamed canvas)") : m_canvas.canvasName;
-    m_collectedCanvases.push_back(m_canvas.takeCanvas(m_sourcePath, name));
+    m_collectedCanvases.push_back(m_canvas.takeCanvas(m_sourcePath, QStringLiteral("(unnamed canvas)")));
 }

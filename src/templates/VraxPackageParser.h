@@ -24,7 +24,7 @@ public:
 
     // Called by the XML event loop.
     void startElement(QStringView name, const QXmlStreamAttributes& attributes, qint64 offset);
-    void characters(QStringView text);
+    void characters(QStringView text) { m_canvas.characters(text); }
     void endElement(QStringView name, qint64 offset);
 
 private:
@@ -43,5 +43,4 @@ private:
     std::int64_t m_currentPriceStart = 1;
     std::vector<VraxCanvas> m_collectedCanvases;
     VraxCanvasCollector m_canvas;
-    QString m_currentText;
 };

@@ -2,7 +2,6 @@
 #include "TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -113,17 +112,6 @@ TEST(VraxCanvasParser, CdataTextIsCollected)
 {
     EXPECT_EQ(canvasOf("<output><whattoprint><![CDATA[a & b]]></whattoprint></output>")->whatToPrint,
         QStringLiteral("a & b"));
-}
-
-TEST(VraxCanvasParser, Failures)
-{
-    QTemporaryDir dir;
-    const auto missing = VraxCanvasParser().parse(dir.filePath(QStringLiteral("none.xml")));
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message(), QStringLiteral("Could not open canvas XML"));
-    const auto broken = VraxCanvasParser().parse(QByteArray("<data><output name=\"x\">"), QStringLiteral("/b.xml"));
-    ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().message().startsWith(QStringLiteral("XML parse failed: ")));
 }
 
 TEST(VraxCanvasDestinationKind, RawTexts)

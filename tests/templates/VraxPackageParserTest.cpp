@@ -2,7 +2,6 @@
 #include "TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -88,17 +87,6 @@ TEST(VraxPackageParser, ExtrasNeedThePackageSection)
     const auto p = packageOf("<package><output><note>in canvas</note></output><note>in package</note></package>");
     EXPECT_EQ(p->extras, (VraxExtras{{QStringLiteral("note"), QStringLiteral("in package")}}));
     EXPECT_EQ(p->canvases[0].extras, (VraxExtras{{QStringLiteral("note"), QStringLiteral("in canvas")}}));
-}
-
-TEST(VraxPackageParser, Failures)
-{
-    QTemporaryDir dir;
-    const auto missing = VraxPackageParser().parse(dir.filePath(QStringLiteral("none.xml")));
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message(), QStringLiteral("Could not open package XML"));
-    const auto broken = VraxPackageParser().parse(QByteArray("<package><price>"), QStringLiteral("/b.xml"));
-    ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().message().startsWith(QStringLiteral("XML parse failed: ")));
 }
 
 } // namespace

@@ -26,13 +26,10 @@ TEST(VraxSerializerPrimitives, EscapeXMLText)
     EXPECT_EQ(escapeXMLText(u"line\r\nnext"), QStringLiteral("line&#13;\nnext"));
 }
 
-class NumberForms : public ::testing::TestWithParam<const char*> { };
+using NumberForms = templatetest::LocaleTest;
 
 TEST_P(NumberForms, FormatVraxDouble)
 {
-    testsupport::ScopedLocale locale(GetParam());
-    if (!locale.active())
-        GTEST_SKIP();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double value;

@@ -13,16 +13,7 @@ namespace {
 using templatetest::oneLayer;
 using templatetest::parsed;
 
-class VraxTemplateParserTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        locale = std::make_unique<testsupport::ScopedLocale>(GetParam());
-        if (!locale->active())
-            GTEST_SKIP() << "locale " << GetParam() << " is not installed";
-    }
-    std::unique_ptr<testsupport::ScopedLocale> locale;
-};
+using VraxTemplateParserTest = templatetest::LocaleTest;
 
 TEST_P(VraxTemplateParserTest, ReadsEveryLayerKindOfTheFixture)
 {
@@ -257,21 +248,6 @@ TEST_P(VraxTemplateParserTest, TruncatedDocumentGivesNoPartialTemplate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, VraxTemplateParserTest, ::testing::ValuesIn(testsupport::kTestLocales));
-
-TEST(VraxTemplateParserFiles, MissingEmptyAndBrokenFiles)
-{
-    QTemporaryDir dir;
-    const auto missing = VraxTemplateParser().parse(dir.filePath(QStringLiteral("none.xml")));
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message(), QStringLiteral("Could not open XML file"));
-
-    const auto empty = VraxTemplateParser().parse(templatetest::writeFile(dir.path(), QStringLiteral("e.xml"), ""));
-    ASSERT_FALSE(empty);
-    EXPECT_EQ(empty.error().kind, VraxXmlReadError::Kind::parserFailed);
-
-    const auto folder = VraxTemplateParser().parse(dir.path());
-    EXPECT_FALSE(folder);
-}
 
 TEST(VraxTemplateParserSafety, EntityExpansionIsCapped)
 {

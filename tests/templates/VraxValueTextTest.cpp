@@ -1,5 +1,5 @@
 #include "templates/VraxValueText.h"
-#include "support/TestSupport.h"
+#include "TemplateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,7 @@ namespace {
 
 using namespace VraxValueText;
 
-// Every table runs under the C and a German locale: files read the same everywhere.
-class VraxValueTextTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        locale = std::make_unique<testsupport::ScopedLocale>(GetParam());
-        if (!locale->active())
-            GTEST_SKIP() << "locale " << GetParam() << " is not installed";
-    }
-    std::unique_ptr<testsupport::ScopedLocale> locale;
-};
+using VraxValueTextTest = templatetest::LocaleTest;
 
 TEST_P(VraxValueTextTest, Numbers)
 {
