@@ -27,11 +27,11 @@ std::expected<VraxTemplate, VraxTemplateParser::VraxParseError> VraxTemplatePars
 }
 
 std::expected<VraxTemplate, VraxTemplateParser::VraxParseError> VraxTemplateParser::result(
-    std::expected<void, VraxParseError> outcome) const
+    std::expected<void, VraxParseError> outcome)
 {
     if (!outcome)
         return std::unexpected(outcome.error());
-    return VraxTemplate{m_size, m_layers};
+    return VraxTemplate{m_size, std::move(m_layers)}; // a reader reads one document
 }
 
 void VraxTemplateParser::startElement(QStringView name, const QXmlStreamAttributes& attributes, qint64 offset)

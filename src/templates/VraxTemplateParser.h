@@ -50,7 +50,7 @@ public:
     void endElement(QStringView name, qint64 offset);
 
 private:
-    std::expected<VraxTemplate, VraxParseError> result(std::expected<void, VraxParseError> outcome) const;
+    std::expected<VraxTemplate, VraxParseError> result(std::expected<void, VraxParseError> outcome);
     void assembleLayer();
 
     QSizeF m_size{0, 0};
