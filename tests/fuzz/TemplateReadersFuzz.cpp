@@ -1,4 +1,7 @@
-#include "VraxReaderFuzzing.h"
+// libFuzzer target: the VRAX template, canvas and package readers and the
+// serializer's checks over arbitrary bytes. Built and run by
+// tests/fuzz/run-template-fuzz (g++, AddressSanitizer).
+#include "templates/VraxReaderFuzzing.h"
 
 #include <QCoreApplication>
 
