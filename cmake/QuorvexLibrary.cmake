@@ -25,7 +25,7 @@ function(quorvex_test area)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUORVEX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT 120
       LABELS ${area})
 endfunction()
