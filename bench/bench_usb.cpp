@@ -6,8 +6,8 @@
 // shown as well.
 #include "platform/SimulatedBulkPipe.h"
 #include "platform/SimulatedPtpDevice.h"
-#include "platform/UsbPtpContainer.h"
 #include "platform/UsbPtpLink.h"
+#include "ptp/PtpContainer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,14 +73,13 @@ void BM_UsbGetObject40MB(benchmark::State& state)
     auto device = std::make_shared<ObjectDevice>();
     auto pipe = std::make_shared<SimulatedBulkPipe>(device);
     UsbPtpLink link(pipe);
-    const UsbPtpLink::Timeouts timeouts;
+    const PtpTimeouts timeouts;
     std::uint32_t transactionId = 1;
     double bestSeconds = 1e9;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::uint32_t id = transactionId++;
-        const QByteArray command
-            = UsbPtpContainer::withParameters(UsbPtpContainer::kCommand, 0x1009, id, std::vector<std::uint32_t>{1});
+        const QByteArray command = PtpContainer::command(0x1009, id, std::vector<std::uint32_t>{1});
         auto incoming = link.exchange(id, command, {}, timeouts);
         if (!incoming || incoming->data.size() != kObjectBytes + 12) {
             state.SkipWithError("transfer failed");

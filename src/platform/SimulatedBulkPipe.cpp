@@ -2,7 +2,7 @@
 
 #include "platform/SimulatedPipeDevice.h"
 #include "platform/UsbClassRequests.h"
-#include "platform/UsbPtpContainer.h"
+#include "ptp/PtpContainer.h"
 
 #include <QtEndian>
 
@@ -163,10 +163,10 @@ std::vector<QByteArray> SimulatedBulkPipe::takeHostContainers(QByteArrayView byt
     m_fromHost.append(bytes);
     std::vector<QByteArray> containers;
     for (;;) {
-        const auto head = UsbPtpContainer::readHeader(m_fromHost);
+        const auto head = PtpContainer::readHeader(m_fromHost);
         if (!head || m_fromHost.size() < static_cast<qsizetype>(head->length))
             break;
-        if (head->length < UsbPtpContainer::kHeaderSize) {
+        if (head->length < PtpContainerHeader::kSize) {
             m_violations << QStringLiteral("a container with a length field of %1").arg(head->length);
             m_fromHost.clear();
             break;

@@ -2,7 +2,7 @@
 
 #include "platform/SimulatedBulkPipe.h"
 #include "platform/UsbClassRequests.h"
-#include "platform/UsbPtpContainer.h"
+#include "ptp/PtpContainer.h"
 
 namespace {
 
@@ -52,35 +52,35 @@ QStringList SimulatedPtpDevice::protocolErrors() const
 void SimulatedPtpDevice::pushEvent(std::uint16_t code, std::vector<std::uint32_t> parameters, std::uint32_t transactionId)
 {
     if (SimulatedBulkPipe* target = pipe())
-        target->sendEvent(UsbPtpContainer::withParameters(UsbPtpContainer::kEvent, code, transactionId, parameters));
+        target->sendEvent(PtpContainer::withParameters(PtpContainerType::event, code, transactionId, parameters));
 }
 
 void SimulatedPtpDevice::containerFromHost(QByteArray container)
 {
-    const auto head = UsbPtpContainer::readHeader(container);
+    const auto head = PtpContainer::readHeader(container);
     if (!head)
         return;
     std::optional<Operation> ready;
     {
         std::lock_guard lock(m_mutex);
-        if (head->type == UsbPtpContainer::kCommand) {
+        if (head->type == static_cast<std::uint16_t>(PtpContainerType::command)) {
             if (m_awaitingData)
                 m_protocolErrors << QStringLiteral("a command while the data of 0x%1 was awaited")
                                         .arg(m_awaitingData->opcode, 4, 16, QLatin1Char('0'));
-            Operation operation{head->code, head->transactionId, UsbPtpContainer::parameters(container), {}};
+            Operation operation{head->code, head->transactionId, PtpContainer::readResponse(container)->parameters, {}};
             if (hasDataOut(head->code))
                 m_awaitingData = std::move(operation);
             else
                 ready = std::move(operation);
-        } else if (head->type == UsbPtpContainer::kData && m_awaitingData
+        } else if (head->type == static_cast<std::uint16_t>(PtpContainerType::data) && m_awaitingData
             && m_awaitingData->transactionId == head->transactionId) {
-            m_awaitingData->dataOut = container.sliced(UsbPtpContainer::kHeaderSize);
+            m_awaitingData->dataOut = container.sliced(PtpContainerHeader::kSize);
             ready = std::exchange(m_awaitingData, std::nullopt);
         } else {
             m_protocolErrors << QStringLiteral("an unexpected container of type %1 for transaction %2")
                                     .arg(head->type)
                                     .arg(head->transactionId);
-            if (head->type == UsbPtpContainer::kData)
+            if (head->type == static_cast<std::uint16_t>(PtpContainerType::data))
                 ready = Operation{head->code, head->transactionId, {}, {}};
         }
     }
@@ -99,17 +99,15 @@ void SimulatedPtpDevice::answer(const Operation& operation, const Answer& answer
     }
     if (answer.dataIn) {
         const QByteArray& payload = *answer.dataIn;
-        const auto length = static_cast<std::uint32_t>(UsbPtpContainer::kHeaderSize + payload.size());
-        QByteArray head
-            = UsbPtpContainer::header(length, UsbPtpContainer::kData, operation.opcode, operation.transactionId);
+        QByteArray head = PtpContainer::dataHeader(operation.opcode, operation.transactionId, payload.size());
         if (answer.truncateDataTo) {
             target->sendContainer({head, payload.first(std::min(*answer.truncateDataTo, payload.size()))});
             return;
         }
         target->sendContainer({head, payload});
     }
-    target->sendContainer({UsbPtpContainer::withParameters(
-        UsbPtpContainer::kResponse, answer.code, operation.transactionId, answer.parameters)});
+    target->sendContainer({PtpContainer::withParameters(
+        PtpContainerType::response, answer.code, operation.transactionId, answer.parameters)});
 }
 
 void SimulatedPtpDevice::cancelTransaction(std::uint32_t)

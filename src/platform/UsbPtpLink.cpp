@@ -3,7 +3,8 @@
 #include "foundation/Log.h"
 #include "platform/UsbClassRequests.h"
 #include "platform/UsbDeadline.h"
-#include "platform/UsbPtpContainer.h"
+#include "ptp/PtpContainer.h"
+#include "ptp/PtpTransport.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ UsbPtpLink::UsbPtpLink(std::shared_ptr<BulkPipe> pipe)
 }
 
 std::expected<UsbPtpLink::Incoming, UsbError> UsbPtpLink::exchange(
-    std::uint32_t transactionId, QByteArrayView command, QByteArrayView dataOut, const Timeouts& timeouts)
+    std::uint32_t transactionId, QByteArrayView command, QByteArrayView dataOut, const PtpTimeouts& timeouts)
 {
     if (m_gone)
         return std::unexpected(UsbError::noDevice(QStringLiteral("the device is gone")));
-    const auto head = UsbPtpContainer::readHeader(command);
+    const auto head = PtpContainer::readHeader(command);
     const QString operation = QStringLiteral("operation %1").arg(hex4(head ? head->code : 0));
 
     if (auto sent = m_writer.write(command, timeouts.commandTimeoutMs); !sent)
@@ -50,16 +51,16 @@ std::expected<UsbPtpLink::Incoming, UsbError> UsbPtpLink::exchange(
     return incoming;
 }
 
-std::expected<UsbPtpLink::Incoming, UsbError> UsbPtpLink::receive(std::uint32_t transactionId, const Timeouts& timeouts)
+std::expected<UsbPtpLink::Incoming, UsbError> UsbPtpLink::receive(std::uint32_t transactionId, const PtpTimeouts& timeouts)
 {
     Incoming incoming;
     const auto bodyTimeout = [&](qint64 length) { return timeouts.dataTimeoutMs(length); };
     int stale = 0;
     for (;;) {
-        auto container = m_reader.read(kMaxDataPayloadBytes, timeouts.commandTimeoutMs, bodyTimeout);
+        auto container = m_reader.read(PtpTransport::kMaxDataInBytes, timeouts.commandTimeoutMs, bodyTimeout);
         if (!container)
             return std::unexpected(container.error());
-        const auto head = *UsbPtpContainer::readHeader(*container);
+        const auto head = *PtpContainer::readHeader(*container);
         if (head.transactionId != transactionId) {
             // Left over from a transaction that was abandoned; an answer to a later one is taken as ours.
             const bool older = static_cast<std::int32_t>(transactionId - head.transactionId) > 0;
@@ -74,11 +75,11 @@ std::expected<UsbPtpLink::Incoming, UsbError> UsbPtpLink::receive(std::uint32_t 
             if (older)
                 return std::unexpected(UsbError::protocol(QStringLiteral("only containers of earlier transactions")));
         }
-        if (head.type == UsbPtpContainer::kResponse) {
+        if (head.type == static_cast<std::uint16_t>(PtpContainerType::response)) {
             incoming.response = std::move(*container);
             return incoming;
         }
-        if (head.type != UsbPtpContainer::kData || !incoming.data.isEmpty())
+        if (head.type != static_cast<std::uint16_t>(PtpContainerType::data) || !incoming.data.isEmpty())
             return std::unexpected(UsbError::protocol(
                 QStringLiteral("a container of type %1 where a data or response container belongs").arg(head.type)));
         incoming.data = std::move(*container);

@@ -3,6 +3,7 @@
 #include "platform/BulkPipe.h"
 #include "platform/UsbContainerReader.h"
 #include "platform/UsbContainerWriter.h"
+#include "ptp/PtpTimeouts.h"
 
 #include <QByteArray>
 
@@ -19,21 +20,12 @@
 /// status, clearing halted endpoints, dropping stale bytes) so that the next
 /// transaction starts clean. Once the device is gone every call fails at once.
 ///
+/// Data-in phases larger than `PtpTransport::kMaxDataInBytes` are refused
+/// from their header, before memory is set aside for them.
+///
 /// One transaction at a time: the transport above serialises the callers.
 class UsbPtpLink {
 public:
-    struct Timeouts {
-        /// Sending a command, and waiting for the first bytes of an answer.
-        std::chrono::milliseconds commandTimeoutMs{5000};
-        /// The slowest transfer rate still counted as progress.
-        qint64 minimumBytesPerSecond = 2'000'000;
-
-        std::chrono::milliseconds dataTimeoutMs(qint64 bytes) const
-        {
-            return commandTimeoutMs + std::chrono::milliseconds(bytes * 1000 / minimumBytesPerSecond);
-        }
-    };
-
     /// What the device answered: the whole data-in container (empty when the
     /// operation had none) and the whole response container.
     struct Incoming {
@@ -41,8 +33,6 @@ public:
         QByteArray response;
     };
 
-    /// The largest data-in payload accepted; a larger announcement is refused before memory is set aside.
-    static constexpr qsizetype kMaxDataPayloadBytes = 256 * 1024 * 1024;
     /// Containers of earlier transactions skipped before the answer counts as broken.
     static constexpr int kMaxStaleContainers = 8;
 
@@ -51,7 +41,7 @@ public:
     /// One transaction. `command` and `dataOut` are whole containers; `dataOut` is empty when the
     /// operation has no data-out phase.
     std::expected<Incoming, UsbError> exchange(
-        std::uint32_t transactionId, QByteArrayView command, QByteArrayView dataOut, const Timeouts& timeouts);
+        std::uint32_t transactionId, QByteArrayView command, QByteArrayView dataOut, const PtpTimeouts& timeouts);
 
     /// True once the device has gone away.
     bool isGone() const { return m_gone; }
@@ -59,7 +49,7 @@ public:
     BulkPipe& pipe() { return *m_pipe; }
 
 private:
-    std::expected<Incoming, UsbError> receive(std::uint32_t transactionId, const Timeouts& timeouts);
+    std::expected<Incoming, UsbError> receive(std::uint32_t transactionId, const PtpTimeouts& timeouts);
     UsbError failed(UsbError error, std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
     void recover(std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
 

@@ -2,7 +2,7 @@
 
 #include "platform/SimulatedBulkPipe.h"
 #include "platform/SimulatedPtpDevice.h"
-#include "platform/UsbPtpContainer.h"
+#include "ptp/PtpContainer.h"
 
 #include <QByteArray>
 
@@ -43,8 +43,8 @@ public:
     /// Queues a response of an earlier transaction, as a device that missed a cancel would.
     void sendStaleResponse(std::uint32_t transactionId)
     {
-        pipe()->sendContainer({UsbPtpContainer::withParameters(
-            UsbPtpContainer::kResponse, 0x2001, transactionId, std::vector<std::uint32_t>{})});
+        pipe()->sendContainer({PtpContainer::withParameters(
+            PtpContainerType::response, 0x2001, transactionId, std::vector<std::uint32_t>{})});
     }
 
     QByteArray lastDataOut() const

@@ -36,8 +36,8 @@ TEST(UsbEventReader, DeliversPushedEventsInOrderAndReportsTheDeviceGone)
     }));
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(UsbPtpContainer::readHeader(events[0])->code, 0x4002);
-        EXPECT_EQ(UsbPtpContainer::parameters(events[1]), (std::vector<std::uint32_t>{1, 2, 3}));
+        EXPECT_EQ(PtpContainer::readHeader(events[0])->code, 0x4002);
+        EXPECT_EQ(PtpContainer::readEvent(events[1])->parameters, (std::vector<std::uint32_t>{1, 2, 3}));
         EXPECT_EQ(events[2].size(), 12);
     }
     pipe->disconnect();

@@ -4,6 +4,8 @@
 
 #include "platform/UsbClassRequests.h"
 #include "platform/UsbPtpLink.h"
+#include "ptp/PtpContainer.h"
+#include "ptp/PtpTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +27,10 @@ struct Rig {
         std::uint16_t opcode, std::vector<std::uint32_t> parameters = {}, const QByteArray& dataOut = {})
     {
         const std::uint32_t id = transactionId++;
-        const QByteArray command = UsbPtpContainer::withParameters(UsbPtpContainer::kCommand, opcode, id, parameters);
+        const QByteArray command = PtpContainer::command(opcode, id, parameters);
         QByteArray data;
         if (!dataOut.isNull())
-            data = UsbPtpContainer::header(static_cast<std::uint32_t>(12 + dataOut.size()), UsbPtpContainer::kData,
-                       opcode, id)
-                + dataOut;
+            data = PtpContainer::data(opcode, id, dataOut);
         return link.exchange(id, command, data, timeouts);
     }
 
@@ -41,20 +41,20 @@ struct Rig {
         EXPECT_TRUE(incoming.has_value()) << (incoming ? "" : incoming.error().message.toStdString());
         if (!incoming)
             return {};
-        EXPECT_EQ(UsbPtpContainer::readHeader(incoming->response)->code, 0x2001);
+        EXPECT_EQ(PtpContainer::readHeader(incoming->response)->code, 0x2001);
         return incoming->data.sliced(12);
     }
 
     bool ping()
     {
         auto incoming = exchange(LoopbackPtpDevice::kPing);
-        return incoming && incoming->data.isEmpty() && UsbPtpContainer::readHeader(incoming->response)->code == 0x2001;
+        return incoming && incoming->data.isEmpty() && PtpContainer::readHeader(incoming->response)->code == 0x2001;
     }
 
     std::shared_ptr<LoopbackPtpDevice> device;
     std::shared_ptr<SimulatedBulkPipe> pipe;
     UsbPtpLink link;
-    UsbPtpLink::Timeouts timeouts;
+    PtpTimeouts timeouts;
     std::uint32_t transactionId = 1;
 };
 
@@ -126,7 +126,7 @@ TEST_P(DataOutSizes, ReachTheDeviceWithZeroLengthPacketsWhereNeeded)
     const QByteArray data = LoopbackPtpDevice::pattern(c.payload, 11);
     auto incoming = rig.exchange(LoopbackPtpDevice::kSendObject, {}, data);
     ASSERT_TRUE(incoming.has_value()) << incoming.error().message.toStdString();
-    const auto parameters = UsbPtpContainer::parameters(incoming->response);
+    const auto parameters = PtpContainer::readResponse(incoming->response)->parameters;
     ASSERT_EQ(parameters.size(), 2u);
     EXPECT_EQ(parameters[0], static_cast<std::uint32_t>(c.payload));
     EXPECT_EQ(parameters[1], LoopbackPtpDevice::checksum(data));
@@ -260,7 +260,7 @@ TEST(UsbPtpLink, OversizedAnnouncementIsRefusedBeforeAnyMemoryIsSetAside)
             return std::nullopt;
         // Never touched: only the header that announces it is sent.
         SimulatedPtpDevice::Answer answer
-            = SimulatedPtpDevice::withData(QByteArray(UsbPtpLink::kMaxDataPayloadBytes + 1, Qt::Uninitialized));
+            = SimulatedPtpDevice::withData(QByteArray(PtpTransport::kMaxDataInBytes + 1, Qt::Uninitialized));
         answer.truncateDataTo = 0;
         return answer;
     };
@@ -307,8 +307,8 @@ TEST(UsbPtpLink, ResponseWithoutDataPhaseCarriesItsParameters)
     auto incoming = rig.exchange(LoopbackPtpDevice::kGetObject, {100, 0});
     ASSERT_TRUE(incoming.has_value());
     EXPECT_TRUE(incoming->data.isEmpty());
-    EXPECT_EQ(UsbPtpContainer::readHeader(incoming->response)->code, 0x2019);
-    EXPECT_EQ(UsbPtpContainer::parameters(incoming->response), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(PtpContainer::readHeader(incoming->response)->code, 0x2019);
+    EXPECT_EQ(PtpContainer::readResponse(incoming->response)->parameters, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#include "platform/UsbPtpTransport.h"
+
+UsbPtpTransport::UsbPtpTransport(std::shared_ptr<BulkPipe> pipe, GoneHandler onGone)
+    : m_pipe(std::move(pipe))
+    , m_link(m_pipe)
+    , m_onGone(std::move(onGone))
+{
+    m_events = std::make_unique<UsbEventReader>(
+        m_pipe, [this](const QByteArray& container) { receiveEventContainer(container); },
+        [this](const UsbError&) { markGone(); });
+}
+
+UsbPtpTransport::~UsbPtpTransport()
+{
+    close();
+}
+
+void UsbPtpTransport::close()
+{
+    m_closed = true;
+    m_events->stop();
+}
+
+void UsbPtpTransport::markGone()
+{
+    m_gone = true;
+    std::call_once(m_goneOnce, [this] {
+        if (m_onGone)
+            m_onGone();
+    });
+}
+
+PtpTransportError UsbPtpTransport::toTransportError(const UsbError& error)
+{
+    using Kind = PtpTransportError::Kind;
+    switch (error.kind) {
+    case UsbError::Kind::noDevice:
+        return {Kind::closed, error.message};
+    case UsbError::Kind::timeout:
+        return {Kind::timeout, error.message};
+    case UsbError::Kind::protocol:
+    case UsbError::Kind::overflow:
+        return {Kind::malformed, error.message};
+    case UsbError::Kind::stall:
+    case UsbError::Kind::busy:
+    case UsbError::Kind::accessDenied:
+    case UsbError::Kind::io:
+        break;
+    }
+    return {Kind::io, error.message};
+}
+
+std::expected<PtpContainerTransport::Incoming, PtpTransportError> UsbPtpTransport::exchangeContainers(
+    const Outgoing& outgoing, const PtpTimeouts& timeouts)
+{
+    if (m_gone)
+        return std::unexpected(PtpTransportError{PtpTransportError::Kind::closed, QStringLiteral("the camera is gone")});
+    if (m_closed)
+        return std::unexpected(
+            PtpTransportError{PtpTransportError::Kind::closed, QStringLiteral("the camera's session is closed")});
+    auto incoming = m_link.exchange(outgoing.transactionId, outgoing.command, outgoing.data, timeouts);
+    if (!incoming) {
+        if (m_link.isGone())
+            markGone();
+        return std::unexpected(toTransportError(incoming.error()));
+    }
+    return Incoming{std::move(incoming->data), std::move(incoming->response)};
+}

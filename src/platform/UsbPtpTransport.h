@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/BulkPipe.h"
+#include "platform/UsbEventReader.h"
+#include "platform/UsbPtpLink.h"
+#include "ptp/PtpContainerTransport.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+/// The PTP transport of a USB still-image interface: transactions over the
+/// bulk endpoints (one at a time, from any thread, in arrival order), pushed
+/// events from the interrupt endpoint to the event handler. Once the device
+/// is gone, or the transport is closed, the transaction in flight ends with
+/// an error and so does every waiting and later one, at once.
+class UsbPtpTransport final : public PtpContainerTransport {
+public:
+    /// Called once, on the thread that noticed, when the device goes away.
+    using GoneHandler = std::function<void()>;
+
+    explicit UsbPtpTransport(std::shared_ptr<BulkPipe> pipe, GoneHandler onGone = {});
+    ~UsbPtpTransport() override;
+
+    /// Stops the event reader; later transactions fail with `closed`. The pipe
+    /// is let go when the transport is destroyed.
+    void close();
+
+    bool isGone() const { return m_gone.load(); }
+
+    /// The error a USB failure becomes for the layers above.
+    static PtpTransportError toTransportError(const UsbError& error);
+
+protected:
+    std::expected<Incoming, PtpTransportError> exchangeContainers(
+        const Outgoing& outgoing, const PtpTimeouts& timeouts) override;
+
+private:
+    void markGone();
+
+    std::shared_ptr<BulkPipe> m_pipe;
+    UsbPtpLink m_link;
+    GoneHandler m_onGone;
+    std::atomic<bool> m_gone{false};
+    std::atomic<bool> m_closed{false};
+    std::once_flag m_goneOnce;
+    // Last: its thread calls back into the members above, so it stops first.
+    std::unique_ptr<UsbEventReader> m_events;
+};
