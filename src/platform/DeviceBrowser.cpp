@@ -1,6 +1,9 @@
 #include "platform/DeviceBrowser.h"
 
 #include "foundation/Log.h"
+#include "platform/LibusbDeviceMonitor.h"
+#include "platform/SimulatedCanonBody.h"
+#include "platform/SimulatedUsbDeviceMonitor.h"
 
 #include <algorithm>
 
@@ -9,6 +12,33 @@ DeviceBrowser::DeviceBrowser(std::vector<std::shared_ptr<UsbDeviceMonitor>> moni
     , m_monitors(std::move(monitors))
 {
     qRegisterMetaType<UsbDeviceInfo>();
+    qRegisterMetaType<std::shared_ptr<CameraDevice>>();
+}
+
+std::unique_ptr<DeviceBrowser> DeviceBrowser::forThisSystem(QObject* parent)
+{
+    std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors{std::make_shared<LibusbDeviceMonitor>()};
+    const QStringList names
+        = qEnvironmentVariable("QUORVEX_SIMULATED_DEVICES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!names.isEmpty()) {
+        auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
+        for (const QString& name : names) {
+            if (name.trimmed() == QLatin1String("canon-eos")) {
+                UsbDeviceInfo info;
+                info.path = QString::fromLatin1(SimulatedCanonBody::kPath);
+                info.vendorId = SimulatedCanonBody::kVendorId;
+                info.productId = SimulatedCanonBody::kProductId;
+                info.manufacturer = QStringLiteral("Canon Inc.");
+                info.product = QStringLiteral("Canon Digital Camera");
+                simulated->plugIn(info, std::make_shared<SimulatedCanonBody>());
+            } else {
+                Log::shared().error("usb", QStringLiteral("QUORVEX_SIMULATED_DEVICES: no simulated device called \"%1\"")
+                        .arg(name.trimmed()));
+            }
+        }
+        monitors.push_back(simulated);
+    }
+    return std::make_unique<DeviceBrowser>(std::move(monitors), parent);
 }
 
 DeviceBrowser::~DeviceBrowser()
@@ -53,8 +83,8 @@ void DeviceBrowser::arrived(std::size_t monitor, const std::vector<UsbDeviceInfo
         return; // reported just before a stop
     std::vector<UsbDeviceInfo> fresh;
     for (const UsbDeviceInfo& device : devices) {
-        const bool known = std::any_of(
-            m_devices.cbegin(), m_devices.cend(), [&](const UsbDeviceInfo& d) { return d.path == device.path; });
+        const bool known = std::any_of(m_devices.cbegin(), m_devices.cend(),
+            [&](const std::shared_ptr<CameraDevice>& d) { return d->path() == device.path; });
         if (!known)
             fresh.push_back(device);
     }
@@ -64,29 +94,32 @@ void DeviceBrowser::arrived(std::size_t monitor, const std::vector<UsbDeviceInfo
             std::lock_guard lock(m_ownersMutex);
             m_owners[device.path] = m_monitors[monitor];
         }
-        m_devices.append(device);
+        auto camera = std::make_shared<CameraDevice>(
+            device, [owner = m_monitors[monitor], path = device.path] { return owner->open(path); });
+        m_devices.append(camera);
         Log::shared().info("usb", QStringLiteral("camera device %1 (%2:%3) at %4%5")
                 .arg(device.displayName())
                 .arg(device.vendorId, 4, 16, QLatin1Char('0'))
                 .arg(device.productId, 4, 16, QLatin1Char('0'))
                 .arg(device.path, device.problem.isEmpty() ? QString() : QStringLiteral(" — ") + device.problem));
-        emit deviceAdded(device, i + 1 < fresh.size());
+        emit deviceAdded(camera, i + 1 < fresh.size());
     }
 }
 
 void DeviceBrowser::left(const QString& path)
 {
-    const auto it = std::find_if(
-        m_devices.begin(), m_devices.end(), [&](const UsbDeviceInfo& device) { return device.path == path; });
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(),
+        [&](const std::shared_ptr<CameraDevice>& device) { return device->path() == path; });
     if (it == m_devices.end())
         return;
-    const UsbDeviceInfo device = *it;
+    const std::shared_ptr<CameraDevice> device = *it;
     m_devices.erase(it);
     {
         std::lock_guard lock(m_ownersMutex);
         m_owners.erase(path);
     }
-    Log::shared().info("usb", QStringLiteral("camera device %1 at %2 went away").arg(device.displayName(), path));
+    Log::shared().info("usb", QStringLiteral("camera device %1 at %2 went away").arg(device->usbInfo().displayName(), path));
+    device->markRemoved();
     emit deviceRemoved(device, false);
 }
 

@@ -77,11 +77,28 @@ void SimulatedBulkPipe::discardBulkIn()
 
 void SimulatedBulkPipe::disconnect()
 {
+    std::function<void()> handler;
     {
         std::lock_guard lock(m_mutex);
-        m_connected = false;
+        handler = goneLocked();
     }
     m_changed.notify_all();
+    if (handler)
+        handler();
+}
+
+std::function<void()> SimulatedBulkPipe::goneLocked()
+{
+    if (!m_connected)
+        return {};
+    m_connected = false;
+    return std::exchange(m_onDisconnect, {});
+}
+
+void SimulatedBulkPipe::setDisconnectHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_onDisconnect = std::move(handler);
 }
 
 void SimulatedBulkPipe::disconnectAfterBulkInBytes(qint64 bytes)
@@ -265,8 +282,11 @@ std::expected<qsizetype, UsbError> SimulatedBulkPipe::read(std::span<char> buffe
             n = std::max<qint64>(0, m_disconnectAt - m_bulkInRead);
             copyOut(segment, buffer.data() + got, n);
             m_bulkInRead += n;
-            m_connected = false;
+            const std::function<void()> handler = goneLocked();
+            lock.unlock();
             m_changed.notify_all();
+            if (handler)
+                handler();
             return std::unexpected(gone());
         }
         copyOut(segment, buffer.data() + got, n);

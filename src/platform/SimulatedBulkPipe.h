@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +46,8 @@ public:
     void discardBulkIn();
     /// The device goes away: every transfer fails from now on, and waiting ones wake.
     void disconnect();
+    /// Called once, outside the pipe's lock, when the device goes away (for the monitor to report it).
+    void setDisconnectHandler(std::function<void()> handler);
 
     // Faults a test asks for.
 
@@ -87,6 +90,8 @@ private:
     };
 
     std::expected<void, UsbError> usable(UsbEndpoint endpoint) const;
+    /// Marks the device gone; gives the handler to call once the lock is released.
+    std::function<void()> goneLocked();
     /// Waits until the endpoint has something to deliver, is halted, or the device is gone.
     std::expected<void, UsbError> awaitTransfer(
         std::unique_lock<std::mutex>& lock, UsbEndpoint endpoint, std::chrono::steady_clock::time_point deadline);
@@ -110,4 +115,5 @@ private:
     bool m_zeroLengthPacketOwed = false;
     QStringList m_violations;
     std::vector<std::uint8_t> m_classRequests;
+    std::function<void()> m_onDisconnect;
 };

@@ -78,6 +78,11 @@ std::expected<std::shared_ptr<BulkPipe>, UsbError> SimulatedUsbDeviceMonitor::op
     if (auto open = plugged.pipe.lock(); open && open->isConnected())
         return std::unexpected(UsbError::busyDevice(plugged.info.displayName()));
     auto pipe = std::make_shared<SimulatedBulkPipe>(plugged.device, plugged.options);
+    // A device that vanishes is off the bus, as an unplugged one is.
+    pipe->setDisconnectHandler([monitor = weak_from_this(), path] {
+        if (auto self = monitor.lock())
+            self->unplug(path);
+    });
     plugged.pipe = pipe;
     return pipe;
 }

@@ -12,8 +12,11 @@ class SimulatedPipeDevice;
 /// The twin of the libusb monitor: devices simulated in this process, which
 /// a test or the demo plugs in and pulls out. Opening one gives a simulated
 /// pipe to it; a device already open elsewhere answers busy, as a claimed
-/// interface does; pulling it out makes its open pipe vanish.
-class SimulatedUsbDeviceMonitor final : public UsbDeviceMonitor {
+/// interface does; pulling it out makes its open pipe vanish, and a pipe that
+/// vanishes by itself (a fault a test asked for) takes its device off the bus.
+/// Made with std::make_shared.
+class SimulatedUsbDeviceMonitor final : public UsbDeviceMonitor,
+                                        public std::enable_shared_from_this<SimulatedUsbDeviceMonitor> {
 public:
     /// Plugs a device in under `info.path`; reported at once while started.
     void plugIn(UsbDeviceInfo info, std::shared_ptr<SimulatedPipeDevice> device,

@@ -2,7 +2,7 @@
 
 UsbPtpTransport::UsbPtpTransport(std::shared_ptr<BulkPipe> pipe, GoneHandler onGone)
     : m_pipe(std::move(pipe))
-    , m_link(m_pipe)
+    , m_link(std::make_unique<UsbPtpLink>(m_pipe))
     , m_onGone(std::move(onGone))
 {
     m_events = std::make_unique<UsbEventReader>(
@@ -18,7 +18,10 @@ UsbPtpTransport::~UsbPtpTransport()
 void UsbPtpTransport::close()
 {
     m_closed = true;
-    m_events->stop();
+    std::lock_guard lock(m_linkMutex);
+    m_events.reset(); // joins its thread
+    m_link.reset();
+    m_pipe.reset();
 }
 
 void UsbPtpTransport::markGone()
@@ -55,12 +58,13 @@ std::expected<PtpContainerTransport::Incoming, PtpTransportError> UsbPtpTranspor
 {
     if (m_gone)
         return std::unexpected(PtpTransportError{PtpTransportError::Kind::closed, QStringLiteral("the camera is gone")});
-    if (m_closed)
+    std::lock_guard lock(m_linkMutex);
+    if (m_closed || !m_link)
         return std::unexpected(
             PtpTransportError{PtpTransportError::Kind::closed, QStringLiteral("the camera's session is closed")});
-    auto incoming = m_link.exchange(outgoing.transactionId, outgoing.command, outgoing.data, timeouts);
+    auto incoming = m_link->exchange(outgoing.transactionId, outgoing.command, outgoing.data, timeouts);
     if (!incoming) {
-        if (m_link.isGone())
+        if (m_link->isGone())
             markGone();
         return std::unexpected(toTransportError(incoming.error()));
     }

@@ -23,8 +23,9 @@ public:
     explicit UsbPtpTransport(std::shared_ptr<BulkPipe> pipe, GoneHandler onGone = {});
     ~UsbPtpTransport() override;
 
-    /// Stops the event reader; later transactions fail with `closed`. The pipe
-    /// is let go when the transport is destroyed.
+    /// Stops the event reader, waits for the transaction in flight, and lets
+    /// the pipe go (so the device can be opened again); later transactions
+    /// fail with `closed`.
     void close();
 
     bool isGone() const { return m_gone.load(); }
@@ -39,8 +40,10 @@ protected:
 private:
     void markGone();
 
+    /// Held while a transaction uses the link; `close` takes it to let the pipe go.
+    std::mutex m_linkMutex;
     std::shared_ptr<BulkPipe> m_pipe;
-    UsbPtpLink m_link;
+    std::unique_ptr<UsbPtpLink> m_link;
     GoneHandler m_onGone;
     std::atomic<bool> m_gone{false};
     std::atomic<bool> m_closed{false};

@@ -56,7 +56,7 @@ TEST(DeviceBrowser, ReportsDevicesPresentAtStartAsOneBurst)
     EXPECT_TRUE(rig.added.at(0).at(1).toBool());  // more coming
     EXPECT_FALSE(rig.added.at(1).at(1).toBool()); // the last of the burst
     EXPECT_EQ(rig.browser.devices().size(), 2);
-    EXPECT_EQ(rig.browser.devices().at(1).vendorId, 0x04B0);
+    EXPECT_EQ(rig.browser.devices().at(1)->usbVendorID(), 0x04B0);
 }
 
 TEST(DeviceBrowser, ReportsFromAnyThreadOnTheGuiThread)
@@ -67,7 +67,7 @@ TEST(DeviceBrowser, ReportsFromAnyThreadOnTheGuiThread)
     plug.join();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 1; }));
     EXPECT_TRUE(rig.onGuiThread);
-    EXPECT_EQ(rig.added.at(0).at(0).value<UsbDeviceInfo>().path, "sim:late");
+    EXPECT_EQ(rig.added.at(0).at(0).value<std::shared_ptr<CameraDevice>>()->path(), "sim:late");
 }
 
 TEST(DeviceBrowser, UnpluggingRemovesTheDeviceAndItsOpenPipeVanishes)
