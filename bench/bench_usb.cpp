@@ -7,6 +7,7 @@
 #include "platform/SimulatedBulkPipe.h"
 #include "platform/SimulatedPtpDevice.h"
 #include "platform/UsbPtpLink.h"
+#include "platform/UsbPtpTransport.h"
 #include "ptp/PtpContainer.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +95,29 @@ void BM_UsbGetObject40MB(benchmark::State& state)
     state.counters["vs_warm_memcpy"] = memcpySeconds(false, 10) / bestSeconds;
 }
 BENCHMARK(BM_UsbGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same object through the whole transport the layers above use: the turn
+// queue, transaction IDs and the checks of the data container.
+void BM_UsbTransportGetObject40MB(benchmark::State& state)
+{
+    auto device = std::make_shared<ObjectDevice>();
+    UsbPtpTransport transport(std::make_shared<SimulatedBulkPipe>(device));
+    double bestSeconds = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto reply = transport.transact({0x1009, {1}, {}});
+        if (!reply || reply->dataIn.size() != kObjectBytes) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        benchmark::DoNotOptimize(reply->dataIn.constData());
+        bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * kObjectBytes);
+    state.counters["vs_fresh_memcpy"] = memcpySeconds(true, 10) / bestSeconds;
+    state.counters["vs_warm_memcpy"] = memcpySeconds(false, 10) / bestSeconds;
+}
+BENCHMARK(BM_UsbTransportGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
