@@ -69,30 +69,44 @@ void BM_Memcpy40MB(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy40MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UsbGetObject40MB(benchmark::State& state)
+/// Times `fetch` (which gives the object's payload, empty on failure) and
+/// sets the counters: best times measured in this run, 1.0 is memcpy's speed;
+/// the goal is at least 0.5.
+template <typename Fetch>
+void measureGetObject(benchmark::State& state, Fetch fetch)
 {
-    auto device = std::make_shared<ObjectDevice>();
-    auto pipe = std::make_shared<SimulatedBulkPipe>(device);
-    UsbPtpLink link(pipe);
-    const PtpTimeouts timeouts;
-    std::uint32_t transactionId = 1;
     double bestSeconds = 1e9;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const std::uint32_t id = transactionId++;
-        const QByteArray command = PtpContainer::command(0x1009, id, std::vector<std::uint32_t>{1});
-        auto incoming = link.exchange(id, command, {}, timeouts);
-        if (!incoming || incoming->data.size() != kObjectBytes + 12) {
+        const QByteArray payload = fetch();
+        if (payload.size() != kObjectBytes) {
             state.SkipWithError("transfer failed");
             return;
         }
-        benchmark::DoNotOptimize(incoming->data.constData());
+        benchmark::DoNotOptimize(payload.constData());
         bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(state.iterations() * kObjectBytes);
-    // Best times, measured in this run: 1.0 is memcpy's speed; the goal is at least 0.5.
     state.counters["vs_fresh_memcpy"] = memcpySeconds(true, 10) / bestSeconds;
     state.counters["vs_warm_memcpy"] = memcpySeconds(false, 10) / bestSeconds;
+}
+
+// The framing alone: whole containers over the simulated pipe.
+void BM_UsbGetObject40MB(benchmark::State& state)
+{
+    auto device = std::make_shared<ObjectDevice>();
+    UsbPtpLink link(std::make_shared<SimulatedBulkPipe>(device));
+    const PtpTimeouts timeouts;
+    std::uint32_t transactionId = 1;
+    measureGetObject(state, [&]() -> QByteArray {
+        const std::uint32_t id = transactionId++;
+        auto incoming = link.exchange(id, PtpContainer::command(0x1009, id, std::vector<std::uint32_t>{1}), {}, timeouts);
+        if (!incoming)
+            return {};
+        QByteArray payload = std::move(incoming->data);
+        payload.remove(0, PtpContainerHeader::kSize); // moves the start of an unshared array: no copy
+        return payload;
+    });
 }
 BENCHMARK(BM_UsbGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,20 +116,10 @@ void BM_UsbTransportGetObject40MB(benchmark::State& state)
 {
     auto device = std::make_shared<ObjectDevice>();
     UsbPtpTransport transport(std::make_shared<SimulatedBulkPipe>(device));
-    double bestSeconds = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    measureGetObject(state, [&]() -> QByteArray {
         auto reply = transport.transact({0x1009, {1}, {}});
-        if (!reply || reply->dataIn.size() != kObjectBytes) {
-            state.SkipWithError("transfer failed");
-            return;
-        }
-        benchmark::DoNotOptimize(reply->dataIn.constData());
-        bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetBytesProcessed(state.iterations() * kObjectBytes);
-    state.counters["vs_fresh_memcpy"] = memcpySeconds(true, 10) / bestSeconds;
-    state.counters["vs_warm_memcpy"] = memcpySeconds(false, 10) / bestSeconds;
+        return reply ? std::move(reply->dataIn) : QByteArray();
+    });
 }
 BENCHMARK(BM_UsbTransportGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -128,6 +128,8 @@ private:
     void handleEvent(const PtpEvent& event);
     void filesAdded(const std::vector<CameraFile>& files);
     void filesRemoved(const std::vector<CameraFile>& files);
+    /// Drops the files `gone` picks from the list and, on the worker, from what the catalogue keeps.
+    void forgetFiles(const std::function<bool(const CameraFile&)>& gone, const std::function<void(PtpCatalogue&)>& forget);
     template <typename T>
     QFuture<T> failedFuture(T value);
 

@@ -156,6 +156,15 @@ void CameraDevice::filesRemoved(const std::vector<CameraFile>& files)
         emit didRemoveItems(removed);
 }
 
+void CameraDevice::forgetFiles(
+    const std::function<bool(const CameraFile&)>& gone, const std::function<void(PtpCatalogue&)>& forget)
+{
+    std::vector<CameraFile> removed;
+    std::copy_if(m_mediaFiles.begin(), m_mediaFiles.end(), std::back_inserter(removed), gone);
+    m_worker.start([catalogue = m_catalogue, forget] { forget(*catalogue); });
+    filesRemoved(removed);
+}
+
 void CameraDevice::handleEvent(const PtpEvent& event)
 {
     emit didReceivePTPEvent(event);
@@ -171,26 +180,14 @@ void CameraDevice::handleEvent(const PtpEvent& event)
             }
         });
         break;
-    case kObjectRemoved: {
-        std::vector<CameraFile> gone;
-        for (const CameraFile& file : m_mediaFiles) {
-            if (file.handle == subject)
-                gone.push_back(file);
-        }
-        m_worker.start([catalogue = m_catalogue, subject] { catalogue->forget(subject); });
-        filesRemoved(gone);
+    case kObjectRemoved:
+        forgetFiles([subject](const CameraFile& file) { return file.handle == subject; },
+            [subject](PtpCatalogue& catalogue) { catalogue.forget(subject); });
         break;
-    }
-    case kStoreRemoved: {
-        std::vector<CameraFile> gone;
-        for (const CameraFile& file : m_mediaFiles) {
-            if (file.storageId == subject)
-                gone.push_back(file);
-        }
-        m_worker.start([catalogue = m_catalogue, subject] { catalogue->forgetStorage(subject); });
-        filesRemoved(gone);
+    case kStoreRemoved:
+        forgetFiles([subject](const CameraFile& file) { return file.storageId == subject; },
+            [subject](PtpCatalogue& catalogue) { catalogue.forgetStorage(subject); });
         break;
-    }
     case kStoreAdded:
         (void)requestCatalogue();
         break;

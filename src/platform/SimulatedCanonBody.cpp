@@ -392,26 +392,28 @@ SimulatedPtpDevice::Answer SimulatedCanonBody::objectInfo(std::uint32_t handle)
     return withData(data.data);
 }
 
-SimulatedPtpDevice::Answer SimulatedCanonBody::object(std::uint32_t handle)
+std::expected<SimulatedCanonBody::Object*, std::uint16_t> SimulatedCanonBody::picture(
+    std::uint32_t handle, std::uint16_t folderAnswer)
 {
     Object* found = find(handle);
     if (!found)
-        return code(PTPResponse::invalidObjectHandle);
+        return std::unexpected(PTPResponse::invalidObjectHandle);
     if (found->format == kFormatAssociation)
-        return code(PTPResponse::invalidObjectHandle);
+        return std::unexpected(folderAnswer);
     render(*found);
-    return withData(found->bytes);
+    return found;
+}
+
+SimulatedPtpDevice::Answer SimulatedCanonBody::object(std::uint32_t handle)
+{
+    const auto found = picture(handle, PTPResponse::invalidObjectHandle);
+    return found ? withData((*found)->bytes) : code(found.error());
 }
 
 SimulatedPtpDevice::Answer SimulatedCanonBody::thumb(std::uint32_t handle)
 {
-    Object* found = find(handle);
-    if (!found)
-        return code(PTPResponse::invalidObjectHandle);
-    if (found->format == kFormatAssociation)
-        return code(PTPResponse::noThumbnailPresent);
-    render(*found);
-    return withData(found->thumbnail);
+    const auto found = picture(handle, PTPResponse::noThumbnailPresent);
+    return found ? withData((*found)->thumbnail) : code(found.error());
 }
 
 SimulatedPtpDevice::Answer SimulatedCanonBody::deleteObject(std::uint32_t handle)

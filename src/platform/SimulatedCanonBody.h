@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <expected>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -130,6 +131,8 @@ private:
     Answer thumb(std::uint32_t handle);
     Answer deleteObject(std::uint32_t handle);
     Object* find(std::uint32_t handle);
+    /// A rendered picture; the answer code for a missing handle or a folder (`folderAnswer`) otherwise.
+    std::expected<Object*, std::uint16_t> picture(std::uint32_t handle, std::uint16_t folderAnswer);
     void render(Object& object);
 
     // Properties and events (SimulatedCanonBody_Properties.cpp).
