@@ -1,0 +1,102 @@
+#pragma once
+
+#include "support/RecordingLogSink.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace templatetest {
+
+/// A throw-away shared VRAX root and resources folder, named to the program
+/// through its environment for the life of the object.
+class VraxTree {
+public:
+    VraxTree()
+        : m_savedRoot(qgetenv("QUORVEX_VRAX_ROOT"))
+        , m_savedResources(qgetenv("QUORVEX_RESOURCES"))
+    {
+        QDir().mkpath(root());
+        QDir().mkpath(resources());
+        qputenv("QUORVEX_VRAX_ROOT", root().toUtf8());
+        qputenv("QUORVEX_RESOURCES", resources().toUtf8());
+    }
+    ~VraxTree()
+    {
+        qputenv("QUORVEX_VRAX_ROOT", m_savedRoot);
+        if (m_savedResources.isEmpty())
+            qunsetenv("QUORVEX_RESOURCES");
+        else
+            qputenv("QUORVEX_RESOURCES", m_savedResources);
+    }
+    VraxTree(const VraxTree&) = delete;
+    VraxTree& operator=(const VraxTree&) = delete;
+
+    QString base() const { return m_dir.path(); }
+    QString root() const { return m_dir.path() + QStringLiteral("/Shared/VRAX"); }
+    QString resources() const { return m_dir.path() + QStringLiteral("/res"); }
+
+    /// Writes `bytes` at `path` (absolute), making its folders.
+    static QString write(const QString& path, const QByteArray& bytes = "x")
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    static QString mkdir(const QString& path)
+    {
+        EXPECT_TRUE(QDir().mkpath(path)) << path.toStdString();
+        return path;
+    }
+    /// A PNG of one colour.
+    static QString writePng(const QString& path, const QSize& size, const QColor& color)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedRoot;
+    QByteArray m_savedResources;
+};
+
+/// Debug lines of the "vrax" category, captured while the object lives.
+class VraxLog {
+public:
+    VraxLog()
+        : m_level(Log::shared().minimumLevel())
+    {
+        Log::shared().setMinimumLevel(LogLevel::debug);
+    }
+    ~VraxLog() { Log::shared().setMinimumLevel(m_level); }
+    VraxLog(const VraxLog&) = delete;
+    VraxLog& operator=(const VraxLog&) = delete;
+
+    QStringList messages()
+    {
+        QStringList lines;
+        for (const auto& entry : m_capture.entries()) {
+            if (entry.category == QLatin1String("vrax"))
+                lines << entry.message;
+        }
+        return lines;
+    }
+
+private:
+    LogLevel m_level;
+    testsupport::ScopedLogCapture m_capture;
+};
+
+} // namespace templatetest
