@@ -18,6 +18,16 @@ namespace {
 
 constexpr const char* kUsage = "usage: vrax-render TEMPLATE.xml OUT.png [--slot KEY=IMAGE ...]";
 
+// Qt's own chatter (a missing runtime folder, font notes) would break the
+// promise of a single line on standard error.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray line = message.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, line.size(), stderr);
+    }
+}
+
 int fail(const QString& message, int code = 1)
 {
     const QByteArray line = QByteArrayLiteral("vrax-render: ") + message.toUtf8() + '\n';
@@ -29,6 +39,7 @@ int fail(const QString& message, int code = 1)
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietQt);
     // Text needs a GUI application, never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
