@@ -1,0 +1,95 @@
+#include "templates/VraxPreviewJob.h"
+
+#include "templates/VraxTemplateParser.h"
+#include "templates/VraxTemplateRenderer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/qtconcurrenttask.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxThreads = 4;
+
+QSize truncatedPixels(const QSizeF& size)
+{
+    const auto side = [](double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, 0.0, 1e9)) : 0; };
+    return QSize(side(size.width()), side(size.height()));
+}
+
+} // namespace
+
+QString VraxPreviewResult::failure() const
+{
+    if (image)
+        return {};
+    if (parseError)
+        return *parseError;
+    if (renderError)
+        return renderError->message();
+    return QStringLiteral("unknown");
+}
+
+namespace VraxPreviewJob {
+
+QThreadPool& pool()
+{
+    // Owned by the application, so it waits for its jobs while fonts still exist.
+    static QThreadPool* shared = [] {
+        Q_ASSERT(QCoreApplication::instance());
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxThreads));
+        p->setObjectName(QStringLiteral("VraxPreviewJob"));
+        return p;
+    }();
+    return *shared;
+}
+
+VraxPreviewResult run(const QString& path, std::optional<int> maxPixelSide)
+{
+    VraxPreviewResult result;
+    auto parsed = VraxTemplateParser().parse(path);
+    if (!parsed) {
+        result.parseError = parsed.error().message();
+        return result;
+    }
+    result.templatePixels = truncatedPixels(parsed->size);
+    auto image = maxPixelSide ? VraxTemplateRenderer::renderThumbnail(*parsed, *maxPixelSide)
+                              : VraxTemplateRenderer::render(*parsed);
+    if (image)
+        result.image = std::move(*image);
+    else
+        result.renderError = image.error();
+    return result;
+}
+
+bool Pending::withdraw() const
+{
+    if (!m_stage)
+        return false;
+    std::uint8_t expected = queued;
+    return m_stage->compare_exchange_strong(expected, withdrawn);
+}
+
+Pending start(const QString& path, std::optional<int> maxPixelSide, Priority priority)
+{
+    Pending pending;
+    pending.m_stage = std::make_shared<std::atomic<std::uint8_t>>(Pending::queued);
+    auto stage = pending.m_stage;
+    pending.m_future = QtConcurrent::task([path, maxPixelSide, stage]() -> std::optional<VraxPreviewResult> {
+        std::uint8_t expected = Pending::queued;
+        if (!stage->compare_exchange_strong(expected, Pending::running))
+            return std::nullopt;
+        return run(path, maxPixelSide);
+    })
+                           .onThreadPool(pool())
+                           .withPriority(static_cast<int>(priority))
+                           .spawn();
+    return pending;
+}
+
+} // namespace VraxPreviewJob

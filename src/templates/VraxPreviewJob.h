@@ -1,0 +1,66 @@
+#pragma once
+
+#include "templates/VraxRenderError.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+/// What one preview render gave: the picture, or why there is none.
+struct VraxPreviewResult {
+    std::optional<QImage> image;
+    QSize templatePixels;                  ///< the template's full size in pixels (set when it parsed)
+    std::optional<QString> parseError;     ///< the reader's message when the file did not parse
+    std::optional<VraxRenderError> renderError;
+
+    /// One line saying why there is no picture; empty when there is one.
+    QString failure() const;
+};
+
+/// Turning a template file into a picture off the GUI thread: a new reader
+/// parses the file, the renderer draws it without photos or stamp values.
+/// Jobs share one small thread pool, so a category of many templates queues
+/// instead of starting a thread per template.
+namespace VraxPreviewJob {
+
+/// Jobs of a higher priority leave the queue first; equal ones in order.
+enum class Priority : int { thumbnail = 0, preview = 1 };
+
+/// A job handed to the pool. Its future gives the result, or none when the
+/// job was withdrawn before a thread took it.
+class Pending {
+public:
+    Pending() = default;
+
+    QFuture<std::optional<VraxPreviewResult>> future() const { return m_future; }
+
+    /// Withdraws the job if no thread has taken it yet (then it never runs);
+    /// true when withdrawn. A job already running goes on to its end.
+    bool withdraw() const;
+
+private:
+    friend Pending start(const QString&, std::optional<int>, Priority);
+    enum Stage : std::uint8_t { queued, running, withdrawn };
+    QFuture<std::optional<VraxPreviewResult>> m_future;
+    std::shared_ptr<std::atomic<std::uint8_t>> m_stage;
+};
+
+/// The shared pool: a few threads, fewer than the machine has cores.
+QThreadPool& pool();
+
+/// The template at full size (`maxPixelSide` none) or scaled down to at most
+/// `maxPixelSide` pixels on its longer side.
+Pending start(const QString& path, std::optional<int> maxPixelSide = std::nullopt, Priority priority = Priority::preview);
+
+/// The job's work itself, on the calling thread.
+VraxPreviewResult run(const QString& path, std::optional<int> maxPixelSide);
+
+} // namespace VraxPreviewJob

@@ -1,0 +1,110 @@
+#include "templates/VraxTemplateFolders.h"
+
+#include "foundation/Paths.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace VraxTemplateFolders {
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+/// Shallow and without hidden entries (QDir leaves out dot files unless asked).
+QFileInfoList entries(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+bool isTemplateName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && name.size() > 4;
+}
+
+std::optional<QString> existing(const QString& path)
+{
+    return QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> pickerRoot()
+{
+    if (auto shared = existing(Paths::vraxRoot()))
+        return shared;
+    const QString resources = Paths::resourcesDirectory();
+    if (resources.isEmpty())
+        return std::nullopt;
+    return existing(resources + QStringLiteral("/VRAX"));
+}
+
+std::optional<QString> sidebarRoot()
+{
+    const QString below = QStringLiteral("/Templates/") + QLatin1String(kPreviewKindFolder);
+    if (auto shared = existing(Paths::vraxRoot() + below))
+        return shared;
+    const QString resources = Paths::resourcesDirectory();
+    if (resources.isEmpty())
+        return std::nullopt;
+    return existing(resources + QStringLiteral("/VRAX") + below);
+}
+
+QStringList categoryFolders(const QString& kindFolder)
+{
+    QStringList folders;
+    for (const QFileInfo& entry : entries(kindFolder)) {
+        if (entry.isDir())
+            folders << kindFolder + QLatin1Char('/') + entry.fileName();
+    }
+    sortByName(folders);
+    return folders;
+}
+
+bool holdsTemplateFiles(const QString& kindFolder)
+{
+    const auto list = entries(kindFolder);
+    return std::ranges::any_of(list, [](const QFileInfo& e) { return !e.isDir() && isTemplateName(e.fileName()); });
+}
+
+QStringList templateFiles(const QString& folder)
+{
+    QStringList files;
+    for (const QFileInfo& entry : entries(folder)) {
+        if (isTemplateName(entry.fileName()))
+            files << folder + QLatin1Char('/') + entry.fileName();
+    }
+    sortByName(files);
+    return files;
+}
+
+bool nameLess(const QString& a, const QString& b)
+{
+    thread_local QCollator collator = [] {
+        // Qt collates the C locale by code points alone, without numeric mode.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int order = collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+void sortByName(QStringList& paths)
+{
+    std::ranges::sort(paths, [](const QString& a, const QString& b) { return nameLess(lastComponent(a), lastComponent(b)); });
+}
+
+} // namespace VraxTemplateFolders
