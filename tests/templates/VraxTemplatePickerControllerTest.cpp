@@ -1,0 +1,197 @@
+#include "templates/VraxTemplatePickerController.h"
+
+#include "VraxRenderTestSupport.h"
+#include "VraxTreeFixture.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace templatetest;
+using Kind = VraxTemplatePickerController::Kind;
+
+class VraxTemplatePickerControllerTest : public ::testing::Test {
+protected:
+    QString kind(Kind k) const { return tree.root() + QStringLiteral("/Templates/") + toRaw(k); }
+    QString templateFile(Kind k, const QString& relative, const QByteArray& size = "300, 200")
+    {
+        return VraxTree::write(kind(k) + QLatin1Char('/') + relative,
+            layout(size, "<layer type=\"image\" frame=\"{{0, 0}, {100, 100}}\"><key>image1</key></layer>"));
+    }
+    std::unique_ptr<VraxTemplatePickerController> opened(const QString& path)
+    {
+        stored = path;
+        auto picker = std::make_unique<VraxTemplatePickerController>(
+            VraxPathBinding{[this] { return stored; }, [this](const QString& p) { stored = p; }});
+        picker->appear();
+        return picker;
+    }
+    static bool settled(const VraxTemplatePickerController& p)
+    {
+        return testsupport::waitUntil([&] { return !p.isRenderingPreview(); });
+    }
+
+    VraxTree tree;
+    QString stored;
+};
+
+TEST_F(VraxTemplatePickerControllerTest, OpensOnTheStoredTemplate)
+{
+    const QString previewFirst = templateFile(Kind::preview, QStringLiteral("Anniversaries/A.xml"));
+    templateFile(Kind::preview, QStringLiteral("Weddings/W1.xml"));
+    const QString printWedding = templateFile(Kind::print, QStringLiteral("Weddings/W2.xml"));
+    templateFile(Kind::print, QStringLiteral("Weddings/W1.xml"));
+    const QString printLoose = templateFile(Kind::print, QStringLiteral("Loose.xml"));
+    const QString outside = templateFile(Kind::preview, QStringLiteral("../Other/X.xml"));
+    const QString bothNames
+        = VraxTree::write(tree.base() + QStringLiteral("/Print Templates/Preview Templates/B.xml"), "<layout/>");
+
+    struct Case {
+        QString stored;
+        Kind kind;
+        QString category;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {QString(), Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
+        {tree.base() + QStringLiteral("/gone.xml"), Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
+        {printWedding, Kind::print, kind(Kind::print) + QStringLiteral("/Weddings"), printWedding},
+        {printLoose, Kind::print, kind(Kind::print), printLoose}, // the root category
+        {outside, Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
+        {bothNames, Kind::print, kind(Kind::print), printLoose},
+    };
+    for (const auto& c : cases) {
+        auto picker = opened(c.stored);
+        EXPECT_EQ(picker->kind(), c.kind) << c.stored.toStdString();
+        EXPECT_EQ(picker->selectedCategory()->id, c.category) << c.stored.toStdString();
+        EXPECT_EQ(picker->localURL(), c.chosen) << c.stored.toStdString();
+        EXPECT_TRUE(settled(*picker));
+        ASSERT_TRUE(picker->confirm());
+        EXPECT_EQ(stored, c.chosen);
+    }
+}
+
+TEST_F(VraxTemplatePickerControllerTest, ChoicesRunTheirReactions)
+{
+    const QString a = templateFile(Kind::preview, QStringLiteral("A/a1.xml"));
+    templateFile(Kind::preview, QStringLiteral("A/a2.xml"));
+    const QString b = templateFile(Kind::preview, QStringLiteral("B/b1.xml"));
+    VraxTree::mkdir(kind(Kind::preview) + QStringLiteral("/C Empty"));
+    const QString p = templateFile(Kind::print, QStringLiteral("P/p1.xml"));
+    auto picker = opened(QString());
+
+    picker->setSelectedCategoryID(kind(Kind::preview) + QStringLiteral("/B"));
+    EXPECT_EQ(picker->localURL(), b);
+    picker->setKind(Kind::print);
+    EXPECT_EQ(picker->selectedCategoryID(), kind(Kind::print) + QStringLiteral("/P"));
+    EXPECT_EQ(picker->localURL(), p);
+    picker->setKind(Kind::preview); // the earlier choice is not restored
+    EXPECT_EQ(picker->localURL(), a);
+
+    picker->setSelectedCategoryID(kind(Kind::preview) + QStringLiteral("/C Empty"));
+    EXPECT_TRUE(picker->templateList().isEmpty());
+    EXPECT_TRUE(picker->localURL().isEmpty());
+    EXPECT_FALSE(picker->canConfirm());
+    stored = QStringLiteral("unchanged");
+    EXPECT_FALSE(picker->confirm());
+    EXPECT_EQ(stored, QStringLiteral("unchanged"));
+    EXPECT_TRUE(settled(*picker));
+    EXPECT_FALSE(picker->previewImage());
+}
+
+TEST_F(VraxTemplatePickerControllerTest, AKindWithoutCategoriesKeepsAStoredFile)
+{
+    const QString loose = VraxTree::write(tree.base() + QStringLiteral("/elsewhere/T.xml"), "<layout size=\"{10, 10}\"/>");
+    auto picker = opened(loose);
+    EXPECT_TRUE(picker->categories().isEmpty());
+    EXPECT_EQ(picker->localURL(), loose);
+    EXPECT_TRUE(picker->canConfirm());
+}
+
+TEST_F(VraxTemplatePickerControllerTest, PreviewOfTheChosenTemplate)
+{
+    const QString good = templateFile(Kind::preview, QStringLiteral("A/good.xml"), "300, 200");
+    const QString broken = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/zbroken.xml"), "<layout><layer>");
+    auto picker = opened(QString());
+    EXPECT_EQ(picker->localURL(), good);
+    EXPECT_TRUE(picker->isRenderingPreview());
+    ASSERT_TRUE(settled(*picker));
+    ASSERT_TRUE(picker->previewImage());
+    EXPECT_EQ(picker->previewImage()->size(), QSize(300, 200));
+    EXPECT_TRUE(near(picker->previewImage()->pixel(90, 90), QColor(214, 228, 253))); // the empty slot
+
+    // The old picture stays while the next renders; a file that does not parse leaves none.
+    picker->setLocalURL(broken);
+    EXPECT_TRUE(picker->isRenderingPreview());
+    EXPECT_TRUE(picker->previewImage());
+    ASSERT_TRUE(settled(*picker));
+    EXPECT_FALSE(picker->previewImage());
+    EXPECT_TRUE(picker->previewFailure().startsWith(QStringLiteral("XML parse failed: ")));
+
+    picker->setLocalURL(QString());
+    EXPECT_FALSE(picker->previewImage());
+    EXPECT_FALSE(picker->isRenderingPreview());
+}
+
+// A template beyond the canvas bound gives no picture and a reason, not gigabytes.
+TEST_F(VraxTemplatePickerControllerTest, OversizedTemplateSaysWhy)
+{
+    VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/huge.xml"), "<layout size=\"{25000, 25000}\"/>");
+    auto picker = opened(QString());
+    ASSERT_TRUE(settled(*picker));
+    EXPECT_FALSE(picker->previewImage());
+    EXPECT_EQ(picker->previewFailure(), QStringLiteral("template size 25000 x 25000 is larger than a canvas may be"));
+}
+
+// Only the newest choice's render may land, whichever finishes first.
+TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
+{
+    QByteArray heavyLayers;
+    for (int i = 0; i < 12; ++i)
+        heavyLayers += "<layer type=\"textbox\" frame=\"{{0, " + QByteArray::number(i * 400)
+            + "}, {5000, 400}}\"><string>Heavy text with a soft shadow</string><font size=\"200\">Helvetica</font>"
+              "<shadow blur=\"30\" color=\"#00000080\" offset=\"{10, 10}\">yes</shadow></layer>";
+    const QString heavy = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/heavy.xml"), layout("5000, 5000", heavyLayers));
+    const QString light = templateFile(Kind::preview, QStringLiteral("A/light.xml"), "40, 30");
+    auto picker = opened(light);
+    ASSERT_TRUE(settled(*picker));
+
+    std::vector<QSize> shown;
+    QObject::connect(picker.get(), &VraxTemplatePickerController::previewChanged, picker.get(), [&] {
+        shown.push_back(picker->previewImage() ? picker->previewImage()->size() : QSize());
+    });
+    QSignalSpy busy(picker.get(), &VraxTemplatePickerController::renderingChanged);
+
+    // Heavy first, light last: the light one is the only one that may show.
+    // (The pause lets a thread take the heavy render, so it is not simply withdrawn.)
+    picker->setLocalURL(heavy);
+    QThread::msleep(150);
+    picker->setLocalURL(light);
+    ASSERT_TRUE(settled(*picker));
+    VraxPreviewJob::pool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, std::vector<QSize>{QSize(40, 30)});
+
+    // Light first, heavy last: the light result arrives first and must neither
+    // show nor end the busy state.
+    shown.clear();
+    picker->setLocalURL(heavy);
+    EXPECT_TRUE(picker->isRenderingPreview());
+    ASSERT_TRUE(settled(*picker));
+    EXPECT_EQ(shown, std::vector<QSize>{QSize(5000, 5000)});
+    picker->setLocalURL(light);
+    QThread::msleep(20);
+    busy.clear();
+    picker->setLocalURL(heavy);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 2; }, std::chrono::seconds(60)));
+    VraxPreviewJob::pool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.back(), QSize(5000, 5000));
+    EXPECT_FALSE(picker->isRenderingPreview());
+    EXPECT_EQ(busy.count(), 1); // cleared once, by the newest render
+}
+
+} // namespace
