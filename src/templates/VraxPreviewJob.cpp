@@ -49,7 +49,7 @@ QThreadPool& pool()
     return *shared;
 }
 
-VraxPreviewResult run(const QString& path, std::optional<int> maxPixelSide)
+VraxPreviewResult run(const QString& path, const Request& request)
 {
     VraxPreviewResult result;
     auto parsed = VraxTemplateParser().parse(path);
@@ -58,12 +58,19 @@ VraxPreviewResult run(const QString& path, std::optional<int> maxPixelSide)
         return result;
     }
     result.templatePixels = truncatedPixels(parsed->size);
-    auto image = maxPixelSide ? VraxTemplateRenderer::renderThumbnail(*parsed, *maxPixelSide)
-                              : VraxTemplateRenderer::render(*parsed);
-    if (image)
-        result.image = std::move(*image);
-    else
+    auto image = request.maxPixelSide ? VraxTemplateRenderer::renderThumbnail(*parsed, *request.maxPixelSide)
+                                      : VraxTemplateRenderer::render(*parsed);
+    if (!image) {
         result.renderError = image.error();
+        return result;
+    }
+    result.image = std::move(*image);
+    if (const auto side = request.displayPixels) {
+        const QImage& full = *result.image;
+        result.display = std::max(full.width(), full.height()) > *side
+            ? full.scaled(*side, *side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : full;
+    }
     return result;
 }
 
@@ -75,19 +82,19 @@ bool Pending::withdraw() const
     return m_stage->compare_exchange_strong(expected, withdrawn);
 }
 
-Pending start(const QString& path, std::optional<int> maxPixelSide, Priority priority)
+Pending start(const QString& path, const Request& request)
 {
     Pending pending;
     pending.m_stage = std::make_shared<std::atomic<std::uint8_t>>(Pending::queued);
     auto stage = pending.m_stage;
-    pending.m_future = QtConcurrent::task([path, maxPixelSide, stage]() -> std::optional<VraxPreviewResult> {
+    pending.m_future = QtConcurrent::task([path, request, stage]() -> std::optional<VraxPreviewResult> {
         std::uint8_t expected = Pending::queued;
         if (!stage->compare_exchange_strong(expected, Pending::running))
             return std::nullopt;
-        return run(path, maxPixelSide);
+        return run(path, request);
     })
                            .onThreadPool(pool())
-                           .withPriority(static_cast<int>(priority))
+                           .withPriority(static_cast<int>(request.priority))
                            .spawn();
     return pending;
 }

@@ -20,6 +20,9 @@ struct VraxPreviewResult {
     QSize templatePixels;                  ///< the template's full size in pixels (set when it parsed)
     std::optional<QString> parseError;     ///< the reader's message when the file did not parse
     std::optional<VraxRenderError> renderError;
+    /// A copy no larger than asked for, for showing: scaling a full print
+    /// template down is too slow for the GUI thread. The image itself when small.
+    std::optional<QImage> display;
 
     /// One line saying why there is no picture; empty when there is one.
     QString failure() const;
@@ -34,6 +37,13 @@ namespace VraxPreviewJob {
 /// Jobs of a higher priority leave the queue first; equal ones in order.
 enum class Priority : int { thumbnail = 0, preview = 1 };
 
+/// What to make of a template file.
+struct Request {
+    std::optional<int> maxPixelSide;  ///< none: full size; else drawn at most this large
+    std::optional<int> displayPixels; ///< also a display copy at most this large
+    Priority priority = Priority::preview;
+};
+
 /// A job handed to the pool. Its future gives the result, or none when the
 /// job was withdrawn before a thread took it.
 class Pending {
@@ -47,7 +57,7 @@ public:
     bool withdraw() const;
 
 private:
-    friend Pending start(const QString&, std::optional<int>, Priority);
+    friend Pending start(const QString&, const Request&);
     enum Stage : std::uint8_t { queued, running, withdrawn };
     QFuture<std::optional<VraxPreviewResult>> m_future;
     std::shared_ptr<std::atomic<std::uint8_t>> m_stage;
@@ -56,11 +66,10 @@ private:
 /// The shared pool: a few threads, fewer than the machine has cores.
 QThreadPool& pool();
 
-/// The template at full size (`maxPixelSide` none) or scaled down to at most
-/// `maxPixelSide` pixels on its longer side.
-Pending start(const QString& path, std::optional<int> maxPixelSide = std::nullopt, Priority priority = Priority::preview);
+/// Starts the job for the file at `path`.
+Pending start(const QString& path, const Request& request);
 
 /// The job's work itself, on the calling thread.
-VraxPreviewResult run(const QString& path, std::optional<int> maxPixelSide);
+VraxPreviewResult run(const QString& path, const Request& request);
 
 } // namespace VraxPreviewJob

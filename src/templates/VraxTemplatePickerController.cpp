@@ -189,15 +189,17 @@ void VraxTemplatePickerController::renderPreview(const std::optional<QString>& p
     const quint64 generation = ++m_previewGeneration;
     m_previewJob.withdraw(); // a render still queued for an older choice never starts
     if (!path) {
+        m_previewDisplay.reset();
         setPreview(std::nullopt, {});
         setRendering(false);
         return;
     }
     setRendering(true);
-    m_previewJob = VraxPreviewJob::start(*path);
+    m_previewJob = VraxPreviewJob::start(*path, {std::nullopt, kDisplayPixels, VraxPreviewJob::Priority::preview});
     m_previewJob.future().then(this, [this, generation](const std::optional<VraxPreviewResult>& result) {
         if (!result || generation != m_previewGeneration)
             return; // a newer choice has its own render under way
+        m_previewDisplay = result->display;
         setPreview(result->image, result->failure());
         setRendering(false);
     });

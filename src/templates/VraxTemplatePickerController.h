@@ -68,7 +68,12 @@ public:
     /// The template files of `cat`, read from disk now.
     static QStringList templates(const Cat& cat);
 
+    /// Longer side of the copy of the preview made for showing.
+    static constexpr int kDisplayPixels = 1600;
+
     std::optional<QImage> previewImage() const { return m_previewImage; }
+    /// The preview scaled down for showing (made with it, off the GUI thread).
+    std::optional<QImage> previewDisplayImage() const { return m_previewDisplay; }
     bool isRenderingPreview() const { return m_isRenderingPreview; }
     /// Why the last finished preview has no picture; empty when it has one.
     QString previewFailure() const { return m_previewFailure; }
@@ -112,6 +117,7 @@ private:
     QStringList m_templateList;
 
     std::optional<QImage> m_previewImage;
+    std::optional<QImage> m_previewDisplay;
     QString m_previewFailure;
     bool m_isRenderingPreview = false;
     quint64 m_previewGeneration = 0;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QRectF>
+#include <QTimer>
+
+class QPainter;
+class QWidget;
+
+namespace ui {
+
+/// The small turning arc the template views show while a picture renders.
+/// It repaints its widget's `area` while running.
+class BusySpinner final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 16;
+
+    explicit BusySpinner(QWidget* widget);
+
+    void setRunning(bool running);
+    bool isRunning() const { return m_timer.isActive(); }
+    /// Paints the arc centred at `centre`.
+    void paint(QPainter& painter, const QPointF& centre, const QColor& color) const;
+
+private:
+    QWidget* m_widget;
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,169 @@
+#include "ui/templates/VraxTemplatePickerSheet.h"
+
+#include "SampleTemplates.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/ThemeManager.h"
+#include "support/TestSupport.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedSegmentedPicker.h"
+#include "ui/templates/VraxTemplatePreviewPane.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using templatetest::VraxTree;
+using Kind = VraxTemplatePickerController::Kind;
+
+class VraxTemplatePickerSheetTest : public ::testing::Test {
+protected:
+    QString kind(Kind k) const { return tree.root() + QStringLiteral("/Templates/") + toRaw(k); }
+    void writeSamples()
+    {
+        party = uitest::writeSampleTemplate(tree, kind(Kind::preview) + QStringLiteral("/Birthdays/Party.xml"),
+            QStringLiteral("Happy Birthday"), QColor(0xFF, 0x9A, 0x9E), QColor(0xFA, 0xD0, 0xC4));
+        summer = uitest::writeSampleTemplate(tree, kind(Kind::preview) + QStringLiteral("/Weddings/Summer Wedding.xml"),
+            QStringLiteral("Summer Wedding"), QColor(0xF6, 0xD3, 0x65), QColor(0xFD, 0xA0, 0x85));
+        print = uitest::writeSampleTemplate(tree, kind(Kind::print) + QStringLiteral("/Weddings/Print 4x6.xml"),
+            QStringLiteral("Print 4x6"), QColor(0x89, 0xF7, 0xFE), QColor(0x66, 0xA6, 0xFF), {1200, 1800});
+    }
+    std::unique_ptr<VraxTemplatePickerSheet> open(const QString& key, const QString& storedPath)
+    {
+        defaults.setValue(key, storedPath);
+        auto sheet = std::make_unique<VraxTemplatePickerSheet>(VraxPathBinding::userDefault(key, defaults),
+            QStringLiteral("Default VRAX Template"), QStringLiteral("Set as default"));
+        sheet->show();
+        return sheet;
+    }
+    static bool previewShown(const VraxTemplatePickerSheet& sheet)
+    {
+        return testsupport::waitUntil([&] {
+            return sheet.previewPane()->showing() == VraxTemplatePreviewPane::Showing::picture
+                && !sheet.controller().isRenderingPreview();
+        });
+    }
+
+    VraxTree tree;
+    QTemporaryDir configDir;
+    DefaultsStore defaults{configDir.path() + QStringLiteral("/defaults.json")};
+    QString party, summer, print;
+    const QString key = QStringLiteral("prefVraxTemplatePath");
+};
+
+TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
+{
+    writeSamples();
+    auto sheet = open(key, print);
+    EXPECT_EQ(sheet->kindPicker()->selection().toInt(), static_cast<int>(Kind::print));
+    EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Weddings"));
+    EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("Print 4x6"));
+    EXPECT_EQ(sheet->pathLabel()->text(), print);
+    EXPECT_EQ(sheet->pathLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Set as default"));
+    ASSERT_TRUE(previewShown(*sheet));
+
+    // Another template, then confirm: its path is written and the sheet closes.
+    sheet->kindPicker()->setSelection(static_cast<int>(Kind::preview));
+    EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Birthdays"));
+    EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("Party"));
+    sheet->confirmButton()->click();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(defaults.stringValue(key), party);
+}
+
+TEST_F(VraxTemplatePickerSheetTest, CancelAndEscapeLeaveTheStoredPath)
+{
+    writeSamples();
+    for (const bool escape : {false, true}) {
+        auto sheet = open(key, summer);
+        sheet->categoryMenu()->setCurrentIndex(0);
+        emit sheet->categoryMenu()->activated(0);
+        EXPECT_EQ(sheet->controller().localURL(), party);
+        if (escape)
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        else
+            sheet->cancelButton()->click();
+        EXPECT_EQ(sheet->result(), QDialog::Rejected);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(defaults.stringValue(key), summer);
+    }
+}
+
+TEST_F(VraxTemplatePickerSheetTest, ReturnConfirmsOnlyWithATemplate)
+{
+    writeSamples();
+    VraxTree::mkdir(kind(Kind::preview) + QStringLiteral("/Empty"));
+    auto sheet = open(key, QString());
+    const int empty = sheet->categoryMenu()->findText(QStringLiteral("Empty"));
+    sheet->categoryMenu()->setCurrentIndex(empty);
+    emit sheet->categoryMenu()->activated(empty);
+    EXPECT_TRUE(sheet->noTemplatesLabel()->isVisible());
+    EXPECT_EQ(sheet->noTemplatesLabel()->text(), QStringLiteral("(none in this category)"));
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+
+    sheet->categoryMenu()->setCurrentIndex(0);
+    emit sheet->categoryMenu()->activated(0);
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(defaults.stringValue(key), party);
+}
+
+TEST_F(VraxTemplatePickerSheetTest, MessagesForMissingFolders)
+{
+    QDir(tree.root()).removeRecursively();
+    auto none = open(key, QString());
+    EXPECT_FALSE(none->showsSelection());
+    EXPECT_EQ(none->messageLabel()->text(), QStringLiteral("No VRAX folder available on this machine."));
+    EXPECT_FALSE(none->confirmButton()->isEnabled());
+
+    uitest::writeSampleTemplate(tree, kind(Kind::preview) + QStringLiteral("/Birthdays/Party.xml"),
+        QStringLiteral("Party"), Qt::red, Qt::yellow);
+    auto sheet = open(key, QString());
+    EXPECT_TRUE(sheet->showsSelection());
+    sheet->kindPicker()->setSelection(static_cast<int>(Kind::print));
+    EXPECT_FALSE(sheet->showsSelection());
+    EXPECT_EQ(sheet->messageLabel()->text(),
+        QStringLiteral("No categories found under ") + kind(Kind::print) + QStringLiteral("."));
+    EXPECT_EQ(sheet->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+}
+
+TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
+{
+    VraxTree::write(kind(Kind::preview) + QStringLiteral("/Big/Huge.xml"), "<layout size=\"{28000, 28000}\"/>");
+    auto sheet = open(key, QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->controller().isRenderingPreview(); }));
+    EXPECT_EQ(sheet->previewPane()->showing(), VraxTemplatePreviewPane::Showing::noPreview);
+    EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("larger than a canvas may be")));
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled()); // it can still be chosen
+}
+
+// Pictures of the sheet for a person to look at.
+TEST_F(VraxTemplatePickerSheetTest, Screenshots)
+{
+    writeSamples();
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const AppTheme saved = ThemeManager::shared().current();
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        ThemeManager::shared().setCurrent(theme);
+        ui::applyTheme(theme);
+        auto sheet = open(key, summer);
+        sheet->resize(700, 720);
+        ASSERT_TRUE(previewShown(*sheet));
+        const QString file = folder + QStringLiteral("/vrax-picker-") + toRaw(theme).toLower() + QStringLiteral(".png");
+        EXPECT_TRUE(sheet->grab().save(file)) << file.toStdString();
+    }
+    ThemeManager::shared().setCurrent(saved);
+    ui::applyTheme(saved);
+}
+
+} // namespace
