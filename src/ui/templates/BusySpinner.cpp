@@ -19,7 +19,10 @@ BusySpinner::BusySpinner(QWidget* widget)
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % kSteps;
-        m_widget->update();
+        if (m_painted.isValid())
+            m_widget->update(m_painted);
+        else
+            m_widget->update();
     });
 }
 
@@ -40,6 +43,7 @@ void BusySpinner::paint(QPainter& painter, const QPointF& centre, const QColor& 
     const QRectF box(centre.x() - kSize / 2.0 + 1, centre.y() - kSize / 2.0 + 1, kSize - 2, kSize - 2);
     painter.drawArc(box, -m_step * (360 / kSteps) * 16, 270 * 16);
     painter.restore();
+    m_painted = box.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 #include <QTimer>
 
@@ -11,7 +12,8 @@ class QWidget;
 namespace ui {
 
 /// The small turning arc the template views show while a picture renders.
-/// It repaints its widget's `area` while running.
+/// While running it repaints only where it was last painted, so a turning
+/// spinner never repaints the rest of its widget.
 class BusySpinner final : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 private:
     QWidget* m_widget;
     QTimer m_timer;
+    mutable QRect m_painted;
     int m_step = 0;
 };
 

@@ -63,6 +63,7 @@ void VraxTemplateSidebarCell::setUrl(const QString& url)
     if (url == m_url)
         return;
     m_url = url;
+    m_nameWidth = -1;
     m_rendered.reset();
     m_failure.clear();
     setToolTip({});
@@ -155,17 +156,23 @@ void VraxTemplateSidebarCell::hideEvent(QHideEvent* event)
     m_spinner->setRunning(false);
 }
 
-QStringList VraxTemplateSidebarCell::nameLines(int width) const
+const QStringList& VraxTemplateSidebarCell::nameLines(int width) const
 {
+    if (width == m_nameWidth)
+        return m_nameLines;
+    m_nameWidth = width;
+    m_nameLines.clear();
     const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption2);
     const QString text = displayName();
-    if (width <= 0 || text.isEmpty())
-        return {text};
+    if (width <= 0 || text.isEmpty()) {
+        m_nameLines << text;
+        return m_nameLines;
+    }
     QTextLayout layout(text, f);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
+    QStringList& lines = m_nameLines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
@@ -177,6 +184,13 @@ QStringList VraxTemplateSidebarCell::nameLines(int width) const
     }
     layout.endLayout();
     return lines;
+}
+
+void VraxTemplateSidebarCell::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_nameWidth = -1;
 }
 
 int VraxTemplateSidebarCell::heightForWidth(int width) const

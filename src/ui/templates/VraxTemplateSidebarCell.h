@@ -58,11 +58,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void adopt();
     void updateSpinner();
-    QStringList nameLines(int width) const;
+    /// The name broken into at most two lines for `width`; kept for the last
+    /// width asked, as layouts ask many times and text layout is not cheap.
+    const QStringList& nameLines(int width) const;
     QRect cardRect() const;
     QRect pictureArea() const;
 
@@ -75,4 +78,6 @@ private:
     QString m_failure;
     ui::BusySpinner* m_spinner;
     bool m_pressed = false;
+    mutable int m_nameWidth = -1;
+    mutable QStringList m_nameLines;
 };
