@@ -236,5 +236,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    VraxPreviewJob::pool().waitForDone();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "templates/VraxFolderWatch.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 VraxFolderWatch::VraxFolderWatch(QObject* parent)
     : QObject(parent)
@@ -13,24 +14,15 @@ VraxFolderWatch::VraxFolderWatch(QObject* parent)
 
 void VraxFolderWatch::watch(const QStringList& folders)
 {
-    QStringList wanted;
+    QSet<QString> wanted;
     for (const QString& folder : folders) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !wanted.contains(folder))
-            wanted << folder;
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            wanted.insert(folder);
     }
     const QStringList current = m_watcher.directories();
-    QStringList gone;
-    for (const QString& folder : current) {
-        if (!wanted.contains(folder))
-            gone << folder;
-    }
-    if (!gone.isEmpty())
-        m_watcher.removePaths(gone);
-    QStringList added;
-    for (const QString& folder : wanted) {
-        if (!current.contains(folder))
-            added << folder;
-    }
-    if (!added.isEmpty())
-        m_watcher.addPaths(added);
+    const QSet<QString> watched(current.begin(), current.end());
+    if (const QSet<QString> gone = watched - wanted; !gone.isEmpty())
+        m_watcher.removePaths(gone.values());
+    if (const QSet<QString> added = wanted - watched; !added.isEmpty())
+        m_watcher.addPaths(added.values());
 }

@@ -4,6 +4,7 @@
 #include "templates/VraxTemplateRenderer.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/qtconcurrenttask.h>
@@ -38,12 +39,15 @@ namespace VraxPreviewJob {
 
 QThreadPool& pool()
 {
-    // Owned by the application, so it waits for its jobs while fonts still exist.
     static QThreadPool* shared = [] {
         Q_ASSERT(QCoreApplication::instance());
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxThreads));
         p->setObjectName(QStringLiteral("VraxPreviewJob"));
+        // Jobs draw text, which needs the GUI application: they must end
+        // before it goes, and the application's own deletion of its children
+        // comes too late for that.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, p, [p] { p->waitForDone(); });
         return p;
     }();
     return *shared;
@@ -80,6 +84,17 @@ bool Pending::withdraw() const
         return false;
     std::uint8_t expected = queued;
     return m_stage->compare_exchange_strong(expected, withdrawn);
+}
+
+void Pending::whenDone(QObject* context, std::function<void(const std::optional<VraxPreviewResult>&)> done) const
+{
+    // The watcher is the context's child: when the context goes, so does the call.
+    auto* watcher = new QFutureWatcher<std::optional<VraxPreviewResult>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
+        done(watcher->future().result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_future);
 }
 
 Pending start(const QString& path, const Request& request)

@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+class QObject;
 class QThreadPool;
 
 /// What one preview render gave: the picture, or why there is none.
@@ -56,6 +58,11 @@ public:
     /// true when withdrawn. A job already running goes on to its end.
     bool withdraw() const;
 
+    /// Calls `done` on `context`'s thread with the result (none when the job
+    /// was withdrawn); never after `context` is gone. (A context-bound
+    /// continuation of the future itself may run on a deleted context here.)
+    void whenDone(QObject* context, std::function<void(const std::optional<VraxPreviewResult>&)> done) const;
+
 private:
     friend Pending start(const QString&, const Request&);
     enum Stage : std::uint8_t { queued, running, withdrawn };
@@ -63,7 +70,9 @@ private:
     std::shared_ptr<std::atomic<std::uint8_t>> m_stage;
 };
 
-/// The shared pool: a few threads, fewer than the machine has cores.
+/// The shared pool: a few threads, fewer than the machine has cores. It
+/// waits for its jobs when the application is about to quit; code that ends
+/// the GUI application without quitting it (tests) waits for it first.
 QThreadPool& pool();
 
 /// Starts the job for the file at `path`.

@@ -86,6 +86,13 @@ QStringList templateFiles(const QString& folder)
     return files;
 }
 
+QString templateName(const QString& path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 bool nameLess(const QString& a, const QString& b)
 {
     thread_local QCollator collator = [] {

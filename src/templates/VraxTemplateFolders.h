@@ -36,6 +36,9 @@ bool holdsTemplateFiles(const QString& kindFolder);
 /// The template files of a folder: every entry named *.xml in any letter case, sorted.
 QStringList templateFiles(const QString& folder);
 
+/// The name a template is shown by: its file name without the extension.
+QString templateName(const QString& path);
+
 /// The Finder's order of two names (see above).
 bool nameLess(const QString& a, const QString& b);
 

@@ -196,7 +196,7 @@ void VraxTemplatePickerController::renderPreview(const std::optional<QString>& p
     }
     setRendering(true);
     m_previewJob = VraxPreviewJob::start(*path, {std::nullopt, kDisplayPixels, VraxPreviewJob::Priority::preview});
-    m_previewJob.future().then(this, [this, generation](const std::optional<VraxPreviewResult>& result) {
+    m_previewJob.whenDone(this, [this, generation](const std::optional<VraxPreviewResult>& result) {
         if (!result || generation != m_previewGeneration)
             return; // a newer choice has its own render under way
         m_previewDisplay = result->display;

@@ -173,7 +173,7 @@ void VraxTemplateSidebarController::requestThumbnail(const QString& templatePath
     Log::shared().debug("vrax", QStringLiteral("sidebar cell rendering ") + fileName(templatePath));
     const quint64 id = ++m_nextJob;
     Job job{id, VraxPreviewJob::start(templatePath, {kThumbnailPixels, std::nullopt, VraxPreviewJob::Priority::thumbnail})};
-    job.pending.future().then(this, [this, templatePath, id](const std::optional<VraxPreviewResult>& result) {
+    job.pending.whenDone(this, [this, templatePath, id](const std::optional<VraxPreviewResult>& result) {
         if (result)
             finishThumbnail(templatePath, id, *result);
     });

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "TemplateTestSupport.h"
 #include "support/RecordingLogSink.h"
+#include "templates/VraxPreviewJob.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,8 @@ public:
     }
     ~VraxTree()
     {
+        // Renders still reading these files end first (and before the application does).
+        VraxPreviewJob::pool().waitForDone();
         qputenv("QUORVEX_VRAX_ROOT", m_savedRoot);
         if (m_savedResources.isEmpty())
             qunsetenv("QUORVEX_RESOURCES");
@@ -45,11 +50,8 @@ public:
     /// Writes `bytes` at `path` (absolute), making its folders.
     static QString write(const QString& path, const QByteArray& bytes = "x")
     {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(bytes);
-        return path;
+        const QFileInfo info(path);
+        return writeFile(info.path(), info.fileName(), bytes);
     }
     static QString mkdir(const QString& path)
     {

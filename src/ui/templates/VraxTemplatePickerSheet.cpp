@@ -1,12 +1,12 @@
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
 #include "foundation/ThemeManager.h"
+#include "templates/VraxTemplateFolders.h"
 #include "ui/ThemedSegmentedPicker.h"
 #include "ui/templates/TextStyles.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,13 +34,6 @@ void setTextColor(QLabel* label, const QColor& color)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
-}
-
-QString withoutExtension(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
 }
 
 } // namespace
@@ -201,7 +194,7 @@ void VraxTemplatePickerSheet::showState()
         const QSignalBlocker quiet(m_templateMenu);
         m_templateMenu->clear();
         for (const QString& path : m_controller->templateList())
-            m_templateMenu->addItem(withoutExtension(path), path);
+            m_templateMenu->addItem(VraxTemplateFolders::templateName(path), path);
         m_templateMenu->setCurrentIndex(m_templateMenu->findData(m_controller->localURL()));
     }
     m_templateChoice->setCurrentWidget(m_controller->templateList().isEmpty() ? static_cast<QWidget*>(m_noTemplates)

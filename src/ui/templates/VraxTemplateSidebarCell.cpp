@@ -1,10 +1,10 @@
 #include "ui/templates/VraxTemplateSidebarCell.h"
 
 #include "foundation/ThemeManager.h"
+#include "templates/VraxTemplateFolders.h"
 #include "ui/Icons.h"
 #include "ui/templates/TextStyles.h"
 
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,9 +101,7 @@ void VraxTemplateSidebarCell::setShowName(bool show)
 
 QString VraxTemplateSidebarCell::displayName() const
 {
-    const QString name = QFileInfo(m_url).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
+    return VraxTemplateFolders::templateName(m_url);
 }
 
 void VraxTemplateSidebarCell::adopt()

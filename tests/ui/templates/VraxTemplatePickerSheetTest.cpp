@@ -1,10 +1,9 @@
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
 #include "SampleTemplates.h"
+#include "ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
-#include "foundation/ThemeManager.h"
 #include "support/TestSupport.h"
-#include "ui/ThemePalette.h"
 #include "ui/ThemedSegmentedPicker.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
@@ -150,20 +149,12 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
 TEST_F(VraxTemplatePickerSheetTest, Screenshots)
 {
     writeSamples();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const AppTheme saved = ThemeManager::shared().current();
-    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
-        ThemeManager::shared().setCurrent(theme);
-        ui::applyTheme(theme);
+    uitest::inLightAndDark(QStringLiteral("vrax-picker"), [&](const QString& file) {
         auto sheet = open(key, summer);
         sheet->resize(700, 720);
         ASSERT_TRUE(previewShown(*sheet));
-        const QString file = folder + QStringLiteral("/vrax-picker-") + toRaw(theme).toLower() + QStringLiteral(".png");
         EXPECT_TRUE(sheet->grab().save(file)) << file.toStdString();
-    }
-    ThemeManager::shared().setCurrent(saved);
-    ui::applyTheme(saved);
+    });
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "ui/templates/VraxTemplateSidebar.h"
 
 #include "SampleTemplates.h"
+#include "ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
-#include "foundation/ThemeManager.h"
 #include "support/TestSupport.h"
 #include "templates/VraxPreviewJob.h"
 #include "ui/PlainLabel.h"
-#include "ui/ThemePalette.h"
 #include "ui/templates/VraxSidebarResizeHandle.h"
 #include "ui/templates/VraxTemplateSidebarCell.h"
 
@@ -174,13 +173,8 @@ TEST_F(VraxTemplateSidebarTest, DisplaySettingsReachTheCells)
 TEST_F(VraxTemplateSidebarTest, Screenshots)
 {
     writeSamples();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const AppTheme saved = ThemeManager::shared().current();
-    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
-        ThemeManager::shared().setCurrent(theme);
-        ui::applyTheme(theme);
-        defaults.setValue(QStringLiteral("vraxSidebarWidth"), 190);
+    defaults.setValue(QStringLiteral("vraxSidebarWidth"), 190);
+    uitest::inLightAndDark(QStringLiteral("vrax-sidebar"), [&](const QString& file) {
         QWidget window;
         window.setAutoFillBackground(true);
         auto* row = new QHBoxLayout(&window);
@@ -194,11 +188,8 @@ TEST_F(VraxTemplateSidebarTest, Screenshots)
         window.resize(520, 760);
         window.show();
         ASSERT_TRUE(allSettled(*sidebar));
-        const QString file = folder + QStringLiteral("/vrax-sidebar-") + toRaw(theme).toLower() + QStringLiteral(".png");
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
-    }
-    ThemeManager::shared().setCurrent(saved);
-    ui::applyTheme(saved);
+    });
 }
 
 } // namespace
