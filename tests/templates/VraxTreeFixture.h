@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TemplateTestSupport.h"
-#include "support/RecordingLogSink.h"
+#include "ptp/LogCapture.h"
 #include "templates/VraxPreviewJob.h"
 
 #include <QByteArray>
@@ -77,28 +77,10 @@ private:
 /// Debug lines of the "vrax" category, captured while the object lives.
 class VraxLog {
 public:
-    VraxLog()
-        : m_level(Log::shared().minimumLevel())
-    {
-        Log::shared().setMinimumLevel(LogLevel::debug);
-    }
-    ~VraxLog() { Log::shared().setMinimumLevel(m_level); }
-    VraxLog(const VraxLog&) = delete;
-    VraxLog& operator=(const VraxLog&) = delete;
-
-    QStringList messages()
-    {
-        QStringList lines;
-        for (const auto& entry : m_capture.entries()) {
-            if (entry.category == QLatin1String("vrax"))
-                lines << entry.message;
-        }
-        return lines;
-    }
+    QStringList messages() { return m_capture.messages(QStringLiteral("vrax")); }
 
 private:
-    LogLevel m_level;
-    testsupport::ScopedLogCapture m_capture;
+    ptptest::LogCapture m_capture;
 };
 
 } // namespace templatetest

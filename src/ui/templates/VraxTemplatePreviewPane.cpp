@@ -2,10 +2,10 @@
 
 #include "foundation/ThemeManager.h"
 #include "ui/templates/BusySpinner.h"
+#include "ui/templates/SoftShadow.h"
 #include "ui/templates/TextStyles.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -68,13 +68,9 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         if (picture.isEmpty())
             return;
         const QRectF mat = picture.adjusted(-kMat, -kMat, kMat, kMat);
-        p.setPen(Qt::NoPen);
-        for (int i = kShadowRadius; i >= 1; --i) {
-            p.setBrush(QColor(0, 0, 0, static_cast<int>(255 * kShadowOpacity / (kShadowRadius + 1))));
-            QPainterPath path;
-            path.addRoundedRect(mat.translated(0, kShadowDrop).adjusted(-i, -i, i, i), i, i);
-            p.drawPath(path);
-        }
+        QColor shadow(Qt::black);
+        shadow.setAlphaF(kShadowOpacity);
+        ui::paintSoftShadow(p, mat.translated(0, kShadowDrop), 0, kShadowRadius, shadow);
         p.fillRect(mat, Qt::white);
         p.drawImage(picture, *m_controller->previewDisplayImage());
         break;

@@ -3,6 +3,7 @@
 #include "foundation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
 #include "ui/Icons.h"
+#include "ui/templates/SoftShadow.h"
 #include "ui/templates/TextStyles.h"
 
 #include <QMouseEvent>
@@ -21,22 +22,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
-}
-
-/// A soft shadow of a rounded rectangle: rings fading outwards.
-void paintSoftShadow(QPainter& p, const QRectF& rect, double radius, int reach, const QColor& color)
-{
-    if (color.alpha() == 0)
-        return;
-    p.save();
-    p.setPen(Qt::NoPen);
-    for (int i = reach; i >= 1; --i) {
-        QPainterPath path;
-        path.addRoundedRect(rect.adjusted(-i, -i, i, i), radius + i, radius + i);
-        p.setBrush(withAlpha(color, color.alphaF() / (reach + 1)));
-        p.drawPath(path);
-    }
-    p.restore();
 }
 
 } // namespace
@@ -238,7 +223,7 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
 
     // The card and its picture cast one shadow: faint under the translucent card,
     // full under the opaque picture frame.
-    paintSoftShadow(p, card.translated(0, kShadowTop), kCornerRadius, kShadowReach, withAlpha(shadowColor, shadowColor.alphaF() * 0.15));
+    ui::paintSoftShadow(p, card.translated(0, kShadowTop), kCornerRadius, kShadowReach, withAlpha(shadowColor, shadowColor.alphaF() * 0.15));
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, kCornerRadius, kCornerRadius);
     p.fillPath(cardPath, withAlpha(QColor(128, 128, 128), 0.15));
@@ -248,9 +233,9 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         QSizeF fitted = QSizeF(m_rendered->size()).scaled(room.size(), Qt::KeepAspectRatio);
         const QRectF image(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         const QRectF frame = image.adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin, kPictureMargin);
-        paintSoftShadow(p, frame.translated(0, kShadowTop), 0, kShadowReach, shadowColor);
+        ui::paintSoftShadow(p, frame.translated(0, kShadowTop), 0, kShadowReach, shadowColor);
         if (m_selected)
-            paintSoftShadow(p, frame, 0, 4, withAlpha(colors.accent, 0.5));
+            ui::paintSoftShadow(p, frame, 0, 4, withAlpha(colors.accent, 0.5));
         p.fillRect(frame, Qt::white);
         p.drawImage(image, *m_rendered);
         p.setPen(QPen(Qt::black, 1));
