@@ -1,0 +1,184 @@
+// State, construction, notifications and teardown.
+#include "camera/CanonCameraManager.h"
+
+#include "camera/CameraCatalogue.h"
+#include "camera/SystemCameraBrowser.h"
+#include "foundation/Paths.h"
+
+namespace {
+
+const QString kNoValue = QStringLiteral("\u2014");
+
+} // namespace
+
+CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* parent)
+    : PTPCameraManaging(parent)
+    , m_aperture(kNoValue)
+    , m_shutterSpeed(kNoValue)
+    , m_iso(kNoValue)
+    , m_whiteBalance(kNoValue)
+    , m_imageQuality(kNoValue)
+    , m_deps(std::move(dependencies))
+    , m_deviceBrowser(m_deps.browser)
+    , m_scheduler(m_deps.scheduler ? m_deps.scheduler : Scheduler::system())
+    , m_scratch(m_deps.scratchDirectory.isEmpty() ? saveDirectory() : m_deps.scratchDirectory)
+    , m_worker(std::make_unique<DeviceWorker>())
+    , m_background(std::make_unique<BackgroundJobs>())
+    , m_catalogue(std::make_unique<CameraCatalogue>())
+{
+    qRegisterMetaType<CameraDeviceDescription>();
+    if (!m_deps.sleeper)
+        m_deps.sleeper = Sleeper::system();
+    if (m_deviceBrowser) {
+        connect(m_deviceBrowser.get(), &CameraBrowser::deviceAdded, this, &CanonCameraManager::deviceBrowserDidAdd);
+        connect(m_deviceBrowser.get(), &CameraBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
+    }
+    loadSavedPhotoURLs();
+}
+
+CanonCameraManager::~CanonCameraManager()
+{
+    cancel(m_eventPollingTask);
+    // Suspended sequences go first, so nothing resumes into a manager being taken apart;
+    // then the camera is left as a disconnect leaves it, and the worker runs that to its end.
+    m_scope.destroyAll();
+    releaseCamera();
+    m_worker.reset();
+    m_background.reset();
+}
+
+CanonCameraManager& CanonCameraManager::shared()
+{
+    static CanonCameraManager manager(Dependencies{makeSystemCameraBrowser(), {}, {}, {}, {}});
+    return manager;
+}
+
+QString CanonCameraManager::saveDirectory()
+{
+    return Paths::scratchDirectory();
+}
+
+QString CanonCameraManager::manufacturerName(std::int32_t vendorId)
+{
+    switch (vendorId) {
+    case 0x04A9: return QStringLiteral("Canon");
+    case 0x04B0: return QStringLiteral("Nikon");
+    case 0x054C: return QStringLiteral("Sony");
+    case 0x04CB: return QStringLiteral("Fujifilm");
+    case 0x04DA: return QStringLiteral("Panasonic");
+    case 0x07B4: return QStringLiteral("OM System");
+    case 0x04E8: return QStringLiteral("Samsung");
+    case 0x040A: return QStringLiteral("Kodak");
+    // Leica's USB vendor ID; 0x04B4 belongs to Cypress, whose chips many devices carry.
+    case 0x1A98: return QStringLiteral("Leica");
+    default:
+        return QStringLiteral("Vendor 0x")
+            + QString::number(static_cast<std::uint32_t>(vendorId), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    }
+}
+
+QString CanonCameraManager::stateText(const PTPConnectionState& state)
+{
+    switch (state.kind()) {
+    case PTPConnectionState::Kind::disconnected: return QStringLiteral("disconnected");
+    case PTPConnectionState::Kind::searching: return QStringLiteral("searching");
+    case PTPConnectionState::Kind::connecting: return QStringLiteral("connecting");
+    case PTPConnectionState::Kind::connected: return QStringLiteral("connected");
+    case PTPConnectionState::Kind::error: break;
+    }
+    QString escaped;
+    for (const QChar c : state.message()) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(c);
+    }
+    return QStringLiteral("error(\"") + escaped + QStringLiteral("\")");
+}
+
+QString CanonCameraManager::message(CameraError error)
+{
+    switch (error) {
+    case CameraError::fileUnavailable: return QStringLiteral("File no longer available on camera");
+    case CameraError::unknownDownloadResult: return QStringLiteral("Download completed with no filename");
+    }
+    return {};
+}
+
+void CanonCameraManager::setConnectionState(const PTPConnectionState& state)
+{
+    if (state == m_connectionState)
+        return;
+    const PTPConnectionState replaced = m_connectionState;
+    m_connectionState = state;
+    emit connectionChanged();
+    emit canonCameraStateChanged(QVariantMap{{QStringLiteral("state"), stateText(state)}});
+    const bool isConnected = state.kind() == PTPConnectionState::Kind::connected;
+    const bool wasConnected = replaced.kind() == PTPConnectionState::Kind::connected;
+    if (isConnected && !wasConnected) {
+        emit canonCameraConnected(QVariantMap{
+            {QStringLiteral("name"), m_cameraName}, {QStringLiteral("manufacturer"), m_cameraManufacturer}});
+    }
+    if (wasConnected && !isConnected)
+        emit canonCameraDisconnected();
+}
+
+void CanonCameraManager::setLastErrorMessage(std::optional<QString> message)
+{
+    if (message == m_lastErrorMessage)
+        return;
+    m_lastErrorMessage = std::move(message);
+    emit lastErrorMessageChanged();
+}
+
+void CanonCameraManager::setDebugLog(const QString& text)
+{
+    if (text == m_debugLog)
+        return;
+    m_debugLog = text;
+    emit debugLogChanged();
+}
+
+void CanonCameraManager::setIsDownloading(bool on)
+{
+    if (on == m_isDownloading)
+        return;
+    m_isDownloading = on;
+    emit isDownloadingChanged();
+}
+
+void CanonCameraManager::setLastPollHandles(QList<std::uint32_t> queue)
+{
+    if (queue == m_lastPollHandles)
+        return;
+    m_lastPollHandles = std::move(queue);
+    emit handlesChanged();
+}
+
+void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
+{
+    if (collected == m_collectedHandles)
+        return;
+    m_collectedHandles = std::move(collected);
+    emit handlesChanged();
+}
+
+CanonCameraManager::LoopTask CanonCameraManager::newLoopTask()
+{
+    return LoopTask{std::stop_source(), m_nextLoopId++};
+}
+
+void CanonCameraManager::cancel(std::optional<LoopTask>& task)
+{
+    if (task)
+        task->stop.request_stop();
+    task.reset();
+}
+
+void CanonCameraManager::setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected)
+{
+    if (queue == m_lastPollHandles && collected == m_collectedHandles)
+        return;
+    m_lastPollHandles = std::move(queue);
+    m_collectedHandles = std::move(collected);
+    emit handlesChanged();
+}

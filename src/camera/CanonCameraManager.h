@@ -1,0 +1,443 @@
+#pragma once
+
+#include "camera/CameraDeviceLink.h"
+#include "camera/CoAwait.h"
+#include "camera/CoTask.h"
+#include "camera/JobQueue.h"
+#include "camera/ScratchFolder.h"
+#include "camera/Scheduler.h"
+#include "foundation/UnifiedPhotoInfo.h"
+#include "ptp/CameraItem.h"
+#include "ptp/CanonCameraController.h"
+#include "ptp/CanonEvent.h"
+#include "ptp/CanonImageQuality.h"
+#include "ptp/PTPCameraManaging.h"
+#include "ptp/PTPSession.h"
+#include "ptp/PtpEvent.h"
+#include "ptp/Sleeper.h"
+
+#include <QList>
+#include <QSet>
+#include <QVariantMap>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class CameraCatalogue;
+
+/// The one object through which the application drives a tethered Canon
+/// body: it watches for cameras, opens the one it serves, sets it up for
+/// tethered shooting, publishes its state and settings, collects the handles
+/// of new photos and downloads each into the scratch folder, where the
+/// capture workflow claims it.
+///
+/// All state lives on the GUI thread. Device work runs on a worker that owns
+/// the camera, one job at a time; each result is published on the GUI thread
+/// in one step. The manager's sequences (set-up, polls, the capture session,
+/// the shutter wait) are coroutines that suspend only for device jobs,
+/// background jobs (decoding, saving) and pauses, so between two suspension
+/// points they see a consistent state.
+///
+/// No photo is lost: a transfer is acknowledged to the camera only once its
+/// file is safely on disk; a failed download or save is counted, shown, and
+/// retried a bounded number of times without holding up the handles behind it.
+class CanonCameraManager final : public PTPCameraManaging {
+    Q_OBJECT
+public:
+    /// What the manager is built over; `shared()` uses the real ones.
+    struct Dependencies {
+        std::shared_ptr<CameraBrowser> browser;
+        std::shared_ptr<Scheduler> scheduler;
+        /// Waits inside the PTP layer (busy retries, the capture-destination pause).
+        std::shared_ptr<Sleeper> sleeper;
+        /// The scratch folder; `Paths::scratchDirectory()` when empty.
+        QString scratchDirectory;
+        /// The host's free space as reported to the camera; the scratch folder's file system when empty.
+        CanonCameraController::CapacityProbe capacity;
+    };
+
+    /// Why a camera-roll download failed.
+    enum class CameraError { fileUnavailable, unknownDownloadResult };
+    static QString message(CameraError error);
+
+    /// How one `downloadViaPTP` ended.
+    enum class DownloadOutcome {
+        /// The object is on disk (announced to the capture workflow when it is a photo).
+        saved,
+        /// The transfer or the save failed; nothing may be acknowledged.
+        failed,
+        /// Another path has claimed the handle.
+        skipped,
+        noCamera,
+    };
+
+    /// How long the last download's phases took.
+    struct TransferTimings {
+        std::chrono::nanoseconds transfer{0};
+        std::chrono::nanoseconds write{0};
+        std::chrono::nanoseconds decode{0};
+    };
+
+    /// Attempts a handle gets before it is given up and left on the camera.
+    static constexpr int kMaxDownloadAttempts = 3;
+    /// Catalogue entries read per device job, so tethering jobs get their turn in between.
+    static constexpr int kCatalogueBatch = 16;
+
+    explicit CanonCameraManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~CanonCameraManager() override;
+
+    /// The application-wide manager, made on first use.
+    static CanonCameraManager& shared();
+
+    /// The scratch folder of the application.
+    static QString saveDirectory();
+    static QString manufacturerName(std::int32_t vendorId);
+    /// The text form of a state, as the state notification carries it.
+    static QString stateText(const PTPConnectionState& state);
+
+    // PTPCameraManaging: properties.
+    PTPConnectionState connectionState() const override { return m_connectionState; }
+    QString cameraName() const override { return m_cameraName; }
+    QString cameraManufacturer() const override { return m_cameraManufacturer; }
+    std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
+    std::vector<CameraItem> items() const override { return m_items; }
+    QImage lastCapturedImage() const override { return m_lastCapturedImage; }
+    int savedPhotoCount() const override { return m_savedPhotoCount; }
+    QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
+    bool isDownloading() const override { return m_isDownloading; }
+    QString aperture() const override { return m_aperture; }
+    QString shutterSpeed() const override { return m_shutterSpeed; }
+    QString iso() const override { return m_iso; }
+    QString whiteBalance() const override { return m_whiteBalance; }
+    QString imageQuality() const override { return m_imageQuality; }
+    QStringList apertureOptions() const override { return m_apertureOptions; }
+    QStringList shutterSpeedOptions() const override { return m_shutterSpeedOptions; }
+    QStringList isoOptions() const override { return m_isoOptions; }
+    QStringList whiteBalanceOptions() const override { return m_whiteBalanceOptions; }
+    QStringList imageQualityOptions() const override { return m_imageQualityOptions; }
+
+    // PTPCameraManaging: operations.
+    void startAutoMonitor() override;
+    void startSearching() override;
+    void stopSearching() override;
+    void disconnect() override;
+    void takePicture() override;
+    void setAperture(const QString& label) override;
+    void setShutterSpeed(const QString& label) override;
+    void setISO(const QString& label) override;
+    void setWhiteBalance(const QString& label) override;
+    void setImageQuality(const QString& label) override;
+    void refreshAllSettings() override;
+    QStringList ptpScratchOrphanURLs() const override;
+    void refreshScratchFolder() override;
+    void removeScratchFile(const QString& path) override;
+    void clearScratchFolder() override;
+    QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
+
+    // Further published state.
+    QList<CanonImageQuality> availableImageQualities() const { return m_availableImageQualities; }
+    QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
+    QList<std::uint32_t> collectedHandles() const { return m_collectedHandles; }
+    /// Handles given up after `kMaxDownloadAttempts` failures; their photos stay on the camera.
+    QList<std::uint32_t> failedHandles() const { return m_failedHandles; }
+    /// Failed download or save attempts since the manager was made.
+    int failedDownloadCount() const { return m_failedDownloadCount; }
+    QString debugLog() const { return m_debugLog; }
+    TransferTimings lastTransferTimings() const { return m_lastTimings; }
+    bool isPollerRunning() const { return m_isPollerRunning; }
+    bool isDownloaderRunning() const { return m_isDownloaderRunning; }
+    bool isSessionRunning() const { return m_isPollerRunning && m_isDownloaderRunning; }
+    bool isAutoPollerRunning() const { return m_eventPollingTask.has_value(); }
+
+    bool autoStartSessionOnConnect() const { return m_autoStartSessionOnConnect; }
+    void setAutoStartSessionOnConnect(bool on) { m_autoStartSessionOnConnect = on; }
+
+    /// The command controller of the open session, or none.
+    std::shared_ptr<CanonCameraController> currentController() const { return m_controller; }
+
+    /// Runs `job` on the worker that owns the camera and resumes the awaiting
+    /// sequence on the GUI thread with its result. For the live view.
+    /// `job` is a named object (see `Co::runOn`).
+    template <typename F>
+    auto onDevice(F& job, JobQueue::Priority priority = JobQueue::Priority::high)
+    {
+        return Co::runOn(*m_worker, this, job, priority);
+    }
+    /// The same on the background pool (decoding, disk).
+    template <typename F>
+    auto inBackground(F& job)
+    {
+        return Co::runOn(*m_background, this, job);
+    }
+    auto pause(std::chrono::nanoseconds duration) { return Co::sleepFor(*m_scheduler, this, duration); }
+    Scheduler& scheduler() const { return *m_scheduler; }
+
+    /// Device and background jobs not yet finished; for tests that run the
+    /// manager on a virtual clock.
+    int jobsInFlight() const { return m_worker->inFlight() + m_background->inFlight(); }
+
+    // Capture session (tether screen and capture workflow).
+    void debugStartSession();
+    void debugStopSession();
+    void debugStartHandleCollector();
+    void debugStartHandleDownloader();
+    void debugStopHandleCollector();
+    void debugStopHandleDownloader();
+    void debugSetupShooting();
+    void debugCollectHandles();
+    void debugDownloadCollected();
+
+    // Polling and the auto-poller.
+    void debugPollEvents();
+    void debugStartPoller();
+    void debugStopPoller();
+    /// Downloads the objects on the card that the manager has not seen (no screen starts it).
+    void scanForNewObjects();
+
+    // Manual shooting and download commands.
+    void debugShootOnly();
+    void debugDownloadNext();
+    void debugClearCollected();
+    void debugLockDownloadUnlock();
+    void debugDownloadAll();
+    void debugTryUILock();
+    void debugTryUIUnlock();
+    void debugEnterRemoteMode();
+    void debugLeaveRemoteMode();
+
+    // Step-by-step setup and probes.
+    void debugStepSetRemoteMode();
+    void debugStepSetEventMode();
+    void debugStepSetEventModeInterrupt();
+    void debugStepSetCaptureDest();
+    void debugStepSetHostCapacity();
+    void debugSetCaptureDestCard();
+    void debugSetCaptureDestSDRAM();
+    void debugSetCaptureDestBothCard1();
+    void debugSetCaptureDestBoth();
+    void debugProbeDeviceInfo();
+    void debugProbeStorageIDs();
+    void debugProbeObjectHandles();
+
+    // Camera roll.
+    /// Copies every listed camera-roll file into the camera-roll download folder.
+    void downloadAllItems();
+    /// Downloads one camera-roll file and shows it as the last captured image.
+    void autoDownload(const CameraItem& item);
+    UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const;
+    /// Reads the camera's catalogue again (batched behind tethering work).
+    void refreshCameraRoll();
+    /// Where camera-roll files are copied: private, emptied at each disconnect.
+    static QString cameraRollDownloadDirectory();
+
+    // Device callbacks: the device layer reports here, on the GUI thread.
+    void deviceDidCloseSession(const QString& path, const std::optional<QString>& error);
+    void deviceDidBecomeReady(const QString& path);
+    void deviceDidEncounterError(const QString& path, const std::optional<QString>& error);
+    void deviceDidRemove(const QString& path);
+
+    // The coroutines behind the operations, for callers that wait for the end.
+    Co::Task<> takePictureTask();
+    Co::Task<> debugPollEventsTask();
+    Co::Task<> debugDownloadAllTask();
+    Co::Task<> debugCollectHandlesTask();
+    Co::Task<> debugDownloadCollectedTask();
+    Co::Task<bool> debugSetupShootingTask();
+    Co::Task<> debugStartSessionTask();
+    Co::Task<> refreshAllSettingsTask();
+    Co::Task<std::expected<QString, QString>> downloadItemTask(CameraItem item);
+
+signals:
+    void debugLogChanged();
+    /// `lastPollHandles` or `collectedHandles`.
+    void handlesChanged();
+    /// `isPollerRunning`, `isDownloaderRunning` or the auto-poller.
+    void runningChanged();
+    /// `failedHandles` or `failedDownloadCount`.
+    void failuresChanged();
+    /// A camera-roll file seen for the first time.
+    void newImagePublisher(const CameraItem& item);
+
+    // The connection notifications; the manager is their object.
+    void canonCameraStateChanged(const QVariantMap& userInfo);
+    void canonCameraConnected(const QVariantMap& userInfo);
+    void canonCameraDisconnected();
+
+private:
+    struct LoopTask {
+        std::stop_source stop;
+        std::uint64_t id = 0;
+    };
+
+    // State changes that notify.
+    void setConnectionState(const PTPConnectionState& state);
+    void setLastErrorMessage(std::optional<QString> message);
+    void setDebugLog(const QString& text);
+    void setIsDownloading(bool on);
+    void setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected);
+    void setLastPollHandles(QList<std::uint32_t> queue);
+    void setCollectedHandles(QList<std::uint32_t> collected);
+
+    template <typename T>
+    void spawn(Co::Task<T> task, std::stop_token stop = {})
+    {
+        m_scope.spawn(std::move(task), std::move(stop));
+    }
+    LoopTask newLoopTask();
+    static void cancel(std::optional<LoopTask>& task);
+
+    // Monitoring and the device callbacks (Monitor).
+    void deviceBrowserDidAdd(const CameraDeviceDescription& device, bool moreComing);
+    void deviceBrowserDidRemove(const CameraDeviceDescription& device, bool moreGoing);
+    void connectCamera(const CameraDeviceDescription& device);
+    /// Offers the devices already present to the connection logic (a retry after a failure).
+    void offerPresentDevices();
+    /// Drops the served camera: loops stop, the camera leaves remote mode, its UI lock is
+    /// reset and its session closes (in that order, on the worker); the connection state is left alone.
+    void releaseCamera();
+
+    // Session opening and set-up (Setup).
+    Co::Task<> openSessionTask(std::shared_ptr<CameraDevice> device, std::uint64_t generation);
+    void deviceDidOpenSession(const std::shared_ptr<CameraDevice>& device, std::uint64_t generation,
+        std::expected<std::shared_ptr<PtpTransport>, QString> opened);
+    Co::Task<> runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation);
+    bool isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const;
+    /// Pushed events, on the transport's thread.
+    void handleRawPTPEvent(const PtpEvent& event);
+
+    // Scratch folder (Scratch).
+    void loadSavedPhotoURLs();
+    void startScratchRefreshLoop();
+    Co::Task<> scratchRefreshLoop(std::stop_token stop);
+
+    // Shutter (Shutter).
+    Co::Task<bool> pollUntilNewHandle(std::chrono::duration<double> timeout = std::chrono::duration<double>(3.0));
+
+    // Capture session (Session).
+    void startLoop(bool collector);
+    void stopLoop(bool collector);
+    Co::Task<> handleCollectorLoop(std::uint64_t id);
+    Co::Task<> handleDownloaderLoop(std::uint64_t id);
+
+    // Download (Download).
+    Co::Task<DownloadOutcome> downloadViaPTP(std::uint32_t handle);
+    /// Acknowledges a saved handle to the camera.
+    Co::Task<> acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle);
+    /// The one rule for a handle whose download or save failed: retried at the end of the
+    /// queue while attempts remain, else given up, left on the camera and listed as failed.
+    void settleFailedHandle(std::uint32_t handle);
+    void forgetAttempts(std::uint32_t handle) { m_downloadAttempts.erase(handle); }
+
+    // Polling (Poll).
+    /// Appends announced handles to the queue, leaving out those queued, in transfer or given up.
+    void queueFoundHandles(const QList<std::uint32_t>& found);
+    void startEventPolling();
+    Co::Task<> autoPollLoop(std::uint64_t id);
+    Co::Task<> pollOnce();
+    Co::Task<> scanForNewObjectsTask();
+
+    // Commands (Commands).
+    Co::Task<> debugShootOnlyTask();
+    Co::Task<> debugDownloadNextTask();
+    Co::Task<> debugLockDownloadUnlockTask();
+    Co::Task<> uiLockTask(bool lock);
+    Co::Task<> remoteModeCommandTask(bool enter);
+
+    // Steps and probes (Steps).
+    Co::Task<> setupStepTask(int step);
+    Co::Task<> writeCaptureDestination(std::uint32_t value, QString label);
+    Co::Task<> debugProbeDeviceInfoTask();
+    Co::Task<> debugProbeStorageIDsTask();
+    Co::Task<> debugProbeObjectHandlesTask();
+
+    // Settings (Settings).
+    QList<std::uint32_t> processPropertyEvents(const std::vector<CanonEvent>& events);
+    Co::Task<> setLabelTask(std::uint16_t propertyCode, QString label);
+    Co::Task<> setImageQualityTask(QString label);
+
+    // Camera roll (Roll).
+    void refreshItems();
+    Co::Task<> catalogueRefreshTask(std::uint64_t generation);
+    Co::Task<> downloadAllItemsTask();
+    Co::Task<> autoDownloadTask(CameraItem item);
+    void clearCameraRollDownloads();
+
+    // Published state.
+    PTPConnectionState m_connectionState = PTPConnectionState::disconnected();
+    QString m_cameraName;
+    QString m_cameraManufacturer;
+    std::optional<QString> m_lastErrorMessage;
+    std::vector<CameraItem> m_items;
+    QImage m_lastCapturedImage;
+    int m_savedPhotoCount = 0;
+    QStringList m_savedPhotoURLs;
+    QString m_aperture;
+    QString m_shutterSpeed;
+    QString m_iso;
+    QString m_whiteBalance;
+    QString m_imageQuality;
+    QStringList m_apertureOptions;
+    QStringList m_shutterSpeedOptions;
+    QStringList m_isoOptions;
+    QStringList m_whiteBalanceOptions;
+    QStringList m_imageQualityOptions;
+    QList<CanonImageQuality> m_availableImageQualities;
+    QList<std::uint32_t> m_lastPollHandles;
+    QList<std::uint32_t> m_collectedHandles;
+    QList<std::uint32_t> m_failedHandles;
+    int m_failedDownloadCount = 0;
+    QString m_debugLog;
+    bool m_isPollerRunning = false;
+    bool m_isDownloaderRunning = false;
+    bool m_isDownloading = false;
+
+    // The machinery.
+    Dependencies m_deps;
+    std::shared_ptr<CameraBrowser> m_deviceBrowser;
+    std::shared_ptr<Scheduler> m_scheduler;
+    ScratchFolder m_scratch;
+    std::unique_ptr<DeviceWorker> m_worker;
+    std::unique_ptr<BackgroundJobs> m_background;
+    Co::Scope m_scope;
+
+    bool m_isAutoMonitoring = false;
+    bool m_autoStartSessionOnConnect = false;
+    std::optional<LoopTask> m_scratchRefreshTask;
+    std::optional<LoopTask> m_eventPollingTask;
+    std::optional<LoopTask> m_handleCollectorTask;
+    std::optional<LoopTask> m_handleDownloaderTask;
+    std::uint64_t m_nextLoopId = 1;
+
+    // The served camera.
+    std::shared_ptr<CameraDevice> m_connectedCamera;
+    std::shared_ptr<PtpTransport> m_transport;
+    std::shared_ptr<PTPSession> m_ptpSession;
+    std::shared_ptr<CanonCameraController> m_controller;
+    /// Grows with each camera served and each release, so that a sequence of an
+    /// earlier session never changes the state of a later one.
+    std::uint64_t m_sessionGeneration = 0;
+    std::optional<std::stop_source> m_setupStop;
+    /// The camera's own controls are locked by a command of the manager.
+    bool m_uiLocked = false;
+
+    QSet<QString> m_knownItemIDs;
+    QSet<QString> m_receivedThumbnailIDs;
+    bool m_isCapturing = false;
+    QSet<std::uint32_t> m_knownObjectHandles;
+    /// The storage scan has read the card of the served camera once.
+    bool m_knownObjectsSeeded = false;
+    QSet<std::uint32_t> m_failedTransferHandles;
+    QSet<std::uint32_t> m_downloadedHandles;
+    std::map<std::uint32_t, int> m_downloadAttempts;
+    std::uint32_t m_lastAvailableShots = 0;
+    TransferTimings m_lastTimings;
+
+    // Camera roll.
+    std::unique_ptr<CameraCatalogue> m_catalogue;
+    bool m_catalogueRefreshRunning = false;
+    bool m_catalogueRefreshAgain = false;
+};

@@ -1,0 +1,178 @@
+// Event polling, the auto-poller and the storage scan.
+#include "camera/CanonCameraManager.h"
+
+#include "camera/HandleText.h"
+#include "foundation/Log.h"
+#include "ptp/PtpFormat.h"
+
+namespace {
+constexpr int kMaxPollRequests = 4;
+constexpr auto kPollRequestPause = std::chrono::milliseconds(250);
+constexpr auto kAutoPollPause = std::chrono::seconds(1);
+} // namespace
+
+void CanonCameraManager::debugPollEvents()
+{
+    spawn(debugPollEventsTask());
+}
+
+Co::Task<> CanonCameraManager::debugPollEventsTask()
+{
+    const auto controller = m_controller;
+    if (!controller)
+        co_return;
+    Log& log = Log::shared();
+    log.debug("ptp.poll", QStringLiteral("=== Poll (manual button OR auto-poller) ==="));
+
+    QList<std::uint32_t> found;
+    auto failed = [&](const PTPError& error) {
+        // What the earlier requests announced was taken off the camera's event queue: it is kept.
+        if (controller == m_controller)
+            queueFoundHandles(found);
+        setDebugLog(QStringLiteral("Poll failed: ") + error.context());
+        log.error("ptp.poll", QStringLiteral("Poll failed: ") + error.message());
+    };
+
+    const auto job = [controller] { return controller->enterRemoteMode(); };
+    const auto entered = co_await onDevice(job);
+    if (!entered) {
+        failed(entered.error());
+        co_return;
+    }
+    qsizetype eventCount = 0;
+    for (int attempt = 0; attempt < kMaxPollRequests; ++attempt) {
+        const auto job = [controller] { return controller->pollEvents(false); };
+        const auto events = co_await onDevice(job);
+        if (!events) {
+            failed(events.error());
+            co_return;
+        }
+        eventCount += qsizetype(events->size());
+        const QList<std::uint32_t> handles = processPropertyEvents(*events);
+        found += handles;
+        if (handles.isEmpty() && attempt >= 1)
+            break;
+        co_await pause(kPollRequestPause);
+    }
+
+    // Handles of a camera that was let go during the poll do not belong in the new queue.
+    if (controller != m_controller)
+        co_return;
+    queueFoundHandles(found);
+    const QList<std::uint32_t>& queue = m_lastPollHandles;
+    const QString summary = QStringLiteral("Poll: ") + QString::number(eventCount) + QStringLiteral(" events, ")
+        + QString::number(queue.size()) + QStringLiteral(" handles: ") + HandleText::quotedList(queue)
+        + QStringLiteral(", AvailShots=") + QString::number(m_lastAvailableShots);
+    setDebugLog(summary);
+    log.debug("ptp.poll", summary);
+}
+
+void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
+{
+    QList<std::uint32_t> queue = m_lastPollHandles;
+    for (const std::uint32_t handle : found) {
+        if (m_failedTransferHandles.contains(handle) || m_downloadedHandles.contains(handle) || queue.contains(handle))
+            continue;
+        queue.append(handle);
+        Log::shared().debug("ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
+    }
+    setLastPollHandles(queue);
+}
+
+void CanonCameraManager::debugStartPoller()
+{
+    startEventPolling();
+    setDebugLog(QStringLiteral("Auto-poller started"));
+    emit runningChanged();
+}
+
+void CanonCameraManager::debugStopPoller()
+{
+    cancel(m_eventPollingTask);
+    setDebugLog(QStringLiteral("Auto-poller stopped"));
+    emit runningChanged();
+}
+
+void CanonCameraManager::startEventPolling()
+{
+    Log::shared().info("ptp.poll", QStringLiteral("startEventPolling() invoked \u2014 cancelling any prior task & launching new one"));
+    cancel(m_eventPollingTask);
+    m_eventPollingTask = newLoopTask();
+    spawn(autoPollLoop(m_eventPollingTask->id), m_eventPollingTask->stop.get_token());
+}
+
+Co::Task<> CanonCameraManager::autoPollLoop(std::uint64_t)
+{
+    Log& log = Log::shared();
+    log.info("ptp.poll", QStringLiteral("AutoPoll background task started \u2014 wait 1s AFTER each poll completes"));
+    const std::stop_token stop = co_await Co::stopToken();
+    for (;;) {
+        if (stop.stop_requested()) {
+            log.info("ptp.poll", QStringLiteral("AutoPoll background task cancelled \u2014 exiting loop"));
+            co_return;
+        }
+        const auto started = m_scheduler->now();
+        co_await pollOnce();
+        const double elapsed = std::chrono::duration<double>(m_scheduler->now() - started).count();
+        log.debug("ptp.poll", QStringLiteral("AutoPoll took ") + QString::number(elapsed, 'f', 3)
+                + QStringLiteral("s \u2014 sleeping 1s before next poll"));
+        co_await pause(kAutoPollPause);
+    }
+}
+
+Co::Task<> CanonCameraManager::pollOnce()
+{
+    if (!m_controller || m_isDownloading)
+        co_return;
+    Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll tick \u2192 calling debugPollEvents()"));
+    co_await debugPollEventsTask();
+    if (m_lastPollHandles.isEmpty())
+        co_return;
+    Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll handles present (") + QString::number(m_lastPollHandles.size())
+            + QStringLiteral(") \u2192 calling debugDownloadAll()"));
+    co_await debugDownloadAllTask();
+}
+
+void CanonCameraManager::scanForNewObjects()
+{
+    spawn(scanForNewObjectsTask());
+}
+
+Co::Task<> CanonCameraManager::scanForNewObjectsTask()
+{
+    const auto controller = m_controller;
+    if (!controller)
+        co_return;
+    Log& log = Log::shared();
+    const auto job = [controller] { return controller->getObjectHandles(); };
+    const std::vector<std::uint32_t> handles = co_await onDevice(job);
+    if (controller != m_controller)
+        co_return;
+    log.debug("ptp", QStringLiteral("storage scan: ") + QString::number(handles.size()) + QStringLiteral(" total objects, ")
+            + QString::number(m_knownObjectHandles.size()) + QStringLiteral(" known"));
+    if (!m_knownObjectsSeeded) {
+        // The first scan of a camera only learns the card: what was on it before must not flow
+        // into the scratch folder, where the capture workflow would take it for a new photo.
+        m_knownObjectsSeeded = true;
+        m_knownObjectHandles.unite(QSet<std::uint32_t>(handles.begin(), handles.end()));
+        log.debug("ptp", QStringLiteral("storage scan: first scan of this camera \u2014 ") + QString::number(handles.size())
+                + QStringLiteral(" object(s) taken as known"));
+        co_return;
+    }
+    QList<std::uint32_t> fresh;
+    for (const std::uint32_t handle : handles) {
+        if (!m_knownObjectHandles.contains(handle))
+            fresh.append(handle);
+    }
+    if (fresh.isEmpty()) {
+        log.debug("ptp", QStringLiteral("no new objects found on storage"));
+        co_return;
+    }
+    log.debug("ptp", QStringLiteral("found ") + QString::number(fresh.size()) + QStringLiteral(" new object(s): ")
+            + HandleText::quotedList(fresh));
+    for (const std::uint32_t handle : fresh) {
+        m_knownObjectHandles.insert(handle);
+        const DownloadOutcome outcome = co_await downloadViaPTP(handle);
+        Q_UNUSED(outcome);
+    }
+}

@@ -1,0 +1,303 @@
+// The capture session: set-up, the handle collector, the handle downloader and the drain.
+#include "camera/CanonCameraManager.h"
+
+#include "camera/HandleText.h"
+#include "foundation/Log.h"
+#include "foundation/StandardOutput.h"
+#include "ptp/PtpFormat.h"
+
+namespace {
+
+constexpr auto kCollectorInterval = std::chrono::seconds(1);
+constexpr auto kDownloaderIdleWait = std::chrono::milliseconds(100);
+constexpr auto kDownloaderFailurePause = std::chrono::milliseconds(500);
+
+// The texts of the two loops, which start and stop the same way.
+struct LoopTexts {
+    const char* category;
+    const char* startLog;
+    const char* started;
+    const char* taskStarted;
+    const char* stopped;
+};
+
+constexpr LoopTexts kCollector{"ptp.poll", "startHandleCollector \u2014 launching background task", "Handle collector started",
+    "background task started \u2014 1s interval", "Handle collector stopped"};
+constexpr LoopTexts kDownloader{"ptp.download", "startHandleDownloader \u2014 launching consumer task",
+    "Handle downloader started \u2014 never leaves remote mode", "background task started \u2014 100ms idle wait",
+    "Handle downloader stopped"};
+
+void printCollect(const QString& line)
+{
+    StandardOutput::printLine(QStringLiteral("[COLLECT-DL] ") + line);
+}
+
+} // namespace
+
+void CanonCameraManager::debugSetupShooting()
+{
+    spawn(debugSetupShootingTask());
+}
+
+Co::Task<bool> CanonCameraManager::debugSetupShootingTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("Setup: no camera"));
+        co_return false;
+    }
+    Log::shared().info("ptp.session", QStringLiteral("=== Setup Shooting (SetRemoteMode + SetEventMode) ==="));
+    const auto job = [controller] { return controller->enterRemoteMode(); };
+    const auto entered = co_await onDevice(job);
+    if (!entered) {
+        setDebugLog(QStringLiteral("\u26A0\uFE0F Setup FAILED: ") + entered.error().message());
+        Log::shared().error("ptp.session", QStringLiteral("Setup FAILED: ") + entered.error().message());
+        co_return false;
+    }
+    setDebugLog(QStringLiteral("Setup OK \u2014 camera armed"));
+    Log::shared().info("ptp.session", QStringLiteral("Setup OK"));
+    co_return true;
+}
+
+void CanonCameraManager::debugStartSession()
+{
+    spawn(debugStartSessionTask());
+}
+
+Co::Task<> CanonCameraManager::debugStartSessionTask()
+{
+    Log::shared().info("ptp.session", QStringLiteral("=== Start Session (Setup + Poller + Downloader) ==="));
+    const bool armed = co_await debugSetupShootingTask();
+    if (!armed) {
+        setDebugLog(QStringLiteral("Start Session: setup failed \u2014 aborted"));
+        co_return;
+    }
+    debugStartHandleCollector();
+    debugStartHandleDownloader();
+    setDebugLog(QStringLiteral("\u25B6\uFE0F Session running \u2014 poller + downloader active"));
+    Log::shared().info("ptp.session", QStringLiteral("=== Session started ==="));
+}
+
+void CanonCameraManager::debugStartHandleCollector()
+{
+    startLoop(true);
+}
+
+void CanonCameraManager::debugStartHandleDownloader()
+{
+    startLoop(false);
+}
+
+void CanonCameraManager::debugStopHandleCollector()
+{
+    stopLoop(true);
+}
+
+void CanonCameraManager::debugStopHandleDownloader()
+{
+    stopLoop(false);
+}
+
+void CanonCameraManager::startLoop(bool collector)
+{
+    const LoopTexts& texts = collector ? kCollector : kDownloader;
+    std::optional<LoopTask>& task = collector ? m_handleCollectorTask : m_handleDownloaderTask;
+    cancel(task);
+    Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
+    (collector ? m_isPollerRunning : m_isDownloaderRunning) = true;
+    emit runningChanged();
+    task = newLoopTask();
+    const std::uint64_t id = task->id;
+    spawn(collector ? handleCollectorLoop(id) : handleDownloaderLoop(id), task->stop.get_token());
+    setDebugLog(QString::fromUtf8(texts.started));
+}
+
+void CanonCameraManager::stopLoop(bool collector)
+{
+    const LoopTexts& texts = collector ? kCollector : kDownloader;
+    cancel(collector ? m_handleCollectorTask : m_handleDownloaderTask);
+    (collector ? m_isPollerRunning : m_isDownloaderRunning) = false;
+    emit runningChanged();
+    setDebugLog(QString::fromUtf8(texts.stopped));
+    Log::shared().info(texts.category, QStringLiteral("stopped"));
+}
+
+void CanonCameraManager::debugStopSession()
+{
+    Log::shared().info("ptp.session", QStringLiteral("=== Stop Session ==="));
+    debugStopHandleDownloader();
+    debugStopHandleCollector();
+    setDebugLog(QStringLiteral("\u23F9 Session stopped \u2014 still in remote mode"));
+    Log::shared().info("ptp.session", QStringLiteral("=== Session stopped ==="));
+}
+
+Co::Task<> CanonCameraManager::handleCollectorLoop(std::uint64_t id)
+{
+    Log& log = Log::shared();
+    log.info("ptp.poll", QString::fromUtf8(kCollector.taskStarted));
+    const std::stop_token stop = co_await Co::stopToken();
+    for (;;) {
+        if (stop.stop_requested()) {
+            log.info("ptp.poll", QStringLiteral("background task cancelled \u2014 exiting"));
+            // A successor started meanwhile keeps its flag.
+            if (!m_handleCollectorTask || m_handleCollectorTask->id == id) {
+                m_isPollerRunning = false;
+                emit runningChanged();
+            }
+            co_return;
+        }
+        if (m_isDownloading) {
+            log.debug("ptp.poll", QStringLiteral("skipping tick (download in progress)"));
+            co_await pause(kCollectorInterval);
+            continue;
+        }
+        co_await debugCollectHandlesTask();
+        co_await pause(kCollectorInterval);
+    }
+}
+
+void CanonCameraManager::debugCollectHandles()
+{
+    spawn(debugCollectHandlesTask());
+}
+
+Co::Task<> CanonCameraManager::debugCollectHandlesTask()
+{
+    Log& log = Log::shared();
+    log.debug("ptp.poll", QStringLiteral("=== Collect Handles \u2192 delegating to debugPollEvents() ==="));
+    co_await debugPollEventsTask();
+    QList<std::uint32_t> collected = m_collectedHandles;
+    int added = 0;
+    for (const std::uint32_t handle : m_lastPollHandles) {
+        if (m_downloadedHandles.contains(handle) || collected.contains(handle))
+            continue;
+        collected.append(handle);
+        ++added;
+        log.info("ptp.poll", QStringLiteral("\u2795 NEW handle: ") + ptpHandleText(handle));
+    }
+    setCollectedHandles(collected);
+    const QString list = HandleText::plainList(collected);
+    setDebugLog(QStringLiteral("Collected: ") + QString::number(collected.size()) + QStringLiteral(" unique handles [") + list
+        + QStringLiteral("] (added ") + QString::number(added) + QLatin1Char(')'));
+    log.debug("ptp.poll", QStringLiteral("total=") + QString::number(collected.size()) + QStringLiteral(" added=")
+            + QString::number(added) + QStringLiteral(" list=[") + list + QLatin1Char(']'));
+}
+
+Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
+{
+    Log& log = Log::shared();
+    log.info("ptp.download", QString::fromUtf8(kDownloader.taskStarted));
+    const std::stop_token stop = co_await Co::stopToken();
+    for (;;) {
+        if (stop.stop_requested()) {
+            log.info("ptp.download", QStringLiteral("background task cancelled \u2014 exiting"));
+            if (!m_handleDownloaderTask || m_handleDownloaderTask->id == id) {
+                m_isDownloaderRunning = false;
+                emit runningChanged();
+            }
+            co_return;
+        }
+        const auto controller = m_controller;
+        if (!controller || m_lastPollHandles.isEmpty()) {
+            co_await pause(kDownloaderIdleWait);
+            continue;
+        }
+        const std::uint32_t handle = m_lastPollHandles.first();
+        setIsDownloading(true);
+        log.info("ptp.download", QStringLiteral("downloading ") + ptpHandleText(handle) + QStringLiteral("\u2026"));
+        const DownloadOutcome outcome = co_await downloadViaPTP(handle);
+        switch (outcome) {
+        case DownloadOutcome::failed:
+            log.error("ptp.download", QStringLiteral("download FAILED for ") + ptpHandleText(handle)
+                    + QStringLiteral(" \u2014 leaving in list for retry/clear"));
+            // Behind the others, so the next photo is not held up by this one.
+            settleFailedHandle(handle);
+            setIsDownloading(false);
+            co_await pause(kDownloaderFailurePause);
+            break;
+        case DownloadOutcome::saved: {
+            log.debug("ptp.download", QStringLiteral("TransferComplete for ") + ptpHandleText(handle));
+            co_await acknowledge(controller, handle);
+            m_downloadedHandles.remove(handle);
+            QList<std::uint32_t> queue = m_lastPollHandles;
+            if (queue.removeOne(handle)) {
+                setLastPollHandles(queue);
+                log.debug("ptp.download", QStringLiteral("removed ") + ptpHandleText(handle) + QStringLiteral(" \u2014 ")
+                        + QString::number(queue.size()) + QStringLiteral(" remain, freed for reuse"));
+            }
+            setIsDownloading(false);
+            break;
+        }
+        case DownloadOutcome::skipped: {
+            // Another path has taken the handle and acknowledges it itself.
+            QList<std::uint32_t> queue = m_lastPollHandles;
+            queue.removeOne(handle);
+            setLastPollHandles(queue);
+            setIsDownloading(false);
+            break;
+        }
+        case DownloadOutcome::noCamera:
+            setIsDownloading(false);
+            break;
+        }
+    }
+}
+
+void CanonCameraManager::debugDownloadCollected()
+{
+    spawn(debugDownloadCollectedTask());
+}
+
+Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("DL Collected: no camera"));
+        co_return;
+    }
+    if (m_collectedHandles.isEmpty()) {
+        setDebugLog(QStringLiteral("DL Collected: list empty"));
+        co_return;
+    }
+    setIsDownloading(true);
+    int total = 0;
+    int failures = 0;
+    int passes = 0;
+    while (!m_collectedHandles.isEmpty()) {
+        ++passes;
+        const QList<std::uint32_t> batch = m_collectedHandles;
+        QList<std::uint32_t> queue = m_lastPollHandles;
+        for (const std::uint32_t handle : batch)
+            queue.removeAll(handle);
+        setHandles(queue, {});
+        printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": downloading ")
+            + QString::number(batch.size()) + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
+        for (const std::uint32_t handle : batch) {
+            printCollect(QStringLiteral("fetching ") + ptpHandleText(handle) + QStringLiteral("\u2026"));
+            const DownloadOutcome outcome = co_await downloadViaPTP(handle);
+            if (outcome == DownloadOutcome::saved) {
+                printCollect(QStringLiteral("sending TransferComplete for ") + ptpHandleText(handle));
+                co_await acknowledge(controller, handle);
+                m_downloadedHandles.remove(handle);
+                ++total;
+            } else if (outcome == DownloadOutcome::failed) {
+                // Not acknowledged: the photo stays on the camera and goes back to the queue.
+                settleFailedHandle(handle);
+                ++failures;
+            }
+        }
+        printCollect(QStringLiteral("drain pass ") + QString::number(passes)
+            + QStringLiteral(": re-polling for handles queued during download\u2026"));
+        co_await debugCollectHandlesTask();
+        if (m_collectedHandles.isEmpty())
+            printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": queue empty, drain complete"));
+        else
+            printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": ")
+                + QString::number(m_collectedHandles.size()) + QStringLiteral(" new handle(s) caught during download \u2014 looping"));
+    }
+    printCollect(QStringLiteral("drain complete, staying in remote mode. Total downloaded ") + QString::number(total));
+    setDebugLog(QStringLiteral("Downloaded ") + QString::number(total) + QStringLiteral(" collected (in ") + QString::number(passes)
+        + QStringLiteral(" drain pass") + (passes == 1 ? QString() : QStringLiteral("es")) + QLatin1Char(')')
+        + (failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString()));
+    setIsDownloading(false);
+}

@@ -1,0 +1,210 @@
+// Session opening, the camera set-up and the events the camera pushes.
+#include "camera/CanonCameraManager.h"
+
+#include "foundation/Log.h"
+#include "foundation/StandardOutput.h"
+#include "ptp/CanonProperty.h"
+#include "ptp/PtpContainer.h"
+#include "ptp/PtpFormat.h"
+
+namespace {
+
+constexpr auto kSettlingPause = std::chrono::milliseconds(300);
+constexpr int kSettlingPolls = 3;
+constexpr qsizetype kShownEventBytes = 32;
+constexpr qsizetype kEventHeaderAndHandle = 16;
+
+bool announcesObject(std::uint32_t code)
+{
+    const CanonEventRole role = CanonEOSEvent::info(code).role;
+    return role == CanonEventRole::objectAdded || role == CanonEventRole::transferRequest;
+}
+
+} // namespace
+
+Co::Task<> CanonCameraManager::openSessionTask(std::shared_ptr<CameraDevice> device, std::uint64_t generation)
+{
+    const auto job = [device] { return device->openSession(); };
+    auto opened = co_await onDevice(job);
+    deviceDidOpenSession(device, generation, std::move(opened));
+}
+
+void CanonCameraManager::deviceDidOpenSession(const std::shared_ptr<CameraDevice>& device, std::uint64_t generation,
+    std::expected<std::shared_ptr<PtpTransport>, QString> opened)
+{
+    const QString name = device->description().name;
+    Log::shared().info("ptp", QStringLiteral("didOpenSession for ") + (name.isEmpty() ? QStringLiteral("nil") : name)
+            + QStringLiteral(" \u2014 error=") + (opened ? QStringLiteral("none") : opened.error()));
+
+    if (generation != m_sessionGeneration || m_connectedCamera != device) {
+        // Released while the session opened: it is closed again, for nobody uses it.
+        if (opened)
+            m_worker->submit([device] { device->closeSession(); });
+        return;
+    }
+    if (!opened) {
+        // The camera is let go, so that re-plugging it or searching again connects it.
+        m_connectedCamera.reset();
+        ++m_sessionGeneration;
+        setConnectionState(PTPConnectionState::error(opened.error()));
+        return;
+    }
+
+    const std::shared_ptr<PtpTransport> transport = *opened;
+    StandardOutput::printLine(QStringLiteral("[IC-PTP] installing ptpEventHandler on ") + (name.isEmpty() ? QStringLiteral("camera") : name));
+    transport->setEventHandler([this](const PtpEvent& event) { handleRawPTPEvent(event); });
+    // The USB session is the tethered link itself: there is nothing further to enable.
+    StandardOutput::printLine(QStringLiteral("[IC] enabling tethered capture\u2026"));
+    StandardOutput::printLine(QStringLiteral("[IC] tethered capture enabled, tetheredCaptureEnabled=true"));
+    m_transport = transport;
+    m_ptpSession = std::make_shared<PTPSession>(transport, m_deps.sleeper);
+    m_controller = std::make_shared<CanonCameraController>(m_ptpSession, m_deps.capacity);
+    m_setupStop.emplace();
+    spawn(runCameraSetup(m_controller, generation), m_setupStop->get_token());
+}
+
+bool CanonCameraManager::isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const
+{
+    return generation == m_sessionGeneration && !stop.stop_requested();
+}
+
+Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation)
+{
+    Log& log = Log::shared();
+    const std::stop_token stop = co_await Co::stopToken();
+
+    // Every guarded step ends the set-up the same way; a set-up whose session
+    // was closed or released in the meantime ends without a word.
+    auto current = [&] { return isCurrentSession(generation, stop); };
+    auto fail = [&](const PTPError& error) {
+        log.error("ptp", QStringLiteral("enterRemoteMode FAILED: ") + error.message());
+        // A camera that could not be set up is let go, so a retry can open it afresh.
+        releaseCamera();
+        setConnectionState(PTPConnectionState::error(QStringLiteral("Couldn't enter remote mode: ") + error.message()));
+    };
+
+    log.info("ptp", QStringLiteral("entering remote mode\u2026"));
+    const auto enterRemote = [controller] { return controller->enterRemoteMode(); };
+    const auto entered = co_await onDevice(enterRemote);
+    if (!current())
+        co_return;
+    if (!entered) {
+        fail(entered.error());
+        co_return;
+    }
+
+    const auto pollEvents = [controller] { return controller->pollEvents(false); };
+    const auto first = co_await onDevice(pollEvents);
+    if (!current())
+        co_return;
+    if (!first) {
+        fail(first.error());
+        co_return;
+    }
+    log.debug("ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
+    const QList<std::uint32_t> stale = processPropertyEvents(*first);
+    log.info("ptp", QStringLiteral("properties \u2014 Av=") + m_aperture + QStringLiteral(" Tv=") + m_shutterSpeed
+            + QStringLiteral(" ISO=") + m_iso + QStringLiteral(" WB=") + m_whiteBalance);
+
+    if (!stale.isEmpty()) {
+        log.debug("ptp", QStringLiteral("init: found ") + QString::number(stale.size())
+                + QStringLiteral(" stale handle(s) \u2014 downloading and clearing"));
+        QSet<std::uint32_t> saved;
+        for (const std::uint32_t handle : stale) {
+            const DownloadOutcome outcome = co_await downloadViaPTP(handle);
+            if (!current())
+                co_return;
+            if (outcome == DownloadOutcome::saved)
+                saved.insert(handle);
+            if (outcome == DownloadOutcome::failed)
+                settleFailedHandle(handle);
+            // Acknowledged only once the photo is on disk: a failed one stays on the camera.
+            if (saved.contains(handle))
+                co_await acknowledge(controller, handle);
+            if (!current())
+                co_return;
+        }
+        const auto leaveRemote = [controller] { controller->leaveRemoteMode(); };
+        co_await onDevice(leaveRemote);
+        if (!current())
+            co_return;
+        const auto enterAgain = [controller] { return controller->enterRemoteMode(); };
+        const auto again = co_await onDevice(enterAgain);
+        if (!current())
+            co_return;
+        if (!again) {
+            fail(again.error());
+            co_return;
+        }
+    }
+
+    const auto driveMode = [controller] { (void)controller->setPropertyEOS(CanonProperty::driveMode, 0); };
+    co_await onDevice(driveMode);
+    if (!current())
+        co_return;
+    const auto captureDestination = [controller] { controller->setCaptureDestination(); };
+    co_await onDevice(captureDestination);
+    if (!current())
+        co_return;
+    const auto hostCapacity = [controller] { return controller->setHostCapacity(); };
+    const auto capacity = co_await onDevice(hostCapacity);
+    if (!current())
+        co_return;
+    if (!capacity) {
+        fail(capacity.error());
+        co_return;
+    }
+
+    for (int i = 0; i < kSettlingPolls; ++i) {
+        co_await pause(kSettlingPause);
+        if (!current())
+            co_return;
+        const auto settle = [controller] { return controller->pollEvents(false); };
+        const auto events = co_await onDevice(settle);
+        if (!current())
+            co_return;
+        if (!events) {
+            fail(events.error());
+            co_return;
+        }
+        // Objects announced while settling are not downloaded here, but queued for the capture
+        // session: the camera will not announce them again.
+        if (!events->empty())
+            queueFoundHandles(processPropertyEvents(*events));
+    }
+
+    log.info("ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_lastAvailableShots));
+    m_setupStop.reset();
+    setConnectionState(PTPConnectionState::connected());
+    refreshCameraRoll();
+    if (m_autoStartSessionOnConnect) {
+        log.info("ptp", QStringLiteral("auto-starting session (poller + downloader)\u2026"));
+        debugStartHandleCollector();
+        debugStartHandleDownloader();
+        setDebugLog(QStringLiteral("\u25B6\uFE0F Auto session running \u2014 poller + downloader active"));
+    } else {
+        log.info("ptp", QStringLiteral("connected (manual mode \u2014 click Start Session to begin)"));
+    }
+}
+
+void CanonCameraManager::handleRawPTPEvent(const PtpEvent& event)
+{
+    // The transport's thread: format and print here, touch the manager only on the GUI thread.
+    const QByteArray container = PtpContainer::withParameters(PtpContainerType::event, event.code, event.transactionId, event.parameters);
+    StandardOutput::printLine(QStringLiteral("[IC-PTP] interrupt event: ") + QString::number(container.size())
+        + QStringLiteral(" bytes \u2014 ") + ptpHexDump(container, kShownEventBytes)
+        + (container.size() > kShownEventBytes ? QStringLiteral("\u2026") : QString()));
+    if (container.size() < kEventHeaderAndHandle || !announcesObject(event.code) || event.parameters.empty() || event.parameters[0] == 0)
+        return;
+    const std::uint32_t handle = event.parameters[0];
+    StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code) + QStringLiteral(" handle=") + ptpHandleText(handle));
+    QMetaObject::invokeMethod(
+        this,
+        [this, handle] {
+            if (m_lastPollHandles.contains(handle))
+                return;
+            setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
+            setDebugLog(QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,68 @@
+// Shutter release with the wait for the new object.
+#include "camera/CanonCameraManager.h"
+
+#include "foundation/Log.h"
+
+namespace {
+constexpr auto kShutterPollPause = std::chrono::milliseconds(150);
+constexpr double kShutterPollSeconds = 0.15;
+
+// A number with at least one fractional digit: 3.0, 2.25.
+QString secondsText(double seconds)
+{
+    QString text = QString::number(seconds, 'g', 15);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+} // namespace
+
+void CanonCameraManager::takePicture()
+{
+    spawn(takePictureTask());
+}
+
+Co::Task<> CanonCameraManager::takePictureTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setLastErrorMessage(QStringLiteral("No camera connected"));
+        co_return;
+    }
+    if (m_isCapturing)
+        co_return;
+    m_isCapturing = true;
+    Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
+    const auto job = [controller] { return controller->takePicture(); };
+    const auto fired = co_await onDevice(job);
+    if (!fired) {
+        Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + fired.error().message());
+        setLastErrorMessage(QStringLiteral("Capture failed: ") + fired.error().message());
+        m_isCapturing = false;
+        co_return;
+    }
+    Log::shared().debug("ptp", QStringLiteral("shutter fired OK \u2014 polling until handle appears\u2026"));
+    co_await pollUntilNewHandle();
+    m_isCapturing = false;
+}
+
+Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)
+{
+    const qsizetype startCount = m_lastPollHandles.size();
+    const auto deadline = m_scheduler->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
+    int polls = 0;
+    // The clock is read before each poll only: a poll begun just before the deadline still counts.
+    while (m_scheduler->now() < deadline) {
+        ++polls;
+        co_await debugPollEventsTask();
+        if (m_lastPollHandles.size() > startCount) {
+            Log::shared().debug("ptp.poll", QStringLiteral("handle appeared after ") + QString::number(polls)
+                    + QStringLiteral(" poll(s) (~") + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));
+            co_return true;
+        }
+        co_await pause(kShutterPollPause);
+    }
+    Log::shared().error("ptp.poll", QStringLiteral("no new handle within ") + secondsText(timeout.count())
+            + QStringLiteral("s of shutter"));
+    co_return false;
+}

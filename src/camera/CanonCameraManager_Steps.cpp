@@ -1,0 +1,187 @@
+// The tether screen's single set-up steps, capture-destination writes and probes.
+#include "camera/CanonCameraManager.h"
+
+#include "camera/HandleText.h"
+#include "foundation/Log.h"
+#include "ptp/CanonProperty.h"
+#include "ptp/PtpFormat.h"
+
+namespace {
+
+enum Step { remoteMode, eventMode, eventModeInterrupt, captureDest, hostCapacity };
+
+// One row per step: what it sends, and its texts.
+struct StepTexts {
+    const char* success;
+    const char* successLog;
+    const char* failurePrefix;
+    const char* failureLogPrefix;
+};
+
+constexpr StepTexts kSteps[] = {
+    {"\u2713 Step 1: SetRemoteMode(1)", "SetRemoteMode(1) OK", "\u2717 Step 1 failed: ", "SetRemoteMode failed: "},
+    {"\u2713 Step 2: SetEventMode(1)", "SetEventMode(1) OK", "\u2717 Step 2 failed: ", "SetEventMode failed: "},
+    {"\u2713 SetEventMode(2) Interrupt", "SetEventMode(2) Interrupt OK \u2014 watch logs for pushed events",
+        "\u2717 SetEventMode(2) failed: ", "SetEventMode(2) Interrupt failed: "},
+    {"\u2713 Step 3: SetCaptureDestination", "SetCaptureDestination ran", "", ""},
+    {"\u2713 Step 4: pcHDDCapacity", "pcHDDCapacity OK", "\u2717 Step 4 failed: ", "pcHDDCapacity failed: "},
+};
+
+CanonCameraController::Result<void> runStep(CanonCameraController& controller, int step)
+{
+    switch (step) {
+    case remoteMode: return controller.setRemoteModeOnly();
+    case eventMode: return controller.setEventModeOnly();
+    case eventModeInterrupt: return controller.setEventModeInterrupt();
+    case captureDest: controller.setCaptureDestination(); return {};
+    default: return controller.setHostCapacity();
+    }
+}
+
+} // namespace
+
+void CanonCameraManager::debugStepSetRemoteMode()
+{
+    spawn(setupStepTask(remoteMode));
+}
+
+void CanonCameraManager::debugStepSetEventMode()
+{
+    spawn(setupStepTask(eventMode));
+}
+
+void CanonCameraManager::debugStepSetEventModeInterrupt()
+{
+    spawn(setupStepTask(eventModeInterrupt));
+}
+
+void CanonCameraManager::debugStepSetCaptureDest()
+{
+    spawn(setupStepTask(captureDest));
+}
+
+void CanonCameraManager::debugStepSetHostCapacity()
+{
+    spawn(setupStepTask(hostCapacity));
+}
+
+Co::Task<> CanonCameraManager::setupStepTask(int step)
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("Step: no camera"));
+        co_return;
+    }
+    const StepTexts& texts = kSteps[step];
+    const auto job = [controller, step] { return runStep(*controller, step); };
+    const auto result = co_await onDevice(job);
+    if (result) {
+        setDebugLog(QString::fromUtf8(texts.success));
+        Log::shared().info("ptp.step", QString::fromUtf8(texts.successLog));
+    } else {
+        setDebugLog(QString::fromUtf8(texts.failurePrefix) + result.error().message());
+        Log::shared().error("ptp.step", QString::fromUtf8(texts.failureLogPrefix) + result.error().message());
+    }
+}
+
+void CanonCameraManager::debugSetCaptureDestCard()
+{
+    spawn(writeCaptureDestination(2, QStringLiteral("SD card (Card2)")));
+}
+
+void CanonCameraManager::debugSetCaptureDestSDRAM()
+{
+    spawn(writeCaptureDestination(4, QStringLiteral("SDRAM/Host")));
+}
+
+void CanonCameraManager::debugSetCaptureDestBothCard1()
+{
+    spawn(writeCaptureDestination(5, QStringLiteral("SD + SDRAM (Card1 + Host)")));
+}
+
+void CanonCameraManager::debugSetCaptureDestBoth()
+{
+    spawn(writeCaptureDestination(6, QStringLiteral("SD + SDRAM (Card2 + Host)")));
+}
+
+Co::Task<> CanonCameraManager::writeCaptureDestination(std::uint32_t value, QString label)
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("CaptureDest: no camera"));
+        co_return;
+    }
+    const auto write = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
+    const auto result = co_await onDevice(write);
+    const QString number = QString::number(value);
+    if (result) {
+        setDebugLog(QStringLiteral("\u2713 CaptureDest = ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
+        Log::shared().info("ptp.step", QStringLiteral("CaptureDestination set to ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
+    } else {
+        setDebugLog(QStringLiteral("\u2717 CaptureDest=") + number + QStringLiteral(" failed: ") + result.error().message());
+        Log::shared().error("ptp.step", QStringLiteral("CaptureDestination=") + number + QStringLiteral(" (") + label
+                + QStringLiteral(") failed: ") + result.error().message());
+    }
+}
+
+void CanonCameraManager::debugProbeDeviceInfo()
+{
+    spawn(debugProbeDeviceInfoTask());
+}
+
+Co::Task<> CanonCameraManager::debugProbeDeviceInfoTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("Probe DeviceInfo: no camera"));
+        co_return;
+    }
+    const auto job = [controller] { return controller->probeDeviceInfo(); };
+    const auto info = co_await onDevice(job);
+    if (!info) {
+        setDebugLog(QStringLiteral("DeviceInfo FAILED"));
+        Log::shared().error("ptp.probe", QStringLiteral("GetDeviceInfo failed"));
+        co_return;
+    }
+    const QString length = QString::number(info->size());
+    setDebugLog(QStringLiteral("DeviceInfo OK (") + length + QStringLiteral(" bytes) \u2014 see Logs"));
+    Log::shared().info("ptp.probe", QStringLiteral("GetDeviceInfo OK len=") + length + QStringLiteral(" first32=") + ptpHexDump(*info, 32));
+}
+
+void CanonCameraManager::debugProbeStorageIDs()
+{
+    spawn(debugProbeStorageIDsTask());
+}
+
+Co::Task<> CanonCameraManager::debugProbeStorageIDsTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("Probe Storage: no camera"));
+        co_return;
+    }
+    const auto job = [controller] { controller->dumpStorageInfo(); };
+    co_await onDevice(job);
+    setDebugLog(QStringLiteral("Storage dump logged \u2014 open Logs to inspect"));
+}
+
+void CanonCameraManager::debugProbeObjectHandles()
+{
+    spawn(debugProbeObjectHandlesTask());
+}
+
+Co::Task<> CanonCameraManager::debugProbeObjectHandlesTask()
+{
+    const auto controller = m_controller;
+    if (!controller) {
+        setDebugLog(QStringLiteral("Probe Handles: no camera"));
+        co_return;
+    }
+    const auto job = [controller] { return controller->probeObjectHandlesAll(); };
+    const std::vector<std::uint32_t> found = co_await onDevice(job);
+    const QList<std::uint32_t> handles(found.begin(), found.end());
+    const QString list = HandleText::plainList(handles);
+    const QString count = QString::number(handles.size());
+    setDebugLog(QStringLiteral("GetObjectHandles \u2192 ") + count + QStringLiteral(" handle(s)") + (handles.isEmpty() ? QString() : QStringLiteral(": ") + list));
+    Log::shared().info("ptp.probe", QStringLiteral("GetObjectHandles count=") + count + QStringLiteral(" [") + list + QLatin1Char(']'));
+}

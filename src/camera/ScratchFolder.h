@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <expected>
+
+/// The private folder where tethered downloads wait until the capture
+/// workflow claims them. A scratch file is a regular file directly in the
+/// folder, not hidden, whose extension is "jpg" in any letter case; links,
+/// folders and other kinds of entries are never taken, whatever their names.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(QString path);
+
+    const QString& path() const { return m_path; }
+
+    /// The scratch files now on disk, in listing order; empty when the folder
+    /// is missing or unreadable.
+    QStringList list() const;
+
+    /// The same files, newest first. A file's date is its birth time where
+    /// the file system keeps one, else its modification time; a file whose
+    /// date cannot be read comes last.
+    QStringList listNewestFirst() const;
+    static QStringList newestFirst(QStringList files);
+
+    /// Deletes one file; false when it could not be deleted.
+    static bool remove(const QString& file);
+
+    /// "IMG_" + `time` as yyyyMMdd_HHmmss + "_" + the handle as eight upper-case hex digits.
+    static QString tetheredBaseName(const QDateTime& time, std::uint32_t handle);
+
+    /// The extension a downloaded object is saved under, from its first bytes:
+    /// "jpg" for JPEG, "cr2" and "cr3" for Canon raw files, "bin" otherwise.
+    static QString extensionFor(const QByteArray& bytes);
+
+    /// Saves `bytes` in `folder` as `baseName`.`extension`, or, when that
+    /// name is taken, as `baseName`-2.`extension`, -3, ...: a save never
+    /// replaces a file. The bytes go to a hidden temporary file that is
+    /// flushed to disk and then renamed, so no reader ever sees a partial
+    /// file. Any thread. Gives the path, or what failed.
+    static std::expected<QString, QString> saveUnique(
+        const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes);
+
+private:
+    QString m_path;
+};
