@@ -1,8 +1,6 @@
 // State, construction, notifications and teardown.
 #include "camera/CanonCameraManager.h"
 
-#include "camera/CameraCatalogue.h"
-#include "camera/SystemCameraBrowser.h"
 #include "foundation/Paths.h"
 
 namespace {
@@ -24,14 +22,12 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
     , m_scratch(m_deps.scratchDirectory.isEmpty() ? saveDirectory() : m_deps.scratchDirectory)
     , m_worker(std::make_unique<DeviceWorker>())
     , m_background(std::make_unique<BackgroundJobs>())
-    , m_catalogue(std::make_unique<CameraCatalogue>())
 {
-    qRegisterMetaType<CameraDeviceDescription>();
     if (!m_deps.sleeper)
         m_deps.sleeper = Sleeper::system();
     if (m_deviceBrowser) {
-        connect(m_deviceBrowser.get(), &CameraBrowser::deviceAdded, this, &CanonCameraManager::deviceBrowserDidAdd);
-        connect(m_deviceBrowser.get(), &CameraBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
+        connect(m_deviceBrowser.get(), &DeviceBrowser::deviceAdded, this, &CanonCameraManager::deviceBrowserDidAdd);
+        connect(m_deviceBrowser.get(), &DeviceBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
     }
     loadSavedPhotoURLs();
 }
@@ -39,17 +35,25 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
 CanonCameraManager::~CanonCameraManager()
 {
     cancel(m_eventPollingTask);
-    // Suspended sequences go first, so nothing resumes into a manager being taken apart;
-    // then the camera is left as a disconnect leaves it, and the worker runs that to its end.
+    // Suspended sequences go first, so nothing resumes into a manager being taken apart.
     m_scope.destroyAll();
-    releaseCamera();
+    // The camera is left as a disconnect leaves it, here without waiting for the event loop.
+    auto controller = std::exchange(m_controller, nullptr);
+    auto camera = std::exchange(m_connectedCamera, nullptr);
+    if (controller) {
+        m_worker->submit([controller, transport = m_transport, unlock = m_uiLocked] { handBack(controller, transport, unlock); });
+    }
     m_worker.reset();
     m_background.reset();
+    if (camera) {
+        QObject::disconnect(camera.get(), nullptr, this, nullptr);
+        camera->requestCloseSession();
+    }
 }
 
 CanonCameraManager& CanonCameraManager::shared()
 {
-    static CanonCameraManager manager(Dependencies{makeSystemCameraBrowser(), {}, {}, {}, {}});
+    static CanonCameraManager manager(Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}});
     return manager;
 }
 

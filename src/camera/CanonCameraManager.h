@@ -1,12 +1,13 @@
 #pragma once
 
-#include "camera/CameraDeviceLink.h"
 #include "camera/CoAwait.h"
 #include "camera/CoTask.h"
 #include "camera/JobQueue.h"
 #include "camera/ScratchFolder.h"
 #include "camera/Scheduler.h"
 #include "foundation/UnifiedPhotoInfo.h"
+#include "platform/CameraDevice.h"
+#include "platform/DeviceBrowser.h"
 #include "ptp/CameraItem.h"
 #include "ptp/CanonCameraController.h"
 #include "ptp/CanonEvent.h"
@@ -26,8 +27,6 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
-
-class CameraCatalogue;
 
 /// The one object through which the application drives a tethered Canon
 /// body: it watches for cameras, opens the one it serves, sets it up for
@@ -50,7 +49,8 @@ class CanonCameraManager final : public PTPCameraManaging {
 public:
     /// What the manager is built over; `shared()` uses the real ones.
     struct Dependencies {
-        std::shared_ptr<CameraBrowser> browser;
+        /// Reports the cameras; `DeviceBrowser::forThisSystem()` in the application.
+        std::shared_ptr<DeviceBrowser> browser;
         std::shared_ptr<Scheduler> scheduler;
         /// Waits inside the PTP layer (busy retries, the capture-destination pause).
         std::shared_ptr<Sleeper> sleeper;
@@ -84,8 +84,10 @@ public:
 
     /// Attempts a handle gets before it is given up and left on the camera.
     static constexpr int kMaxDownloadAttempts = 3;
-    /// Catalogue entries read per device job, so tethering jobs get their turn in between.
-    static constexpr int kCatalogueBatch = 16;
+    /// Cameras (1) on the local bus (0x100), as the device browser reports them.
+    static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
+    /// Thumbnails read before the camera roll is shown again.
+    static constexpr int kThumbnailBatch = 16;
 
     explicit CanonCameraManager(Dependencies dependencies, QObject* parent = nullptr);
     ~CanonCameraManager() override;
@@ -158,6 +160,8 @@ public:
 
     /// The command controller of the open session, or none.
     std::shared_ptr<CanonCameraController> currentController() const { return m_controller; }
+    /// The camera the manager serves, or none.
+    std::shared_ptr<CameraDevice> connectedCamera() const { return m_connectedCamera; }
 
     /// Runs `job` on the worker that owns the camera and resumes the awaiting
     /// sequence on the GUI thread with its result. For the live view.
@@ -174,11 +178,17 @@ public:
         return Co::runOn(*m_background, this, job);
     }
     auto pause(std::chrono::nanoseconds duration) { return Co::sleepFor(*m_scheduler, this, duration); }
+    /// Awaits a request to the camera device (a named future, see `Co::runOn`).
+    template <typename T>
+    auto fromCamera(QFuture<T>& request)
+    {
+        return Co::result(request, this, &m_deviceRequests);
+    }
     Scheduler& scheduler() const { return *m_scheduler; }
 
-    /// Device and background jobs not yet finished; for tests that run the
-    /// manager on a virtual clock.
-    int jobsInFlight() const { return m_worker->inFlight() + m_background->inFlight(); }
+    /// Device jobs, background jobs and requests to the camera device not yet
+    /// answered; for tests that run the manager on a virtual clock.
+    int jobsInFlight() const { return m_worker->inFlight() + m_background->inFlight() + m_deviceRequests; }
 
     // Capture session (tether screen and capture workflow).
     void debugStartSession();
@@ -234,11 +244,6 @@ public:
     /// Where camera-roll files are copied: private, emptied at each disconnect.
     static QString cameraRollDownloadDirectory();
 
-    // Device callbacks: the device layer reports here, on the GUI thread.
-    void deviceDidCloseSession(const QString& path, const std::optional<QString>& error);
-    void deviceDidBecomeReady(const QString& path);
-    void deviceDidEncounterError(const QString& path, const std::optional<QString>& error);
-    void deviceDidRemove(const QString& path);
 
     // The coroutines behind the operations, for callers that wait for the end.
     Co::Task<> takePictureTask();
@@ -291,22 +296,27 @@ private:
     static void cancel(std::optional<LoopTask>& task);
 
     // Monitoring and the device callbacks (Monitor).
-    void deviceBrowserDidAdd(const CameraDeviceDescription& device, bool moreComing);
-    void deviceBrowserDidRemove(const CameraDeviceDescription& device, bool moreGoing);
-    void connectCamera(const CameraDeviceDescription& device);
+    void deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing);
+    void deviceBrowserDidRemove(const std::shared_ptr<CameraDevice>& device, bool moreGoing);
+    void connectCamera(const std::shared_ptr<CameraDevice>& device);
     /// Offers the devices already present to the connection logic (a retry after a failure).
     void offerPresentDevices();
-    /// Drops the served camera: loops stop, the camera leaves remote mode, its UI lock is
-    /// reset and its session closes (in that order, on the worker); the connection state is left alone.
+    /// Drops the served camera: loops stop, then, in this order, its UI lock is reset,
+    /// it leaves remote mode and its session closes. The connection state is left alone.
     void releaseCamera();
+    /// Gives the body its controls back and leaves remote mode, quickly; on the worker.
+    static void handBack(const std::shared_ptr<CanonCameraController>& controller,
+        const std::shared_ptr<PtpTransport>& transport, bool unlock);
+    Co::Task<> teardown(std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock);
+    void deviceDidCloseSession(const std::optional<CameraDeviceError>& error);
+    void deviceDidRemove();
+    void deviceDidBecomeReady();
 
     // Session opening and set-up (Setup).
-    Co::Task<> openSessionTask(std::shared_ptr<CameraDevice> device, std::uint64_t generation);
-    void deviceDidOpenSession(const std::shared_ptr<CameraDevice>& device, std::uint64_t generation,
-        std::expected<std::shared_ptr<PtpTransport>, QString> opened);
+    void deviceDidOpenSession(const std::optional<CameraDeviceError>& error);
     Co::Task<> runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation);
     bool isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const;
-    /// Pushed events, on the transport's thread.
+    /// An event the camera pushed on its interrupt pipe.
     void handleRawPTPEvent(const PtpEvent& event);
 
     // Scratch folder (Scratch).
@@ -333,8 +343,10 @@ private:
     void forgetAttempts(std::uint32_t handle) { m_downloadAttempts.erase(handle); }
 
     // Polling (Poll).
-    /// Appends announced handles to the queue, leaving out those queued, in transfer or given up.
+    /// Appends announced handles to the queue, leaving out those queued, in transfer, taken or given up.
     void queueFoundHandles(const QList<std::uint32_t>& found);
+    /// A handle the manager holds already: queued, in transfer, taken or given up.
+    bool isKnownHandle(std::uint32_t handle) const;
     void startEventPolling();
     Co::Task<> autoPollLoop(std::uint64_t id);
     Co::Task<> pollOnce();
@@ -361,7 +373,12 @@ private:
 
     // Camera roll (Roll).
     void refreshItems();
-    Co::Task<> catalogueRefreshTask(std::uint64_t generation);
+    Co::Task<> catalogueRefreshTask(std::shared_ptr<CameraDevice> camera, std::uint64_t generation);
+    /// A refresh a little later, so that a burst of downloads asks the card once.
+    void scheduleCameraRollRefresh();
+    Co::Task<> delayedCameraRollRefresh(std::uint64_t generation);
+    void camerasItemsAdded(const std::vector<CameraFile>& files);
+    void camerasItemsRemoved(const std::vector<CameraFile>& files);
     Co::Task<> downloadAllItemsTask();
     Co::Task<> autoDownloadTask(CameraItem item);
     void clearCameraRollDownloads();
@@ -397,7 +414,7 @@ private:
 
     // The machinery.
     Dependencies m_deps;
-    std::shared_ptr<CameraBrowser> m_deviceBrowser;
+    std::shared_ptr<DeviceBrowser> m_deviceBrowser;
     std::shared_ptr<Scheduler> m_scheduler;
     ScratchFolder m_scratch;
     std::unique_ptr<DeviceWorker> m_worker;
@@ -411,6 +428,11 @@ private:
     std::optional<LoopTask> m_handleCollectorTask;
     std::optional<LoopTask> m_handleDownloaderTask;
     std::uint64_t m_nextLoopId = 1;
+
+    /// Requests to the camera device not yet answered.
+    int m_deviceRequests = 0;
+    /// The served camera's session is being opened.
+    bool m_openPending = false;
 
     // The served camera.
     std::shared_ptr<CameraDevice> m_connectedCamera;
@@ -432,12 +454,17 @@ private:
     bool m_knownObjectsSeeded = false;
     QSet<std::uint32_t> m_failedTransferHandles;
     QSet<std::uint32_t> m_downloadedHandles;
+    /// Handles saved and acknowledged in this session. PTP keeps a handle for one object
+    /// for the whole session, so a late second announcement (pushed and polled) is the same photo.
+    QSet<std::uint32_t> m_completedHandles;
     std::map<std::uint32_t, int> m_downloadAttempts;
     std::uint32_t m_lastAvailableShots = 0;
     TransferTimings m_lastTimings;
 
     // Camera roll.
-    std::unique_ptr<CameraCatalogue> m_catalogue;
+    /// Thumbnails read so far, by item ID.
+    std::map<QString, QImage> m_thumbnails;
     bool m_catalogueRefreshRunning = false;
     bool m_catalogueRefreshAgain = false;
+    bool m_cameraRollRefreshArmed = false;
 };

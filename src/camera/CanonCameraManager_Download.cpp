@@ -12,7 +12,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         co_return DownloadOutcome::noCamera;
     Log& log = Log::shared();
     const QString handleText = ptpHandleText(handle);
-    if (m_downloadedHandles.contains(handle)) {
+    if (m_downloadedHandles.contains(handle) || m_completedHandles.contains(handle)) {
         log.debug("ptp.download", QStringLiteral("handle ") + handleText + QStringLiteral(" already downloaded \u2014 skipping"));
         co_return DownloadOutcome::skipped;
     }
@@ -76,13 +76,17 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     if (changed)
         emit capturedPhotosChanged();
     forgetAttempts(handle);
+    // A photo that also went to the card shows in the camera roll.
+    scheduleCameraRollRefresh();
     co_return DownloadOutcome::saved;
 }
 
 Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle)
 {
-    const auto job = [controller, handle] { controller->notifyTransferComplete(handle); };
-    co_await onDevice(job);
+    if (controller == m_controller)
+        m_completedHandles.insert(handle);
+    const auto complete = [controller, handle] { controller->notifyTransferComplete(handle); };
+    co_await onDevice(complete);
 }
 
 void CanonCameraManager::settleFailedHandle(std::uint32_t handle)

@@ -1,16 +1,16 @@
-// Device monitoring, search, disconnect and the device callbacks.
+// Device monitoring, search, disconnect and the camera device's callbacks.
 #include "camera/CanonCameraManager.h"
 
-#include "camera/CameraCatalogue.h"
 #include "foundation/Log.h"
 #include "foundation/StandardOutput.h"
 
 namespace {
 
 constexpr std::uint16_t kCanonVendorId = 0x04A9;
+/// Every device the browser reports has a still-image interface: it is a camera.
+constexpr std::uint32_t kCameraDeviceType = 1;
 
-// Leaving remote mode and closing the session must not hold up a disconnect:
-// the camera may already be gone.
+// Leaving remote mode must not hold up a disconnect: the camera may already be gone.
 constexpr PtpTimeouts kTeardownTimeouts{std::chrono::milliseconds(1000), 2'000'000};
 
 QString upperHex(std::uint32_t value)
@@ -18,9 +18,10 @@ QString upperHex(std::uint32_t value)
     return QString::number(value, 16).toUpper();
 }
 
-QString nameOrNil(const CameraDeviceDescription& device)
+QString nameOrNil(const CameraDevice& device)
 {
-    return device.name.isEmpty() ? QStringLiteral("nil") : device.name;
+    const QString name = device.name();
+    return name.isEmpty() ? QStringLiteral("nil") : name;
 }
 
 } // namespace
@@ -45,8 +46,7 @@ void CanonCameraManager::startSearching()
     if (kind == Kind::searching || kind == Kind::connecting || kind == Kind::connected)
         return;
     setConnectionState(PTPConnectionState::searching());
-    const std::uint32_t mask = m_deviceBrowser ? m_deviceBrowser->deviceTypeMask() : CameraBrowser::kLocalCameraMask;
-    Log::shared().debug("ptp", QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(mask, 16));
+    Log::shared().debug("ptp", QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(kBrowsedDeviceTypeMask, 16));
     if (!m_deviceBrowser)
         return;
     const bool wasBrowsing = m_deviceBrowser->isBrowsing();
@@ -83,6 +83,7 @@ void CanonCameraManager::disconnect()
     emit itemsChanged();
     setHandles({}, {});
     m_downloadedHandles.clear();
+    m_completedHandles.clear();
     m_failedTransferHandles.clear();
     m_knownObjectHandles.clear();
     m_knownObjectsSeeded = false;
@@ -100,100 +101,111 @@ void CanonCameraManager::releaseCamera()
     if (m_setupStop)
         m_setupStop->request_stop();
     m_setupStop.reset();
+    m_thumbnails.clear();
+    if (std::exchange(m_openPending, false))
+        --m_deviceRequests; // its answer no longer comes here
 
     auto controller = std::exchange(m_controller, nullptr);
     auto camera = std::exchange(m_connectedCamera, nullptr);
-    auto transport = std::exchange(m_transport, nullptr);
+    m_transport.reset();
     m_ptpSession.reset();
     const bool unlock = std::exchange(m_uiLocked, false);
-    m_catalogue->clear();
-    if (transport)
-        transport->setEventHandler({});
-    if (!controller && !camera)
+    if (!camera)
         return;
-    // In this order, while the device is still there: the body's own controls
-    // are given back, it leaves remote mode, and only then the session closes.
-    m_worker->submit([controller, camera, transport, unlock] {
-        if (transport)
-            transport->setTimeouts(kTeardownTimeouts);
-        if (controller) {
-            if (unlock)
-                controller->resetUILock();
-            controller->leaveRemoteMode();
-        }
-        if (camera && camera->hasOpenSession())
-            camera->closeSession();
-    });
+    QObject::disconnect(camera.get(), nullptr, this, nullptr);
+    spawn(teardown(std::move(controller), std::move(camera), unlock));
 }
 
-void CanonCameraManager::deviceBrowserDidAdd(const CameraDeviceDescription& device, bool moreComing)
+void CanonCameraManager::handBack(
+    const std::shared_ptr<CanonCameraController>& controller, const std::shared_ptr<PtpTransport>& transport, bool unlock)
+{
+    if (transport)
+        transport->setTimeouts(kTeardownTimeouts);
+    if (unlock)
+        controller->resetUILock();
+    controller->leaveRemoteMode();
+}
+
+Co::Task<> CanonCameraManager::teardown(std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock)
+{
+    // In this order, while the device is still there: the body's own controls
+    // are given back, it leaves remote mode, and only then the session closes.
+    if (controller) {
+        const auto leave = [controller, transport = camera->ptpTransport(), unlock] { handBack(controller, transport, unlock); };
+        co_await onDevice(leave);
+    }
+    // Also closes a session that is still being opened, as soon as it is open.
+    camera->requestCloseSession();
+}
+
+void CanonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing)
 {
     Log& log = Log::shared();
-    log.debug("ptp", QStringLiteral("deviceBrowser didAdd: name=") + nameOrNil(device) + QStringLiteral(" vendorID=0x")
-            + upperHex(device.vendorId) + QStringLiteral(" productID=0x") + upperHex(device.productId)
-            + QStringLiteral(" type=") + QString::number(device.type) + QStringLiteral(" moreComing=")
+    log.debug("ptp", QStringLiteral("deviceBrowser didAdd: name=") + nameOrNil(*device) + QStringLiteral(" vendorID=0x")
+            + upperHex(device->usbVendorID()) + QStringLiteral(" productID=0x") + upperHex(device->usbProductID())
+            + QStringLiteral(" type=") + QString::number(kCameraDeviceType) + QStringLiteral(" moreComing=")
             + (moreComing ? QStringLiteral("true") : QStringLiteral("false")));
-    if (!device.isCamera()) {
-        log.debug("ptp", QStringLiteral("  \u2014 skipped: not an ICCameraDevice"));
-        return;
-    }
-    if (device.vendorId != kCanonVendorId) {
-        log.debug("ptp", QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device.vendorId) + QStringLiteral(" != Canon 0x04A9"));
+    if (device->usbVendorID() != kCanonVendorId) {
+        log.debug("ptp", QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device->usbVendorID()) + QStringLiteral(" != Canon 0x04A9"));
         return;
     }
     connectCamera(device);
 }
 
-void CanonCameraManager::connectCamera(const CameraDeviceDescription& device)
+void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& device)
 {
     if (m_connectedCamera) {
         Log::shared().debug("ptp", QStringLiteral("  \u2014 skipped: already connected to a camera"));
         return;
     }
-    auto camera = m_deviceBrowser ? m_deviceBrowser->device(device.path) : nullptr;
-    if (!camera)
-        return; // gone again before its turn
-    const QString name = device.name.isEmpty() ? QStringLiteral("Canon Camera") : device.name;
+    const QString name = device->name().isEmpty() ? QStringLiteral("Canon Camera") : device->name();
     Log::shared().info("ptp", QStringLiteral("  \u2014 connecting to ") + name);
     setConnectionState(PTPConnectionState::connecting());
     m_cameraName = name;
-    m_cameraManufacturer = manufacturerName(device.vendorId);
+    m_cameraManufacturer = manufacturerName(device->usbVendorID());
     emit connectionChanged();
-    m_connectedCamera = camera;
-    const std::uint64_t generation = ++m_sessionGeneration;
-    spawn(openSessionTask(std::move(camera), generation));
+    m_connectedCamera = device;
+    ++m_sessionGeneration;
+    CameraDevice* camera = device.get();
+    connect(camera, &CameraDevice::didOpenSession, this, &CanonCameraManager::deviceDidOpenSession);
+    connect(camera, &CameraDevice::didCloseSession, this, &CanonCameraManager::deviceDidCloseSession);
+    connect(camera, &CameraDevice::didRemove, this, &CanonCameraManager::deviceDidRemove);
+    connect(camera, &CameraDevice::didReceivePTPEvent, this, &CanonCameraManager::handleRawPTPEvent);
+    connect(camera, &CameraDevice::didAddItems, this, &CanonCameraManager::camerasItemsAdded);
+    connect(camera, &CameraDevice::didRemoveItems, this, &CanonCameraManager::camerasItemsRemoved);
+    connect(camera, &CameraDevice::deviceDidBecomeReadyWithCompleteContentCatalog, this, &CanonCameraManager::deviceDidBecomeReady);
+    m_openPending = true;
+    ++m_deviceRequests;
+    device->requestOpenSession();
 }
 
 void CanonCameraManager::offerPresentDevices()
 {
-    for (const CameraDeviceDescription& device : m_deviceBrowser->devices()) {
+    for (const std::shared_ptr<CameraDevice>& device : m_deviceBrowser->devices()) {
         if (m_connectedCamera)
             return;
-        if (device.isCamera() && device.vendorId == kCanonVendorId)
+        if (device->usbVendorID() == kCanonVendorId && !device->isRemoved())
             connectCamera(device);
     }
 }
 
-void CanonCameraManager::deviceBrowserDidRemove(const CameraDeviceDescription& device, bool)
+void CanonCameraManager::deviceBrowserDidRemove(const std::shared_ptr<CameraDevice>& device, bool)
 {
-    Log::shared().info("ptp", QStringLiteral("deviceBrowser didRemove: name=") + nameOrNil(device)
-            + QStringLiteral(" vendorID=0x") + upperHex(device.vendorId));
-    if (m_connectedCamera && m_connectedCamera->description().path == device.path)
+    Log::shared().info("ptp", QStringLiteral("deviceBrowser didRemove: name=") + nameOrNil(*device)
+            + QStringLiteral(" vendorID=0x") + upperHex(device->usbVendorID()));
+    if (device == m_connectedCamera)
         disconnect();
 }
 
-void CanonCameraManager::deviceDidRemove(const QString&)
+void CanonCameraManager::deviceDidRemove()
 {
     disconnect();
 }
 
-void CanonCameraManager::deviceDidCloseSession(const QString& path, const std::optional<QString>&)
+void CanonCameraManager::deviceDidCloseSession(const std::optional<CameraDeviceError>&)
 {
-    // Only the session of the served camera counts: an earlier camera's close, arriving
-    // after a new camera was taken up, must not mark the new one disconnected.
-    if (!m_connectedCamera || m_connectedCamera->description().path != path)
-        return;
-    // A closed session answers nothing: its set-up and loops stop here.
+    // A closed session answers nothing: its set-up and loops stop here, so that
+    // a set-up still under way cannot mark the camera connected afterwards.
     ++m_sessionGeneration;
     if (m_setupStop)
         m_setupStop->request_stop();
@@ -205,13 +217,8 @@ void CanonCameraManager::deviceDidCloseSession(const QString& path, const std::o
     setConnectionState(PTPConnectionState::disconnected());
 }
 
-void CanonCameraManager::deviceDidBecomeReady(const QString&)
+void CanonCameraManager::deviceDidBecomeReady()
 {
-    refreshCameraRoll();
-}
-
-void CanonCameraManager::deviceDidEncounterError(const QString&, const std::optional<QString>& error)
-{
-    if (error)
-        setLastErrorMessage(*error);
+    StandardOutput::printLine(QStringLiteral("[IC] deviceDidBecomeReady withCompleteContentCatalog"));
+    refreshItems();
 }

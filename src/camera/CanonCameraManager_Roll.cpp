@@ -1,15 +1,11 @@
-// The camera roll: the card's files read through the camera's PTP session.
+// The camera roll: the card's files from the camera device's catalogue.
 #include "camera/CanonCameraManager.h"
 
-#include "camera/CameraCatalogue.h"
-#include "camera/SafeFileName.h"
-#include "foundation/AtomicFile.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/StandardOutput.h"
-#include "ptp/PtpFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,23 +17,15 @@ namespace {
 
 using DownloadResult = std::expected<QString, QString>;
 
-QString itemId(const CameraFileRef& ref)
-{
-    return ptpHex8(ref.storageId) + QLatin1Char('-') + ptpHex8(ref.handle);
-}
+// A burst of downloads asks the card once, this long after the first.
+constexpr auto kCameraRollRefreshDelay = std::chrono::seconds(2);
 
-QString quotedNames(const QStringList& names)
+QString quotedNames(const std::vector<CameraFile>& files)
 {
     QStringList quoted;
-    for (const QString& name : names)
-        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    for (const CameraFile& file : files)
+        quoted.append(QLatin1Char('"') + (file.name.isEmpty() ? QStringLiteral("?") : file.name) + QLatin1Char('"'));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-std::vector<std::uint32_t> firstBatch(const std::vector<std::uint32_t>& handles)
-{
-    const auto n = std::min<std::size_t>(handles.size(), CanonCameraManager::kCatalogueBatch);
-    return {handles.begin(), handles.begin() + qsizetype(n)};
 }
 
 } // namespace
@@ -57,14 +45,12 @@ void CanonCameraManager::refreshItems()
     if (!m_connectedCamera)
         return;
     std::vector<CameraItem> items;
-    for (const CameraFileRef& ref : m_catalogue->listing()) {
-        const CameraCatalogue::Entry* entry = m_catalogue->entry(ref.handle);
-        if (!entry || !entry->info || !CameraCatalogue::isFile(*entry->info))
-            continue;
-        const QString id = itemId(ref);
+    for (const CameraFile& file : m_connectedCamera->mediaFiles()) {
+        const QString id = file.id();
         const bool isNew = !m_knownItemIDs.contains(id);
-        const QString name = entry->info->filename.isEmpty() ? QStringLiteral("Untitled") : entry->info->filename;
-        CameraItem item{id, name, CameraCatalogue::parseDate(entry->info->captureDate), isNew, entry->thumbnail, ref};
+        const auto thumbnail = m_thumbnails.find(id);
+        CameraItem item{id, file.name.isEmpty() ? QStringLiteral("Untitled") : file.name, file.creationDate, isNew,
+            thumbnail == m_thumbnails.end() ? QImage() : thumbnail->second, CameraFileRef{file.storageId, file.handle}};
         if (isNew) {
             m_knownItemIDs.insert(id);
             emit newImagePublisher(item);
@@ -82,7 +68,7 @@ void CanonCameraManager::refreshItems()
 
 void CanonCameraManager::refreshCameraRoll()
 {
-    if (!m_controller)
+    if (!m_connectedCamera || !m_controller)
         return;
     // Refreshes asked for while one runs are folded into one more pass.
     if (m_catalogueRefreshRunning) {
@@ -90,89 +76,84 @@ void CanonCameraManager::refreshCameraRoll()
         return;
     }
     m_catalogueRefreshRunning = true;
-    spawn(catalogueRefreshTask(m_sessionGeneration));
+    spawn(catalogueRefreshTask(m_connectedCamera, m_sessionGeneration));
 }
 
-Co::Task<> CanonCameraManager::catalogueRefreshTask(std::uint64_t generation)
+void CanonCameraManager::scheduleCameraRollRefresh()
 {
-    constexpr auto kLow = JobQueue::Priority::low;
+    if (m_cameraRollRefreshArmed || !m_connectedCamera)
+        return;
+    m_cameraRollRefreshArmed = true;
+    spawn(delayedCameraRollRefresh(m_sessionGeneration));
+}
+
+Co::Task<> CanonCameraManager::delayedCameraRollRefresh(std::uint64_t generation)
+{
+    co_await pause(kCameraRollRefreshDelay);
+    m_cameraRollRefreshArmed = false;
+    if (generation == m_sessionGeneration)
+        refreshCameraRoll();
+}
+
+Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice> camera, std::uint64_t generation)
+{
     struct Finished {
         bool& running;
         ~Finished() { running = false; }
     } finished{m_catalogueRefreshRunning};
-    auto current = [&] { return generation == m_sessionGeneration && m_controller; };
+    auto current = [&] { return generation == m_sessionGeneration; };
     do {
         m_catalogueRefreshAgain = false;
-        const std::shared_ptr<PTPSession> session = m_controller->session();
-        const auto job = [session] { return CameraCatalogue::listObjects(*session); };
-        const auto listing = co_await onDevice(job, kLow);
+        // The device reads the card on its own worker; its requests take turns with tethering on the one link.
+        auto request = camera->requestCatalogue();
+        const auto listed = co_await fromCamera(request);
         if (!current())
-            break;
-        if (!listing) {
-            Log::shared().error("ic", QStringLiteral("camera roll: cannot list the card: ") + listing.error().message());
-            break;
+            co_return;
+        if (!listed || !*listed) {
+            const QString reason = listed ? listed->error().localizedDescription() : QStringLiteral("cancelled");
+            Log::shared().error("ic", QStringLiteral("camera roll: cannot read the card: ") + reason);
+            co_return;
         }
-        QSet<std::uint32_t> before;
-        for (const CameraFileRef& ref : m_catalogue->listing())
-            before.insert(ref.handle);
-        const bool first = m_catalogue->listing().empty();
-        m_catalogue->setListing(*listing);
-        const qsizetype removed = std::count_if(before.cbegin(), before.cend(), [&](std::uint32_t h) { return !m_catalogue->entry(h); });
-
-        // Object information a few at a time, so a full card never holds up tethering.
-        QList<std::uint32_t> added;
-        while (true) {
-            const auto batch = firstBatch(m_catalogue->missingInfo());
-            if (batch.empty())
-                break;
-            const auto job = [session, batch] { return CameraCatalogue::readInfos(*session, batch); };
-            const auto infos = co_await onDevice(job, kLow);
-            if (!current())
-                co_return;
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                if (CameraCatalogue::Entry* entry = m_catalogue->entry(batch[i])) {
-                    entry->info = infos[i];
-                    entry->infoRead = true;
-                    if (!first && infos[i] && CameraCatalogue::isFile(*infos[i]))
-                        added.append(batch[i]);
-                }
-            }
-        }
-        if (!added.isEmpty()) {
-            QStringList names;
-            for (const std::uint32_t handle : added)
-                names.append(m_catalogue->entry(handle)->info->filename.isEmpty() ? QStringLiteral("?") : m_catalogue->entry(handle)->info->filename);
-            StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didAdd ") + QString::number(added.size())
-                + QStringLiteral(" item(s): ") + quotedNames(names) + QStringLiteral(" \u2014 IC tethered transfer!"));
-        }
-        if (removed > 0 && !first)
-            StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didRemove ") + QString::number(removed) + QStringLiteral(" item(s)"));
         refreshItems();
 
-        // Thumbnails last; each batch shows as it arrives.
-        while (true) {
-            const auto batch = firstBatch(m_catalogue->missingThumbnails());
-            if (batch.empty())
-                break;
-            const auto job = [session, batch] { return CameraCatalogue::readThumbnails(*session, batch); };
-            const auto thumbnails = co_await onDevice(job, kLow);
+        // Thumbnails last, a few at a time; each batch shows as it arrives.
+        int inBatch = 0;
+        for (const CameraFile& file : camera->mediaFiles()) {
+            const QString id = file.id();
+            if (!file.hasThumbnail || m_thumbnails.contains(id))
+                continue;
+            auto thumbnailRequest = camera->requestThumbnail(file);
+            const auto thumbnail = co_await fromCamera(thumbnailRequest);
             if (!current())
                 co_return;
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                if (CameraCatalogue::Entry* entry = m_catalogue->entry(batch[i])) {
-                    entry->thumbnail = thumbnails[i];
-                    entry->thumbnailRead = true;
-                    const QString name = entry->info && !entry->info->filename.isEmpty() ? entry->info->filename : QStringLiteral("?");
-                    if (!m_receivedThumbnailIDs.contains(name)) {
-                        m_receivedThumbnailIDs.insert(name);
-                        StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name + QStringLiteral(" error=")
-                            + (thumbnails[i].isNull() ? QStringLiteral("no thumbnail") : QStringLiteral("none")));
-                    }
-                }
+            const bool read = thumbnail && *thumbnail;
+            m_thumbnails[id] = read ? **thumbnail : QImage();
+            const QString name = file.name.isEmpty() ? QStringLiteral("?") : file.name;
+            if (!m_receivedThumbnailIDs.contains(name)) {
+                m_receivedThumbnailIDs.insert(name);
+                StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name + QStringLiteral(" error=")
+                    + (read ? QStringLiteral("none") : thumbnail ? thumbnail->error().localizedDescription() : QStringLiteral("cancelled")));
             }
-            refreshItems();
+            if (++inBatch == kThumbnailBatch) {
+                inBatch = 0;
+                refreshItems();
+            }
         }
+        refreshItems();
     } while (m_catalogueRefreshAgain && current());
+}
+
+void CanonCameraManager::camerasItemsAdded(const std::vector<CameraFile>& files)
+{
+    StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didAdd ") + QString::number(files.size()) + QStringLiteral(" item(s): ")
+        + quotedNames(files) + QStringLiteral(" \u2014 IC tethered transfer!"));
+    refreshItems();
+}
+
+void CanonCameraManager::camerasItemsRemoved(const std::vector<CameraFile>& files)
+{
+    StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didRemove ") + QString::number(files.size()) + QStringLiteral(" item(s)"));
+    refreshItems();
 }
 
 QFuture<std::expected<QString, QString>> CanonCameraManager::download(const CameraItem& item)
@@ -191,27 +172,29 @@ QFuture<std::expected<QString, QString>> CanonCameraManager::download(const Came
 
 Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(CameraItem item)
 {
-    const auto controller = m_controller;
-    if (!item.underlyingFile || !controller || !m_catalogue->entry(item.underlyingFile->handle))
+    const std::shared_ptr<CameraDevice> camera = m_connectedCamera;
+    std::optional<CameraFile> file;
+    if (camera && item.underlyingFile) {
+        for (const CameraFile& candidate : camera->mediaFiles()) {
+            if (candidate.storageId == item.underlyingFile->storageId && candidate.handle == item.underlyingFile->handle)
+                file = candidate;
+        }
+    }
+    if (!file)
         co_return std::unexpected(message(CameraError::fileUnavailable));
-    const std::uint32_t handle = item.underlyingFile->handle;
-    const std::shared_ptr<PTPSession> session = controller->session();
-    const auto job = [session, handle] { return CameraCatalogue::readObject(*session, handle); };
-    auto bytes = co_await onDevice(job, JobQueue::Priority::low);
-    if (!bytes)
-        co_return std::unexpected(bytes.error().message());
-    // The card's file name is outside input: only its base name reaches the path.
-    const QString name = SafeFileName::baseName(item.name);
-    const auto save = [folder = cameraRollDownloadDirectory(), name, data = std::move(*bytes)]() -> DownloadResult {
-        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString path = folder + QLatin1Char('/') + name;
-        // A second download of the same name replaces the first.
-        if (auto written = AtomicFile::write(path, data); !written)
-            return std::unexpected(written.error());
-        return path;
-    };
-    co_return co_await inBackground(save);
+    const QString folder = cameraRollDownloadDirectory();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The device reduces the card's name to a safe base name and replaces a copy of the same name.
+    auto request = camera->requestDownload(*file, folder, item.name, true);
+    const auto saved = co_await fromCamera(request);
+    if (!saved)
+        co_return std::unexpected(message(CameraError::unknownDownloadResult));
+    if (!*saved)
+        co_return std::unexpected(saved->error().localizedDescription());
+    if (saved->value().isEmpty())
+        co_return std::unexpected(message(CameraError::unknownDownloadResult));
+    co_return folder + QLatin1Char('/') + saved->value();
 }
 
 void CanonCameraManager::downloadAllItems()
@@ -226,9 +209,9 @@ Co::Task<> CanonCameraManager::downloadAllItemsTask()
     log.info("ic", QStringLiteral("downloadAllItems \u2014 ") + QString::number(items.size()) + QStringLiteral(" item(s)"));
     // Checked first: a full card must not fill the disk half-way and then fail file by file.
     qint64 needed = 0;
-    for (const CameraItem& item : items) {
-        if (const CameraCatalogue::Entry* entry = item.underlyingFile ? m_catalogue->entry(item.underlyingFile->handle) : nullptr; entry && entry->info)
-            needed += entry->info->compressedSize;
+    if (m_connectedCamera) {
+        for (const CameraFile& file : m_connectedCamera->mediaFiles())
+            needed += qint64(file.fileSize);
     }
     const QString folder = cameraRollDownloadDirectory();
     QDir().mkpath(folder);
@@ -278,15 +261,17 @@ UnifiedPhotoInfo CanonCameraManager::unifiedInfo(const CameraItem& item) const
 {
     UnifiedPhotoInfo info;
     info.title = item.name;
-    const CameraCatalogue::Entry* entry = item.underlyingFile ? m_catalogue->entry(item.underlyingFile->handle) : nullptr;
-    if (entry && entry->info) {
-        const PTPObjectInfo& object = *entry->info;
-        if (!object.filename.isEmpty())
-            info.subtitle = object.filename;
-        if (object.imagePixWidth > 0 && object.imagePixHeight > 0)
-            info.dimensions = QSize(int(object.imagePixWidth), int(object.imagePixHeight));
-        if (object.compressedSize >= 1)
-            info.fileSize = object.compressedSize;
+    if (m_connectedCamera && item.underlyingFile) {
+        for (const CameraFile& file : m_connectedCamera->mediaFiles()) {
+            if (file.storageId != item.underlyingFile->storageId || file.handle != item.underlyingFile->handle)
+                continue;
+            if (!file.name.isEmpty())
+                info.subtitle = file.name;
+            if (file.width > 0 && file.height > 0)
+                info.dimensions = QSize(int(file.width), int(file.height));
+            if (file.fileSize >= 1)
+                info.fileSize = qint64(file.fileSize);
+        }
     }
     const qsizetype dot = item.name.lastIndexOf(QLatin1Char('.'));
     const QString type = dot < 0 ? QString() : item.name.mid(dot + 1).toUpper();

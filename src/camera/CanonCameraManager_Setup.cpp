@@ -22,37 +22,25 @@ bool announcesObject(std::uint32_t code)
 
 } // namespace
 
-Co::Task<> CanonCameraManager::openSessionTask(std::shared_ptr<CameraDevice> device, std::uint64_t generation)
+void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceError>& error)
 {
-    const auto job = [device] { return device->openSession(); };
-    auto opened = co_await onDevice(job);
-    deviceDidOpenSession(device, generation, std::move(opened));
-}
-
-void CanonCameraManager::deviceDidOpenSession(const std::shared_ptr<CameraDevice>& device, std::uint64_t generation,
-    std::expected<std::shared_ptr<PtpTransport>, QString> opened)
-{
-    const QString name = device->description().name;
+    if (std::exchange(m_openPending, false))
+        --m_deviceRequests;
+    const std::shared_ptr<CameraDevice> device = m_connectedCamera;
+    if (!device)
+        return;
+    const QString name = device->name();
     Log::shared().info("ptp", QStringLiteral("didOpenSession for ") + (name.isEmpty() ? QStringLiteral("nil") : name)
-            + QStringLiteral(" \u2014 error=") + (opened ? QStringLiteral("none") : opened.error()));
-
-    if (generation != m_sessionGeneration || m_connectedCamera != device) {
-        // Released while the session opened: it is closed again, for nobody uses it.
-        if (opened)
-            m_worker->submit([device] { device->closeSession(); });
-        return;
-    }
-    if (!opened) {
+            + QStringLiteral(" \u2014 error=") + (error ? error->localizedDescription() : QStringLiteral("none")));
+    const std::shared_ptr<PtpTransport> transport = device->ptpTransport();
+    if (error || !transport) {
         // The camera is let go, so that re-plugging it or searching again connects it.
-        m_connectedCamera.reset();
-        ++m_sessionGeneration;
-        setConnectionState(PTPConnectionState::error(opened.error()));
+        releaseCamera();
+        setConnectionState(PTPConnectionState::error(error ? error->localizedDescription() : CameraDeviceError::gone().message));
         return;
     }
 
-    const std::shared_ptr<PtpTransport> transport = *opened;
     StandardOutput::printLine(QStringLiteral("[IC-PTP] installing ptpEventHandler on ") + (name.isEmpty() ? QStringLiteral("camera") : name));
-    transport->setEventHandler([this](const PtpEvent& event) { handleRawPTPEvent(event); });
     // The USB session is the tethered link itself: there is nothing further to enable.
     StandardOutput::printLine(QStringLiteral("[IC] enabling tethered capture\u2026"));
     StandardOutput::printLine(QStringLiteral("[IC] tethered capture enabled, tetheredCaptureEnabled=true"));
@@ -60,7 +48,7 @@ void CanonCameraManager::deviceDidOpenSession(const std::shared_ptr<CameraDevice
     m_ptpSession = std::make_shared<PTPSession>(transport, m_deps.sleeper);
     m_controller = std::make_shared<CanonCameraController>(m_ptpSession, m_deps.capacity);
     m_setupStop.emplace();
-    spawn(runCameraSetup(m_controller, generation), m_setupStop->get_token());
+    spawn(runCameraSetup(m_controller, m_sessionGeneration), m_setupStop->get_token());
 }
 
 bool CanonCameraManager::isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const
@@ -189,7 +177,6 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
 
 void CanonCameraManager::handleRawPTPEvent(const PtpEvent& event)
 {
-    // The transport's thread: format and print here, touch the manager only on the GUI thread.
     const QByteArray container = PtpContainer::withParameters(PtpContainerType::event, event.code, event.transactionId, event.parameters);
     StandardOutput::printLine(QStringLiteral("[IC-PTP] interrupt event: ") + QString::number(container.size())
         + QStringLiteral(" bytes \u2014 ") + ptpHexDump(container, kShownEventBytes)
@@ -198,13 +185,9 @@ void CanonCameraManager::handleRawPTPEvent(const PtpEvent& event)
         return;
     const std::uint32_t handle = event.parameters[0];
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code) + QStringLiteral(" handle=") + ptpHandleText(handle));
-    QMetaObject::invokeMethod(
-        this,
-        [this, handle] {
-            if (m_lastPollHandles.contains(handle))
-                return;
-            setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
-            setDebugLog(QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
-        },
-        Qt::QueuedConnection);
+    // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
+    if (isKnownHandle(handle))
+        return;
+    setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
+    setDebugLog(QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
 }

@@ -7,6 +7,7 @@
 #include "camera/JobQueue.h"
 #include "camera/Scheduler.h"
 
+#include <QFuture>
 #include <QMetaObject>
 #include <QObject>
 
@@ -163,7 +164,68 @@ private:
     std::optional<std::stop_callback<std::function<void()>>> m_onStop;
 };
 
+template <typename T>
+class FutureAwaiter {
+public:
+    FutureAwaiter(QFuture<T>& future, QObject* context, int* pending)
+        : m_future(future)
+        , m_context(context)
+        , m_pending(pending)
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_state = std::make_shared<State>();
+        m_state->handle = handle;
+        if (m_pending)
+            ++*m_pending;
+        const std::weak_ptr<State> weak = m_state;
+        // Always through the context's event queue, never inside this call (a
+        // future already finished may run its continuation at once); whether
+        // or not the awaiting task still exists, the count goes down.
+        auto settle = [weak, pending = m_pending, context = m_context](std::optional<T> value) {
+            QMetaObject::invokeMethod(
+                context,
+                [weak, pending, value = std::move(value)]() mutable {
+                    if (pending)
+                        --*pending;
+                    if (auto alive = weak.lock()) {
+                        alive->value = std::move(value);
+                        alive->handle.resume();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        m_future.then(m_context, [settle](T value) { settle(std::move(value)); })
+            .onCanceled(m_context, [settle] { settle(std::nullopt); });
+    }
+
+    /// None when the future was cancelled.
+    std::optional<T> await_resume() { return std::move(m_state->value); }
+
+private:
+    struct State {
+        std::coroutine_handle<> handle;
+        std::optional<T> value;
+    };
+    QFuture<T>& m_future;
+    QObject* m_context;
+    int* m_pending;
+    std::shared_ptr<State> m_state;
+};
+
 } // namespace detail
+
+/// Awaits the result of `future` on `context`'s thread; none when the future
+/// is cancelled. `pending`, when given, counts the futures being awaited.
+template <typename T>
+detail::FutureAwaiter<T> result(QFuture<T>& future, QObject* context, int* pending = nullptr)
+{
+    return detail::FutureAwaiter<T>(future, context, pending);
+}
 
 /// Awaits `job()` run on `queue`; gives its result. The job must not touch
 /// GUI-thread state: it gets what it needs by value or by shared pointer.

@@ -1,10 +1,10 @@
 #include "camera/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
+#include "ptp/CanonProperty.h"
 #include "ptp/PtpFormat.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;
@@ -15,6 +15,12 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The handle in a tethered download's name (IMG_yyyyMMdd_HHmmss_HHHHHHHH.jpg).
+std::uint32_t handleOf(const QString& path)
+{
+    return QFileInfo(path).completeBaseName().section(u'_', 3, 3).toUInt(nullptr, 16);
 }
 
 class CaptureTest : public CameraRig {
@@ -28,55 +34,64 @@ protected:
     };
     std::vector<Seen> seen;
 
-    void startSession()
+    void watchPhotos()
     {
-        connectCamera();
-        manager->debugStartSession();
-        ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
         QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [this] {
             const QStringList urls = manager->savedPhotoURLs();
             seen.push_back({manager->savedPhotoCount(), urls.value(0), !urls.isEmpty() && QFileInfo::exists(urls.first()),
                 !manager->lastCapturedImage().isNull()});
         });
     }
+
+    int transferCompletes() const { return int(sends().filter(u"send opcode=0x9117 "_s).size()); }
 };
 
 TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheWrite)
 {
     startSession();
-    // At each TransferComplete, is the photo already whole on disk?
-    std::vector<bool> onDiskAtAcknowledge;
-    body->setDuringExchange([&](const FakeCanonBody::Call& call) {
-        if (call.opcode != CanonEOSOpcode::transferComplete)
-            return;
-        const auto bytes = body->object(call.parameters.at(0));
-        bool found = false;
-        for (const QString& name : QDir(scratch()).entryList(QDir::Files))
-            found = found || readFile(scratch() + u'/' + name) == bytes;
-        onDiskAtAcknowledge.push_back(found);
-    });
+    // Card and host: the body keeps the picture after the transfer, to compare with.
+    manager->debugSetCaptureDestBoth();
+    ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
+    watchPhotos();
+    log.clear();
 
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return transferCompletes() == 1; }));
     settle();
 
-    const std::uint32_t handle = body->lastShot();
     const QStringList files = scratchFiles();
     ASSERT_EQ(files.size(), 1) << files.join(u", "_s).toStdString();
-    EXPECT_TRUE(QRegularExpression(u"^IMG_\\d{8}_\\d{6}_"_s + ptpHex8(handle) + u"\\.jpg$"_s).match(files.first()).hasMatch())
-        << files.first().toStdString();
-    EXPECT_EQ(readFile(scratch() + u'/' + files.first()), *body->object(handle));
-    EXPECT_EQ(body->acknowledged(), std::vector<std::uint32_t>{handle});
-    EXPECT_EQ(onDiskAtAcknowledge, std::vector<bool>{true});
+    const QString path = scratch() + u'/' + files.first();
+    const std::uint32_t handle = handleOf(path);
+    EXPECT_TRUE(QRegularExpression(u"^IMG_\\d{8}_\\d{6}_[0-9A-F]{8}\\.jpg$"_s).match(files.first()).hasMatch()) << files.first().toStdString();
+    EXPECT_EQ(readFile(path), objectOnBody(handle));
+    // TransferComplete for that handle follows the write.
+    const QStringList lines = log.lines();
+    const qsizetype saved = lines.indexOf(u"D ptp.download: image saved to "_s + path + u" (total: 1)"_s);
+    const qsizetype acknowledged = lines.indexOf(u"D ptp.wire: "_s + send(CanonEOSOpcode::transferComplete, {handle}) + u" payload=0 bytes"_s);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(acknowledged, 0);
+    EXPECT_LT(saved, acknowledged);
 
+    // The capture workflow sees the count, the newest file and its image change together.
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].count, 1);
-    EXPECT_EQ(seen[0].first, scratch() + u'/' + files.first());
+    EXPECT_EQ(seen[0].first, path);
     EXPECT_TRUE(seen[0].firstOnDisk);
     EXPECT_TRUE(seen[0].hasImage);
-    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
+}
+
+TEST_F(CaptureTest, APictureForTheHostLeavesTheBodyOnceSavedAndAcknowledged)
+{
+    startSession();
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return body->picturesAwaitingTransfer().empty(); }));
+    EXPECT_EQ(transferCompletes(), 1);
+    EXPECT_EQ(scratchFiles().size(), 1);
 }
 
 TEST_F(CaptureTest, TheShutterWaitEndsWhenThePollListsTheNewHandle)
@@ -88,16 +103,16 @@ TEST_F(CaptureTest, TheShutterWaitEndsWhenThePollListsTheNewHandle)
     settle();
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"handle appeared after 1 poll(s) (~0.15s)"_s));
     // Without a running session the handle waits for a download.
-    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{body->lastShot()});
+    const auto waiting = body->picturesAwaitingTransfer();
+    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>(waiting.begin(), waiting.end()));
     EXPECT_TRUE(scratchFiles().isEmpty());
 }
 
-TEST_F(CaptureTest, AShutterWithoutANewObjectGivesUpAfterThreeSeconds)
+TEST_F(CaptureTest, AShutterWhoseObjectNeverShowsGivesUpAfterThreeSeconds)
 {
     connectCamera();
-    body->setShotBytes([](std::uint32_t) { return FakeCanonBody::jpeg(1); });
-    // The body releases but never announces the object.
-    body->answerNext(CanonEOSOpcode::remoteReleaseOn, 0x2001);
+    // Every poll fails: the wait goes on until its deadline and then ends quietly.
+    body->answerError(CanonEOSOpcode::getEvent, 0x2002, -1);
     const auto start = clock->now();
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).contains(u"no new handle within 3.0s of shutter"_s); }));
@@ -105,9 +120,11 @@ TEST_F(CaptureTest, AShutterWithoutANewObjectGivesUpAfterThreeSeconds)
     EXPECT_GE(waited, 3s);
     EXPECT_LE(waited, 3s + 1s + 150ms);
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
+    EXPECT_TRUE(manager->debugLog().startsWith(u"Poll failed: "_s));
     // The wait has ended: a new release fires again.
+    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 0);
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return body->shots() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return body->shotsTaken() == 2; }));
 }
 
 TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
@@ -117,25 +134,27 @@ TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return !manager->lastPollHandles().isEmpty(); }));
     settle();
-    EXPECT_EQ(body->shots(), 1);
+    EXPECT_EQ(body->shotsTaken(), 1);
 }
 
 TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)
 {
+    plugIn();
     manager->takePicture();
     settle();
     EXPECT_EQ(manager->lastErrorMessage(), u"No camera connected"_s);
-    EXPECT_TRUE(body->calls().empty());
+    EXPECT_TRUE(body->operations().empty());
 }
 
 TEST_F(CaptureTest, ARefusedShutterIsACaptureFailure)
 {
     connectCamera();
-    body->answerNext(CanonEOSOpcode::remoteReleaseOn, 0x2019);
+    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0x2019);
     manager->takePicture();
     settle();
     EXPECT_EQ(manager->lastErrorMessage(), u"Capture failed: Device busy"_s);
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"takePicture FAILED: Device busy"_s));
+    EXPECT_EQ(body->shotsTaken(), 0);
 }
 
 TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
@@ -147,13 +166,18 @@ TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
         ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
         settle();
     }
+    const QList<std::uint32_t> queued = manager->lastPollHandles();
+    log.clear();
     const auto before = clock->now();
     manager->debugStartHandleDownloader();
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 3 && transferCompletes() == 3; }));
     EXPECT_LT(clock->now() - before, 100ms);
-    EXPECT_EQ(body->acknowledged(), (std::vector<std::uint32_t>{0x9191D600, 0x9191D601, 0x9191D602}));
-    EXPECT_EQ(manager->savedPhotoCount(), 3);
+    EXPECT_EQ(sends().filter(u"send opcode=0x9117 "_s),
+        (QStringList{send(CanonEOSOpcode::transferComplete, {queued[0]}), send(CanonEOSOpcode::transferComplete, {queued[1]}),
+            send(CanonEOSOpcode::transferComplete, {queued[2]})}));
     EXPECT_EQ(scratchFiles().size(), 3);
+    // Newest first.
+    EXPECT_EQ(handleOf(manager->savedPhotoURLs().first()), queued[2]);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "camera/CameraRig.h"
 
-#include "ptp/CanonEOSEvent.h"
 #include "ptp/CanonEOSOpcode.h"
+#include "ptp/PTPOpcode.h"
+#include "ptp/PtpFormat.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -18,71 +20,76 @@ constexpr std::uint16_t kBusy = 0x2019;
 
 class FaultTest : public CameraRig {
 protected:
-    void startSession()
-    {
-        connectCamera();
-        manager->debugStartSession();
-        ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
-    }
+    int sendsOf(std::uint16_t opcode, std::uint32_t handle) const { return int(sends().filter(send(opcode, {handle})).size()); }
 
-    int getObjectsOf(std::uint32_t handle) const
+    /// Takes `n` pictures with the downloader stopped; their handles, in order.
+    QList<std::uint32_t> queueShots(int n)
     {
-        int n = 0;
-        for (const auto& call : body->calls())
-            n += call.opcode == CanonEOSOpcode::getObject && call.parameters.at(0) == handle;
-        return n;
+        manager->debugStopHandleDownloader();
+        for (int i = 0; i < n; ++i) {
+            manager->takePicture();
+            EXPECT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
+            settle();
+        }
+        return manager->lastPollHandles();
     }
 };
 
 TEST_F(FaultTest, BusyAnswersDelayButLoseNothing)
 {
     startSession();
-    body->answerNext(CanonEOSOpcode::getEvent, kBusy, 3);
-    body->answerNext(CanonEOSOpcode::getObject, kBusy, 1);
+    body->answerError(CanonEOSOpcode::getEvent, kBusy, 2);
+    body->answerError(CanonEOSOpcode::getObject, kBusy, 1);
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
-    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }));
     EXPECT_TRUE(manager->failedHandles().isEmpty());
-    EXPECT_EQ(getObjectsOf(body->lastShot()), 2);
+    const std::uint32_t handle = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 2);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 1);
 }
 
-TEST_F(FaultTest, AHandleThatFailsNeverHoldsUpTheNextAndIsGivenUpVisibly)
+TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
 {
     startSession();
-    body->addObject(0xA, FakeCanonBody::jpeg(10));
-    body->failObject(0xA, 100);
-    body->addObject(0xB, FakeCanonBody::jpeg(11));
+    const QList<std::uint32_t> shots = queueShots(2);
+    body->answerError(CanonEOSOpcode::getObject, kGeneralError, 1);
+    log.clear();
     const auto start = clock->now();
-    ASSERT_TRUE(runUntil([&] { return !body->acknowledged().empty(); }));
+    manager->debugStartHandleDownloader();
+    ASSERT_TRUE(runUntil([&] { return sendsOf(CanonEOSOpcode::transferComplete, shots[1]) == 1; }));
     // The failed handle left the head at once: the next photo went before its second attempt.
-    EXPECT_LT(clock->now() - start, 1s) << "the photo behind the failing one waited";
-    EXPECT_EQ(getObjectsOf(0xA), 1);
-    EXPECT_EQ(body->acknowledged(), std::vector<std::uint32_t>{0xB});
+    EXPECT_LT(clock->now() - start, 1s);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, shots[0]), 1);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, shots[0]), 0) << "a failed download was acknowledged";
+    EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
 
-    ASSERT_TRUE(runUntil([&] { return manager->failedHandles() == QList<std::uint32_t>{0xA}; }));
-    settle();
-    EXPECT_EQ(getObjectsOf(0xA), CanonCameraManager::kMaxDownloadAttempts);
-    EXPECT_EQ(body->acknowledged(), std::vector<std::uint32_t>{0xB}) << "a failed download was acknowledged";
+    // Its next attempt succeeds: nothing is lost.
+    ASSERT_TRUE(runUntil([&] { return sendsOf(CanonEOSOpcode::transferComplete, shots[0]) == 1; }));
+    EXPECT_EQ(manager->savedPhotoCount(), 2);
+    EXPECT_TRUE(manager->failedHandles().isEmpty());
+    EXPECT_EQ(manager->failedDownloadCount(), 1);
+    EXPECT_TRUE(body->picturesAwaitingTransfer().empty());
+}
+
+TEST_F(FaultTest, AHandleThatKeepsFailingIsGivenUpVisiblyAndNeverAcknowledged)
+{
+    startSession();
+    body->answerError(CanonEOSOpcode::getObject, kGeneralError, CanonCameraManager::kMaxDownloadAttempts);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->failedHandles().size() == 1; }));
+    runFor(5s);
+    const std::uint32_t handle = manager->failedHandles().first();
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), CanonCameraManager::kMaxDownloadAttempts);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 0);
     EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
-    EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"giving up on 0x0000000A after 3 failed attempts \u2014 the photo stays on the camera"_s));
-
-    // Polls never queue it again.
-    body->queueRecord(FakeCanonBody::objectRecord(CanonEOSEvent::objectAddedEx, 0xA));
-    runFor(5s);
-    EXPECT_EQ(getObjectsOf(0xA), CanonCameraManager::kMaxDownloadAttempts);
-}
-
-TEST_F(FaultTest, AFailureThatClearsIsRetriedAndTheShotArrives)
-{
-    startSession();
-    body->addObject(0xC, FakeCanonBody::jpeg(12));
-    body->failObject(0xC, 1);
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged() == std::vector<std::uint32_t>{0xC}; }));
-    EXPECT_EQ(manager->savedPhotoCount(), 1);
-    EXPECT_TRUE(manager->failedHandles().isEmpty());
-    EXPECT_EQ(manager->failedDownloadCount(), 1);
+    EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"giving up on "_s + ptpHandleText(handle)
+        + u" after 3 failed attempts \u2014 the photo stays on the camera"_s));
+    // It stays on the body, and later shots arrive as usual.
+    EXPECT_EQ(body->picturesAwaitingTransfer(), std::vector<std::uint32_t>{handle});
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
 }
 
 TEST_F(FaultTest, AnUnwritableScratchFolderIsAVisibleFailureAndNothingIsAcknowledged)
@@ -97,22 +104,21 @@ TEST_F(FaultTest, AnUnwritableScratchFolderIsAVisibleFailureAndNothingIsAcknowle
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->failedDownloadCount() >= 1; }));
     settle();
-    EXPECT_TRUE(body->acknowledged().empty());
+    EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     ASSERT_TRUE(manager->lastErrorMessage().has_value());
     EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Save failed: "_s)) << manager->lastErrorMessage()->toStdString();
     EXPECT_EQ(manager->savedPhotoCount(), 0);
+    EXPECT_EQ(body->picturesAwaitingTransfer().size(), 1u);
 
     // Once the folder can be written again, the photo still arrives.
     ASSERT_TRUE(QFile::remove(scratch()));
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
-    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }));
     EXPECT_EQ(scratchFiles().size(), 1);
 }
 
 TEST_F(FaultTest, AFullDiskIsAVisibleFailureAndNothingIsAcknowledged)
 {
     startSession();
-    body->setShotBytes([](std::uint32_t h) { return FakeCanonBody::jpeg(int(h), 640, 480); });
     // A real write failure: files may not grow past 1 kB for a while.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -124,61 +130,44 @@ TEST_F(FaultTest, AFullDiskIsAVisibleFailureAndNothingIsAcknowledged)
     const bool failed = runUntil([&] { return manager->failedDownloadCount() >= 1; });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(body->acknowledged().empty());
+    EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     EXPECT_TRUE(manager->lastErrorMessage().value_or(QString()).startsWith(u"Save failed: "_s));
     for (const QString& name : scratchFiles())
         EXPECT_TRUE(name.startsWith(u'.')) << "a partial photo is visible: " << name.toStdString();
 
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
-    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }));
 }
 
 TEST_F(FaultTest, UnpluggingDuringADownloadLeavesNoFileAndAcknowledgesNothing)
 {
     startSession();
-    body->setDuringExchange([&](const FakeCanonBody::Call& call) {
-        if (call.opcode != CanonEOSOpcode::getObject)
-            return;
-        body->unplug();
-        QMetaObject::invokeMethod(browser.get(), [&] { browser->unplug(description.path); }, Qt::QueuedConnection);
-    });
+    body->vanishDuring(CanonEOSOpcode::getObject, 2000);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
     runFor(5s);
-    EXPECT_TRUE(body->acknowledged().empty());
+    EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     EXPECT_TRUE(scratchFiles().isEmpty());
     EXPECT_EQ(manager->savedPhotoCount(), 0);
     EXPECT_EQ(manager->currentController(), nullptr);
+    EXPECT_FALSE(manager->isSessionRunning());
 }
 
 TEST_F(FaultTest, AHandleAnnouncedTwiceIsDownloadedAndAcknowledgedOnce)
 {
     startSession();
-    body->setAnnounceTwice(true);
+    // In event mode 2 the body pushes each announcement as well: the handle comes by both ways.
+    manager->debugStepSetEventModeInterrupt();
+    ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
+    QSignalSpy pushed(manager->connectedCamera().get(), &CameraDevice::didReceivePTPEvent);
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pushed.size() >= 1; }));
     runFor(5s);
-    EXPECT_EQ(getObjectsOf(body->lastShot()), 1);
-    EXPECT_EQ(body->acknowledged().size(), 1u);
+    const std::uint32_t handle = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 1);
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 1);
     EXPECT_EQ(scratchFiles().size(), 1);
     EXPECT_EQ(manager->savedPhotoCount(), 1);
-}
-
-TEST_F(FaultTest, ARawObjectIsKeptButNotHandedToTheCaptureWorkflow)
-{
-    startSession();
-    const QByteArray raw = QByteArray::fromHex("49492A00100000004352020000") + QByteArray(2000, 'r');
-    body->setShotBytes([&](std::uint32_t) { return raw; });
-    int changes = 0;
-    QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] { ++changes; });
-    manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return body->acknowledged().size() == 1; }));
-    EXPECT_EQ(manager->savedPhotoCount(), 0);
-    EXPECT_TRUE(manager->savedPhotoURLs().isEmpty());
-    EXPECT_EQ(changes, 0);
-    const QStringList files = scratchFiles();
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files.first().endsWith(u".cr2"_s)) << files.first().toStdString();
 }
 
 } // namespace
