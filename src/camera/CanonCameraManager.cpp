@@ -3,19 +3,8 @@
 
 #include "foundation/Paths.h"
 
-namespace {
-
-const QString kNoValue = QStringLiteral("\u2014");
-
-} // namespace
-
 CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* parent)
     : PTPCameraManaging(parent)
-    , m_aperture(kNoValue)
-    , m_shutterSpeed(kNoValue)
-    , m_iso(kNoValue)
-    , m_whiteBalance(kNoValue)
-    , m_imageQuality(kNoValue)
     , m_deps(std::move(dependencies))
     , m_deviceBrowser(m_deps.browser)
     , m_scheduler(m_deps.scheduler ? m_deps.scheduler : Scheduler::system())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/CoAwait.h"
+#include "camera/CanonSettings.h"
 #include "camera/CoTask.h"
 #include "camera/JobQueue.h"
 #include "camera/ScratchFolder.h"
@@ -111,16 +112,16 @@ public:
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
     bool isDownloading() const override { return m_isDownloading; }
-    QString aperture() const override { return m_aperture; }
-    QString shutterSpeed() const override { return m_shutterSpeed; }
-    QString iso() const override { return m_iso; }
-    QString whiteBalance() const override { return m_whiteBalance; }
-    QString imageQuality() const override { return m_imageQuality; }
-    QStringList apertureOptions() const override { return m_apertureOptions; }
-    QStringList shutterSpeedOptions() const override { return m_shutterSpeedOptions; }
-    QStringList isoOptions() const override { return m_isoOptions; }
-    QStringList whiteBalanceOptions() const override { return m_whiteBalanceOptions; }
-    QStringList imageQualityOptions() const override { return m_imageQualityOptions; }
+    QString aperture() const override { return m_settings.aperture; }
+    QString shutterSpeed() const override { return m_settings.shutterSpeed; }
+    QString iso() const override { return m_settings.iso; }
+    QString whiteBalance() const override { return m_settings.whiteBalance; }
+    QString imageQuality() const override { return m_settings.imageQuality; }
+    QStringList apertureOptions() const override { return m_settings.apertureOptions; }
+    QStringList shutterSpeedOptions() const override { return m_settings.shutterSpeedOptions; }
+    QStringList isoOptions() const override { return m_settings.isoOptions; }
+    QStringList whiteBalanceOptions() const override { return m_settings.whiteBalanceOptions; }
+    QStringList imageQualityOptions() const override { return m_settings.imageQualityOptions; }
 
     // PTPCameraManaging: operations.
     void startAutoMonitor() override;
@@ -141,7 +142,7 @@ public:
     QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
 
     // Further published state.
-    QList<CanonImageQuality> availableImageQualities() const { return m_availableImageQualities; }
+    QList<CanonImageQuality> availableImageQualities() const { return m_settings.availableImageQualities; }
     QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
     QList<std::uint32_t> collectedHandles() const { return m_collectedHandles; }
     /// Handles given up after `kMaxDownloadAttempts` failures; their photos stay on the camera.
@@ -367,6 +368,7 @@ private:
     Co::Task<> debugProbeObjectHandlesTask();
 
     // Settings (Settings).
+    /// Applies one GetEvent answer to the published settings; the handles it announces.
     QList<std::uint32_t> processPropertyEvents(const std::vector<CanonEvent>& events);
     Co::Task<> setLabelTask(std::uint16_t propertyCode, QString label);
     Co::Task<> setImageQualityTask(QString label);
@@ -392,17 +394,7 @@ private:
     QImage m_lastCapturedImage;
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
-    QString m_aperture;
-    QString m_shutterSpeed;
-    QString m_iso;
-    QString m_whiteBalance;
-    QString m_imageQuality;
-    QStringList m_apertureOptions;
-    QStringList m_shutterSpeedOptions;
-    QStringList m_isoOptions;
-    QStringList m_whiteBalanceOptions;
-    QStringList m_imageQualityOptions;
-    QList<CanonImageQuality> m_availableImageQualities;
+    CanonSettings m_settings;
     QList<std::uint32_t> m_lastPollHandles;
     QList<std::uint32_t> m_collectedHandles;
     QList<std::uint32_t> m_failedHandles;
@@ -458,7 +450,6 @@ private:
     /// for the whole session, so a late second announcement (pushed and polled) is the same photo.
     QSet<std::uint32_t> m_completedHandles;
     std::map<std::uint32_t, int> m_downloadAttempts;
-    std::uint32_t m_lastAvailableShots = 0;
     TransferTimings m_lastTimings;
 
     // Camera roll.

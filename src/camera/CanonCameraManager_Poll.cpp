@@ -62,7 +62,7 @@ Co::Task<> CanonCameraManager::debugPollEventsTask()
     const QList<std::uint32_t>& queue = m_lastPollHandles;
     const QString summary = QStringLiteral("Poll: ") + QString::number(eventCount) + QStringLiteral(" events, ")
         + QString::number(queue.size()) + QStringLiteral(" handles: ") + HandleText::quotedList(queue)
-        + QStringLiteral(", AvailShots=") + QString::number(m_lastAvailableShots);
+        + QStringLiteral(", AvailShots=") + QString::number(m_settings.availableShots);
     setDebugLog(summary);
     log.debug("ptp.poll", summary);
 }

@@ -91,8 +91,8 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
     }
     log.debug("ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
     const QList<std::uint32_t> stale = processPropertyEvents(*first);
-    log.info("ptp", QStringLiteral("properties \u2014 Av=") + m_aperture + QStringLiteral(" Tv=") + m_shutterSpeed
-            + QStringLiteral(" ISO=") + m_iso + QStringLiteral(" WB=") + m_whiteBalance);
+    log.info("ptp", QStringLiteral("properties \u2014 Av=") + m_settings.aperture + QStringLiteral(" Tv=") + m_settings.shutterSpeed
+            + QStringLiteral(" ISO=") + m_settings.iso + QStringLiteral(" WB=") + m_settings.whiteBalance);
 
     if (!stale.isEmpty()) {
         log.debug("ptp", QStringLiteral("init: found ") + QString::number(stale.size())
@@ -161,7 +161,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
             queueFoundHandles(processPropertyEvents(*events));
     }
 
-    log.info("ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_lastAvailableShots));
+    log.info("ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
     m_setupStop.reset();
     setConnectionState(PTPConnectionState::connected());
     refreshCameraRoll();

@@ -2,6 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "camera/VirtualScheduler.h"
+#include "foundation/QtPrinters.h"
 #include "platform/DeviceBrowser.h"
 #include "platform/SimulatedCanonBody.h"
 #include "platform/SimulatedUsbDeviceMonitor.h"

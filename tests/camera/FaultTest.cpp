@@ -59,7 +59,9 @@ TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
     ASSERT_TRUE(runUntil([&] { return sendsOf(CanonEOSOpcode::transferComplete, shots[1]) == 1; }));
     // The failed handle left the head at once: the next photo went before its second attempt.
     EXPECT_LT(clock->now() - start, 1s);
-    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, shots[0]), 1);
+    const QStringList fetches = sends().filter(u"send opcode=0x9104 "_s);
+    ASSERT_GE(fetches.size(), 2);
+    EXPECT_EQ(fetches.mid(0, 2), (QStringList{send(CanonEOSOpcode::getObject, {shots[0]}), send(CanonEOSOpcode::getObject, {shots[1]})}));
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, shots[0]), 0) << "a failed download was acknowledged";
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
 

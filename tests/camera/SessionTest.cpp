@@ -1,0 +1,199 @@
+// Polls, the capture session's loops and drain, and the auto-poller.
+#include "camera/CameraRig.h"
+
+#include "ptp/CanonEOSOpcode.h"
+#include "ptp/PtpFormat.h"
+
+using namespace cameratest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SessionTest : public CameraRig {
+protected:
+    /// Takes a picture with the body itself, behind the manager's back.
+    std::uint32_t shootOnBody()
+    {
+        EXPECT_TRUE(manager->currentController()->takeShotOnly());
+        const auto waiting = body->picturesAwaitingTransfer();
+        return waiting.empty() ? 0 : waiting.back();
+    }
+};
+
+TEST_F(SessionTest, AQuietPollAsksTwiceWithOnePause)
+{
+    connectCamera();
+    const int before = operationCount(CanonEOSOpcode::getEvent);
+    const auto start = clock->now();
+    log.clear();
+    manager->debugPollEvents();
+    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll: "_s); }));
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent) - before, 2);
+    EXPECT_EQ(clock->now() - start, 250ms);
+    EXPECT_TRUE(QRegularExpression(u"^Poll: \\d+ events, 0 handles: \\[\\], AvailShots=\\d+$"_s).match(manager->debugLog()).hasMatch())
+        << manager->debugLog().toStdString();
+    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(manager->debugLog()));
+}
+
+TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
+{
+    connectCamera();
+    const std::uint32_t handle = shootOnBody();
+    log.clear();
+    manager->debugPollEvents();
+    manager->debugPollEvents();
+    ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).filter(u"Poll: "_s).size() == 2; }));
+    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(log.messages(u"ptp.poll"_s).filter(u"Shutter detected"_s),
+        QStringList{u"\U0001F7E2 Shutter detected \u2014 handle "_s + ptpHandleText(handle)});
+    EXPECT_TRUE(manager->debugLog().contains(u"1 handles: [\""_s + ptpHandleText(handle) + u"\"], AvailShots="_s))
+        << manager->debugLog().toStdString();
+}
+
+TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
+{
+    connectCamera();
+    const std::uint32_t handle = shootOnBody();
+    const int before = operationCount(CanonEOSOpcode::getEvent);
+    manager->debugPollEvents();
+    // The first request brought the handle; the second, after the pause, fails.
+    ASSERT_TRUE(runUntil([&] { return operationCount(CanonEOSOpcode::getEvent) == before + 1; }));
+    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1);
+    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll failed: "_s); }));
+    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"Poll failed: General error"_s));
+    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+}
+
+TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
+{
+    manager->debugStartSession();
+    settle();
+    EXPECT_EQ(manager->debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
+    EXPECT_FALSE(manager->isPollerRunning());
+    EXPECT_FALSE(manager->isDownloaderRunning());
+}
+
+TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
+{
+    connectCamera();
+    const int before = operationCount(CanonEOSOpcode::setRemoteMode);
+    manager->debugStartSession();
+    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    // Remote mode is entered already: the set-up sends nothing.
+    EXPECT_EQ(operationCount(CanonEOSOpcode::setRemoteMode), before);
+    EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
+
+    // A restart: the old loop ends, the new one keeps the flag.
+    manager->debugStartHandleCollector();
+    manager->debugStartHandleDownloader();
+    runFor(3s);
+    EXPECT_TRUE(manager->isSessionRunning());
+    EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"background task cancelled \u2014 exiting"_s), 1);
+
+    manager->debugStopSession();
+    EXPECT_FALSE(manager->isPollerRunning());
+    EXPECT_FALSE(manager->isDownloaderRunning());
+    EXPECT_EQ(manager->debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
+    const int polls = operationCount(CanonEOSOpcode::getEvent);
+    runFor(5s);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), polls);
+    EXPECT_EQ(body->remoteMode(), 1u);
+}
+
+TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
+{
+    connectCamera();
+    const std::uint32_t handle = shootOnBody();
+    manager->debugCollectHandles();
+    runFor(2s);
+    manager->debugCollectHandles();
+    runFor(2s);
+    EXPECT_EQ(manager->collectedHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->debugLog(), u"Collected: 1 unique handles ["_s + ptpHandleText(handle) + u"] (added 0)"_s);
+}
+
+TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
+{
+    connectCamera();
+    const std::uint32_t first = shootOnBody();
+    manager->debugCollectHandles();
+    runFor(2s);
+    manager->debugDownloadCollected();
+    // Once the first photo is acknowledged and before the drain polls again, another is taken.
+    ASSERT_TRUE(runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {first})).isEmpty(); }));
+    const std::uint32_t second = shootOnBody();
+    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->debugLog(), u"Downloaded 2 collected (in 2 drain passes)"_s);
+    EXPECT_EQ(manager->savedPhotoCount(), 2);
+    EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {second})).size(), 1);
+    EXPECT_FALSE(manager->isDownloading());
+    EXPECT_TRUE(manager->lastPollHandles().isEmpty());
+}
+
+TEST_F(SessionTest, ADrainOfOnePassSaysSoInTheSingular)
+{
+    connectCamera();
+    shootOnBody();
+    manager->debugCollectHandles();
+    runFor(2s);
+    manager->debugDownloadCollected();
+    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->debugLog(), u"Downloaded 1 collected (in 1 drain pass)"_s);
+}
+
+TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
+{
+    connectCamera();
+    const std::uint32_t handle = shootOnBody();
+    manager->debugCollectHandles();
+    runFor(2s);
+    body->answerError(CanonEOSOpcode::getObject, 0x2002, CanonCameraManager::kMaxDownloadAttempts);
+    manager->debugDownloadCollected();
+    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->debugLog(), u"Downloaded 0 collected (in 3 drain passes), 3 failed"_s);
+    EXPECT_TRUE(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).isEmpty());
+    EXPECT_EQ(manager->failedHandles(), QList<std::uint32_t>{handle});
+    EXPECT_FALSE(manager->isDownloading());
+}
+
+TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
+{
+    connectCamera();
+    manager->debugStartPoller();
+    EXPECT_EQ(manager->debugLog(), u"Auto-poller started"_s);
+    // A tick without news: two requests, one pause, then a second of rest.
+    runFor(1s);
+    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"AutoPoll took 0.250s \u2014 sleeping 1s before next poll"_s))
+        << log.messages(u"ptp.poll"_s).join(u'\n').toStdString();
+
+    const std::uint32_t handle = shootOnBody();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
+    settle();
+    EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).size(), 1);
+    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"AutoPoll handles present (1) \u2192 calling debugDownloadAll()"_s));
+
+    // A second start replaces the running poller.
+    manager->debugStartPoller();
+    runFor(3s);
+    EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"AutoPoll background task cancelled \u2014 exiting loop"_s), 1);
+    manager->debugStopPoller();
+    EXPECT_EQ(manager->debugLog(), u"Auto-poller stopped"_s);
+    // The tick under way ends; no other follows.
+    runFor(2s);
+    const int polls = operationCount(CanonEOSOpcode::getEvent);
+    runFor(5s);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), polls);
+}
+
+TEST_F(SessionTest, WithoutACameraTheAutoPollerOnlyTicks)
+{
+    plugIn();
+    manager->debugStartPoller();
+    runFor(3500ms);
+    EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"AutoPoll took 0.000s \u2014 sleeping 1s before next poll"_s), 4);
+    EXPECT_TRUE(body->operations().empty());
+    manager->debugStopPoller();
+}
+
+} // namespace
