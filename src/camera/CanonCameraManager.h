@@ -155,6 +155,11 @@ public:
     bool isDownloaderRunning() const { return m_isDownloaderRunning; }
     bool isSessionRunning() const { return m_isPollerRunning && m_isDownloaderRunning; }
     bool isAutoPollerRunning() const { return m_eventPollingTask.has_value(); }
+    /// A shutter release and its wait for the new object are under way.
+    bool isCapturing() const { return m_isCapturing; }
+
+    /// The screens clear the last failure text before they start an action that may set it.
+    void clearLastErrorMessage() { setLastErrorMessage(std::nullopt); }
 
     bool autoStartSessionOnConnect() const { return m_autoStartSessionOnConnect; }
     void setAutoStartSessionOnConnect(bool on) { m_autoStartSessionOnConnect = on; }

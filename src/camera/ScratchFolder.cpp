@@ -74,24 +74,31 @@ QStringList ScratchFolder::listNewestFirst() const
 QStringList ScratchFolder::newestFirst(QStringList files)
 {
     // Each date is read once; the folder normally holds only a few files, but need not.
-    std::vector<std::pair<QDateTime, QString>> dated;
+    struct Dated {
+        QDateTime date;
+        QDateTime modified;
+        QString file;
+    };
+    std::vector<Dated> dated;
     dated.reserve(files.size());
     for (QString& file : files) {
         const QFileInfo info(file);
-        QDateTime date = info.birthTime();
-        if (!date.isValid())
-            date = info.lastModified();
-        dated.emplace_back(date, std::move(file));
+        const QDateTime modified = info.lastModified();
+        const QDateTime born = info.birthTime();
+        dated.push_back({born.isValid() ? born : modified, modified, std::move(file)});
     }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) {
-        if (a.first.isValid() != b.first.isValid())
-            return a.first.isValid();
-        return a.first > b.first;
+    // Birth times are kept to the millisecond: files made together are told apart by their modification.
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
+        if (a.date.isValid() != b.date.isValid())
+            return a.date.isValid();
+        if (a.date != b.date)
+            return a.date > b.date;
+        return a.modified > b.modified;
     });
     QStringList out;
     out.reserve(qsizetype(dated.size()));
-    for (auto& [date, file] : dated)
-        out.append(std::move(file));
+    for (Dated& entry : dated)
+        out.append(std::move(entry.file));
     return out;
 }
 

@@ -122,7 +122,6 @@ TEST_F(CaptureTest, AShutterWhoseObjectNeverShowsGivesUpAfterThreeSeconds)
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
     EXPECT_TRUE(manager->debugLog().startsWith(u"Poll failed: "_s));
     // The wait has ended: a new release fires again.
-    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 0);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return body->shotsTaken() == 2; }));
 }

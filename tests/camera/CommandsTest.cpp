@@ -168,7 +168,6 @@ TEST_F(CommandsTest, ShootOnlySaysWhetherTheNewHandleCame)
     manager->debugShootOnly();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK \u2014 no"_s); }));
     EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 no new handle within 3 s, poll again"_s);
-    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 0);
 }
 
 TEST_F(CommandsTest, UILockAndRemoteModeCommandsReportTheirOutcome)

@@ -1,0 +1,119 @@
+#include "camera/CameraRig.h"
+
+#include "ptp/CanonProperty.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+using namespace cameratest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class CameraRollTest : public CameraRig {
+protected:
+    template <typename T>
+    T wait(QFuture<T> future)
+    {
+        EXPECT_TRUE(runUntil([&] { return future.isFinished(); }));
+        return future.result();
+    }
+};
+
+TEST_F(CameraRollTest, TheCardIsListedNewestFirstEachFileNewOnce)
+{
+    QSignalSpy announced(manager.get(), &CanonCameraManager::newImagePublisher);
+    std::vector<std::vector<CameraItem>> published;
+    QObject::connect(manager.get(), &PTPCameraManaging::itemsChanged, manager.get(), [&] {
+        if (!manager->items().empty())
+            published.push_back(manager->items());
+    });
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return !published.empty(); }));
+    // The refresh that first saw them marks them new.
+    const auto items = published.front();
+    ASSERT_EQ(items.size(), 3u);
+    for (std::size_t i = 1; i < items.size(); ++i)
+        EXPECT_GE(*items[i - 1].createdAt, *items[i].createdAt);
+    for (const CameraItem& item : items) {
+        EXPECT_TRUE(item.isNew);
+        EXPECT_TRUE(item.underlyingFile.has_value());
+        EXPECT_TRUE(item.name.endsWith(u".JPG"_s)) << item.name.toStdString();
+    }
+    EXPECT_EQ(announced.size(), 3);
+    // Thumbnails follow.
+    ASSERT_TRUE(runUntil([&] {
+        const auto now = manager->items();
+        return std::all_of(now.begin(), now.end(), [](const CameraItem& item) { return !item.thumbnail.isNull(); });
+    }));
+    // Seen before: no longer new, not announced again.
+    manager->refreshCameraRoll();
+    settle();
+    for (const CameraItem& item : manager->items())
+        EXPECT_FALSE(item.isNew);
+    EXPECT_EQ(announced.size(), 3);
+}
+
+TEST_F(CameraRollTest, AFileIsCopiedIntoThePrivateDownloadFolder)
+{
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    const CameraItem item = manager->items().front();
+    const auto copied = wait(manager->download(item));
+    ASSERT_TRUE(copied) << copied.error().toStdString();
+    EXPECT_EQ(QFileInfo(*copied).absolutePath(), CanonCameraManager::cameraRollDownloadDirectory());
+    EXPECT_EQ(QFileInfo(*copied).fileName(), item.name);
+    QFile file(*copied);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), objectOnBody(item.underlyingFile->handle));
+
+    const UnifiedPhotoInfo info = manager->unifiedInfo(item);
+    EXPECT_EQ(info.title, item.name);
+    EXPECT_EQ(info.fileType, u"JPG"_s);
+    EXPECT_EQ(info.capturedDate, item.createdAt);
+    EXPECT_GT(info.fileSize.value_or(0), 0);
+
+    // Copies go with the camera.
+    manager->disconnect();
+    EXPECT_FALSE(QFileInfo::exists(*copied));
+}
+
+TEST_F(CameraRollTest, AFileNoLongerOnTheCameraCannotBeDownloaded)
+{
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    CameraItem gone = manager->items().front();
+    gone.underlyingFile->handle = 0x7777;
+    const auto result = wait(manager->download(gone));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), u"File no longer available on camera"_s);
+    // Nor anything without a camera.
+    const CameraItem item = manager->items().front();
+    manager->disconnect();
+    const auto offline = wait(manager->download(item));
+    ASSERT_FALSE(offline);
+    EXPECT_EQ(offline.error(), u"File no longer available on camera"_s);
+}
+
+TEST_F(CameraRollTest, APhotoThatAlsoGoesToTheCardJoinsTheRoll)
+{
+    startSession();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    manager->debugSetCaptureDestBoth();
+    ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 4; }));
+    EXPECT_TRUE(manager->items().front().isNew);
+}
+
+TEST_F(CameraRollTest, DownloadAllCopiesEveryFile)
+{
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    manager->downloadAllItems();
+    ASSERT_TRUE(runUntil([&] { return log.messages(u"ic"_s).contains(u"downloadAllItems \u2014 done"_s); }));
+    EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
+    EXPECT_FALSE(manager->lastErrorMessage().has_value());
+}
+
+} // namespace

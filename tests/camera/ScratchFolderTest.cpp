@@ -1,0 +1,190 @@
+#include "camera/CameraRig.h"
+#include "camera/ScratchFolder.h"
+#include "camera/TetheredDownload.h"
+#include "foundation/PlatformImage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <utime.h>
+
+using namespace cameratest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Modification times a minute apart: birth times may all be equal on a fast disk.
+void setAge(const QString& path, int minutesAgo)
+{
+    const time_t when = time(nullptr) - minutesAgo * 60;
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+QStringList names(const QStringList& paths)
+{
+    QStringList out;
+    for (const QString& path : paths)
+        out.append(QFileInfo(path).fileName());
+    return out;
+}
+
+TEST(ScratchFolder, TakesOnlyVisibleRegularJpgFilesWhateverTheirCase)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"a.JPG"_s));
+    writeFile(dir.filePath(u"b.jpg"_s));
+    writeFile(dir.filePath(u".c.jpg"_s));
+    writeFile(dir.filePath(u"d.jpeg"_s));
+    // Named like scratch files, but not files of ours.
+    ASSERT_TRUE(QFile::link(dir.filePath(u"a.JPG"_s), dir.filePath(u"e.jpg"_s)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"f.jpg"_s));
+    const ScratchFolder folder(dir.path());
+    QStringList listed = names(folder.list());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"a.JPG"_s, u"b.jpg"_s}));
+    EXPECT_TRUE(ScratchFolder(dir.filePath(u"missing"_s)).list().isEmpty());
+}
+
+TEST(ScratchFolder, ListsNewestFirstAndUndatedLast)
+{
+    QTemporaryDir dir;
+    // Made in this order and aged to match, so birth and modification times agree.
+    for (const auto& [name, age] : {std::pair{u"old.jpg"_s, 30}, {u"middle.jpg"_s, 10}, {u"new.jpg"_s, 1}}) {
+        writeFile(dir.filePath(name));
+        setAge(dir.filePath(name), age);
+    }
+    EXPECT_EQ(names(ScratchFolder(dir.path()).listNewestFirst()), (QStringList{u"new.jpg"_s, u"middle.jpg"_s, u"old.jpg"_s}));
+    // A file gone before its date was read has none.
+    const QStringList sorted = ScratchFolder::newestFirst({dir.filePath(u"gone.jpg"_s), dir.filePath(u"old.jpg"_s)});
+    EXPECT_EQ(names(sorted), (QStringList{u"old.jpg"_s, u"gone.jpg"_s}));
+}
+
+TEST(ScratchFolder, TetheredNamesCarryTheTimeAndTheHandle)
+{
+    EXPECT_EQ(ScratchFolder::tetheredBaseName(QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7)), 0x0000ABCD), u"IMG_20240501_140307_0000ABCD"_s);
+    const std::pair<QByteArray, QString> kinds[] = {
+        {QByteArray::fromHex("FFD8FFE000104A464946"), u"jpg"_s},
+        {QByteArray::fromHex("49492A00100000004352020000"), u"cr2"_s},
+        {QByteArray::fromHex("000000186674797063727820"), u"cr3"_s},
+        {QByteArray("not a picture"), u"bin"_s},
+        {QByteArray(), u"bin"_s},
+    };
+    for (const auto& [bytes, extension] : kinds)
+        EXPECT_EQ(ScratchFolder::extensionFor(bytes), extension) << bytes.toHex().toStdString();
+}
+
+TEST(ScratchFolder, ASaveNeverReplacesAFileAndLeavesNoPartialOne)
+{
+    QTemporaryDir dir;
+    const auto first = ScratchFolder::saveUnique(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one");
+    const auto second = ScratchFolder::saveUnique(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(QFileInfo(*first).fileName(), u"IMG_20240501_140307_0000ABCD.jpg"_s);
+    EXPECT_EQ(QFileInfo(*second).fileName(), u"IMG_20240501_140307_0000ABCD-2.jpg"_s);
+    QFile a(*first), b(*second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), "one");
+    EXPECT_EQ(b.readAll(), "two");
+    // Nothing else, hidden or not, is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    const auto failed = ScratchFolder::saveUnique(dir.filePath(u"missing"_s), u"x"_s, u"jpg"_s, "three");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().contains(dir.filePath(u"missing"_s)));
+}
+
+TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Scratch"_s);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const auto photo = TetheredDownload::store(folder, 0x12, *PlatformImage::jpegData(picture, 0.9));
+    ASSERT_TRUE(photo.file);
+    EXPECT_TRUE(photo.file->endsWith(u"_00000012.jpg"_s));
+    ASSERT_TRUE(photo.image.has_value());
+    EXPECT_EQ(photo.image->size(), QSize(40, 30));
+    // The folder is made, private.
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+
+    const auto raw = TetheredDownload::store(folder, 0x13, QByteArray::fromHex("49492A00100000004352020000") + QByteArray(500, 'r'));
+    ASSERT_TRUE(raw.file);
+    EXPECT_TRUE(raw.file->endsWith(u"_00000013.cr2"_s));
+    EXPECT_FALSE(raw.image.has_value());
+}
+
+class ScratchManagerTest : public CameraRig {
+protected:
+    void SetUp() override
+    {
+        // The files are there before the manager is made.
+        QDir().mkpath(scratch());
+        writeFile(scratch() + u"/a.JPG"_s);
+        setAge(scratch() + u"/a.JPG"_s, 10);
+        writeFile(scratch() + u"/b.jpg"_s);
+        writeFile(scratch() + u"/.c.jpg"_s);
+        writeFile(scratch() + u"/d.jpeg"_s);
+        CameraRig::SetUp();
+    }
+};
+
+TEST_F(ScratchManagerTest, TheFirstListingSetsTheCount)
+{
+    EXPECT_EQ(manager->savedPhotoCount(), 2);
+    QStringList listed = names(manager->savedPhotoURLs());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"a.JPG"_s, u"b.jpg"_s}));
+}
+
+TEST_F(ScratchManagerTest, RefreshesPublishOnlyChangesAndNeverCount)
+{
+    manager->refreshScratchFolder();
+    EXPECT_TRUE(log.messages(u"ptp"_s).isEmpty());
+    writeFile(scratch() + u"/e.jpg"_s);
+    manager->refreshScratchFolder();
+    manager->refreshScratchFolder();
+    EXPECT_EQ(log.messages(u"ptp"_s), QStringList{u"refreshScratchFolder \u2014 now 3 on disk"_s});
+    EXPECT_EQ(manager->savedPhotoCount(), 2);
+
+    manager->removeScratchFile(scratch() + u"/e.jpg"_s);
+    EXPECT_FALSE(QFileInfo::exists(scratch() + u"/e.jpg"_s));
+    EXPECT_EQ(manager->savedPhotoURLs().size(), 2);
+    // Only files of the scratch folder are deleted.
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(u"keep.jpg"_s));
+    manager->removeScratchFile(elsewhere.filePath(u"keep.jpg"_s));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(u"keep.jpg"_s)));
+
+    log.clear();
+    manager->clearScratchFolder();
+    EXPECT_TRUE(manager->savedPhotoURLs().isEmpty());
+    EXPECT_TRUE(manager->ptpScratchOrphanURLs().isEmpty());
+    EXPECT_EQ(log.messages(u"ptp"_s), QStringList{u"cleared scratch folder (2 file(s))"_s});
+    EXPECT_EQ(manager->savedPhotoCount(), 2);
+    EXPECT_TRUE(QFileInfo::exists(scratch() + u"/d.jpeg"_s));
+}
+
+TEST_F(ScratchManagerTest, MonitoringRefreshesTheListEveryFiveSeconds)
+{
+    manager->startAutoMonitor();
+    settle();
+    writeFile(scratch() + u"/later.jpg"_s);
+    runFor(4s);
+    EXPECT_EQ(manager->savedPhotoURLs().size(), 2);
+    runFor(1s);
+    EXPECT_EQ(manager->savedPhotoURLs().size(), 3);
+    // A second start changes nothing.
+    manager->startAutoMonitor();
+    EXPECT_EQ(log.messages(u"ptp"_s).count(u"startAutoMonitor \u2014 browser running for app lifetime"_s), 1);
+}
+
+} // namespace
