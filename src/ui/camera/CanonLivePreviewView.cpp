@@ -1,0 +1,115 @@
+#include "ui/camera/CanonLivePreviewView.h"
+
+#include "camera/CanonCameraManager.h"
+#include "camera/LiveViewController.h"
+#include "ui/Icons.h"
+#include "ui/camera/LivePreviewArea.h"
+#include "ui/camera/LiveViewDebugPanel.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowSpacing = 12;
+constexpr int kShutterRowSpacing = 16;
+constexpr int kTakePhotoMaxWidth = 200;
+constexpr int kIndicatorSpacing = 4;
+
+} // namespace
+
+CanonLivePreviewView::CanonLivePreviewView(CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay,
+    std::function<void()> onShutter, QWidget* parent)
+    : QDialog(parent)
+    , m_controller(std::make_unique<LiveViewController>(cameraManager))
+    , m_landscapeOverlay(std::move(landscapeOverlay))
+    , m_portraitOverlay(std::move(portraitOverlay))
+    , m_onShutter(std::move(onShutter))
+    , m_preview(new LivePreviewArea(this))
+    , m_landscape(new QCheckBox(QStringLiteral("Landscape overlay"), this))
+    , m_live(new QWidget(this))
+    , m_liveText(new QLabel(m_live))
+    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
+    , m_takePhoto(new QPushButton(ui::symbolIcon(u"camera.fill"), QStringLiteral("Take Photo"), this))
+    , m_debug(new LiveViewDebugPanel(*m_controller, this))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Live View"));
+    setMinimumSize(720, 540);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(kRowSpacing);
+    layout->addWidget(m_preview, 1);
+
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(m_landscape);
+    orientation->addStretch();
+    auto* indicator = new QHBoxLayout(m_live);
+    indicator->setContentsMargins(0, 0, 0, 0);
+    indicator->setSpacing(kIndicatorSpacing);
+    auto* radio = new QLabel(m_live);
+    radio->setPixmap(ui::tintedIcon(ui::symbolIcon(u"dot.radiowaves.left.and.right"), QColor(0x2E, 0x9E, 0x4F)).pixmap(16, 16));
+    indicator->addWidget(radio);
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSizeF(font().pointSizeF() * 0.85);
+    m_liveText->setFont(digits);
+    m_liveText->setStyleSheet(QStringLiteral("QLabel { color: palette(mid); }"));
+    indicator->addWidget(m_liveText);
+    orientation->addWidget(m_live);
+    layout->addLayout(orientation);
+
+    auto* shutter = new QHBoxLayout;
+    shutter->setSpacing(kShutterRowSpacing);
+    shutter->addWidget(m_cancel);
+    shutter->addStretch();
+    m_takePhoto->setDefault(true);
+    m_takePhoto->setMaximumWidth(kTakePhotoMaxWidth);
+    m_takePhoto->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 16px; font-weight: bold; }"));
+    shutter->addWidget(m_takePhoto);
+    shutter->addStretch();
+    layout->addLayout(shutter);
+    layout->addWidget(m_debug);
+
+    m_landscape->setChecked(m_controller->isOrientationLandscape());
+    connect(m_landscape, &QCheckBox::toggled, m_controller.get(), &LiveViewController::setOrientationLandscape);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_takePhoto, &QPushButton::clicked, m_controller.get(), &LiveViewController::takePhoto);
+    connect(m_controller.get(), &LiveViewController::shutterRequested, this, [this] {
+        if (m_onShutter)
+            m_onShutter();
+    });
+    connect(m_controller.get(), &LiveViewController::changed, this, &CanonLivePreviewView::refresh);
+    refresh();
+}
+
+CanonLivePreviewView::~CanonLivePreviewView() = default;
+
+void CanonLivePreviewView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_controller->appeared();
+}
+
+void CanonLivePreviewView::hideEvent(QHideEvent* event)
+{
+    // Closing by Cancel, by the presenter or by the window manager: the output goes off.
+    m_controller->disappeared();
+    QDialog::hideEvent(event);
+}
+
+void CanonLivePreviewView::refresh()
+{
+    const bool landscape = m_controller->isOrientationLandscape();
+    m_landscape->setChecked(landscape);
+    m_preview->setLandscape(landscape);
+    m_preview->setOverlay(landscape ? m_landscapeOverlay : m_portraitOverlay);
+    m_preview->setFrame(m_controller->livePreviewImage());
+    m_preview->setPlaceholderText(m_controller->hasStream() ? QStringLiteral("Waiting for first frame\u2026")
+                                                            : QStringLiteral("Starting live view\u2026"));
+    m_live->setVisible(m_controller->hasStream());
+    m_liveText->setText(QStringLiteral("Live \u00B7 ") + QString::number(m_controller->streamFrameCount()) + QStringLiteral(" frames"));
+}

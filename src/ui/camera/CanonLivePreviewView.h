@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+class CanonCameraManager;
+class LiveViewController;
+class LiveViewDebugPanel;
+class LivePreviewArea;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+/// The live-view sheet: the Canon body's viewfinder under the overlay of the
+/// current template set, so the operator can frame the subject before
+/// releasing the shutter. The stream starts half a second after the sheet
+/// appears; "Take Photo" stops it and calls `onShutter`; every way out
+/// switches the camera's live-view output off. The work is the
+/// `LiveViewController`'s; the sheet shows it.
+class CanonLivePreviewView final : public QDialog {
+    Q_OBJECT
+public:
+    CanonLivePreviewView(CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay,
+        std::function<void()> onShutter, QWidget* parent = nullptr);
+    ~CanonLivePreviewView() override;
+
+    LiveViewController& controller() const { return *m_controller; }
+    LivePreviewArea* previewArea() const { return m_preview; }
+    QCheckBox* landscapeToggle() const { return m_landscape; }
+    /// "Live · N frames", shown while a stream handle is present.
+    QWidget* liveIndicator() const { return m_live; }
+    QLabel* liveText() const { return m_liveText; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* takePhotoButton() const { return m_takePhoto; }
+    LiveViewDebugPanel* debugPanel() const { return m_debug; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+
+    std::unique_ptr<LiveViewController> m_controller;
+    QImage m_landscapeOverlay;
+    QImage m_portraitOverlay;
+    std::function<void()> m_onShutter;
+    LivePreviewArea* m_preview;
+    QCheckBox* m_landscape;
+    QWidget* m_live;
+    QLabel* m_liveText;
+    QPushButton* m_cancel;
+    QPushButton* m_takePhoto;
+    LiveViewDebugPanel* m_debug;
+};

@@ -1,0 +1,84 @@
+#include "ui/camera/LivePreviewArea.h"
+
+#include "ui/Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr qreal kCornerRadius = 12;
+constexpr int kSymbolSize = 48;
+constexpr int kPlaceholderSpacing = 8;
+
+// `image` scaled to fit `area`, centred.
+QRectF fitted(const QSizeF& image, const QRectF& area)
+{
+    const QSizeF size = image.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+} // namespace
+
+LivePreviewArea::LivePreviewArea(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(240, 160);
+}
+
+void LivePreviewArea::setFrame(const QImage& frame)
+{
+    m_frame = frame;
+    update();
+}
+
+void LivePreviewArea::setOverlay(const QImage& overlay)
+{
+    m_overlay = overlay;
+    update();
+}
+
+void LivePreviewArea::setLandscape(bool landscape)
+{
+    m_landscape = landscape;
+    update();
+}
+
+void LivePreviewArea::setPlaceholderText(const QString& text)
+{
+    m_placeholder = text;
+    update();
+}
+
+QRectF LivePreviewArea::areaRect() const
+{
+    return fitted(m_landscape ? QSizeF(3, 2) : QSizeF(2, 3), rect());
+}
+
+void LivePreviewArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area = areaRect();
+    QPainterPath shape;
+    shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, QColor(0, 0, 0, int(255 * 0.9)));
+    painter.setClipPath(shape);
+
+    if (!m_frame.isNull()) {
+        painter.drawImage(fitted(m_frame.size(), area), m_frame);
+    } else {
+        const QFontMetrics metrics(font());
+        const qreal height = kSymbolSize + kPlaceholderSpacing + metrics.height();
+        const QPointF top(area.center().x(), area.center().y() - height / 2);
+        const QIcon symbol = ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), QColor(255, 255, 255, int(255 * 0.4)));
+        symbol.paint(&painter, QRect(int(top.x()) - kSymbolSize / 2, int(top.y()), kSymbolSize, kSymbolSize));
+        painter.setPen(QColor(255, 255, 255, int(255 * 0.5)));
+        painter.drawText(QRectF(area.left(), top.y() + kSymbolSize + kPlaceholderSpacing, area.width(), metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
+    }
+    if (!m_overlay.isNull())
+        painter.drawImage(fitted(m_overlay.size(), area), m_overlay);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class LiveViewController;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+/// The collapsible "Live View Debug" panel of the live-view sheet: manual
+/// output on and off, a single-frame probe, the stream's start and stop, and
+/// the sheet's status text. It shows the controller's state and calls it.
+class LiveViewDebugPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LiveViewDebugPanel(LiveViewController& controller, QWidget* parent = nullptr);
+
+    QToolButton* header() const { return m_header; }
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* stopButton() const { return m_stop; }
+    QPushButton* probeButton() const { return m_probe; }
+    /// "Probe LV (Stream)" without a stream, "Stop Stream" with one.
+    QPushButton* streamButton() const { return m_stream; }
+    QLabel* status() const { return m_status; }
+
+private:
+    void refresh();
+
+    LiveViewController& m_controller;
+    QToolButton* m_header;
+    QWidget* m_content;
+    QPushButton* m_start;
+    QPushButton* m_stop;
+    QPushButton* m_probe;
+    QPushButton* m_stream;
+    QLabel* m_status;
+};
