@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,30 +123,100 @@ QString ScratchFolder::extensionFor(const QByteArray& bytes)
     return QStringLiteral("bin");
 }
 
+namespace {
+
+// Writes all of `bytes` to `fd` and flushes them to disk; errno tells why not.
+bool writeDurably(int fd, const QByteArray& bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return ::fdatasync(fd) == 0;
+}
+
+QString candidateName(const QString& baseName, const QString& extension, int n)
+{
+    return baseName + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n)) + QLatin1Char('.') + extension;
+}
+
+constexpr int kMaxSuffix = 10000;
+
+} // namespace
+
 std::expected<QString, QString> ScratchFolder::saveUnique(
     const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
 {
-    // Created with O_EXCL and mode 0600: a planted file or link is never written through.
-    QTemporaryFile temp(folder + QStringLiteral("/.") + baseName + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, temp.errorString()));
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(temp.fileName(), temp.errorString()));
-    if (::fdatasync(temp.handle()) != 0)
-        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(temp.fileName(), systemError(errno)));
-
-    const QByteArray from = QFile::encodeName(temp.fileName());
-    constexpr int kMaxSuffix = 10000;
+    const QByteArray folderPath = QFile::encodeName(folder);
+    // An unnamed file in the folder: nobody sees it, and nothing is left after a crash,
+    // until it is linked under its name, which fails rather than replace a file.
+    const int fd = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return saveThroughTemporaryName(folder, baseName, extension, bytes);
+        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, systemError(errno)));
+    }
+    if (!writeDurably(fd, bytes)) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, systemError(error)));
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int n = 1; n <= kMaxSuffix; ++n) {
-        const QString name = baseName + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n)) + QLatin1Char('.') + extension;
-        const QString target = folder + QLatin1Char('/') + name;
-        if (renameWithoutReplacing(from, QFile::encodeName(target))) {
-            temp.setAutoRemove(false);
+        const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(target).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
             syncFolder(folder);
             return target;
         }
-        if (errno != EEXIST)
-            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, systemError(errno)));
+        if (errno != EEXIST) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, systemError(error)));
+        }
     }
+    ::close(fd);
+    return std::unexpected(QStringLiteral("cannot save %1 in %2: every name is taken").arg(baseName, folder));
+}
+
+std::expected<QString, QString> ScratchFolder::saveThroughTemporaryName(
+    const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
+{
+    // A hidden temporary name of this process, created with O_EXCL and without
+    // following links: a planted file or link is never written through.
+    static std::atomic<unsigned> counter{0};
+    const QString temporary = folder + QStringLiteral("/.") + baseName + QLatin1Char('.') + QString::number(::getpid())
+        + QLatin1Char('.') + QString::number(counter.fetch_add(1)) + QStringLiteral(".part");
+    const QByteArray from = QFile::encodeName(temporary);
+    const int fd = ::open(from.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, systemError(errno)));
+    if (!writeDurably(fd, bytes)) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(from.constData());
+        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(temporary, systemError(error)));
+    }
+    ::close(fd);
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
+        if (renameWithoutReplacing(from, QFile::encodeName(target))) {
+            syncFolder(folder);
+            return target;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            ::unlink(from.constData());
+            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, systemError(error)));
+        }
+    }
+    ::unlink(from.constData());
     return std::unexpected(QStringLiteral("cannot save %1 in %2: every name is taken").arg(baseName, folder));
 }

@@ -40,10 +40,16 @@ public:
 
     /// Saves `bytes` in `folder` as `baseName`.`extension`, or, when that
     /// name is taken, as `baseName`-2.`extension`, -3, ...: a save never
-    /// replaces a file. The bytes go to a hidden temporary file that is
-    /// flushed to disk and then renamed, so no reader ever sees a partial
-    /// file. Any thread. Gives the path, or what failed.
+    /// replaces a file. The bytes reach the disk before the file gets its
+    /// name, and the name reaches it before the call returns, so no reader
+    /// ever sees a partial file and a finished save survives a power cut.
+    /// Any thread. Gives the path, or what failed.
     static std::expected<QString, QString> saveUnique(
+        const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes);
+
+    /// `saveUnique` where the file system has no unnamed files: a hidden
+    /// temporary name of this process, then a rename that never replaces.
+    static std::expected<QString, QString> saveThroughTemporaryName(
         const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes);
 
 private:

@@ -25,7 +25,7 @@ struct Stored {
 
 /// Saves `bytes` under the tethered download name of `handle` (the local time
 /// of the write, a unique suffix when the name is taken, the extension of the
-/// content) in `folder`, made private when missing; decodes a JPEG meanwhile.
+/// content) in `folder`, made private when missing; then decodes a JPEG.
 Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes);
 
 } // namespace TetheredDownload

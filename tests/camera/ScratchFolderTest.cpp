@@ -84,22 +84,26 @@ TEST(ScratchFolder, TetheredNamesCarryTheTimeAndTheHandle)
 
 TEST(ScratchFolder, ASaveNeverReplacesAFileAndLeavesNoPartialOne)
 {
-    QTemporaryDir dir;
-    const auto first = ScratchFolder::saveUnique(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one");
-    const auto second = ScratchFolder::saveUnique(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two");
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(QFileInfo(*first).fileName(), u"IMG_20240501_140307_0000ABCD.jpg"_s);
-    EXPECT_EQ(QFileInfo(*second).fileName(), u"IMG_20240501_140307_0000ABCD-2.jpg"_s);
-    QFile a(*first), b(*second);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), "one");
-    EXPECT_EQ(b.readAll(), "two");
-    // Nothing else, hidden or not, is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    using Save = std::expected<QString, QString> (*)(const QString&, const QString&, const QString&, const QByteArray&);
+    for (const Save save : {&ScratchFolder::saveUnique, &ScratchFolder::saveThroughTemporaryName}) {
+        QTemporaryDir dir;
+        const auto first = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one");
+        const auto second = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(QFileInfo(*first).fileName(), u"IMG_20240501_140307_0000ABCD.jpg"_s);
+        EXPECT_EQ(QFileInfo(*second).fileName(), u"IMG_20240501_140307_0000ABCD-2.jpg"_s);
+        QFile a(*first), b(*second);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), "one");
+        EXPECT_EQ(b.readAll(), "two");
+        // Private, and nothing else, hidden or not, is left behind.
+        EXPECT_EQ(QFileInfo(*first).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
-    const auto failed = ScratchFolder::saveUnique(dir.filePath(u"missing"_s), u"x"_s, u"jpg"_s, "three");
-    ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().contains(dir.filePath(u"missing"_s)));
+        const auto failed = save(dir.filePath(u"missing"_s), u"x"_s, u"jpg"_s, "three");
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(failed.error().contains(dir.filePath(u"missing"_s))) << failed.error().toStdString();
+    }
 }
 
 TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
