@@ -3,6 +3,8 @@
 
 #include "foundation/Paths.h"
 
+#include <QCoreApplication>
+
 CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* parent)
     : PTPCameraManaging(parent)
     , m_deps(std::move(dependencies))
@@ -14,6 +16,9 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
 {
     if (!m_deps.sleeper)
         m_deps.sleeper = Sleeper::system();
+    // The camera is told the free space of the disk its photos go to.
+    if (!m_deps.capacity)
+        m_deps.capacity = [folder = m_scratch.path()] { return HostCapacity::ofFileSystem(folder); };
     if (m_deviceBrowser) {
         connect(m_deviceBrowser.get(), &DeviceBrowser::deviceAdded, this, &CanonCameraManager::deviceBrowserDidAdd);
         connect(m_deviceBrowser.get(), &DeviceBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
@@ -42,8 +47,11 @@ CanonCameraManager::~CanonCameraManager()
 
 CanonCameraManager& CanonCameraManager::shared()
 {
-    static CanonCameraManager manager(Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}});
-    return manager;
+    // The application object owns it, so it is taken apart while the event loop and the
+    // threads it relies on still exist; made before the application, it lives to the end.
+    static CanonCameraManager* const manager = new CanonCameraManager(
+        Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}}, QCoreApplication::instance());
+    return *manager;
 }
 
 QString CanonCameraManager::saveDirectory()

@@ -3,8 +3,6 @@
 
 #include "foundation/Log.h"
 #include "ptp/CanonProperty.h"
-#include "ptp/CanonPropertyFormatter.h"
-#include "ptp/PtpFormat.h"
 
 QList<std::uint32_t> CanonCameraManager::processPropertyEvents(const std::vector<CanonEvent>& events)
 {
