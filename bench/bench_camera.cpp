@@ -62,11 +62,7 @@ struct Rig {
         , browser(std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor}))
         , manager(CanonCameraManager::Dependencies{browser, nullptr, nullptr, scratch.path(), {}})
     {
-        UsbDeviceInfo info;
-        info.path = QString::fromLatin1(SimulatedCanonBody::kPath);
-        info.vendorId = SimulatedCanonBody::kVendorId;
-        info.productId = SimulatedCanonBody::kProductId;
-        monitor->plugIn(info, body);
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
         manager.startAutoMonitor();
         ready = spinUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); });
         manager.debugStartSession();

@@ -163,6 +163,13 @@ void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
     emit handlesChanged();
 }
 
+std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QString& noCamera)
+{
+    if (!m_controller)
+        setDebugLog(noCamera);
+    return m_controller;
+}
+
 CanonCameraManager::LoopTask CanonCameraManager::newLoopTask()
 {
     return LoopTask{std::stop_source(), m_nextLoopId++};

@@ -293,6 +293,9 @@ private:
     void setLastPollHandles(QList<std::uint32_t> queue);
     void setCollectedHandles(QList<std::uint32_t> collected);
 
+    /// The controller of the open session; without one, `noCamera` becomes the status line.
+    std::shared_ptr<CanonCameraController> controllerOr(const QString& noCamera);
+
     template <typename T>
     void spawn(Co::Task<T> task, std::stop_token stop = {})
     {
@@ -363,6 +366,8 @@ private:
     Co::Task<> debugDownloadNextTask();
     Co::Task<> debugLockDownloadUnlockTask();
     Co::Task<> uiLockTask(bool lock);
+    /// SetUILock or ResetUILock; a lock is remembered, so that a disconnect gives the controls back.
+    Co::Task<bool> sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock);
     Co::Task<> remoteModeCommandTask(bool enter);
 
     // Steps and probes (Steps).

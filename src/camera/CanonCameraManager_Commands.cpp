@@ -13,11 +13,9 @@ void CanonCameraManager::debugShootOnly()
 
 Co::Task<> CanonCameraManager::debugShootOnlyTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Shoot: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Shoot: no camera"));
+    if (!controller)
         co_return;
-    }
     Log& log = Log::shared();
     log.info("ptp.session", QStringLiteral("=== Shoot Only button pressed (RemoteReleaseOn/Off only) ==="));
     const auto job = [controller] { return controller->takeShotOnly(); };
@@ -41,11 +39,9 @@ void CanonCameraManager::debugDownloadNext()
 
 Co::Task<> CanonCameraManager::debugDownloadNextTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("DL Next: no camera"));
+    const auto controller = controllerOr(QStringLiteral("DL Next: no camera"));
+    if (!controller)
         co_return;
-    }
     QList<std::uint32_t> collected = m_collectedHandles;
     QList<std::uint32_t> queue = m_lastPollHandles;
     if (collected.isEmpty() && queue.isEmpty()) {
@@ -149,27 +145,19 @@ void CanonCameraManager::debugLockDownloadUnlock()
 
 Co::Task<> CanonCameraManager::debugLockDownloadUnlockTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Lock+DL: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Lock+DL: no camera"));
+    if (!controller)
         co_return;
-    }
     if (m_lastPollHandles.isEmpty()) {
         setDebugLog(QStringLiteral("Lock+DL: no handles \u2014 poll first"));
         co_return;
     }
     Log::shared().info("ptp.session", QStringLiteral("=== Lock+Download+Unlock sequence ==="));
-    // Marked before it is sent: a disconnect meanwhile must still give the controls back.
-    m_uiLocked = true;
-    const auto lock = [controller] { return controller->setUILock(); };
-    const bool locked = co_await onDevice(lock);
+    const bool locked = co_await sendUILock(controller, true);
     setDebugLog(locked ? QStringLiteral("\U0001F512 Locked UI \u2014 downloading\u2026")
                        : QStringLiteral("\u26A0\uFE0F UILock failed \u2014 physical shutter may still fire"));
     co_await debugDownloadAllTask();
-    const auto unlock = [controller] { return controller->resetUILock(); };
-    const bool unlocked = co_await onDevice(unlock);
-    if (unlocked && controller == m_controller)
-        m_uiLocked = false;
+    const bool unlocked = co_await sendUILock(controller, false);
     setDebugLog(QStringLiteral("Lock+DL: done \u2014 UI ")
         + (unlocked ? QStringLiteral("\U0001F513 unlocked") : QStringLiteral("\u26A0\uFE0F unlock FAILED \u2014 click Unlock UI")));
 }
@@ -186,24 +174,27 @@ void CanonCameraManager::debugTryUIUnlock()
 
 Co::Task<> CanonCameraManager::uiLockTask(bool lock)
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(lock ? QStringLiteral("UILock: no camera") : QStringLiteral("UIUnlock: no camera"));
+    const auto controller = controllerOr(lock ? QStringLiteral("UILock: no camera") : QStringLiteral("UIUnlock: no camera"));
+    if (!controller)
         co_return;
-    }
-    const auto job = [controller, lock] { return lock ? controller->setUILock() : controller->resetUILock(); };
-    // Remembered, so that a disconnect gives the body its controls back; marked before
-    // it is sent, so that a disconnect while the lock is on its way does so too.
-    if (lock)
-        m_uiLocked = true;
-    const bool accepted = co_await onDevice(job);
-    if (!lock && accepted && controller == m_controller)
-        m_uiLocked = false;
+    const bool accepted = co_await sendUILock(controller, lock);
     if (lock)
         setDebugLog(accepted ? QStringLiteral("\U0001F512 Physical shutter disabled (UILock 0x911B)") : QStringLiteral("\u26A0\uFE0F UILock FAILED"));
     else
         setDebugLog(accepted ? QStringLiteral("\U0001F513 Physical shutter re-enabled (ResetUILock 0x911C)")
                              : QStringLiteral("\u26A0\uFE0F UIUnlock FAILED"));
+}
+
+Co::Task<bool> CanonCameraManager::sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock)
+{
+    // Marked before it is sent: a disconnect while the lock is on its way must still give the controls back.
+    if (lock)
+        m_uiLocked = true;
+    const auto job = [controller, lock] { return lock ? controller->setUILock() : controller->resetUILock(); };
+    const bool accepted = co_await onDevice(job);
+    if (!lock && accepted && controller == m_controller)
+        m_uiLocked = false;
+    co_return accepted;
 }
 
 void CanonCameraManager::debugEnterRemoteMode()
@@ -218,11 +209,9 @@ void CanonCameraManager::debugLeaveRemoteMode()
 
 Co::Task<> CanonCameraManager::remoteModeCommandTask(bool enter)
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(enter ? QStringLiteral("Enter: no camera") : QStringLiteral("Leave: no camera"));
+    const auto controller = controllerOr(enter ? QStringLiteral("Enter: no camera") : QStringLiteral("Leave: no camera"));
+    if (!controller)
         co_return;
-    }
     Log& log = Log::shared();
     if (!enter) {
         log.info("ptp.session", QStringLiteral("=== manual Leave Remote Mode button pressed ==="));

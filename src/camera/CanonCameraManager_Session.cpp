@@ -41,11 +41,9 @@ void CanonCameraManager::debugSetupShooting()
 
 Co::Task<bool> CanonCameraManager::debugSetupShootingTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Setup: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Setup: no camera"));
+    if (!controller)
         co_return false;
-    }
     Log::shared().info("ptp.session", QStringLiteral("=== Setup Shooting (SetRemoteMode + SetEventMode) ==="));
     const auto job = [controller] { return controller->enterRemoteMode(); };
     const auto entered = co_await onDevice(job);
@@ -250,11 +248,9 @@ void CanonCameraManager::debugDownloadCollected()
 
 Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("DL Collected: no camera"));
+    const auto controller = controllerOr(QStringLiteral("DL Collected: no camera"));
+    if (!controller)
         co_return;
-    }
     if (m_collectedHandles.isEmpty()) {
         setDebugLog(QStringLiteral("DL Collected: list empty"));
         co_return;

@@ -67,11 +67,9 @@ void CanonCameraManager::debugStepSetHostCapacity()
 
 Co::Task<> CanonCameraManager::setupStepTask(int step)
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Step: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Step: no camera"));
+    if (!controller)
         co_return;
-    }
     const StepTexts& texts = kSteps[step];
     const auto job = [controller, step] { return runStep(*controller, step); };
     const auto result = co_await onDevice(job);
@@ -106,11 +104,9 @@ void CanonCameraManager::debugSetCaptureDestBoth()
 
 Co::Task<> CanonCameraManager::writeCaptureDestination(std::uint32_t value, QString label)
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("CaptureDest: no camera"));
+    const auto controller = controllerOr(QStringLiteral("CaptureDest: no camera"));
+    if (!controller)
         co_return;
-    }
     const auto write = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
     const auto result = co_await onDevice(write);
     const QString number = QString::number(value);
@@ -131,11 +127,9 @@ void CanonCameraManager::debugProbeDeviceInfo()
 
 Co::Task<> CanonCameraManager::debugProbeDeviceInfoTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Probe DeviceInfo: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Probe DeviceInfo: no camera"));
+    if (!controller)
         co_return;
-    }
     const auto job = [controller] { return controller->probeDeviceInfo(); };
     const auto info = co_await onDevice(job);
     if (!info) {
@@ -155,11 +149,9 @@ void CanonCameraManager::debugProbeStorageIDs()
 
 Co::Task<> CanonCameraManager::debugProbeStorageIDsTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Probe Storage: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Probe Storage: no camera"));
+    if (!controller)
         co_return;
-    }
     const auto job = [controller] { controller->dumpStorageInfo(); };
     co_await onDevice(job);
     setDebugLog(QStringLiteral("Storage dump logged \u2014 open Logs to inspect"));
@@ -172,11 +164,9 @@ void CanonCameraManager::debugProbeObjectHandles()
 
 Co::Task<> CanonCameraManager::debugProbeObjectHandlesTask()
 {
-    const auto controller = m_controller;
-    if (!controller) {
-        setDebugLog(QStringLiteral("Probe Handles: no camera"));
+    const auto controller = controllerOr(QStringLiteral("Probe Handles: no camera"));
+    if (!controller)
         co_return;
-    }
     const auto job = [controller] { return controller->probeObjectHandlesAll(); };
     const std::vector<std::uint32_t> found = co_await onDevice(job);
     const QList<std::uint32_t> handles(found.begin(), found.end());

@@ -24,13 +24,7 @@ std::unique_ptr<DeviceBrowser> DeviceBrowser::forThisSystem(QObject* parent)
         auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
         for (const QString& name : names) {
             if (name.trimmed() == QLatin1String("canon-eos")) {
-                UsbDeviceInfo info;
-                info.path = QString::fromLatin1(SimulatedCanonBody::kPath);
-                info.vendorId = SimulatedCanonBody::kVendorId;
-                info.productId = SimulatedCanonBody::kProductId;
-                info.manufacturer = QStringLiteral("Canon Inc.");
-                info.product = QStringLiteral("Canon Digital Camera");
-                simulated->plugIn(info, std::make_shared<SimulatedCanonBody>());
+                simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::make_shared<SimulatedCanonBody>());
             } else {
                 Log::shared().error("usb", QStringLiteral("QUORVEX_SIMULATED_DEVICES: no simulated device called \"%1\"")
                         .arg(name.trimmed()));

@@ -35,6 +35,17 @@ const std::set<std::uint16_t>& supportedOperations()
 
 } // namespace
 
+UsbDeviceInfo SimulatedCanonBody::usbDeviceInfo()
+{
+    UsbDeviceInfo info;
+    info.path = QString::fromLatin1(kPath);
+    info.vendorId = kVendorId;
+    info.productId = kProductId;
+    info.manufacturer = QStringLiteral("Canon Inc.");
+    info.product = QStringLiteral("Canon Digital Camera");
+    return info;
+}
+
 SimulatedCanonBody::SimulatedCanonBody()
     : SimulatedCanonBody(Options{})
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SimulatedPtpDevice.h"
+#include "platform/UsbDeviceInfo.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -51,6 +52,9 @@ public:
     static constexpr std::uint16_t kVendorId = 0x04A9;
     static constexpr std::uint16_t kProductId = 0x3215;
     static constexpr std::uint32_t kCardStorageId = 0x00020001;
+
+    /// How the body appears on the simulated bus.
+    static UsbDeviceInfo usbDeviceInfo();
 
     // Faults a test can ask for.
 

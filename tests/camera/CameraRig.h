@@ -52,16 +52,7 @@ protected:
         return options;
     }
 
-    static UsbDeviceInfo bodyInfo()
-    {
-        UsbDeviceInfo info;
-        info.path = QString::fromLatin1(SimulatedCanonBody::kPath);
-        info.vendorId = SimulatedCanonBody::kVendorId;
-        info.productId = SimulatedCanonBody::kProductId;
-        info.manufacturer = QStringLiteral("Canon Inc.");
-        info.product = QStringLiteral("Canon Digital Camera");
-        return info;
-    }
+    static UsbDeviceInfo bodyInfo() { return SimulatedCanonBody::usbDeviceInfo(); }
 
     QString scratch() const { return temp.path() + QStringLiteral("/Scratch"); }
 

@@ -22,12 +22,7 @@ struct CanonBodyRig {
         , added(&browser, &DeviceBrowser::deviceAdded)
         , removed(&browser, &DeviceBrowser::deviceRemoved)
     {
-        UsbDeviceInfo info;
-        info.path = QString::fromLatin1(SimulatedCanonBody::kPath);
-        info.vendorId = SimulatedCanonBody::kVendorId;
-        info.productId = SimulatedCanonBody::kProductId;
-        info.product = QStringLiteral("Canon Digital Camera");
-        monitor->plugIn(info, body);
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
         browser.start();
         EXPECT_TRUE(testsupport::waitUntil([&] { return added.size() == 1; }));
         if (!browser.devices().isEmpty())
