@@ -167,6 +167,14 @@ protected:
             + QStringLiteral(" params=[") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
 
+    /// Takes a picture with the body itself, behind the manager's back; its handle.
+    std::uint32_t shootOnBody()
+    {
+        EXPECT_TRUE(manager->currentController()->takeShotOnly());
+        const auto waiting = body->picturesAwaitingTransfer();
+        return waiting.empty() ? 0 : waiting.back();
+    }
+
     /// The bytes of an object on the body, read through the manager's own link.
     QByteArray objectOnBody(std::uint32_t handle)
     {

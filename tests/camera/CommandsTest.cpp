@@ -14,13 +14,6 @@ namespace {
 
 class CommandsTest : public CameraRig {
 protected:
-    std::uint32_t shootOnBody()
-    {
-        EXPECT_TRUE(manager->currentController()->takeShotOnly());
-        const auto waiting = body->picturesAwaitingTransfer();
-        return waiting.empty() ? 0 : waiting.back();
-    }
-
     /// Runs until the status line changes from what it is now.
     bool untilStatusChanges()
     {

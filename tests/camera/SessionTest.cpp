@@ -9,16 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class SessionTest : public CameraRig {
-protected:
-    /// Takes a picture with the body itself, behind the manager's back.
-    std::uint32_t shootOnBody()
-    {
-        EXPECT_TRUE(manager->currentController()->takeShotOnly());
-        const auto waiting = body->picturesAwaitingTransfer();
-        return waiting.empty() ? 0 : waiting.back();
-    }
-};
+using SessionTest = CameraRig;
 
 TEST_F(SessionTest, AQuietPollAsksTwiceWithOnePause)
 {
