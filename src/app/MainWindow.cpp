@@ -5,6 +5,8 @@
 #include "foundation/ThemeManager.h"
 #include "platform/AppRelauncher.h"
 #include "ui/ThemePalette.h"
+#include "camera/CanonCameraManager.h"
+#include "ui/camerawindow/CameraCapturePanel.h"
 #include "ui/camerawindow/PTPCameraTab.h"
 #include "ui/shell/ContentView.h"
 
@@ -18,7 +20,15 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 {
     if (!camera)
         return {};
-    return [camera]() -> QWidget* { return new PTPCameraTab(*camera); };
+    // The Canon manager gets its capture panel; other sections stay placeholders for now.
+    auto* canon = dynamic_cast<CanonCameraManager*>(camera);
+    MacRootView::SectionFactory sections;
+    if (canon) {
+        sections = [canon](MacRootView::Section section, PTPCameraManaging&) -> QWidget* {
+            return section == MacRootView::Section::capture ? new CameraCapturePanel(*canon) : nullptr;
+        };
+    }
+    return [camera, sections]() -> QWidget* { return new PTPCameraTab(*camera, sections); };
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The quorvex program.
 #include "app/QuorvexApp.h"
+#include "camera/CanonCameraManager.h"
 #include "app/SingleInstanceGuard.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
 
     QuorvexApp::startUp();
     QuorvexApp quorvex;
+    quorvex.setCameraManager(&CanonCameraManager::shared());
     QObject::connect(&channel, &InstanceChannel::messageReceived, &quorvex, [&quorvex](const QString& message) {
         if (message.startsWith(kOpenPrefix))
             quorvex.openURLs({message.mid(kOpenPrefix.size())});

@@ -1,0 +1,48 @@
+// The camera window of the program over the Canon manager and the simulated
+// EOS body, as `scripts/run --demo` shows it.
+#include "app/MainWindow.h"
+#include "camera/CanonCameraManager.h"
+#include "foundation/AppEvents.h"
+#include "support/TestSupport.h"
+#include "ui/camerawindow/CameraCapturePanel.h"
+#include "ui/camerawindow/PTPCameraTab.h"
+#include "ui/shell/CameraSheet.h"
+#include "ui/shell/ContentView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
+{
+    qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
+    auto& camera = CanonCameraManager::shared();
+    MainWindow window(&camera);
+    window.show();
+    emit AppEvents::shared().openPTPCameraSheet();
+    CameraSheet* sheet = window.contentView()->cameraSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* tab = sheet->findChild<PTPCameraTab*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
+        << camera.connectionState().message().toStdString();
+
+    auto* panel = tab->findChild<CameraCapturePanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->takePhotoButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera.savedPhotoCount() == 1; }, std::chrono::seconds(30)));
+    const QString saved = camera.savedPhotoURLs().value(0);
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
+    EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("Photos saved this session: 1"));
+    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
+    camera.disconnect();
+    testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+}
+
+} // namespace
