@@ -40,6 +40,12 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
         return;
     }
 
+    // Over USB the model name is known only once the session reads the device info.
+    if (!name.isEmpty() && name != m_cameraName) {
+        m_cameraName = name;
+        emit connectionChanged();
+    }
+
     StandardOutput::printLine(QStringLiteral("[IC-PTP] installing ptpEventHandler on ") + (name.isEmpty() ? QStringLiteral("camera") : name));
     // The USB session is the tethered link itself: there is nothing further to enable.
     StandardOutput::printLine(QStringLiteral("[IC] enabling tethered capture\u2026"));

@@ -61,7 +61,7 @@ TEST_F(ConnectTest, SetsUpTheBodyInOrderAndEndsConnected)
     EXPECT_EQ(body->eventMode(), 1u);
     // The pauses of the set-up: three of 300 ms before the settling polls.
     EXPECT_EQ(manager->cameraManufacturer(), u"Canon"_s);
-    EXPECT_FALSE(manager->cameraName().isEmpty());
+    EXPECT_EQ(manager->cameraName(), u"Canon EOS 60D"_s); // the model, not the USB product string
     // The body's recorded first answer carries its settings.
     EXPECT_NE(manager->aperture(), u"\u2014"_s);
     EXPECT_FALSE(manager->isoOptions().isEmpty());
