@@ -44,9 +44,6 @@ public:
         write(LogLevel::info, category, message, where);
     }
 
-    /// True when an entry of `level` would be written; lets callers skip building costly messages.
-    bool isEnabled(LogLevel level) const { return toRaw(level) <= m_minimumLevel.load(std::memory_order_relaxed); }
-
     LogLevel minimumLevel() const { return static_cast<LogLevel>(m_minimumLevel.load()); }
     void setMinimumLevel(LogLevel level) { m_minimumLevel.store(toRaw(level)); }
 
