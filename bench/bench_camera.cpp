@@ -8,9 +8,9 @@
 #include "camera/CanonCameraManager.h"
 #include "camera/ScratchFolder.h"
 #include "platform/DeviceBrowser.h"
-#include "platform/SimulatedCanonBody.h"
-#include "platform/SimulatedPicture.h"
-#include "platform/SimulatedUsbDeviceMonitor.h"
+#include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedPicture.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
 
 #include <QDir>
 #include <QFile>

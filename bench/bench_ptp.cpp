@@ -5,8 +5,8 @@
 // buffer than the one the transport handed over.
 #include "ptp/CanonCameraController.h"
 #include "ptp/PTPSession.h"
-#include "ptp/PtpContainer.h"
-#include "ptp/PtpContainerTransport.h"
+#include "ptp/PTPContainer.h"
+#include "ptp/PTPContainerTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,12 +30,12 @@ const QByteArray& deviceBytes()
 
 // Hands over a data phase it already holds, as a simulated body does and as
 // a USB backend does once its read is complete: what follows is the layer's own cost.
-class HandOverTransport final : public PtpTransport {
+class HandOverTransport final : public PTPTransport {
 public:
     const char* lastHandedOver = nullptr;
 
 protected:
-    Result exchange(std::uint32_t, const Request&, const PtpTimeouts&) override
+    Result exchange(std::uint32_t, const Request&, const PTPTimeouts&) override
     {
         lastHandedOver = deviceBytes().constData();
         return Reply{0x2001, {}, deviceBytes()};
@@ -44,12 +44,12 @@ protected:
 
 // Reads the data phase into a fresh buffer first (one copy out of the
 // device's memory, as a USB backend does), then hands it over.
-class ReadingTransport final : public PtpTransport {
+class ReadingTransport final : public PTPTransport {
 public:
     const char* lastHandedOver = nullptr;
 
 protected:
-    Result exchange(std::uint32_t, const Request&, const PtpTimeouts&) override
+    Result exchange(std::uint32_t, const Request&, const PTPTimeouts&) override
     {
         Reply reply{0x2001, {}, makeDataInBuffer(kObjectBytes)};
         std::memcpy(reply.dataIn.data(), deviceBytes().constData(), kObjectBytes);
@@ -59,20 +59,20 @@ protected:
 };
 
 // Answers with a whole data container in a fresh buffer, which the container checks take apart.
-class ContainerTransport final : public PtpContainerTransport {
+class ContainerTransport final : public PTPContainerTransport {
 public:
     const char* lastHandedOver = nullptr;
 
 protected:
-    std::expected<Incoming, PtpTransportError> exchangeContainers(const Outgoing& out, const PtpTimeouts&) override
+    std::expected<Incoming, PTPTransportError> exchangeContainers(const Outgoing& out, const PTPTimeouts&) override
     {
         Incoming in;
-        in.data = makeDataInBuffer(PtpContainerHeader::kSize + kObjectBytes);
-        const QByteArray header = PtpContainer::dataHeader(out.opcode, out.transactionId, kObjectBytes);
+        in.data = makeDataInBuffer(PTPContainerHeader::kSize + kObjectBytes);
+        const QByteArray header = PTPContainer::dataHeader(out.opcode, out.transactionId, kObjectBytes);
         std::memcpy(in.data.data(), header.constData(), header.size());
-        std::memcpy(in.data.data() + PtpContainerHeader::kSize, deviceBytes().constData(), kObjectBytes);
-        lastHandedOver = in.data.constData() + PtpContainerHeader::kSize;
-        in.response = PtpContainer::withParameters(PtpContainerType::response, 0x2001, out.transactionId, {});
+        std::memcpy(in.data.data() + PTPContainerHeader::kSize, deviceBytes().constData(), kObjectBytes);
+        lastHandedOver = in.data.constData() + PTPContainerHeader::kSize;
+        in.response = PTPContainer::withParameters(PTPContainerType::response, 0x2001, out.transactionId, {});
         return in;
     }
 };
@@ -93,7 +93,7 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 void BM_MemcpyIntoNewBuffer(benchmark::State& state)
 {
     for (auto _ : state) {
-        QByteArray target = PtpTransport::makeDataInBuffer(kObjectBytes);
+        QByteArray target = PTPTransport::makeDataInBuffer(kObjectBytes);
         std::memcpy(target.data(), deviceBytes().constData(), kObjectBytes);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();

@@ -4,11 +4,11 @@
 // memcpy's rate. An arriving object needs fresh memory, so the fair memcpy
 // allocates its destination too ("fresh"); the copy into a warm buffer is
 // shown as well.
-#include "platform/SimulatedBulkPipe.h"
-#include "platform/SimulatedPtpDevice.h"
-#include "platform/UsbPtpLink.h"
-#include "platform/UsbPtpTransport.h"
-#include "ptp/PtpContainer.h"
+#include "simulated/SimulatedBulkPipe.h"
+#include "simulated/SimulatedPTPDevice.h"
+#include "platform/UsbPTPLink.h"
+#include "platform/UsbPTPTransport.h"
+#include "ptp/PTPContainer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ namespace {
 constexpr qsizetype kObjectBytes = 40 * 1024 * 1024;
 
 /// Answers every GetObject with the same 40 MB, shared rather than copied.
-class ObjectDevice final : public SimulatedPtpDevice {
+class ObjectDevice final : public SimulatedPTPDevice {
 public:
     ObjectDevice()
         : m_object(kObjectBytes, 'x')
@@ -95,16 +95,16 @@ void measureGetObject(benchmark::State& state, Fetch fetch)
 void BM_UsbGetObject40MB(benchmark::State& state)
 {
     auto device = std::make_shared<ObjectDevice>();
-    UsbPtpLink link(std::make_shared<SimulatedBulkPipe>(device));
-    const PtpTimeouts timeouts;
+    UsbPTPLink link(std::make_shared<SimulatedBulkPipe>(device));
+    const PTPTimeouts timeouts;
     std::uint32_t transactionId = 1;
     measureGetObject(state, [&]() -> QByteArray {
         const std::uint32_t id = transactionId++;
-        auto incoming = link.exchange(id, PtpContainer::command(0x1009, id, std::vector<std::uint32_t>{1}), {}, timeouts);
+        auto incoming = link.exchange(id, PTPContainer::command(0x1009, id, std::vector<std::uint32_t>{1}), {}, timeouts);
         if (!incoming)
             return {};
         QByteArray payload = std::move(incoming->data);
-        payload.remove(0, PtpContainerHeader::kSize); // moves the start of an unshared array: no copy
+        payload.remove(0, PTPContainerHeader::kSize); // moves the start of an unshared array: no copy
         return payload;
     });
 }
@@ -115,7 +115,7 @@ BENCHMARK(BM_UsbGetObject40MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_UsbTransportGetObject40MB(benchmark::State& state)
 {
     auto device = std::make_shared<ObjectDevice>();
-    UsbPtpTransport transport(std::make_shared<SimulatedBulkPipe>(device));
+    UsbPTPTransport transport(std::make_shared<SimulatedBulkPipe>(device));
     measureGetObject(state, [&]() -> QByteArray {
         auto reply = transport.transact({0x1009, {1}, {}});
         return reply ? std::move(reply->dataIn) : QByteArray();

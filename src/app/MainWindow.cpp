@@ -2,12 +2,12 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "platform/AppRelauncher.h"
-#include "ui/ThemePalette.h"
+#include "ui/common/ThemePalette.h"
 #include "camera/CanonCameraManager.h"
-#include "ui/camerawindow/CameraCapturePanel.h"
-#include "ui/camerawindow/PTPCameraTab.h"
+#include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/PTPCameraTab.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/QuorvexApp.h"
 
 #include "app/MainWindow.h"
-#include "foundation/AppSettingsStore.h"
+#include "presentation/AppSettingsStore.h"
 #include "foundation/Bundle.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
@@ -11,8 +11,10 @@
 #include "media/ICCCameraManager.h"
 #include "media/LocalPhotosManager.h"
 #include "ptp/PTPCameraManaging.h"
+#include "platform/DeviceBrowser.h"
 #include "platform/JournalLogSink.h"
 #include "service/DeepLinkManager.h"
+#include "simulated/SimulatedDevices.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
@@ -92,6 +94,11 @@ void QuorvexApp::startUp()
     log.alwaysWrite("app", edge + QStringLiteral("  ") + systemInfo());
     log.alwaysWrite("app", edge + QStringLiteral("  logLevel=") + label(level));
     log.alwaysWrite("app", rule);
+}
+
+void QuorvexApp::registerSimulatedDevices()
+{
+    DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
 }
 
 void QuorvexApp::cleanupOldCache()

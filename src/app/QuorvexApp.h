@@ -28,6 +28,9 @@ public:
     /// Registered defaults, the camera-source migration, the log level, the
     /// three sinks and the session banner, in that order.
     static void startUp();
+    /// Adds the simulated devices named in QUORVEX_SIMULATED_DEVICES to the
+    /// system's device browser (`scripts/run --demo`); before the camera manager is made.
+    static void registerSimulatedDevices();
 
     /// The level stored under "prefLogLevel"; info when absent or not 0, 1 or 2.
     static LogLevel storedLogLevel();

@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     }
 
     QuorvexApp::startUp();
+    QuorvexApp::registerSimulatedDevices();
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());
     QObject::connect(&channel, &InstanceChannel::messageReceived, &quorvex, [&quorvex](const QString& message) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "camera/CoAwait.h"
+#include "foundation/async/CoAwait.h"
 #include "camera/CanonSettings.h"
-#include "camera/CoTask.h"
-#include "camera/JobQueue.h"
+#include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
 #include "camera/ScratchFolder.h"
-#include "camera/Scheduler.h"
+#include "foundation/async/Scheduler.h"
 #include "foundation/UnifiedPhotoInfo.h"
 #include "platform/CameraDevice.h"
 #include "platform/DeviceBrowser.h"
@@ -15,7 +15,7 @@
 #include "ptp/CanonImageQuality.h"
 #include "ptp/PTPCameraManaging.h"
 #include "ptp/PTPSession.h"
-#include "ptp/PtpEvent.h"
+#include "ptp/PTPEvent.h"
 #include "ptp/Sleeper.h"
 
 #include <QList>
@@ -315,7 +315,7 @@ private:
     void releaseCamera();
     /// Gives the body its controls back and leaves remote mode, quickly; on the worker.
     static void handBack(const std::shared_ptr<CanonCameraController>& controller,
-        const std::shared_ptr<PtpTransport>& transport, bool unlock);
+        const std::shared_ptr<PTPTransport>& transport, bool unlock);
     Co::Task<> teardown(std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock);
     void deviceDidCloseSession(const std::optional<CameraDeviceError>& error);
     void deviceDidRemove();
@@ -326,7 +326,7 @@ private:
     Co::Task<> runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation);
     bool isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const;
     /// An event the camera pushed on its interrupt pipe.
-    void handleRawPTPEvent(const PtpEvent& event);
+    void handleRawPTPEvent(const PTPEvent& event);
 
     // Scratch folder (Scratch).
     void loadSavedPhotoURLs();
@@ -438,7 +438,7 @@ private:
 
     // The served camera.
     std::shared_ptr<CameraDevice> m_connectedCamera;
-    std::shared_ptr<PtpTransport> m_transport;
+    std::shared_ptr<PTPTransport> m_transport;
     std::shared_ptr<PTPSession> m_ptpSession;
     std::shared_ptr<CanonCameraController> m_controller;
     /// Grows with each camera served and each release, so that a sequence of an

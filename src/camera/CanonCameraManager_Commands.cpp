@@ -4,7 +4,7 @@
 #include "camera/HandleText.h"
 #include "foundation/Log.h"
 #include "foundation/StandardOutput.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 void CanonCameraManager::debugShootOnly()
 {

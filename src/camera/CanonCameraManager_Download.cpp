@@ -3,7 +3,7 @@
 
 #include "camera/TetheredDownload.h"
 #include "foundation/Log.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
 {

@@ -11,7 +11,7 @@ constexpr std::uint16_t kCanonVendorId = 0x04A9;
 constexpr std::uint32_t kCameraDeviceType = 1;
 
 // Leaving remote mode must not hold up a disconnect: the camera may already be gone.
-constexpr PtpTimeouts kTeardownTimeouts{std::chrono::milliseconds(1000), 2'000'000};
+constexpr PTPTimeouts kTeardownTimeouts{std::chrono::milliseconds(1000), 2'000'000};
 
 QString upperHex(std::uint32_t value)
 {
@@ -117,7 +117,7 @@ void CanonCameraManager::releaseCamera()
 }
 
 void CanonCameraManager::handBack(
-    const std::shared_ptr<CanonCameraController>& controller, const std::shared_ptr<PtpTransport>& transport, bool unlock)
+    const std::shared_ptr<CanonCameraController>& controller, const std::shared_ptr<PTPTransport>& transport, bool unlock)
 {
     if (transport)
         transport->setTimeouts(kTeardownTimeouts);

@@ -3,7 +3,7 @@
 
 #include "camera/HandleText.h"
 #include "foundation/Log.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 constexpr int kMaxPollRequests = 4;

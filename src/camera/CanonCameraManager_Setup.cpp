@@ -4,8 +4,8 @@
 #include "foundation/Log.h"
 #include "foundation/StandardOutput.h"
 #include "ptp/CanonProperty.h"
-#include "ptp/PtpContainer.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPContainer.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     const QString name = device->name();
     Log::shared().info("ptp", QStringLiteral("didOpenSession for ") + (name.isEmpty() ? QStringLiteral("nil") : name)
             + QStringLiteral(" \u2014 error=") + (error ? error->localizedDescription() : QStringLiteral("none")));
-    const std::shared_ptr<PtpTransport> transport = device->ptpTransport();
+    const std::shared_ptr<PTPTransport> transport = device->ptpTransport();
     if (error || !transport) {
         // The camera is let go, so that re-plugging it or searching again connects it.
         releaseCamera();
@@ -181,9 +181,9 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
     }
 }
 
-void CanonCameraManager::handleRawPTPEvent(const PtpEvent& event)
+void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
 {
-    const QByteArray container = PtpContainer::withParameters(PtpContainerType::event, event.code, event.transactionId, event.parameters);
+    const QByteArray container = PTPContainer::withParameters(PTPContainerType::event, event.code, event.transactionId, event.parameters);
     StandardOutput::printLine(QStringLiteral("[IC-PTP] interrupt event: ") + QString::number(container.size())
         + QStringLiteral(" bytes \u2014 ") + ptpHexDump(container, kShownEventBytes)
         + (container.size() > kShownEventBytes ? QStringLiteral("\u2026") : QString()));

@@ -3,7 +3,7 @@
 #include "foundation/Log.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/CanonPropertyFormatter.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <QSet>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "camera/HandleText.h"
 
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "foundation/PlatformImage.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/CoTask.h"
+#include "foundation/async/CoTask.h"
 #include "ptp/CanonCameraController.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "camera/ScratchFolder.h"
 
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <QDir>
 #include <QFile>

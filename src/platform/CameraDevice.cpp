@@ -3,8 +3,8 @@
 
 #include "foundation/Log.h"
 #include "platform/CameraDeviceRelay.h"
-#include "platform/PtpCatalogue.h"
-#include "platform/UsbPtpTransport.h"
+#include "platform/PTPCatalogue.h"
+#include "platform/UsbPTPTransport.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPResponse.h"
 #include "ptp/PTPSession.h"
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 /// The session ID the host opens; any non-zero value will do.
 constexpr std::uint32_t kSessionId = 1;
 /// Closing must not hold up the program when the device no longer answers.
-constexpr PtpTimeouts kCloseTimeouts{1000ms, 2'000'000};
+constexpr PTPTimeouts kCloseTimeouts{1000ms, 2'000'000};
 
 CameraDeviceError failure(const PTPSession::Result& response, const QString& what)
 {
@@ -38,7 +38,7 @@ CameraDevice::CameraDevice(UsbDeviceInfo usb, Opener opener, QObject* parent)
 {
     qRegisterMetaType<CameraDeviceError>();
     qRegisterMetaType<std::optional<CameraDeviceError>>();
-    qRegisterMetaType<PtpEvent>();
+    qRegisterMetaType<PTPEvent>();
     qRegisterMetaType<CameraFile>();
     qRegisterMetaType<std::vector<CameraFile>>();
     m_relay->device = this;
@@ -68,7 +68,7 @@ QString CameraDevice::name() const
     return m_usb.product.trimmed();
 }
 
-std::shared_ptr<PtpTransport> CameraDevice::ptpTransport() const
+std::shared_ptr<PTPTransport> CameraDevice::ptpTransport() const
 {
     return m_transport;
 }
@@ -93,10 +93,10 @@ void CameraDevice::requestOpenSession()
         auto pipe = opener();
         if (!pipe)
             return fail(CameraDeviceError::fromUsb(pipe.error()));
-        auto transport = std::make_shared<UsbPtpTransport>(*pipe, [relay] {
+        auto transport = std::make_shared<UsbPTPTransport>(*pipe, [relay] {
             relay->post([](CameraDevice* device) { device->sessionEnded(CameraDeviceError::gone()); });
         });
-        transport->setEventHandler([relay](const PtpEvent& event) {
+        transport->setEventHandler([relay](const PTPEvent& event) {
             relay->post([event](CameraDevice* device) { device->handleEvent(event); });
         });
         auto session = std::make_shared<PTPSession>(transport);
@@ -114,13 +114,13 @@ void CameraDevice::requestOpenSession()
             transport->close();
             return fail(failure(opened, QStringLiteral("opening the session")));
         }
-        auto catalogue = std::make_shared<PtpCatalogue>(session);
+        auto catalogue = std::make_shared<PTPCatalogue>(session);
         relay->post([transport, catalogue, info](CameraDevice* device) { device->sessionOpened(transport, catalogue, info); });
     });
 }
 
 void CameraDevice::sessionOpened(
-    std::shared_ptr<UsbPtpTransport> transport, std::shared_ptr<PtpCatalogue> catalogue, std::optional<PTPDeviceInfo> info)
+    std::shared_ptr<UsbPTPTransport> transport, std::shared_ptr<PTPCatalogue> catalogue, std::optional<PTPDeviceInfo> info)
 {
     m_opening = false;
     const bool closeNow = std::exchange(m_closeWhenOpen, false);
@@ -145,12 +145,12 @@ void CameraDevice::requestCloseSession()
         m_closeWhenOpen = true;
     if (!m_transport)
         return;
-    std::shared_ptr<UsbPtpTransport> transport = std::exchange(m_transport, nullptr);
+    std::shared_ptr<UsbPTPTransport> transport = std::exchange(m_transport, nullptr);
     m_catalogue.reset();
     m_catalogueRead = false;
     m_mediaFiles.clear();
     m_worker.start([relay = m_relay, transport] {
-        const PtpTimeouts timeouts = transport->timeouts();
+        const PTPTimeouts timeouts = transport->timeouts();
         transport->setTimeouts(kCloseTimeouts);
         const auto closed = PTPSession(transport).send(PTPOpcode::closeSession);
         transport->setTimeouts(timeouts);

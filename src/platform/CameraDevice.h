@@ -5,8 +5,8 @@
 #include "platform/CameraFile.h"
 #include "platform/UsbDeviceInfo.h"
 #include "ptp/PTPDeviceInfo.h"
-#include "ptp/PtpEvent.h"
-#include "ptp/PtpTransport.h"
+#include "ptp/PTPEvent.h"
+#include "ptp/PTPTransport.h"
 
 #include <QFuture>
 #include <QImage>
@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-class PtpCatalogue;
-class UsbPtpTransport;
+class PTPCatalogue;
+class UsbPTPTransport;
 
 /// Why one file could not be deleted.
 struct CameraDeleteFailure {
@@ -83,7 +83,7 @@ public:
     void requestCloseSession();
     /// The PTP pass-through while the session is open, else none. Pushed
     /// events arrive as `didReceivePTPEvent`, not through the transport's own handler.
-    std::shared_ptr<PtpTransport> ptpTransport() const;
+    std::shared_ptr<PTPTransport> ptpTransport() const;
 
     // Catalogue. Results arrive on the worker; continue with `.then(context, ...)` for the GUI thread.
 
@@ -110,7 +110,7 @@ signals:
     /// The device was unplugged or switched off; it stays gone.
     void didRemove();
     /// An event the device pushed on its interrupt pipe.
-    void didReceivePTPEvent(const PtpEvent& event);
+    void didReceivePTPEvent(const PTPEvent& event);
     void didAddItems(const std::vector<CameraFile>& files);
     void didRemoveItems(const std::vector<CameraFile>& files);
     /// A complete reading of the catalogue finished.
@@ -122,14 +122,14 @@ private:
 
     /// The browser reports the device gone.
     void markRemoved();
-    void sessionOpened(std::shared_ptr<UsbPtpTransport> transport, std::shared_ptr<PtpCatalogue> catalogue,
+    void sessionOpened(std::shared_ptr<UsbPTPTransport> transport, std::shared_ptr<PTPCatalogue> catalogue,
         std::optional<PTPDeviceInfo> info);
     void sessionEnded(const std::optional<CameraDeviceError>& error);
-    void handleEvent(const PtpEvent& event);
+    void handleEvent(const PTPEvent& event);
     void filesAdded(const std::vector<CameraFile>& files);
     void filesRemoved(const std::vector<CameraFile>& files);
     /// Drops the files `gone` picks from the list and, on the worker, from what the catalogue keeps.
-    void forgetFiles(const std::function<bool(const CameraFile&)>& gone, const std::function<void(PtpCatalogue&)>& forget);
+    void forgetFiles(const std::function<bool(const CameraFile&)>& gone, const std::function<void(PTPCatalogue&)>& forget);
     template <typename T>
     QFuture<T> failedFuture(T value);
 
@@ -139,9 +139,9 @@ private:
     bool m_opening = false;
     bool m_closeWhenOpen = false;
     bool m_removed = false;
-    std::shared_ptr<UsbPtpTransport> m_transport;
+    std::shared_ptr<UsbPTPTransport> m_transport;
     /// Used only by jobs on the worker.
-    std::shared_ptr<PtpCatalogue> m_catalogue;
+    std::shared_ptr<PTPCatalogue> m_catalogue;
     bool m_catalogueRead = false;
     std::vector<CameraFile> m_mediaFiles;
     std::shared_ptr<Relay> m_relay;
@@ -149,4 +149,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(std::optional<CameraDeviceError>)
-Q_DECLARE_METATYPE(PtpEvent)
+Q_DECLARE_METATYPE(PTPEvent)

@@ -18,12 +18,12 @@ CameraDeviceError CameraDeviceError::fromUsb(const UsbError& error)
     }
 }
 
-CameraDeviceError CameraDeviceError::fromTransport(const PtpTransportError& error)
+CameraDeviceError CameraDeviceError::fromTransport(const PTPTransportError& error)
 {
     switch (error.kind) {
-    case PtpTransportError::Kind::closed:
+    case PTPTransportError::Kind::closed:
         return {Kind::gone, QStringLiteral("The camera is no longer connected (%1).").arg(error.message), 0};
-    case PtpTransportError::Kind::timeout:
+    case PTPTransportError::Kind::timeout:
         return {Kind::timeout, QStringLiteral("The camera did not answer in time (%1).").arg(error.message), 0};
     default:
         return {Kind::io, QStringLiteral("The connection to the camera failed (%1).").arg(error.message), 0};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/UsbError.h"
-#include "ptp/PtpTransportError.h"
+#include "ptp/PTPTransportError.h"
 
 #include <QMetaType>
 #include <QString>
@@ -36,7 +36,7 @@ struct CameraDeviceError {
     const QString& localizedDescription() const { return message; }
 
     static CameraDeviceError fromUsb(const UsbError& error);
-    static CameraDeviceError fromTransport(const PtpTransportError& error);
+    static CameraDeviceError fromTransport(const PTPTransportError& error);
     /// "The camera refused <what>: <response code's description> (0x2009)".
     static CameraDeviceError refused(const QString& what, std::uint16_t responseCode);
     static CameraDeviceError gone();

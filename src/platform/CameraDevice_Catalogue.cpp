@@ -6,7 +6,7 @@
 #include "foundation/PlatformImage.h"
 #include "platform/CameraDeviceRelay.h"
 #include "platform/CameraFileName.h"
-#include "platform/PtpCatalogue.h"
+#include "platform/PTPCatalogue.h"
 #include "ptp/PTPResponse.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -157,7 +157,7 @@ void CameraDevice::filesRemoved(const std::vector<CameraFile>& files)
 }
 
 void CameraDevice::forgetFiles(
-    const std::function<bool(const CameraFile&)>& gone, const std::function<void(PtpCatalogue&)>& forget)
+    const std::function<bool(const CameraFile&)>& gone, const std::function<void(PTPCatalogue&)>& forget)
 {
     std::vector<CameraFile> removed;
     std::copy_if(m_mediaFiles.begin(), m_mediaFiles.end(), std::back_inserter(removed), gone);
@@ -165,7 +165,7 @@ void CameraDevice::forgetFiles(
     filesRemoved(removed);
 }
 
-void CameraDevice::handleEvent(const PtpEvent& event)
+void CameraDevice::handleEvent(const PTPEvent& event)
 {
     emit didReceivePTPEvent(event);
     // The catalogue follows the standard events once it has been read.
@@ -182,11 +182,11 @@ void CameraDevice::handleEvent(const PtpEvent& event)
         break;
     case kObjectRemoved:
         forgetFiles([subject](const CameraFile& file) { return file.handle == subject; },
-            [subject](PtpCatalogue& catalogue) { catalogue.forget(subject); });
+            [subject](PTPCatalogue& catalogue) { catalogue.forget(subject); });
         break;
     case kStoreRemoved:
         forgetFiles([subject](const CameraFile& file) { return file.storageId == subject; },
-            [subject](PtpCatalogue& catalogue) { catalogue.forgetStorage(subject); });
+            [subject](PTPCatalogue& catalogue) { catalogue.forgetStorage(subject); });
         break;
     case kStoreAdded:
         (void)requestCatalogue();

@@ -11,7 +11,7 @@ QString CameraFile::id() const
         .toUpper();
 }
 
-std::optional<QDateTime> CameraFile::parsePtpDate(const QString& text)
+std::optional<QDateTime> CameraFile::parsePTPDate(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(
         "^(\\d{4})(\\d{2})(\\d{2})T(\\d{2})(\\d{2})(\\d{2})(?:\\.\\d)?(Z|[+-]\\d{4})?$"));

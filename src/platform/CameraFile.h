@@ -31,7 +31,7 @@ struct CameraFile {
     QString id() const;
 
     /// A PTP date ("20120202T141654.0", optionally with "Z" or "+hhmm"); none when unreadable.
-    static std::optional<QDateTime> parsePtpDate(const QString& text);
+    static std::optional<QDateTime> parsePTPDate(const QString& text);
 
     friend bool operator==(const CameraFile& a, const CameraFile& b)
     {

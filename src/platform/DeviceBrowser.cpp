@@ -2,10 +2,9 @@
 
 #include "foundation/Log.h"
 #include "platform/LibusbDeviceMonitor.h"
-#include "platform/SimulatedCanonBody.h"
-#include "platform/SimulatedUsbDeviceMonitor.h"
 
 #include <algorithm>
+#include <mutex>
 
 DeviceBrowser::DeviceBrowser(std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors, QObject* parent)
     : QObject(parent)
@@ -15,22 +14,31 @@ DeviceBrowser::DeviceBrowser(std::vector<std::shared_ptr<UsbDeviceMonitor>> moni
     qRegisterMetaType<std::shared_ptr<CameraDevice>>();
 }
 
+namespace {
+
+std::mutex systemMonitorsMutex;
+std::vector<std::shared_ptr<UsbDeviceMonitor>>& systemMonitors()
+{
+    static std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors;
+    return monitors;
+}
+
+} // namespace
+
+void DeviceBrowser::addSystemMonitor(std::shared_ptr<UsbDeviceMonitor> monitor)
+{
+    if (!monitor)
+        return;
+    std::lock_guard lock(systemMonitorsMutex);
+    systemMonitors().push_back(std::move(monitor));
+}
+
 std::unique_ptr<DeviceBrowser> DeviceBrowser::forThisSystem(QObject* parent)
 {
     std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors{std::make_shared<LibusbDeviceMonitor>()};
-    const QStringList names
-        = qEnvironmentVariable("QUORVEX_SIMULATED_DEVICES").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!names.isEmpty()) {
-        auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
-        for (const QString& name : names) {
-            if (name.trimmed() == QLatin1String("canon-eos")) {
-                simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::make_shared<SimulatedCanonBody>());
-            } else {
-                Log::shared().error("usb", QStringLiteral("QUORVEX_SIMULATED_DEVICES: no simulated device called \"%1\"")
-                        .arg(name.trimmed()));
-            }
-        }
-        monitors.push_back(simulated);
+    {
+        std::lock_guard lock(systemMonitorsMutex);
+        monitors.insert(monitors.end(), systemMonitors().begin(), systemMonitors().end());
     }
     return std::make_unique<DeviceBrowser>(std::move(monitors), parent);
 }

@@ -25,10 +25,12 @@ public:
     explicit DeviceBrowser(std::vector<std::shared_ptr<UsbDeviceMonitor>> monitors, QObject* parent = nullptr);
     ~DeviceBrowser() override;
 
-    /// The browser of this system: the USB bus, plus the simulated devices
-    /// that QUORVEX_SIMULATED_DEVICES names (a comma-separated list;
-    /// "canon-eos" is the simulated EOS body). Unknown names are logged.
+    /// The browser of this system: the USB bus, plus every monitor added
+    /// with `addSystemMonitor` before it was made.
     static std::unique_ptr<DeviceBrowser> forThisSystem(QObject* parent = nullptr);
+    /// Adds a monitor (the application's simulated devices) to the browsers
+    /// `forThisSystem` makes from now on.
+    static void addSystemMonitor(std::shared_ptr<UsbDeviceMonitor> monitor);
 
     /// Starts the monitors; those present now are reported too. Does nothing while browsing.
     void start();

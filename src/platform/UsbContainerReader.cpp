@@ -1,7 +1,7 @@
 #include "platform/UsbContainerReader.h"
 
 #include "platform/UsbDeadline.h"
-#include "ptp/PtpContainer.h"
+#include "ptp/PTPContainer.h"
 
 #include <sys/mman.h>
 
@@ -58,7 +58,7 @@ std::expected<qsizetype, UsbError> UsbContainerReader::transferInto(
 std::expected<QByteArray, UsbError> UsbContainerReader::read(
     qsizetype maxDataPayloadBytes, std::chrono::milliseconds headerTimeout, const BodyTimeout& bodyTimeout)
 {
-    constexpr qsizetype kHeaderSize = PtpContainerHeader::kSize;
+    constexpr qsizetype kHeaderSize = PTPContainerHeader::kSize;
     const UsbDeadline headerDeadline(headerTimeout);
     int emptyPackets = 0;
     while (m_buffered.size() < kHeaderSize) {
@@ -82,9 +82,9 @@ std::expected<QByteArray, UsbError> UsbContainerReader::read(
             return std::unexpected(UsbError::protocol(QStringLiteral("the device sent only zero-length packets")));
     }
 
-    const PtpContainerHeader head = *PtpContainer::readHeader(m_buffered);
+    const PTPContainerHeader head = *PTPContainer::readHeader(m_buffered);
     const qsizetype limit
-        = head.type == static_cast<std::uint16_t>(PtpContainerType::data) ? maxDataPayloadBytes + kHeaderSize : kMaxSmallContainerBytes;
+        = head.type == static_cast<std::uint16_t>(PTPContainerType::data) ? maxDataPayloadBytes + kHeaderSize : kMaxSmallContainerBytes;
     if (head.length < kHeaderSize || head.length > limit) {
         discardBuffered();
         return std::unexpected(UsbError::protocol(

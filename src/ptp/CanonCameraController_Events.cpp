@@ -3,7 +3,7 @@
 
 #include "foundation/Log.h"
 #include "ptp/CanonEOSOpcode.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 constexpr qsizetype kDumpLimit = 512;

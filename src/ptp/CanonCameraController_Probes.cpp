@@ -5,7 +5,7 @@
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/PTPDecoder.h"
 #include "ptp/PTPOpcode.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 constexpr qsizetype kDumpBytes = 64;

@@ -4,7 +4,7 @@
 #include "foundation/Log.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/PTPOpcode.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPResponse.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 

@@ -54,10 +54,10 @@ const CanonEventInfo& info(std::uint32_t code)
     return kUnknown;
 }
 
-std::span<const PtpCodeEntry> table()
+std::span<const PTPCodeEntry> table()
 {
     static const auto entries = [] {
-        std::array<PtpCodeEntry, std::size(kEvents)> out{};
+        std::array<PTPCodeEntry, std::size(kEvents)> out{};
         for (size_t i = 0; i < std::size(kEvents); ++i)
             out[i] = {kEvents[i].code, kEvents[i].name};
         return out;

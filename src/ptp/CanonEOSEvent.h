@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ptp/PtpCodeTable.h"
+#include "ptp/PTPCodeTable.h"
 
 #include <cstdint>
 #include <span>
@@ -78,5 +78,5 @@ inline constexpr std::uint32_t storeRemoved = objectAddedNew;
 const CanonEventInfo& info(std::uint32_t code);
 
 /// Every named code with its name (the constant's), in declaration order.
-std::span<const PtpCodeEntry> table();
+std::span<const PTPCodeEntry> table();
 } // namespace CanonEOSEvent

@@ -2,9 +2,9 @@
 
 namespace CanonEOSOpcode {
 
-std::span<const PtpCodeEntry> table()
+std::span<const PTPCodeEntry> table()
 {
-    static constexpr PtpCodeEntry entries[] = {
+    static constexpr PTPCodeEntry entries[] = {
         {getStorageIDs, "getStorageIDs"},
         {getStorageInfo, "getStorageInfo"},
         {getObjectInfo, "getObjectInfo"},

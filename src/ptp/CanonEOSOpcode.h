@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ptp/PtpCodeTable.h"
+#include "ptp/PTPCodeTable.h"
 
 #include <cstdint>
 #include <span>
@@ -42,5 +42,5 @@ inline constexpr std::uint16_t getViewFinderData = 0x9153;
 inline constexpr std::uint16_t doAf = 0x9154;
 
 /// Every constant above with its name, in declaration order.
-std::span<const PtpCodeEntry> table();
+std::span<const PTPCodeEntry> table();
 } // namespace CanonEOSOpcode

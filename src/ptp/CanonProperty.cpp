@@ -1,13 +1,13 @@
 #include "ptp/CanonProperty.h"
 
-#include "ptp/PtpCodeTable.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPCodeTable.h"
+#include "ptp/PTPFormat.h"
 
 namespace CanonProperty {
 
 QString name(std::uint16_t code)
 {
-    static constexpr PtpCodeEntry names[] = {
+    static constexpr PTPCodeEntry names[] = {
         {aperture, "Aperture"},
         {shutterSpeed, "Shutter Speed"},
         {iso, "ISO"},

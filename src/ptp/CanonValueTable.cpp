@@ -1,6 +1,6 @@
 #include "ptp/CanonValueTable.h"
 
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 QString CanonValueTable::label(std::uint16_t raw) const
 {

@@ -1,8 +1,8 @@
 #include "ptp/PTPError.h"
 
 #include "ptp/PTPResponse.h"
-#include "ptp/PtpCodeTable.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPCodeTable.h"
+#include "ptp/PTPFormat.h"
 
 PTPError PTPError::cameraError(std::uint16_t responseCode, std::uint16_t opcode)
 {

@@ -2,9 +2,9 @@
 
 namespace PTPOpcode {
 
-std::span<const PtpCodeEntry> table()
+std::span<const PTPCodeEntry> table()
 {
-    static constexpr PtpCodeEntry entries[] = {
+    static constexpr PTPCodeEntry entries[] = {
         {getDeviceInfo, "getDeviceInfo"},
         {openSession, "openSession"},
         {closeSession, "closeSession"},

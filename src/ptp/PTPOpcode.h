@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ptp/PtpCodeTable.h"
+#include "ptp/PTPCodeTable.h"
 
 #include <cstdint>
 #include <span>
@@ -37,5 +37,5 @@ inline constexpr std::uint16_t getPartialObject = 0x101B;
 inline constexpr std::uint16_t initiateOpenCapture = 0x101C;
 
 /// Every constant above with its name, in declaration order.
-std::span<const PtpCodeEntry> table();
+std::span<const PTPCodeEntry> table();
 } // namespace PTPOpcode

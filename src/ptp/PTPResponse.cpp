@@ -1,12 +1,12 @@
 #include "ptp/PTPResponse.h"
 
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 namespace PTPResponse {
 
 QString description(std::uint16_t code)
 {
-    static constexpr PtpCodeEntry texts[] = {
+    static constexpr PTPCodeEntry texts[] = {
         {ok, "OK"},
         {generalError, "General error"},
         {sessionNotOpen, "Session not open"},
@@ -22,9 +22,9 @@ QString description(std::uint16_t code)
     return QStringLiteral("PTP error 0x") + ptpHex4(code);
 }
 
-std::span<const PtpCodeEntry> table()
+std::span<const PTPCodeEntry> table()
 {
-    static constexpr PtpCodeEntry entries[] = {
+    static constexpr PTPCodeEntry entries[] = {
         {ok, "ok"},
         {generalError, "generalError"},
         {sessionNotOpen, "sessionNotOpen"},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ptp/PtpCodeTable.h"
+#include "ptp/PTPCodeTable.h"
 
 #include <QString>
 
@@ -33,5 +33,5 @@ inline constexpr std::uint16_t deviceBusy = 0x2019;
 QString description(std::uint16_t code);
 
 /// Every constant above with its name, in declaration order.
-std::span<const PtpCodeEntry> table();
+std::span<const PTPCodeEntry> table();
 } // namespace PTPResponse

@@ -2,7 +2,7 @@
 
 #include "foundation/Log.h"
 #include "ptp/PTPResponse.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <QStringList>
 
@@ -24,11 +24,11 @@ QString responseLine(const PTPSession::Response& response)
         + QString::number(response.parameters.size()) + QStringLiteral(" dataLen=") + QString::number(response.data.size());
 }
 
-PTPError fromTransport(const PtpTransportError& error, std::uint16_t opcode)
+PTPError fromTransport(const PTPTransportError& error, std::uint16_t opcode)
 {
     switch (error.kind) {
-    case PtpTransportError::Kind::closed: return PTPError::notConnected(opcode);
-    case PtpTransportError::Kind::invalidResponse: return PTPError::invalidResponse(opcode);
+    case PTPTransportError::Kind::closed: return PTPError::notConnected(opcode);
+    case PTPTransportError::Kind::invalidResponse: return PTPError::invalidResponse(opcode);
     default: return PTPError::osError(error.message, opcode);
     }
 }
@@ -47,7 +47,7 @@ std::expected<void, PTPError> PTPSession::Response::throwIfError() const
     return std::unexpected(PTPError::cameraError(code, opcode));
 }
 
-PTPSession::PTPSession(std::weak_ptr<PtpTransport> camera, std::shared_ptr<Sleeper> sleeper)
+PTPSession::PTPSession(std::weak_ptr<PTPTransport> camera, std::shared_ptr<Sleeper> sleeper)
     : m_camera(std::move(camera))
     , m_sleeper(sleeper ? std::move(sleeper) : Sleeper::system())
 {
@@ -57,13 +57,13 @@ PTPSession::Result PTPSession::send(std::uint16_t opcode, const std::vector<std:
     const std::optional<QByteArray>& payload, bool quiet) const
 {
     // Holding the transport for the whole exchange keeps it alive until the answer is in.
-    const std::shared_ptr<PtpTransport> transport = camera();
+    const std::shared_ptr<PTPTransport> transport = camera();
     if (!transport)
         return std::unexpected(PTPError::notConnected(opcode));
     if (!quiet)
         Log::shared().debug("ptp.wire", sendLine(opcode, parameters, payload ? payload->size() : 0));
 
-    PtpTransport::Request request{opcode, parameters, payload};
+    PTPTransport::Request request{opcode, parameters, payload};
     auto reply = transport->transact(std::move(request));
     if (!reply)
         return std::unexpected(fromTransport(reply.error(), opcode));

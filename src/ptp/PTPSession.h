@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ptp/PTPError.h"
-#include "ptp/PtpTransport.h"
+#include "ptp/PTPTransport.h"
 #include "ptp/Sleeper.h"
 
 #include <QByteArray>
@@ -42,10 +42,10 @@ public:
     static constexpr double kDefaultRetryDelay = 0.1;
     static constexpr int kDefaultMaxRetries = 50;
 
-    explicit PTPSession(std::weak_ptr<PtpTransport> camera, std::shared_ptr<Sleeper> sleeper = Sleeper::system());
+    explicit PTPSession(std::weak_ptr<PTPTransport> camera, std::shared_ptr<Sleeper> sleeper = Sleeper::system());
 
-    std::shared_ptr<PtpTransport> camera() const { return m_camera.load().lock(); }
-    void setCamera(std::weak_ptr<PtpTransport> camera) { m_camera.store(std::move(camera)); }
+    std::shared_ptr<PTPTransport> camera() const { return m_camera.load().lock(); }
+    void setCamera(std::weak_ptr<PTPTransport> camera) { m_camera.store(std::move(camera)); }
     const std::shared_ptr<Sleeper>& sleeper() const { return m_sleeper; }
 
     /// One operation. `quiet` leaves out the two "ptp.wire" lines. More than
@@ -62,6 +62,6 @@ public:
         double retryDelay = kDefaultRetryDelay, int maxRetries = kDefaultMaxRetries, std::stop_token stop = {}) const;
 
 private:
-    std::atomic<std::weak_ptr<PtpTransport>> m_camera;
+    std::atomic<std::weak_ptr<PTPTransport>> m_camera;
     std::shared_ptr<Sleeper> m_sleeper;
 };

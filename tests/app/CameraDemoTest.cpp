@@ -1,11 +1,12 @@
 // The camera window of the program over the Canon manager and the simulated
 // EOS body, as `scripts/run --demo` shows it.
 #include "app/MainWindow.h"
+#include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "support/TestSupport.h"
-#include "ui/camerawindow/CameraCapturePanel.h"
-#include "ui/camerawindow/PTPCameraTab.h"
+#include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/PTPCameraTab.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
@@ -21,6 +22,7 @@ namespace {
 TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
+    QuorvexApp::registerSimulatedDevices();
     auto& camera = CanonCameraManager::shared();
     MainWindow window(&camera);
     window.show();

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "support/TestSupport.h"
 #include "ui/shell/CameraSheet.h"
@@ -113,7 +113,7 @@ TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
 } // namespace
 
 #include "support/FakeCameraManager.h"
-#include "ui/camerawindow/PTPCameraTab.h"
+#include "ui/camera/PTPCameraTab.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "camera/CanonSettings.h"
 
-#include "foundation/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "ptp/CanonEOSEvent.h"
-#include "ptp/LogCapture.h"
+#include "support/LogCapture.h"
 #include "ptp/PTPEncoder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 // The tether screen's manual, step-by-step and probe commands.
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 #include "foundation/StandardOutput.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/PTPOpcode.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 #include "camera/LiveViewController.h"
 
 #include "ptp/CanonEOSOpcode.h"

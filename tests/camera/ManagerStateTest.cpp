@@ -1,4 +1,4 @@
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;

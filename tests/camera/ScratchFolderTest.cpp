@@ -1,4 +1,4 @@
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 #include "camera/ScratchFolder.h"
 #include "camera/TetheredDownload.h"
 #include "foundation/PlatformImage.h"

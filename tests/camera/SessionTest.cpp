@@ -1,8 +1,8 @@
 // Polls, the capture session's loops and drain, and the auto-poller.
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
-#include "ptp/PtpFormat.h"
+#include "ptp/PTPFormat.h"
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;

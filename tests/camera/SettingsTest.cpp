@@ -1,4 +1,4 @@
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"

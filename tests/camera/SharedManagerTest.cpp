@@ -4,6 +4,8 @@
 #include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
 #include "foundation/Paths.h"
+#include "platform/DeviceBrowser.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -17,6 +19,7 @@ namespace {
 TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
+    DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
     CanonCameraManager& manager = CanonCameraManager::shared();
     qunsetenv("QUORVEX_SIMULATED_DEVICES");
     EXPECT_EQ(&CanonCameraManager::shared(), &manager);

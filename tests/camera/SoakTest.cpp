@@ -1,7 +1,7 @@
 // Five hundred shots in a row with faults thrown in at random: afterwards
 // every shot is on disk exactly once or reported failed, and nothing was
 // acknowledged to the camera that is not on disk.
-#include "camera/CameraRig.h"
+#include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
 

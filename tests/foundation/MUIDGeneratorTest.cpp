@@ -1,6 +1,6 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/MUIDGenerator.h"
-#include "foundation/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

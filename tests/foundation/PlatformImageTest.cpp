@@ -1,5 +1,5 @@
 #include "foundation/PlatformImage.h"
-#include "foundation/TestImages.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

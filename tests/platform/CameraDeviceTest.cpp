@@ -1,9 +1,10 @@
 // Camera devices with sessions and their catalogue, against the simulated
 // EOS body through the real USB framing over a simulated pipe.
-#include "CanonBodyRig.h"
+#include "support/CanonBodyRig.h"
+#include "simulated/SimulatedDevices.h"
 
 #include "platform/CameraFileName.h"
-#include "platform/UsbPtpTransport.h"
+#include "platform/UsbPTPTransport.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPSession.h"
 
@@ -63,8 +64,8 @@ TEST(CameraDevice, SessionLeftOpenByAnotherProgramIsStartedAfresh)
     {
         auto pipe = rig.monitor->open(rig.device->path());
         ASSERT_TRUE(pipe);
-        UsbPtpTransport crashed(*pipe);
-        ASSERT_TRUE(PTPSession(std::shared_ptr<PtpTransport>(&crashed, [](PtpTransport*) {})).send(PTPOpcode::openSession, {7}));
+        UsbPTPTransport crashed(*pipe);
+        ASSERT_TRUE(PTPSession(std::shared_ptr<PTPTransport>(&crashed, [](PTPTransport*) {})).send(PTPOpcode::openSession, {7}));
     } // gone without CloseSession
     ASSERT_TRUE(rig.body->hasOpenSession());
     ASSERT_TRUE(rig.open());
@@ -212,7 +213,7 @@ TEST(CameraDevice, CardRemovalEmptiesTheCatalogue)
     EXPECT_EQ(removedItems.at(0).at(0).value<std::vector<CameraFile>>().size(), 2u);
     EXPECT_TRUE(rig.device->mediaFiles().empty());
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events.at(0).at(0).value<PtpEvent>(), (PtpEvent{0x4005, 0, {SimulatedCanonBody::kCardStorageId}}));
+    EXPECT_EQ(events.at(0).at(0).value<PTPEvent>(), (PTPEvent{0x4005, 0, {SimulatedCanonBody::kCardStorageId}}));
     const auto files = CanonBodyRig::wait(rig.device->requestCatalogue());
     ASSERT_TRUE(files);
     EXPECT_TRUE(files->empty());
@@ -221,6 +222,7 @@ TEST(CameraDevice, CardRemovalEmptiesTheCatalogue)
 TEST(CameraDevice, SimulatedBodyIsReportedWhenTheEnvironmentAsksForIt)
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos,no-such-body");
+    DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
     auto browser = DeviceBrowser::forThisSystem();
     qunsetenv("QUORVEX_SIMULATED_DEVICES");
     QSignalSpy added(browser.get(), &DeviceBrowser::deviceAdded);
@@ -256,14 +258,14 @@ TEST(CameraFileName, OutsideNamesBecomeOneSafeComponent)
         EXPECT_EQ(CameraFileName::safeBaseName(in), out) << in.toStdString();
 }
 
-TEST(CameraFile, PtpDates)
+TEST(CameraFile, PTPDates)
 {
-    EXPECT_EQ(CameraFile::parsePtpDate("20120202T141654.0"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
-    EXPECT_EQ(CameraFile::parsePtpDate("20120202T141654"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
-    EXPECT_EQ(CameraFile::parsePtpDate("20120202T141654Z"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54), QTimeZone::utc()));
-    EXPECT_EQ(CameraFile::parsePtpDate("20120202T141654+0130")->toUTC(), QDateTime(QDate(2012, 2, 2), QTime(12, 46, 54), QTimeZone::utc()));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654.0"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654Z"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54), QTimeZone::utc()));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654+0130")->toUTC(), QDateTime(QDate(2012, 2, 2), QTime(12, 46, 54), QTimeZone::utc()));
     for (const char* bad : {"", "2012", "20121302T141654", "20120202T256000", "20120202 141654", "garbage"})
-        EXPECT_FALSE(CameraFile::parsePtpDate(bad)) << bad;
+        EXPECT_FALSE(CameraFile::parsePTPDate(bad)) << bad;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "LoopbackPtpDevice.h"
+#include "LoopbackPTPDevice.h"
 
 #include "platform/DeviceBrowser.h"
 #include "platform/LibusbDeviceMonitor.h"
-#include "platform/SimulatedUsbDeviceMonitor.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -49,8 +49,8 @@ struct BrowserRig {
 TEST(DeviceBrowser, ReportsDevicesPresentAtStartAsOneBurst)
 {
     BrowserRig rig;
-    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPtpDevice>());
-    rig.monitor->plugIn(camera("sim:b", 0x04B0, "Nikon"), std::make_shared<LoopbackPtpDevice>());
+    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPTPDevice>());
+    rig.monitor->plugIn(camera("sim:b", 0x04B0, "Nikon"), std::make_shared<LoopbackPTPDevice>());
     rig.browser.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 2; }));
     EXPECT_TRUE(rig.added.at(0).at(1).toBool());  // more coming
@@ -63,7 +63,7 @@ TEST(DeviceBrowser, ReportsFromAnyThreadOnTheGuiThread)
 {
     BrowserRig rig;
     rig.browser.start();
-    std::thread plug([&] { rig.monitor->plugIn(camera("sim:late"), std::make_shared<LoopbackPtpDevice>()); });
+    std::thread plug([&] { rig.monitor->plugIn(camera("sim:late"), std::make_shared<LoopbackPTPDevice>()); });
     plug.join();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 1; }));
     EXPECT_TRUE(rig.onGuiThread);
@@ -73,7 +73,7 @@ TEST(DeviceBrowser, ReportsFromAnyThreadOnTheGuiThread)
 TEST(DeviceBrowser, UnpluggingRemovesTheDeviceAndItsOpenPipeVanishes)
 {
     BrowserRig rig;
-    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPtpDevice>());
+    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPTPDevice>());
     rig.browser.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 1; }));
     auto pipe = rig.browser.open("sim:a");
@@ -91,7 +91,7 @@ TEST(DeviceBrowser, UnpluggingRemovesTheDeviceAndItsOpenPipeVanishes)
 TEST(DeviceBrowser, DeviceOpenElsewhereIsBusyWithAReadableMessage)
 {
     BrowserRig rig;
-    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPtpDevice>());
+    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPTPDevice>());
     rig.browser.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 1; }));
     auto first = rig.browser.open("sim:a");
@@ -107,12 +107,12 @@ TEST(DeviceBrowser, DeviceOpenElsewhereIsBusyWithAReadableMessage)
 TEST(DeviceBrowser, StoppedBrowserStaysQuietAndReportsAgainWhenRestarted)
 {
     BrowserRig rig;
-    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPtpDevice>());
+    rig.monitor->plugIn(camera("sim:a"), std::make_shared<LoopbackPTPDevice>());
     rig.browser.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 1; }));
     rig.browser.stop();
     EXPECT_FALSE(rig.browser.isBrowsing());
-    rig.monitor->plugIn(camera("sim:b"), std::make_shared<LoopbackPtpDevice>());
+    rig.monitor->plugIn(camera("sim:b"), std::make_shared<LoopbackPTPDevice>());
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.added.size(), 1);
     rig.browser.start();

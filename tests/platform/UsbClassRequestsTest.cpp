@@ -1,4 +1,4 @@
-#include "LoopbackPtpDevice.h"
+#include "LoopbackPTPDevice.h"
 
 #include "platform/UsbClassRequests.h"
 
@@ -34,7 +34,7 @@ TEST(UsbClassRequests, DeviceStatusNamesHaltedEndpointsWithinItsLength)
 
 TEST(UsbClassRequests, RecoverClearsWhatTheDeviceReportsHalted)
 {
-    auto device = std::make_shared<LoopbackPtpDevice>();
+    auto device = std::make_shared<LoopbackPTPDevice>();
     SimulatedBulkPipe pipe(device);
     pipe.halt(UsbEndpoint::bulkIn);
     pipe.halt(UsbEndpoint::bulkOut);
@@ -45,7 +45,7 @@ TEST(UsbClassRequests, RecoverClearsWhatTheDeviceReportsHalted)
 
 TEST(UsbClassRequests, GoneDeviceIsReportedAsGone)
 {
-    auto device = std::make_shared<LoopbackPtpDevice>();
+    auto device = std::make_shared<LoopbackPTPDevice>();
     SimulatedBulkPipe pipe(device);
     pipe.disconnect();
     auto recovered = UsbClassRequests::recover(pipe, UsbEndpoint::bulkIn, 1s);

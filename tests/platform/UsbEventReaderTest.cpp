@@ -1,4 +1,4 @@
-#include "LoopbackPtpDevice.h"
+#include "LoopbackPTPDevice.h"
 
 #include "platform/UsbEventReader.h"
 #include "support/TestSupport.h"
@@ -12,7 +12,7 @@ namespace {
 
 TEST(UsbEventReader, DeliversPushedEventsInOrderAndReportsTheDeviceGone)
 {
-    auto device = std::make_shared<LoopbackPtpDevice>();
+    auto device = std::make_shared<LoopbackPTPDevice>();
     auto pipe = std::make_shared<SimulatedBulkPipe>(device);
     std::mutex mutex;
     std::vector<QByteArray> events;
@@ -36,8 +36,8 @@ TEST(UsbEventReader, DeliversPushedEventsInOrderAndReportsTheDeviceGone)
     }));
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(PtpContainer::readHeader(events[0])->code, 0x4002);
-        EXPECT_EQ(PtpContainer::readEvent(events[1])->parameters, (std::vector<std::uint32_t>{1, 2, 3}));
+        EXPECT_EQ(PTPContainer::readHeader(events[0])->code, 0x4002);
+        EXPECT_EQ(PTPContainer::readEvent(events[1])->parameters, (std::vector<std::uint32_t>{1, 2, 3}));
         EXPECT_EQ(events[2].size(), 12);
     }
     pipe->disconnect();

@@ -1,6 +1,6 @@
 // Remote mode, live view, capture destination, host capacity and transfer completion.
 #include "ptp/ControllerFixture.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 
 #include "foundation/Paths.h"
 
@@ -13,7 +13,7 @@ namespace {
 using ptptest::bytes;
 using ptptest::Calls;
 using ptptest::hex;
-using Answer = ptptest::ScriptedPtpTransport::Answer;
+using Answer = ptptest::ScriptedPTPTransport::Answer;
 
 class RemoteModeTest : public ptptest::ControllerFixture {};
 
@@ -72,7 +72,7 @@ TEST_F(RemoteModeTest, LeavingRetriesABusyCameraAndNeverFails)
     EXPECT_FALSE(controller.hasEnteredRemoteMode());
 
     ASSERT_TRUE(controller.enterRemoteMode());
-    camera->queue(0x9114, Answer::fail(PtpTransportError::Kind::io, u"gone"_s));
+    camera->queue(0x9114, Answer::fail(PTPTransportError::Kind::io, u"gone"_s));
     controller.leaveRemoteMode();
     EXPECT_FALSE(controller.hasEnteredRemoteMode());
 }
@@ -256,7 +256,7 @@ TEST_F(TransferCompleteTest, AlwaysLogsSent)
     camera->queue(0x9117, Answer::withCode(0x2019), 2);
     controller.notifyTransferComplete(0x12);
     EXPECT_EQ(camera->sent().size(), 4u);
-    camera->queue(0x9117, Answer::fail(PtpTransportError::Kind::io, u"gone"_s));
+    camera->queue(0x9117, Answer::fail(PTPTransportError::Kind::io, u"gone"_s));
     controller.notifyTransferComplete(0x12);
     session->setCamera({});
     controller.notifyTransferComplete(0x12);

@@ -1,5 +1,5 @@
 #include "ptp/CanonImageQuality.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using ptptest::Calls;
-using Answer = ptptest::ScriptedPtpTransport::Answer;
+using Answer = ptptest::ScriptedPTPTransport::Answer;
 
 class ShutterTest : public ptptest::ControllerFixture {};
 
@@ -46,7 +46,7 @@ TEST_F(ShutterTest, RefusedPressIsNeverReleased)
 
 TEST_F(ShutterTest, FailedReleaseIsIgnored)
 {
-    camera->queue(0x9129, Answer::fail(PtpTransportError::Kind::io, u"stall"_s));
+    camera->queue(0x9129, Answer::fail(PTPTransportError::Kind::io, u"stall"_s));
     ASSERT_TRUE(controller.takeShotOnly());
     EXPECT_EQ(camera->calls(), (Calls{{0x9128, {3, 0}}, {0x9129, {3}}}));
     EXPECT_EQ(log.lines({u"ptp"_s}),
@@ -55,7 +55,7 @@ TEST_F(ShutterTest, FailedReleaseIsIgnored)
 
 TEST_F(ShutterTest, PressFailureOnTheLinkReachesTheCaller)
 {
-    camera->queue(0x9128, Answer::fail(PtpTransportError::Kind::timeout, u"timed out"_s));
+    camera->queue(0x9128, Answer::fail(PTPTransportError::Kind::timeout, u"timed out"_s));
     const auto result = controller.takePicture();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), PTPError::Kind::osError);
@@ -64,7 +64,7 @@ TEST_F(ShutterTest, PressFailureOnTheLinkReachesTheCaller)
 
 TEST_F(ShutterTest, ReleaseAllIsQuietAndGoesOn)
 {
-    camera->always(0x9129, Answer::fail(PtpTransportError::Kind::io, u"stall"_s));
+    camera->always(0x9129, Answer::fail(PTPTransportError::Kind::io, u"stall"_s));
     controller.releaseAllShutterModes();
     EXPECT_EQ(camera->calls(), (Calls{{0x9129, {3}}, {0x9129, {2}}, {0x9129, {1}}}));
     EXPECT_TRUE(log.entries().empty());
@@ -141,7 +141,7 @@ TEST_F(UILockTest, AnswersAndConsoleLines)
 {
     struct Case {
         const char* name;
-        std::function<void(ptptest::ScriptedPtpTransport&)> script;
+        std::function<void(ptptest::ScriptedPTPTransport&)> script;
         bool lock;
         bool expected;
         std::string line;
@@ -153,11 +153,11 @@ TEST_F(UILockTest, AnswersAndConsoleLines)
             "[UILOCK] SetUILock (0x911B) \u2192 0x2019 \u26A0\uFE0F\n", 51},
         {"unlock after busy", [](auto& c) { c.queue(0x911C, Answer::withCode(0x2019), 2); }, false, true,
             "[UILOCK] ResetUILock (0x911C) \u2192 0x2001 \u2705\n", 3},
-        {"unlock fails on the link", [](auto& c) { c.queue(0x911C, Answer::fail(PtpTransportError::Kind::io, u"stall"_s)); },
+        {"unlock fails on the link", [](auto& c) { c.queue(0x911C, Answer::fail(PTPTransportError::Kind::io, u"stall"_s)); },
             false, false, "[UILOCK] ResetUILock threw: stall\n", 1},
     };
     for (const auto& c : cases) {
-        auto cam = std::make_shared<ptptest::ScriptedPtpTransport>();
+        auto cam = std::make_shared<ptptest::ScriptedPTPTransport>();
         c.script(*cam);
         CanonCameraController ctl(std::make_shared<PTPSession>(cam, sleeper), [] { return HostCapacity{}; });
         testing::internal::CaptureStdout();

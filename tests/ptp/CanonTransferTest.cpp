@@ -1,7 +1,7 @@
 // Object transfer, property writes, probes and the event stream.
 #include "ptp/ControllerFixture.h"
 #include "ptp/PTPEncoder.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 using ptptest::bytes;
 using ptptest::Calls;
 using ptptest::hex;
-using Answer = ptptest::ScriptedPtpTransport::Answer;
+using Answer = ptptest::ScriptedPTPTransport::Answer;
 
 class ObjectTransferTest : public ptptest::ControllerFixture {};
 
@@ -31,7 +31,7 @@ TEST_F(ObjectTransferTest, HandleLists)
         {"count far above", Answer::ok(bytes("00 00 00 10 12 00 00 00 13 00 00 00")), {}, {0x12, 0x13}},
         {"three bytes", Answer::ok(bytes("01 00 00")), {}, {}},
         {"busy", Answer::withCode(0x2019), {}, {}},
-        {"link failure", Answer::fail(PtpTransportError::Kind::io, u"stall"_s), {}, {}},
+        {"link failure", Answer::fail(PTPTransportError::Kind::io, u"stall"_s), {}, {}},
     };
     for (const auto& c : cases) {
         camera->queue(0x1007, c.answer);
@@ -70,7 +70,7 @@ TEST_F(ObjectTransferTest, FailedDownloadsCancelTheTransfer)
     for (const auto& c : cases) {
         forgetTraffic();
         camera->queue(0x9104, c.answer);
-        camera->queue(0x9118, Answer::fail(PtpTransportError::Kind::io, u"stall"_s)); // never reported
+        camera->queue(0x9118, Answer::fail(PTPTransportError::Kind::io, u"stall"_s)); // never reported
         const auto object = controller.downloadObject(0x12);
         ASSERT_FALSE(object) << c.name;
         EXPECT_EQ(object.error(), PTPError::cameraError(c.errorCode, 0x9104)) << c.name;
@@ -83,7 +83,7 @@ TEST_F(ObjectTransferTest, FailedDownloadsCancelTheTransfer)
 
 TEST_F(ObjectTransferTest, DownloadWhoseSendFails)
 {
-    camera->queue(0x9104, Answer::fail(PtpTransportError::Kind::malformed, u"data phase of 300000000 bytes exceeds the limit"_s));
+    camera->queue(0x9104, Answer::fail(PTPTransportError::Kind::malformed, u"data phase of 300000000 bytes exceeds the limit"_s));
     const auto object = controller.downloadObject(0x12);
     ASSERT_FALSE(object);
     EXPECT_EQ(object.error().kind(), PTPError::Kind::osError);
@@ -161,7 +161,7 @@ TEST_F(ProbeTest, DeviceInfo)
     EXPECT_EQ(controller.probeDeviceInfo().value_or(QByteArray()).size(), 300);
     camera->queue(0x1001, Answer::withCode(0x2005));
     EXPECT_EQ(controller.probeDeviceInfo(), std::nullopt);
-    camera->queue(0x1001, Answer::fail(PtpTransportError::Kind::io, u"stall"_s));
+    camera->queue(0x1001, Answer::fail(PTPTransportError::Kind::io, u"stall"_s));
     EXPECT_EQ(controller.probeDeviceInfo(), std::nullopt);
     EXPECT_TRUE(log.messages(u"ptp"_s).isEmpty());
 }

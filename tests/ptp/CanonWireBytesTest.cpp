@@ -1,7 +1,7 @@
 // The containers each Canon sequence puts on the wire, byte for byte
 // (transaction IDs count from 1 on a fresh transport).
 #include "ptp/ControllerFixture.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST_F(CanonWireBytesTest, CommandAndDataContainers)
              "04 00 00 00 10 00 00 00 01 00 00 00 00 00 00 00 03 00 00 00"}},
     };
     for (const auto& c : cases) {
-        auto cam = std::make_shared<ptptest::ScriptedPtpTransport>();
+        auto cam = std::make_shared<ptptest::ScriptedPTPTransport>();
         CanonCameraController fresh(std::make_shared<PTPSession>(cam, sleeper), [this] { return capacity; });
         c.run(fresh);
         std::vector<std::string> commands, data, expectedCommands, expectedData;

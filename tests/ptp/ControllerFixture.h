@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ptp/CanonCameraController.h"
-#include "ptp/LogCapture.h"
-#include "ptp/RecordingSleeper.h"
-#include "ptp/ScriptedPtpTransport.h"
+#include "support/LogCapture.h"
+#include "support/RecordingSleeper.h"
+#include "ptp/ScriptedPTPTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using Calls = std::vector<Call>;
 class ControllerFixture : public ::testing::Test {
 protected:
     LogCapture log;
-    std::shared_ptr<ScriptedPtpTransport> camera = std::make_shared<ScriptedPtpTransport>();
+    std::shared_ptr<ScriptedPTPTransport> camera = std::make_shared<ScriptedPTPTransport>();
     std::shared_ptr<RecordingSleeper> sleeper = std::make_shared<RecordingSleeper>();
     std::shared_ptr<PTPSession> session = std::make_shared<PTPSession>(camera, sleeper);
     HostCapacity capacity{500'000'000, 4096};

@@ -2,8 +2,8 @@
 // refuses, and none reads past the end (the fuzz script runs the same
 // decoders under AddressSanitizer).
 #include "ptp/DecodeEverything.h"
-#include "ptp/PtpContainer.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPContainer.h"
+#include "ptp/PTPTestBytes.h"
 #include "ptp/RealTrace.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@ namespace {
 void decodeEverything(const QByteArray& bytes)
 {
     ptptest::decodeEverything(bytes, [](bool holds, const char* what) { ASSERT_TRUE(holds) << what; });
-    (void)PtpContainer::readResponse(bytes);
-    (void)PtpContainer::readEvent(bytes);
-    if (const auto payload = PtpContainer::takeDataPayload(bytes, 1 << 20)) {
-        ASSERT_EQ(payload->size(), bytes.size() - PtpContainerHeader::kSize);
+    (void)PTPContainer::readResponse(bytes);
+    (void)PTPContainer::readEvent(bytes);
+    if (const auto payload = PTPContainer::takeDataPayload(bytes, 1 << 20)) {
+        ASSERT_EQ(payload->size(), bytes.size() - PTPContainerHeader::kSize);
     }
 }
 
@@ -32,7 +32,7 @@ TEST(DecoderRobustnessTest, EveryPrefixOfRecordedData)
         const qsizetype step = std::max<qsizetype>(1, data.size() / 300);
         for (qsizetype n = 0; n <= data.size(); n += step) {
             decodeEverything(data.first(n));
-            decodeEverything(data.sliced(PtpContainerHeader::kSize).first(std::max<qsizetype>(0, n - 12)));
+            decodeEverything(data.sliced(PTPContainerHeader::kSize).first(std::max<qsizetype>(0, n - 12)));
             if (HasFatalFailure())
                 FAIL() << name.toStdString() << " prefix " << n;
         }
@@ -44,7 +44,7 @@ TEST(DecoderRobustnessTest, CorruptedRecordedData)
     std::mt19937 random(20240611); // fixed: a failure names a case that can be run again
     const QStringList names = ptptest::recordedNames(u"canon"_s);
     for (const QString& name : names) {
-        const QByteArray original = ptptest::recorded(name + u".hex"_s).sliced(PtpContainerHeader::kSize);
+        const QByteArray original = ptptest::recorded(name + u".hex"_s).sliced(PTPContainerHeader::kSize);
         for (int round = 0; round < 200; ++round) {
             QByteArray data = original;
             const int flips = 1 + int(random() % 8);

@@ -1,7 +1,7 @@
 #include "ptp/DevicePropDesc.h"
 #include "ptp/PTPDecoder.h"
 #include "ptp/PTPEncoder.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ptp/LogCapture.h"
+#include "support/LogCapture.h"
 #include "ptp/PTPSession.h"
-#include "ptp/PtpTestBytes.h"
-#include "ptp/RecordingSleeper.h"
-#include "ptp/ScriptedPtpTransport.h"
+#include "ptp/PTPTestBytes.h"
+#include "support/RecordingSleeper.h"
+#include "ptp/ScriptedPTPTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@ namespace {
 
 using ptptest::bytes;
 using ptptest::hex;
-using Answer = ptptest::ScriptedPtpTransport::Answer;
+using Answer = ptptest::ScriptedPTPTransport::Answer;
 
 class PTPSessionTest : public ::testing::Test {
 protected:
     ptptest::LogCapture log;
-    std::shared_ptr<ptptest::ScriptedPtpTransport> camera = std::make_shared<ptptest::ScriptedPtpTransport>();
+    std::shared_ptr<ptptest::ScriptedPTPTransport> camera = std::make_shared<ptptest::ScriptedPTPTransport>();
     std::shared_ptr<ptptest::RecordingSleeper> sleeper = std::make_shared<ptptest::RecordingSleeper>();
     PTPSession session{camera, sleeper};
 };
@@ -103,7 +103,7 @@ TEST_F(PTPSessionTest, ResponseContainersOfEveryLength)
 TEST_F(PTPSessionTest, QuietSendsWriteNoWireLines)
 {
     ASSERT_TRUE(session.send(0x9116, {}, std::nullopt, true));
-    camera->queue(0x9116, Answer::fail(PtpTransportError::Kind::timeout, u"timed out"_s));
+    camera->queue(0x9116, Answer::fail(PTPTransportError::Kind::timeout, u"timed out"_s));
     const auto failed = session.send(0x9116, {}, std::nullopt, true);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), u"timed out"_s);
@@ -113,15 +113,15 @@ TEST_F(PTPSessionTest, QuietSendsWriteNoWireLines)
 TEST_F(PTPSessionTest, LinkFailuresBecomeSessionErrors)
 {
     struct Case {
-        PtpTransportError::Kind kind;
+        PTPTransportError::Kind kind;
         PTPError::Kind expected;
         QString message;
     };
     const Case cases[] = {
-        {PtpTransportError::Kind::timeout, PTPError::Kind::osError, u"timed out after 5000 ms waiting for the response"_s},
-        {PtpTransportError::Kind::io, PTPError::Kind::osError, u"USB transfer failed"_s},
-        {PtpTransportError::Kind::malformed, PTPError::Kind::osError, u"data phase of 9 bytes exceeds the limit"_s},
-        {PtpTransportError::Kind::closed, PTPError::Kind::notConnected, u"No active PTP session"_s},
+        {PTPTransportError::Kind::timeout, PTPError::Kind::osError, u"timed out after 5000 ms waiting for the response"_s},
+        {PTPTransportError::Kind::io, PTPError::Kind::osError, u"USB transfer failed"_s},
+        {PTPTransportError::Kind::malformed, PTPError::Kind::osError, u"data phase of 9 bytes exceeds the limit"_s},
+        {PTPTransportError::Kind::closed, PTPError::Kind::notConnected, u"No active PTP session"_s},
     };
     for (const auto& c : cases) {
         camera->queue(0x9104, Answer::fail(c.kind, c.message));
@@ -182,7 +182,7 @@ TEST_F(PTPSessionTest, BusyRetry)
         {"ready at once", 0, 50, 1, 0x2001, {}},
     };
     for (const auto& c : cases) {
-        auto cam = std::make_shared<ptptest::ScriptedPtpTransport>();
+        auto cam = std::make_shared<ptptest::ScriptedPTPTransport>();
         auto waits = std::make_shared<ptptest::RecordingSleeper>();
         PTPSession s(cam, waits);
         ptptest::LogCapture capture;
@@ -202,7 +202,7 @@ TEST_F(PTPSessionTest, BusyRetry)
 TEST_F(PTPSessionTest, BusyRetryEndsAtTheFirstFailure)
 {
     camera->queue(0x9117, Answer::withCode(0x2019), 2);
-    camera->queue(0x9117, Answer::fail(PtpTransportError::Kind::io, u"stall"_s));
+    camera->queue(0x9117, Answer::fail(PTPTransportError::Kind::io, u"stall"_s));
     const auto response = session.sendWithBusyRetry(0x9117, {0x12});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().message(), u"stall"_s);

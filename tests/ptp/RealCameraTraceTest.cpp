@@ -9,7 +9,7 @@
 #include "ptp/PTPDeviceInfo.h"
 #include "ptp/PTPObjectInfo.h"
 #include "ptp/PTPStorageInfo.h"
-#include "ptp/PtpTestBytes.h"
+#include "ptp/PTPTestBytes.h"
 #include "ptp/RealTrace.h"
 
 #include <QFile>
@@ -25,7 +25,7 @@ using ptptest::hex;
 using ptptest::recorded;
 using ptptest::recordedDataPhase;
 using ptptest::recordedExpectation;
-using Answer = ptptest::ScriptedPtpTransport::Answer;
+using Answer = ptptest::ScriptedPTPTransport::Answer;
 
 QString asciiText(const QByteArray& bytes)
 {
@@ -280,11 +280,11 @@ TEST(RealCameraTraceTest, EveryRecordedResponseIsRead)
         if (!QFile::exists(testsupport::fixturePath(u"ptp-real/"_s + name + u".resp.hex"_s)))
             continue; // the 400D trace has no response container
         const QByteArray response = recorded(name + u".resp.hex"_s);
-        const auto body = PtpContainer::readResponse(response);
+        const auto body = PTPContainer::readResponse(response);
         ASSERT_TRUE(body) << name.toStdString();
         const std::uint16_t expected = name.endsWith(u"-busy"_s) ? 0x2019 : 0x2001;
         EXPECT_EQ(body->code, expected) << name.toStdString();
-        EXPECT_EQ(body->transactionId, PtpContainer::readHeader(recorded(name + u".hex"_s))->transactionId) << name.toStdString();
+        EXPECT_EQ(body->transactionId, PTPContainer::readHeader(recorded(name + u".hex"_s))->transactionId) << name.toStdString();
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(RecordedExchangeTest, PollDeviceInfoAndHandles)
 
     replay(0x1007, u"canon-eos60d-unit2-getobjecthandles"_s);
     EXPECT_EQ(controller.getObjectHandles().size(), 47u);
-    const auto recordedCommand = PtpContainer::readResponse(recorded(u"canon-eos60d-unit2-getobjecthandles.cmd.hex"_s));
+    const auto recordedCommand = PTPContainer::readResponse(recorded(u"canon-eos60d-unit2-getobjecthandles.cmd.hex"_s));
     EXPECT_EQ(camera->sent().back().parameters, recordedCommand->parameters);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ptp/PtpContainer.h"
-#include "ptp/PtpTransport.h"
+#include "ptp/PTPContainer.h"
+#include "ptp/PTPTransport.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@ inline QByteArray recorded(const QString& file)
 /// The dataset of a recorded data phase: its container checked and its header taken off.
 inline QByteArray recordedDataPhase(const QString& name)
 {
-    return PtpContainer::takeDataPayload(recorded(name + QStringLiteral(".hex")), PtpTransport::kMaxDataInBytes).value_or(QByteArray());
+    return PTPContainer::takeDataPayload(recorded(name + QStringLiteral(".hex")), PTPTransport::kMaxDataInBytes).value_or(QByteArray());
 }
 
 /// The interpretation lines recorded with a data phase (comment lines left out).

@@ -1,6 +1,6 @@
 #include "templates/VraxAssetResolution.h"
 
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "VraxTreeFixture.h"
 
 #include <QTemporaryDir>

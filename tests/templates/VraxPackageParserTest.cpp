@@ -1,5 +1,5 @@
 #include "templates/VraxPackageParser.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "templates/VraxTemplateRenderer.h"
 
 #include <QColor>

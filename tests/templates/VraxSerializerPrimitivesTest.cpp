@@ -1,5 +1,5 @@
 #include "templates/VraxSerializerPrimitives.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

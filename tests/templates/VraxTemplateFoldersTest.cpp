@@ -3,7 +3,7 @@
 #include "templates/VraxTemplateSidebarController.h"
 
 #include "foundation/DefaultsStore.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "VraxTreeFixture.h"
 
 #include <QFileInfo>

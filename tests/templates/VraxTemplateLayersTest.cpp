@@ -1,5 +1,5 @@
 #include "templates/VraxTemplateSerializer.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "templates/VraxTemplate.h"
 #include "templates/VraxTemplatePair.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

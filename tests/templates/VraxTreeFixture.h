@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TemplateTestSupport.h"
-#include "ptp/LogCapture.h"
+#include "support/TemplateTestSupport.h"
+#include "support/LogCapture.h"
 #include "templates/VraxPreviewJob.h"
 
 #include <QByteArray>

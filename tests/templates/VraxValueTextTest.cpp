@@ -1,5 +1,5 @@
 #include "templates/VraxValueText.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 
 #include <gtest/gtest.h>
 

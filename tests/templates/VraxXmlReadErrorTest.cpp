@@ -1,7 +1,7 @@
 #include "templates/VraxCanvasParser.h"
 #include "templates/VraxPackageParser.h"
 #include "templates/VraxTemplateParser.h"
-#include "TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 // Decodes one PTP data phase (or, for `response`, one whole container) from
 // hexadecimal pairs on standard input with the PTP library's own decoders and
 // prints one key=value line per item. How traces from real bodies are checked.
-#include "PtpTraceReport.h"
+#include "PTPTraceReport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,8 +24,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2 || !PtpTraceReport::kinds().contains(args.at(1))) {
-        printLine(stderr, QStringLiteral("usage: ptp-decode %1 < hex").arg(PtpTraceReport::kinds().join(QLatin1Char('|'))));
+    if (args.size() != 2 || !PTPTraceReport::kinds().contains(args.at(1))) {
+        printLine(stderr, QStringLiteral("usage: ptp-decode %1 < hex").arg(PTPTraceReport::kinds().join(QLatin1Char('|'))));
         return 2;
     }
     QFile input;
@@ -33,12 +33,12 @@ int main(int argc, char** argv)
         printLine(stderr, QStringLiteral("ptp-decode: cannot read standard input"));
         return 1;
     }
-    const auto bytes = PtpTraceReport::parseHex(input.readAll());
+    const auto bytes = PTPTraceReport::parseHex(input.readAll());
     if (!bytes) {
         printLine(stderr, QStringLiteral("ptp-decode: ") + bytes.error());
         return 1;
     }
-    const auto report = PtpTraceReport::describe(args.at(1), *bytes);
+    const auto report = PTPTraceReport::describe(args.at(1), *bytes);
     for (const QString& line : report.lines)
         printLine(stdout, line);
     std::fflush(stdout);

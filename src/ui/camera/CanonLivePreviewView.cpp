@@ -2,7 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
-#include "ui/Icons.h"
+#include "ui/common/Icons.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
 

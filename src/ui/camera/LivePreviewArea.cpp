@@ -1,6 +1,6 @@
 #include "ui/camera/LivePreviewArea.h"
 
-#include "ui/Icons.h"
+#include "ui/common/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "ui/camera/LiveViewDebugPanel.h"
 
 #include "camera/LiveViewController.h"
-#include "ui/Icons.h"
-#include "ui/PlainLabel.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>

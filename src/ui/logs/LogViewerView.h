@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/LogLevel.h"
-#include "foundation/LogViewerModel.h"
+#include "presentation/LogViewerModel.h"
 
 #include <QWidget>
 

@@ -3,9 +3,9 @@
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/StandardOutput.h"
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
-#include "ui/Icons.h"
+#include "ui/common/Icons.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 

@@ -1,6 +1,6 @@
 #include "ui/templates/VraxSidebarResizeHandle.h"
 
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
-#include "ui/ThemedSegmentedPicker.h"
+#include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/templates/TextStyles.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 

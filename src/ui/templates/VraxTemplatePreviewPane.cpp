@@ -1,6 +1,6 @@
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "ui/templates/BusySpinner.h"
 #include "ui/templates/SoftShadow.h"
 #include "ui/templates/TextStyles.h"

@@ -1,8 +1,8 @@
 #include "ui/templates/VraxTemplateSidebar.h"
 
 #include "foundation/DefaultsStore.h"
-#include "foundation/ThemeManager.h"
-#include "ui/Icons.h"
+#include "presentation/ThemeManager.h"
+#include "ui/common/Icons.h"
 #include "ui/templates/TextStyles.h"
 #include "ui/templates/VraxSidebarResizeHandle.h"
 #include "ui/templates/VraxTemplateSidebarCell.h"

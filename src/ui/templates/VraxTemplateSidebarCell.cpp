@@ -1,8 +1,8 @@
 #include "ui/templates/VraxTemplateSidebarCell.h"
 
-#include "foundation/ThemeManager.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
-#include "ui/Icons.h"
+#include "ui/common/Icons.h"
 #include "ui/templates/SoftShadow.h"
 #include "ui/templates/TextStyles.h"
 

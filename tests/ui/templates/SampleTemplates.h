@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/TemplateTestSupport.h"
+#include "support/TemplateTestSupport.h"
 #include "templates/VraxTreeFixture.h"
 
 #include <QLinearGradient>

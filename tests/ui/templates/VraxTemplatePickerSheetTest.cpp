@@ -1,10 +1,10 @@
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
 #include "SampleTemplates.h"
-#include "ThemeScreenshots.h"
+#include "support/ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
 #include "support/TestSupport.h"
-#include "ui/ThemedSegmentedPicker.h"
+#include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
 #include <QComboBox>

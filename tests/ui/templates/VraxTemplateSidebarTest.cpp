@@ -1,11 +1,11 @@
 #include "ui/templates/VraxTemplateSidebar.h"
 
 #include "SampleTemplates.h"
-#include "ThemeScreenshots.h"
+#include "support/ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
 #include "support/TestSupport.h"
 #include "templates/VraxPreviewJob.h"
-#include "ui/PlainLabel.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/templates/VraxSidebarResizeHandle.h"
 #include "ui/templates/VraxTemplateSidebarCell.h"
 

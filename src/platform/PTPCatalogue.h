@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/CameraDeviceError.h"
+#include "platform/CameraFile.h"
+#include "ptp/PTPSession.h"
+
+#include <QByteArray>
+
+#include <expected>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+/// The files on a camera, read with the standard PTP operations
+/// (GetStorageIDs, GetObjectHandles, GetObjectInfo, GetThumb, GetObject,
+/// DeleteObject). Each operation is a transaction of its own on the camera's
+/// transport, so tethering commands take their turns in between. Object
+/// infos are kept, so a second reading asks only for new handles.
+///
+/// Blocking: runs on the device's worker, one call at a time.
+class PTPCatalogue {
+public:
+    explicit PTPCatalogue(std::shared_ptr<PTPSession> session);
+
+    /// Every file (folders left out) on every storage with a card in it.
+    std::expected<std::vector<CameraFile>, CameraDeviceError> readAll();
+    /// One object's entry; none for a folder.
+    std::expected<std::optional<CameraFile>, CameraDeviceError> read(std::uint32_t handle);
+    /// Drops what is kept of an object (or of every object of a storage).
+    void forget(std::uint32_t handle);
+    void forgetStorage(std::uint32_t storageId);
+
+    std::expected<QByteArray, CameraDeviceError> thumbnail(const CameraFile& file);
+    std::expected<QByteArray, CameraDeviceError> object(const CameraFile& file);
+    /// The camera's answer code when it refuses, as an error of kind `refused`.
+    std::expected<void, CameraDeviceError> remove(const CameraFile& file);
+
+private:
+    std::expected<QByteArray, CameraDeviceError> data(
+        std::uint16_t opcode, const std::vector<std::uint32_t>& parameters, const QString& what);
+    std::expected<std::vector<std::uint32_t>, CameraDeviceError> list(
+        std::uint16_t opcode, const std::vector<std::uint32_t>& parameters, const QString& what);
+
+    std::shared_ptr<PTPSession> m_session;
+    /// Object infos by handle; folders are kept too, as none.
+    std::map<std::uint32_t, std::optional<CameraFile>> m_known;
+};

@@ -1,0 +1,97 @@
+#include "service/HttpDownload.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+
+// Errors that Qt derives from an HTTP status: the server did answer.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
+        || (code >= 401 && code <= 499);
+}
+
+} // namespace
+
+bool HttpDownload::isAllowedUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, const Limits& limits)
+{
+    if (!isAllowedUrl(url))
+        return std::unexpected(QStringLiteral("only http and https URLs are fetched"));
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    // Each redirect is checked below, so no hop can lead to another scheme or from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QEventLoop loop;
+    QString failure;
+    QByteArray body;
+    const auto fail = [&](const QString& why) {
+        if (failure.isEmpty())
+            failure = why;
+        reply->abort();
+    };
+    const auto tooLarge = [&] {
+        fail(QStringLiteral("the answer is larger than %1 bytes").arg(limits.maxBytes));
+    };
+
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
+        if (!isAllowedUrl(target) || (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
+            fail(QStringLiteral("redirect to %1 refused").arg(target.toString()));
+        else
+            emit reply->redirectAllowed();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limits.maxBytes)
+            tooLarge();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        body += reply->readAll();
+        if (body.size() > limits.maxBytes)
+            tooLarge();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        fail(QStringLiteral("no complete answer within %1 ms").arg(limits.timeout.count()));
+    });
+    deadline.start(limits.timeout);
+    if (!reply->isFinished())
+        loop.exec();
+
+    if (failure.isEmpty()) {
+        body += reply->readAll();
+        if (body.size() > limits.maxBytes)
+            tooLarge();
+    }
+    if (!failure.isEmpty())
+        return std::unexpected(failure);
+    // The transfer timeout set on the request ends in a cancelled reply.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return std::unexpected(QStringLiteral("no complete answer within %1 ms").arg(limits.timeout.count()));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(reply->error())))
+        return std::unexpected(reply->errorString());
+    return Result{body, status.isValid() ? status.toInt() : -1};
+}

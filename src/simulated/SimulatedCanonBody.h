@@ -1,0 +1,189 @@
+#pragma once
+
+#include "simulated/SimulatedPTPDevice.h"
+#include "platform/UsbDeviceInfo.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include <deque>
+#include <expected>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+/// A Canon EOS body (an EOS 60D) simulated at the container level, for the
+/// tests and for `scripts/run --demo`. It answers what the real body answers:
+/// its recorded DeviceInfo, its SD card with DCIM/100CANON, remote and event
+/// mode, GetEvent (first the body's recorded initial block, then the records
+/// of what changed: property values, allowed-value lists, new objects,
+/// transfer requests, a removed card), SetDevicePropValueEx, the shutter
+/// (each release renders a new JPEG with an EXIF date), GetObject,
+/// TransferComplete, CancelTransfer, the capture destination (card, or host
+/// when 4 is set: the picture then waits in the body's memory until the host
+/// has taken it), the host capacity, the UI lock and live-view frames while
+/// the live-view output (0xD1B0) goes to the PC. Operations the 60D does not
+/// list in its DeviceInfo answer "Operation not supported".
+///
+/// Fault injection lets tests reproduce what real bodies and cables do.
+/// Thread-safe: a test may inject faults while the host talks to it.
+class SimulatedCanonBody final : public SimulatedPTPDevice {
+public:
+    struct Options {
+        /// Pixel size of the photos; the real body's is 5184 x 3456, tests use small ones.
+        QSize imageSize{6000, 4000};
+        QSize liveViewSize{960, 640};
+        /// Pictures on the card when the body is switched on.
+        int picturesOnCard = 2;
+        /// The body's clock; the host's by default.
+        std::function<QDateTime()> clock;
+    };
+
+    SimulatedCanonBody();
+    explicit SimulatedCanonBody(Options options);
+
+    /// Where the simulated body appears when selected with QUORVEX_SIMULATED_DEVICES=canon-eos.
+    static constexpr const char* kPath = "sim:canon-eos";
+    static constexpr std::uint16_t kVendorId = 0x04A9;
+    static constexpr std::uint16_t kProductId = 0x3215;
+    static constexpr std::uint32_t kCardStorageId = 0x00020001;
+
+    /// How the body appears on the simulated bus.
+    static UsbDeviceInfo usbDeviceInfo();
+
+    // Faults a test can ask for.
+
+    /// The next `calls` operations answer Device Busy (0x2019).
+    void answerBusy(int calls);
+    /// The next `times` operations `opcode` answer `code` (every one while `times` is negative).
+    void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1);
+    /// The next data-in phase of `opcode` stops after `bytes` payload bytes.
+    void truncateDataIn(std::uint16_t opcode, qsizetype bytes);
+    /// Data-in phases arrive at this rate (0: as fast as the host reads).
+    void setDataInBytesPerSecond(qint64 bytesPerSecond);
+    /// The body vanishes from the bus while it answers the next `opcode`,
+    /// after `bytes` bytes of that answer have reached the host.
+    void vanishDuring(std::uint16_t opcode, qint64 bytes = 0);
+    /// The card is taken out: its pictures are gone and the removal is announced.
+    void removeCard();
+    /// The mode dial turns (0 P, 1 Tv, 2 Av, 3 M): the allowed apertures and
+    /// shutter speeds change with it, and both changes are announced.
+    void turnModeDial(std::uint32_t mode);
+
+    // What a test can look at.
+
+    bool hasOpenSession() const;
+    std::uint32_t remoteMode() const;
+    std::uint32_t eventMode() const;
+    bool isUILocked() const;
+    /// The current value of a one-word property.
+    std::optional<std::uint32_t> propertyValue(std::uint16_t code) const;
+    /// Free clusters, bytes per cluster, as the host last reported them.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> hostCapacity() const;
+    /// Shots taken since the body was switched on.
+    int shotsTaken() const;
+    /// Pictures waiting in the body's memory for the host to take them.
+    std::vector<std::uint32_t> picturesAwaitingTransfer() const;
+    /// Handles of the pictures on the card.
+    std::vector<std::uint32_t> picturesOnCard() const;
+    /// Every operation the body was asked for, in order.
+    std::vector<std::uint16_t> operations() const;
+
+protected:
+    bool hasDataOut(std::uint16_t opcode) const override;
+    Answer perform(const Operation& operation) override;
+    void aborted() override;
+
+private:
+    struct Object {
+        std::uint32_t handle = 0;
+        std::uint32_t storageId = 0;
+        std::uint32_t parent = 0;
+        std::uint16_t format = 0;
+        QString name;
+        QDateTime taken;
+        int number = 0;
+        /// Rendered on first use.
+        QByteArray bytes;
+        QByteArray thumbnail;
+        /// Waits in the body's memory (capture to host) instead of lying on the card.
+        bool inMemory = false;
+    };
+
+    struct Fault {
+        std::uint16_t code = 0;
+        int times = 0;
+    };
+
+    Answer dispatch(const Operation& operation);
+    std::optional<Answer> injectedFault(const Operation& operation);
+    bool supports(std::uint16_t opcode) const;
+
+    // Session and catalogue (SimulatedCanonBody.cpp).
+    Answer openSession(const Operation& operation);
+    Answer closeSession();
+    Answer storageIds() const;
+    Answer storageInfo(std::uint32_t storageId) const;
+    Answer objectHandles(const Operation& operation) const;
+    Answer objectInfo(std::uint32_t handle);
+    Answer object(std::uint32_t handle);
+    Answer thumb(std::uint32_t handle);
+    Answer deleteObject(std::uint32_t handle);
+    Object* find(std::uint32_t handle);
+    /// A rendered picture; the answer code for a missing handle or a folder (`folderAnswer`) otherwise.
+    std::expected<Object*, std::uint16_t> picture(std::uint32_t handle, std::uint16_t folderAnswer);
+    void render(Object& object);
+
+    // Properties and events (SimulatedCanonBody_Properties.cpp).
+    void loadRecordedState();
+    Answer getEvent();
+    Answer setPropertyEx(const QByteArray& block);
+    void setWordProperty(std::uint16_t code, std::uint32_t value);
+    void setAllowedValues(std::uint16_t code, const std::vector<std::uint32_t>& values);
+    void queueRecord(std::uint32_t code, const QByteArray& payload);
+    bool isAllowed(std::uint16_t code, const QByteArray& value) const;
+
+    // Shutter, transfer and live view (SimulatedCanonBody_Capture.cpp).
+    Answer releaseOn(const Operation& operation);
+    Answer transferComplete(std::uint32_t handle);
+    Answer viewFinderData();
+    void announce(const Object& object);
+    /// The value of a one-word property, 0 when unknown; the caller holds the lock.
+    std::uint32_t wordValue(std::uint16_t code) const;
+    QDateTime now() const;
+
+    const Options m_options;
+    mutable std::mutex m_mutex;
+
+    bool m_sessionOpen = false;
+    bool m_firstEventSent = false;
+    std::uint32_t m_remoteMode = 0;
+    std::uint32_t m_eventMode = 0;
+    bool m_uiLocked = false;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> m_hostCapacity;
+    bool m_cardPresent = true;
+    int m_shots = 0;
+    int m_nextNumber = 1;
+    std::uint32_t m_nextHandle = 0x9191D602;
+    int m_liveViewFrames = 0;
+
+    /// Raw values of the properties, by code.
+    std::map<std::uint16_t, QByteArray> m_values;
+    /// Allowed-value records' payloads after the code word: form, count, values.
+    std::map<std::uint16_t, QByteArray> m_allowed;
+    std::map<std::uint32_t, Object> m_objects;
+    /// Event records not yet fetched with GetEvent.
+    QByteArray m_pendingRecords;
+
+    int m_busyCalls = 0;
+    std::map<std::uint16_t, Fault> m_errors;
+    std::map<std::uint16_t, qsizetype> m_truncations;
+    std::map<std::uint16_t, qint64> m_vanishings;
+    qint64 m_dataInRate = 0;
+    std::vector<std::uint16_t> m_operations;
+};

@@ -1,0 +1,136 @@
+// Shutter, transfer to the host, card removal and live view of the simulated body.
+#include "simulated/SimulatedCanonBody.h"
+
+#include "simulated/SimulatedPicture.h"
+#include "ptp/CanonEOSEvent.h"
+#include "ptp/CanonProperty.h"
+#include "ptp/PTPEncoder.h"
+#include "ptp/PTPResponse.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr std::uint16_t kFormatJpeg = 0x3801;
+constexpr std::uint32_t kFolderHandle = 0x91900000;
+constexpr std::uint32_t kDestinationHost = 4;
+constexpr std::uint32_t kDestinationCardAndHost = 6;
+constexpr std::uint16_t kNotReady = 0xA102;
+constexpr std::uint16_t kStoreNotAvailable = 0x2013;
+constexpr std::uint16_t kStoreRemovedEvent = 0x4005;
+/// A full press of the shutter button (2: without focusing, 3: with); 1 is a half press.
+constexpr std::uint32_t kFullPressWithoutFocus = 2;
+
+void writeName(PTPEncoder& record, const QString& name)
+{
+    QByteArray ascii = name.toLatin1().left(15);
+    ascii.resize(16, '\0');
+    record.writeData(ascii);
+}
+
+} // namespace
+
+SimulatedPTPDevice::Answer SimulatedCanonBody::releaseOn(const Operation& operation)
+{
+    const std::uint32_t press = operation.parameters.empty() ? 0 : operation.parameters[0];
+    if (press < kFullPressWithoutFocus)
+        return ok(); // a half press focuses; nothing is taken
+    const std::uint32_t destination = wordValue(CanonProperty::captureDestination);
+    const bool toHostOnly = destination == kDestinationHost;
+    if (!toHostOnly && !m_cardPresent)
+        return code(kStoreNotAvailable);
+
+    const std::uint32_t handle = m_nextHandle;
+    m_nextHandle += 0x10;
+    const int number = m_nextNumber++;
+    ++m_shots;
+    Object& shot = m_objects[handle];
+    shot = Object{handle, toHostOnly ? 0u : kCardStorageId, toHostOnly ? 0u : kFolderHandle, kFormatJpeg,
+        QStringLiteral("IMG_%1.JPG").arg(number, 4, 10, QLatin1Char('0')), now(), number, {}, {}, toHostOnly};
+    render(shot);
+    announce(shot);
+    if (!toHostOnly) {
+        const std::uint32_t shots = wordValue(CanonProperty::availableShots);
+        if (shots > 0)
+            setWordProperty(CanonProperty::availableShots, shots - 1);
+    }
+    return ok();
+}
+
+std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const
+{
+    const auto it = m_values.find(code);
+    if (it == m_values.end() || it->second.size() < 4)
+        return 0;
+    return qFromLittleEndian<quint32>(it->second.constData());
+}
+
+void SimulatedCanonBody::announce(const Object& object)
+{
+    const auto size = static_cast<std::uint32_t>(object.bytes.size());
+    const auto seconds = static_cast<std::uint32_t>(object.taken.toSecsSinceEpoch());
+    const std::uint32_t destination = wordValue(CanonProperty::captureDestination);
+    PTPEncoder payload;
+    std::uint32_t code = CanonEOSEvent::objectAddedEx;
+    if (destination == kDestinationHost || destination == kDestinationCardAndHost) {
+        // The body asks the host to fetch the picture: handle, format, size, name (as in 0xC186 records).
+        code = CanonEOSEvent::requestObjectTransfer;
+        payload.writeUInt32(object.handle);
+        payload.writeUInt32(object.format);
+        payload.writeUInt32(0);
+        payload.writeUInt32(size);
+        payload.writeUInt32(0);
+        writeName(payload, object.name);
+        payload.writeUInt32(seconds);
+    } else {
+        // A new picture on the card, laid out as the 400D and 60D send it.
+        payload.writeUInt32(object.handle);
+        payload.writeUInt32(object.storageId);
+        payload.writeUInt32(object.format);
+        payload.writeUInt32(0);
+        payload.writeUInt32(0x20);
+        payload.writeUInt32(size);
+        payload.writeUInt32(object.parent);
+        payload.writeUInt32(object.handle);
+        writeName(payload, object.name);
+        payload.writeUInt32(seconds);
+    }
+    queueRecord(code, payload.data);
+    // In event mode 2 the body also pushes its events on the interrupt pipe.
+    if (m_eventMode == 2)
+        pushEvent(static_cast<std::uint16_t>(code), {object.handle, object.storageId, object.format});
+}
+
+SimulatedPTPDevice::Answer SimulatedCanonBody::transferComplete(std::uint32_t handle)
+{
+    // A picture held for the host is let go once the host has it.
+    if (Object* found = find(handle); found && found->inMemory)
+        m_objects.erase(handle);
+    return ok();
+}
+
+void SimulatedCanonBody::removeCard()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_cardPresent)
+        return;
+    m_cardPresent = false;
+    std::erase_if(m_objects, [](const auto& entry) { return !entry.second.inMemory; });
+    PTPEncoder payload;
+    payload.writeUInt32(kCardStorageId);
+    queueRecord(CanonEOSEvent::storeRemoved, payload.data);
+    pushEvent(kStoreRemovedEvent, {kCardStorageId});
+}
+
+SimulatedPTPDevice::Answer SimulatedCanonBody::viewFinderData()
+{
+    // Frames come only while the live-view output goes to the PC (0xD1B0 = 2, or 3 for the PC and the screen).
+    if ((wordValue(0xD1B0) & 2) == 0)
+        return code(kNotReady);
+    const QByteArray frame = SimulatedPicture::liveViewFrame(m_options.liveViewSize, ++m_liveViewFrames, now());
+    PTPEncoder data;
+    data.writeUInt32(static_cast<std::uint32_t>(8 + frame.size()));
+    data.writeUInt32(1); // a JPEG frame
+    data.writeData(frame);
+    return withData(data.data);
+}

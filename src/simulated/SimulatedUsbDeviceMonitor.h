@@ -1,0 +1,46 @@
+#pragma once
+
+#include "simulated/SimulatedBulkPipe.h"
+#include "platform/UsbDeviceMonitor.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class SimulatedPipeDevice;
+
+/// The twin of the libusb monitor: devices simulated in this process, which
+/// a test or the demo plugs in and pulls out. Opening one gives a simulated
+/// pipe to it; a device already open elsewhere answers busy, as a claimed
+/// interface does; pulling it out makes its open pipe vanish, and a pipe that
+/// vanishes by itself (a fault a test asked for) takes its device off the bus.
+/// Made with std::make_shared.
+class SimulatedUsbDeviceMonitor final : public UsbDeviceMonitor,
+                                        public std::enable_shared_from_this<SimulatedUsbDeviceMonitor> {
+public:
+    /// Plugs a device in under `info.path`; reported at once while started.
+    void plugIn(UsbDeviceInfo info, std::shared_ptr<SimulatedPipeDevice> device,
+        SimulatedBulkPipe::Options options = SimulatedBulkPipe::Options{});
+    /// Pulls the device out: its open pipe vanishes and the departure is reported.
+    void unplug(const QString& path);
+
+    /// The pipe opened last for the device while it is still open, for faults a test injects.
+    std::shared_ptr<SimulatedBulkPipe> openPipe(const QString& path) const;
+
+    bool start(Callbacks callbacks) override;
+    void stop() override;
+    std::expected<std::shared_ptr<BulkPipe>, UsbError> open(const QString& path) override;
+
+private:
+    struct Plugged {
+        UsbDeviceInfo info;
+        std::shared_ptr<SimulatedPipeDevice> device;
+        SimulatedBulkPipe::Options options;
+        std::weak_ptr<SimulatedBulkPipe> pipe;
+    };
+
+    mutable std::mutex m_mutex;
+    std::map<QString, Plugged> m_devices;
+    Callbacks m_callbacks;
+    bool m_started = false;
+};

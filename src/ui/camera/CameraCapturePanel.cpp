@@ -1,0 +1,62 @@
+#include "ui/camera/CameraCapturePanel.h"
+
+#include "camera/CanonCameraManager.h"
+#include "ui/common/Icons.h"
+#include "ui/camera/CanonLivePreviewView.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* parent)
+    : QWidget(parent)
+    , m_camera(camera)
+    , m_liveView(new QPushButton(ui::symbolIcon(u"camera.viewfinder"), QStringLiteral("Live View"), this))
+    , m_takePhoto(new QPushButton(ui::symbolIcon(u"camera.fill"), QStringLiteral("Take Photo"), this))
+    , m_count(new QLabel(this))
+    , m_last(new QLabel(this))
+    , m_preview(new QLabel(this))
+{
+    m_takePhoto->setDefault(true);
+    m_last->setTextFormat(Qt::PlainText);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumHeight(240);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_liveView);
+    buttons->addWidget(m_takePhoto);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_preview, 1);
+    layout->addWidget(m_count, 0, Qt::AlignHCenter);
+    layout->addWidget(m_last, 0, Qt::AlignHCenter);
+
+    // Shots are collected and downloaded only while a capture session runs.
+    connect(m_takePhoto, &QPushButton::clicked, &m_camera, [this] {
+        if (!m_camera.isSessionRunning())
+            m_camera.debugStartSession();
+        m_camera.takePicture();
+    });
+    connect(m_liveView, &QPushButton::clicked, this, [this] {
+        auto* sheet = new CanonLivePreviewView(m_camera, {}, {}, [this] { m_camera.takePicture(); }, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &CameraCapturePanel::update);
+    update();
+}
+
+void CameraCapturePanel::update()
+{
+    m_count->setText(QStringLiteral("Photos saved this session: %1").arg(m_camera.savedPhotoCount()));
+    const QStringList saved = m_camera.savedPhotoURLs();
+    m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
+    const QImage image = m_camera.lastCapturedImage();
+    m_preview->setPixmap(image.isNull() ? QPixmap()
+                                        : QPixmap::fromImage(image.scaled(480, 320, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation)));
+}

@@ -1,0 +1,74 @@
+#include "ui/camera/ConnectionPromptView.h"
+
+#include "ptp/PTPCameraManaging.h"
+#include "ui/common/Icons.h"
+#include "ui/camera/ConnectionStatusView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* instruction(const QString& text, QStringView symbol, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(symbol), row->palette().color(QPalette::WindowText)).pixmap(18, 18));
+    layout->addWidget(icon);
+    auto* label = new QLabel(text, row);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace
+
+ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(24);
+    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(u"camera.aperture"), palette().color(QPalette::Link)).pixmap(72, 72));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+
+    auto* title = new QLabel(QStringLiteral("Connect Your Canon Camera"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("instructions"));
+    box->setMaximumWidth(460);
+    box->setStyleSheet(QStringLiteral("QFrame#instructions { border-radius: 12px; background: rgba(127,127,127,40); }"));
+    auto* lines = new QVBoxLayout(box);
+    lines->setSpacing(12);
+    lines->addWidget(instruction(QStringLiteral("Use any standard USB cable"), u"cable.connector", box));
+    lines->addWidget(
+        instruction(QStringLiteral("Set camera USB mode to \"Photo Import/Remote Control\""), u"gearshape", box));
+    lines->addWidget(instruction(QStringLiteral("Turn the camera on"), u"power", box));
+    column->addWidget(box, 0, Qt::AlignHCenter);
+
+    m_search = new QPushButton(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Search for Camera"), this);
+    m_search->setDefault(true);
+    m_search->setMaximumWidth(260);
+    m_search->setMinimumHeight(m_search->sizeHint().height() + 16);
+    column->addWidget(m_search, 0, Qt::AlignHCenter);
+    connect(m_search, &QPushButton::clicked, &camera, [&camera] { camera.startSearching(); });
+
+    m_status = new ConnectionStatusView(camera, this);
+    column->addSpacing(8);
+    column->addWidget(m_status, 0, Qt::AlignHCenter);
+    column->addStretch();
+}

@@ -1,0 +1,101 @@
+#include "ui/camera/ConnectionStatusView.h"
+
+#include "presentation/ThemeManager.h"
+#include "ptp/PTPCameraManaging.h"
+#include "ui/common/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* parent)
+    : QWidget(parent)
+    , m_camera(camera)
+    , m_icon(new QLabel(this))
+    , m_busy(new QProgressBar(this))
+    , m_status(new QLabel(this))
+    , m_name(new QLabel(this))
+{
+    m_busy->setRange(0, 0); // indeterminate
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(18, 18);
+    m_status->setTextFormat(Qt::PlainText);
+    QFont headline = m_status->font();
+    headline.setBold(true);
+    m_status->setFont(headline);
+    m_name->setTextFormat(Qt::PlainText); // camera names come from the device
+    QFont caption = m_name->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_name->setFont(caption);
+    m_name->setEnabled(false);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(m_status);
+    text->addWidget(m_name);
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(m_icon);
+    row->addWidget(m_busy);
+    row->addLayout(text);
+    row->addStretch();
+
+    connect(&m_camera, &PTPCameraManaging::connectionChanged, this, &ConnectionStatusView::update);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &ConnectionStatusView::update);
+    update();
+}
+
+void ConnectionStatusView::update()
+{
+    const PTPConnectionState state = m_camera.connectionState();
+    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
+    QString symbol;
+    QColor tint = colors.secondaryForeground;
+    bool busy = false;
+    switch (state.kind()) {
+    case PTPConnectionState::Kind::disconnected:
+        symbol = QStringLiteral("camera.badge.ellipsis");
+        m_status->setText(QStringLiteral("Not connected"));
+        break;
+    case PTPConnectionState::Kind::searching:
+        busy = true;
+        m_status->setText(QStringLiteral("Looking for known USB cameras…"));
+        break;
+    case PTPConnectionState::Kind::connecting:
+        busy = true;
+        m_status->setText(QStringLiteral("Connecting…"));
+        break;
+    case PTPConnectionState::Kind::connected:
+        symbol = QStringLiteral("camera.fill");
+        tint = colors.statusSuccess;
+        m_status->setText(QStringLiteral("Connected"));
+        break;
+    case PTPConnectionState::Kind::error:
+        symbol = QStringLiteral("exclamationmark.triangle.fill");
+        tint = colors.statusError;
+        m_status->setText(QStringLiteral("Error: ") + state.message());
+        break;
+    }
+    m_busy->setVisible(busy);
+    m_icon->setVisible(!busy);
+    if (!busy)
+        m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(symbol), tint).pixmap(20, 20));
+    const QString name = m_camera.cameraName();
+    m_name->setText(name);
+    m_name->setVisible(!name.isEmpty());
+}
+
+QString ConnectionStatusView::statusText() const
+{
+    return m_status->text();
+}
+
+QString ConnectionStatusView::cameraNameText() const
+{
+    return m_name->isVisibleTo(this) ? m_name->text() : QString();
+}
+
+bool ConnectionStatusView::isBusyIndicatorShown() const
+{
+    return m_busy->isVisibleTo(this);
+}

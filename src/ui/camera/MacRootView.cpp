@@ -1,0 +1,125 @@
+#include "ui/camera/MacRootView.h"
+
+#include "ptp/PTPCameraManaging.h"
+#include "ui/common/Icons.h"
+#include "ui/camera/ConnectionStatusView.h"
+#include "ui/shell/PlaceholderView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString MacRootView::rawValue(Section section)
+{
+    switch (section) {
+    case Section::capture: return QStringLiteral("Capture");
+    case Section::roll: return QStringLiteral("Camera Roll");
+    case Section::settings: return QStringLiteral("Settings");
+    }
+    return {};
+}
+
+std::optional<MacRootView::Section> MacRootView::sectionFromRaw(const QString& raw)
+{
+    for (Section section : kAllSections) {
+        if (rawValue(section) == raw)
+            return section;
+    }
+    return std::nullopt;
+}
+
+QString MacRootView::icon(Section section)
+{
+    switch (section) {
+    case Section::capture: return QStringLiteral("camera.fill");
+    case Section::roll: return QStringLiteral("photo.on.rectangle");
+    case Section::settings: return QStringLiteral("slider.horizontal.3");
+    }
+    return {};
+}
+
+MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWidget* parent)
+    : QWidget(parent)
+    , m_sidebar(new QListWidget(this))
+    , m_detail(new QStackedWidget(this))
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setMinimumWidth(180);
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    auto* title = new QLabel(QStringLiteral("Quorvex"), sidebar);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    sidebarLayout->addWidget(title);
+    sidebarLayout->addWidget(m_sidebar, 1);
+    m_status = new ConnectionStatusView(camera, sidebar);
+    sidebarLayout->addWidget(m_status);
+
+    for (Section section : kAllSections) {
+        // Readable on the row colour and on the selection colour alike.
+        const QIcon symbol = ui::symbolIcon(icon(section));
+        QIcon rowIcon;
+        rowIcon.addPixmap(ui::tintedIcon(symbol, palette().color(QPalette::Text)).pixmap(32, 32), QIcon::Normal);
+        rowIcon.addPixmap(
+            ui::tintedIcon(symbol, palette().color(QPalette::HighlightedText)).pixmap(32, 32), QIcon::Selected);
+        m_sidebar->addItem(new QListWidgetItem(rowIcon, rawValue(section)));
+        QWidget* view = sections ? sections(section, camera) : nullptr;
+        if (!view)
+            view = new PlaceholderView(rawValue(section), QStringLiteral("This camera view comes here."));
+        m_detail->addWidget(view);
+    }
+
+    m_disconnect = new QToolButton(this);
+    m_disconnect->setText(QStringLiteral("Disconnect"));
+    m_disconnect->setIcon(ui::tintedIcon(ui::symbolIcon(u"eject"), palette().color(QPalette::ButtonText)));
+    m_disconnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_disconnect, &QToolButton::clicked, &camera, [&camera] { camera.disconnect(); });
+
+    // Leading edge: the sheet keeps its close button in the top-right corner.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->addWidget(m_disconnect);
+    toolbar->addStretch();
+    auto* detailColumn = new QWidget(this);
+    auto* detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addLayout(toolbar);
+    detailLayout->addWidget(m_detail, 1);
+
+    auto* split = new QSplitter(this);
+    split->addWidget(sidebar);
+    split->addWidget(detailColumn);
+    split->setStretchFactor(1, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+
+    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
+    setSelection(Section::capture);
+}
+
+std::optional<MacRootView::Section> MacRootView::selection() const
+{
+    const auto selected = m_sidebar->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return static_cast<Section>(m_sidebar->row(selected.first()));
+}
+
+void MacRootView::setSelection(std::optional<Section> section)
+{
+    if (section)
+        m_sidebar->setCurrentRow(static_cast<int>(*section));
+    else
+        m_sidebar->clearSelection();
+    m_detail->setCurrentIndex(static_cast<int>(shownSection()));
+}
+
+MacRootView::Section MacRootView::shownSection() const
+{
+    return selection().value_or(Section::capture);
+}

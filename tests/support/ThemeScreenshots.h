@@ -1,0 +1,32 @@
+#pragma once
+
+#include "presentation/ThemeManager.h"
+#include "ui/common/ThemePalette.h"
+
+#include <QDir>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace uitest {
+
+/// Runs `shoot` in the light and then the dark theme with the file its
+/// picture goes to ("screenshots/<name>-light.png" in the test's folder of
+/// the build tree), and puts the theme back afterwards.
+inline void inLightAndDark(const QString& name, const std::function<void(const QString& file)>& shoot)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const AppTheme saved = ThemeManager::shared().current();
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        ThemeManager::shared().setCurrent(theme);
+        ui::applyTheme(theme);
+        shoot(folder + QLatin1Char('/') + name + QLatin1Char('-') + toRaw(theme).toLower() + QStringLiteral(".png"));
+    }
+    ThemeManager::shared().setCurrent(saved);
+    ui::applyTheme(saved);
+}
+
+} // namespace uitest

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "foundation/async/Scheduler.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace cameratest {
+
+/// A clock that moves only when a test fires the next timer, so that seconds
+/// of camera pauses take no time. GUI thread only.
+class VirtualScheduler final : public Scheduler {
+public:
+    std::chrono::nanoseconds now() const override { return m_now; }
+
+    Cancel schedule(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire) override
+    {
+        auto alive = std::make_shared<bool>(true);
+        const auto due = m_now + std::max(delay, std::chrono::nanoseconds(0));
+        m_timers.emplace(std::pair(due, m_sequence++), Timer{QPointer<QObject>(context), std::move(fire), alive});
+        return [alive] { *alive = false; };
+    }
+
+    /// Fires the earliest live timer due by `limit`, moving the clock to it; false when there is none.
+    bool fireNext(std::chrono::nanoseconds limit)
+    {
+        while (!m_timers.empty()) {
+            auto node = m_timers.extract(m_timers.begin());
+            if (!*node.mapped().alive || !node.mapped().context)
+                continue;
+            if (node.key().first > limit) {
+                m_timers.insert(std::move(node));
+                return false;
+            }
+            m_now = std::max(m_now, node.key().first);
+            *node.mapped().alive = false;
+            node.mapped().fire();
+            return true;
+        }
+        return false;
+    }
+
+    void advance(std::chrono::nanoseconds by) { m_now += by; }
+
+private:
+    struct Timer {
+        QPointer<QObject> context;
+        std::function<void()> fire;
+        std::shared_ptr<bool> alive;
+    };
+    std::chrono::nanoseconds m_now{std::chrono::hours(1)};
+    std::uint64_t m_sequence = 0;
+    std::map<std::pair<std::chrono::nanoseconds, std::uint64_t>, Timer> m_timers;
+};
+
+} // namespace cameratest

@@ -1,0 +1,128 @@
+#include "support/CameraRig.h"
+#include "camera/LiveViewController.h"
+#include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/LivePreviewArea.h"
+#include "ui/camera/LiveViewDebugPanel.h"
+
+#include "ptp/CanonEOSOpcode.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace cameratest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QImage solid(QSize size, Qt::GlobalColor color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+class CanonLivePreviewViewTest : public CameraRig {
+protected:
+    int shutters = 0;
+    std::unique_ptr<CanonLivePreviewView> sheet;
+
+    void openSheet()
+    {
+        sheet = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue), [this] { ++shutters; });
+        sheet->show();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        CameraRig::TearDown();
+    }
+    int outputWrites() const { return int(sends().filter(send(CanonEOSOpcode::setDevicePropValueEx)).size()); }
+};
+
+TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
+{
+    connectCamera();
+    openSheet();
+    EXPECT_EQ(sheet->previewArea()->placeholderText(), u"Starting live view\u2026"_s);
+    EXPECT_FALSE(sheet->liveIndicator()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
+    EXPECT_TRUE(sheet->liveIndicator()->isVisible());
+    EXPECT_EQ(sheet->liveText()->text(), u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
+    EXPECT_GE(sheet->minimumWidth(), 720);
+    // The picture the area paints holds the frame.
+    const QImage shown = sheet->previewArea()->grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+}
+
+TEST_F(CanonLivePreviewViewTest, TheOrientationToggleChangesTheShapeAndTheOverlayOnly)
+{
+    connectCamera();
+    openSheet();
+    sheet->resize(900, 700);
+    const int writes = outputWrites();
+    EXPECT_TRUE(sheet->landscapeToggle()->isChecked());
+    const QRectF across = sheet->previewArea()->areaRect();
+    EXPECT_NEAR(across.width() / across.height(), 1.5, 0.01);
+    sheet->landscapeToggle()->click();
+    const QRectF upright = sheet->previewArea()->areaRect();
+    EXPECT_NEAR(upright.width() / upright.height(), 2.0 / 3.0, 0.01);
+    EXPECT_FALSE(sheet->controller().isOrientationLandscape());
+    // The portrait overlay is blue: the middle of the painted area is.
+    const QImage painted = sheet->previewArea()->grab().toImage();
+    EXPECT_EQ(QColor(painted.pixel(upright.center().toPoint())).blue(), 255);
+    EXPECT_EQ(outputWrites(), writes);
+}
+
+TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
+{
+    connectCamera();
+    openSheet();
+    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 2; }));
+    const int writes = outputWrites();
+    sheet->takePhotoButton()->click();
+    ASSERT_TRUE(runUntil([&] { return shutters == 1; }));
+    EXPECT_EQ(outputWrites() - writes, 1);
+    EXPECT_FALSE(sheet->liveIndicator()->isVisible());
+    sheet->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(outputWrites() - writes, 1);
+}
+
+TEST_F(CanonLivePreviewViewTest, ClosingTheSheetSwitchesTheOutputOff)
+{
+    connectCamera();
+    openSheet();
+    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 2; }));
+    sheet->reject();
+    settle();
+    EXPECT_EQ(body->propertyValue(LiveViewController::kEvfOutputDevice), 0u);
+    EXPECT_FALSE(sheet->controller().hasStream());
+}
+
+TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
+{
+    connectCamera();
+    openSheet();
+    LiveViewDebugPanel* panel = sheet->debugPanel();
+    EXPECT_FALSE(panel->startButton()->isVisible());
+    panel->header()->click();
+    EXPECT_TRUE(panel->startButton()->isVisible());
+    EXPECT_TRUE(panel->startButton()->isEnabled());
+    EXPECT_EQ(panel->streamButton()->text(), u"Probe LV (Stream)"_s);
+    ASSERT_TRUE(runUntil([&] { return sheet->controller().hasStream(); }));
+    EXPECT_FALSE(panel->startButton()->isEnabled());
+    EXPECT_FALSE(panel->stopButton()->isEnabled());
+    EXPECT_FALSE(panel->probeButton()->isEnabled());
+    EXPECT_EQ(panel->streamButton()->text(), u"Stop Stream"_s);
+    EXPECT_TRUE(panel->status()->isVisible());
+    EXPECT_EQ(panel->status()->textFormat(), Qt::PlainText);
+    panel->streamButton()->click();
+    settle();
+    EXPECT_EQ(panel->streamButton()->text(), u"Probe LV (Stream)"_s);
+    EXPECT_TRUE(panel->probeButton()->isEnabled());
+}
+
+} // namespace

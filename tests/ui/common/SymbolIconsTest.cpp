@@ -1,0 +1,78 @@
+#include "foundation/FileKinds.h"
+#include "presentation/SymbolIcons.h"
+#include "support/RecordingLogSink.h"
+#include "ui/common/Icons.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int visiblePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    }
+    return count;
+}
+
+TEST(SymbolIconsTest, EverySymbolHasABundledFallbackThatDraws)
+{
+    ASSERT_GT(SymbolIcons::table().size(), 100u);
+    for (const SymbolIcon& entry : SymbolIcons::table()) {
+        const QString symbol = QString::fromLatin1(entry.symbol);
+        const QString resource = SymbolIcons::fallbackResource(symbol);
+        ASSERT_TRUE(QFile::exists(resource)) << entry.symbol;
+        const QImage image = QIcon(resource).pixmap(22, 22).toImage();
+        EXPECT_GT(visiblePixels(image), 4) << entry.symbol;
+        EXPECT_EQ(SymbolIcons::themeIconName(symbol), QString::fromLatin1(entry.themeIcon));
+        EXPECT_FALSE(ui::symbolIcon(symbol).pixmap(16, 16).isNull()) << entry.symbol;
+    }
+}
+
+TEST(SymbolIconsTest, SymbolsNamedBySharedCodeAreInTheTable)
+{
+    for (const char* name : {"folder.fill", "photo", "doc.text", "curlybraces", "doc.richtext", "film", "doc",
+             "xmark.circle.fill"})
+        EXPECT_TRUE(SymbolIcons::themeIconName(QString::fromLatin1(name)).has_value()) << name;
+    EXPECT_EQ(FileKinds::fileIcon(QStringLiteral("/nowhere/a.json")), QStringLiteral("curlybraces"));
+}
+
+TEST(SymbolIconsTest, UnknownSymbolsGiveANullIconAndOneLogLine)
+{
+    testsupport::ScopedLogCapture log;
+    EXPECT_EQ(SymbolIcons::themeIconName(u"no.such.symbol"), std::nullopt);
+    EXPECT_EQ(SymbolIcons::themeIconName(u"Trash"), std::nullopt);
+    EXPECT_TRUE(ui::symbolIcon(u"no.such.symbol").isNull());
+    EXPECT_TRUE(ui::symbolIcon(u"no.such.symbol").isNull());
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.entries()[0].message.contains(QStringLiteral("no.such.symbol")));
+}
+
+TEST(SymbolIconsTest, TintedIconsKeepTheShapeInOneColour)
+{
+    const QIcon source = ui::symbolIcon(u"trash");
+    const QImage original = source.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage tinted = ui::tintedIcon(source, QColor(255, 0, 0)).pixmap(32, 32).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    ASSERT_EQ(tinted.size(), original.size());
+    int opaque = 0;
+    for (int y = 0; y < tinted.height(); ++y) {
+        for (int x = 0; x < tinted.width(); ++x) {
+            const QRgb t = tinted.pixel(x, y);
+            EXPECT_EQ(qAlpha(t), qAlpha(original.pixel(x, y)));
+            if (qAlpha(t) == 255) {
+                ++opaque;
+                EXPECT_EQ(qRgb(qRed(t), qGreen(t), qBlue(t)), qRgb(255, 0, 0));
+            }
+        }
+    }
+    EXPECT_GT(opaque, 10);
+}
+
+} // namespace
