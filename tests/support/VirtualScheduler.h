@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -44,6 +45,13 @@ public:
     }
 
     void advance(std::chrono::nanoseconds by) { m_now += by; }
+
+    /// Timers neither fired nor cancelled, whose context still exists.
+    std::size_t liveTimers() const
+    {
+        return std::count_if(m_timers.begin(), m_timers.end(),
+            [](const auto& entry) { return *entry.second.alive && entry.second.context; });
+    }
 
 private:
     struct Timer {

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <variant>
 
-// What a camera sequence can wait for besides another sequence: a job on a
+// What a sequence can wait for besides another sequence: a job on a
 // queue off the GUI thread, and a pause. Both resume the sequence on the
 // thread of a context object (the GUI thread) through its event queue; when
 // the sequence was destroyed in the meantime, nothing is resumed.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-/// Coroutines for the camera manager's sequences. A sequence runs on the GUI
+/// Coroutines for device and network sequences. A sequence runs on the GUI
 /// thread and suspends only where it says `co_await`: for a device job, a
 /// background job, a pause or another sequence. Between two suspension points
 /// nothing else touches the manager, so each step sees and leaves a

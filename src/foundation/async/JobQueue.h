@@ -14,9 +14,9 @@ class QThreadPool;
 class JobQueue {
 public:
     enum class Priority {
-        /// Tethering: polls, downloads, the shutter, live view.
+        /// Work the operator is waiting for (a camera's polls, downloads, shutter, live view).
         high,
-        /// Work that may wait behind tethering (the camera roll's catalogue).
+        /// Work that may wait behind it (a camera roll's catalogue).
         low,
     };
 
@@ -36,8 +36,8 @@ protected:
     std::atomic<int> m_undelivered{0};
 };
 
-/// The thread that owns the connected camera: it runs device jobs one at a
-/// time, tethering jobs before catalogue jobs, each in the order submitted.
+/// The thread that owns one device or connection: it runs its jobs one at a
+/// time, high-priority jobs before low ones, each in the order submitted.
 /// Destroying it runs the jobs already queued and then joins the thread.
 class DeviceWorker final : public JobQueue {
 public:

@@ -6,9 +6,9 @@
 
 class QObject;
 
-/// The clock and the timers of the camera manager's pauses (poll cadence,
-/// idle waits, the shutter wait). Tests give a virtual one, so that a minute
-/// of camera work runs in milliseconds without sleeping.
+/// The clock and the timers of a sequence's pauses (poll cadence, idle
+/// waits, retry delays). Tests give a virtual one, so that a minute of device
+/// or network work runs in milliseconds without sleeping.
 class Scheduler {
 public:
     using Cancel = std::function<void()>;

@@ -3,7 +3,7 @@
 #include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
 #include "ui/common/ThemedSegmentedPicker.h"
-#include "ui/templates/TextStyles.h"
+#include "ui/common/TextStyles.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
 #include "presentation/ThemeManager.h"
-#include "ui/templates/BusySpinner.h"
-#include "ui/templates/SoftShadow.h"
-#include "ui/templates/TextStyles.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/SoftShadow.h"
+#include "ui/common/TextStyles.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
-#include "ui/templates/TextStyles.h"
+#include "ui/common/TextStyles.h"
 #include "ui/templates/VraxSidebarResizeHandle.h"
 #include "ui/templates/VraxTemplateSidebarCell.h"
 

@@ -3,8 +3,8 @@
 #include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
 #include "ui/common/Icons.h"
-#include "ui/templates/SoftShadow.h"
-#include "ui/templates/TextStyles.h"
+#include "ui/common/SoftShadow.h"
+#include "ui/common/TextStyles.h"
 
 #include <QMouseEvent>
 #include <QPainter>

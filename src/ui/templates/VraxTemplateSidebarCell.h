@@ -1,7 +1,7 @@
 #pragma once
 
 #include "templates/VraxTemplateSidebarController.h"
-#include "ui/templates/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 
 #include <QImage>
 #include <QPointer>

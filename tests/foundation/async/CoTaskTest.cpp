@@ -1,10 +1,13 @@
 // The coroutine machinery the manager's sequences run on.
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/CoTask.h"
+#include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPromise>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,135 @@ TEST(CoTask, ATaskDestroyedWhileItsJobRunsIsNeverResumed)
     rig.run([&] { return rig.worker.inFlight() == 0; });
     QCoreApplication::processEvents();
     EXPECT_FALSE(resumed);
+}
+
+} // namespace
+
+namespace {
+
+Co::Task<> awaitsAFuture(QFuture<int> future, QObject* context, int* pending, std::optional<int>& out, bool& ended)
+{
+    out = co_await Co::result(future, context, pending);
+    ended = true;
+}
+
+TEST(CoTask, AnAwaitedFutureCountsAsPendingUntilItsResultArrives)
+{
+    QObject context;
+    Co::Scope scope;
+    int pending = 0;
+
+    QPromise<int> finished;
+    std::optional<int> value;
+    bool ended = false;
+    scope.spawn(awaitsAFuture(finished.future(), &context, &pending, value, ended));
+    EXPECT_EQ(pending, 1);
+    finished.start();
+    finished.addResult(7);
+    finished.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(pending, 0);
+
+    // A cancelled future resumes the task with nothing, and leaves the count too.
+    QPromise<int> cancelled;
+    std::optional<int> none = 1;
+    bool ended2 = false;
+    scope.spawn(awaitsAFuture(cancelled.future(), &context, &pending, none, ended2));
+    EXPECT_EQ(pending, 1);
+    cancelled.start();
+    cancelled.future().cancel();
+    cancelled.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended2; }));
+    EXPECT_EQ(none, std::nullopt);
+    EXPECT_EQ(pending, 0);
+}
+
+TEST(CoTask, AFutureFinishingAfterItsTaskWasDestroyedStillLeavesTheCount)
+{
+    QObject context;
+    int pending = 0;
+    QPromise<int> promise;
+    std::optional<int> value;
+    bool ended = false;
+    {
+        Co::Scope scope;
+        scope.spawn(awaitsAFuture(promise.future(), &context, &pending, value, ended));
+        EXPECT_EQ(pending, 1);
+    }
+    promise.start();
+    promise.addResult(3);
+    promise.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pending == 0; }));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(value, std::nullopt);
+}
+
+TEST(CoTask, DestroyingTheScopeCancelsThePausesOfItsTasks)
+{
+    Rig rig;
+    bool full = false;
+    bool ended = false;
+    {
+        Co::Scope scope;
+        scope.spawn(sleeper(rig, full, ended));
+        EXPECT_EQ(scope.running(), 1u);
+        EXPECT_EQ(rig.clock.liveTimers(), 1u);
+    }
+    EXPECT_EQ(rig.clock.liveTimers(), 0u);
+    EXPECT_FALSE(rig.clock.fireNext(rig.clock.now() + 1h));
+    EXPECT_FALSE(ended);
+}
+
+Co::Task<> jobThenStop(Rig& rig, std::atomic<bool>& release, bool& sawStop, bool& ended)
+{
+    const auto job = [&release] {
+        while (!release.load())
+            std::this_thread::yield();
+    };
+    co_await Co::runOn(rig.worker, &rig.context, job);
+    sawStop = (co_await Co::stopToken()).stop_requested();
+    ended = true;
+}
+
+TEST(CoTask, AStopRequestedDuringAJobLetsTheJobFinishAndTheTaskSeesIt)
+{
+    Rig rig;
+    std::atomic<bool> release{false};
+    bool sawStop = false;
+    bool ended = false;
+    std::stop_source stop;
+    rig.scope.spawn(jobThenStop(rig, release, sawStop, ended), stop.get_token());
+    stop.request_stop();
+    release.store(true);
+    ASSERT_TRUE(rig.run([&] { return ended; }));
+    EXPECT_TRUE(sawStop);
+}
+
+TEST(Scheduler, TheSystemClockFiresOnTheContextUnlessCancelledOrTheContextIsGone)
+{
+    auto scheduler = Scheduler::system();
+    QObject context;
+    bool fired = false;
+    bool cancelledFired = false;
+    bool orphanFired = false;
+    const auto before = scheduler->now();
+
+    scheduler->schedule(std::chrono::milliseconds(5), &context, [&] {
+        EXPECT_EQ(QThread::currentThread(), context.thread());
+        fired = true;
+    });
+    const auto cancel = scheduler->schedule(std::chrono::milliseconds(1), &context, [&] { cancelledFired = true; });
+    cancel();
+    {
+        QObject orphan;
+        scheduler->schedule(std::chrono::milliseconds(1), &orphan, [&] { orphanFired = true; });
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fired; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cancelledFired);
+    EXPECT_FALSE(orphanFired);
+    EXPECT_GT(scheduler->now(), before);
 }
 
 } // namespace

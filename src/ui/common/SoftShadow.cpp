@@ -1,4 +1,4 @@
-#include "ui/templates/SoftShadow.h"
+#include "ui/common/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>

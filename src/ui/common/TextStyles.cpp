@@ -1,4 +1,4 @@
-#include "ui/templates/TextStyles.h"
+#include "ui/common/TextStyles.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/templates/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 
 #include <QPainter>
 #include <QWidget>

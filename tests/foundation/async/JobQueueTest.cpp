@@ -1,0 +1,128 @@
+// The queues that blocking work runs on, and the counts that say when it is through.
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/JobQueue.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A job that holds its queue's thread until released.
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+
+    std::function<void()> job()
+    {
+        return [this] {
+            entered.store(true);
+            while (!open.load())
+                std::this_thread::yield();
+        };
+    }
+};
+
+TEST(DeviceWorker, RunsTetheringJobsBeforeCatalogueJobsEachInTheOrderSubmitted)
+{
+    std::mutex mutex;
+    std::string order;
+    Gate gate;
+    {
+        DeviceWorker worker;
+        worker.submit(gate.job());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return gate.entered.load(); }));
+        const auto record = [&](char c) {
+            return [&, c] {
+                std::lock_guard lock(mutex);
+                order += c;
+            };
+        };
+        worker.submit(record('a'), JobQueue::Priority::low);
+        worker.submit(record('B'), JobQueue::Priority::high);
+        worker.submit(record('c'), JobQueue::Priority::low);
+        worker.submit(record('D'), JobQueue::Priority::high);
+        EXPECT_EQ(worker.inFlight(), 5);
+        gate.open.store(true);
+        // Destroying the worker runs what is queued, then joins.
+    }
+    EXPECT_EQ(order, "BDac");
+}
+
+TEST(DeviceWorker, AJobCountsUntilItsResultIsDeliveredOnTheGuiThread)
+{
+    QObject context;
+    DeviceWorker worker;
+    Gate gate;
+    bool delivered = false;
+
+    auto task = [&]() -> Co::Task<> {
+        const auto job = gate.job();
+        co_await Co::runOn(worker, &context, job);
+        delivered = true;
+    };
+    Co::Scope scope;
+    scope.spawn(task());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gate.entered.load(); }));
+    EXPECT_EQ(worker.inFlight(), 1);
+
+    gate.open.store(true);
+    // However far the worker has got, nothing reads the job as through before
+    // its result was delivered on this thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(delivered);
+    EXPECT_GE(worker.inFlight(), 1);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delivered; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return worker.inFlight() == 0; }));
+}
+
+TEST(DeviceWorker, AResultForADestroyedTaskStillLeavesTheCount)
+{
+    QObject context;
+    DeviceWorker worker;
+    Gate gate;
+    bool resumed = false;
+    auto task = [&]() -> Co::Task<> {
+        const auto job = gate.job();
+        co_await Co::runOn(worker, &context, job);
+        resumed = true;
+    };
+    {
+        Co::Scope scope;
+        scope.spawn(task());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return gate.entered.load(); }));
+    }
+    gate.open.store(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return worker.inFlight() == 0; }));
+    EXPECT_FALSE(resumed);
+}
+
+TEST(BackgroundJobs, CountsItsJobsAndWaitsForThemWhenDestroyed)
+{
+    std::atomic<int> done{0};
+    Gate gate;
+    {
+        BackgroundJobs jobs(2);
+        for (int i = 0; i < 6; ++i) {
+            jobs.submit([&] {
+                while (!gate.open.load())
+                    std::this_thread::yield();
+                done.fetch_add(1);
+            });
+        }
+        EXPECT_EQ(jobs.inFlight(), 6);
+        gate.open.store(true);
+    }
+    EXPECT_EQ(done.load(), 6);
+}
+
+} // namespace
