@@ -1,9 +1,9 @@
 #include "app/MainWindow.h"
 
 #include "foundation/Bundle.h"
-#include "foundation/Log.h"
 #include "presentation/ThemeManager.h"
 #include "platform/AppRelauncher.h"
+#include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
 #include "camera/CanonCameraManager.h"
 #include "ui/camera/CameraCapturePanel.h"
@@ -61,14 +61,7 @@ void MainWindow::buildMenus()
     app->addSeparator();
     m_relaunch = app->addAction(QStringLiteral("Quit and Relaunch"));
     m_relaunch->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
-    connect(m_relaunch, &QAction::triggered, this, [] {
-        if (AppRelauncher::startNewCopy()) {
-            QApplication::quit();
-            return;
-        }
-        Log::shared().error("app", "relaunch failed: the new copy could not be started");
-        QApplication::beep();
-    });
+    connect(m_relaunch, &QAction::triggered, this, [] { ui::relaunchApplication(); });
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit %1").arg(QApplication::applicationName()));
     quit->setShortcut(QKeySequence::Quit);

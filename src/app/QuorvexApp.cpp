@@ -12,6 +12,7 @@
 #include "media/LocalPhotosManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "platform/DeviceBrowser.h"
+#include "platform/InstanceChannel.h"
 #include "platform/JournalLogSink.h"
 #include "service/DeepLinkManager.h"
 #include "simulated/SimulatedDevices.h"
@@ -29,6 +30,7 @@ namespace {
 
 const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
 const QString kLogLevelKey = QStringLiteral("prefLogLevel");
+const QString kOpenPrefix = QStringLiteral("open ");
 
 QString paddedBannerLine(const QString& text, int width)
 {
@@ -115,10 +117,38 @@ void QuorvexApp::showMainWindow()
 {
     if (!m_window)
         m_window = new MainWindow(m_camera);
-    m_window->show();
+    bringMainWindowToFront();
+    runStartTask();
+}
+
+void QuorvexApp::bringMainWindowToFront()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    runStartTask();
+}
+
+void QuorvexApp::listenTo(InstanceChannel& channel)
+{
+    connect(&channel, &InstanceChannel::messageReceived, this, &QuorvexApp::handleForwardedMessage);
+}
+
+QString QuorvexApp::openMessage(const QString& url)
+{
+    return kOpenPrefix + url;
+}
+
+void QuorvexApp::handleForwardedMessage(const QString& message)
+{
+    if (!message.startsWith(kOpenPrefix))
+        return;
+    openURLs({message.mid(kOpenPrefix.size())});
+    bringMainWindowToFront();
 }
 
 void QuorvexApp::runStartTask()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ICCCameraManager;
+class InstanceChannel;
 class LocalPhotosManager;
 class PTPCameraManaging;
 class SFTPQueueManager;
@@ -47,6 +48,19 @@ public:
 
     /// Reads each opened URL as a login code.
     void openURLs(const QStringList& urls);
+
+    /// Un-minimizes, raises and activates the main window.
+    void bringMainWindowToFront();
+
+    /// Takes the messages later copies forward over `channel`.
+    void listenTo(InstanceChannel& channel);
+
+    /// The message a later copy sends for a URL it was asked to open.
+    static QString openMessage(const QString& url);
+
+    /// One forwarded message: a URL opened while this copy runs is read as a
+    /// login code and brings the main window to the front.
+    void handleForwardedMessage(const QString& message);
 
     UploadManager& uploadManager() const { return *m_uploadManager; }
     SFTPQueueManager& sftpQueueManager() const { return *m_sftpQueueManager; }

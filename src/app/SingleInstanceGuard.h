@@ -2,7 +2,7 @@
 
 #include <QString>
 
-/// The alert a second copy shows before it ends.
+/// The alerts a copy shows when it ends at start-up because of another copy.
 namespace SingleInstanceGuard {
 
 inline const QString kDefaultInformative = QStringLiteral("Only one instance of this app is allowed.");
@@ -11,5 +11,9 @@ inline const QString kDefaultInformative = QStringLiteral("Only one instance of 
 /// QUORVEX_ALERT_TIMEOUT_MS closes it by itself after that many milliseconds
 /// (for unattended runs).
 void showAlert(const QString& message = {}, const QString& informative = kDefaultInformative);
+
+/// Why this copy ends without running unguarded: logged as an error and shown
+/// in the same kind of alert (with the same timeout).
+void refuseStart(const QString& message, const QString& informative);
 
 } // namespace SingleInstanceGuard

@@ -10,7 +10,8 @@
 
 namespace {
 
-const QString kOpenPrefix = QStringLiteral("open ");
+// How long a relaunched copy waits for the copy it replaces to end.
+constexpr std::chrono::milliseconds kRelaunchWait = std::chrono::seconds(10);
 
 // Arguments that are not options are URLs the desktop asked us to open.
 QStringList urlArguments(const QStringList& arguments)
@@ -37,18 +38,33 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     const bool relaunching = AppRelauncher::hasRelaunchFlag(arguments);
     const QStringList urls = urlArguments(arguments);
+    const QString appId = QString::fromLatin1(Paths::kApplicationId);
+
+    const QString runtime = Paths::runtimeDirectory();
+    if (runtime.isEmpty()) {
+        SingleInstanceGuard::refuseStart(QStringLiteral("Quorvex cannot start"),
+            QStringLiteral("The folder %1 for its lock is not private to this user. "
+                           "Remove it, or set XDG_RUNTIME_DIR, and start Quorvex again.")
+                .arg(Paths::fallbackRuntimeDirectory()));
+        return 1;
+    }
 
     // One copy per user. A relaunched copy waits a little for the old one to end.
-    InstanceChannel channel(Paths::runtimeDirectory(), QString::fromLatin1(Paths::kApplicationId));
-    if (channel.tryLock(relaunching ? std::chrono::seconds(10) : std::chrono::seconds(0))) {
+    InstanceChannel channel(runtime, appId);
+    if (channel.tryLock(relaunching ? kRelaunchWait : std::chrono::seconds(0))) {
         channel.listen();
-    } else if (!relaunching) {
+    } else if (relaunching) {
+        // Running beside the old copy would leave two copies sharing every folder.
+        SingleInstanceGuard::refuseStart(QStringLiteral("Quorvex could not restart"),
+            QStringLiteral("The copy it replaces was still running after %1 seconds. "
+                           "Quit it, then start Quorvex again.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kRelaunchWait).count()));
+        return 1;
+    } else {
         QStringList messages;
         for (const QString& url : urls)
-            messages << kOpenPrefix + url;
-        if (!messages.isEmpty()
-            && InstanceChannel::forward(Paths::runtimeDirectory(), QString::fromLatin1(Paths::kApplicationId),
-                messages))
+            messages << QuorvexApp::openMessage(url);
+        if (!messages.isEmpty() && InstanceChannel::forward(runtime, appId, messages))
             return 0;
         SingleInstanceGuard::showAlert();
         return 0;
@@ -58,10 +74,7 @@ int main(int argc, char** argv)
     QuorvexApp::registerSimulatedDevices();
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());
-    QObject::connect(&channel, &InstanceChannel::messageReceived, &quorvex, [&quorvex](const QString& message) {
-        if (message.startsWith(kOpenPrefix))
-            quorvex.openURLs({message.mid(kOpenPrefix.size())});
-    });
+    quorvex.listenTo(channel);
     quorvex.showMainWindow();
     quorvex.openURLs(urls);
     return QApplication::exec();

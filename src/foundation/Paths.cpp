@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace Paths {
 
 namespace {
@@ -69,7 +74,30 @@ QString resourcesDirectory()
 
 QString runtimeDirectory()
 {
-    return fromEnvOr("XDG_RUNTIME_DIR", QDir::tempPath());
+    const QString xdgRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdgRuntime.isEmpty())
+        return QDir::cleanPath(xdgRuntime);
+    return privateFolder(fallbackRuntimeDirectory());
+}
+
+QString fallbackRuntimeDirectory()
+{
+    return QDir::tempPath() + QStringLiteral("/quorvex-%1").arg(::getuid());
+}
+
+QString privateFolder(const QString& path)
+{
+    // The temp folder is shared by every user: the folder must be ours, a real
+    // folder and closed to others, or anyone could hold our lock or socket.
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return path;
 }
 
 } // namespace Paths

@@ -29,8 +29,19 @@ QString vraxRoot();
 /// does not exist.
 QString resourcesDirectory();
 
-/// Runtime directory for sockets and locks ($XDG_RUNTIME_DIR, else the temp folder).
+/// Runtime directory for sockets and locks: $XDG_RUNTIME_DIR, else the
+/// private folder "quorvex-<uid>" in the temp folder. Empty when that folder
+/// cannot be made private to this user (see privateFolder).
 QString runtimeDirectory();
+
+/// The runtime folder used without $XDG_RUNTIME_DIR, unchecked.
+QString fallbackRuntimeDirectory();
+
+/// `path` as a folder only this user may use: made with mode 0700 when
+/// missing, tightened to 0700 when it is ours but open to others. Empty when it
+/// cannot be made, is not a folder (a symbolic link included) or belongs to
+/// another user.
+QString privateFolder(const QString& path);
 
 /// The application id used for the journal, the desktop file and the single-instance socket.
 inline constexpr const char* kApplicationId = "org.quorvex.Quorvex";

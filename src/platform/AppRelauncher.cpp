@@ -1,5 +1,7 @@
 #include "platform/AppRelauncher.h"
 
+#include "foundation/Log.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -14,6 +16,16 @@ bool startNewCopy(const QString& program)
 {
     const QString path = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
     return QProcess::startDetached(path, {relaunchFlag});
+}
+
+bool relaunch(const QString& program)
+{
+    if (startNewCopy(program)) {
+        QCoreApplication::quit();
+        return true;
+    }
+    Log::shared().error("app", "relaunch failed: the new copy could not be started");
+    return false;
 }
 
 } // namespace AppRelauncher

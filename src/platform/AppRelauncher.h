@@ -13,7 +13,12 @@ inline const QString relaunchFlag = QStringLiteral("--relaunching");
 bool hasRelaunchFlag(const QStringList& arguments);
 
 /// Starts `program` (the running binary by default) detached with the flag.
-/// Returns whether the new copy was started; the caller quits on success.
+/// Returns whether the new copy was started.
 bool startNewCopy(const QString& program = {});
+
+/// Starts the new copy and quits this one; when the copy cannot be started,
+/// logs it and keeps running. Returns whether it started. The views call it
+/// through `ui::relaunchApplication()`, which also beeps on failure.
+bool relaunch(const QString& program = {});
 
 } // namespace AppRelauncher

@@ -33,6 +33,16 @@ QColor gray(ColorScheme scheme)
     return scheme == ColorScheme::light ? QColor(142, 142, 147) : QColor(152, 152, 157);
 }
 
+QColor textBackground(ColorScheme scheme)
+{
+    return scheme == ColorScheme::light ? QColor(Qt::white) : QColor(30, 30, 30);
+}
+
+QColor text(ColorScheme scheme)
+{
+    return scheme == ColorScheme::light ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 } // namespace SystemColors
 
 namespace {

@@ -35,4 +35,7 @@ QColor green(ColorScheme scheme);
 QColor orange(ColorScheme scheme);
 QColor red(ColorScheme scheme);
 QColor gray(ColorScheme scheme);
+/// The ground of text documents (white, or near black), and the text on it.
+QColor textBackground(ColorScheme scheme);
+QColor text(ColorScheme scheme);
 } // namespace SystemColors

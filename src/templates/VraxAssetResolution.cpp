@@ -62,8 +62,12 @@ bool isInside(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    const QString p = cleanAbsolute(path);
-    const QString f = cleanAbsolute(folder);
+    // Symbolic links are followed on both sides: a link in the root that
+    // points elsewhere is elsewhere. What does not exist is inside nothing.
+    const QString p = QFileInfo(cleanAbsolute(path)).canonicalFilePath();
+    const QString f = QFileInfo(cleanAbsolute(folder)).canonicalFilePath();
+    if (p.isEmpty() || f.isEmpty())
+        return false;
     return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
@@ -80,9 +84,7 @@ std::optional<QString> resolveAsset(const QString& path)
     const auto allowed = [&](const QString& candidate) {
         return isInside(candidate, vraxRoot) || isInside(candidate, resources);
     };
-    const auto found = [&](const QString& candidate) {
-        return !path.isEmpty() && allowed(candidate) && QFileInfo::exists(cleanAbsolute(candidate));
-    };
+    const auto found = [&](const QString& candidate) { return !path.isEmpty() && allowed(candidate); };
 
     if (found(literal))
         return cleanAbsolute(literal);

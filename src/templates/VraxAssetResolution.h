@@ -12,7 +12,8 @@
 ///
 /// A template is outside text: whatever it names is only ever read from
 /// inside the shared VRAX root or the resources folder. ".." cannot climb out
-/// of them, and a folder merely beginning with the root's name is not inside.
+/// of them, nor can a symbolic link pointing elsewhere, and a folder merely
+/// beginning with the root's name is not inside.
 namespace VraxAssetResolution {
 
 /// The prefix the maker's templates use for the shared folder. On this
@@ -34,7 +35,8 @@ void dumpBundleStructureOnce(const QString& root);
 /// wrongly packaged resources folder can be told from the log.
 void dumpBundleStructure(const QString& root);
 
-/// True when `path` (made absolute and cleaned) is `folder` or lies below it.
+/// True when `path` exists and, with symbolic links resolved on both sides,
+/// is `folder` or lies below it.
 bool isInside(const QString& path, const QString& folder);
 
 } // namespace VraxAssetResolution

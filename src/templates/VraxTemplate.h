@@ -28,6 +28,6 @@ struct VraxTemplate {
     static constexpr const char* kSampleFolderName = "Samples";
     static constexpr const char* kSampleFileName = "sampleVraxTemplate.xml";
 
-    /// Canvas sides beyond this many units are unreadable: nothing draws them.
+    /// Canvas sides beyond this many units are too large: the renderer refuses them.
     static constexpr double kMaxCanvasSide = 30000.0;
 };

@@ -42,9 +42,8 @@ void VraxTemplateParser::startElement(QStringView name, const QXmlStreamAttribut
 
     if (name == u"layout") {
         if (attributes.hasAttribute(QLatin1String("size"))) {
-            const auto s = size(attributes.value(QLatin1String("size")));
-            if (s && std::abs(s->width()) <= VraxTemplate::kMaxCanvasSide
-                && std::abs(s->height()) <= VraxTemplate::kMaxCanvasSide)
+            // Kept as written, however large: the renderer refuses an oversized canvas and says so.
+            if (const auto s = canvasSize(attributes.value(QLatin1String("size"))))
                 m_size = *s;
         }
     } else if (name == u"layer") {

@@ -100,10 +100,12 @@ std::expected<QImage, VraxRenderError> Renderer::renderInternal(const VraxTempla
 {
     const QSizeF size = t.size;
     const auto fail = [&](VraxRenderError::Kind kind) { return std::unexpected(VraxRenderError{kind, size}); };
+    // An oversized side is too large even when the other side is empty (infinity included).
+    if (size.width() > VraxTemplate::kMaxCanvasSide || size.height() > VraxTemplate::kMaxCanvasSide)
+        return fail(VraxRenderError::Kind::canvasTooLarge);
     if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() < 1 || size.height() < 1)
         return fail(VraxRenderError::Kind::emptyCanvas);
-    if (size.width() > VraxTemplate::kMaxCanvasSide || size.height() > VraxTemplate::kMaxCanvasSide
-        || std::trunc(size.width()) * std::trunc(size.height()) * 4 > double(kMaxCanvasBytes))
+    if (std::trunc(size.width()) * std::trunc(size.height()) * 4 > double(kMaxCanvasBytes))
         return fail(VraxRenderError::Kind::canvasTooLarge);
 
     const int width = std::max(1, static_cast<int>(size.width() * scale));

@@ -21,14 +21,16 @@ bool toAscii(QStringView text, std::string& out)
     return true;
 }
 
-std::optional<std::vector<double>> numberList(QStringView text)
+std::optional<double> readNumber(QStringView text, bool bounded);
+
+std::optional<std::vector<double>> numberList(QStringView text, bool bounded = true)
 {
     std::vector<double> numbers;
     QString piece;
     const auto flush = [&]() -> bool {
         if (piece.isEmpty())
             return true;
-        const auto n = number(piece);
+        const auto n = readNumber(piece, bounded);
         piece.clear();
         if (!n)
             return false;
@@ -85,6 +87,13 @@ QStringView trimmed(QStringView text)
 
 std::optional<double> number(QStringView text)
 {
+    return readNumber(text, true);
+}
+
+namespace {
+
+std::optional<double> readNumber(QStringView text, bool bounded)
+{
     std::string s;
     if (text.isEmpty() || !toAscii(text, s))
         return std::nullopt;
@@ -109,10 +118,12 @@ std::optional<double> number(QStringView text)
     // Out of range either way (overflow or underflow) counts as absurd.
     if (ec != std::errc() || last != end)
         return std::nullopt;
-    if (!std::isfinite(value) || std::fabs(value) > kMaxMagnitude)
+    if (std::isnan(value) || (bounded && (std::isinf(value) || std::fabs(value) > kMaxMagnitude)))
         return std::nullopt;
     return negative ? -value : value;
 }
+
+} // namespace
 
 std::optional<std::int64_t> integer(QStringView text)
 {
@@ -136,6 +147,14 @@ std::optional<std::int64_t> integer(QStringView text)
 std::optional<QSizeF> size(QStringView text)
 {
     const auto numbers = numberList(text);
+    if (!numbers || numbers->size() != 2)
+        return std::nullopt;
+    return QSizeF((*numbers)[0], (*numbers)[1]);
+}
+
+std::optional<QSizeF> canvasSize(QStringView text)
+{
+    const auto numbers = numberList(text, false);
     if (!numbers || numbers->size() != 2)
         return std::nullopt;
     return QSizeF((*numbers)[0], (*numbers)[1]);

@@ -34,6 +34,11 @@ std::optional<std::int64_t> integer(QStringView text);
 std::optional<QSizeF> size(QStringView text);
 std::optional<QRectF> rect(QStringView text);
 
+/// A template's canvas size: as size(), but sides of any magnitude, infinity
+/// included, are read, so that an oversized canvas is refused as too large
+/// instead of being taken for an empty one.
+std::optional<QSizeF> canvasSize(QStringView text);
+
 /// "#RRGGBBAA" or "#RRGGBB" (sRGB), "#", blanks, tabs and line breaks removed
 /// from the ends; each pair an integer in base 16 divided by 255.
 std::optional<VraxColor> color(QStringView text);

@@ -1,7 +1,12 @@
 // Runs the real program twice, as the desktop does when a login URL is opened.
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,10 +14,13 @@ namespace {
 
 class Program {
 public:
-    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {})
+    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {},
+        const QStringList& unset = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(extra);
+        for (const QString& name : unset)
+            env.remove(name);
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(QUORVEX_BINARY));
         m_process.setArguments(arguments);
@@ -79,6 +87,42 @@ TEST(InstanceProcessTest, SecondCopyForwardsLoginURLsAndOtherwiseWarns)
     EXPECT_EQ(plain.process().exitCode(), 0);
     EXPECT_TRUE(plain.output().contains(QStringLiteral("single-instance alert"))) << plain.output().toStdString();
     EXPECT_FALSE(plain.output().contains(kStarted));
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+// Without a runtime folder from the session, the lock lives in a private folder of the user.
+TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUser)
+{
+    QTemporaryDir tmp;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
+    const QStringList unset{QStringLiteral("XDG_RUNTIME_DIR")};
+    Program first({}, env, unset);
+    ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
+    const QString folder = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/org.quorvex.Quorvex.lock")));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    Program second({}, env, unset);
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_TRUE(second.output().contains(QStringLiteral("single-instance alert"))) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains(kStarted));
+}
+
+TEST(InstanceProcessTest, RelaunchedCopyThatCannotTakeTheLockEndsInsteadOfRunningUnguarded)
+{
+    Program first;
+    ASSERT_TRUE(first.waitForOutput(kStarted));
+    QProcessEnvironment quickAlert;
+    quickAlert.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
+    Program relaunched({QStringLiteral("--relaunching")}, quickAlert);
+    ASSERT_TRUE(relaunched.waitForExit(std::chrono::seconds(30)));
+    EXPECT_EQ(relaunched.process().exitCode(), 1);
+    EXPECT_TRUE(relaunched.output().contains(QStringLiteral("Quorvex could not restart"))) << relaunched.output().toStdString();
+    EXPECT_FALSE(relaunched.output().contains(kStarted));
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 

@@ -1,7 +1,10 @@
 #include "platform/AppRelauncher.h"
 #include "platform/InstanceChannel.h"
+#include "support/RecordingLogSink.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -75,6 +78,30 @@ TEST(AppRelauncherTest, OnlyTheExactFlagCounts)
     EXPECT_FALSE(AppRelauncher::hasRelaunchFlag({"quorvex", "--relaunching=1"}));
     EXPECT_FALSE(AppRelauncher::hasRelaunchFlag({"quorvex", "--Relaunching"}));
     EXPECT_FALSE(AppRelauncher::hasRelaunchFlag({"--relaunching"})); // the program path is not an argument
+}
+
+// The one operation behind the menu command and the settings screen's button.
+TEST(AppRelauncherTest, RelaunchStartsTheNewCopyWithTheFlagOrKeepsRunning)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("arguments"));
+    const QString program = dir.filePath(QStringLiteral("quorvex"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/arguments\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    testsupport::ScopedLogCapture log;
+    EXPECT_TRUE(AppRelauncher::relaunch(program));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(record).size() > 0; }));
+    QFile arguments(record);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), QByteArray("--relaunching\n"));
+
+    EXPECT_FALSE(AppRelauncher::relaunch(dir.filePath(QStringLiteral("missing"))));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message, QStringLiteral("relaunch failed: the new copy could not be started"));
 }
 
 } // namespace

@@ -103,6 +103,47 @@ TEST_F(VraxAssetResolutionTest, PathsNeverLeaveTheRoots)
     EXPECT_EQ(resolveAsset(outside), bundled);
 }
 
+// Links are followed before the confinement: one pointing out of a root is refused
+// like the place it points to; one pointing within the roots still works.
+TEST_F(VraxAssetResolutionTest, SymbolicLinksAreJudgedByWhereTheyPoint)
+{
+    const QString secret = VraxTree::write(tree.base() + QStringLiteral("/private/secret.png"));
+    const QString inside = VraxTree::write(tree.root() + QStringLiteral("/Graphics/Cat/real.png"));
+    VraxTree::mkdir(tree.root() + QStringLiteral("/Graphics/Links"));
+    const auto link = [](const QString& target, const QString& at) {
+        EXPECT_TRUE(QFile::link(target, at)) << at.toStdString();
+        return at;
+    };
+
+    const QString outFile = link(secret, tree.root() + QStringLiteral("/Graphics/Links/out.png"));
+    const QString outFolder = link(tree.base() + QStringLiteral("/private"), tree.root() + QStringLiteral("/Graphics/Away"));
+    link(secret, tree.resources() + QStringLiteral("/flat.png"));
+    const QString refused[] = {
+        outFile,
+        QStringLiteral("/Users/Shared/Vantrell/VRAX/Graphics/Links/out.png"),
+        outFolder + QStringLiteral("/secret.png"),
+        tree.root() + QStringLiteral("/Graphics/Cat/flat.png"), // only the flat name in the resources matches
+    };
+    for (const QString& path : refused)
+        EXPECT_FALSE(resolveAsset(path)) << path.toStdString();
+
+    const QString inFile = link(inside, tree.root() + QStringLiteral("/Graphics/Links/in.png"));
+    const QString inFolder = link(tree.root() + QStringLiteral("/Graphics/Cat"), tree.root() + QStringLiteral("/Graphics/Same"));
+    const QString toRoot = link(inside, tree.resources() + QStringLiteral("/shared.png"));
+    EXPECT_EQ(resolveAsset(inFile), inFile);
+    EXPECT_EQ(resolveAsset(inFolder + QStringLiteral("/real.png")), inFolder + QStringLiteral("/real.png"));
+    EXPECT_EQ(resolveAsset(tree.root() + QStringLiteral("/Graphics/Cat/shared.png")), toRoot);
+
+    // A root that is itself reached through a link still holds its files.
+    const QString rootLink = link(tree.root(), tree.base() + QStringLiteral("/root-link"));
+    qputenv("QUORVEX_VRAX_ROOT", rootLink.toUtf8());
+    EXPECT_EQ(resolveAsset(rootLink + QStringLiteral("/Graphics/Cat/real.png")),
+        rootLink + QStringLiteral("/Graphics/Cat/real.png"));
+    EXPECT_EQ(resolveAsset(inside), inside);
+    EXPECT_FALSE(resolveAsset(rootLink + QStringLiteral("/Graphics/Links/out.png")));
+    qputenv("QUORVEX_VRAX_ROOT", tree.root().toUtf8());
+}
+
 TEST_F(VraxAssetResolutionTest, DumpListsAResourcesFolderWithoutVrax)
 {
     for (int i = 0; i < 55; ++i)

@@ -4,6 +4,7 @@
 #include "templates/VraxPackageParser.h"
 #include "templates/VraxSerializerEdits.h"
 #include "templates/VraxTemplateParser.h"
+#include "templates/VraxTemplateRenderer.h"
 
 #include <QStringDecoder>
 
@@ -28,8 +29,12 @@ void fuzzVraxReaders(const std::uint8_t* data, std::size_t size)
     if (const auto t = VraxTemplateParser().parseData(bytes)) {
         if (qsizetype(t->layers.size()) > bytes.count('<'))
             broken("more layers than tags");
-        if (std::abs(t->size.width()) > VraxTemplate::kMaxCanvasSide || std::abs(t->size.height()) > VraxTemplate::kMaxCanvasSide)
-            broken("canvas beyond its bound");
+        // Refused before anything is allocated, so cheap to check here.
+        if (t->size.width() > VraxTemplate::kMaxCanvasSide || t->size.height() > VraxTemplate::kMaxCanvasSide) {
+            const auto image = VraxTemplateRenderer::render(*t);
+            if (image || image.error().kind != VraxRenderError::Kind::canvasTooLarge)
+                broken("oversized canvas not refused as too large");
+        }
     }
     if (const auto c = VraxCanvasParser().parse(bytes, path); c && c->id != path)
         broken("canvas id");

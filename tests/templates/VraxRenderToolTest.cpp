@@ -60,7 +60,7 @@ TEST(VraxRenderTool, FailuresEndWithOneLine)
         QString message;
     };
     const Case cases[] = {
-        {{huge, out}, huge + QStringLiteral(": template size 20000 x 20000 is larger than a canvas may be")},
+        {{huge, out}, huge + QStringLiteral(": template size 20000 x 20000 is too large for a canvas")},
         {{missing, out}, missing + QStringLiteral(": Could not open XML file")},
         {{huge, out, QStringLiteral("--slot"), QStringLiteral("image1=") + missing},
             QStringLiteral("cannot read the picture for slot image1: ") + missing},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 
 namespace {
@@ -88,10 +90,10 @@ TEST_P(VraxTemplateParserTest, LayoutSizes)
         {"<layout size=\"{1200}\"/>", {0, 0}},
         // A literal tab in an attribute is a blank to XML; a character reference stays a tab.
         {"<layout size=\"{1200,&#9;1800}\"/>", {0, 0}},
-        // Absurd canvases are unreadable: nothing could draw them.
-        {"<layout size=\"{30001, 100}\"/>", {0, 0}},
-        {"<layout size=\"{1e12, 1e12}\"/>", {0, 0}},
-        {"<layout size=\"{inf, 10}\"/>", {0, 0}},
+        // Oversized canvases are read as written; the renderer refuses them as too large.
+        {"<layout size=\"{30001, 100}\"/>", {30001, 100}},
+        {"<layout size=\"{1e12, 1e12}\"/>", {1e12, 1e12}},
+        {"<layout size=\"{nan, 10}\"/>", {0, 0}},
         {"<root><layout size=\"{10, 20}\"/><layout size=\"bad\"/></root>", {10, 20}},
     };
     for (const auto& c : cases) {
@@ -100,6 +102,9 @@ TEST_P(VraxTemplateParserTest, LayoutSizes)
         EXPECT_EQ(t->size, c.expected) << c.document.toStdString();
         EXPECT_TRUE(t->layers.empty());
     }
+    const auto infinite = parsed("<layout size=\"{inf, 10}\"/>");
+    ASSERT_TRUE(infinite);
+    EXPECT_TRUE(std::isinf(infinite->size.width()));
 }
 
 TEST_P(VraxTemplateParserTest, LayerAttributes)

@@ -143,7 +143,7 @@ TEST_F(VraxTemplatePickerControllerTest, OversizedTemplateSaysWhy)
     auto picker = opened(QString());
     ASSERT_TRUE(settled(*picker));
     EXPECT_FALSE(picker->previewImage());
-    EXPECT_EQ(picker->previewFailure(), QStringLiteral("template size 25000 x 25000 is larger than a canvas may be"));
+    EXPECT_EQ(picker->previewFailure(), QStringLiteral("template size 25000 x 25000 is too large for a canvas"));
 }
 
 // Only the newest choice's render may land, whichever finishes first.

@@ -64,6 +64,8 @@ TEST_F(VraxTemplateRendererTest, SizesOutsideTheCanvasBoundGiveAReason)
         {{nan, 10}, VraxRenderError::Kind::emptyCanvas},
         {{1e12, 1e12}, VraxRenderError::Kind::canvasTooLarge},
         {{30001, 10}, VraxRenderError::Kind::canvasTooLarge},
+        {{40000, 0}, VraxRenderError::Kind::canvasTooLarge}, // too large wins over empty
+        {{std::numeric_limits<double>::infinity(), 10}, VraxRenderError::Kind::canvasTooLarge},
         {{20000, 20000}, VraxRenderError::Kind::canvasTooLarge}, // 1.6 GB
     };
     for (const auto& c : cases) {
@@ -72,7 +74,7 @@ TEST_F(VraxTemplateRendererTest, SizesOutsideTheCanvasBoundGiveAReason)
         EXPECT_EQ(result.error().kind, c.kind);
     }
     EXPECT_EQ(render(VraxTemplate{{1e12, 1e12}, {}}).error().message(),
-        QStringLiteral("template size 1e+12 x 1e+12 is larger than a canvas may be"));
+        QStringLiteral("template size 1e+12 x 1e+12 is too large for a canvas"));
     EXPECT_TRUE(render(VraxTemplate{{11000, 11000}, {}})); // 484 MB is still allowed
 }
 

@@ -133,6 +133,12 @@ TEST_F(VraxTemplateSidebarControllerTest, FailedThumbnailsSayWhy)
     EXPECT_EQ(s->thumbnailFailure(empty), QStringLiteral("template size 0 x 0 is less than one pixel on a side"));
     EXPECT_FALSE(s->thumbnail(empty));
 
+    const QString wide = VraxTree::write(folder + QStringLiteral("/Wide.xml"), "<layout size=\"{40000, 1200}\"/>");
+    s->requestThumbnail(wide);
+    ASSERT_TRUE(done(*s, wide));
+    EXPECT_EQ(s->thumbnailState(wide), State::failed);
+    EXPECT_EQ(s->thumbnailFailure(wide), QStringLiteral("template size 40000 x 1200 is too large for a canvas"));
+
     const QStringList lines = log.messages();
     EXPECT_EQ(lines.filter(QStringLiteral("Missing.xml")),
         (QStringList{QStringLiteral("sidebar cell rendering Missing.xml"),

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
+#include "presentation/ThemeManager.h"
 #include "platform/FileManager.h"
 
 #include <QApplication>
@@ -19,19 +20,20 @@
 
 namespace {
 
-const QColor kErrorColor(0xFF, 0x3B, 0x30);
-const QColor kInfoColor(0x0A, 0x84, 0xFF);
-const QColor kDebugColor(0x8E, 0x8E, 0x93);
+ColorScheme currentScheme()
+{
+    return colorScheme(ThemeManager::shared().current());
+}
 
-QColor colorFor(LogViewerModel::LineKind kind, const QPalette& palette)
+QColor colorFor(LogViewerModel::LineKind kind, ColorScheme scheme)
 {
     switch (kind) {
-    case LogViewerModel::LineKind::error: return kErrorColor;
-    case LogViewerModel::LineKind::debug: return kDebugColor;
-    case LogViewerModel::LineKind::info: return kInfoColor;
+    case LogViewerModel::LineKind::error: return SystemColors::red(scheme);
+    case LogViewerModel::LineKind::debug: return SystemColors::gray(scheme);
+    case LogViewerModel::LineKind::info: return SystemColors::blue(scheme);
     case LogViewerModel::LineKind::plain: break;
     }
-    return palette.color(QPalette::Text);
+    return SystemColors::text(scheme);
 }
 
 // Rows in their level colour; the text is never interpreted as markup.
@@ -42,7 +44,7 @@ public:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const auto kind = static_cast<LogViewerModel::LineKind>(index.data(LogViewerModel::LineKindRole).toInt());
-        option->palette.setColor(QPalette::Text, colorFor(kind, option->palette));
+        option->palette.setColor(QPalette::Text, colorFor(kind, currentScheme()));
     }
 };
 
@@ -62,8 +64,16 @@ QString chipStyle(const QColor& color)
 LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     : QWidget(parent)
     , m_model(new LogViewerModel(this))
+    , m_surface(new QWidget(this))
 {
     setWindowTitle(QStringLiteral("Logs"));
+    // The whole screen stands on the text background, whatever the theme paints
+    // around it; its colours are set on this inner widget so that a palette
+    // given to the window from outside does not replace them.
+    m_surface->setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_surface);
     m_model->setOverridePath(overridePath);
 
     auto* toolbar = new QHBoxLayout;
@@ -95,9 +105,9 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     auto* show = new QLabel(QStringLiteral("Show:"), this);
     show->setEnabled(false);
     switches->addWidget(show);
-    m_chips[0] = makeChip(QStringLiteral("Errors"), kErrorColor);
-    m_chips[1] = makeChip(QStringLiteral("Info"), kInfoColor);
-    m_chips[2] = makeChip(QStringLiteral("Debug"), kDebugColor);
+    m_chips[0] = makeChip(QStringLiteral("Errors"));
+    m_chips[1] = makeChip(QStringLiteral("Info"));
+    m_chips[2] = makeChip(QStringLiteral("Debug"));
     for (QToolButton* chip : m_chips)
         switches->addWidget(chip);
     switches->addStretch();
@@ -144,7 +154,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     m_stack->addWidget(empty);
     m_stack->addWidget(m_list);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(m_surface);
     layout->addLayout(toolbar);
     layout->addLayout(search);
     layout->addLayout(switches);
@@ -161,16 +171,51 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     connect(m_reveal, &QToolButton::clicked, this, [] { FileManager::reveal(sharedFiles()); });
     connect(m_copyPaths, &QToolButton::clicked, this,
         [] { QApplication::clipboard()->setText(sharedFiles().join(QLatin1Char('\n'))); });
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &LogViewerView::applyColors);
+    applyColors();
     updateState();
 }
 
-QToolButton* LogViewerView::makeChip(const QString& title, const QColor& color)
+QColor LogViewerView::rowColor(LogViewerModel::LineKind kind)
 {
-    auto* chip = new QToolButton(this);
+    return colorFor(kind, currentScheme());
+}
+
+void LogViewerView::applyColors()
+{
+    const ColorScheme scheme = currentScheme();
+    const QColor ground = SystemColors::textBackground(scheme);
+    const QColor text = SystemColors::text(scheme);
+    QColor dimmed = text;
+    dimmed.setAlphaF(0.55f);
+    QPalette p = m_surface->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase})
+            p.setColor(group, role, ground);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            p.setColor(group, role, text);
+        p.setColor(group, QPalette::PlaceholderText, dimmed);
+    }
+    // Dimmed labels ("Show:", the count) are disabled ones.
+    p.setColor(QPalette::Disabled, QPalette::Window, ground);
+    p.setColor(QPalette::Disabled, QPalette::Base, ground);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+    m_surface->setPalette(p);
+
+    const LogViewerModel::LineKind kinds[] = {
+        LogViewerModel::LineKind::error, LogViewerModel::LineKind::info, LogViewerModel::LineKind::debug};
+    for (int i = 0; i < 3; ++i)
+        m_chips[i]->setStyleSheet(chipStyle(colorFor(kinds[i], scheme)));
+    m_list->viewport()->update();
+}
+
+QToolButton* LogViewerView::makeChip(const QString& title)
+{
+    auto* chip = new QToolButton(m_surface);
     chip->setText(title);
     chip->setCheckable(true);
     chip->setChecked(true);
-    chip->setStyleSheet(chipStyle(color));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto updateIcon = [chip](bool on) {
         chip->setIcon(QIcon::fromTheme(on ? QStringLiteral("checkmark") : QStringLiteral("view-hidden")));

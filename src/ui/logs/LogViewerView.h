@@ -32,14 +32,19 @@ public:
     /// The files the reveal and copy items offer: every file of the log's file sink.
     static QStringList sharedFiles();
 
+    /// The colour of a row of this kind on the text background of the current theme.
+    static QColor rowColor(LogViewerModel::LineKind kind);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QToolButton* makeChip(const QString& title, const QColor& color);
+    QToolButton* makeChip(const QString& title);
     void updateState();
+    void applyColors();
 
     LogViewerModel* m_model;
+    QWidget* m_surface;
     QLineEdit* m_filter;
     QToolButton* m_chips[3]{};
     QLabel* m_count;

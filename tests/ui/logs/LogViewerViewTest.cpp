@@ -3,8 +3,11 @@
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -13,6 +16,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +56,67 @@ TEST_F(LogViewerViewTest, ShowsTheCurrentLogAndFollowsItsEnd)
     view.filterField()->setText(QStringLiteral("LINE 19"));
     view.chip(LogLevel::info)->click();
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("11 of 202")); // 19, 190..199
-    view.grab().save(QDir::currentPath() + QStringLiteral("/log-viewer.png"));
+}
+
+double luminance(const QColor& color)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The screen stands on the text background in every theme, the brand theme
+// (the default) first, and every kind of row is drawn readably on it.
+TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("app-0.log"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("2026-01-02 10:00:00.000 [E] [camera] Connection lost\n"
+              "2026-01-02 10:00:01.000 [I] [upload] Sent ma123456789012345.jpg\n"
+              "2026-01-02 10:00:02.000 [D] [ptp] GetEvent answered 0x2001\n"
+              "    continued without a level marker\n");
+    out.close();
+    using Kind = LogViewerModel::LineKind;
+    const Kind kinds[] = {Kind::error, Kind::info, Kind::debug, Kind::plain};
+
+    uitest::inThemes(QStringLiteral("log-viewer"), {AppTheme::pictavo, AppTheme::dark, AppTheme::light},
+        [&](const QString& shot) {
+            LogViewerView view(file);
+            view.resize(560, 260);
+            view.show();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->filteredCount() == 4; }));
+            const QImage image = view.grab().toImage();
+            image.save(shot);
+            const QColor ground = view.listView()->viewport()->palette().color(QPalette::Base);
+            EXPECT_EQ(image.pixelColor(1, 1), ground) << shot.toStdString();
+            EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 4), ground) << shot.toStdString();
+
+            for (int row = 0; row < 4; ++row) {
+                const QColor color = LogViewerView::rowColor(kinds[row]);
+                EXPECT_GE(contrast(color, ground), 3.0) << shot.toStdString() << " row " << row;
+                // The row's text is painted in that colour.
+                const QRect rect = view.listView()->visualRect(view.model()->index(row, 0)).translated(
+                    view.listView()->viewport()->mapTo(&view, QPoint(0, 0)));
+                bool painted = false;
+                for (int y = rect.top(); y <= rect.bottom() && !painted; ++y) {
+                    for (int x = rect.left(); x <= rect.right() && !painted; ++x) {
+                        const QColor p = image.pixelColor(x, y);
+                        painted = std::abs(p.red() - color.red()) + std::abs(p.green() - color.green())
+                                + std::abs(p.blue() - color.blue())
+                            < 40;
+                    }
+                }
+                EXPECT_TRUE(painted) << shot.toStdString() << " row " << row;
+            }
+        });
 }
 
 TEST_F(LogViewerViewTest, NoFileSinkShowsTheEmptyStateAndDisablesSharing)

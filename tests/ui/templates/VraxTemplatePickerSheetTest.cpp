@@ -141,7 +141,7 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
     auto sheet = open(key, QString());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->controller().isRenderingPreview(); }));
     EXPECT_EQ(sheet->previewPane()->showing(), VraxTemplatePreviewPane::Showing::noPreview);
-    EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("larger than a canvas may be")));
+    EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("too large for a canvas")));
     EXPECT_TRUE(sheet->confirmButton()->isEnabled()); // it can still be chosen
 }
 

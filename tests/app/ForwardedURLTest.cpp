@@ -1,0 +1,60 @@
+// A login link opened while the program runs reaches it from a later copy.
+#include "app/QuorvexApp.h"
+#include "platform/InstanceChannel.h"
+#include "service/DeepLinkManager.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ForwardedURLTest, AForwardedLinkBringsTheMinimizedWindowToTheFront)
+{
+    QTemporaryDir dir;
+    InstanceChannel channel(dir.path(), QStringLiteral("app"));
+    ASSERT_TRUE(channel.tryLock());
+    ASSERT_TRUE(channel.listen());
+    QuorvexApp app;
+    app.listenTo(channel);
+    app.showMainWindow();
+    MainWindow* window = app.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // The operator minimized the program and works in another window.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    window->showMinimized();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(window->isMinimized());
+    ASSERT_FALSE(window->isActiveWindow());
+    DeepLinkManager::shared().setPendingLogin(std::nullopt);
+
+    auto sent = QtConcurrent::run([&] {
+        return InstanceChannel::forward(dir.path(), QStringLiteral("app"),
+            {QuorvexApp::openMessage(QStringLiteral("quasken:Studio 1,LOC42"))});
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sent.isFinished(); }));
+    ASSERT_TRUE(sent.result());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([] { return DeepLinkManager::shared().pendingLogin().has_value(); }));
+    EXPECT_EQ(DeepLinkManager::shared().pendingLogin()->account, QStringLiteral("Studio 1"));
+    DeepLinkManager::shared().setPendingLogin(std::nullopt);
+
+    // Any other forwarded text neither logs in nor raises the window.
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    app.handleForwardedMessage(QStringLiteral("activate"));
+    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(other.isActiveWindow());
+}
+
+} // namespace
