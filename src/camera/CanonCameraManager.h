@@ -129,6 +129,8 @@ public:
     void stopSearching() override;
     void disconnect() override;
     void takePicture() override;
+    /// Starts the capture session when it is not running, then `takePicture()`.
+    void captureAndDownload() override;
     void setAperture(const QString& label) override;
     void setShutterSpeed(const QString& label) override;
     void setISO(const QString& label) override;
@@ -253,6 +255,7 @@ public:
 
     // The coroutines behind the operations, for callers that wait for the end.
     Co::Task<> takePictureTask();
+    Co::Task<> captureAndDownloadTask();
     Co::Task<> debugPollEventsTask();
     Co::Task<> debugDownloadAllTask();
     Co::Task<> debugCollectHandlesTask();

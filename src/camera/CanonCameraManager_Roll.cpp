@@ -210,8 +210,9 @@ Co::Task<> CanonCameraManager::downloadAllItemsTask()
     // Checked first: a full card must not fill the disk half-way and then fail file by file.
     qint64 needed = 0;
     if (m_connectedCamera) {
+        // A size the camera cannot give is 4 GiB or more.
         for (const CameraFile& file : m_connectedCamera->mediaFiles())
-            needed += qint64(file.fileSize);
+            needed += file.fileSizeKnown ? qint64(file.fileSize) : qint64(0xFFFFFFFF);
     }
     const QString folder = cameraRollDownloadDirectory();
     QDir().mkpath(folder);
@@ -246,7 +247,8 @@ Co::Task<> CanonCameraManager::autoDownloadTask(CameraItem item)
     }
     const auto decode = [path = *result]() -> std::optional<QImage> {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // A movie is never read whole into memory for a picture it does not hold.
+        if (file.size() > PlatformImage::kMaxDecodedBytes || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return PlatformImage::from(file.readAll());
     };

@@ -1,4 +1,4 @@
-// Shutter release with the wait for the new object.
+// Shutter release with the wait for the new object, and the screens' shutter that also brings the photo in.
 #include "camera/CanonCameraManager.h"
 
 #include "foundation/Log.h"
@@ -44,6 +44,28 @@ Co::Task<> CanonCameraManager::takePictureTask()
     Log::shared().debug("ptp", QStringLiteral("shutter fired OK \u2014 polling until handle appears\u2026"));
     co_await pollUntilNewHandle();
     m_isCapturing = false;
+}
+
+void CanonCameraManager::captureAndDownload()
+{
+    spawn(captureAndDownloadTask());
+}
+
+Co::Task<> CanonCameraManager::captureAndDownloadTask()
+{
+    if (!m_controller) {
+        setLastErrorMessage(QStringLiteral("No camera connected"));
+        co_return;
+    }
+    // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
+    if (!isSessionRunning()) {
+        co_await debugStartSessionTask();
+        if (!isSessionRunning()) {
+            setLastErrorMessage(QStringLiteral("Capture failed: the capture session could not start"));
+            co_return;
+        }
+    }
+    co_await takePictureTask();
 }
 
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)

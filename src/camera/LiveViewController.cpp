@@ -206,6 +206,7 @@ Co::Task<> LiveViewController::takePhotoTask()
 {
     stopStreaming();
     co_await m_manager.pause(kShutterDelay);
+    m_manager.captureAndDownload();
     emit shutterRequested();
 }
 

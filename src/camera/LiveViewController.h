@@ -60,7 +60,7 @@ public:
     // Operations.
     void startStreaming();
     void stopStreaming();
-    /// Stops the stream, waits 150 ms and asks for the shutter.
+    /// Stops the stream, waits 150 ms and has the manager take the photo and bring it in.
     void takePhoto();
     // The debug panel.
     void startLiveView();
@@ -69,7 +69,7 @@ public:
 
 signals:
     void changed();
-    /// "Take Photo": the presenter releases the shutter.
+    /// "Take Photo" has asked the manager for the photo.
     void shutterRequested();
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/BulkPipe.h"
 #include "platform/CameraDeviceError.h"
 #include "platform/CameraFile.h"
+#include "platform/PTPCatalogue.h"
 #include "platform/UsbDeviceInfo.h"
 #include "ptp/PTPDeviceInfo.h"
 #include "ptp/PTPEvent.h"
@@ -19,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class PTPCatalogue;
 class UsbPTPTransport;
 
 /// Why one file could not be deleted.
@@ -95,12 +95,18 @@ public:
     QFuture<std::expected<std::vector<CameraFile>, CameraDeviceError>> requestCatalogue();
     QFuture<std::expected<QImage, CameraDeviceError>> requestThumbnail(const CameraFile& file);
     /// Copies a file into `folder` under `saveAsName` (reduced to a safe base
-    /// name), written to a temporary name and renamed. Without `overwrite` an
-    /// existing file keeps its name and the copy gets a free one ("name-1.jpg").
-    /// Gives the name the copy was saved under.
+    /// name). Large files come in pieces straight to the disk (see
+    /// `ObjectTransferLimits`); the copy gets its name only once it is complete
+    /// and as large as the camera said, else nothing is left. Without
+    /// `overwrite` an existing file keeps its name and the copy gets a free one
+    /// ("name-1.jpg"). Gives the name the copy was saved under.
     QFuture<std::expected<QString, CameraDeviceError>> requestDownload(
         const CameraFile& file, const QString& folder, const QString& saveAsName, bool overwrite);
     QFuture<CameraDeleteResult> requestDeleteFiles(const std::vector<CameraFile>& files);
+
+    /// How later downloads fetch their files.
+    const ObjectTransferLimits& objectTransferLimits() const { return m_transferLimits; }
+    void setObjectTransferLimits(ObjectTransferLimits limits) { m_transferLimits = limits; }
 
 signals:
     /// The session opened (no error) or could not be opened.
@@ -144,6 +150,7 @@ private:
     std::shared_ptr<PTPCatalogue> m_catalogue;
     bool m_catalogueRead = false;
     std::vector<CameraFile> m_mediaFiles;
+    ObjectTransferLimits m_transferLimits;
     std::shared_ptr<Relay> m_relay;
     QThreadPool m_worker;
 };

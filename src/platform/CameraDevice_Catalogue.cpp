@@ -1,8 +1,8 @@
 // The catalogue of a camera device: files, thumbnails, downloads, deletion.
 #include "platform/CameraDevice.h"
 
-#include "foundation/AtomicFile.h"
 #include "foundation/FileSystem.h"
+#include "foundation/PendingFile.h"
 #include "foundation/PlatformImage.h"
 #include "platform/CameraDeviceRelay.h"
 #include "platform/CameraFileName.h"
@@ -21,6 +21,8 @@ constexpr std::uint16_t kObjectRemoved = 0x4003;
 constexpr std::uint16_t kStoreAdded = 0x4004;
 constexpr std::uint16_t kStoreRemoved = 0x4005;
 constexpr std::uint16_t kTransactionCancelled = 0x201F;
+/// Free names looked for when others keep taking them first.
+constexpr int kMaxNameAttempts = 100;
 
 CameraDeleteFailure::Reason reasonFor(const CameraDeviceError& error)
 {
@@ -38,6 +40,42 @@ CameraDeleteFailure::Reason reasonFor(const CameraDeviceError& error)
         return Reason::canceled;
     default:
         return Reason::other;
+    }
+}
+
+CameraDeviceError fileSystemError(const FileSystemError& error)
+{
+    return CameraDeviceError { CameraDeviceError::Kind::fileSystem, error.message(), 0 };
+}
+
+// The file's bytes under a safe name in `folder`; the name it got.
+std::expected<QString, CameraDeviceError> copyToFolder(PTPCatalogue& catalogue, const CameraFile& file,
+    const QString& folder, const QString& saveAsName, bool overwrite, const ObjectTransferLimits& limits)
+{
+    if (auto made = FileSystem::ensureDirectory(folder); !made)
+        return std::unexpected(fileSystemError(made.error()));
+    auto pending = PendingFile::create(folder);
+    if (!pending)
+        return std::unexpected(fileSystemError(pending.error()));
+    // A failed copy drops the pending file: no part of it is left under any name.
+    if (auto copied = catalogue.copyObject(file, *pending, limits); !copied)
+        return std::unexpected(copied.error());
+    // The name comes from outside: one safe component, never a path.
+    const QString name = CameraFileName::safeBaseName(saveAsName);
+    if (overwrite) {
+        auto saved = pending->commit(folder + QLatin1Char('/') + name, PendingFile::IfExists::replace);
+        if (!saved)
+            return std::unexpected(fileSystemError(saved.error()));
+        return name;
+    }
+    // A name taken between the look and the link: the next free one.
+    for (int attempt = 1;; ++attempt) {
+        const QString free = CameraFileName::unusedName(folder, name);
+        auto saved = pending->commit(folder + QLatin1Char('/') + free, PendingFile::IfExists::fail);
+        if (saved)
+            return free;
+        if (saved.error().code != std::errc::file_exists || attempt == kMaxNameAttempts)
+            return std::unexpected(fileSystemError(saved.error()));
     }
 }
 
@@ -92,20 +130,10 @@ QFuture<std::expected<QString, CameraDeviceError>> CameraDevice::requestDownload
     using Result = std::expected<QString, CameraDeviceError>;
     if (!m_catalogue)
         return failedFuture<Result>(std::unexpected(CameraDeviceError::gone()));
-    return QtConcurrent::run(&m_worker, [catalogue = m_catalogue, file, folder, saveAsName, overwrite]() -> Result {
-        auto bytes = catalogue->object(file);
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        if (auto made = FileSystem::ensureDirectory(folder); !made)
-            return std::unexpected(CameraDeviceError{CameraDeviceError::Kind::fileSystem, made.error().message(), 0});
-        // The name comes from outside: one safe component, never a path.
-        QString name = CameraFileName::safeBaseName(saveAsName);
-        if (!overwrite)
-            name = CameraFileName::unusedName(folder, name);
-        if (auto written = AtomicFile::write(folder + QLatin1Char('/') + name, *bytes); !written)
-            return std::unexpected(CameraDeviceError{CameraDeviceError::Kind::fileSystem, written.error(), 0});
-        return name;
-    });
+    return QtConcurrent::run(
+        &m_worker, [catalogue = m_catalogue, file, folder, saveAsName, overwrite, limits = m_transferLimits] {
+            return copyToFolder(*catalogue, file, folder, saveAsName, overwrite, limits);
+        });
 }
 
 QFuture<CameraDeleteResult> CameraDevice::requestDeleteFiles(const std::vector<CameraFile>& files)

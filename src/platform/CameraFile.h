@@ -18,8 +18,9 @@ struct CameraFile {
     /// The capture date, in the camera's local time; none when the device gives none.
     std::optional<QDateTime> creationDate;
     std::optional<QDateTime> modificationDate;
-    /// Bytes; 0 when unknown (the dataset's 32-bit field reads 0xFFFFFFFF above 4 GB).
+    /// Bytes; 0 when unknown (the dataset's 32-bit field reads 0xFFFFFFFF from 4 GiB on).
     std::uint64_t fileSize = 0;
+    bool fileSizeKnown = true;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint16_t format = 0;

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint16_t kFormatAssociation = 0x3001;
 constexpr std::uint32_t kAllStorages = 0xFFFFFFFF;
+/// What the 32-bit size field of an object info says from 4 GiB on.
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 /// More handles than any card holds: a count past it is corrupt data.
 constexpr std::uint32_t kMaxHandles = 100000;
 
@@ -111,7 +113,8 @@ std::expected<std::optional<CameraFile>, CameraDeviceError> PTPCatalogue::read(s
         entry.name = info->filename;
         entry.creationDate = CameraFile::parsePTPDate(info->captureDate);
         entry.modificationDate = CameraFile::parsePTPDate(info->modificationDate);
-        entry.fileSize = info->compressedSize == 0xFFFFFFFF ? 0 : info->compressedSize;
+        entry.fileSizeKnown = info->compressedSize != kUnknownSize;
+        entry.fileSize = entry.fileSizeKnown ? info->compressedSize : 0;
         entry.width = info->imagePixWidth;
         entry.height = info->imagePixHeight;
         entry.format = info->objectFormat;
@@ -136,11 +139,6 @@ void PTPCatalogue::forgetStorage(std::uint32_t storageId)
 std::expected<QByteArray, CameraDeviceError> PTPCatalogue::thumbnail(const CameraFile& file)
 {
     return data(PTPOpcode::getThumb, {file.handle}, QStringLiteral("the thumbnail of %1").arg(file.name));
-}
-
-std::expected<QByteArray, CameraDeviceError> PTPCatalogue::object(const CameraFile& file)
-{
-    return data(PTPOpcode::getObject, {file.handle}, QStringLiteral("the file %1").arg(file.name));
 }
 
 std::expected<void, CameraDeviceError> PTPCatalogue::remove(const CameraFile& file)

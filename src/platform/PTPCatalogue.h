@@ -6,6 +6,22 @@
 
 #include <QByteArray>
 
+class PendingFile;
+
+/// How a file's bytes come from the camera. Both sizes are capped by the
+/// transport's data-in bound.
+struct ObjectTransferLimits {
+    /// About half a second of USB 2.0: the command and response of each piece
+    /// cost well under 1 % of it, and a download never holds more in memory.
+    static constexpr qsizetype kDefaultChunkBytes = 16 * 1024 * 1024;
+
+    /// Files up to this size come in one GetObject; larger ones, and files of
+    /// unknown size, in pieces (GetPartialObject).
+    qsizetype wholeObjectBytes = kDefaultChunkBytes;
+    /// The most one piece asks for.
+    qsizetype chunkBytes = kDefaultChunkBytes;
+};
+
 #include <expected>
 #include <map>
 #include <memory>
@@ -14,7 +30,7 @@
 
 /// The files on a camera, read with the standard PTP operations
 /// (GetStorageIDs, GetObjectHandles, GetObjectInfo, GetThumb, GetObject,
-/// DeleteObject). Each operation is a transaction of its own on the camera's
+/// GetPartialObject, DeleteObject). Each operation is a transaction of its own on the camera's
 /// transport, so tethering commands take their turns in between. Object
 /// infos are kept, so a second reading asks only for new handles.
 ///
@@ -32,13 +48,19 @@ public:
     void forgetStorage(std::uint32_t storageId);
 
     std::expected<QByteArray, CameraDeviceError> thumbnail(const CameraFile& file);
-    std::expected<QByteArray, CameraDeviceError> object(const CameraFile& file);
+    /// Appends the file's bytes to `into`, one piece in memory at a time (see
+    /// `ObjectTransferLimits`). Fails when the count differs from the size the
+    /// camera gave for the file; `into` then holds a part and must not be kept.
+    std::expected<void, CameraDeviceError> copyObject(
+        const CameraFile& file, PendingFile& into, const ObjectTransferLimits& limits);
     /// The camera's answer code when it refuses, as an error of kind `refused`.
     std::expected<void, CameraDeviceError> remove(const CameraFile& file);
 
 private:
     std::expected<QByteArray, CameraDeviceError> data(
         std::uint16_t opcode, const std::vector<std::uint32_t>& parameters, const QString& what);
+    std::expected<void, CameraDeviceError> copyInPieces(
+        const CameraFile& file, PendingFile& into, qsizetype chunkBytes);
     std::expected<std::vector<std::uint32_t>, CameraDeviceError> list(
         std::uint16_t opcode, const std::vector<std::uint32_t>& parameters, const QString& what);
 

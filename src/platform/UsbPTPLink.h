@@ -4,6 +4,7 @@
 #include "platform/UsbContainerReader.h"
 #include "platform/UsbContainerWriter.h"
 #include "ptp/PTPTimeouts.h"
+#include "ptp/PTPTransport.h"
 
 #include <QByteArray>
 
@@ -20,8 +21,9 @@
 /// status, clearing halted endpoints, dropping stale bytes) so that the next
 /// transaction starts clean. Once the device is gone every call fails at once.
 ///
-/// Data-in phases larger than `PTPTransport::kMaxDataInBytes` are refused
-/// from their header, before memory is set aside for them.
+/// Data-in phases larger than the transaction's bound (by default
+/// `PTPTransport::kMaxDataInBytes`) are refused from their header, before
+/// memory is set aside for them.
 ///
 /// One transaction at a time: the transport above serialises the callers.
 class UsbPTPLink {
@@ -40,8 +42,8 @@ public:
 
     /// One transaction. `command` and `dataOut` are whole containers; `dataOut` is empty when the
     /// operation has no data-out phase.
-    std::expected<Incoming, UsbError> exchange(
-        std::uint32_t transactionId, QByteArrayView command, QByteArrayView dataOut, const PTPTimeouts& timeouts);
+    std::expected<Incoming, UsbError> exchange(std::uint32_t transactionId, QByteArrayView command,
+        QByteArrayView dataOut, const PTPTimeouts& timeouts, qsizetype maxDataInBytes = PTPTransport::kMaxDataInBytes);
 
     /// True once the device has gone away.
     bool isGone() const { return m_gone; }
@@ -49,7 +51,8 @@ public:
     BulkPipe& pipe() { return *m_pipe; }
 
 private:
-    std::expected<Incoming, UsbError> receive(std::uint32_t transactionId, const PTPTimeouts& timeouts);
+    std::expected<Incoming, UsbError> receive(
+        std::uint32_t transactionId, const PTPTimeouts& timeouts, qsizetype maxDataInBytes);
     UsbError failed(UsbError error, std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
     void recover(std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
 

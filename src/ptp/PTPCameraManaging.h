@@ -52,6 +52,11 @@ public:
     virtual void stopSearching() = 0;
     virtual void disconnect() = 0;
     virtual void takePicture() = 0;
+    /// The shutter button of the screens: releases the shutter and brings the
+    /// photo into the host, announced through `capturedPhotosChanged` like any
+    /// tethered download; whatever the manager needs for that (a running
+    /// capture session) it starts first.
+    virtual void captureAndDownload() = 0;
     virtual void setAperture(const QString& label) = 0;
     virtual void setShutterSpeed(const QString& label) = 0;
     virtual void setISO(const QString& label) = 0;

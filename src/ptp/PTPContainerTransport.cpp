@@ -6,8 +6,8 @@
 PTPTransport::Result PTPContainerTransport::exchange(
     std::uint32_t transactionId, const Request& request, const PTPTimeouts& timeouts)
 {
-    Outgoing outgoing{request.opcode, transactionId,
-        PTPContainer::command(request.opcode, transactionId, request.parameters), {}};
+    Outgoing outgoing { request.opcode, transactionId,
+        PTPContainer::command(request.opcode, transactionId, request.parameters), {}, maxDataInBytes() };
     if (request.dataOut)
         outgoing.data = PTPContainer::data(request.opcode, transactionId, *request.dataOut);
 
@@ -18,7 +18,7 @@ PTPTransport::Result PTPContainerTransport::exchange(
     // Like the response's, the data container's code and transaction ID are not compared with the command's.
     Reply reply;
     if (!incoming->data.isEmpty()) {
-        auto payload = PTPContainer::takeDataPayload(std::move(incoming->data), kMaxDataInBytes);
+        auto payload = PTPContainer::takeDataPayload(std::move(incoming->data), outgoing.maxDataInBytes);
         if (!payload)
             return std::unexpected(PTPTransportError{PTPTransportError::Kind::malformed, payload.error()});
         reply.dataIn = std::move(*payload);

@@ -18,6 +18,8 @@ protected:
         QByteArray command;
         /// The whole data-out container, or empty when the operation has no data-out phase.
         QByteArray data;
+        /// The largest data-in payload to accept; a larger one is refused from its header.
+        qsizetype maxDataInBytes = kMaxDataInBytes;
     };
 
     /// The containers the device answered with.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,8 +48,8 @@ public:
     using EventHandler = std::function<void(const PTPEvent&)>;
 
     static constexpr qsizetype kMaxParameters = 5;
-    /// The largest data-in phase accepted (a still image is far smaller);
-    /// larger ones fail with a `malformed` error that says so.
+    /// The largest data-in phase accepted by default (a still image is far
+    /// smaller); larger ones fail with a `malformed` error that says so.
     static constexpr qsizetype kMaxDataInBytes = 256 * 1024 * 1024;
 
     PTPTransport() = default;
@@ -65,6 +66,11 @@ public:
 
     PTPTimeouts timeouts() const;
     void setTimeouts(PTPTimeouts timeouts);
+
+    /// The largest data-in phase this transport accepts; `kMaxDataInBytes` unless set.
+    /// Larger objects have to come in pieces.
+    qsizetype maxDataInBytes() const { return m_maxDataInBytes.load(); }
+    void setMaxDataInBytes(qsizetype bytes) { m_maxDataInBytes.store(bytes); }
 
     /// Transactions waiting for their turn (the one running not counted).
     int waitingTransactions() const;
@@ -94,6 +100,7 @@ private:
     std::uint64_t m_nextTicket = 0;
     std::uint32_t m_nextTransactionId = 1;
     PTPTimeouts m_timeouts;
+    std::atomic<qsizetype> m_maxDataInBytes { kMaxDataInBytes };
 
     std::mutex m_eventMutex;
     EventHandler m_eventHandler;

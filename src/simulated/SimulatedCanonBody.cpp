@@ -82,10 +82,20 @@ void SimulatedCanonBody::answerBusy(int calls)
     m_busyCalls = calls;
 }
 
-void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, int times)
+void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, int times, int after)
 {
     std::lock_guard lock(m_mutex);
-    m_errors[opcode] = Fault{code, times};
+    m_errors[opcode] = Fault { code, times, after };
+}
+
+std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes)
+{
+    std::lock_guard lock(m_mutex);
+    const std::uint32_t handle = m_nextHandle;
+    m_nextHandle += 0x10;
+    m_objects[handle] = Object { handle, kCardStorageId, kFolderHandle, format, name, now(), m_nextNumber++,
+        std::move(bytes), {}, false };
+    return handle;
 }
 
 void SimulatedCanonBody::truncateDataIn(std::uint16_t opcode, qsizetype bytes)
@@ -221,6 +231,10 @@ std::optional<SimulatedPTPDevice::Answer> SimulatedCanonBody::injectedFault(cons
         return code(PTPResponse::deviceBusy);
     }
     if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
+        if (it->second.after > 0) {
+            --it->second.after;
+            return std::nullopt;
+        }
         const std::uint16_t answer = it->second.code;
         if (it->second.times > 0 && --it->second.times == 0)
             m_errors.erase(it);
@@ -262,6 +276,8 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::dispatch(const Operation& operati
     case PTPOpcode::getObject:
     case CanonEOSOpcode::getObject:
         return object(parameter(0));
+    case PTPOpcode::getPartialObject:
+        return partialObject(parameter(0), parameter(1), parameter(2));
     case PTPOpcode::getThumb:
         return thumb(parameter(0));
     case PTPOpcode::deleteObject:
@@ -384,7 +400,8 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::objectInfo(std::uint32_t handle)
     data.writeUInt32(found->storageId);
     data.writeUInt16(found->format);
     data.writeUInt16(0); // not protected
-    data.writeUInt32(static_cast<std::uint32_t>(found->bytes.size()));
+    const auto size = static_cast<std::uint64_t>(found->bytes.size());
+    data.writeUInt32(size >= m_options.unknownSizeFrom ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
     data.writeUInt16(folder ? 0 : 0x3808); // JFIF thumbnail
     data.writeUInt32(static_cast<std::uint32_t>(found->thumbnail.size()));
     data.writeUInt32(folder ? 0 : 160);
@@ -419,6 +436,22 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::object(std::uint32_t handle)
 {
     const auto found = picture(handle, PTPResponse::invalidObjectHandle);
     return found ? withData((*found)->bytes) : code(found.error());
+}
+
+SimulatedPTPDevice::Answer SimulatedCanonBody::partialObject(
+    std::uint32_t handle, std::uint32_t offset, std::uint32_t maxBytes)
+{
+    const auto found = picture(handle, PTPResponse::invalidObjectHandle);
+    if (!found)
+        return code(found.error());
+    // Clipped to the object: a piece at its end is empty, one past it is refused.
+    const QByteArray& bytes = (*found)->bytes;
+    if (offset > bytes.size())
+        return code(PTPResponse::invalidParameter);
+    const qsizetype length = std::min<qsizetype>(maxBytes, bytes.size() - offset);
+    Answer answer = withData(bytes.sliced(offset, length));
+    answer.parameters = { static_cast<std::uint32_t>(length) };
+    return answer;
 }
 
 SimulatedPTPDevice::Answer SimulatedCanonBody::thumb(std::uint32_t handle)

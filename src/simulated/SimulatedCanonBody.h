@@ -23,7 +23,7 @@
 /// mode, GetEvent (first the body's recorded initial block, then the records
 /// of what changed: property values, allowed-value lists, new objects,
 /// transfer requests, a removed card), SetDevicePropValueEx, the shutter
-/// (each release renders a new JPEG with an EXIF date), GetObject,
+/// (each release renders a new JPEG with an EXIF date), GetObject, GetPartialObject,
 /// TransferComplete, CancelTransfer, the capture destination (card, or host
 /// when 4 is set: the picture then waits in the body's memory until the host
 /// has taken it), the host capacity, the UI lock and live-view frames while
@@ -42,6 +42,9 @@ public:
         int picturesOnCard = 2;
         /// The body's clock; the host's by default.
         std::function<QDateTime()> clock;
+        /// Objects this large or larger show their size as 0xFFFFFFFF in their
+        /// info, as the 32-bit field makes every body do from 4 GiB on; tests lower it.
+        std::uint64_t unknownSizeFrom = 0xFFFFFFFF;
     };
 
     SimulatedCanonBody();
@@ -60,8 +63,9 @@ public:
 
     /// The next `calls` operations answer Device Busy (0x2019).
     void answerBusy(int calls);
-    /// The next `times` operations `opcode` answer `code` (every one while `times` is negative).
-    void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1);
+    /// The next `times` operations `opcode` answer `code` (every one while `times` is negative),
+    /// once `after` of them have been answered as usual.
+    void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1, int after = 0);
     /// The next data-in phase of `opcode` stops after `bytes` payload bytes.
     void truncateDataIn(std::uint16_t opcode, qsizetype bytes);
     /// Data-in phases arrive at this rate (0: as fast as the host reads).
@@ -71,6 +75,8 @@ public:
     void vanishDuring(std::uint16_t opcode, qint64 bytes = 0);
     /// The card is taken out: its pictures are gone and the removal is announced.
     void removeCard();
+    /// A file recorded on the card (a movie, say) before the host looks; its handle.
+    std::uint32_t addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes);
     /// The mode dial turns (0 P, 1 Tv, 2 Av, 3 M): the allowed apertures and
     /// shutter speeds change with it, and both changes are announced.
     void turnModeDial(std::uint32_t mode);
@@ -118,6 +124,7 @@ private:
     struct Fault {
         std::uint16_t code = 0;
         int times = 0;
+        int after = 0;
     };
 
     Answer dispatch(const Operation& operation);
@@ -132,6 +139,7 @@ private:
     Answer objectHandles(const Operation& operation) const;
     Answer objectInfo(std::uint32_t handle);
     Answer object(std::uint32_t handle);
+    Answer partialObject(std::uint32_t handle, std::uint32_t offset, std::uint32_t maxBytes);
     Answer thumb(std::uint32_t handle);
     Answer deleteObject(std::uint32_t handle);
     Object* find(std::uint32_t handle);

@@ -135,6 +135,34 @@ TEST(SimulatedCanonBody, ShotToTheCardIsAnObjectAddedRecordAndInTheCatalogue)
     EXPECT_EQ(files->back().fileSize, static_cast<std::uint64_t>(bytes->size()));
 }
 
+TEST(SimulatedCanonBody, PartialObjectsAreClippedToTheObject)
+{
+    ControllerRig rig;
+    const QByteArray movie = QByteArray("0123456789").repeated(10);
+    const std::uint32_t handle = rig.body->addFileToCard(QStringLiteral("MVI_0001.MOV"), 0x300D, movie);
+    struct Case {
+        std::uint32_t offset;
+        std::uint32_t maxBytes;
+        std::uint16_t code;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        { 0, 30, 0x2001, movie.first(30) }, { 90, 30, 0x2001, movie.sliced(90) }, // the length is clipped to the end
+        { 100, 30, 0x2001, {} }, // a piece at the end is empty
+        { 101, 30, 0x201D, {} }, // one past it is refused
+    };
+    for (const Case& c : cases) {
+        const auto answer = rig.session->send(PTPOpcode::getPartialObject, { handle, c.offset, c.maxBytes });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, c.code) << c.offset;
+        EXPECT_EQ(answer->data, c.data) << c.offset;
+        if (answer->isOK()) {
+            EXPECT_EQ(answer->parameters, std::vector<std::uint32_t> { std::uint32_t(c.data.size()) }) << c.offset;
+        }
+    }
+    EXPECT_EQ(rig.session->send(PTPOpcode::getPartialObject, { 0x1234, 0, 10 })->code, 0x2009);
+}
+
 TEST(SimulatedCanonBody, PropertyWritesAreCheckedAgainstTheAllowedValuesAndEchoed)
 {
     ControllerRig rig;

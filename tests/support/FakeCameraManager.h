@@ -49,6 +49,7 @@ public:
         set(PTPConnectionState::searching());
     }
     void takePicture() override { }
+    void captureAndDownload() override { }
     void setAperture(const QString&) override { }
     void setShutterSpeed(const QString&) override { }
     void setISO(const QString&) override { }

@@ -35,14 +35,9 @@ CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* pare
     layout->addWidget(m_count, 0, Qt::AlignHCenter);
     layout->addWidget(m_last, 0, Qt::AlignHCenter);
 
-    // Shots are collected and downloaded only while a capture session runs.
-    connect(m_takePhoto, &QPushButton::clicked, &m_camera, [this] {
-        if (!m_camera.isSessionRunning())
-            m_camera.debugStartSession();
-        m_camera.takePicture();
-    });
+    connect(m_takePhoto, &QPushButton::clicked, &m_camera, &PTPCameraManaging::captureAndDownload);
     connect(m_liveView, &QPushButton::clicked, this, [this] {
-        auto* sheet = new CanonLivePreviewView(m_camera, {}, {}, [this] { m_camera.takePicture(); }, window());
+        auto* sheet = new CanonLivePreviewView(m_camera, {}, {}, window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });

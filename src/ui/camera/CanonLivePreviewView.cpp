@@ -22,13 +22,12 @@ constexpr int kIndicatorSpacing = 4;
 
 } // namespace
 
-CanonLivePreviewView::CanonLivePreviewView(CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay,
-    std::function<void()> onShutter, QWidget* parent)
+CanonLivePreviewView::CanonLivePreviewView(
+    CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent)
     : QDialog(parent)
     , m_controller(std::make_unique<LiveViewController>(cameraManager))
     , m_landscapeOverlay(std::move(landscapeOverlay))
     , m_portraitOverlay(std::move(portraitOverlay))
-    , m_onShutter(std::move(onShutter))
     , m_preview(new LivePreviewArea(this))
     , m_landscape(new QCheckBox(QStringLiteral("Landscape overlay"), this))
     , m_live(new QWidget(this))
@@ -78,10 +77,7 @@ CanonLivePreviewView::CanonLivePreviewView(CanonCameraManager& cameraManager, QI
     connect(m_landscape, &QCheckBox::toggled, m_controller.get(), &LiveViewController::setOrientationLandscape);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_takePhoto, &QPushButton::clicked, m_controller.get(), &LiveViewController::takePhoto);
-    connect(m_controller.get(), &LiveViewController::shutterRequested, this, [this] {
-        if (m_onShutter)
-            m_onShutter();
-    });
+    connect(m_controller.get(), &LiveViewController::shutterRequested, this, &CanonLivePreviewView::shutterReleased);
     connect(m_controller.get(), &LiveViewController::changed, this, &CanonLivePreviewView::refresh);
     refresh();
 }

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QImage>
 
-#include <functional>
-
 class CanonCameraManager;
 class LiveViewController;
 class LiveViewDebugPanel;
@@ -16,14 +14,15 @@ class QPushButton;
 /// The live-view sheet: the Canon body's viewfinder under the overlay of the
 /// current template set, so the operator can frame the subject before
 /// releasing the shutter. The stream starts half a second after the sheet
-/// appears; "Take Photo" stops it and calls `onShutter`; every way out
-/// switches the camera's live-view output off. The work is the
+/// appears; "Take Photo" stops it and has the manager take the photo and
+/// bring it in (`captureAndDownload`), then emits `shutterReleased`; every
+/// way out switches the camera's live-view output off. The work is the
 /// `LiveViewController`'s; the sheet shows it.
 class CanonLivePreviewView final : public QDialog {
     Q_OBJECT
 public:
-    CanonLivePreviewView(CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay,
-        std::function<void()> onShutter, QWidget* parent = nullptr);
+    CanonLivePreviewView(
+        CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent = nullptr);
     ~CanonLivePreviewView() override;
 
     LiveViewController& controller() const { return *m_controller; }
@@ -36,6 +35,10 @@ public:
     QPushButton* takePhotoButton() const { return m_takePhoto; }
     LiveViewDebugPanel* debugPanel() const { return m_debug; }
 
+signals:
+    /// "Take Photo" has asked the manager for the photo; what follows is the presenter's business.
+    void shutterReleased();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -46,7 +49,6 @@ private:
     std::unique_ptr<LiveViewController> m_controller;
     QImage m_landscapeOverlay;
     QImage m_portraitOverlay;
-    std::function<void()> m_onShutter;
     LivePreviewArea* m_preview;
     QCheckBox* m_landscape;
     QWidget* m_live;

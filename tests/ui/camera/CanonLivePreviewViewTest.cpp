@@ -3,10 +3,12 @@
 #include "ui/camera/CanonLivePreviewView.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
+#include "ui/camera/CameraCapturePanel.h"
 
 #include "ptp/CanonEOSOpcode.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,7 +32,8 @@ protected:
 
     void openSheet()
     {
-        sheet = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue), [this] { ++shutters; });
+        sheet = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue));
+        QObject::connect(sheet.get(), &CanonLivePreviewView::shutterReleased, sheet.get(), [this] { ++shutters; });
         sheet->show();
     }
     void TearDown() override
@@ -89,6 +92,35 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
     settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(outputWrites() - writes, 1);
+}
+
+TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStartedBeforehand)
+{
+    connectCamera();
+    ASSERT_FALSE(manager->isSessionRunning());
+    // The sheet as the camera window opens it.
+    CameraCapturePanel panel(*manager);
+    panel.liveViewButton()->click();
+    auto* shown = panel.findChild<CanonLivePreviewView*>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(runUntil([&] { return shown->controller().streamFrameCount() >= 2; }));
+    int announced = 0;
+    QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, &panel, [&] {
+        if (manager->savedPhotoCount() == 1)
+            ++announced;
+    });
+
+    shown->takePhotoButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
+    const QString saved = manager->savedPhotoURLs().value(0);
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(scratch()).absoluteFilePath());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(panel.countLabel()->text(), u"Photos saved this session: 1"_s);
+    EXPECT_EQ(body->shotsTaken(), 1);
+    EXPECT_TRUE(manager->isSessionRunning());
+    shown->reject();
+    settle();
 }
 
 TEST_F(CanonLivePreviewViewTest, ClosingTheSheetSwitchesTheOutputOff)
