@@ -4,6 +4,7 @@
 #include "camera/CanonSettings.h"
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
+#include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
 #include "foundation/async/Scheduler.h"
 #include "foundation/UnifiedPhotoInfo.h"
@@ -42,9 +43,11 @@
 /// background jobs (decoding, saving) and pauses, so between two suspension
 /// points they see a consistent state.
 ///
-/// No photo is lost: a transfer is acknowledged to the camera only once its
-/// file is safely on disk; a failed download or save is counted, shown, and
-/// retried a bounded number of times without holding up the handles behind it.
+/// No photo is lost: every object the camera announces is followed by the
+/// `PhotoLedger`, which decides what is downloaded, acknowledged (only once
+/// its file is safely on disk), announced and counted. A failed download or
+/// save is counted, shown, retried at once a few times without holding up
+/// the handles behind it, then held and tried again when it can succeed.
 class CanonCameraManager final : public PTPCameraManaging {
     Q_OBJECT
 public:
@@ -83,8 +86,12 @@ public:
         std::chrono::nanoseconds decode{0};
     };
 
-    /// Attempts a handle gets before it is given up and left on the camera.
-    static constexpr int kMaxDownloadAttempts = 3;
+    /// Attempts a handle gets one after the other before it is held on the camera.
+    static constexpr int kMaxDownloadAttempts = PhotoLedger::kQuickAttempts;
+    /// How long a held handle waits before it is tried again.
+    static constexpr std::chrono::seconds kHeldRetryPause{30};
+    /// Free space kept on the scratch folder's disk beyond the photo being saved.
+    static constexpr std::uint64_t kSpareBytes = 16 * 1024 * 1024;
     /// Cameras (1) on the local bus (0x100), as the device browser reports them.
     static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
     /// Thumbnails read before the camera roll is shown again.
@@ -122,6 +129,8 @@ public:
     QStringList isoOptions() const override { return m_settings.isoOptions; }
     QStringList whiteBalanceOptions() const override { return m_settings.whiteBalanceOptions; }
     QStringList imageQualityOptions() const override { return m_settings.imageQualityOptions; }
+    int failedPhotoCount() const override { return int(m_ledger.heldHandles().size()); }
+    std::optional<QString> lastPhotoFailure() const override { return m_ledger.lastFailure(); }
 
     // PTPCameraManaging: operations.
     void startAutoMonitor() override;
@@ -142,13 +151,21 @@ public:
     void removeScratchFile(const QString& path) override;
     void clearScratchFolder() override;
     QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
+    /// Tries every held photo again now.
+    void retryFailedPhotos() override;
 
     // Further published state.
     QList<CanonImageQuality> availableImageQualities() const { return m_settings.availableImageQualities; }
     QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
     QList<std::uint32_t> collectedHandles() const { return m_collectedHandles; }
-    /// Handles given up after `kMaxDownloadAttempts` failures; their photos stay on the camera.
-    QList<std::uint32_t> failedHandles() const { return m_failedHandles; }
+    /// Handles held after failures; their photos stay on the camera until they are saved.
+    QList<std::uint32_t> failedHandles() const { return m_ledger.heldHandles(); }
+    /// Photos of this camera session saved so far; leftovers and raw files are not counted.
+    int sessionPhotoCount() const { return m_ledger.sessionPhotoCount(); }
+    /// Files saved for objects that were on the body before this session.
+    QStringList leftoverPhotoURLs() const { return m_ledger.leftoverFiles(); }
+    /// Every object of this camera session, as the manager follows it.
+    const PhotoLedger& ledger() const { return m_ledger; }
     /// Failed download or save attempts since the manager was made.
     int failedDownloadCount() const { return m_failedDownloadCount; }
     QString debugLog() const { return m_debugLog; }
@@ -271,8 +288,6 @@ signals:
     void handlesChanged();
     /// `isPollerRunning`, `isDownloaderRunning` or the auto-poller.
     void runningChanged();
-    /// `failedHandles` or `failedDownloadCount`.
-    void failuresChanged();
     /// A camera-roll file seen for the first time.
     void newImagePublisher(const CameraItem& item);
 
@@ -349,16 +364,23 @@ private:
     Co::Task<DownloadOutcome> downloadViaPTP(std::uint32_t handle);
     /// Acknowledges a saved handle to the camera.
     Co::Task<> acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle);
-    /// The one rule for a handle whose download or save failed: retried at the end of the
-    /// queue while attempts remain, else given up, left on the camera and listed as failed.
+    /// Records a failed attempt and shows it.
+    DownloadOutcome failDownload(std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description);
+    /// Moves a failed handle where the ledger puts it: to the end of the queue, or out of it while held.
     void settleFailedHandle(std::uint32_t handle);
-    void forgetAttempts(std::uint32_t handle) { m_downloadAttempts.erase(handle); }
+    /// The scratch folder's disk can take `bytes` more.
+    bool hostHasRoomFor(std::uint64_t bytes) const;
+    /// Why the shutter is refused while photos wait for the host.
+    QString hostCannotSaveMessage() const;
+    /// Queues the held handles whose retry is due.
+    void retryDueHandles();
+    void requeue(const QList<std::uint32_t>& handles, const QString& why);
+    /// A new ledger, for a new session of a camera.
+    void forgetObjects();
 
     // Polling (Poll).
-    /// Appends announced handles to the queue, leaving out those queued, in transfer, taken or given up.
+    /// Appends the announced handles the ledger takes to the queue, then the held ones due again.
     void queueFoundHandles(const QList<std::uint32_t>& found);
-    /// A handle the manager holds already: queued, in transfer, taken or given up.
-    bool isKnownHandle(std::uint32_t handle) const;
     void startEventPolling();
     Co::Task<> autoPollLoop(std::uint64_t id);
     Co::Task<> pollOnce();
@@ -410,7 +432,6 @@ private:
     CanonSettings m_settings;
     QList<std::uint32_t> m_lastPollHandles;
     QList<std::uint32_t> m_collectedHandles;
-    QList<std::uint32_t> m_failedHandles;
     int m_failedDownloadCount = 0;
     QString m_debugLog;
     bool m_isPollerRunning = false;
@@ -457,12 +478,8 @@ private:
     QSet<std::uint32_t> m_knownObjectHandles;
     /// The storage scan has read the card of the served camera once.
     bool m_knownObjectsSeeded = false;
-    QSet<std::uint32_t> m_failedTransferHandles;
-    QSet<std::uint32_t> m_downloadedHandles;
-    /// Handles saved and acknowledged in this session. PTP keeps a handle for one object
-    /// for the whole session, so a late second announcement (pushed and polled) is the same photo.
-    QSet<std::uint32_t> m_completedHandles;
-    std::map<std::uint32_t, int> m_downloadAttempts;
+    /// Every object the served camera announced.
+    PhotoLedger m_ledger;
     TransferTimings m_lastTimings;
 
     // Camera roll.

@@ -63,7 +63,6 @@ Co::Task<> CanonCameraManager::debugDownloadNextTask()
     const DownloadOutcome outcome = co_await downloadViaPTP(handle);
     if (outcome == DownloadOutcome::saved) {
         co_await acknowledge(controller, handle);
-        m_downloadedHandles.remove(handle);
         setDebugLog(QStringLiteral("Downloaded ") + handleText + QStringLiteral(" \u2014 ") + QString::number(remaining)
             + QStringLiteral(" handle(s) remain"));
     } else if (outcome == DownloadOutcome::failed) {

@@ -2,7 +2,9 @@
 #include "camera/CanonCameraManager.h"
 
 #include "camera/TetheredDownload.h"
+#include "camera/HandleText.h"
 #include "foundation/Log.h"
+#include "ptp/PTPResponse.h"
 #include "ptp/PTPFormat.h"
 
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
@@ -12,12 +14,31 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         co_return DownloadOutcome::noCamera;
     Log& log = Log::shared();
     const QString handleText = ptpHandleText(handle);
-    if (m_downloadedHandles.contains(handle) || m_completedHandles.contains(handle)) {
+    // Claimed before the first suspension: a second path asking for it meanwhile is skipped.
+    if (!m_ledger.claim(handle)) {
         log.debug("ptp.download", QStringLiteral("handle ") + handleText + QStringLiteral(" already downloaded \u2014 skipping"));
         co_return DownloadOutcome::skipped;
     }
-    // Claimed before the first suspension: a second path asking for it meanwhile is skipped.
-    m_downloadedHandles.insert(handle);
+
+    // What the camera holds under the handle now: a body may give a released handle to a later picture.
+    const auto describe = [controller, handle] { return controller->getObjectInfo(handle); };
+    const auto info = co_await onDevice(describe);
+    if (controller != m_controller)
+        co_return DownloadOutcome::noCamera;
+    std::optional<ObjectIdentity> identity;
+    if (info) {
+        identity = ObjectIdentity{info->compressedSize, info->filename, info->captureDate};
+    } else if (info.error().responseCode() != PTPResponse::invalidObjectHandle) {
+        co_return failDownload(handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), info.error().message());
+    }
+    if (m_ledger.identify(handle, identity) == PhotoLedger::Identified::repeated) {
+        log.debug("ptp.download", QStringLiteral("handle ") + handleText + QStringLiteral(" announced again \u2014 nothing new under it"));
+        co_return DownloadOutcome::skipped;
+    }
+    if (identity && !hostHasRoomFor(identity->size)) {
+        co_return failDownload(handle, PhotoLedger::Failure::noSpace, QStringLiteral("Save failed: "),
+            QStringLiteral("not enough free space for %1 in %2").arg(identity->name, m_scratch.path()));
+    }
 
     const auto transfer = [controller, handle] {
         const auto start = std::chrono::steady_clock::now();
@@ -28,11 +49,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     if (!bytes) {
         const QString description = bytes.error().message();
         log.error("ptp.download", QStringLiteral("PTP download FAILED for handle=") + handleText + QStringLiteral(": ") + description);
-        m_failedTransferHandles.insert(handle);
-        ++m_failedDownloadCount;
-        emit failuresChanged();
-        setLastErrorMessage(QStringLiteral("Download failed: ") + description);
-        co_return DownloadOutcome::failed;
+        co_return failDownload(handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), description);
     }
     const qsizetype size = bytes->size();
     log.debug("ptp.download", QStringLiteral("PTP download complete: ") + QString::number(size) + QStringLiteral(" bytes for handle=") + handleText);
@@ -44,72 +61,130 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
 
     // From here to the end nothing suspends: an observer of the photo count
     // finds the file on disk, first in the list, with its image.
+    // A camera let go meanwhile took its ledger along; what reached the disk is still published.
+    const bool released = controller != m_controller;
+    const PhotoLedger::Entry* entry = released ? nullptr : m_ledger.find(handle);
+    const bool leftover = entry && entry->origin == PhotoLedger::Origin::leftover;
     bool changed = false;
-    if (stored.image) {
+    if (stored.image && !leftover) {
         m_lastCapturedImage = *stored.image;
         changed = true;
         log.debug("ptp.download", QStringLiteral("image decoded and displayed"));
-    } else {
+    } else if (!stored.image) {
         log.error("ptp.download", QStringLiteral("WARNING: could not decode image data (") + QString::number(size) + QStringLiteral(" bytes)"));
     }
     if (!stored.file) {
         log.error("ptp.download", QStringLiteral("image save failed: ") + stored.file.error());
-        m_failedTransferHandles.insert(handle);
-        ++m_failedDownloadCount;
-        emit failuresChanged();
-        setLastErrorMessage(QStringLiteral("Save failed: ") + stored.file.error());
         if (changed)
             emit capturedPhotosChanged();
-        co_return DownloadOutcome::failed;
+        co_return failDownload(handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), stored.file.error());
     }
-    if (stored.image) {
+    if (!released)
+        m_ledger.saved(handle, *stored.file, stored.image.has_value());
+    if (released ? stored.image.has_value() : m_ledger.isNewPhoto(handle)) {
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
-        changed = true;
         log.debug("ptp.download", QStringLiteral("image saved to ") + *stored.file + QStringLiteral(" (total: ")
                 + QString::number(m_savedPhotoCount) + QLatin1Char(')'));
     } else {
-        // Kept, but not handed to the capture workflow, which would pair it with another photo's image.
+        // Listed, but not handed to the capture workflow as the new photo: a leftover would
+        // be taken for the current customer's shot, a raw file's preview for another photo.
+        m_savedPhotoURLs.append(*stored.file);
         log.info("ptp.download", QStringLiteral("object ") + handleText + QStringLiteral(" kept as ") + *stored.file
-                + QStringLiteral(" \u2014 not a photo the capture workflow can take"));
+                + (leftover ? QStringLiteral(" \u2014 left over from before this session")
+                            : QStringLiteral(" \u2014 not a photo the capture workflow can take")));
     }
-    if (changed)
-        emit capturedPhotosChanged();
-    forgetAttempts(handle);
+    emit capturedPhotosChanged();
     // A photo that also went to the card shows in the camera roll.
     scheduleCameraRollRefresh();
     co_return DownloadOutcome::saved;
 }
 
+CanonCameraManager::DownloadOutcome CanonCameraManager::failDownload(
+    std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description)
+{
+    if (m_ledger.find(handle))
+        m_ledger.failed(handle, failure, prefix + description, m_scheduler->now());
+    ++m_failedDownloadCount;
+    emit failuresChanged();
+    setLastErrorMessage(prefix + description);
+    return DownloadOutcome::failed;
+}
+
+bool CanonCameraManager::hostHasRoomFor(std::uint64_t bytes) const
+{
+    const HostCapacity free = m_deps.capacity();
+    return std::uint64_t(free.freeClusters) * free.bytesPerCluster >= bytes + kSpareBytes;
+}
+
+QString CanonCameraManager::hostCannotSaveMessage() const
+{
+    return QStringLiteral("Capture refused: ") + QString::number(m_ledger.heldHandles().size())
+        + QStringLiteral(" photo(s) wait on the camera until the computer can save them");
+}
+
 Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle)
 {
-    if (controller == m_controller)
-        m_completedHandles.insert(handle);
+    if (controller == m_controller) {
+        // Only what is on disk is ever acknowledged.
+        if (!m_ledger.mayAcknowledge(handle))
+            co_return;
+        m_ledger.acknowledged(handle);
+    }
     const auto complete = [controller, handle] { controller->notifyTransferComplete(handle); };
     co_await onDevice(complete);
 }
 
 void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
 {
-    const int attempts = ++m_downloadAttempts[handle];
+    const PhotoLedger::Entry* entry = m_ledger.find(handle);
+    if (!entry)
+        return;
     QList<std::uint32_t> queue = m_lastPollHandles;
     QList<std::uint32_t> collected = m_collectedHandles;
     queue.removeAll(handle);
-    m_downloadedHandles.remove(handle);
-    if (attempts < kMaxDownloadAttempts) {
-        m_failedTransferHandles.remove(handle);
+    if (entry->stage == PhotoLedger::Stage::queued) {
         queue.append(handle);
         Log::shared().info("ptp.download", ptpHandleText(handle) + QStringLiteral(" goes to the end of the queue \u2014 attempt ")
-                + QString::number(attempts) + QStringLiteral(" of ") + QString::number(kMaxDownloadAttempts) + QStringLiteral(" failed"));
+                + QString::number(entry->attempts) + QStringLiteral(" of ") + QString::number(PhotoLedger::kQuickAttempts)
+                + QStringLiteral(" failed"));
     } else {
-        // Given up: polls never queue it again, and it stays listed as failed.
+        // Held: polls do not queue it again; it is tried again when that can succeed, or on the operator's retry.
         collected.removeAll(handle);
-        m_failedTransferHandles.insert(handle);
-        if (!m_failedHandles.contains(handle))
-            m_failedHandles.append(handle);
-        emit failuresChanged();
-        Log::shared().error("ptp.download", QStringLiteral("giving up on ") + ptpHandleText(handle) + QStringLiteral(" after ")
-                + QString::number(attempts) + QStringLiteral(" failed attempts \u2014 the photo stays on the camera"));
+        Log::shared().error("ptp.download", QStringLiteral("holding ") + ptpHandleText(handle) + QStringLiteral(" after ")
+                + QString::number(entry->attempts) + QStringLiteral(" failed attempt(s) \u2014 the photo stays on the camera: ")
+                + entry->failureText);
     }
     setHandles(queue, collected);
+    emit failuresChanged();
+}
+
+void CanonCameraManager::forgetObjects()
+{
+    // Handles name objects only within one session of one camera.
+    const bool hadFailures = !m_ledger.heldHandles().isEmpty();
+    m_ledger = PhotoLedger{};
+    if (hadFailures)
+        emit failuresChanged();
+}
+
+void CanonCameraManager::retryFailedPhotos()
+{
+    const QList<std::uint32_t> again = m_ledger.retryAll();
+    requeue(again, QStringLiteral("operator's retry"));
+    setDebugLog(QStringLiteral("Retrying ") + QString::number(again.size()) + QStringLiteral(" photo(s)"));
+}
+
+void CanonCameraManager::retryDueHandles()
+{
+    requeue(m_ledger.retryDue(m_scheduler->now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
+}
+
+void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QString& why)
+{
+    if (handles.isEmpty())
+        return;
+    Log::shared().info("ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
+    setLastPollHandles(m_lastPollHandles + handles);
+    emit failuresChanged();
 }

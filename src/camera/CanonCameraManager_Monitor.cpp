@@ -82,16 +82,9 @@ void CanonCameraManager::disconnect()
     m_receivedThumbnailIDs.clear();
     emit itemsChanged();
     setHandles({}, {});
-    m_downloadedHandles.clear();
-    m_completedHandles.clear();
-    m_failedTransferHandles.clear();
+    forgetObjects();
     m_knownObjectHandles.clear();
     m_knownObjectsSeeded = false;
-    m_downloadAttempts.clear();
-    if (!m_failedHandles.isEmpty()) {
-        m_failedHandles.clear();
-        emit failuresChanged();
-    }
 }
 
 void CanonCameraManager::releaseCamera()

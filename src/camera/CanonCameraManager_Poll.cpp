@@ -67,22 +67,17 @@ Co::Task<> CanonCameraManager::debugPollEventsTask()
     log.debug("ptp.poll", summary);
 }
 
-bool CanonCameraManager::isKnownHandle(std::uint32_t handle) const
-{
-    return m_failedTransferHandles.contains(handle) || m_downloadedHandles.contains(handle) || m_completedHandles.contains(handle)
-        || m_lastPollHandles.contains(handle);
-}
-
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
     QList<std::uint32_t> queue = m_lastPollHandles;
     for (const std::uint32_t handle : found) {
-        if (isKnownHandle(handle) || queue.contains(handle))
+        if (!m_ledger.announce(handle) || queue.contains(handle))
             continue;
         queue.append(handle);
         Log::shared().debug("ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
     }
     setLastPollHandles(queue);
+    retryDueHandles();
 }
 
 void CanonCameraManager::debugStartPoller()
@@ -178,6 +173,7 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
             + HandleText::quotedList(fresh));
     for (const std::uint32_t handle : fresh) {
         m_knownObjectHandles.insert(handle);
+        m_ledger.announce(handle);
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
         Q_UNUSED(outcome);
     }

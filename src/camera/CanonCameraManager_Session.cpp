@@ -167,7 +167,9 @@ Co::Task<> CanonCameraManager::debugCollectHandlesTask()
     QList<std::uint32_t> collected = m_collectedHandles;
     int added = 0;
     for (const std::uint32_t handle : m_lastPollHandles) {
-        if (m_downloadedHandles.contains(handle) || collected.contains(handle))
+        const PhotoLedger::Entry* entry = m_ledger.find(handle);
+        const bool inTransfer = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
+        if (inTransfer || collected.contains(handle))
             continue;
         collected.append(handle);
         ++added;
@@ -216,7 +218,6 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
         case DownloadOutcome::saved: {
             log.debug("ptp.download", QStringLiteral("TransferComplete for ") + ptpHandleText(handle));
             co_await acknowledge(controller, handle);
-            m_downloadedHandles.remove(handle);
             QList<std::uint32_t> queue = m_lastPollHandles;
             if (queue.removeOne(handle)) {
                 setLastPollHandles(queue);
@@ -274,7 +275,6 @@ Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
             if (outcome == DownloadOutcome::saved) {
                 printCollect(QStringLiteral("sending TransferComplete for ") + ptpHandleText(handle));
                 co_await acknowledge(controller, handle);
-                m_downloadedHandles.remove(handle);
                 ++total;
             } else if (outcome == DownloadOutcome::failed) {
                 // Not acknowledged: the photo stays on the camera and goes back to the queue.

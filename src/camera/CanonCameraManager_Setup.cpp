@@ -53,6 +53,7 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     m_transport = transport;
     m_ptpSession = std::make_shared<PTPSession>(transport, m_deps.sleeper);
     m_controller = std::make_shared<CanonCameraController>(m_ptpSession, m_deps.capacity);
+    forgetObjects();
     m_setupStop.emplace();
     spawn(runCameraSetup(m_controller, m_sessionGeneration), m_setupStop->get_token());
 }
@@ -77,6 +78,8 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
         setConnectionState(PTPConnectionState::error(QStringLiteral("Couldn't enter remote mode: ") + error.message()));
     };
 
+    // Whatever the body announces until the session has settled was there before it.
+    m_ledger.setSettling(true);
     log.info("ptp", QStringLiteral("entering remote mode\u2026"));
     const auto enterRemote = [controller] { return controller->enterRemoteMode(); };
     const auto entered = co_await onDevice(enterRemote);
@@ -103,17 +106,15 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
     if (!stale.isEmpty()) {
         log.debug("ptp", QStringLiteral("init: found ") + QString::number(stale.size())
                 + QStringLiteral(" stale handle(s) \u2014 downloading and clearing"));
-        QSet<std::uint32_t> saved;
         for (const std::uint32_t handle : stale) {
+            m_ledger.announce(handle);
             const DownloadOutcome outcome = co_await downloadViaPTP(handle);
             if (!current())
                 co_return;
-            if (outcome == DownloadOutcome::saved)
-                saved.insert(handle);
             if (outcome == DownloadOutcome::failed)
                 settleFailedHandle(handle);
             // Acknowledged only once the photo is on disk: a failed one stays on the camera.
-            if (saved.contains(handle))
+            if (outcome == DownloadOutcome::saved)
                 co_await acknowledge(controller, handle);
             if (!current())
                 co_return;
@@ -167,6 +168,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
             queueFoundHandles(processPropertyEvents(*events));
     }
 
+    m_ledger.setSettling(false);
     log.info("ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
     m_setupStop.reset();
     setConnectionState(PTPConnectionState::connected());
@@ -192,7 +194,7 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     const std::uint32_t handle = event.parameters[0];
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code) + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
-    if (isKnownHandle(handle))
+    if (!m_ledger.announce(handle))
         return;
     setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
     setDebugLog(QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));

@@ -31,6 +31,11 @@ Co::Task<> CanonCameraManager::takePictureTask()
     }
     if (m_isCapturing)
         co_return;
+    // With the photos going to the host, a shot the host cannot save exists only in the camera's memory.
+    if (m_ledger.hostCannotSave()) {
+        setLastErrorMessage(hostCannotSaveMessage());
+        co_return;
+    }
     m_isCapturing = true;
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     const auto job = [controller] { return controller->takePicture(); };

@@ -60,7 +60,7 @@ QStringList ScratchFolder::list() const
     // Without QDir::Hidden dot-files are skipped; NoSymLinks keeps links out whatever they point to.
     const QDir dir(m_path);
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (entry.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 && entry.isFile() && !entry.isSymLink())
+        if (isOwnedName(entry.fileName()) && entry.isFile() && !entry.isSymLink())
             files.append(entry.absoluteFilePath());
     }
     return files;
@@ -110,6 +110,13 @@ bool ScratchFolder::remove(const QString& file)
 QString ScratchFolder::tetheredBaseName(const QDateTime& time, std::uint32_t handle)
 {
     return QStringLiteral("IMG_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + ptpHex8(handle);
+}
+
+bool ScratchFolder::isOwnedName(const QString& fileName)
+{
+    static const QStringList owned{QStringLiteral("jpg"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("bin")};
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && owned.contains(fileName.sliced(dot + 1), Qt::CaseInsensitive);
 }
 
 QString ScratchFolder::extensionFor(const QByteArray& bytes)

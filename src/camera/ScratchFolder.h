@@ -10,8 +10,9 @@
 
 /// The private folder where tethered downloads wait until the capture
 /// workflow claims them. A scratch file is a regular file directly in the
-/// folder, not hidden, whose extension is "jpg" in any letter case; links,
-/// folders and other kinds of entries are never taken, whatever their names.
+/// folder, not hidden, whose extension, in any letter case, is one a download
+/// is saved under (`extensionFor`: photos, raw files and other objects);
+/// links, folders and other kinds of entries are never taken, whatever their names.
 class ScratchFolder {
 public:
     explicit ScratchFolder(QString path);
@@ -37,6 +38,8 @@ public:
     /// The extension a downloaded object is saved under, from its first bytes:
     /// "jpg" for JPEG, "cr2" and "cr3" for Canon raw files, "bin" otherwise.
     static QString extensionFor(const QByteArray& bytes);
+    /// A file name this folder owns by its extension.
+    static bool isOwnedName(const QString& fileName);
 
     /// Saves `bytes` in `folder` as `baseName`.`extension`, or, when that
     /// name is taken, as `baseName`-2.`extension`, -3, ...: a save never

@@ -4,6 +4,7 @@
 #include "ptp/CanonImageQuality.h"
 #include "ptp/HostCapacity.h"
 #include "ptp/PTPError.h"
+#include "ptp/PTPObjectInfo.h"
 #include "ptp/PTPSession.h"
 
 #include <QByteArray>
@@ -96,6 +97,8 @@ public:
     // Object transfer and property writes.
     /// The object's bytes in one GetObject exchange; never empty.
     Result<QByteArray> downloadObject(std::uint32_t handle);
+    /// The standard ObjectInfo of one object (strict; a dataset that does not parse is an invalid response).
+    Result<PTPObjectInfo> getObjectInfo(std::uint32_t handle);
     /// Every object handle on every storage; empty on any failure.
     std::vector<std::uint32_t> getObjectHandles();
     Result<void> setPropertyEOS(std::uint16_t propertyCode, std::uint32_t rawValue);

@@ -100,6 +100,19 @@ CanonCameraController::Result<QByteArray> CanonCameraController::downloadObject(
     return std::unexpected(PTPError::cameraError(code, CanonEOSOpcode::getObject));
 }
 
+CanonCameraController::Result<PTPObjectInfo> CanonCameraController::getObjectInfo(std::uint32_t handle)
+{
+    auto response = m_session->send(PTPOpcode::getObjectInfo, {handle});
+    if (!response)
+        return std::unexpected(response.error());
+    if (!response->isOK())
+        return std::unexpected(PTPError::cameraError(response->code, PTPOpcode::getObjectInfo));
+    auto info = PTPObjectInfo::parse(response->data);
+    if (!info)
+        return std::unexpected(PTPError::invalidResponse(PTPOpcode::getObjectInfo));
+    return std::move(*info);
+}
+
 std::vector<std::uint32_t> CanonCameraController::getObjectHandles()
 {
     const auto response = m_session->send(PTPOpcode::getObjectHandles, {0xFFFFFFFF, 0, 0});

@@ -45,6 +45,10 @@ public:
     virtual QStringList isoOptions() const = 0;
     virtual QStringList whiteBalanceOptions() const = 0;
     virtual QStringList imageQualityOptions() const = 0;
+    /// Photos the host could not take yet; they stay on the camera and are tried again.
+    virtual int failedPhotoCount() const = 0;
+    /// Why the latest of them failed.
+    virtual std::optional<QString> lastPhotoFailure() const = 0;
 
     // Operations.
     virtual void startAutoMonitor() = 0;
@@ -69,6 +73,8 @@ public:
     virtual void clearScratchFolder() = 0;
     /// Copies a camera-roll file to the host: the path of the copy, or why it failed.
     virtual QFuture<std::expected<QString, QString>> download(const CameraItem& item) = 0;
+    /// Tries the photos that could not be taken again now.
+    virtual void retryFailedPhotos() = 0;
 
 signals:
     /// `connectionState`, `cameraName` or `cameraManufacturer`.
@@ -82,6 +88,8 @@ signals:
     void settingsChanged();
     /// One of the five option lists.
     void optionsChanged();
+    /// `failedPhotoCount` or `lastPhotoFailure`.
+    void failuresChanged();
 };
 
 /// Which camera manager the screens are to show.

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint16_t kFormatAssociation = 0x3001;
 constexpr std::uint16_t kFormatJpeg = 0x3801;
+constexpr std::uint16_t kFormatCr2 = 0xB103;
 constexpr std::uint32_t kDcimHandle = 0x90000000;
 constexpr std::uint32_t kFolderHandle = 0x91900000;
 
@@ -346,9 +347,11 @@ SimulatedCanonBody::Object* SimulatedCanonBody::find(std::uint32_t handle)
 
 void SimulatedCanonBody::render(Object& object)
 {
-    if (object.format != kFormatJpeg || !object.bytes.isEmpty())
+    if ((object.format != kFormatJpeg && object.format != kFormatCr2) || !object.bytes.isEmpty())
         return;
-    object.bytes = SimulatedPicture::photo(m_options.imageSize, object.number, object.taken, QStringLiteral("Canon EOS 60D"));
+    object.bytes = object.format == kFormatCr2
+        ? SimulatedPicture::raw(object.number, object.taken)
+        : SimulatedPicture::photo(m_options.imageSize, object.number, object.taken, QStringLiteral("Canon EOS 60D"));
     object.thumbnail = SimulatedPicture::thumbnail(object.number, object.taken);
 }
 

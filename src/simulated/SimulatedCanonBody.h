@@ -23,7 +23,8 @@
 /// mode, GetEvent (first the body's recorded initial block, then the records
 /// of what changed: property values, allowed-value lists, new objects,
 /// transfer requests, a removed card), SetDevicePropValueEx, the shutter
-/// (each release renders a new JPEG with an EXIF date), GetObject, GetPartialObject,
+/// (each release renders a new JPEG with an EXIF date, and a CR2 before it
+/// when the image quality asks for RAW+JPEG), GetObject, GetPartialObject,
 /// TransferComplete, CancelTransfer, the capture destination (card, or host
 /// when 4 is set: the picture then waits in the body's memory until the host
 /// has taken it), the host capacity, the UI lock and live-view frames while
@@ -80,6 +81,9 @@ public:
     /// The mode dial turns (0 P, 1 Tv, 2 Av, 3 M): the allowed apertures and
     /// shutter speeds change with it, and both changes are announced.
     void turnModeDial(std::uint32_t mode);
+    /// New pictures take the handle of the picture that left the body's memory
+    /// last, as bodies do that number objects by memory slot.
+    void reuseHandles(bool on);
 
     // What a test can look at.
 
@@ -99,6 +103,16 @@ public:
     std::vector<std::uint32_t> picturesOnCard() const;
     /// Every operation the body was asked for, in order.
     std::vector<std::uint16_t> operations() const;
+
+    /// One file a shot produced.
+    struct TakenObject {
+        std::uint32_t handle = 0;
+        QString name;
+        /// SHA-1 of its bytes.
+        QByteArray digest;
+    };
+    /// Every file the shots since switching on produced (a RAW+JPEG shot gives two), in order.
+    std::vector<TakenObject> takenObjects() const;
 
 protected:
     bool hasDataOut(std::uint16_t opcode) const override;
@@ -158,6 +172,10 @@ private:
 
     // Shutter, transfer and live view (SimulatedCanonBody_Capture.cpp).
     Answer releaseOn(const Operation& operation);
+    /// A new picture of shot `number`, announced; `format` is JPEG or CR2.
+    void takeObject(std::uint16_t format, int number, bool toHostOnly);
+    /// The image quality asks for a raw file beside the JPEG.
+    bool shootsRaw() const;
     Answer transferComplete(std::uint32_t handle);
     Answer viewFinderData();
     void announce(const Object& object);
@@ -178,6 +196,10 @@ private:
     int m_shots = 0;
     int m_nextNumber = 1;
     std::uint32_t m_nextHandle = 0x9191D602;
+    bool m_reuseHandles = false;
+    /// Handles of pictures that left the body's memory, latest last.
+    std::vector<std::uint32_t> m_releasedHandles;
+    std::vector<TakenObject> m_taken;
     int m_liveViewFrames = 0;
 
     /// Raw values of the properties, by code.

@@ -3,15 +3,20 @@
 
 #include "simulated/SimulatedPicture.h"
 #include "ptp/CanonEOSEvent.h"
+#include "ptp/CanonImageQuality.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPResponse.h"
 
+#include <QCryptographicHash>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
 constexpr std::uint16_t kFormatJpeg = 0x3801;
+constexpr std::uint16_t kFormatCr2 = 0xB103;
 constexpr std::uint32_t kFolderHandle = 0x91900000;
 constexpr std::uint32_t kDestinationHost = 4;
 constexpr std::uint32_t kDestinationCardAndHost = 6;
@@ -40,21 +45,60 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::releaseOn(const Operation& operat
     if (!toHostOnly && !m_cardPresent)
         return code(kStoreNotAvailable);
 
-    const std::uint32_t handle = m_nextHandle;
-    m_nextHandle += 0x10;
     const int number = m_nextNumber++;
     ++m_shots;
-    Object& shot = m_objects[handle];
-    shot = Object{handle, toHostOnly ? 0u : kCardStorageId, toHostOnly ? 0u : kFolderHandle, kFormatJpeg,
-        QStringLiteral("IMG_%1.JPG").arg(number, 4, 10, QLatin1Char('0')), now(), number, {}, {}, toHostOnly};
-    render(shot);
-    announce(shot);
+    // RAW+JPEG: the raw file first, as the body writes it.
+    if (shootsRaw())
+        takeObject(kFormatCr2, number, toHostOnly);
+    takeObject(kFormatJpeg, number, toHostOnly);
     if (!toHostOnly) {
         const std::uint32_t shots = wordValue(CanonProperty::availableShots);
         if (shots > 0)
             setWordProperty(CanonProperty::availableShots, shots - 1);
     }
     return ok();
+}
+
+void SimulatedCanonBody::takeObject(std::uint16_t format, int number, bool toHostOnly)
+{
+    std::uint32_t handle = m_nextHandle;
+    if (m_reuseHandles && !m_releasedHandles.empty()) {
+        handle = m_releasedHandles.back();
+        m_releasedHandles.pop_back();
+    } else {
+        m_nextHandle += 0x10;
+    }
+    const QString extension = format == kFormatCr2 ? QStringLiteral("CR2") : QStringLiteral("JPG");
+    Object& shot = m_objects[handle];
+    shot = Object{handle, toHostOnly ? 0u : kCardStorageId, toHostOnly ? 0u : kFolderHandle, format,
+        QStringLiteral("IMG_%1.%2").arg(number, 4, 10, QLatin1Char('0')).arg(extension), now(), number, {}, {}, toHostOnly};
+    render(shot);
+    m_taken.push_back({handle, shot.name, QCryptographicHash::hash(shot.bytes, QCryptographicHash::Sha1)});
+    announce(shot);
+}
+
+bool SimulatedCanonBody::shootsRaw() const
+{
+    const auto it = m_values.find(CanonProperty::imageQuality);
+    if (it == m_values.end())
+        return false;
+    const auto quality = CanonImageQuality::decode(it->second);
+    if (!quality)
+        return false;
+    return std::any_of(quality->datasets.begin(), quality->datasets.end(),
+        [](const CanonImageQualityDataset& dataset) { return dataset.format == CanonImageQualityDataset::kRawFormat; });
+}
+
+void SimulatedCanonBody::reuseHandles(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_reuseHandles = on;
+}
+
+std::vector<SimulatedCanonBody::TakenObject> SimulatedCanonBody::takenObjects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_taken;
 }
 
 std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const
@@ -104,8 +148,10 @@ void SimulatedCanonBody::announce(const Object& object)
 SimulatedPTPDevice::Answer SimulatedCanonBody::transferComplete(std::uint32_t handle)
 {
     // A picture held for the host is let go once the host has it.
-    if (Object* found = find(handle); found && found->inMemory)
+    if (Object* found = find(handle); found && found->inMemory) {
         m_objects.erase(handle);
+        m_releasedHandles.push_back(handle);
+    }
     return ok();
 }
 

@@ -151,4 +151,14 @@ QByteArray liveViewFrame(QSize size, int frame, const QDateTime& now)
     return jpeg(scene(size, frame, now, QStringLiteral("Live view")), 70);
 }
 
+QByteArray raw(int number, const QDateTime& taken)
+{
+    QByteArray bytes("II*\0\x10\0\0\0CR\x02\0\0\0\0\0", 16);
+    const QByteArray stamp = QLocale::c().toString(taken, QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
+    // Sensor data stand-in: a pattern of its own per shot.
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 31 + number * 7) & 0xFF));
+    return bytes + stamp + QByteArray::number(number);
+}
+
 } // namespace SimulatedPicture

@@ -14,6 +14,10 @@ namespace SimulatedPicture {
 /// block (Make, Model, DateTime, DateTimeOriginal, pixel size) as cameras write it.
 QByteArray photo(QSize size, int number, const QDateTime& taken, const QString& model);
 
+/// The raw file of the same shot, as a CR2 begins ("II*", then "CR" at byte 8):
+/// a TIFF header and a body that differs from shot to shot. No decoder reads it.
+QByteArray raw(int number, const QDateTime& taken);
+
 /// A small preview of the same scene, as a camera keeps for its thumbnails.
 QByteArray thumbnail(int number, const QDateTime& taken);
 

@@ -101,9 +101,16 @@ TEST_F(CameraRollTest, APhotoThatAlsoGoesToTheCardJoinsTheRoll)
     ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
     manager->debugSetCaptureDestBoth();
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
+    // A later refresh may list it again, no longer new: look at the refresh that first saw it.
+    std::vector<CameraItem> firstWithIt;
+    QObject::connect(manager.get(), &CanonCameraManager::itemsChanged, manager.get(), [&] {
+        if (firstWithIt.empty() && manager->items().size() == 4)
+            firstWithIt = manager->items();
+    });
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 4; }));
-    EXPECT_TRUE(manager->items().front().isNew);
+    ASSERT_TRUE(runUntil([&] { return !firstWithIt.empty(); }));
+    EXPECT_TRUE(firstWithIt.front().isNew);
+    EXPECT_EQ(std::count_if(firstWithIt.begin(), firstWithIt.end(), [](const CameraItem& item) { return item.isNew; }), 1);
 }
 
 TEST_F(CameraRollTest, DownloadAllCopiesEveryFile)

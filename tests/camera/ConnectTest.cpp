@@ -86,7 +86,8 @@ TEST_F(ConnectTest, AStalePictureIsDownloadedAcknowledgedAndRemoteModeIsEnteredA
     const QString file = QFileInfo(manager->savedPhotoURLs().first()).fileName();
     const std::uint32_t stale = file.section(u'_', 3, 3).section(u'.', 0, 0).toUInt(nullptr, 16);
     const QStringList wire = sends();
-    const QStringList expected{send(CanonEOSOpcode::getObject, {stale}), send(CanonEOSOpcode::transferComplete, {stale}),
+    const QStringList expected{send(PTPOpcode::getObjectInfo, {stale}), send(CanonEOSOpcode::getObject, {stale}),
+        send(CanonEOSOpcode::transferComplete, {stale}),
         send(CanonEOSOpcode::setRemoteMode, {0}), send(CanonEOSOpcode::setRemoteMode, {1}), send(CanonEOSOpcode::setEventMode, {1}),
         send(CanonEOSOpcode::setDevicePropValueEx)};
     const qsizetype first = wire.indexOf(expected.first());

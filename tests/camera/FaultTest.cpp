@@ -73,7 +73,7 @@ TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty());
 }
 
-TEST_F(FaultTest, AHandleThatKeepsFailingIsGivenUpVisiblyAndNeverAcknowledged)
+TEST_F(FaultTest, AHandleThatKeepsFailingIsHeldVisiblyAndNeverAcknowledged)
 {
     startSession();
     body->answerError(CanonEOSOpcode::getObject, kGeneralError, CanonCameraManager::kMaxDownloadAttempts);
@@ -86,8 +86,8 @@ TEST_F(FaultTest, AHandleThatKeepsFailingIsGivenUpVisiblyAndNeverAcknowledged)
     EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
-    EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"giving up on "_s + ptpHandleText(handle)
-        + u" after 3 failed attempts \u2014 the photo stays on the camera"_s));
+    EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"holding "_s + ptpHandleText(handle)
+        + u" after 3 failed attempt(s) \u2014 the photo stays on the camera: Download failed: General error"_s));
     // It stays on the body, and later shots arrive as usual.
     EXPECT_EQ(body->picturesAwaitingTransfer(), std::vector<std::uint32_t>{handle});
     manager->takePicture();

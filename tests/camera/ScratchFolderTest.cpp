@@ -37,20 +37,27 @@ QStringList names(const QStringList& paths)
     return out;
 }
 
-TEST(ScratchFolder, TakesOnlyVisibleRegularJpgFilesWhateverTheirCase)
+TEST(ScratchFolder, TakesVisibleRegularFilesOfEveryKindItSavesWhateverTheirCase)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(u"a.JPG"_s));
     writeFile(dir.filePath(u"b.jpg"_s));
     writeFile(dir.filePath(u".c.jpg"_s));
     writeFile(dir.filePath(u"d.jpeg"_s));
+    // Raw files and other objects are saved here too, beside the photos.
+    writeFile(dir.filePath(u"g.CR2"_s));
+    writeFile(dir.filePath(u"h.cr3"_s));
+    writeFile(dir.filePath(u"i.bin"_s));
+    writeFile(dir.filePath(u".j.cr2"_s));
+    writeFile(dir.filePath(u"k.txt"_s));
+    writeFile(dir.filePath(u"cr2"_s));
     // Named like scratch files, but not files of ours.
     ASSERT_TRUE(QFile::link(dir.filePath(u"a.JPG"_s), dir.filePath(u"e.jpg"_s)));
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"f.jpg"_s));
     const ScratchFolder folder(dir.path());
     QStringList listed = names(folder.list());
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{u"a.JPG"_s, u"b.jpg"_s}));
+    EXPECT_EQ(listed, (QStringList{u"a.JPG"_s, u"b.jpg"_s, u"g.CR2"_s, u"h.cr3"_s, u"i.bin"_s}));
     EXPECT_TRUE(ScratchFolder(dir.filePath(u"missing"_s)).list().isEmpty());
 }
 

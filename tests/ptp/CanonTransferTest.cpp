@@ -43,6 +43,42 @@ TEST_F(ObjectTransferTest, HandleLists)
         EXPECT_EQ(params, (std::vector<std::uint32_t>{0xFFFFFFFF, 0, 0}));
 }
 
+TEST_F(ObjectTransferTest, ObjectInfoOfOneObject)
+{
+    PTPEncoder info;
+    info.writeUInt32(0);      // storage: the body's memory
+    info.writeUInt16(0x3801); // JPEG
+    info.writeUInt16(0);
+    info.writeUInt32(123456); // size
+    info.writeUInt16(0x3808);
+    for (int i = 0; i < 7; ++i)
+        info.writeUInt32(0);  // thumbnail size and pixels, image pixels, depth, parent
+    info.writeUInt16(0);
+    info.writeUInt32(0);
+    info.writeUInt32(0);
+    info.writeString(u"IMG_0042.JPG"_s);
+    info.writeString(u"20240517T101500.0"_s);
+    info.writeString(u"20240517T101500.0"_s);
+    info.writeString(QString());
+    camera->queue(0x1008, Answer::ok(info.data));
+    const auto object = controller.getObjectInfo(0x12);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->compressedSize, 123456u);
+    EXPECT_EQ(object->filename, u"IMG_0042.JPG"_s);
+    EXPECT_EQ(object->captureDate, u"20240517T101500.0"_s);
+    EXPECT_EQ(camera->calls(), (Calls{{0x1008, {0x12}}}));
+
+    // A handle the camera no longer has, and a dataset cut short.
+    camera->queue(0x1008, Answer::withCode(0x2009));
+    const auto gone = controller.getObjectInfo(0x12);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().responseCode(), 0x2009);
+    camera->queue(0x1008, Answer::ok(info.data.left(10)));
+    const auto cut = controller.getObjectInfo(0x12);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind(), PTPError::Kind::invalidResponse);
+}
+
 TEST_F(ObjectTransferTest, DownloadIsOneExchange)
 {
     camera->queue(0x9104, Answer::ok(QByteArray(5000, 'j')));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -42,6 +43,8 @@ protected:
     std::shared_ptr<DeviceBrowser> browser
         = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
     std::unique_ptr<CanonCameraManager> manager;
+    /// The free space of the scratch folder's disk as the manager measures it.
+    std::shared_ptr<std::atomic<std::uint64_t>> freeBytes = std::make_shared<std::atomic<std::uint64_t>>(500'000'000ull * 4096);
 
     static SimulatedCanonBody::Options bodyOptions()
     {
@@ -73,7 +76,7 @@ protected:
     void makeManager()
     {
         manager = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{
-            browser, clock, sleeper, scratch(), [] { return HostCapacity{500'000'000, 4096}; }});
+            browser, clock, sleeper, scratch(), [free = freeBytes] { return HostCapacity::fromCounts(*free / 4096, 4096); }});
     }
 
     /// Runs until `done` holds; false when it never does within `budget` of virtual time.

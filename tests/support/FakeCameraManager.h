@@ -12,12 +12,22 @@ public:
     int autoMonitorCalls = 0;
     int searchCalls = 0;
     int disconnectCalls = 0;
+    int failedPhotos = 0;
+    std::optional<QString> lastFailure;
+    int retryCalls = 0;
 
     void set(PTPConnectionState newState, QString newName = {})
     {
         state = std::move(newState);
         name = std::move(newName);
         emit connectionChanged();
+    }
+
+    void setFailures(int count, std::optional<QString> failure)
+    {
+        failedPhotos = count;
+        lastFailure = std::move(failure);
+        emit failuresChanged();
     }
 
     PTPConnectionState connectionState() const override { return state; }
@@ -39,6 +49,8 @@ public:
     QStringList isoOptions() const override { return {}; }
     QStringList whiteBalanceOptions() const override { return {}; }
     QStringList imageQualityOptions() const override { return {}; }
+    int failedPhotoCount() const override { return failedPhotos; }
+    std::optional<QString> lastPhotoFailure() const override { return lastFailure; }
 
     void startAutoMonitor() override { ++autoMonitorCalls; }
     void startSearching() override { ++searchCalls; }
@@ -61,4 +73,5 @@ public:
     void removeScratchFile(const QString&) override { }
     void clearScratchFolder() override { }
     QFuture<std::expected<QString, QString>> download(const CameraItem&) override { return {}; }
+    void retryFailedPhotos() override { ++retryCalls; }
 };

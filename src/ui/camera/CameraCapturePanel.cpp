@@ -47,7 +47,8 @@ CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* pare
 
 void CameraCapturePanel::update()
 {
-    m_count->setText(QStringLiteral("Photos saved this session: %1").arg(m_camera.savedPhotoCount()));
+    // Leftovers from before the camera connected and raw files are not this session's photos.
+    m_count->setText(QStringLiteral("Photos saved this session: %1").arg(m_camera.sessionPhotoCount()));
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
     const QImage image = m_camera.lastCapturedImage();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* parent)
@@ -16,6 +17,8 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     , m_busy(new QProgressBar(this))
     , m_status(new QLabel(this))
     , m_name(new QLabel(this))
+    , m_failure(new QLabel(this))
+    , m_retry(new QPushButton(QStringLiteral("Retry"), this))
 {
     m_busy->setRange(0, 0); // indeterminate
     m_busy->setTextVisible(false);
@@ -30,19 +33,49 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     m_name->setFont(caption);
     m_name->setEnabled(false);
 
+    // The failure text comes from the file system and the camera.
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(m_status);
     text->addWidget(m_name);
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QHBoxLayout;
     row->addWidget(m_icon);
     row->addWidget(m_busy);
     row->addLayout(text);
     row->addStretch();
+    auto* failures = new QHBoxLayout;
+    failures->addWidget(m_failure, 1);
+    failures->addWidget(m_retry);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(row);
+    column->addLayout(failures);
+
+    connect(m_retry, &QPushButton::clicked, &m_camera, &PTPCameraManaging::retryFailedPhotos);
+    connect(&m_camera, &PTPCameraManaging::failuresChanged, this, &ConnectionStatusView::updateFailures);
+    connect(&m_camera, &PTPCameraManaging::lastErrorMessageChanged, this, &ConnectionStatusView::updateFailures);
 
     connect(&m_camera, &PTPCameraManaging::connectionChanged, this, &ConnectionStatusView::update);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &ConnectionStatusView::update);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &ConnectionStatusView::updateFailures);
     update();
+    updateFailures();
+}
+
+void ConnectionStatusView::updateFailures()
+{
+    const int count = m_camera.failedPhotoCount();
+    const QString reason = m_camera.lastPhotoFailure().value_or(QString());
+    const QString photos = count == 1 ? QStringLiteral("1 photo") : QString::number(count) + QStringLiteral(" photos");
+    m_failure->setText(photos + QStringLiteral(" not saved yet, kept on the camera")
+        + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    QPalette warning = m_failure->palette();
+    warning.setColor(QPalette::WindowText, ::palette(ThemeManager::shared().current()).statusError);
+    m_failure->setPalette(warning);
+    m_failure->setVisible(count > 0);
+    m_retry->setVisible(count > 0);
 }
 
 void ConnectionStatusView::update()
@@ -93,6 +126,11 @@ QString ConnectionStatusView::statusText() const
 QString ConnectionStatusView::cameraNameText() const
 {
     return m_name->isVisibleTo(this) ? m_name->text() : QString();
+}
+
+QString ConnectionStatusView::failureText() const
+{
+    return m_failure->isVisibleTo(this) ? m_failure->text() : QString();
 }
 
 bool ConnectionStatusView::isBusyIndicatorShown() const

@@ -5,9 +5,11 @@
 class PTPCameraManaging;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 /// One line of camera status: an icon or a small busy indicator, the state
-/// text and, when known, the camera's name.
+/// text and, when known, the camera's name; below them, while photos wait on
+/// the camera because they could not be taken, how many and why, with a retry.
 class ConnectionStatusView final : public QWidget {
     Q_OBJECT
 public:
@@ -16,13 +18,19 @@ public:
     QString statusText() const;
     QString cameraNameText() const;
     bool isBusyIndicatorShown() const;
+    /// The failure line, or empty while it is hidden.
+    QString failureText() const;
+    QPushButton* retryButton() const { return m_retry; }
 
 private:
     void update();
+    void updateFailures();
 
     PTPCameraManaging& m_camera;
     QLabel* m_icon;
     QProgressBar* m_busy;
     QLabel* m_status;
     QLabel* m_name;
+    QLabel* m_failure;
+    QPushButton* m_retry;
 };

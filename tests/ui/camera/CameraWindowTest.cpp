@@ -39,6 +39,29 @@ TEST(CameraWindowTest, StatusLineForEveryState)
     }
 }
 
+TEST(CameraWindowTest, PhotosNotSavedYetAreShownWithTheirCountAndCanBeRetried)
+{
+    FakeCameraManager camera;
+    camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
+    ConnectionStatusView view(camera);
+    view.show();
+    EXPECT_EQ(view.failureText(), QString());
+    EXPECT_FALSE(view.retryButton()->isVisible());
+
+    camera.setFailures(2, QStringLiteral("Save failed: <no space> left"));
+    EXPECT_EQ(view.failureText(), QStringLiteral("2 photos not saved yet, kept on the camera: Save failed: <no space> left"));
+    EXPECT_EQ(view.statusText(), QStringLiteral("Connected")); // the connection line stays as it is
+    ASSERT_TRUE(view.retryButton()->isVisible());
+    view.retryButton()->click();
+    EXPECT_EQ(camera.retryCalls, 1);
+
+    camera.setFailures(1, std::nullopt);
+    EXPECT_EQ(view.failureText(), QStringLiteral("1 photo not saved yet, kept on the camera"));
+    camera.setFailures(0, std::nullopt);
+    EXPECT_EQ(view.failureText(), QString());
+    EXPECT_FALSE(view.retryButton()->isVisible());
+}
+
 TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
 {
     FakeCameraManager camera;

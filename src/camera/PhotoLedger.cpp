@@ -1,0 +1,182 @@
+#include "camera/PhotoLedger.h"
+
+PhotoLedger::Entry* PhotoLedger::entry(std::uint32_t handle)
+{
+    const auto it = m_entries.find(handle);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+const PhotoLedger::Entry* PhotoLedger::find(std::uint32_t handle) const
+{
+    const auto it = m_entries.find(handle);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+bool PhotoLedger::announce(std::uint32_t handle)
+{
+    const Origin origin = m_settling ? Origin::leftover : Origin::fresh;
+    Entry* known = entry(handle);
+    if (!known) {
+        m_entries[handle] = Entry{handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {}, Time{0}, {}, false};
+        return true;
+    }
+    if (known->stage != Stage::acknowledged)
+        return false;
+    // Either the same object announced late (pushed and polled), or a later one under a
+    // released handle: its description at download time tells which.
+    m_announcedAgain[handle] = *known;
+    *known = Entry{handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0}, {}, false};
+    return true;
+}
+
+bool PhotoLedger::claim(std::uint32_t handle)
+{
+    Entry* known = entry(handle);
+    if (!known || known->stage != Stage::queued)
+        return false;
+    known->stage = Stage::downloading;
+    return true;
+}
+
+PhotoLedger::Identified PhotoLedger::identify(std::uint32_t handle, const std::optional<ObjectIdentity>& identity)
+{
+    Entry* known = entry(handle);
+    if (!known || known->stage != Stage::downloading)
+        return Identified::newObject;
+    const auto before = m_announcedAgain.find(handle);
+    if (known->previous && (!identity || *identity == *known->previous) && before != m_announcedAgain.end()) {
+        // Nothing new under this handle: it stays acknowledged, as it was.
+        *known = before->second;
+        m_announcedAgain.erase(before);
+        return Identified::repeated;
+    }
+    if (before != m_announcedAgain.end())
+        m_announcedAgain.erase(before);
+    known->previous.reset();
+    if (identity)
+        known->identity = identity;
+    return Identified::newObject;
+}
+
+void PhotoLedger::saved(std::uint32_t handle, const QString& file, bool isPhoto)
+{
+    Entry* known = entry(handle);
+    if (!known || known->stage != Stage::downloading)
+        return;
+    known->stage = Stage::saved;
+    known->file = file;
+    known->isPhoto = isPhoto;
+    known->failure.reset();
+    known->failureText.clear();
+    if (isPhoto && known->origin == Origin::fresh)
+        ++m_sessionPhotos;
+    if (known->origin == Origin::leftover)
+        m_leftoverFiles.append(file);
+}
+
+bool PhotoLedger::mayAcknowledge(std::uint32_t handle) const
+{
+    const Entry* known = find(handle);
+    return known && known->stage == Stage::saved;
+}
+
+void PhotoLedger::acknowledged(std::uint32_t handle)
+{
+    if (Entry* known = entry(handle); known && known->stage == Stage::saved)
+        known->stage = Stage::acknowledged;
+}
+
+PhotoLedger::Next PhotoLedger::failed(std::uint32_t handle, Failure failure, const QString& text, Time at)
+{
+    Entry* known = entry(handle);
+    if (!known)
+        return Next::held;
+    ++known->attempts;
+    known->failure = failure;
+    known->failureText = text;
+    known->failedAt = at;
+    if (known->attempts < kQuickAttempts && failure != Failure::noSpace && !known->wasHeld) {
+        known->stage = Stage::queued;
+        return Next::retrySoon;
+    }
+    known->stage = Stage::held;
+    known->wasHeld = true;
+    m_held.removeAll(handle);
+    m_held.append(handle);
+    return Next::held;
+}
+
+QList<std::uint32_t> PhotoLedger::retryDue(Time now, Time pause, bool hostCanSave)
+{
+    QList<std::uint32_t> due;
+    for (const std::uint32_t handle : std::as_const(m_held)) {
+        const Entry& held = m_entries.at(handle);
+        const bool ready = held.failure == Failure::transfer ? now - held.failedAt >= pause
+                                                             : hostCanSave && (held.failure == Failure::noSpace || now - held.failedAt >= pause);
+        if (ready)
+            due.append(handle);
+    }
+    for (const std::uint32_t handle : std::as_const(due)) {
+        m_entries.at(handle).stage = Stage::queued;
+        m_held.removeAll(handle);
+    }
+    return due;
+}
+
+QList<std::uint32_t> PhotoLedger::retryAll()
+{
+    const QList<std::uint32_t> due = std::exchange(m_held, {});
+    for (const std::uint32_t handle : due)
+        m_entries.at(handle).stage = Stage::queued;
+    return due;
+}
+
+bool PhotoLedger::isInHand(std::uint32_t handle) const
+{
+    const Entry* known = find(handle);
+    return known && (known->stage == Stage::queued || known->stage == Stage::downloading || known->stage == Stage::saved);
+}
+
+bool PhotoLedger::isNewPhoto(std::uint32_t handle) const
+{
+    const Entry* known = find(handle);
+    return known && (known->stage == Stage::saved || known->stage == Stage::acknowledged) && known->isPhoto
+        && known->origin == Origin::fresh;
+}
+
+int PhotoLedger::sessionPhotoCount() const
+{
+    return m_sessionPhotos;
+}
+
+QList<std::uint32_t> PhotoLedger::heldHandles() const
+{
+    return m_held;
+}
+
+bool PhotoLedger::hostCannotSave() const
+{
+    for (const std::uint32_t handle : m_held) {
+        if (m_entries.at(handle).failure != Failure::transfer)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> PhotoLedger::lastFailure() const
+{
+    const Entry* latest = nullptr;
+    for (const std::uint32_t handle : m_held) {
+        const Entry& held = m_entries.at(handle);
+        if (!latest || held.failedAt >= latest->failedAt)
+            latest = &held;
+    }
+    if (!latest)
+        return std::nullopt;
+    return latest->failureText;
+}
+
+QStringList PhotoLedger::leftoverFiles() const
+{
+    return m_leftoverFiles;
+}

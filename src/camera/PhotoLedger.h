@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+/// What tells one object on the camera from another under the same handle:
+/// a body may hand a released handle to a later picture.
+struct ObjectIdentity {
+    std::uint64_t size = 0;
+    QString name;
+    QString captureDate;
+
+    friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
+};
+
+/// The record of every object a camera announced in one connection, from its
+/// announcement until it is on disk and acknowledged, held after failures,
+/// or found to be a repeated announcement. The capture manager asks it every
+/// question about a handle: whether to queue it, whether to download it,
+/// whether it may be acknowledged, whether its file is the new photo, and
+/// what to count. The rule it keeps: no photo is lost, and nothing is
+/// acknowledged before it is on disk.
+///
+/// A plain value: no threads, no clock of its own (times are handed in).
+class PhotoLedger {
+public:
+    using Time = std::chrono::nanoseconds;
+
+    enum class Stage {
+        /// Waiting for a download (queued, collected or in a drain's batch).
+        queued,
+        downloading,
+        /// On disk, not yet acknowledged to the camera.
+        saved,
+        acknowledged,
+        /// Failed past the quick retries, or the host has no room: kept and tried again later.
+        held,
+    };
+
+    /// Objects on the body at connection or announced while the session
+    /// settles are not this session's shots.
+    enum class Origin { fresh, leftover };
+
+    enum class Failure {
+        /// The camera did not hand the object over.
+        transfer,
+        /// The host could not write it.
+        save,
+        /// The host has no room for it; not worth a quick retry.
+        noSpace,
+    };
+
+    struct Entry {
+        std::uint32_t handle = 0;
+        Stage stage = Stage::queued;
+        Origin origin = Origin::fresh;
+        /// The object as the camera described it when its download began.
+        std::optional<ObjectIdentity> identity;
+        /// The object acknowledged earlier under this handle, while a new announcement is checked.
+        std::optional<ObjectIdentity> previous;
+        /// Failed attempts.
+        int attempts = 0;
+        /// It was held once: a failed retry holds it again at once.
+        bool wasHeld = false;
+        std::optional<Failure> failure;
+        QString failureText;
+        Time failedAt{0};
+        /// Where it was saved.
+        QString file;
+        /// A JPEG the capture workflow can take (RAW and other files are kept only).
+        bool isPhoto = false;
+    };
+
+    /// Attempts made one after the other before a handle is held.
+    static constexpr int kQuickAttempts = 3;
+
+    // Events.
+
+    /// While settling, announcements are leftovers.
+    void setSettling(bool settling) { m_settling = settling; }
+    bool isSettling() const { return m_settling; }
+
+    /// The camera announced `handle`. True when it is to be queued for a
+    /// download: it is new, or it was acknowledged before and may now stand
+    /// for another object. A handle in hand (queued, downloading, saved) or
+    /// held is not queued again.
+    bool announce(std::uint32_t handle);
+
+    /// A download of a queued handle begins: false when it is not queued
+    /// (another path is at it, or it is not the camera's announcement).
+    bool claim(std::uint32_t handle);
+
+    enum class Identified {
+        /// Fetch it.
+        newObject,
+        /// The acknowledged object announced again: nothing to fetch.
+        repeated,
+    };
+    /// The claimed object as the camera describes it, or none when the camera
+    /// no longer has an object under the handle.
+    Identified identify(std::uint32_t handle, const std::optional<ObjectIdentity>& identity);
+
+    void saved(std::uint32_t handle, const QString& file, bool isPhoto);
+    /// On disk and not yet acknowledged.
+    bool mayAcknowledge(std::uint32_t handle) const;
+    void acknowledged(std::uint32_t handle);
+
+    enum class Next { retrySoon, held };
+    /// A failed attempt: queued again at once while quick attempts remain,
+    /// else held. A host without room holds it at once.
+    Next failed(std::uint32_t handle, Failure failure, const QString& text, Time at);
+
+    /// Held handles whose retry is due: after `pause` for a camera that did not
+    /// hand the object over, and once the host can save again for the others.
+    /// They are queued again; in the order they were held.
+    QList<std::uint32_t> retryDue(Time now, Time pause, bool hostCanSave);
+    /// The operator's retry: every held handle is queued again.
+    QList<std::uint32_t> retryAll();
+
+    // Questions.
+
+    const Entry* find(std::uint32_t handle) const;
+    /// In hand: queued, downloading or saved.
+    bool isInHand(std::uint32_t handle) const;
+    /// The saved file is the new photo of this session, for the capture workflow.
+    bool isNewPhoto(std::uint32_t handle) const;
+    /// Photos of this session on disk (leftovers and RAW files are not counted).
+    int sessionPhotoCount() const;
+    /// Held handles, in the order they were held.
+    QList<std::uint32_t> heldHandles() const;
+    /// Some object waits because the host could not save it.
+    bool hostCannotSave() const;
+    /// The text of the latest failure of a handle still held.
+    std::optional<QString> lastFailure() const;
+    /// Files saved for leftovers.
+    QStringList leftoverFiles() const;
+
+private:
+    Entry* entry(std::uint32_t handle);
+
+    std::map<std::uint32_t, Entry> m_entries;
+    /// Acknowledged entries announced again, until the camera's description tells what the announcement is.
+    std::map<std::uint32_t, Entry> m_announcedAgain;
+    /// Held handles in the order they were held.
+    QList<std::uint32_t> m_held;
+    QStringList m_leftoverFiles;
+    bool m_settling = false;
+    int m_sessionPhotos = 0;
+};

@@ -1,0 +1,227 @@
+// The photo ledger over tables of event sequences: what each sequence of
+// announcements, downloads, saves, acknowledgements and failures leaves.
+#include "camera/PhotoLedger.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Stage = PhotoLedger::Stage;
+using Failure = PhotoLedger::Failure;
+
+namespace {
+
+const ObjectIdentity kFirst{1000, QStringLiteral("IMG_0001.JPG"), QStringLiteral("20240517T101500.0")};
+const ObjectIdentity kSecond{1000, QStringLiteral("IMG_0002.JPG"), QStringLiteral("20240517T101500.0")};
+const ObjectIdentity kSameNameLater{1200, QStringLiteral("IMG_0001.JPG"), QStringLiteral("20240517T101501.0")};
+
+enum class Op { settling, announce, claim, identify, identifyGone, saved, savedRaw, acknowledge, fail, retryDue, retryAll };
+
+struct Step {
+    Op op;
+    std::uint32_t handle = 1;
+    /// announce, claim: the expected answer (1 true); identify: 1 new object, 0 repeated;
+    /// fail: 1 held; retryDue, retryAll: how many are queued again.
+    int want = -1;
+    /// identify: which object; fail: the failure; settling: on or off.
+    int arg = 0;
+    /// fail: when; retryDue: now.
+    std::chrono::seconds at{0};
+    /// retryDue: the host can save.
+    bool hostCanSave = true;
+};
+
+Step announce(std::uint32_t h, bool queued) { return {Op::announce, h, queued ? 1 : 0}; }
+Step claim(std::uint32_t h, bool claimed = true) { return {Op::claim, h, claimed ? 1 : 0}; }
+Step identify(std::uint32_t h, int which, bool isNew) { return {Op::identify, h, isNew ? 1 : 0, which}; }
+Step gone(std::uint32_t h, bool isNew) { return {Op::identifyGone, h, isNew ? 1 : 0}; }
+Step saved(std::uint32_t h) { return {Op::saved, h}; }
+Step savedRaw(std::uint32_t h) { return {Op::savedRaw, h}; }
+Step ack(std::uint32_t h, bool allowed = true) { return {Op::acknowledge, h, allowed ? 1 : 0}; }
+Step fail(std::uint32_t h, Failure f, bool held, std::chrono::seconds at = 0s) { return {Op::fail, h, held ? 1 : 0, int(f), at}; }
+Step retryDue(std::chrono::seconds now, bool hostCanSave, int count) { return {Op::retryDue, 0, count, 0, now, hostCanSave}; }
+Step retryAll(int count) { return {Op::retryAll, 0, count}; }
+Step settling(bool on) { return {Op::settling, 0, -1, on ? 1 : 0}; }
+
+/// A full, successful passage of handle `h` for object `which`.
+std::vector<Step> taken(std::uint32_t h, int which)
+{
+    return {announce(h, true), claim(h), identify(h, which, true), saved(h), ack(h)};
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    /// Stage of handle 1 at the end (none: not in the ledger).
+    std::optional<Stage> stage;
+    int sessionPhotos;
+    QList<std::uint32_t> held;
+    bool hostCannotSave = false;
+    bool newPhoto = false;
+};
+
+const ObjectIdentity& object(int which)
+{
+    return which == 1 ? kFirst : which == 2 ? kSecond : kSameNameLater;
+}
+
+void run(PhotoLedger& ledger, const Step& step)
+{
+    SCOPED_TRACE(int(step.op));
+    switch (step.op) {
+    case Op::settling: ledger.setSettling(step.arg == 1); break;
+    case Op::announce: EXPECT_EQ(ledger.announce(step.handle), step.want == 1); break;
+    case Op::claim: EXPECT_EQ(ledger.claim(step.handle), step.want == 1); break;
+    case Op::identify:
+        EXPECT_EQ(ledger.identify(step.handle, object(step.arg)) == PhotoLedger::Identified::newObject, step.want == 1);
+        break;
+    case Op::identifyGone:
+        EXPECT_EQ(ledger.identify(step.handle, std::nullopt) == PhotoLedger::Identified::newObject, step.want == 1);
+        break;
+    case Op::saved: ledger.saved(step.handle, QStringLiteral("/s/%1.jpg").arg(step.handle), true); break;
+    case Op::savedRaw: ledger.saved(step.handle, QStringLiteral("/s/%1.cr2").arg(step.handle), false); break;
+    case Op::acknowledge:
+        EXPECT_EQ(ledger.mayAcknowledge(step.handle), step.want == 1);
+        if (step.want == 1)
+            ledger.acknowledged(step.handle);
+        break;
+    case Op::fail:
+        EXPECT_EQ(ledger.failed(step.handle, Failure(step.arg), QStringLiteral("Save failed: disk full"), step.at)
+                == PhotoLedger::Next::held,
+            step.want == 1);
+        break;
+    case Op::retryDue: EXPECT_EQ(ledger.retryDue(step.at, 30s, step.hostCanSave).size(), step.want); break;
+    case Op::retryAll: EXPECT_EQ(ledger.retryAll().size(), step.want); break;
+    }
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"announced and taken", taken(1, 1), Stage::acknowledged, 1, {}, false, true},
+        {"announced twice while in hand is queued once", {announce(1, true), announce(1, false), claim(1), announce(1, false),
+            identify(1, 1, true), saved(1), announce(1, false), ack(1)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"a second path cannot claim a handle being downloaded", {announce(1, true), claim(1), claim(1, false)},
+            Stage::downloading, 0, {}},
+        {"nothing is acknowledged before it is on disk", {announce(1, true), ack(1, false), claim(1), ack(1, false),
+            identify(1, 1, true), ack(1, false), fail(1, Failure::save, false), ack(1, false)},
+            Stage::queued, 0, {}},
+        {"an unannounced handle is never claimed", {claim(1, false), ack(1, false)}, std::nullopt, 0, {}},
+        {"a late repeat of a taken object is not downloaded again",
+            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), identify(1, 1, false)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"a repeat of an object that has left the camera is not downloaded again",
+            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), gone(1, false)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"a reused handle with another name is a new photo", taken(1, 1) + taken(1, 2), Stage::acknowledged, 2, {}, false, true},
+        {"a reused handle with the same name but another size and date is a new photo", taken(1, 1) + taken(1, 3),
+            Stage::acknowledged, 2, {}, false, true},
+        {"a handle that was never taken and is gone is fetched (and fails there)",
+            {announce(1, true), claim(1), gone(1, true), fail(1, Failure::transfer, false)}, Stage::queued, 0, {}},
+        {"two quick failures, then taken", {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::transfer, false),
+            claim(1), identify(1, 1, true), fail(1, Failure::transfer, false), claim(1), identify(1, 1, true), saved(1), ack(1)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"three failures hold it and polls do not queue it again",
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, false),
+                claim(1), fail(1, Failure::transfer, true), announce(1, false), claim(1, false), ack(1, false)},
+            Stage::held, 0, {1}},
+        {"a held transfer is retried after the pause, with or without room",
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, false),
+                claim(1), fail(1, Failure::transfer, true, 10s), retryDue(39s, false, 0), retryDue(40s, false, 1), claim(1),
+                identify(1, 1, true), saved(1), ack(1)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"no room holds at once and waits for room, however long the pause",
+            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true, 5s), retryDue(500s, false, 0)},
+            Stage::held, 0, {1}, true},
+        {"room again: the held photo is queued at once",
+            {announce(1, true), claim(1), fail(1, Failure::noSpace, true, 5s), retryDue(6s, true, 1)}, Stage::queued, 0, {}},
+        {"a save that keeps failing waits for room and the pause",
+            {announce(1, true), claim(1), fail(1, Failure::save, false), claim(1), fail(1, Failure::save, false), claim(1),
+                fail(1, Failure::save, true, 10s), retryDue(20s, true, 0), retryDue(45s, false, 0)},
+            Stage::held, 0, {1}, true},
+        {"a failed retry holds again at once",
+            {announce(1, true), claim(1), fail(1, Failure::noSpace, true), retryAll(1), claim(1), fail(1, Failure::save, true)},
+            Stage::held, 0, {1}, true},
+        {"the operator's retry queues every held handle",
+            {announce(1, true), announce(2, true), claim(1), fail(1, Failure::noSpace, true), claim(2),
+                fail(2, Failure::noSpace, true), retryAll(2), retryAll(0)},
+            Stage::queued, 0, {}},
+        {"held handles in the order they were held",
+            {announce(2, true), announce(1, true), claim(2), fail(2, Failure::noSpace, true), claim(1),
+                fail(1, Failure::noSpace, true)},
+            Stage::held, 0, {2, 1}, true},
+        {"objects announced while settling are leftovers, kept but not this session's",
+            std::vector<Step>{settling(true)} + taken(1, 1) + std::vector<Step>{settling(false)}, Stage::acknowledged, 0, {}},
+        {"after settling, shots are this session's", std::vector<Step>{settling(true), settling(false)} + taken(1, 1),
+            Stage::acknowledged, 1, {}, false, true},
+        {"a leftover's handle reused after settling is a new photo",
+            std::vector<Step>{settling(true)} + taken(1, 1) + std::vector<Step>{settling(false)} + taken(1, 2),
+            Stage::acknowledged, 1, {}, false, true},
+        {"a raw file is kept but not counted or announced", {announce(1, true), claim(1), identify(1, 1, true), savedRaw(1), ack(1)},
+            Stage::acknowledged, 0, {}},
+    };
+    return all;
+}
+
+class PhotoLedgerTest : public ::testing::TestWithParam<Case> { };
+
+TEST_P(PhotoLedgerTest, EventSequence)
+{
+    const Case& c = GetParam();
+    PhotoLedger ledger;
+    for (const Step& step : c.steps)
+        run(ledger, step);
+    const PhotoLedger::Entry* entry = ledger.find(1);
+    ASSERT_EQ(entry != nullptr, c.stage.has_value());
+    if (entry) {
+        EXPECT_EQ(int(entry->stage), int(*c.stage));
+    }
+    EXPECT_EQ(ledger.sessionPhotoCount(), c.sessionPhotos);
+    EXPECT_EQ(ledger.heldHandles(), c.held);
+    EXPECT_EQ(ledger.hostCannotSave(), c.hostCannotSave);
+    EXPECT_EQ(ledger.isNewPhoto(1), c.newPhoto);
+    EXPECT_EQ(ledger.lastFailure().has_value(), !c.held.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PhotoLedgerTest, ::testing::ValuesIn(cases()),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p) {
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+            else if (*p == ' ')
+                name += '_';
+        }
+        return name;
+    });
+
+TEST(PhotoLedgerFiles, LeftoverFilesAreListedAndTheirObjectsKeepTheirOrigin)
+{
+    PhotoLedger ledger;
+    ledger.setSettling(true);
+    ASSERT_TRUE(ledger.announce(7));
+    ledger.setSettling(false);
+    ASSERT_TRUE(ledger.announce(8));
+    for (const std::uint32_t h : {7u, 8u}) {
+        ASSERT_TRUE(ledger.claim(h));
+        ledger.identify(h, kFirst);
+        ledger.saved(h, QStringLiteral("/s/%1.jpg").arg(h), true);
+    }
+    EXPECT_EQ(ledger.leftoverFiles(), QStringList{QStringLiteral("/s/7.jpg")});
+    EXPECT_EQ(ledger.find(7)->origin, PhotoLedger::Origin::leftover);
+    EXPECT_FALSE(ledger.isNewPhoto(7));
+    EXPECT_TRUE(ledger.isNewPhoto(8));
+    EXPECT_EQ(ledger.sessionPhotoCount(), 1);
+}
+
+} // namespace
