@@ -1,5 +1,6 @@
 #include "camera/ScratchFolder.h"
 
+#include "foundation/PendingFile.h"
 #include "ptp/PTPFormat.h"
 
 #include <QDir>
@@ -7,47 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Makes a finished rename survive a power cut.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Renames `from` to `to` only when nothing is at `to`; errno as the system sets it.
-bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the no-replace rename: a hard link fails the same way on an existing name.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
-}
-
-} // namespace
 
 ScratchFolder::ScratchFolder(QString path)
     : m_path(std::move(path))
@@ -132,22 +94,6 @@ QString ScratchFolder::extensionFor(const QByteArray& bytes)
 
 namespace {
 
-// Writes all of `bytes` to `fd` and flushes them to disk; errno tells why not.
-bool writeDurably(int fd, const QByteArray& bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        written += n;
-    }
-    return ::fdatasync(fd) == 0;
-}
 
 QString candidateName(const QString& baseName, const QString& extension, int n)
 {
@@ -156,74 +102,35 @@ QString candidateName(const QString& baseName, const QString& extension, int n)
 
 constexpr int kMaxSuffix = 10000;
 
+std::expected<QString, QString> save(const QString& folder, const QString& baseName, const QString& extension,
+    const QByteArray& bytes, PendingFile::Storage storage)
+{
+    auto pending = PendingFile::create(folder, storage);
+    if (!pending)
+        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, pending.error().message()));
+    if (const auto written = pending->append(bytes); !written)
+        return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, written.error().message()));
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
+        const auto committed = pending->commit(target, PendingFile::IfExists::fail);
+        if (committed)
+            return target;
+        if (committed.error().code != std::make_error_code(std::errc::file_exists))
+            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, committed.error().message()));
+    }
+    return std::unexpected(QStringLiteral("cannot save %1 in %2: every name is taken").arg(baseName, folder));
+}
+
 } // namespace
 
 std::expected<QString, QString> ScratchFolder::saveUnique(
     const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
 {
-    const QByteArray folderPath = QFile::encodeName(folder);
-    // An unnamed file in the folder: nobody sees it, and nothing is left after a crash,
-    // until it is linked under its name, which fails rather than replace a file.
-    const int fd = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-            return saveThroughTemporaryName(folder, baseName, extension, bytes);
-        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, systemError(errno)));
-    }
-    if (!writeDurably(fd, bytes)) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, systemError(error)));
-    }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    for (int n = 1; n <= kMaxSuffix; ++n) {
-        const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(target).constData(), AT_SYMLINK_FOLLOW) == 0) {
-            ::close(fd);
-            syncFolder(folder);
-            return target;
-        }
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, systemError(error)));
-        }
-    }
-    ::close(fd);
-    return std::unexpected(QStringLiteral("cannot save %1 in %2: every name is taken").arg(baseName, folder));
+    return save(folder, baseName, extension, bytes, PendingFile::Storage::unnamedIfPossible);
 }
 
 std::expected<QString, QString> ScratchFolder::saveThroughTemporaryName(
     const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
 {
-    // A hidden temporary name of this process, created with O_EXCL and without
-    // following links: a planted file or link is never written through.
-    static std::atomic<unsigned> counter{0};
-    const QString temporary = folder + QStringLiteral("/.") + baseName + QLatin1Char('.') + QString::number(::getpid())
-        + QLatin1Char('.') + QString::number(counter.fetch_add(1)) + QStringLiteral(".part");
-    const QByteArray from = QFile::encodeName(temporary);
-    const int fd = ::open(from.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, systemError(errno)));
-    if (!writeDurably(fd, bytes)) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(from.constData());
-        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(temporary, systemError(error)));
-    }
-    ::close(fd);
-    for (int n = 1; n <= kMaxSuffix; ++n) {
-        const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
-        if (renameWithoutReplacing(from, QFile::encodeName(target))) {
-            syncFolder(folder);
-            return target;
-        }
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::unlink(from.constData());
-            return std::unexpected(QStringLiteral("cannot save %1: %2").arg(target, systemError(error)));
-        }
-    }
-    ::unlink(from.constData());
-    return std::unexpected(QStringLiteral("cannot save %1 in %2: every name is taken").arg(baseName, folder));
+    return save(folder, baseName, extension, bytes, PendingFile::Storage::hiddenName);
 }

@@ -36,13 +36,15 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-std::expected<PendingFile, FileSystemError> PendingFile::create(const QString& folder)
+std::expected<PendingFile, FileSystemError> PendingFile::create(const QString& folder, Storage storage)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return PendingFile(folder, fd, QString());
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return std::unexpected(systemError(folder, errno));
+    if (storage == Storage::unnamedIfPossible) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return PendingFile(folder, fd, QString());
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return std::unexpected(systemError(folder, errno));
+    }
     // Created exclusively and without following links: a planted file or link is never written through.
     for (;;) {
         const QString temporary = hiddenName(folder);

@@ -25,8 +25,16 @@ public:
         fail,
     };
 
+    enum class Storage {
+        /// An unnamed file where the file system has them, else a hidden name.
+        unnamedIfPossible,
+        /// Always a hidden temporary name of this process.
+        hiddenName,
+    };
+
     /// A pending file in `folder`, which must exist.
-    static std::expected<PendingFile, FileSystemError> create(const QString& folder);
+    static std::expected<PendingFile, FileSystemError> create(
+        const QString& folder, Storage storage = Storage::unnamedIfPossible);
 
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&& other) noexcept;
