@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -74,17 +75,29 @@ std::array<float, 3> temperatureGains(double warmth)
 struct Pass {
     Affine affine;
     bool tone = false;
-    float shadow = 0; // lift of the shadows, peak near a third of the range
-    float highlight = 0; // pull of the highlights, peak near two thirds
+    // Ratio of new to old luma, sampled over [0, 1]: a table lookup per pixel
+    // instead of a curve and a division (steps of 1/4096 are far below one level).
+    static constexpr int kToneSteps = 4096;
+    std::vector<float> toneRatios;
 
+    void buildTone(float shadow, float highlight)
+    {
+        tone = true;
+        toneRatios.resize(kToneSteps + 1);
+        for (int i = 0; i <= kToneSteps; ++i) {
+            // The middle of each step, so dark pixels get their own lift and not that of black.
+            const float l = std::max(float(i), 0.5f) / kToneSteps;
+            float out = l + shadow * kToneStrength * l * (1 - l) * (1 - l);
+            out = out - highlight * kToneStrength * out * out * (1 - out);
+            toneRatios[i] = out / l;
+        }
+    }
     float toneRatio(float luma) const
     {
-        if (luma <= 1e-6f)
+        // Tones above white keep their value, as the curves end at 1.
+        if (luma >= 1)
             return 1;
-        const float l = std::min(luma, 1.0f);
-        float out = l + shadow * kToneStrength * l * (1 - l) * (1 - l);
-        out = out - highlight * kToneStrength * out * out * (1 - out);
-        return out / l;
+        return toneRatios[int(std::max(luma, 0.0f) * kToneSteps)];
     }
 };
 
@@ -115,9 +128,7 @@ Pass buildPass(const ColorSettings& s, const AutoEnhancement* enhancement)
         pass.affine.thenDiagonal(gain.data(), none);
     }
     if (s.shadows != 0 || s.highlights != 0) {
-        pass.tone = true;
-        pass.shadow = float(s.shadows);
-        pass.highlight = float(s.highlights * kHighlightPerUnit);
+        pass.buildTone(float(s.shadows), float(s.highlights * kHighlightPerUnit));
     }
     return pass;
 }
