@@ -94,10 +94,10 @@ struct Pass {
     }
     float toneRatio(float luma) const
     {
-        // Tones above white keep their value, as the curves end at 1.
-        if (luma >= 1)
+        // Tones above white keep their value, as the curves end at 1 (and so does a NaN).
+        if (!(luma < 1))
             return 1;
-        return toneRatios[int(std::max(luma, 0.0f) * kToneSteps)];
+        return luma > 0 ? toneRatios[int(luma * kToneSteps)] : toneRatios[0];
     }
 };
 
@@ -135,7 +135,8 @@ Pass buildPass(const ColorSettings& s, const AutoEnhancement* enhancement)
 
 inline int toByte(float v)
 {
-    return int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // Written so that a NaN gives 0 rather than an undefined conversion.
+    return v > 0 ? int(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;
 }
 
 template <bool premultiplied, bool tone>
@@ -196,6 +197,11 @@ std::expected<QImage, ColorAdjustError> run(
         return std::unexpected(ColorAdjustError {ColorAdjustError::Kind::noBitmap});
     if (settings.isIdentity())
         return image;
+    for (double value : {settings.brightness, settings.contrast, settings.saturation, settings.warmth, settings.shadows,
+             settings.highlights}) {
+        if (!std::isfinite(value))
+            return std::unexpected(ColorAdjustError {ColorAdjustError::Kind::invalidSettings});
+    }
     AutoEnhancement measured;
     if (settings.autoEnhance && !enhancement) {
         measured = AutoEnhancement::analyse(image);
@@ -226,6 +232,7 @@ QString ColorAdjustError::message() const
 {
     switch (kind) {
     case Kind::noBitmap: return QStringLiteral("The picture to colour has no pixels");
+    case Kind::invalidSettings: return QStringLiteral("A colour setting is not a number");
     case Kind::renderFailed: return QStringLiteral("Not enough memory to colour the picture");
     }
     return {};

@@ -11,7 +11,7 @@
 
 /// Why a colour pass gave no picture.
 struct ColorAdjustError {
-    enum class Kind : std::uint8_t { noBitmap, renderFailed };
+    enum class Kind : std::uint8_t { noBitmap, invalidSettings, renderFailed };
     Kind kind;
 
     /// One line for a person.
@@ -40,8 +40,9 @@ struct AutoEnhancement {
 namespace ColorAdjuster {
 
 /// The adjusted picture. For settings that are the identity, the input
-/// itself (the same shared pixels, nothing converted). A null picture is
-/// refused, never returned as if adjusted.
+/// itself (the same shared pixels, nothing converted). A null picture, and
+/// settings with a number that is not finite, are refused, never returned as
+/// if adjusted.
 std::expected<QImage, ColorAdjustError> apply(const ColorSettings& settings, const QImage& image);
 
 /// The same with an auto enhancement measured beforehand (ColorPreview uses

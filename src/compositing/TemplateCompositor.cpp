@@ -41,7 +41,7 @@ std::expected<QImage, CompositorError> composite(const QImage& subject, const QI
     if (subject.isNull() || subject.width() < 1 || subject.height() < 1)
         return fail(CompositorError::Kind::emptySubject);
     // A zero, negative or non-finite scale would give an empty, mirrored or undefined rectangle.
-    if (!std::isfinite(adjustment.scale) || adjustment.scale <= 0 || !std::isfinite(adjustment.offsetX)
+    if (!(adjustment.scale > 0 && adjustment.scale <= kMaxScale) || !std::isfinite(adjustment.offsetX)
         || !std::isfinite(adjustment.offsetY))
         return fail(CompositorError::Kind::invalidAdjustment);
     const QSize canvasSize = background.size();

@@ -17,7 +17,7 @@ struct CompositorError {
         renderFailed, ///< the canvas could not be allocated
         emptyBackground, ///< the background has no pixels
         emptySubject, ///< the subject has no pixels
-        invalidAdjustment, ///< a scale that is not a positive number, or an offset that is no number
+        invalidAdjustment, ///< a scale outside (0, kMaxScale], or an offset that is no number
         canvasTooLarge, ///< the background is beyond what a template may be
     };
     Kind kind;
@@ -33,6 +33,10 @@ struct CompositorError {
 /// The canvas has the background's pixel size, within the same limits as a
 /// rendered template. Stateless; any thread, several at once.
 namespace TemplateCompositor {
+
+/// The largest scale drawn: far beyond any placement, and well within what
+/// the painter can draw without its coordinates overflowing.
+inline constexpr double kMaxScale = 1000;
 
 std::expected<QImage, CompositorError> composite(const QImage& subject, const QImage& background,
     const std::optional<QImage>& overlay = std::nullopt,

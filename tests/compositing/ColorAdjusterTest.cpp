@@ -34,6 +34,9 @@ TEST(ColorAdjuster, IdentityHandsBackTheVeryPictureAndNullIsRefused)
         ASSERT_FALSE(out.has_value());
         EXPECT_EQ(out.error().kind, ColorAdjustError::Kind::noBitmap);
     }
+    const auto nan = ColorAdjuster::apply({.contrast = std::nan("")}, photo);
+    ASSERT_FALSE(nan.has_value());
+    EXPECT_EQ(nan.error().kind, ColorAdjustError::Kind::invalidSettings);
 }
 
 TEST(ColorAdjuster, EachControlMovesColoursTheWayItSays)

@@ -108,6 +108,7 @@ TEST(TemplateCompositor, DegenerateInputsAreRefusedNotDrawn)
         {"negative scale", kRedSquare, kClear2000x1000, {-1}, Kind::invalidAdjustment},
         {"nan scale", kRedSquare, kClear2000x1000, {nan}, Kind::invalidAdjustment},
         {"infinite scale", kRedSquare, kClear2000x1000, {inf}, Kind::invalidAdjustment},
+        {"scale beyond drawing", kRedSquare, kClear2000x1000, {1e300}, Kind::invalidAdjustment},
         {"nan offset", kRedSquare, kClear2000x1000, {1, 0, nan}, Kind::invalidAdjustment},
         {"wider than any template", kRedSquare, solid(30001, 1, Qt::white), {}, Kind::canvasTooLarge},
     };
