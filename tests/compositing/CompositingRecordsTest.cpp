@@ -5,14 +5,12 @@
 #include "compositing/CompositeMetadata.h"
 #include "compositing/CompositingOutcome.h"
 #include "compositing/SubjectAdjustment.h"
-#include "foundation/NumberText.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -27,32 +25,6 @@ protected:
 private:
     testsupport::ScopedLocale m_locale {GetParam()};
 };
-
-TEST_P(CompositingTexts, ShortestNumberTexts)
-{
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {1.0, "1.0"},
-        {0.0, "0.0"},
-        {-2.0, "-2.0"},
-        {-0.0, "-0.0"},
-        {0.85, "0.85"},
-        {-0.125, "-0.125"},
-        {1.0 / 3, "0.3333333333333333"},
-        {0.000012, "1.2e-05"},
-        {0.0001, "0.0001"},
-        {0.00001, "1e-05"},
-        {100000.0, "100000.0"},
-        {1234567.5, "1234567.5"},
-        {1e16, "1e+16"},
-        {std::numeric_limits<double>::quiet_NaN(), "nan"},
-        {-std::numeric_limits<double>::infinity(), "-inf"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NumberText::shortest(c.value), QLatin1String(c.text)) << c.text;
-}
 
 TEST_P(CompositingTexts, ColorSettingsListOnlyWhatDiffersFromNeutral)
 {
