@@ -5,8 +5,8 @@
 #include "compositing/CompositeMetadata.h"
 #include "compositing/CompositingOutcome.h"
 #include "compositing/SubjectAdjustment.h"
+#include "support/LocaleTest.h"
 #include "support/QtPrinters.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,7 @@
 
 namespace {
 
-class CompositingTexts : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        if (!m_locale.active())
-            GTEST_SKIP() << GetParam() << " is not installed";
-    }
-
-private:
-    testsupport::ScopedLocale m_locale {GetParam()};
-};
+using CompositingTexts = testsupport::LocaleTest;
 
 TEST_P(CompositingTexts, ColorSettingsListOnlyWhatDiffersFromNeutral)
 {
@@ -78,8 +68,8 @@ TEST_P(CompositingTexts, MetadataFieldsForTheSidecar)
     EXPECT_EQ(fields({}, {.brightness = 0.0001}).value("colorSettings"), (QVariantMap {{"brightness", "0.000"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, CompositingTexts, ::testing::ValuesIn(testsupport::kTestLocales),
-    [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "German"); });
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CompositingTexts, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 TEST(CompositingKeyedForms, ReadBackWhatIsWrittenAndRequireEveryKey)
 {

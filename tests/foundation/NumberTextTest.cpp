@@ -1,7 +1,7 @@
 // Numbers written into files: the same text under every locale.
 #include "foundation/NumberText.h"
+#include "support/LocaleTest.h"
 #include "support/QtPrinters.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,7 @@
 
 namespace {
 
-class NumberTextTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        if (!m_locale.active())
-            GTEST_SKIP() << GetParam() << " is not installed";
-    }
-
-private:
-    testsupport::ScopedLocale m_locale {GetParam()};
-};
+using NumberTextTest = testsupport::LocaleTest;
 
 TEST_P(NumberTextTest, ShortestRoundTripTexts)
 {
@@ -68,7 +58,7 @@ TEST_P(NumberTextTest, FixedDecimalsRoundToNearest)
         EXPECT_EQ(NumberText::fixed(c.value, c.decimals), QLatin1String(c.text)) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, NumberTextTest, ::testing::ValuesIn(testsupport::kTestLocales),
-    [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "German"); });
+INSTANTIATE_TEST_SUITE_P(
+    Locales, NumberTextTest, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 } // namespace
