@@ -3,6 +3,7 @@
 #include "compositing/RowBands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -18,8 +19,8 @@ constexpr double kHighlightPerUnit = 0.7;
 // Peak lift of the tone curves: 0.75 keeps them rising for amounts in [-1, 1].
 constexpr float kToneStrength = 0.75f;
 
-/// gain * colour + offset per channel after a full 3x3 matrix: the auto,
-/// colour-control and temperature stages are all affine, so they fold into one.
+/// colour' = m * colour + t. The auto, colour-control and temperature stages
+/// are all of this form, so they fold into one matrix applied once per pixel.
 struct Affine {
     float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     float t[3] = {0, 0, 0};
