@@ -10,7 +10,7 @@
 
 namespace AtomicFile {
 
-std::expected<void, QString> write(const QString& path, const QByteArray& bytes)
+std::expected<void, QString> write(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
 {
     const QFileInfo target(path);
     // Hidden, so folder listings that skip dot-files never see a half-written file.
@@ -20,12 +20,15 @@ std::expected<void, QString> write(const QString& path, const QByteArray& bytes)
     if (temp.write(bytes) != bytes.size() || !temp.flush())
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(path, temp.errorString()));
     if (::fdatasync(temp.handle()) != 0)
-        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    // QTemporaryFile's default mode is 0600; the target gets the usual mode for new files.
-    temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return std::unexpected(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // QTemporaryFile's mode is 0600 until here, so a private file is never readable by others.
+    if (!temp.setPermissions(permissions))
+        return std::unexpected(QStringLiteral("cannot set the mode of %1: %2").arg(path, temp.errorString()));
     // rename(2) replaces the target in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return std::unexpected(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::unexpected(
+            QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     temp.setAutoRemove(false);
     return {};
 }

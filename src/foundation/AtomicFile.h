@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <expected>
@@ -10,8 +11,16 @@
 /// reach the disk, and are then renamed over the target.
 namespace AtomicFile {
 
-/// Replaces (or creates) `path` with `bytes`. The folder must exist. On
-/// failure the previous file is untouched and the error names the path.
-std::expected<void, QString> write(const QString& path, const QByteArray& bytes);
+/// The usual mode of a new file: 0644.
+inline constexpr QFileDevice::Permissions kSharedPermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+/// For files that hold customer data: 0600.
+inline constexpr QFileDevice::Permissions kPrivatePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+/// Replaces (or creates) `path` with `bytes`, the new file having
+/// `permissions`. The folder must exist. On failure the previous file is
+/// untouched and the error names the path.
+std::expected<void, QString> write(
+    const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions = kSharedPermissions);
 
 } // namespace AtomicFile

@@ -27,18 +27,6 @@ constexpr double kPlaceholderLabelSize = 28;
 constexpr double kPlaceholderFillAlpha = 0.18;
 constexpr double kPlaceholderLineWidth = 2;
 
-QRectF aspectFitRect(const QSizeF& imageSize, const QRectF& target, VraxGravity gravity)
-{
-    if (gravity == VraxGravity::fill || imageSize.isEmpty())
-        return target;
-    const double sx = target.width() / imageSize.width();
-    const double sy = target.height() / imageSize.height();
-    const double s = gravity == VraxGravity::resizeAspect ? std::min(sx, sy) : std::max(sx, sy);
-    const QSizeF size = imageSize * s;
-    return QRectF(target.x() + (target.width() - size.width()) / 2, target.y() + (target.height() - size.height()) / 2,
-        size.width(), size.height());
-}
-
 void drawPlaceholder(const VraxDrawContext& ctx, const QString& label, const QRectF& frame, const QColor& tint)
 {
     QPainter& painter = ctx.painter;
@@ -73,8 +61,8 @@ std::optional<QImage> loadPicture(const QString& filepath, const std::function<Q
     if (stored.isValid() && !stored.isEmpty()) {
         const QSizeF wanted = drawnPixels(QSizeF(stored));
         if (wanted.width() * 2 < stored.width() && wanted.height() * 2 < stored.height())
-            reader.setScaledSize(QSize(static_cast<int>(std::ceil(wanted.width())) + 1,
-                static_cast<int>(std::ceil(wanted.height())) + 1));
+            reader.setScaledSize(QSize(
+                static_cast<int>(std::ceil(wanted.width())) + 1, static_cast<int>(std::ceil(wanted.height())) + 1));
     }
     QImage image = reader.read();
     if (image.isNull())
@@ -126,7 +114,7 @@ std::expected<QImage, VraxRenderError> Renderer::renderInternal(const VraxTempla
     QPainter painter(&canvas);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
-    const VraxDrawContext ctx{painter, canvas, scale};
+    const VraxDrawContext ctx {painter, canvas, scale};
     for (const VraxLayer* layer : ordered) {
         std::visit(
             [&](const auto& record) {
@@ -150,15 +138,14 @@ std::expected<QImage, VraxRenderError> Renderer::renderInternal(const VraxTempla
 
 void Renderer::drawGraphic(const VraxDrawContext& ctx, const VraxGraphicLayer& layer)
 {
-    const auto picture = loadPicture(layer.filepath, [&](QSizeF stored) {
-        return aspectFitRect(stored, layer.frame, layer.gravity).size() * scale;
-    });
+    const auto picture = loadPicture(layer.filepath,
+        [&](QSizeF stored) { return vraxPlacement(stored, layer.frame, layer.gravity).size() * scale; });
     if (picture) {
-        ctx.painter.drawImage(aspectFitRect(QSizeF(picture->size()), layer.frame, layer.gravity), *picture);
+        ctx.painter.drawImage(vraxPlacement(QSizeF(picture->size()), layer.frame, layer.gravity), *picture);
         return;
     }
-    drawPlaceholder(ctx, QStringLiteral("missing: ") + QFileInfo(layer.filepath).fileName(), layer.frame,
-        redPlaceholderTint());
+    drawPlaceholder(
+        ctx, QStringLiteral("missing: ") + QFileInfo(layer.filepath).fileName(), layer.frame, redPlaceholderTint());
 }
 
 void Renderer::drawImage(const VraxDrawContext& ctx, const VraxImageLayer& layer)
@@ -175,12 +162,11 @@ void Renderer::drawImage(const VraxDrawContext& ctx, const VraxImageLayer& layer
     const bool photoLandscape = photo.height() <= photo.width();
     const bool frameLandscape = frame.height() <= frame.width();
     if (photoLandscape == frameLandscape) {
-        ctx.painter.drawImage(aspectFitRect(pixels, frame, VraxGravity::resizeAspect), photo);
+        ctx.painter.drawImage(vraxPlacement(pixels, frame, VraxGravity::resizeAspect), photo);
         return;
     }
     // A quarter turn counter-clockwise puts the photo's long side along the frame's.
-    const QRectF placed
-        = aspectFitRect(pixels, QRectF(0, 0, frame.height(), frame.width()), VraxGravity::resizeAspect);
+    const QRectF placed = vraxPlacement(pixels, QRectF(0, 0, frame.height(), frame.width()), VraxGravity::resizeAspect);
     ctx.painter.save();
     ctx.painter.translate(frame.center());
     ctx.painter.rotate(-90);
@@ -213,7 +199,7 @@ void Renderer::drawNode(const VraxDrawContext& ctx, const VraxNodeLayer& layer, 
     Sources nestedSources = sources;
     if (const auto photo = sources.constFind(layer.key); photo != sources.constEnd())
         nestedSources.insert(QStringLiteral("image1"), *photo);
-    Renderer nestedRenderer{nestedSources, stampContext, nodeCache, scale};
+    Renderer nestedRenderer {nestedSources, stampContext, nodeCache, scale};
     const auto image = nestedRenderer.renderInternal(cached->second, depth + 1);
     if (!image) {
         drawPlaceholder(ctx, QStringLiteral("node render failed"), frame, redPlaceholderTint());
@@ -221,7 +207,7 @@ void Renderer::drawNode(const VraxDrawContext& ctx, const VraxNodeLayer& layer, 
     }
     // Its size in template units: the nested canvas has `scale` pixels per unit too.
     const QSizeF units = QSizeF(image->size()) / scale;
-    ctx.painter.drawImage(aspectFitRect(units, frame, VraxGravity::resizeAspect), *image);
+    ctx.painter.drawImage(vraxPlacement(units, frame, VraxGravity::resizeAspect), *image);
 }
 
 void Renderer::drawStamp(const VraxDrawContext& ctx, const VraxStampLayer& layer)
@@ -238,18 +224,18 @@ void Renderer::drawStamp(const VraxDrawContext& ctx, const VraxStampLayer& layer
     VraxTextDrawing::drawText(ctx, *text, VraxTextDrawing::style(layer));
 }
 
-std::expected<QImage, VraxRenderError> renderAt(const VraxTemplate& t, double scale, const Sources& sources,
-    const std::optional<VraxStampContext>& stampContext)
+std::expected<QImage, VraxRenderError> renderAt(
+    const VraxTemplate& t, double scale, const Sources& sources, const std::optional<VraxStampContext>& stampContext)
 {
     NodeCache nodeCache;
-    Renderer renderer{sources, stampContext, nodeCache, scale};
+    Renderer renderer {sources, stampContext, nodeCache, scale};
     return renderer.renderInternal(t, 0);
 }
 
 } // namespace
 
-std::expected<QImage, VraxRenderError> render(const VraxTemplate& vraxTemplate, const Sources& sources,
-    const std::optional<VraxStampContext>& stampContext)
+std::expected<QImage, VraxRenderError> render(
+    const VraxTemplate& vraxTemplate, const Sources& sources, const std::optional<VraxStampContext>& stampContext)
 {
     return renderAt(vraxTemplate, 1.0, sources, stampContext);
 }
@@ -258,7 +244,8 @@ std::expected<QImage, VraxRenderError> renderThumbnail(const VraxTemplate& vraxT
     const Sources& sources, const std::optional<VraxStampContext>& stampContext)
 {
     const double longer = std::max(vraxTemplate.size.width(), vraxTemplate.size.height());
-    const double scale = maxPixelSide > 0 && std::isfinite(longer) && longer > maxPixelSide ? maxPixelSide / longer : 1.0;
+    const double scale
+        = maxPixelSide > 0 && std::isfinite(longer) && longer > maxPixelSide ? maxPixelSide / longer : 1.0;
     return renderAt(vraxTemplate, scale, sources, stampContext);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LocaleTest.h"
 #include "support/TestSupport.h"
 #include "templates/VraxTemplateParser.h"
 
@@ -48,20 +49,7 @@ inline QByteArray oneLayer(const QByteArray& attributes, const QByteArray& child
     return "<layout size=\"{100, 100}\">\n    <layer " + attributes + ">\n" + children + "\n    </layer>\n</layout>\n";
 }
 
-/// A test run under each locale of kTestLocales, skipped where one is missing:
-/// template files read and write the same in every locale.
-class LocaleTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        m_locale = std::make_unique<testsupport::ScopedLocale>(GetParam());
-        if (!m_locale->active())
-            GTEST_SKIP() << "locale " << GetParam() << " is not installed";
-    }
-
-private:
-    std::unique_ptr<testsupport::ScopedLocale> m_locale;
-};
+using LocaleTest = testsupport::LocaleTest;
 
 } // namespace templatetest
 
