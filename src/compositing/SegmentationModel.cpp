@@ -33,6 +33,20 @@ cv::Mat forward(cv::dnn::Net& net, const cv::Mat& rgb)
     return net.forward();
 }
 
+// The photo averaged down to the network's input. A whole-number box
+// reduction first: OpenCV runs that one on every core, its general area
+// resize (for 6000 -> 256) on one, which took 100 ms for 24 megapixels.
+cv::Mat shrunk(const cv::Mat& photo)
+{
+    const int factor = std::min(photo.cols, photo.rows) / SegmentationModel::kSize;
+    cv::Mat boxed = photo;
+    if (factor >= 2)
+        cv::resize(photo, boxed, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
+    cv::Mat small;
+    cv::resize(boxed, small, cv::Size(SegmentationModel::kSize, SegmentationModel::kSize), 0, 0, cv::INTER_AREA);
+    return small;
+}
+
 bool hasMaskShape(const cv::Mat& out)
 {
     return out.dims == 4 && out.size[0] == 1 && out.size[1] == 1 && out.size[2] == SegmentationModel::kSize
@@ -82,8 +96,7 @@ std::vector<float> SegmentationModel::probabilities(const QImage& photo) const
     if (photo.isNull())
         return {};
     const QImage pixels = SegmentationImage::bgra(photo);
-    cv::Mat small;
-    cv::resize(SegmentationImage::wrap(pixels), small, cv::Size(kSize, kSize), 0, 0, cv::INTER_AREA);
+    cv::Mat small = shrunk(SegmentationImage::wrap(pixels));
     cv::Mat rgb;
     cv::cvtColor(small, rgb, cv::COLOR_BGRA2RGB);
     cv::Mat out;

@@ -3,10 +3,16 @@
 
 #include "compositing/BackgroundRemover.h"
 #include "compositing/SegmentationMask.h"
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -162,6 +168,30 @@ TEST(BackgroundRemover, EncodedPhotoIsTurnedUprightBeforeMasking)
         for (int x = 0; x < fromFile->width(); ++x)
             alpha.push_back(static_cast<float>(qAlpha(fromFile->pixel(x, y)) / 255.0));
     EXPECT_GE(iou(alpha, fromMask(*direct)), 0.95);
+}
+
+Co::Task<> cutOutInBackground(BackgroundJobs& jobs, QObject* context, QImage photo, QImage& out, QThread*& ranOn)
+{
+    const auto job = [photo, &ranOn] {
+        ranOn = QThread::currentThread();
+        return BackgroundRemover::removeBackground(photo, segmentationtest::modelPath());
+    };
+    const auto result = co_await Co::runOn(jobs, context, job);
+    if (result)
+        out = *result;
+}
+
+TEST(BackgroundRemover, RunsAsABackgroundJobWhileTheGuiThreadWaits)
+{
+    BackgroundJobs jobs;
+    QObject context;
+    Co::Scope scope;
+    QImage out;
+    QThread* ranOn = nullptr;
+    scope.spawn(cutOutInBackground(jobs, &context, astronautAt({640, 480}), out, ranOn));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !out.isNull(); }));
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(out.size(), QSize(640, 480));
 }
 
 TEST(BackgroundRemover, CallsAtTheSameTimeAllFinishAlike)
