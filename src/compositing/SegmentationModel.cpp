@@ -99,11 +99,10 @@ std::vector<float> SegmentationModel::probabilities(const QImage& photo) const
     cv::Mat small = shrunk(SegmentationImage::wrap(pixels));
     cv::Mat rgb;
     cv::cvtColor(small, rgb, cv::COLOR_BGRA2RGB);
-    cv::Mat out;
-    {
-        std::lock_guard lock(m_network->mutex);
-        out = forward(m_network->net, rgb);
-    }
+    // The output lives in the network's own buffers, which the next call
+    // overwrites: it is copied out before the lock is let go.
+    std::lock_guard lock(m_network->mutex);
+    const cv::Mat out = forward(m_network->net, rgb);
     const float* values = out.ptr<float>();
     return {values, values + kSize * kSize};
 }
