@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace BackgroundRemover {
+
+/// Why a cut-out failed. The compositing screen tells "no subject" apart by
+/// noMaskGenerated and goes on with the uncut photo.
+enum class RemovalError {
+    noCGImage, ///< the input has no pixels (a null image, bytes that are no image)
+    noMaskGenerated, ///< no subject in the photo, or the segmentation model is missing or unusable
+    renderFailed, ///< the cut-out could not be made (no memory for it)
+};
+
+/// The fixed text of each case.
+QString errorDescription(RemovalError error);
+
+} // namespace BackgroundRemover
+
+/// A failed cut-out: its case and, where there is one, the particular reason
+/// ("the segmentation model is missing (...)").
+struct BackgroundRemoverError {
+    BackgroundRemover::RemovalError error;
+    QString reason;
+
+    QString errorDescription() const { return BackgroundRemover::errorDescription(error); }
+    /// The description, then the reason after a colon when there is one.
+    QString message() const;
+
+    friend bool operator==(const BackgroundRemoverError& lhs, BackgroundRemover::RemovalError rhs)
+    {
+        return lhs.error == rhs;
+    }
+};

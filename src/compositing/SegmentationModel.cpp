@@ -1,0 +1,108 @@
+#include "compositing/SegmentationModel.h"
+
+#include "compositing/SegmentationImage.h"
+#include "foundation/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <map>
+#include <mutex>
+
+struct SegmentationModel::Network {
+    // One forward pass at a time: cv::dnn::Net keeps its blobs between calls.
+    mutable std::mutex mutex;
+    mutable cv::dnn::Net net;
+};
+
+namespace {
+
+std::mutex g_cacheMutex;
+std::map<QString, std::shared_ptr<const SegmentationModel>>& cache()
+{
+    static std::map<QString, std::shared_ptr<const SegmentationModel>> models;
+    return models;
+}
+
+cv::Mat forward(cv::dnn::Net& net, const cv::Mat& rgb)
+{
+    net.setInput(cv::dnn::blobFromImage(rgb, 1.0 / 255.0));
+    return net.forward();
+}
+
+// The photo averaged down to the network's input. A whole-number box
+// reduction first: OpenCV runs that one on every core, its general area
+// resize (for 6000 -> 256) on one, which took 100 ms for 24 megapixels.
+cv::Mat shrunk(const cv::Mat& photo)
+{
+    const int factor = std::min(photo.cols, photo.rows) / SegmentationModel::kSize;
+    cv::Mat boxed = photo;
+    if (factor >= 2)
+        cv::resize(photo, boxed, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
+    cv::Mat small;
+    cv::resize(boxed, small, cv::Size(SegmentationModel::kSize, SegmentationModel::kSize), 0, 0, cv::INTER_AREA);
+    return small;
+}
+
+bool hasMaskShape(const cv::Mat& out)
+{
+    return out.dims == 4 && out.size[0] == 1 && out.size[1] == 1 && out.size[2] == SegmentationModel::kSize
+        && out.size[3] == SegmentationModel::kSize && out.type() == CV_32F;
+}
+
+} // namespace
+
+SegmentationModel::SegmentationModel(std::unique_ptr<Network> network)
+    : m_network(std::move(network))
+{
+}
+
+SegmentationModel::~SegmentationModel() = default;
+
+QString SegmentationModel::defaultPath()
+{
+    const QString resources = Paths::resourcesDirectory();
+    return resources.isEmpty() ? QString() : QDir(resources).filePath(QStringLiteral("models/") + kFileName);
+}
+
+std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationModel::shared(const QString& path)
+{
+    std::lock_guard lock(g_cacheMutex);
+    if (auto found = cache().find(path); found != cache().end())
+        return found->second;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::unexpected(QStringLiteral("the segmentation model is missing (%1)")
+                                   .arg(path.isEmpty() ? QStringLiteral("no resources folder") : path));
+    auto network = std::make_unique<Network>();
+    try {
+        network->net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());
+        // A file that reads but is no segmentation network fails here, not on a photo.
+        const cv::Mat trial(kSize, kSize, CV_8UC3, cv::Scalar::all(0));
+        if (network->net.empty() || !hasMaskShape(forward(network->net, trial)))
+            return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
+    } catch (const cv::Exception&) {
+        return std::unexpected(QStringLiteral("the segmentation model cannot be read (%1)").arg(path));
+    }
+    std::shared_ptr<const SegmentationModel> model(new SegmentationModel(std::move(network)));
+    cache().emplace(path, model);
+    return model;
+}
+
+std::vector<float> SegmentationModel::probabilities(const QImage& photo) const
+{
+    if (photo.isNull())
+        return {};
+    const QImage pixels = SegmentationImage::bgra(photo);
+    cv::Mat small = shrunk(SegmentationImage::wrap(pixels));
+    cv::Mat rgb;
+    cv::cvtColor(small, rgb, cv::COLOR_BGRA2RGB);
+    // The output lives in the network's own buffers, which the next call
+    // overwrites: it is copied out before the lock is let go.
+    std::lock_guard lock(m_network->mutex);
+    const cv::Mat out = forward(m_network->net, rgb);
+    const float* values = out.ptr<float>();
+    return {values, values + kSize * kSize};
+}

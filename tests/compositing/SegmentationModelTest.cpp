@@ -1,0 +1,137 @@
+// Mask quality of the converted network on real photos.
+#include "SegmentationTestSupport.h"
+
+#include "compositing/SegmentationMask.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace segmentationtest;
+
+namespace {
+
+constexpr int n = SegmentationModel::kSize;
+
+// The golden mask: the original TFLite graph evaluated operator by operator
+// with numpy (cmake/tflite_to_onnx.py reference), as uint16 / 65535.
+std::vector<float> golden()
+{
+    const QByteArray raw = testsupport::readFixture(QStringLiteral("segmentation/astronaut-mask.u16"));
+    EXPECT_EQ(raw.size(), n * n * 2);
+    std::vector<float> values(static_cast<size_t>(n * n));
+    for (size_t i = 0; i < values.size() && 2 * i + 1 < static_cast<size_t>(raw.size()); ++i) {
+        const auto lo = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i)]);
+        const auto hi = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i + 1)]);
+        values[i] = static_cast<float>(lo | hi << 8) / 65535.0f;
+    }
+    return values;
+}
+
+std::vector<float> rasterised(const QPolygon& outline)
+{
+    QImage image(n, n, QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(outline);
+    painter.end();
+    return fromMask(image);
+}
+
+} // namespace
+
+TEST(SegmentationModel, MatchesTheOriginalGraphOnTheAstronaut)
+{
+    const std::vector<float> ours = model().probabilities(fixture(QStringLiteral("astronaut")));
+    const std::vector<float> expected = golden();
+    ASSERT_EQ(ours.size(), expected.size());
+    double sum = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        sum += std::abs(ours[i] - expected[i]);
+    EXPECT_LE(sum / static_cast<double>(ours.size()), 1e-3);
+    EXPECT_GE(iou(ours, expected), 0.99);
+}
+
+TEST(SegmentationModel, FindsTheAstronautAndLeavesTheBackground)
+{
+    const std::vector<float> mask = model().probabilities(fixture(QStringLiteral("astronaut")));
+    struct Probe {
+        const char* what;
+        QRect box;
+        bool subject;
+    };
+    const Probe probes[] = {
+        {"face", {96, 32, 20, 24}, true},
+        {"chest", {80, 150, 60, 60}, true},
+        {"flag", {0, 0, 40, 80}, false},
+        {"shuttle", {196, 20, 30, 100}, false},
+        {"top right", {230, 0, 26, 120}, false},
+    };
+    for (const Probe& probe : probes) {
+        const double mean = meanIn(mask, probe.box);
+        if (probe.subject)
+            EXPECT_GT(mean, 0.9) << probe.what;
+        else
+            EXPECT_LT(mean, 0.1) << probe.what;
+    }
+    // Drawn by hand around the astronaut in the photo (head, suit, the helmet she holds).
+    const QPolygon outline({{78, 30}, {84, 16}, {100, 8}, {120, 8}, {140, 16}, {150, 36}, {148, 56}, {138, 70},
+        {150, 86}, {154, 116}, {172, 134}, {180, 170}, {196, 172}, {222, 175}, {245, 190}, {256, 215}, {256, 256},
+        {10, 256}, {10, 170}, {20, 150}, {40, 110}, {58, 98}, {64, 80}, {80, 74}, {84, 62}, {78, 48}});
+    EXPECT_GE(iou(mask, rasterised(outline)), 0.9);
+}
+
+TEST(SegmentationModel, MirroredPhotoGivesTheMirroredMask)
+{
+    for (const char* name : {"astronaut", "camera"}) {
+        const QImage photo = fixture(QString::fromLatin1(name));
+        const std::vector<float> mask = model().probabilities(photo);
+        const std::vector<float> mirrored = model().probabilities(photo.mirrored(true, false));
+        std::vector<float> back(mirrored.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                back[static_cast<size_t>(y * n + x)] = mirrored[static_cast<size_t>(y * n + (n - 1 - x))];
+        EXPECT_GE(iou(mask, back), 0.95) << name;
+        EXPECT_TRUE(SegmentationMask::hasSubject(mask)) << name;
+    }
+}
+
+TEST(SegmentationModel, TexturesWithoutPeopleHaveNoSubject)
+{
+    for (const char* name : {"brick", "grass", "gravel"}) {
+        const std::vector<float> mask = model().probabilities(fixture(QString::fromLatin1(name)));
+        EXPECT_LT(meanIn(mask, {0, 0, n, n}), 0.01) << name;
+        EXPECT_FALSE(SegmentationMask::hasSubject(mask)) << name;
+    }
+}
+
+TEST(SegmentationModel, FindsThePastedAstronautOnTextures)
+{
+    const QImage astronaut = fixture(QStringLiteral("astronaut"));
+    const std::vector<float> subject = model().probabilities(astronaut);
+    const QImage cutOut = SegmentationMask::cutOut(astronaut, SegmentationMask::photoMask(subject, astronaut.size()));
+    // Smaller and standing on the bottom edge, as a person in a wider shot.
+    const QRect place(56, 96, 160, 160);
+    QImage pasted(n, n, QImage::Format_ARGB32_Premultiplied);
+    pasted.fill(Qt::transparent);
+    {
+        QPainter painter(&pasted);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(place, cutOut);
+    }
+    std::vector<float> expected(static_cast<size_t>(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            expected[static_cast<size_t>(y * n + x)] = static_cast<float>(qAlpha(pasted.pixel(x, y)) / 255.0);
+    for (const char* name : {"brick", "grass", "gravel"}) {
+        QImage scene = fixture(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter(&scene).drawImage(0, 0, pasted);
+        EXPECT_GE(iou(model().probabilities(scene), expected), 0.75) << name;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "compositing/SegmentationModel.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+namespace segmentationtest {
+
+/// The converted model in the build tree.
+inline QString modelPath()
+{
+    return QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
+}
+
+/// tests/fixtures/segmentation/<name>.png, 256 x 256.
+QImage fixture(const QString& name);
+
+/// The shared model; fails the calling test when it does not load.
+const SegmentationModel& model();
+
+/// A Grayscale8 mask as probabilities 0..1, row by row.
+std::vector<float> fromMask(const QImage& mask);
+
+/// Intersection over union of the two masks, each thresholded at 0.5.
+double iou(const std::vector<float>& a, const std::vector<float>& b);
+
+/// Mean probability inside `box` of a kSize x kSize mask.
+double meanIn(const std::vector<float>& mask, QRect box);
+
+} // namespace segmentationtest
