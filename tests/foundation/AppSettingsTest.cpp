@@ -26,7 +26,7 @@ QJsonObject expectedDefaults()
         {"prefUploadAutoRetry", true},
         {"prefUploadRetryDelay", 30.0},
         {"prefPostUploadAction", "delete"},
-        {"prefUploadURL", "https://upload.pictavo.com/upload"},
+        {"prefUploadURL", "https://api.pictavo.example/upload"},
         {"prefAutoSFTPOnLaunch", true},
         {"prefAccount", ""},
         {"prefLocationCode", ""},

@@ -87,7 +87,7 @@ TEST_F(AppSettingsStoreTest, ExportOfTheDefaultsIsSortedPrettyJson)
     "prefScanOnly": false,
     "prefUploadAutoRetry": true,
     "prefUploadRetryDelay": 30,
-    "prefUploadURL": "https://upload.pictavo.com/upload",
+    "prefUploadURL": "https://api.pictavo.example/upload",
     "prefUseAVCaptureSession": true
 }
 )";
