@@ -4,6 +4,7 @@
 #include "foundation/EntryType.h"
 #include "foundation/LogLevel.h"
 #include "foundation/PostUploadAction.h"
+#include "foundation/ServiceEndpoint.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -15,7 +16,7 @@
 /// Why a settings JSON document could not be read; names the offending key.
 struct SettingsCodingError {
     enum class Kind { notJson, notAnObject, missingKey, wrongType };
-    Kind kind{};
+    Kind kind {};
     QString key;
     QString detail;
 
@@ -33,7 +34,7 @@ struct AppSettings {
     QString cameraSource = QStringLiteral("builtin");
     bool useAVCaptureSession = true;
     bool continuousShot = false;
-    QString photoDimensions{}; // "<width>x<height>", empty when none is chosen
+    QString photoDimensions {}; // "<width>x<height>", empty when none is chosen
     QString entryType = toRaw(EntryType::basecode);
     bool scanOnly = false;
     bool multipleEntries = false;
@@ -44,21 +45,36 @@ struct AppSettings {
     bool uploadAutoRetry = true;
     double uploadRetryDelay = 30; // seconds
     QString postUploadAction = toRaw(PostUploadAction::deleteFiles);
-    QString uploadURL = QString::fromLatin1(kDefaultUploadURL);
+    QString uploadURL = ServiceEndpoint::factoryUploadURL();
     bool autoSFTPOnLaunch = true;
-    QString account{};
-    QString locationCode{};
-    QString eventName{};
+    QString account {};
+    QString locationCode {};
+    QString eventName {};
     qint64 logLevel = toRaw(LogLevel::info);
-
-    /// The service's upload endpoint, where the HTTP destination posts photos.
-    static constexpr const char* kDefaultUploadURL = "https://upload.pictavo.com/upload";
 
     /// One key per field, in declaration order.
     enum class CodingKey {
-        appTheme, cameraSource, useAVCaptureSession, continuousShot, photoDimensions, entryType, scanOnly,
-        multipleEntries, promptEmailAtEnd, applyOverlay, cacheTemplates, autoUploadOnLaunch, uploadAutoRetry,
-        uploadRetryDelay, postUploadAction, uploadURL, autoSFTPOnLaunch, account, locationCode, eventName, logLevel,
+        appTheme,
+        cameraSource,
+        useAVCaptureSession,
+        continuousShot,
+        photoDimensions,
+        entryType,
+        scanOnly,
+        multipleEntries,
+        promptEmailAtEnd,
+        applyOverlay,
+        cacheTemplates,
+        autoUploadOnLaunch,
+        uploadAutoRetry,
+        uploadRetryDelay,
+        postUploadAction,
+        uploadURL,
+        autoSFTPOnLaunch,
+        account,
+        locationCode,
+        eventName,
+        logLevel,
     };
     static constexpr int kKeyCount = 21;
 

@@ -1,9 +1,12 @@
 #include "service/HttpDownload.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -49,12 +52,11 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
             failure = why;
         reply->abort();
     };
-    const auto tooLarge = [&] {
-        fail(QStringLiteral("the answer is larger than %1 bytes").arg(limits.maxBytes));
-    };
+    const auto tooLarge = [&] { fail(QStringLiteral("the answer is larger than %1 bytes").arg(limits.maxBytes)); };
 
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
-        if (!isAllowedUrl(target) || (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
+        if (!isAllowedUrl(target)
+            || (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
             fail(QStringLiteral("redirect to %1 refused").arg(target.toString()));
         else
             emit reply->redirectAllowed();
@@ -73,9 +75,8 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
 
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        fail(QStringLiteral("no complete answer within %1 ms").arg(limits.timeout.count()));
-    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop,
+        [&] { fail(QStringLiteral("no complete answer within %1 ms").arg(limits.timeout.count())); });
     deadline.start(limits.timeout);
     if (!reply->isFinished())
         loop.exec();
@@ -93,5 +94,20 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(reply->error())))
         return std::unexpected(reply->errorString());
-    return Result{body, status.isValid() ? status.toInt() : -1};
+    return Result {body, status.isValid() ? status.toInt() : -1};
+}
+
+QThreadPool* HttpDownload::pool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(4);
+        return p;
+    }();
+    return pool;
+}
+
+QFuture<std::expected<HttpDownload::Result, QString>> HttpDownload::start(const QUrl& url, const Limits& limits)
+{
+    return QtConcurrent::run(pool(), [url, limits] { return get(url, limits); });
 }

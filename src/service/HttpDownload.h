@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
+
+class QThreadPool;
 
 #include <chrono>
 #include <expected>
@@ -16,7 +19,7 @@ class HttpDownload {
 public:
     struct Limits {
         /// For the whole transfer, redirects included.
-        std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+        std::chrono::milliseconds timeout {std::chrono::seconds(30)};
         qint64 maxBytes = 50 * 1024 * 1024;
     };
 
@@ -30,4 +33,13 @@ public:
     static bool isAllowedUrl(const QUrl& url);
 
     static std::expected<Result, QString> get(const QUrl& url, const Limits& limits);
+
+    /// `get` on the shared download threads; continue with
+    /// QFuture::then(context, ...) or Co::result to get back to the caller.
+    static QFuture<std::expected<Result, QString>> start(const QUrl& url, const Limits& limits);
+
+    /// The threads downloads wait on: they block for the network, so they
+    /// get threads of their own instead of the global pool. Owned by the
+    /// application object.
+    static QThreadPool* pool();
 };

@@ -7,7 +7,6 @@
 #include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +89,7 @@ std::optional<Decoded> readImage(const QString& path)
     auto image = PlatformImage::from(bytes);
     if (!image)
         return std::nullopt;
-    return Decoded{*image, bytes.size()};
+    return Decoded {*image, bytes.size()};
 }
 
 QString sizeText(const QImage& image, const char* unit)
@@ -137,20 +136,8 @@ std::expected<QString, QString> store(const QString& dir, const QString& key, co
     return path;
 }
 
-QThreadPool* downloadPool()
-{
-    // Downloads wait on the network; they get threads of their own instead of
-    // blocking the global pool. Owned by the application object.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(4);
-        return p;
-    }();
-    return pool;
-}
-
-std::optional<QImage> fetchNow(const QString& key, const QString& from, bool forceRefresh,
-    const ImageResourceCache::Limits& limits)
+std::optional<QImage> fetchNow(
+    const QString& key, const QString& from, bool forceRefresh, const ImageResourceCache::Limits& limits)
 {
     if (!forceRefresh) {
         if (auto cached = ImageResourceCache::load(key)) {
@@ -177,16 +164,16 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
     if (!download)
         return failed(download.error());
     const QByteArray& bytes = download->body;
-    say(QStringLiteral("Downloaded: ") + key + kSeparator
-        + QString::number(bytes.size()) + QStringLiteral(" bytes, HTTP ") + QString::number(download->statusCode));
+    say(QStringLiteral("Downloaded: ") + key + kSeparator + QString::number(bytes.size())
+        + QStringLiteral(" bytes, HTTP ") + QString::number(download->statusCode));
 
     const auto image = PlatformImage::from(bytes);
     if (!image) {
         say(QStringLiteral("Failed to decode: ") + key);
         return std::nullopt;
     }
-    say(QStringLiteral("Decoded: ") + key + kSeparator + sizeText(*image, "px")
-        + QStringLiteral(" (DPI .size=") + sizeText(*image, "pt") + QLatin1Char(')'));
+    say(QStringLiteral("Decoded: ") + key + kSeparator + sizeText(*image, "px") + QStringLiteral(" (DPI .size=")
+        + sizeText(*image, "pt") + QLatin1Char(')'));
 
     const QString root = rootDir();
     const auto saved = store(root, key, *url, bytes);
@@ -197,8 +184,8 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
     return image;
 }
 
-std::optional<QImage> fetchTemplateNow(const QString& subfolder, const QString& key, const QString& from,
-    const ImageResourceCache::Limits& limits)
+std::optional<QImage> fetchTemplateNow(
+    const QString& subfolder, const QString& key, const QString& from, const ImageResourceCache::Limits& limits)
 {
     const auto url = parsedUrl(from);
     if (!url || !HttpDownload::isAllowedUrl(*url) || !isPlainName(key) || !isPlainName(subfolder))
@@ -276,16 +263,16 @@ std::optional<QImage> ImageResourceCache::load(const QString& key)
     const auto decoded = readImage(*path);
     if (!decoded)
         return std::nullopt;
-    say(QStringLiteral("Load: ") + key + kSeparator + sizeText(decoded->image, "px")
-        + QStringLiteral(", .size=") + sizeText(decoded->image, "pt") + QStringLiteral(" (")
-        + QString::number(decoded->byteCount) + QStringLiteral(" bytes)"));
+    say(QStringLiteral("Load: ") + key + kSeparator + sizeText(decoded->image, "px") + QStringLiteral(", .size=")
+        + sizeText(decoded->image, "pt") + QStringLiteral(" (") + QString::number(decoded->byteCount)
+        + QStringLiteral(" bytes)"));
     return decoded->image;
 }
 
-QFuture<std::optional<QImage>> ImageResourceCache::fetch(const QString& key, const QString& from, bool forceRefresh,
-    const Limits& limits)
+QFuture<std::optional<QImage>> ImageResourceCache::fetch(
+    const QString& key, const QString& from, bool forceRefresh, const Limits& limits)
 {
-    return QtConcurrent::run(downloadPool(), fetchNow, key, from, forceRefresh, limits);
+    return QtConcurrent::run(HttpDownload::pool(), fetchNow, key, from, forceRefresh, limits);
 }
 
 void ImageResourceCache::remove(const QString& key)
@@ -299,10 +286,10 @@ void ImageResourceCache::clearAll()
     (void)FileSystem::safeDelete(cacheDir());
 }
 
-QFuture<std::optional<QImage>> ImageResourceCache::fetchTemplate(const QString& subfolder, const QString& key,
-    const QString& from, const Limits& limits)
+QFuture<std::optional<QImage>> ImageResourceCache::fetchTemplate(
+    const QString& subfolder, const QString& key, const QString& from, const Limits& limits)
 {
-    return QtConcurrent::run(downloadPool(), fetchTemplateNow, subfolder, key, from, limits);
+    return QtConcurrent::run(HttpDownload::pool(), fetchTemplateNow, subfolder, key, from, limits);
 }
 
 std::optional<QImage> ImageResourceCache::loadTemplate(const QString& subfolder, const QString& key)
@@ -310,6 +297,13 @@ std::optional<QImage> ImageResourceCache::loadTemplate(const QString& subfolder,
     if (!isPlainName(subfolder))
         return std::nullopt;
     return loadFrom(templatesDir() + QLatin1Char('/') + subfolder, key);
+}
+
+bool ImageResourceCache::hasTemplateFile(const QString& subfolder, const QString& key)
+{
+    if (!isPlainName(subfolder))
+        return false;
+    return !filesOfKey(templatesPath() + QLatin1Char('/') + subfolder, key).isEmpty();
 }
 
 bool ImageResourceCache::saveTemplateInfo(const TemplateSet& set, const QString& subfolder)
@@ -333,7 +327,8 @@ std::optional<TemplateSet> ImageResourceCache::loadTemplateInfo(const QString& s
 {
     if (!isPlainName(subfolder))
         return std::nullopt;
-    const auto value = PropertyList::readFile(templatesDir() + QLatin1Char('/') + subfolder + QStringLiteral("/info.plist"));
+    const auto value
+        = PropertyList::readFile(templatesDir() + QLatin1Char('/') + subfolder + QStringLiteral("/info.plist"));
     if (!value)
         return std::nullopt;
     return TemplateSet::fromPropertyList(*value);
@@ -350,8 +345,8 @@ QList<TemplateSet> ImageResourceCache::loadAllTemplateInfos()
         if (auto set = loadTemplateInfo(folder))
             sets.append(*set);
     }
-    std::stable_sort(sets.begin(), sets.end(),
-        [](const TemplateSet& a, const TemplateSet& b) { return a.priority < b.priority; });
+    std::stable_sort(
+        sets.begin(), sets.end(), [](const TemplateSet& a, const TemplateSet& b) { return a.priority < b.priority; });
     return sets;
 }
 

@@ -38,8 +38,8 @@ public:
     /// body that is no image gives none and leaves the cache as it was.
     /// Runs on a worker thread; continue with QFuture::then(context, ...) to
     /// get back to the caller's thread.
-    static QFuture<std::optional<QImage>> fetch(const QString& key, const QString& from, bool forceRefresh = false,
-        const Limits& limits = {});
+    static QFuture<std::optional<QImage>> fetch(
+        const QString& key, const QString& from, bool forceRefresh = false, const Limits& limits = {});
 
     /// Path of the key's file in the cache root.
     static std::optional<QString> findFile(const QString& key);
@@ -51,9 +51,11 @@ public:
     static QString templatesDir();
 
     /// Downloads a template image into the set's folder, every call.
-    static QFuture<std::optional<QImage>> fetchTemplate(const QString& subfolder, const QString& key,
-        const QString& from, const Limits& limits = {});
+    static QFuture<std::optional<QImage>> fetchTemplate(
+        const QString& subfolder, const QString& key, const QString& from, const Limits& limits = {});
     static std::optional<QImage> loadTemplate(const QString& subfolder, const QString& key);
+    /// Whether the set's folder holds a file of the key (without decoding it).
+    static bool hasTemplateFile(const QString& subfolder, const QString& key);
 
     /// Writes the set's info.plist; false (with a line saying why) when it could not.
     static bool saveTemplateInfo(const TemplateSet& set, const QString& subfolder);

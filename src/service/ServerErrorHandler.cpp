@@ -55,12 +55,12 @@ static QMutex registryMutex;
 
 std::vector<ServerErrorHandler::Entry>& ServerErrorHandler::registry()
 {
-    static std::vector<Entry> entries{{QStringLiteral("pictavoinc"), &ServerErrorHandler::pictavoParser}};
+    static std::vector<Entry> entries {{QStringLiteral("pictavoinc"), &ServerErrorHandler::pictavoParser}};
     return entries;
 }
 
-QString ServerErrorHandler::extractError(const Response& from, const std::optional<QByteArray>& body,
-    const std::optional<QUrl>& url)
+QString ServerErrorHandler::extractError(
+    const Response& from, const std::optional<QByteArray>& body, const std::optional<QUrl>& url)
 {
     const QString text = utf8OrEmpty(body);
     const QString host = (url ? *url : from.url).host();
@@ -78,11 +78,11 @@ QString ServerErrorHandler::extractError(const Response& from, const std::option
     return defaultParser(from.statusCode, text);
 }
 
-QString ServerErrorHandler::extractError(const QNetworkReply& from, const std::optional<QByteArray>& body,
-    const std::optional<QUrl>& url)
+QString ServerErrorHandler::extractError(
+    const QNetworkReply& from, const std::optional<QByteArray>& body, const std::optional<QUrl>& url)
 {
     const int status = from.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return extractError(Response{status, from.url()}, body, url);
+    return extractError(Response {status, from.url()}, body, url);
 }
 
 void ServerErrorHandler::registerParser(const QString& domainContains, Parser parser)
@@ -112,8 +112,8 @@ std::optional<QString> ServerErrorHandler::pictavoParser(int statusCode, const Q
 QString ServerErrorHandler::defaultParser(int statusCode, const QString& body)
 {
     const QString text = body.trimmed();
-    static const QRegularExpression jsonMessage(QStringLiteral(R"re("message"\s*:\s*"([^"]+)")re"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression jsonMessage(
+        QStringLiteral(R"re("message"\s*:\s*"([^"]+)")re"), QRegularExpression::UseUnicodePropertiesOption);
     if (const QRegularExpressionMatch match = jsonMessage.match(text); match.hasMatch())
         return match.captured(1);
     if (text.startsWith(QLatin1String("<!DOCTYPE")) || text.startsWith(QLatin1String("<html")))

@@ -29,8 +29,8 @@ public:
 
     /// Never fails; with the built-in parsers the text is never empty. The
     /// host is taken from `url`, else from the response's URL.
-    static QString extractError(const Response& from, const std::optional<QByteArray>& body,
-        const std::optional<QUrl>& url = std::nullopt);
+    static QString extractError(
+        const Response& from, const std::optional<QByteArray>& body, const std::optional<QUrl>& url = std::nullopt);
     static QString extractError(const QNetworkReply& from, const std::optional<QByteArray>& body,
         const std::optional<QUrl>& url = std::nullopt);
 

@@ -21,6 +21,17 @@ TEST(LoginQRParserTest, AcceptedAndRejectedCodes)
         {"QUASKEN:studio7,,ABCD1234", {{"studio7", ",ABCD1234"}}},
         {"QUASKEN:studio7,loc,extra", {{"studio7", "loc,extra"}}},
         {"quasken:Studio 1,LOC42", {{"Studio 1", "LOC42"}}},
+        {"QUASKEN:\u00A0studio7\u2003,\u2002ABCD1234\u3000", {{"studio7", "ABCD1234"}}}, // Unicode blanks
+        {"QUASKEN:studio7\n,ABCD1234", {{"studio7\n", "ABCD1234"}}},
+        {"QUASKEN:\nstudio7,ABCD1234", {{"\nstudio7", "ABCD1234"}}},
+        {"QUASKEN:Köln-Süd,ab12-CD34", {{"Köln-Süd", "ab12-CD34"}}},
+        {"\tQUASKEN:studio7,ABCD1234", std::nullopt},
+        {"\nQUASKEN:studio7,ABCD1234", std::nullopt},
+        {"QUASKEN studio7,ABCD1234", std::nullopt},
+        {"QUASKEN;studio7,ABCD1234", std::nullopt},
+        {"QUASKE:studio7,ABCD1234", std::nullopt},
+        {"QUASKEN:,", std::nullopt},
+        {"QUASKEN:,,,", std::nullopt},
         {"QUASKEN:", std::nullopt},
         {"QUASKEN:studio7", std::nullopt},
         {"QUASKEN:studio7,", std::nullopt},
@@ -49,6 +60,8 @@ TEST(CaptureInputFilterTest, FiltersKeepLettersAndNumbersOfAnyScript)
     EXPECT_EQ(CaptureInputFilter::filterAccountName("Foto Studio_7!"), "FotoStudio7");
     EXPECT_EQ(CaptureInputFilter::filterAccountName(QStringLiteral("Ça-ßé ½①😀")), QStringLiteral("Çaßé½①"));
     EXPECT_EQ(CaptureInputFilter::filterLocationCode("ab12 cd-34"), "ab12cd-34");
+    EXPECT_EQ(CaptureInputFilter::filterLocationCode("Ab12_cd–34!-"), "Ab12cd34-"); // an en dash is no hyphen
+    EXPECT_EQ(CaptureInputFilter::filterAccountName(""), "");
     EXPECT_EQ(CaptureInputFilter::filterAccountName(QStringLiteral("e\u0301x")), QStringLiteral("e\u0301x"));
 }
 

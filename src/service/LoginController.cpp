@@ -1,0 +1,418 @@
+#include "service/LoginController.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
+#include "foundation/ServiceEndpoint.h"
+#include "foundation/StandardOutput.h"
+#include "foundation/async/CoAwait.h"
+#include "service/CaptureInputFilter.h"
+#include "service/DeepLinkManager.h"
+#include "service/ImageResourceCache.h"
+#include "service/ServerErrorHandler.h"
+#include "service/TemplateSetStore.h"
+
+#include <QJsonObject>
+#include <QStringDecoder>
+
+namespace {
+
+const QString kAccountKey = QStringLiteral("prefAccount");
+const QString kLocationKey = QStringLiteral("prefLocationCode");
+const QString kEventKey = QStringLiteral("prefEventName");
+const QString kLastFieldsKey = QStringLiteral("prefLastLoginFields");
+const QString kCacheTemplatesKey = QStringLiteral("prefCacheTemplates");
+const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
+const QString kHeader = QStringLiteral("header");
+const QString kFrame = QStringLiteral("frame");
+const QString kPFrame = QStringLiteral("pframe");
+
+void say(const QString& line)
+{
+    StandardOutput::printLine(QStringLiteral("[Login] ") + line);
+}
+
+bool verbose()
+{
+    return Log::shared().minimumLevel() == LogLevel::debug;
+}
+
+std::optional<QString> utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString describe(const QMap<QString, QString>& fields)
+{
+    QStringList pairs;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        pairs << QStringLiteral("\"%1\": \"%2\"").arg(it.key(), it.value());
+    return QLatin1Char('[') + (pairs.isEmpty() ? QStringLiteral(":") : pairs.join(QStringLiteral(", ")))
+        + QLatin1Char(']');
+}
+
+QUrl authorizeURL(const QUrl& base, const QString& account, const QString& location)
+{
+    QUrl url = ServiceEndpoint::resolved(base, QStringLiteral("/account/authorize"));
+    // Every reserved character encoded: "+", "&" and "=" in a value stay part of it.
+    const QByteArray query
+        = "photographer=" + QUrl::toPercentEncoding(account) + "&locationid=" + QUrl::toPercentEncoding(location);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+} // namespace
+
+LoginController::LoginController(DefaultsStore& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+}
+
+LoginController::LoginController(QObject* parent)
+    : LoginController(DefaultsStore::shared(), parent)
+{
+}
+
+LoginController::~LoginController() = default;
+
+void LoginController::setAccountName(const QString& name)
+{
+    if (name == m_accountName)
+        return;
+    m_accountName = name;
+    emit stateChanged();
+}
+
+void LoginController::setLocationCode(const QString& code)
+{
+    if (code == m_locationCode)
+        return;
+    m_locationCode = code;
+    emit stateChanged();
+}
+
+void LoginController::clearLoginError()
+{
+    if (!m_loginError)
+        return;
+    m_loginError.reset();
+    emit stateChanged();
+}
+
+void LoginController::setSelectedTemplateSet(std::optional<TemplateSet> set)
+{
+    m_selectedTemplateSet = std::move(set);
+    emit stateChanged();
+}
+
+bool LoginController::cacheTemplates() const
+{
+    return m_defaults.boolValue(kCacheTemplatesKey, AppSettings::factoryDefaults().cacheTemplates);
+}
+
+QString LoginController::lastAccount() const
+{
+    return m_defaults.stringValue(kAccountKey);
+}
+
+QString LoginController::lastLocationCode() const
+{
+    return m_defaults.stringValue(kLocationKey);
+}
+
+QString LoginController::eventName() const
+{
+    return m_defaults.stringValue(kEventKey);
+}
+
+QMap<QString, QString> LoginController::lastLoginFields() const
+{
+    const QJsonValue stored = m_defaults.value(kLastFieldsKey);
+    if (!stored.isObject())
+        return {};
+    QMap<QString, QString> fields;
+    const QJsonObject object = stored.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return {};
+        fields.insert(it.key(), it.value().toString());
+    }
+    return fields;
+}
+
+void LoginController::setLastLoginFields(const QMap<QString, QString>& fields)
+{
+    QJsonObject object;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        object.insert(it.key(), it.value());
+    m_defaults.setValue(kLastFieldsKey, object);
+}
+
+bool LoginController::isDeferredEntry() const
+{
+    return m_defaults.boolValue(kPromptAtEndKey, AppSettings::factoryDefaults().promptEmailAtEnd) && m_accountData
+        && m_accountData->useTemplateCompositing() && m_accountData->hasTemplates();
+}
+
+bool LoginController::performLogin()
+{
+    if (m_isLoggingIn) {
+        say(QStringLiteral("Ignored: a login is already running"));
+        return false;
+    }
+    m_loginError.reset();
+    if (!CaptureInputFilter::isValidLocationCode(m_locationCode)) {
+        m_loginError = kInvalidLocationCode;
+        emit stateChanged();
+        emit loginFailed(kInvalidLocationCode);
+        return false;
+    }
+    m_isLoggingIn = true;
+    m_loginStatus = QStringLiteral("Logging in…");
+    emit stateChanged();
+    m_scope.spawn(login(m_accountName, m_locationCode));
+    return true;
+}
+
+bool LoginController::loginWithScannedCode(const QString& text)
+{
+    const auto credentials = LoginQRParser::parse(text);
+    if (!credentials) {
+        m_loginError = kUnrecognizedCode;
+        emit stateChanged();
+        emit loginFailed(kUnrecognizedCode);
+        return false;
+    }
+    takeCredentials(*credentials, false);
+    return performLogin();
+}
+
+void LoginController::takeCredentials(const LoginQRParser::Credentials& credentials, bool startLogin)
+{
+    m_accountName = credentials.account;
+    m_locationCode = credentials.locationCode;
+    emit stateChanged();
+    if (startLogin)
+        performLogin();
+}
+
+void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep)
+{
+    connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links, enterLoginStep] {
+        const auto credentials = links.pendingLogin();
+        if (!credentials)
+            return;
+        links.setPendingLogin(std::nullopt);
+        takeCredentials(*credentials, false);
+        if (enterLoginStep && enterLoginStep())
+            performLogin();
+    });
+}
+
+void LoginController::fail(const QString& message)
+{
+    m_isLoggingIn = false;
+    m_loginStatus.clear();
+    m_loginError = message;
+    emit stateChanged();
+    emit loginFailed(message);
+}
+
+void LoginController::setStatus(const QString& status)
+{
+    m_loginStatus = status;
+    emit stateChanged();
+}
+
+Co::Task<> LoginController::login(QString account, QString location)
+{
+    const auto base = ServiceEndpoint::baseURL(m_defaults);
+    if (!base) {
+        say(QStringLiteral("Error: ") + base.error());
+        fail(base.error());
+        co_return;
+    }
+    const QUrl url = authorizeURL(*base, account, location);
+    auto request = HttpDownload::start(url, m_limits.request);
+    const auto answer = co_await Co::result(request, this);
+    if (!answer || !*answer) {
+        const QString error = answer ? answer->error() : QStringLiteral("The login was cancelled.");
+        say(QStringLiteral("Error: ") + error);
+        fail(error);
+        co_return;
+    }
+    const HttpDownload::Result& response = **answer;
+    const int status = response.statusCode < 0 ? 0 : response.statusCode;
+    say(QStringLiteral("Status: ") + QString::number(status));
+    // The answer describes the account: in full only when debugging.
+    const auto text = utf8(response.body);
+    if (verbose())
+        say(QStringLiteral("Response: ") + text.value_or(QStringLiteral("(no body)")));
+    else
+        say(QStringLiteral("Response: %1 bytes").arg(response.body.size()));
+
+    if (status != 200) {
+        fail(status > 0 ? ServerErrorHandler::extractError(ServerErrorHandler::Response {status, url}, response.body)
+                        : QStringLiteral("Server returned status ") + QString::number(status));
+        co_return;
+    }
+    bool complete = false;
+    AccountData parsed = AccountData::parse(response.body, &complete);
+    if (!complete) {
+        say(QStringLiteral("Error: the answer is no complete XML document"));
+        fail(kInvalidResponse);
+        co_return;
+    }
+
+    const bool sameAccount = lastAccount() == account && lastLocationCode() == location;
+    m_accountData = parsed;
+    QJsonObject fields;
+    for (auto it = parsed.fields.cbegin(); it != parsed.fields.cend(); ++it)
+        fields.insert(it.key(), it.value());
+    m_defaults.setValues(
+        {{kAccountKey, account}, {kLocationKey, location}, {kEventKey, parsed.event()}, {kLastFieldsKey, fields}});
+    emit stateChanged();
+
+    say(QStringLiteral("Parsed fields: ")
+        + (verbose() ? describe(parsed.fields) : QStringList(parsed.fields.keys()).join(QStringLiteral(", "))));
+    say(QStringLiteral("Template sets: ") + QString::number(parsed.templateSets.size()));
+    for (const TemplateSet& set : parsed.templateSets)
+        say(QStringLiteral("  [%1] %2").arg(set.priority).arg(set.displayTitle));
+    TemplateSetStore::save(parsed.templateSets, m_defaults);
+
+    co_await fetchAccountImages(parsed, sameAccount);
+    if (parsed.hasTemplates())
+        setStatus(QStringLiteral("Loading templates…"));
+    // Also without sets: the folders of sets this account does not have must go.
+    co_await downloadTemplateImagesWithStatus(parsed.templateSets);
+
+    m_isLoggingIn = false;
+    m_loginStatus.clear();
+    emit stateChanged();
+    emit loginSucceeded();
+}
+
+Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAccountAsBefore)
+{
+    // A failed download answers the cached copy: it must never be another account's.
+    if (!sameAccountAsBefore) {
+        for (const QString& key : {kHeader, kFrame, kPFrame})
+            ImageResourceCache::remove(key);
+    }
+    setStatus(QStringLiteral("Loading banner…"));
+    m_headerImage.reset();
+    if (account.headerURL().isEmpty()) {
+        ImageResourceCache::remove(kHeader);
+    } else {
+        auto header = ImageResourceCache::fetch(kHeader, account.headerURL(), true, m_limits.image);
+        const auto image = co_await Co::result(header, this);
+        if (image && *image)
+            m_headerImage = **image;
+    }
+    emit stateChanged();
+
+    if (!account.frameURL().isEmpty() || !account.pframeURL().isEmpty())
+        setStatus(QStringLiteral("Loading frame overlays…"));
+    for (const auto& [key, from] : {std::pair {kFrame, account.frameURL()}, std::pair {kPFrame, account.pframeURL()}}) {
+        // The session frames photos with what is cached: an overlay the account no longer names must go.
+        if (from.isEmpty()) {
+            ImageResourceCache::remove(key);
+            continue;
+        }
+        auto overlay = ImageResourceCache::fetch(key, from, true, m_limits.image);
+        co_await Co::result(overlay, this);
+    }
+}
+
+Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets)
+{
+    m_loginThumbnail.reset();
+    emit stateChanged();
+    if (!cacheTemplates()) {
+        ImageResourceCache::clearTemplates();
+        for (const TemplateSet& set : sets) {
+            co_await downloadImages(set);
+            ImageResourceCache::saveTemplateInfo(set, set.subfolder());
+        }
+        StandardOutput::printLine(
+            QStringLiteral("[Templates] Finished downloading all template images (cache disabled)"));
+    } else {
+        QMap<QString, TemplateSet> cached;
+        for (const TemplateSet& record : ImageResourceCache::loadAllTemplateInfos()) {
+            if (!cached.contains(record.subfolder()))
+                cached.insert(record.subfolder(), record);
+        }
+        QSet<QString> wanted;
+        for (const TemplateSet& set : sets)
+            wanted.insert(set.subfolder());
+        for (const TemplateSet& record : std::as_const(cached)) {
+            if (wanted.contains(record.subfolder()))
+                continue;
+            ImageResourceCache::removeTemplateSubfolder(record.subfolder());
+            StandardOutput::printLine(
+                QStringLiteral("[Templates] Removed stale %1 (%2)").arg(record.subfolder(), record.displayTitle));
+        }
+        int skipped = 0;
+        for (const TemplateSet& set : sets) {
+            const auto record = cached.constFind(set.subfolder());
+            // Unchanged only when every image it names is on disk: a failed download is tried again.
+            bool complete = record != cached.constEnd() && set.hasSameURLs(*record);
+            for (const QString& key : TemplateSet::imageKeys) {
+                if (complete && !set.url(key).isEmpty())
+                    complete = ImageResourceCache::hasTemplateFile(set.subfolder(), key);
+            }
+            if (complete) {
+                ++skipped;
+                StandardOutput::printLine(
+                    QStringLiteral("[Templates] Cache hit: %1 (%2)").arg(set.subfolder(), set.displayTitle));
+                ImageResourceCache::saveTemplateInfo(set, set.subfolder());
+                continue;
+            }
+            ImageResourceCache::removeTemplateSubfolder(set.subfolder());
+            co_await downloadImages(set);
+            ImageResourceCache::saveTemplateInfo(set, set.subfolder());
+        }
+        StandardOutput::printLine(
+            QStringLiteral("[Templates] Finished \u2014 skipped %1/%2 (unchanged)").arg(skipped).arg(sets.size()));
+    }
+    m_loginThumbnail.reset();
+    emit stateChanged();
+}
+
+Co::Task<> LoginController::downloadImages(TemplateSet set)
+{
+    for (const QString& key : TemplateSet::imageKeys) {
+        const QString from = set.url(key);
+        if (from.isEmpty())
+            continue;
+        setStatus(QStringLiteral("Loading %1 %2…").arg(set.displayTitle, key));
+        auto download = ImageResourceCache::fetchTemplate(set.subfolder(), key, from, m_limits.image);
+        const auto image = co_await Co::result(download, this);
+        if (image && *image) {
+            m_loginThumbnail = **image;
+            emit stateChanged();
+        }
+    }
+}
+
+std::optional<QImage> LoginController::liveOverlay(const QString& key) const
+{
+    if (!m_accountData || !m_accountData->useTemplateCompositing() || !m_selectedTemplateSet)
+        return std::nullopt;
+    return ImageResourceCache::loadTemplate(m_selectedTemplateSet->subfolder(), key);
+}
+
+std::optional<QImage> LoginController::liveOverlayLandscape() const
+{
+    return liveOverlay(QStringLiteral("livelandscape"));
+}
+
+std::optional<QImage> LoginController::liveOverlayPortrait() const
+{
+    return liveOverlay(QStringLiteral("liveportrait"));
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "foundation/async/CoTask.h"
+#include "service/AccountData.h"
+#include "service/HttpDownload.h"
+#include "service/LoginQRParser.h"
+
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DefaultsStore;
+class DeepLinkManager;
+
+/// The service login and what it leaves behind: the login state the login
+/// screen shows, the account of the last successful login, the stored login
+/// values, the banner and frame overlays and the template-set images in the
+/// image cache. Headless; the capture workflow owns it and moves its flow on
+/// `loginSucceeded`. GUI thread only; the network is waited for off it.
+///
+/// One login runs at a time. A login sends the account name and location
+/// code as they stood when it started, and stores those same values. Only a
+/// status 200 with a well-formed XML answer succeeds; anything else leaves
+/// what earlier logins stored as it was.
+class LoginController final : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        HttpDownload::Limits request {std::chrono::seconds(30), 4 * 1024 * 1024};
+        HttpDownload::Limits image {};
+    };
+
+    explicit LoginController(DefaultsStore& defaults, QObject* parent = nullptr);
+    explicit LoginController(QObject* parent = nullptr);
+    ~LoginController() override;
+
+    // The login fields.
+    QString accountName() const { return m_accountName; }
+    QString locationCode() const { return m_locationCode; }
+    void setAccountName(const QString& name);
+    void setLocationCode(const QString& code);
+
+    bool isLoggingIn() const { return m_isLoggingIn; }
+    /// The progress line while logging in; empty otherwise.
+    QString loginStatus() const { return m_loginStatus; }
+    /// The template image downloaded last during the login.
+    std::optional<QImage> loginThumbnail() const { return m_loginThumbnail; }
+    /// The message of the last failed login, until cleared.
+    std::optional<QString> loginError() const { return m_loginError; }
+    void clearLoginError();
+
+    /// The answer of the last successful login.
+    const std::optional<AccountData>& accountData() const { return m_accountData; }
+    std::optional<QImage> headerImage() const { return m_headerImage; }
+    const std::optional<TemplateSet>& selectedTemplateSet() const { return m_selectedTemplateSet; }
+    void setSelectedTemplateSet(std::optional<TemplateSet> set);
+
+    // Stored values of the last successful login, and the cache switch.
+    bool cacheTemplates() const;
+    QString lastAccount() const;
+    QString lastLocationCode() const;
+    QString eventName() const;
+    QMap<QString, QString> lastLoginFields() const;
+    void setLastLoginFields(const QMap<QString, QString>& fields);
+    /// Code entry waits for the session's end: "prefPromptEmailAtEnd" on and
+    /// an account that composites onto at least one template set.
+    bool isDeferredEntry() const;
+
+    /// Starts a login with the fields as they stand. False, with nothing
+    /// sent, when the location code has not its form (`loginError` says so)
+    /// or a login is already running.
+    bool performLogin();
+    /// A scanned code: fills both fields and logs in, or sets `loginError` to
+    /// "Unrecognized QR code format" and leaves the fields as they were.
+    bool loginWithScannedCode(const QString& text);
+    /// Fills both fields; logs in when `startLogin`.
+    void takeCredentials(const LoginQRParser::Credentials& credentials, bool startLogin);
+    /// Takes every login code that `links` publishes and clears it there.
+    /// `enterLoginStep` is asked each time: true when the workflow is at (or
+    /// has just moved to) its login step, so the login starts; otherwise only
+    /// the fields are filled.
+    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep);
+
+    /// The cached live-preview overlay of the chosen set, when the account
+    /// composites onto templates; read from the cache at every call.
+    std::optional<QImage> liveOverlayLandscape() const;
+    std::optional<QImage> liveOverlayPortrait() const;
+
+    void setLimits(const Limits& limits) { m_limits = limits; }
+
+    static inline const QString kInvalidLocationCode = QStringLiteral("Invalid location code format.");
+    static inline const QString kUnrecognizedCode = QStringLiteral("Unrecognized QR code format");
+    static inline const QString kInvalidResponse = QStringLiteral("Invalid response from server");
+
+signals:
+    /// Any value of the login state changed.
+    void stateChanged();
+    void loginSucceeded();
+    void loginFailed(const QString& message);
+
+private:
+    Co::Task<> login(QString account, QString location);
+    Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore);
+    Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets);
+    Co::Task<> downloadImages(TemplateSet set);
+    void fail(const QString& message);
+    void setStatus(const QString& status);
+    std::optional<QImage> liveOverlay(const QString& key) const;
+
+    DefaultsStore& m_defaults;
+    Limits m_limits;
+    QString m_accountName;
+    QString m_locationCode;
+    bool m_isLoggingIn = false;
+    QString m_loginStatus;
+    std::optional<QImage> m_loginThumbnail;
+    std::optional<QString> m_loginError;
+    std::optional<AccountData> m_accountData;
+    std::optional<QImage> m_headerImage;
+    std::optional<TemplateSet> m_selectedTemplateSet;
+    Co::Scope m_scope; // the login sequence; ends with the controller
+};

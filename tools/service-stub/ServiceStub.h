@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+/// A stand-in for the photo service on 127.0.0.1 and a free port, for tests
+/// and the demo. It answers what the program asks of the service:
+///
+///   GET  /account/authorize?photographer=A&locationid=L
+///        the account XML with its template sets for a configured account,
+///        status 401 with an XML error text for any other pair
+///   GET  /images/<set>/<key>.png|.jpg, /images/header.png, frame.png, pframe.png
+///        real images, made when asked for
+///   GET  /terms          the terms page (HTML, UTF-8)
+///   POST /upload         the multipart form of a photo upload ("imgfile" and
+///        "datafile"); each photo and its data.xml are stored under
+///        `uploadsDir()`/<number>-<photo name>/
+///
+/// Every request is recorded (`requests()`, and as raw text under
+/// `requestsDir()`). Faults are injected per path: a status, a delay, a
+/// dropped connection or a malformed body, for the next n requests or all.
+/// Control over HTTP for a stub in another process: POST
+/// /_stub/fault?path=P&status=S&delayMs=D&drop=1&malformed=1&count=N and
+/// POST /_stub/reset. Lives on the thread that made it.
+class ServiceStub final : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    struct Set {
+        QString title;
+        QString priority; // as the answer writes it
+        /// Image keys the set names; the stub serves every one of them.
+        QStringList keys {
+            "bglandscape", "bgportrait", "overlaylandscape", "overlayportrait", "livelandscape", "liveportrait"};
+        /// Part of each image URL: a new revision gives the set new addresses.
+        int revision = 1;
+        QString folder; // in the URL; the title's letters when empty
+    };
+
+    struct Account {
+        QString name;
+        QString locationCode;
+        QString event = QStringLiteral("Demo Event");
+        bool compositing = true;
+        bool header = true;
+        bool frames = true;
+        bool terms = true;
+        QList<Set> sets;
+        /// Answered instead of the generated document when not empty.
+        QByteArray answer;
+    };
+
+    struct Fault {
+        int status = 0; // 0: the normal status
+        std::chrono::milliseconds delay {0};
+        bool drop = false; // close the connection without an answer
+        bool malformed = false; // a broken body in place of the real one
+        int count = 1; // requests it applies to; negative: all
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path; // with its query
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray raw() const;
+    };
+
+    /// Files go below `storageDir` ("uploads", "requests").
+    explicit ServiceStub(const QString& storageDir, QObject* parent = nullptr);
+
+    bool isListening() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    /// "http://127.0.0.1:<port>".
+    QString baseUrl() const;
+    QString url(const QString& pathAndQuery) const;
+
+    /// Adds an account, or replaces the one of the same name and code.
+    void setAccount(const Account& account);
+    void removeAccount(const QString& name, const QString& locationCode);
+    /// The document `account` is answered with.
+    QByteArray accountXml(const Account& account) const;
+    /// The URL of one image of a set, as the answer names it.
+    QString imageUrl(const Set& set, const QString& key) const;
+
+    void injectFault(const QString& path, const Fault& fault);
+    void clearFaults();
+
+    const QList<Request>& requests() const { return m_requests; }
+    int requestCount(const QString& path) const;
+    /// Requests whose path starts with `prefix`.
+    int requestCountUnder(const QString& prefix) const;
+
+    QString uploadsDir() const;
+    QString requestsDir() const;
+    /// Folders of stored uploads, oldest first.
+    QStringList uploads() const;
+
+    /// A demo account: "demo", "DEMO1234", two sets.
+    static Account demoAccount();
+
+    /// The image served for a key: landscape keys wide, portrait keys tall;
+    /// backgrounds JPEG, everything else PNG with transparency.
+    static QByteArray imageBytes(const QString& key, const QString& seed, bool jpeg);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray mimeType;
+    };
+    Answer answerFor(const QHttpServerRequest& request);
+    Answer authorize(const QHttpServerRequest& request) const;
+    Answer image(const QString& path) const;
+    Answer upload(const QHttpServerRequest& request);
+    Answer control(const QHttpServerRequest& request);
+    std::optional<Fault> takeFault(const QString& path);
+    void record(const QHttpServerRequest& request);
+
+    QString m_storage;
+    quint16 m_port = 0;
+    QList<Account> m_accounts;
+    QHash<QString, Fault> m_faults;
+    QList<Request> m_requests;
+    int m_uploadCount = 0;
+};

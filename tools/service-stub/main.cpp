@@ -1,0 +1,51 @@
+// service-stub [--storage DIR] [--account NAME,CODE]...: the photo service's
+// stand-in on 127.0.0.1. The first line printed is its base URL; then the
+// login code of the first account and the folder where uploads land.
+#include "ServiceStub.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("storage"), QStringLiteral("Folder for uploads and recorded requests."),
+        QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("account"),
+        QStringLiteral("An account NAME,CODE with two template sets (repeatable; default demo,DEMO1234)."),
+        QStringLiteral("name,code")});
+    parser.process(app);
+
+    QTemporaryDir scratch;
+    const QString storage
+        = parser.isSet(QStringLiteral("storage")) ? parser.value(QStringLiteral("storage")) : scratch.path();
+    ServiceStub stub(storage);
+    if (!stub.isListening()) {
+        std::fprintf(stderr, "service-stub: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    QList<ServiceStub::Account> accounts;
+    for (const QString& pair : parser.values(QStringLiteral("account"))) {
+        ServiceStub::Account account = ServiceStub::demoAccount();
+        account.name = pair.section(QLatin1Char(','), 0, 0);
+        account.locationCode = pair.section(QLatin1Char(','), 1);
+        accounts.append(account);
+    }
+    if (accounts.isEmpty())
+        accounts.append(ServiceStub::demoAccount());
+    for (const auto& account : accounts)
+        stub.setAccount(account);
+
+    std::printf("%s\n", qPrintable(stub.baseUrl()));
+    std::printf(
+        "Login code: QUASKEN:%s,%s\n", qPrintable(accounts.first().name), qPrintable(accounts.first().locationCode));
+    std::printf("Uploads: %s\n", qPrintable(stub.uploadsDir()));
+    std::fflush(stdout);
+    return app.exec();
+}
