@@ -35,6 +35,14 @@ QImage sampleTemplate()
     return image ? *image : QImage();
 }
 
+/// screenshots/NAME.png in the test's folder of the build tree.
+QString screenshot(const QString& name)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 class CompositingScreen : public ::testing::Test {
 protected:
     std::unique_ptr<CompositingController> start(bool withBackground, bool cutOut = true)
@@ -93,10 +101,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_TRUE(view.actionRow()->showsTitles());
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
 
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QImage shot = view.grab().toImage();
-    ASSERT_TRUE(shot.save(folder + QStringLiteral("/compositing-screen.png")));
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen"))));
     // The preview shows the composite: the template's white card and the astronaut on it.
     const QRectF shown = view.preview()->compositeRect().translated(view.preview()->pos());
     ASSERT_FALSE(shown.isEmpty());
@@ -117,7 +122,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_EQ(controller->colorSettings(), warmer);
     EXPECT_NE(controller->result(), controller->rawComposite());
     QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
-    ASSERT_TRUE(view.grab().toImage().save(folder + QStringLiteral("/compositing-screen-color.png")));
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-color"))));
 
     QSignalSpy finished(controller.get(), &CompositingController::finished);
     view.button(QStringLiteral("save"))->click();
@@ -139,6 +144,7 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     EXPECT_EQ(view.preview()->text(), QStringLiteral("Background template image not found"));
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-failed"))));
     QSignalSpy finished(controller.get(), &CompositingController::finished);
     view.button(QStringLiteral("save"))->click();
     ASSERT_EQ(finished.size(), 1);
@@ -204,6 +210,8 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     }
     ASSERT_NE(zoomIn, nullptr);
     QTest::mouseClick(zoomIn, Qt::LeftButton);
+    view.editor()->resize(960, 760);
+    ASSERT_TRUE(view.editor()->grab().toImage().save(screenshot(QStringLiteral("subject-editor"))));
     view.editor()->findChild<QPushButton*>(QStringLiteral("done"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
     EXPECT_NE(controller->result(), before);
