@@ -2,6 +2,7 @@
 
 #include "compositing/CompositeMetadata.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
@@ -33,3 +34,5 @@ struct CompositingOutcome {
         return composite ? std::optional(composite->plistFields()) : std::nullopt;
     }
 };
+
+Q_DECLARE_METATYPE(CompositingOutcome)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
@@ -23,4 +24,6 @@ struct SubjectAdjustment {
     static std::expected<SubjectAdjustment, QString> fromKeyed(const QVariantMap& map);
 };
 
-inline constexpr SubjectAdjustment SubjectAdjustment::identity {};
+inline constexpr SubjectAdjustment SubjectAdjustment::identity{};
+
+Q_DECLARE_METATYPE(SubjectAdjustment)

@@ -2,7 +2,9 @@
 #include "VraxRenderTestSupport.h"
 #include "VraxTreeFixture.h"
 
-#include <QProcess>
+#include "support/ToolRun.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -12,31 +14,20 @@ namespace {
 
 using templatetest::VraxTree;
 
-struct ToolRun {
-    int exitCode = -1;
-    QStringList err;
-};
+using testsupport::ToolRun;
 
 ToolRun runTool(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(QUORVEX_VRAX_RENDER), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return {};
-    }
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.err = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-    return run;
+    return testsupport::runTool(QStringLiteral(QUORVEX_VRAX_RENDER), args);
 }
 
 TEST(VraxRenderTool, RendersWithSlotPicturesAndPlaceholders)
 {
     VraxTree tree;
     const QString xml = VraxTree::write(tree.base() + QStringLiteral("/t.xml"),
-        templatetest::layout("200, 100", "<layer type=\"image\" frame=\"{{0, 0}, {100, 100}}\"><key>image1</key></layer>"
-                                         "<layer type=\"image\" frame=\"{{100, 0}, {100, 100}}\"><key>image2</key></layer>"));
+        templatetest::layout("200, 100",
+            "<layer type=\"image\" frame=\"{{0, 0}, {100, 100}}\"><key>image1</key></layer>"
+            "<layer type=\"image\" frame=\"{{100, 0}, {100, 100}}\"><key>image2</key></layer>"));
     const QString photo = VraxTree::writePng(tree.base() + QStringLiteral("/p.png"), {50, 50}, Qt::green);
     const QString out = tree.base() + QStringLiteral("/out.png");
     const ToolRun run = runTool({xml, out, QStringLiteral("--slot"), QStringLiteral("image1=") + photo});
@@ -51,7 +42,8 @@ TEST(VraxRenderTool, FailuresEndWithOneLine)
 {
     VraxTree tree;
     const QString out = tree.base() + QStringLiteral("/out.png");
-    const QString huge = VraxTree::write(tree.base() + QStringLiteral("/huge.xml"), "<layout size=\"{20000, 20000}\"/>");
+    const QString huge
+        = VraxTree::write(tree.base() + QStringLiteral("/huge.xml"), "<layout size=\"{20000, 20000}\"/>");
     const QString broken = VraxTree::write(tree.base() + QStringLiteral("/broken.xml"), "<layout><layer>");
     const QString missing = tree.base() + QStringLiteral("/missing.xml");
 
@@ -73,7 +65,8 @@ TEST(VraxRenderTool, FailuresEndWithOneLine)
     const ToolRun parse = runTool({broken, out});
     EXPECT_EQ(parse.exitCode, 1);
     ASSERT_EQ(parse.err.size(), 1);
-    EXPECT_TRUE(parse.err[0].startsWith(QStringLiteral("vrax-render: ") + broken + QStringLiteral(": XML parse failed: ")));
+    EXPECT_TRUE(
+        parse.err[0].startsWith(QStringLiteral("vrax-render: ") + broken + QStringLiteral(": XML parse failed: ")));
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -4,45 +4,28 @@
 // from the given picture files and stamps without a stamp context, and writes
 // the picture as PNG. Exits 1 with one line on standard error when the
 // template, a slot picture or the output cannot be read, rendered or written.
-#include "foundation/PlatformImage.h"
+#include "common/ToolSupport.h"
 #include "templates/VraxTemplateParser.h"
 #include "templates/VraxTemplateRenderer.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-
-#include <cstdio>
 
 namespace {
 
 constexpr const char* kUsage = "usage: vrax-render TEMPLATE.xml OUT.png [--slot KEY=IMAGE ...]";
 
-// Qt's own chatter (a missing runtime folder, font notes) would break the
-// promise of a single line on standard error.
-void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        const QByteArray line = message.toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, line.size(), stderr);
-    }
-}
-
 int fail(const QString& message, int code = 1)
 {
-    const QByteArray line = QByteArrayLiteral("vrax-render: ") + message.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, line.size(), stderr);
-    return code;
+    return ToolSupport::fail("vrax-render", message, code);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietQt);
     // Text needs a GUI application, never a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ToolSupport::prepare();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2 || (args.size() - 2) % 2 != 0)
@@ -55,10 +38,7 @@ int main(int argc, char** argv)
             return fail(QString::fromLatin1(kUsage), 2);
         const QString key = args.at(i + 1).left(eq);
         const QString file = args.at(i + 1).mid(eq + 1);
-        QFile in(file);
-        std::optional<QImage> photo;
-        if (in.open(QIODevice::ReadOnly))
-            photo = PlatformImage::from(in.readAll());
+        const std::optional<QImage> photo = ToolSupport::readPicture(file);
         if (!photo)
             return fail(QStringLiteral("cannot read the picture for slot %1: %2").arg(key, file));
         sources.insert(key, *photo);

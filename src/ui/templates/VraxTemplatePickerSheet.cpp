@@ -2,8 +2,9 @@
 
 #include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
-#include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/common/Divider.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 
 #include <QComboBox>
@@ -38,8 +39,8 @@ void setTextColor(QLabel* label, const QColor& color)
 
 } // namespace
 
-VraxTemplatePickerSheet::VraxTemplatePickerSheet(VraxPathBinding selectedPath, const QString& title,
-    const QString& confirmLabel, QWidget* parent)
+VraxTemplatePickerSheet::VraxTemplatePickerSheet(
+    VraxPathBinding selectedPath, const QString& title, const QString& confirmLabel, QWidget* parent)
     : QDialog(parent)
     , m_controller(new VraxTemplatePickerController(std::move(selectedPath), this))
 {
@@ -108,10 +109,7 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(VraxPathBinding selectedPath, c
     m_path->setMaximumHeight(2 * QFontMetrics(mono).lineSpacing() + 2); // at most two lines
     block->addWidget(m_path);
 
-    auto* divider = new QFrame(m_selection);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    block->addWidget(divider);
+    block->addWidget(ui::divider(m_selection));
     m_preview = new VraxTemplatePreviewPane(*m_controller, m_selection);
     block->addWidget(m_preview, 1);
     m_body->addWidget(m_selection);
@@ -133,17 +131,15 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(VraxPathBinding selectedPath, c
         if (m_controller->confirm())
             accept();
     });
-    connect(m_kindPicker, &ThemedSegmentedPicker::selectionChanged, m_controller, [this](const QVariant& value) {
-        m_controller->setKind(static_cast<Kind>(value.toInt()));
-    });
-    connect(m_categoryMenu, &QComboBox::activated, m_controller, [this](int index) {
-        m_controller->setSelectedCategoryID(m_categoryMenu->itemData(index).toString());
-    });
-    connect(m_templateMenu, &QComboBox::activated, m_controller, [this](int index) {
-        m_controller->setLocalURL(m_templateMenu->itemData(index).toString());
-    });
-    for (auto signal : {&VraxTemplatePickerController::kindChanged, &VraxTemplatePickerController::selectedCategoryIDChanged,
-             &VraxTemplatePickerController::localURLChanged, &VraxTemplatePickerController::listingChanged})
+    connect(m_kindPicker, &ThemedSegmentedPicker::selectionChanged, m_controller,
+        [this](const QVariant& value) { m_controller->setKind(static_cast<Kind>(value.toInt())); });
+    connect(m_categoryMenu, &QComboBox::activated, m_controller,
+        [this](int index) { m_controller->setSelectedCategoryID(m_categoryMenu->itemData(index).toString()); });
+    connect(m_templateMenu, &QComboBox::activated, m_controller,
+        [this](int index) { m_controller->setLocalURL(m_templateMenu->itemData(index).toString()); });
+    for (auto signal :
+        {&VraxTemplatePickerController::kindChanged, &VraxTemplatePickerController::selectedCategoryIDChanged,
+            &VraxTemplatePickerController::localURLChanged, &VraxTemplatePickerController::listingChanged})
         connect(m_controller, signal, this, &VraxTemplatePickerSheet::showState);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &VraxTemplatePickerSheet::showState);
     showState();
@@ -197,8 +193,8 @@ void VraxTemplatePickerSheet::showState()
             m_templateMenu->addItem(VraxTemplateFolders::templateName(path), path);
         m_templateMenu->setCurrentIndex(m_templateMenu->findData(m_controller->localURL()));
     }
-    m_templateChoice->setCurrentWidget(m_controller->templateList().isEmpty() ? static_cast<QWidget*>(m_noTemplates)
-                                                                               : m_templateMenu);
+    m_templateChoice->setCurrentWidget(
+        m_controller->templateList().isEmpty() ? static_cast<QWidget*>(m_noTemplates) : m_templateMenu);
     m_path->setText(m_controller->localURL());
     m_path->setVisible(!m_controller->localURL().isEmpty());
     m_confirm->setEnabled(m_controller->canConfirm());

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "compositing/ColorSettings.h"
+#include "compositing/CompositeJob.h"
+#include "compositing/CompositingOutcome.h"
+#include "compositing/CompositingTemplate.h"
+#include "compositing/JobStore.h"
+#include "compositing/SubjectAdjustment.h"
+#include "foundation/async/CoTask.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+
+class JobQueue;
+
+/// One photo composited onto one template set: the compositing screen's
+/// state and operations, without a window. The capture workflow (or a tool)
+/// calls start() with the photo's file and the template set and receives
+/// finished() once: a composite with its metadata, or the original photo
+/// (declined, or compositing failed) so that the photo is never lost.
+///
+/// The photo is read and cut out off the GUI thread; compositing and colour
+/// passes run on the GUI thread. The cut-out and the template pictures are
+/// made once, so placement and colour changes never repeat them.
+class CompositingController final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Stage : std::uint8_t {
+        idle, ///< not started
+        removingBackground, ///< reading the photo and cutting the subject out
+        compositing, ///< placing the subject on the template
+        ready, ///< a composite exists
+        failed, ///< no composite; the original can still be kept
+        finished, ///< finished() was sent; nothing changes any more
+    };
+    Q_ENUM(Stage)
+
+    struct Options {
+        /// The segmentation model; empty for the program's own.
+        QString modelPath;
+        /// False composites the whole photo without cutting it out.
+        bool cutOut = true;
+        /// Where "Save Job" writes.
+        JobStore jobStore;
+    };
+
+    explicit CompositingController(QObject* parent = nullptr);
+    CompositingController(Options options, QObject* parent = nullptr);
+    ~CompositingController() override;
+
+    /// Starts the pipeline once; later calls are ignored. `existingJob` gives
+    /// the placement to start from and is the job "Save Job" updates.
+    void start(const QString& photoPath, CompositingTemplate compositingTemplate,
+        std::optional<JobUploadInfo> uploadInfo = std::nullopt, std::optional<CompositeJob> existingJob = std::nullopt);
+
+    Stage stage() const { return m_stage; }
+    QString statusText() const { return m_statusText; }
+    /// The last failure, kept until another one replaces it.
+    QString errorMessage() const { return m_errorMessage; }
+    QString photoPath() const { return m_photoPath; }
+    const QImage& photo() const { return m_photo; }
+    const QImage& subject() const { return m_subject; }
+    const QImage& background() const { return m_background; }
+    const std::optional<QImage>& overlay() const { return m_overlay; }
+    const QImage& rawComposite() const { return m_rawComposite; }
+    /// The composite after the colour pass: what is shown and what "Save" hands on.
+    const QImage& result() const { return m_result; }
+    SubjectAdjustment adjustment() const { return m_adjustment; }
+    ColorSettings colorSettings() const { return m_colorSettings; }
+    bool jobSaved() const { return m_jobSaved; }
+    const CompositingTemplate& compositingTemplate() const { return m_template; }
+
+    bool canEdit() const { return active() && !m_subject.isNull() && !m_background.isNull(); }
+    bool canColor() const { return active() && !m_rawComposite.isNull(); }
+    bool canSaveJob() const { return active() && !m_subject.isNull() && !m_jobSaved; }
+    /// "Save" hands on the composite when there is one, else the original.
+    bool canSave() const { return active() && m_stage != Stage::removingBackground && m_stage != Stage::compositing; }
+
+    /// A new placement: composited again and coloured.
+    void setAdjustment(const SubjectAdjustment& adjustment);
+    /// New colour settings: the colour pass again.
+    void setColorSettings(const ColorSettings& settings);
+    /// Stores the job (photo, cut-out and placement; a reopened job only its
+    /// new placement). jobSaved() turns true only when the store wrote it.
+    std::expected<void, JobStoreError> saveJob();
+    /// Ends with the composite, or with the original photo and the failure
+    /// when there is no composite.
+    void save();
+    /// Ends without a composite: the original photo is kept as it is.
+    void decline();
+
+    /// The job queue the photo is cut out on (tests wait for it to drain).
+    JobQueue& jobs() const { return *m_jobs; }
+
+signals:
+    void stageChanged(CompositingController::Stage stage);
+    /// Any state the screen shows changed.
+    void changed();
+    void finished(const CompositingOutcome& outcome);
+
+private:
+    bool active() const { return m_stage != Stage::idle && m_stage != Stage::finished; }
+    Co::Task<> processImage();
+    void takeCutOut(const QImage& subject);
+    void setStage(Stage stage, const QString& statusText = {});
+    void fail(const QString& message);
+    void recomposite();
+    void applyColor();
+    void finish(CompositingOutcome outcome);
+
+    Options m_options;
+    CompositingTemplate m_template;
+    std::optional<JobUploadInfo> m_uploadInfo;
+    std::optional<CompositeJob> m_existingJob;
+    QString m_photoPath;
+    Stage m_stage = Stage::idle;
+    QString m_statusText;
+    QString m_errorMessage;
+    QImage m_photo;
+    QImage m_subject;
+    QImage m_background;
+    std::optional<QImage> m_overlay;
+    QImage m_rawComposite;
+    QImage m_result;
+    SubjectAdjustment m_adjustment = SubjectAdjustment::identity;
+    ColorSettings m_colorSettings = ColorSettings::identity;
+    bool m_jobSaved = false;
+    std::unique_ptr<JobQueue> m_jobs;
+    Co::Scope m_scope; // after m_jobs: suspended work goes before the queue
+};

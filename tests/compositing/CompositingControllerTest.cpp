@@ -1,0 +1,296 @@
+// The compositing screen's state machine, run headless with the real remover,
+// compositor, colour pass and job store.
+#include "CompositingTestImages.h"
+#include "SegmentationTestSupport.h"
+
+#include "compositing/CompositingController.h"
+#include "foundation/async/JobQueue.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using Stage = CompositingController::Stage;
+using compositingtest::solid;
+
+/// A template set of pictures in memory that notes which keys were asked for.
+struct TemplateSet {
+    std::map<QString, QImage> images;
+    std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+
+    CompositingTemplate make(const QString& title = {}) const
+    {
+        CompositingTemplate set;
+        set.subfolder = QStringLiteral("template_5");
+        set.title = title;
+        set.image = [images = images, asked = asked](const QString& key) -> std::optional<QImage> {
+            asked->append(key);
+            const auto found = images.find(key);
+            return found == images.end() ? std::nullopt : std::optional(found->second);
+        };
+        return set;
+    }
+};
+
+class CompositingControllerTest : public ::testing::Test {
+protected:
+    QString writePhoto(const QImage& image, const QString& name = QStringLiteral("photo.png"))
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    std::unique_ptr<CompositingController> controller(bool cutOut = true, QString jobsFolder = {})
+    {
+        CompositingController::Options options;
+        options.modelPath = segmentationtest::modelPath();
+        options.cutOut = cutOut;
+        options.jobStore = JobStore(jobsFolder.isEmpty() ? dir.filePath(QStringLiteral("Jobs")) : jobsFolder);
+        return std::make_unique<CompositingController>(std::move(options));
+    }
+
+    static void settle(CompositingController& c)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.stage() == Stage::ready || c.stage() == Stage::failed; }, 60000));
+    }
+
+    static TemplateSet portraitSet()
+    {
+        TemplateSet set;
+        set.images[QStringLiteral("bgportrait")] = solid(200, 300, Qt::blue);
+        set.images[QStringLiteral("bglandscape")] = solid(300, 200, Qt::green);
+        return set;
+    }
+
+    QTemporaryDir temp;
+    QDir dir{temp.path()};
+};
+
+TEST_F(CompositingControllerTest, CutsOutCompositesAndSavesWithMetadata)
+{
+    ptptest::LogCapture log;
+    auto c = controller();
+    QSignalSpy stages(c.get(), &CompositingController::stageChanged);
+    QSignalSpy finished(c.get(), &CompositingController::finished);
+    const QString photo = writePhoto(segmentationtest::fixture(QStringLiteral("astronaut")));
+    TemplateSet set = portraitSet();
+    c->start(photo, set.make());
+    EXPECT_EQ(c->stage(), Stage::removingBackground);
+    EXPECT_EQ(c->statusText(), QStringLiteral("Removing background…"));
+    EXPECT_FALSE(c->canSave());
+    settle(*c);
+    ASSERT_EQ(c->stage(), Stage::ready) << c->errorMessage().toStdString();
+    ASSERT_EQ(stages.size(), 3);
+    EXPECT_EQ(stages[1][0].value<Stage>(), Stage::compositing);
+    // A square photo takes the portrait pictures.
+    EXPECT_EQ(*set.asked, (QStringList{QStringLiteral("bgportrait"), QStringLiteral("overlayportrait")}));
+    EXPECT_EQ(c->result().size(), QSize(200, 300));
+    EXPECT_EQ(c->result(), c->rawComposite()); // neutral colours: the composite itself
+    // The astronaut's corner is cut away, so the template shows there.
+    EXPECT_EQ(c->subject().pixelColor(2, 2).alpha(), 0);
+    EXPECT_TRUE(c->canEdit() && c->canColor() && c->canSaveJob() && c->canSave());
+    EXPECT_TRUE(log.messages(QStringLiteral("compositing")).isEmpty());
+
+    c->setAdjustment({0.5, 0.25, 0});
+    c->save();
+    ASSERT_EQ(finished.size(), 1);
+    const auto outcome = finished[0][0].value<CompositingOutcome>();
+    EXPECT_EQ(outcome.originalPhotoPath, photo);
+    ASSERT_TRUE(outcome.composite);
+    EXPECT_EQ(outcome.composite->templateTitle, QStringLiteral("template_5")); // no title: the sub-folder
+    EXPECT_EQ(outcome.composite->adjustment.scale, 0.5);
+    EXPECT_EQ(outcome.composite->image, c->result());
+    EXPECT_EQ(c->stage(), Stage::finished);
+    c->decline(); // ended: nothing more is sent
+    EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(CompositingControllerTest, EndsAsTable)
+{
+    // Every way the pipeline can end, and what "Save" and "Don't Save" then hand back.
+    struct Case {
+        const char* name;
+        bool readablePhoto;
+        bool background;
+        bool save; // else decline
+        Stage settled;
+        QString error;
+        bool composite;
+        QString failure;
+        bool subject;
+    };
+    const QString noBackground = QStringLiteral("Background template image not found");
+    const QString unreadable = QStringLiteral("Could not get CGImage from input: cannot read the photo ");
+    const Case cases[] = {
+        {"ready, saved", true, true, true, Stage::ready, {}, true, {}, true},
+        {"ready, declined", true, true, false, Stage::ready, {}, false, {}, true},
+        {"no background, original kept", true, false, true, Stage::failed, noBackground, false, noBackground, true},
+        {"no background, declined", true, false, false, Stage::failed, noBackground, false, {}, true},
+        {"unreadable photo, original kept", false, true, true, Stage::failed, unreadable, false, unreadable, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = controller(false);
+        QSignalSpy finished(c.get(), &CompositingController::finished);
+        const QString photo = k.readablePhoto ? writePhoto(solid(40, 30, Qt::red))
+                                              : writePhoto(solid(1, 1, Qt::red)) + QStringLiteral(".missing");
+        TemplateSet set = portraitSet();
+        if (!k.background)
+            set.images.clear();
+        c->start(photo, set.make());
+        settle(*c);
+        EXPECT_EQ(c->stage(), k.settled);
+        EXPECT_TRUE(c->errorMessage().startsWith(k.error)) << c->errorMessage().toStdString();
+        EXPECT_EQ(!c->subject().isNull(), k.subject);
+        EXPECT_EQ(c->canSaveJob(), k.subject);
+        EXPECT_TRUE(c->canSave()); // a failed composite still keeps the photo
+        if (k.save)
+            c->save();
+        else
+            c->decline();
+        ASSERT_EQ(finished.size(), 1);
+        const auto outcome = finished[0][0].value<CompositingOutcome>();
+        EXPECT_EQ(outcome.originalPhotoPath, photo);
+        EXPECT_EQ(outcome.composite.has_value(), k.composite);
+        EXPECT_TRUE(outcome.failure.startsWith(k.failure));
+        EXPECT_EQ(outcome.failure.isEmpty(), k.failure.isEmpty());
+    }
+}
+
+TEST_F(CompositingControllerTest, OrientationPicksTheTemplateKeys)
+{
+    struct Case {
+        QSize photo;
+        QString background;
+    };
+    const Case cases[] = {{{60, 40}, QStringLiteral("bglandscape")}, {{40, 60}, QStringLiteral("bgportrait")},
+        {{40, 40}, QStringLiteral("bgportrait")}};
+    for (const auto& k : cases) {
+        auto c = controller(false);
+        TemplateSet set = portraitSet();
+        c->start(writePhoto(solid(k.photo.width(), k.photo.height(), Qt::red)), set.make());
+        settle(*c);
+        ASSERT_FALSE(set.asked->isEmpty());
+        EXPECT_EQ(set.asked->first(), k.background);
+        EXPECT_EQ(c->background().size(), set.images[k.background].size());
+        EXPECT_FALSE(c->overlay()); // none in the set: composited without one
+    }
+}
+
+TEST_F(CompositingControllerTest, PhotoWithoutSubjectIsCompositedWhole)
+{
+    ptptest::LogCapture log;
+    auto c = controller();
+    c->start(writePhoto(segmentationtest::fixture(QStringLiteral("brick"))), portraitSet().make());
+    settle(*c);
+    ASSERT_EQ(c->stage(), Stage::ready);
+    EXPECT_EQ(c->subject().pixelColor(2, 2).alpha(), 255);
+    EXPECT_EQ(log.messages(QStringLiteral("compositing")),
+        QStringList{QStringLiteral("no segmentation mask — using original photo unmasked (template=template_5)")});
+}
+
+TEST_F(CompositingControllerTest, SubjectOnlyColourLeavesTheTemplateAlone)
+{
+    auto c = controller(false);
+    TemplateSet set = portraitSet();
+    c->start(writePhoto(solid(40, 60, QColor(100, 100, 100))), set.make());
+    settle(*c);
+    c->setAdjustment({0.5, 0, 0}); // the subject covers the middle quarter
+    ColorSettings colors;
+    colors.subjectOnly = true;
+    c->setColorSettings(colors);
+    EXPECT_EQ(c->result(), c->rawComposite()); // only "Subject Only": neutral
+    colors.brightness = 0.3;
+    c->setColorSettings(colors);
+    EXPECT_EQ(c->result().pixelColor(5, 5), c->rawComposite().pixelColor(5, 5));
+    EXPECT_GT(c->result().pixelColor(100, 150).red(), c->rawComposite().pixelColor(100, 150).red());
+    colors.subjectOnly = false;
+    c->setColorSettings(colors);
+    EXPECT_GT(c->result().pixelColor(5, 5).blue(), c->rawComposite().pixelColor(5, 5).blue() - 1);
+    EXPECT_GT(c->result().pixelColor(5, 5).red(), 0);
+}
+
+TEST_F(CompositingControllerTest, FailedRecompositeKeepsThePicture)
+{
+    ptptest::LogCapture log;
+    auto c = controller(false);
+    c->start(writePhoto(solid(40, 60, Qt::red)), portraitSet().make());
+    settle(*c);
+    const QImage before = c->result();
+    c->setAdjustment({0, 0, 0});
+    EXPECT_EQ(c->stage(), Stage::ready);
+    EXPECT_EQ(c->result(), before);
+    EXPECT_FALSE(c->errorMessage().isEmpty());
+    ASSERT_EQ(log.messages(QStringLiteral("compositing")).size(), 1);
+    EXPECT_TRUE(log.messages(QStringLiteral("compositing"))[0].startsWith(QStringLiteral("recomposite failed: ")));
+}
+
+TEST_F(CompositingControllerTest, JobIsSavedOnlyWhenWritten)
+{
+    // The jobs folder cannot be made: a file stands where it would go.
+    const QString blocked = writePhoto(solid(1, 1, Qt::red), QStringLiteral("blocked.png")) + QStringLiteral("/Jobs");
+    auto c = controller(false, blocked);
+    c->start(writePhoto(solid(40, 60, Qt::red)), portraitSet().make());
+    settle(*c);
+    EXPECT_FALSE(c->saveJob());
+    EXPECT_FALSE(c->jobSaved());
+    EXPECT_TRUE(c->canSaveJob()); // may be tried again
+    EXPECT_FALSE(c->errorMessage().isEmpty());
+
+    auto good = controller(false);
+    const QString photo = writePhoto(solid(40, 60, Qt::red), QStringLiteral("IMG_1.png"));
+    JobUploadInfo upload;
+    upload.code = QStringLiteral("AB12");
+    good->start(photo, portraitSet().make(QStringLiteral("Summer")), upload);
+    settle(*good);
+    good->setAdjustment({1.5, 0.1, 0});
+    ASSERT_TRUE(good->saveJob());
+    EXPECT_TRUE(good->jobSaved());
+    EXPECT_FALSE(good->canSaveJob());
+    const auto jobs = JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].templateTitle, QStringLiteral("Summer"));
+    EXPECT_EQ(jobs[0].sourcePhotoFilename, QStringLiteral("IMG_1.png"));
+    EXPECT_EQ(jobs[0].adjustment.scale, 1.5);
+    EXPECT_EQ(jobs[0].uploadInfo->code, QStringLiteral("AB12"));
+    EXPECT_TRUE(JobStore(dir.filePath(QStringLiteral("Jobs"))).loadSubject(jobs[0]));
+
+    // Reopened: starts from its placement, keeps its id and stored images.
+    auto reopened = controller(false);
+    reopened->start(photo, portraitSet().make(), std::nullopt, jobs[0]);
+    EXPECT_EQ(reopened->adjustment().scale, 1.5);
+    settle(*reopened);
+    EXPECT_EQ(reopened->colorSettings(), ColorSettings::identity);
+    reopened->setAdjustment({2.0, 0, 0});
+    ASSERT_TRUE(reopened->saveJob());
+    const auto again = JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].id, jobs[0].id);
+    EXPECT_EQ(again[0].createdAt, jobs[0].createdAt);
+    EXPECT_EQ(again[0].adjustment.scale, 2.0);
+}
+
+TEST_F(CompositingControllerTest, DeclinedWhileCuttingOut)
+{
+    auto c = controller();
+    QSignalSpy finished(c.get(), &CompositingController::finished);
+    TemplateSet set = portraitSet();
+    c->start(writePhoto(segmentationtest::fixture(QStringLiteral("astronaut"))), set.make());
+    c->decline();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0][0].value<CompositingOutcome>().composite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->jobs().inFlight() == 0; }, 60000));
+    EXPECT_EQ(c->stage(), Stage::finished);
+    EXPECT_TRUE(set.asked->isEmpty()); // the late cut-out changed nothing
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// Option gears in object-edit mode.
+#include "ui/common/Configurable.h"
+#include "ui/common/ObjectEditMode.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Configurable, GearAndFrameOnlyInEditMode)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* view = new QPushButton(QStringLiteral("photos"), &window);
+    view->setGeometry(20, 20, 300, 200);
+    ObjectEditMode mode;
+    int built = 0;
+    auto* decoration = ui::makeConfigurable(view, mode, [&](QWidget* parent) {
+        ++built;
+        auto* options = new QLabel(QStringLiteral("Thumbnail size"), parent);
+        options->setFixedWidth(80);
+        return options;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(decoration->isVisible());
+    EXPECT_FALSE(decoration->gear()->isVisible());
+    EXPECT_EQ(view->size(), QSize(300, 200));
+
+    mode.setOn(true);
+    EXPECT_TRUE(decoration->isVisible());
+    EXPECT_EQ(decoration->geometry(), view->rect());
+    const QRect gear = decoration->gear()->geometry();
+    EXPECT_EQ(gear.right(), view->width() - 1);
+    EXPECT_EQ(gear.top(), 0); // its disc sits 6 in from both edges
+    EXPECT_EQ(view->size(), QSize(300, 200));
+
+    // A click on the view passes through the frame.
+    int clicks = 0;
+    QObject::connect(view, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(clicks, 1);
+
+    QTest::mouseClick(decoration->gear(), Qt::LeftButton);
+    ASSERT_NE(decoration->popover(), nullptr);
+    EXPECT_EQ(built, 1);
+    EXPECT_GE(decoration->popover()->width(), ui::ConfigurableDecoration::kPopoverMinWidth);
+    EXPECT_EQ(decoration->label(), QStringLiteral("Options")); // no label given
+    EXPECT_EQ(decoration->gear()->accessibleName(), QStringLiteral("Options"));
+    decoration->popover()->close();
+    QApplication::processEvents();
+
+    view->resize(200, 100);
+    EXPECT_EQ(decoration->geometry(), view->rect());
+    mode.setOn(false);
+    EXPECT_FALSE(decoration->gear()->isVisible());
+}
+
+TEST(Configurable, NeighboursKeepTheirOwnPopovers)
+{
+    QWidget window;
+    auto* left = new QWidget(&window);
+    auto* right = new QWidget(&window);
+    left->setGeometry(0, 0, 100, 100);
+    right->setGeometry(120, 0, 100, 100);
+    ObjectEditMode mode;
+    mode.setOn(true);
+    auto* a = ui::makeConfigurable(left, mode, {}, QStringLiteral("Photo area"));
+    auto* b = ui::makeConfigurable(right, mode, {}, QStringLiteral("Sidebar"));
+    window.show();
+    a->openOptions();
+    EXPECT_NE(a->popover(), nullptr);
+    EXPECT_EQ(b->popover(), nullptr);
+    EXPECT_EQ(a->popover()->findChild<QLabel*>()->text(), QStringLiteral("Photo area"));
+    a->popover()->close();
+}
+
+} // namespace

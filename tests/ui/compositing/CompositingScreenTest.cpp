@@ -1,0 +1,228 @@
+// The compositing screen on a real composite: the astronaut cut out and
+// placed on the sample template, driven through its buttons.
+#include "compositing/CompositingController.h"
+#include "foundation/async/JobQueue.h"
+#include "support/TestSupport.h"
+#include "templates/VraxTemplateParser.h"
+#include "templates/VraxTemplateRenderer.h"
+#include "ui/compositing/ColorAdjustmentPanel.h"
+#include "ui/compositing/CompositePreview.h"
+#include "ui/compositing/CompositingActionRow.h"
+#include "ui/compositing/SubjectEditorView.h"
+#include "ui/compositing/TemplateCompositingView.h"
+#include "ui/compositing/ZoomHoldButton.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Stage = CompositingController::Stage;
+
+QImage sampleTemplate()
+{
+    const QString path = testsupport::fixturePath(
+        QStringLiteral("../../share/quorvex/VRAX/Templates/Preview Templates/Samples/sampleVraxTemplate.xml"));
+    const auto parsed = VraxTemplateParser().parse(path);
+    EXPECT_TRUE(parsed);
+    const auto image = parsed ? VraxTemplateRenderer::render(*parsed) : std::unexpected(VraxRenderError{});
+    return image ? *image : QImage();
+}
+
+/// screenshots/NAME.png in the test's folder of the build tree.
+QString screenshot(const QString& name)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+class CompositingScreen : public ::testing::Test {
+protected:
+    std::unique_ptr<CompositingController> start(bool withBackground, bool cutOut = true)
+    {
+        CompositingController::Options options;
+        options.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
+        options.cutOut = cutOut;
+        options.jobStore = JobStore(dir.filePath(QStringLiteral("Jobs")));
+        auto controller = std::make_unique<CompositingController>(std::move(options));
+        CompositingTemplate set;
+        set.subfolder = QStringLiteral("template_1");
+        set.title = QStringLiteral("Sample");
+        const QImage background = withBackground ? sampleTemplate() : QImage();
+        set.image = [background](const QString& key) -> std::optional<QImage> {
+            if (background.isNull() || !key.startsWith(QLatin1String("bg")))
+                return std::nullopt;
+            return background;
+        };
+        controller->start(testsupport::fixturePath(QStringLiteral("segmentation/astronaut.png")), set);
+        return controller;
+    }
+
+    static void settle(CompositingController& c)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.stage() == Stage::ready || c.stage() == Stage::failed; }, 60000));
+    }
+
+    static QStringList enabled(const TemplateCompositingView& view)
+    {
+        QStringList names;
+        for (const char* name : {"dontSave", "edit", "color", "saveJob", "save"}) {
+            if (view.button(QString::fromLatin1(name))->isEnabled())
+                names.append(QString::fromLatin1(name));
+        }
+        return names;
+    }
+
+    QTemporaryDir temp;
+    QDir dir{temp.path()};
+};
+
+TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
+{
+    auto controller = start(true);
+    TemplateCompositingView view(*controller);
+    view.show();
+    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::progress);
+    EXPECT_EQ(view.preview()->text(), QStringLiteral("Removing background…"));
+    EXPECT_EQ(enabled(view), QStringList{QStringLiteral("dontSave")});
+    settle(*controller);
+    ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
+    controller->setAdjustment({0.7, -0.1, 0.12});
+
+    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::composite);
+    EXPECT_EQ(enabled(view), (QStringList{"dontSave", "edit", "color", "saveJob", "save"}));
+    EXPECT_TRUE(view.actionRow()->showsTitles());
+    EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
+
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen"))));
+    // The preview shows the composite: the template's white card and the astronaut on it.
+    const QRectF shown = view.preview()->compositeRect().translated(view.preview()->pos());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_NEAR(shown.width() / shown.height(), 1.5, 0.01);
+
+    view.button(QStringLiteral("saveJob"))->click();
+    EXPECT_EQ(view.button(QStringLiteral("saveJob"))->text(), QStringLiteral("Saved"));
+    EXPECT_FALSE(view.button(QStringLiteral("saveJob"))->isEnabled());
+    EXPECT_EQ(JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll().size(), 1u);
+
+    view.button(QStringLiteral("color"))->click();
+    EXPECT_TRUE(view.colorPanelShown());
+    auto* panel = view.findChild<ColorAdjustmentPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ColorSettings warmer;
+    warmer.warmth = 0.5;
+    panel->setSettings(warmer);
+    EXPECT_EQ(controller->colorSettings(), warmer);
+    EXPECT_NE(controller->result(), controller->rawComposite());
+    QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-color"))));
+
+    QSignalSpy finished(controller.get(), &CompositingController::finished);
+    view.button(QStringLiteral("save"))->click();
+    ASSERT_EQ(finished.size(), 1);
+    const auto outcome = finished[0][0].value<CompositingOutcome>();
+    ASSERT_TRUE(outcome.composite);
+    EXPECT_EQ(outcome.composite->templateTitle, QStringLiteral("Sample"));
+    EXPECT_EQ(outcome.composite->colorSettings, warmer);
+    EXPECT_FALSE(view.isVisible());
+}
+
+TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
+{
+    auto controller = start(false, false);
+    TemplateCompositingView view(*controller);
+    view.show();
+    settle(*controller);
+    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::failure);
+    EXPECT_EQ(view.preview()->text(), QStringLiteral("Background template image not found"));
+    EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
+    EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
+    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-failed"))));
+    QSignalSpy finished(controller.get(), &CompositingController::finished);
+    view.button(QStringLiteral("save"))->click();
+    ASSERT_EQ(finished.size(), 1);
+    const auto outcome = finished[0][0].value<CompositingOutcome>();
+    EXPECT_FALSE(outcome.composite);
+    EXPECT_EQ(outcome.failure, QStringLiteral("Background template image not found"));
+    EXPECT_EQ(outcome.originalPhotoPath, testsupport::fixturePath(QStringLiteral("segmentation/astronaut.png")));
+}
+
+TEST_F(CompositingScreen, ClosingOrDecliningKeepsTheOriginal)
+{
+    for (const bool byClose : {false, true}) {
+        auto controller = start(true);
+        TemplateCompositingView view(*controller);
+        view.show();
+        QSignalSpy finished(controller.get(), &CompositingController::finished);
+        QTest::keyClick(&view, Qt::Key_Escape); // no key runs an action
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_TRUE(view.isVisible());
+        if (byClose)
+            view.close();
+        else
+            view.button(QStringLiteral("dontSave"))->click();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_FALSE(finished[0][0].value<CompositingOutcome>().composite);
+        EXPECT_TRUE(finished[0][0].value<CompositingOutcome>().failure.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->jobs().inFlight() == 0; }, 60000));
+    }
+}
+
+TEST_F(CompositingScreen, ActionRowDropsTitlesWhenNarrow)
+{
+    auto controller = start(false, false);
+    TemplateCompositingView view(*controller);
+    view.show();
+    settle(*controller);
+    CompositingActionRow* row = view.actionRow();
+    const int titled = row->sizeHint().width();
+    row->resize(titled - 1, row->height());
+    EXPECT_FALSE(row->showsTitles());
+    EXPECT_TRUE(view.button(QStringLiteral("edit"))->text().isEmpty());
+    EXPECT_EQ(static_cast<QHBoxLayout*>(row->layout())->spacing(), 8);
+    row->resize(titled, row->height());
+    EXPECT_TRUE(row->showsTitles());
+    EXPECT_EQ(view.button(QStringLiteral("edit"))->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(static_cast<QHBoxLayout*>(row->layout())->spacing(), 12);
+}
+
+TEST_F(CompositingScreen, EditorDoneRecomposites)
+{
+    auto controller = start(true, false);
+    TemplateCompositingView view(*controller);
+    view.show();
+    settle(*controller);
+    const QImage before = controller->result();
+    view.button(QStringLiteral("edit"))->click();
+    ASSERT_NE(view.editor(), nullptr);
+    ZoomHoldButton* zoomIn = nullptr;
+    for (auto* button : view.editor()->findChildren<ZoomHoldButton*>()) {
+        if (button->direction() == ZoomHoldButton::Direction::in)
+            zoomIn = button;
+    }
+    ASSERT_NE(zoomIn, nullptr);
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    view.editor()->resize(960, 760);
+    ASSERT_TRUE(view.editor()->grab().toImage().save(screenshot(QStringLiteral("subject-editor"))));
+    view.editor()->findChild<QPushButton*>(QStringLiteral("done"))->click();
+    EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
+    EXPECT_NE(controller->result(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.editor() == nullptr; }, 5000));
+
+    // Cancel hands nothing back.
+    view.button(QStringLiteral("edit"))->click();
+    ASSERT_NE(view.editor(), nullptr);
+    QTest::mouseClick(zoomIn = view.editor()->findChildren<ZoomHoldButton*>().last(), Qt::LeftButton);
+    view.editor()->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// The subject editor's gestures, sent as real events.
+#include "ui/compositing/SubjectEditorCanvas.h"
+#include "ui/compositing/SubjectEditorView.h"
+#include "ui/compositing/ZoomHoldButton.h"
+
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage solid(int w, int h, const QColor& color)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+class SubjectEditor : public ::testing::Test {
+protected:
+    std::unique_ptr<SubjectEditorView> open(const SubjectAdjustment& initial = SubjectAdjustment::identity)
+    {
+        auto editor = std::make_unique<SubjectEditorView>(
+            solid(200, 300, Qt::red), solid(3000, 2000, Qt::blue), std::nullopt, initial);
+        editor->resize(960, 760);
+        editor->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        return editor;
+    }
+
+    static void wheel(QWidget* target, QPoint angle, QPoint pixels = {})
+    {
+        QWheelEvent event(QPointF(target->rect().center()), QPointF(target->mapToGlobal(target->rect().center())),
+            pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    static void pinch(QWidget* target, Qt::NativeGestureType type, double value)
+    {
+        const QPointF at = QPointF(target->rect().center());
+        QNativeGestureEvent event(
+            type, QPointingDevice::primaryPointingDevice(), 2, at, at, target->mapToGlobal(at), value, QPointF());
+        QApplication::sendEvent(target, &event);
+    }
+
+    static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, ZoomHoldButton::Direction direction)
+    {
+        for (auto* button : editor.findChildren<ZoomHoldButton*>()) {
+            if (button->direction() == direction)
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(SubjectEditor, StartsFromThePlacementAndHandsItBack)
+{
+    auto editor = open({2.0, 0.1, -0.2});
+    EXPECT_EQ(editor->readout(), QStringLiteral("Zoom 2.00× X +0.100 Y -0.200"));
+    QSignalSpy done(editor.get(), &SubjectEditorView::done);
+    editor->findChild<QPushButton*>(QStringLiteral("done"))->click();
+    ASSERT_EQ(done.size(), 1);
+    const auto back = done[0][0].value<SubjectAdjustment>();
+    EXPECT_EQ(back.scale, 2.0);
+    EXPECT_EQ(back.offsetX, 0.1);
+    EXPECT_EQ(back.offsetY, -0.2);
+}
+
+TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
+{
+    auto editor = open();
+    SubjectEditorCanvas* canvas = editor->canvas();
+    const QPoint from = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + QPoint(6, 6)); // under 10 pixels: no drag yet
+    EXPECT_TRUE(editor->model().isAtIdentity());
+    QTest::mouseMove(canvas, from + QPoint(100, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(100, 0));
+    const double fittedWidth = canvas->workingArea().width();
+    EXPECT_NEAR(editor->model().adjustment().offsetX, 100 / fittedWidth, 1e-9);
+    EXPECT_EQ(editor->model().adjustment().offsetY, 0.0);
+
+    // A larger sheet keeps the subject where it was on the template.
+    const QRectF area = canvas->workingArea();
+    const QRectF before = canvas->subjectRect();
+    const double relative = (before.center().x() - area.left()) / area.width();
+    editor->resize(1400, 900);
+    QApplication::processEvents();
+    const QRectF grown = canvas->workingArea();
+    EXPECT_NE(grown.width(), area.width());
+    EXPECT_NEAR((canvas->subjectRect().center().x() - grown.left()) / grown.width(), relative, 1e-9);
+    EXPECT_NEAR(editor->model().adjustment().offsetX, 100 / fittedWidth, 1e-9);
+
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(editor->model().isAtIdentity());
+}
+
+TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
+{
+    auto editor = open();
+    wheel(editor->canvas(), {0, 120});
+    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.06);
+    wheel(editor->canvas(), {}, {0, -3}); // a touchpad's pixels
+    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+    wheel(editor->canvas(), {120, 0}); // sideways: not a zoom
+    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+
+    QWidget elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.show();
+    wheel(&elsewhere, {0, 120});
+    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+}
+
+TEST_F(SubjectEditor, PinchIsClamped)
+{
+    auto editor = open({6.0, 0, 0});
+    SubjectEditorCanvas* canvas = editor->canvas();
+    pinch(canvas, Qt::BeginNativeGesture, 0);
+    pinch(canvas, Qt::ZoomNativeGesture, 0.5);
+    pinch(canvas, Qt::ZoomNativeGesture, 0.5); // 6 x 2.25 = 13.5 unclamped
+    EXPECT_EQ(editor->model().scale(), 8.0);
+    pinch(canvas, Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(zoomButton(*editor, ZoomHoldButton::Direction::in)->isEnabled());
+    EXPECT_TRUE(zoomButton(*editor, ZoomHoldButton::Direction::out)->isEnabled());
+    EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 8.00×")));
+}
+
+TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
+{
+    auto editor = open();
+    ZoomHoldButton* in = zoomButton(*editor, ZoomHoldButton::Direction::in);
+    ZoomHoldButton* out = zoomButton(*editor, ZoomHoldButton::Direction::out);
+    QSignalSpy steps(in, &ZoomHoldButton::step);
+    QTest::mouseClick(in, Qt::LeftButton);
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0][0].toDouble(), 1.05);
+    QTest::mouseClick(out, Qt::LeftButton);
+    EXPECT_EQ(editor->model().scale(), 1.0);
+    // The corner of the rounded rectangle, away from the icon, presses it too.
+    QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(3, 11));
+    EXPECT_EQ(steps.size(), 2);
+
+    QTest::mousePress(in, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() >= 5; }, 3000));
+    QTest::mouseRelease(in, Qt::LeftButton);
+    const auto held = steps.size();
+    QTest::qWait(300);
+    EXPECT_EQ(steps.size(), held);
+
+    auto atLimit = open({8.0, 0, 0});
+    ZoomHoldButton* disabled = zoomButton(*atLimit, ZoomHoldButton::Direction::in);
+    QSignalSpy none(disabled, &ZoomHoldButton::step);
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(SubjectEditor, CancelHandsNothingBack)
+{
+    auto editor = open();
+    QSignalSpy done(editor.get(), &SubjectEditorView::done);
+    auto* reset = editor->findChild<QPushButton*>(QStringLiteral("reset"));
+    EXPECT_FALSE(reset->isEnabled());
+    wheel(editor->canvas(), {0, 120});
+    EXPECT_TRUE(reset->isEnabled());
+    editor->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+} // namespace
