@@ -1,13 +1,34 @@
 #include "sftp/KeychainSecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
+// QtKeychain reports a missing session bus or service as "other error";
+// asking the bus tells the operator's real problem apart from a refusal.
+bool secretServiceReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList services = {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+        QStringLiteral("org.kde.kwalletd6")};
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    for (const QString& service : services) {
+        if (bus.interface()->isServiceRegistered(service)
+            || (activatable.isValid() && activatable.value().contains(service)))
+            return true;
+    }
+    return false;
+}
+
 SecretStore::Error errorOf(const QKeychain::Job& job)
 {
-    const bool unavailable = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented;
+    const bool unavailable = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented
+        || !secretServiceReachable();
     return {unavailable, job.errorString()};
 }
 
