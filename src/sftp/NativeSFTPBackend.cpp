@@ -139,14 +139,17 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
         return failed(*refused);
     if (!local.open(QIODevice::ReadOnly))
         return failed(SFTPError::unknown(local.errorString()));
-    const qint64 size = local.size();
-    // Mapped, not copied: libssh2 reads straight from the page cache.
+    // Mapped, not copied: libssh2 reads straight from the page cache. A file
+    // whose size the system does not report (0) is read instead, so its
+    // bytes are sent and counted all the same.
+    qint64 size = local.size();
     const uchar* mapped = size > 0 ? local.map(0, size) : nullptr;
     QByteArray copied;
-    if (size > 0 && !mapped) {
+    if (!mapped) {
         copied = local.readAll();
-        if (copied.size() != size)
+        if (local.error() != QFileDevice::NoError)
             return failed(SFTPError::unknown(local.errorString()));
+        size = copied.size();
     }
     const char* content = mapped ? reinterpret_cast<const char*>(mapped) : copied.constData();
 

@@ -158,6 +158,25 @@ TEST_F(SftpPeerTest, UploadCreatesFoldersAndReportsTheBytesSent)
     EXPECT_TRUE(recorded.lines[1].startsWith(QStringLiteral("✓ Upload complete in ")));
 }
 
+TEST_F(SftpPeerTest, AFileWithoutAReportedSizeIsSentAndCountedInFull)
+{
+    // Files under /proc report size 0 yet have content.
+    const QString source = QStringLiteral("/proc/version");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(QFileInfo(source).size(), 0);
+    const QByteArray content = file.readAll();
+    ASSERT_FALSE(content.isEmpty());
+    Recorded recorded;
+    const auto result
+        = backend().upload(source, std::nullopt, std::nullopt, config, recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.success) << result.error->message().toStdString();
+    EXPECT_EQ(result.bytesTransferred, content.size());
+    EXPECT_EQ(readFile(sshd.root() + QStringLiteral("/upload/version")), content);
+    ASSERT_EQ(recorded.reports.size(), 1);
+    EXPECT_EQ(recorded.reports[0].bytesTransferred, content.size());
+}
+
 TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
 {
     makeRemoteFolder(QStringLiteral("upload"));
