@@ -70,7 +70,9 @@ std::expected<void, SFTPError> ensureRemoteDirectory(LIBSSH2_SFTP* sftp, const Q
         const QByteArray bytes = current.toUtf8();
         if (remoteIsListable(sftp, bytes))
             continue;
-        if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0)
+        // Uploads running side by side may create the same folder: losing that race is no failure.
+        if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0
+            && !remoteIsListable(sftp, bytes))
             return std::unexpected(SFTPError::remoteDirectoryCreationFailed(current));
     }
     return {};
@@ -159,6 +161,7 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
         return failed(opened.error());
     SshConnection& connection = **opened;
     LIBSSH2_SFTP* sftp = connection.sftp();
+    uploadConnected();
 
     if (config.createRemoteDirs) {
         if (auto made = ensureRemoteDirectory(sftp, target.directory); !made)

@@ -7,7 +7,7 @@
 /// closes it before returning. Uploads write to a hidden temporary name in
 /// the target folder and rename it into place, so the final name only ever
 /// holds a whole file.
-class NativeSFTPBackend final : public SFTPBackend {
+class NativeSFTPBackend : public SFTPBackend {
 public:
     explicit NativeSFTPBackend(QString knownHostsPath = KnownHosts::defaultPath());
 
@@ -32,6 +32,11 @@ public:
         const std::optional<QString>& remotePath, const SFTPConfiguration& config);
 
     static QString keyMethodMessage();
+
+protected:
+    /// Called on the worker once an upload's connection is open, before the
+    /// folders are made sure of; tests line up concurrent uploads here.
+    virtual void uploadConnected() { }
 
 private:
     QString m_knownHostsPath;

@@ -6,8 +6,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -201,6 +204,60 @@ TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
         // No temporary file is left either way.
         EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList {QStringLiteral("photo.jpg")});
     }
+}
+
+TEST_F(SftpPeerTest, UploadsSideBySideCreateTheSameFoldersWithoutFailing)
+{
+    constexpr int uploads = 6;
+    const QString folder = sshd.root() + QStringLiteral("/race/1/2/3/4/5");
+    QStringList files;
+    for (int i = 0; i < uploads; ++i)
+        files.append(writeLocal(QStringLiteral("p%1.jpg").arg(i), "x"));
+    std::vector<SFTPTransferResult> results(uploads);
+    std::mutex mutex;
+    std::condition_variable allConnected;
+    int connected = 0;
+    // Every upload waits, connected, for the others: then all make sure of the same folders at once.
+    struct LinedUp final : NativeSFTPBackend {
+        LinedUp(QString knownHosts, std::function<void()> wait)
+            : NativeSFTPBackend(std::move(knownHosts))
+            , m_wait(std::move(wait))
+        {
+        }
+        void uploadConnected() override { m_wait(); }
+        std::function<void()> m_wait;
+    };
+    const auto lineUp = [&] {
+        std::unique_lock lock(mutex);
+        ++connected;
+        allConnected.notify_all();
+        allConnected.wait_for(lock, std::chrono::seconds(20), [&] { return connected == uploads; });
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < uploads; ++i) {
+        threads.emplace_back([&, i] {
+            LinedUp backend(knownHostsPath(), lineUp);
+            results[static_cast<size_t>(i)] = backend.upload(files[i], std::nullopt, folder, config, {}, {});
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const SFTPTransferResult& result : results)
+        EXPECT_TRUE(result.success) << (result.error ? result.error->message().toStdString() : "");
+    EXPECT_EQ(namesIn(folder).size(), uploads);
+}
+
+TEST_F(SftpPeerTest, AFailedRenameRemovesThePart)
+{
+    // A folder under the final name: the whole file is written, then cannot be put in place.
+    makeRemoteFolder(QStringLiteral("upload/photo.jpg"));
+    const auto result
+        = backend().upload(writeLocal(QStringLiteral("photo.jpg"), "new"), std::nullopt, std::nullopt, config, {}, {});
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::unknown);
+    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList());
+    EXPECT_TRUE(QFileInfo(sshd.root() + QStringLiteral("/upload/photo.jpg")).isDir());
 }
 
 TEST_F(SftpPeerTest, DownloadWritesTheWholeFileAndNothingWhenTheFolderIsMissing)
