@@ -13,7 +13,9 @@
 /// The one entry point for SFTP work. Each operation gets a fresh backend
 /// and its own worker thread, which owns the operation's connection; the
 /// backend's log lines and progress reach `onLog` and `onProgress` on the
-/// GUI thread, in order, one queued call per report.
+/// GUI thread, in order, one queued call per report. Ending an operation's
+/// sequence (its scope) while the backend call runs waits for that call,
+/// which the connection time-out bounds.
 class SFTPManager final : public QObject {
     Q_OBJECT
 public:
