@@ -48,9 +48,14 @@ QString configDirectory()
     return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Quorvex");
 }
 
+QString dataDirectory()
+{
+    return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Quorvex");
+}
+
 QString scratchDirectory()
 {
-    const QString dir = xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Quorvex/Scratch");
+    const QString dir = dataDirectory() + QStringLiteral("/Scratch");
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;
@@ -92,7 +97,7 @@ QString privateFolder(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return {};
     if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)

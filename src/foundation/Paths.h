@@ -18,6 +18,9 @@ QString cachesDirectory();
 /// $XDG_CONFIG_HOME/Quorvex: the defaults store lives here.
 QString configDirectory();
 
+/// $XDG_DATA_HOME/Quorvex: the program's own data (known SSH host keys, scratch).
+QString dataDirectory();
+
 /// The private camera scratch folder, $XDG_DATA_HOME/Quorvex/Scratch, created with mode 0700.
 QString scratchDirectory();
 

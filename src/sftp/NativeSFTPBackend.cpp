@@ -1,0 +1,336 @@
+#include "sftp/NativeSFTPBackend.h"
+
+#include "foundation/AtomicFile.h"
+#include "sftp/SshConnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+
+namespace {
+
+const QString invalidConfigText = QStringLiteral("Host or username is empty");
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+QString stripSlashes(QString text)
+{
+    while (text.startsWith(u'/'))
+        text.remove(0, 1);
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+QString formatSeconds(double seconds)
+{
+    return QString::asprintf("%.2f", seconds);
+}
+
+// Checks that need no network: what every operation refuses up front.
+std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
+{
+    if (!config.isValid())
+        return SFTPError::invalidConfiguration(invalidConfigText);
+    if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey)
+        return SFTPError::authenticationFailed(NativeSFTPBackend::keyMethodMessage());
+    return std::nullopt;
+}
+
+bool remoteExists(LIBSSH2_SFTP* sftp, const QByteArray& path, LIBSSH2_SFTP_ATTRIBUTES* attributes = nullptr)
+{
+    LIBSSH2_SFTP_ATTRIBUTES ignored;
+    return libssh2_sftp_stat_ex(sftp, path.constData(), static_cast<unsigned>(path.size()), LIBSSH2_SFTP_STAT,
+               attributes ? attributes : &ignored)
+        == 0;
+}
+
+bool remoteIsListable(LIBSSH2_SFTP* sftp, const QByteArray& path)
+{
+    LIBSSH2_SFTP_HANDLE* dir
+        = libssh2_sftp_open_ex(sftp, path.constData(), static_cast<unsigned>(path.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
+    if (!dir)
+        return false;
+    libssh2_sftp_close_handle(dir);
+    return true;
+}
+
+std::expected<void, SFTPError> ensureRemoteDirectory(LIBSSH2_SFTP* sftp, const QString& path)
+{
+    QString current;
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        current += u'/' + piece;
+        const QByteArray bytes = current.toUtf8();
+        if (remoteIsListable(sftp, bytes))
+            continue;
+        // Uploads running side by side may create the same folder: losing that race is no failure.
+        if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0
+            && !remoteIsListable(sftp, bytes))
+            return std::unexpected(SFTPError::remoteDirectoryCreationFailed(current));
+    }
+    return {};
+}
+
+void removeQuietly(LIBSSH2_SFTP* sftp, const QByteArray& path)
+{
+    libssh2_sftp_unlink_ex(sftp, path.constData(), static_cast<unsigned>(path.size()));
+}
+
+// Writes every byte, letting libssh2 keep many write requests in flight.
+std::expected<qint64, QString> writeAll(
+    LIBSSH2_SFTP_HANDLE* handle, const char* data, qint64 size, SshConnection& connection)
+{
+    qint64 sent = 0;
+    while (sent < size) {
+        const ssize_t written = libssh2_sftp_write(handle, data + sent, static_cast<size_t>(size - sent));
+        if (written < 0)
+            return std::unexpected(connection.lastError());
+        sent += written;
+    }
+    return sent;
+}
+
+} // namespace
+
+NativeSFTPBackend::NativeSFTPBackend(QString knownHostsPath)
+    : m_knownHostsPath(std::move(knownHostsPath))
+{
+}
+
+QString NativeSFTPBackend::keyMethodMessage()
+{
+    return QStringLiteral(
+        "Native backend doesn't support OpenSSH key files. "
+        "Choose password authentication, or a backend that supports key files for SSH key authentication.");
+}
+
+NativeSFTPBackend::RemoteTarget NativeSFTPBackend::remoteTarget(const QString& localPath,
+    const std::optional<QString>& remoteName, const std::optional<QString>& remotePath, const SFTPConfiguration& config)
+{
+    const QString directory = stripSlashes(remotePath.value_or(config.remoteBasePath));
+    const QString name = remoteName.value_or(QFileInfo(localPath).fileName());
+    if (directory.isEmpty())
+        return {QStringLiteral("/"), u'/' + name};
+    return {u'/' + directory, u'/' + directory + u'/' + name};
+}
+
+SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std::optional<QString>& remoteName,
+    const std::optional<QString>& remotePath, const SFTPConfiguration& config, const LogFn& log,
+    const ProgressFn& progress)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const RemoteTarget target = remoteTarget(localPath, remoteName, remotePath, config);
+    const auto failed = [&](SFTPError error) {
+        return SFTPTransferResult {localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
+    };
+
+    if (!config.isValid())
+        return failed(SFTPError::invalidConfiguration(invalidConfigText));
+    QFile local(localPath);
+    if (!QFileInfo(localPath).isFile())
+        return failed(SFTPError::fileNotFound(localPath));
+    if (auto refused = refusedUpFront(config))
+        return failed(*refused);
+    if (!local.open(QIODevice::ReadOnly))
+        return failed(SFTPError::unknown(local.errorString()));
+    // Mapped, not copied: libssh2 reads straight from the page cache. A file
+    // whose size the system does not report (0) is read instead, so its
+    // bytes are sent and counted all the same.
+    qint64 size = local.size();
+    const uchar* mapped = size > 0 ? local.map(0, size) : nullptr;
+    QByteArray copied;
+    if (!mapped) {
+        copied = local.readAll();
+        if (local.error() != QFileDevice::NoError)
+            return failed(SFTPError::unknown(local.errorString()));
+        size = copied.size();
+    }
+    const char* content = mapped ? reinterpret_cast<const char*>(mapped) : copied.constData();
+
+    KnownHosts knownHosts(m_knownHostsPath);
+    auto opened = SshConnection::open(config, knownHosts);
+    if (!opened)
+        return failed(opened.error());
+    SshConnection& connection = **opened;
+    LIBSSH2_SFTP* sftp = connection.sftp();
+    uploadConnected();
+
+    if (config.createRemoteDirs) {
+        if (auto made = ensureRemoteDirectory(sftp, target.directory); !made)
+            return failed(made.error());
+    }
+    const QByteArray finalPath = target.filePath.toUtf8();
+    if (!config.overwriteExisting && remoteExists(sftp, finalPath))
+        return failed(
+            SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off")));
+
+    if (log)
+        log(QStringLiteral("Uploading %1 → %2 (%3 bytes)")
+                .arg(QFileInfo(localPath).fileName(), target.filePath)
+                .arg(size));
+
+    // A hidden name in the same folder, unique per upload, so a rename puts the whole file in place at once.
+    const QString directoryPrefix = target.directory == QLatin1String("/") ? QString() : target.directory;
+    const QString fileName = target.filePath.section(u'/', -1);
+    const QByteArray temporaryPath = (directoryPrefix + QStringLiteral("/.") + fileName + u'.'
+        + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part"))
+                                         .toUtf8();
+    LIBSSH2_SFTP_HANDLE* handle
+        = libssh2_sftp_open_ex(sftp, temporaryPath.constData(), static_cast<unsigned>(temporaryPath.size()),
+            LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE);
+    if (!handle)
+        return failed(SFTPError::unknown(
+            QStringLiteral("cannot create %1: %2").arg(QString::fromUtf8(temporaryPath), connection.lastError())));
+    const auto written = writeAll(handle, content, size, connection);
+    const int closed = libssh2_sftp_close_handle(handle);
+    if (!written || closed != 0) {
+        const QString why = written ? connection.lastError() : written.error();
+        removeQuietly(sftp, temporaryPath);
+        return failed(SFTPError::unknown(why));
+    }
+
+    // SFTP's rename never replaces a file at OpenSSH servers; replacing means removing the old one first.
+    const auto rename = [&] {
+        return libssh2_sftp_rename_ex(sftp, temporaryPath.constData(), static_cast<unsigned>(temporaryPath.size()),
+            finalPath.constData(), static_cast<unsigned>(finalPath.size()),
+            LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE
+                | (config.overwriteExisting ? LIBSSH2_SFTP_RENAME_OVERWRITE : 0));
+    };
+    int renamed = rename();
+    if (renamed != 0 && config.overwriteExisting && remoteExists(sftp, finalPath)) {
+        if (libssh2_sftp_unlink_ex(sftp, finalPath.constData(), static_cast<unsigned>(finalPath.size())) == 0)
+            renamed = rename();
+    }
+    if (renamed != 0) {
+        const bool exists = remoteExists(sftp, finalPath);
+        const QString why = connection.lastError();
+        removeQuietly(sftp, temporaryPath);
+        if (!config.overwriteExisting && exists)
+            return failed(
+                SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off")));
+        return failed(SFTPError::unknown(QStringLiteral("cannot rename into %1: %2").arg(target.filePath, why)));
+    }
+
+    if (progress)
+        progress(SFTPProgress {fileName, *written, size});
+    const double duration = secondsSince(timer);
+    if (log)
+        log(QStringLiteral("✓ Upload complete in %1s").arg(formatSeconds(duration)));
+    return SFTPTransferResult {localPath, target.filePath, true, std::nullopt, *written, duration};
+}
+
+SFTPTransferResult NativeSFTPBackend::download(
+    const QString& remotePath, const QString& localDestPath, const SFTPConfiguration& config, const LogFn& log)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto failed = [&](SFTPError error) {
+        return SFTPTransferResult {localDestPath, remotePath, false, std::move(error), 0, secondsSince(timer)};
+    };
+    if (auto refused = refusedUpFront(config))
+        return failed(*refused);
+    KnownHosts knownHosts(m_knownHostsPath);
+    auto opened = SshConnection::open(config, knownHosts);
+    if (!opened)
+        return failed(opened.error());
+    SshConnection& connection = **opened;
+    if (log)
+        log(QStringLiteral("Downloading %1 → %2").arg(remotePath, localDestPath));
+
+    const QByteArray path = remotePath.toUtf8();
+    LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_open_ex(connection.sftp(), path.constData(),
+        static_cast<unsigned>(path.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (!handle)
+        return failed(SFTPError::unknown(QStringLiteral("cannot open %1: %2").arg(remotePath, connection.lastError())));
+    QByteArray content;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            const QString why = connection.lastError();
+            libssh2_sftp_close_handle(handle);
+            return failed(SFTPError::unknown(why));
+        }
+        if (got == 0)
+            break;
+        content.append(buffer.constData(), got);
+    }
+    libssh2_sftp_close_handle(handle);
+    if (auto written = AtomicFile::write(localDestPath, content); !written)
+        return failed(SFTPError::unknown(written.error()));
+    const double duration = secondsSince(timer);
+    if (log)
+        log(QStringLiteral("✓ Download complete in %1s").arg(formatSeconds(duration)));
+    return SFTPTransferResult {localDestPath, remotePath, true, std::nullopt, content.size(), duration};
+}
+
+std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory(
+    const std::optional<QString>& remotePath, const SFTPConfiguration& config)
+{
+    if (auto refused = refusedUpFront(config))
+        return std::unexpected(*refused);
+    KnownHosts knownHosts(m_knownHostsPath);
+    auto opened = SshConnection::open(config, knownHosts);
+    if (!opened)
+        return std::unexpected(opened.error());
+    SshConnection& connection = **opened;
+    const QString directory = remotePath.value_or(config.remoteBasePath);
+    const QByteArray path = directory.toUtf8();
+    LIBSSH2_SFTP_HANDLE* dir = libssh2_sftp_open_ex(
+        connection.sftp(), path.constData(), static_cast<unsigned>(path.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
+    if (!dir)
+        return std::unexpected(
+            SFTPError::unknown(QStringLiteral("cannot list %1: %2").arg(directory, connection.lastError())));
+    QList<SFTPRemoteFile> entries;
+    QByteArray name(4096, Qt::Uninitialized);
+    for (;;) {
+        LIBSSH2_SFTP_ATTRIBUTES attributes {};
+        const int got
+            = libssh2_sftp_readdir_ex(dir, name.data(), static_cast<size_t>(name.size()), nullptr, 0, &attributes);
+        if (got < 0) {
+            const QString why = connection.lastError();
+            libssh2_sftp_close_handle(dir);
+            return std::unexpected(SFTPError::unknown(QStringLiteral("cannot list %1: %2").arg(directory, why)));
+        }
+        if (got == 0)
+            break;
+        SFTPRemoteFile entry;
+        entry.name = QString::fromUtf8(name.constData(), got);
+        entry.isDirectory = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
+            && (attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
+        // Sizes past the signed range cannot be real files; they read as the largest value.
+        if (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
+            entry.size = static_cast<qint64>(
+                std::min<libssh2_uint64_t>(attributes.filesize, std::numeric_limits<qint64>::max()));
+        if (attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
+            entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(attributes.mtime), Qt::UTC);
+        entries.append(entry);
+    }
+    libssh2_sftp_close_handle(dir);
+    return entries;
+}
+
+std::expected<void, SFTPError> NativeSFTPBackend::testConnection(const SFTPConfiguration& config, const LogFn& log)
+{
+    if (auto refused = refusedUpFront(config))
+        return std::unexpected(*refused);
+    KnownHosts knownHosts(m_knownHostsPath);
+    auto opened = SshConnection::open(config, knownHosts);
+    if (!opened)
+        return std::unexpected(opened.error());
+    // A missing or unreadable base folder does not fail the test: the login is what it proves.
+    remoteIsListable((*opened)->sftp(), config.remoteBasePath.toUtf8());
+    if (auto closed = (*opened)->close(); !closed)
+        return closed;
+    if (log)
+        log(QStringLiteral("✓ Connection test passed"));
+    return {};
+}

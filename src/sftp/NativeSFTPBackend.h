@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sftp/KnownHosts.h"
+#include "sftp/SFTPBackend.h"
+
+/// The SFTP backend over libssh2. Each call opens its own connection and
+/// closes it before returning. Uploads write to a hidden temporary name in
+/// the target folder and rename it into place, so the final name only ever
+/// holds a whole file.
+class NativeSFTPBackend : public SFTPBackend {
+public:
+    explicit NativeSFTPBackend(QString knownHostsPath = KnownHosts::defaultPath());
+
+    SFTPBackendKind kind() const override { return SFTPBackendKind::native; }
+    SFTPTransferResult upload(const QString& localPath, const std::optional<QString>& remoteName,
+        const std::optional<QString>& remotePath, const SFTPConfiguration& config, const LogFn& log,
+        const ProgressFn& progress) override;
+    SFTPTransferResult download(const QString& remotePath, const QString& localDestPath,
+        const SFTPConfiguration& config, const LogFn& log) override;
+    std::expected<QList<SFTPRemoteFile>, SFTPError> listDirectory(
+        const std::optional<QString>& remotePath, const SFTPConfiguration& config) override;
+    std::expected<void, SFTPError> testConnection(const SFTPConfiguration& config, const LogFn& log) override;
+
+    /// The remote file path of an upload and the folder it goes into:
+    /// "/" + folder without outer slashes + "/" + name, and "/name" for an
+    /// empty folder or "/".
+    struct RemoteTarget {
+        QString directory;
+        QString filePath;
+    };
+    static RemoteTarget remoteTarget(const QString& localPath, const std::optional<QString>& remoteName,
+        const std::optional<QString>& remotePath, const SFTPConfiguration& config);
+
+    static QString keyMethodMessage();
+
+protected:
+    /// Called on the worker once an upload's connection is open, before the
+    /// folders are made sure of; tests line up concurrent uploads here.
+    virtual void uploadConnected() { }
+
+private:
+    QString m_knownHostsPath;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class DefaultsStore;
+class SecretStore;
+
+/// Which backend carries an SFTP connection; there is one.
+enum class SFTPBackendKind {
+    native = 1,
+};
+
+QString toRaw(SFTPBackendKind kind);
+/// Exact, case-sensitive match of "Native".
+std::optional<SFTPBackendKind> sftpBackendKindFromRaw(const QString& raw);
+/// Whether the backend can log in with a private-key file.
+bool supportsOpenSSHKeys(SFTPBackendKind kind);
+
+/// The SFTP connection settings of the whole program, stored as JSON data in
+/// the user defaults under "SFTPConfiguration"; the password and the pass
+/// phrase live only in the secret store.
+struct SFTPConfiguration {
+    enum class AuthMethod {
+        password = 1,
+        publicKey,
+    };
+
+    static QString toRaw(AuthMethod method);
+    static std::optional<AuthMethod> authMethodFromRaw(const QString& raw);
+
+    SFTPBackendKind backend = SFTPBackendKind::native;
+    QString host;
+    qint64 port = 22;
+    QString username;
+    AuthMethod authMethod = AuthMethod::password;
+    QString password;
+    QString privateKeyPath;
+    QString passphrase;
+    QString remoteBasePath = QStringLiteral("/upload");
+    bool createRemoteDirs = true;
+    /// When false an upload never replaces a remote file of the same name.
+    bool overwriteExisting = true;
+    /// Limit for reaching the server and for each wait on it.
+    qint64 connectionTimeoutSeconds = 15;
+
+    bool operator==(const SFTPConfiguration&) const = default;
+
+    /// Host and user name not blank, port 1 to 65535.
+    bool isValid() const;
+
+    /// The JSON text as stored: compact, without the two secrets.
+    QByteArray toJson() const;
+    /// The record from stored JSON with every required member present and
+    /// well typed; the secrets as found in the text (older texts carry them).
+    static std::optional<SFTPConfiguration> fromJson(const QByteArray& json, QString* error = nullptr);
+
+    /// The stored configuration, or the defaults when nothing usable is
+    /// stored; secrets found in the JSON move into the secret store.
+    static SFTPConfiguration load(DefaultsStore& defaults, SecretStore& secrets);
+    static SFTPConfiguration load();
+    /// Stores the record and its secrets. Never fails to the caller; gives a
+    /// sentence for the operator when a secret could not be kept (for
+    /// example when no Secret Service is running).
+    std::optional<QString> save(DefaultsStore& defaults, SecretStore& secrets) const;
+    std::optional<QString> save() const;
+
+    static constexpr const char* defaultsKey = "SFTPConfiguration";
+    static constexpr const char* secretService = "SFTPConfiguration";
+};
+
+/// The outcome of the last connection test, kept in the user defaults.
+namespace SFTPLastTest {
+
+struct Outcome {
+    bool ok = false;
+    QDateTime date;
+};
+
+std::optional<Outcome> current(DefaultsStore& defaults);
+void record(DefaultsStore& defaults, bool ok, const QDateTime& at);
+void clear(DefaultsStore& defaults);
+
+} // namespace SFTPLastTest

@@ -1,0 +1,18 @@
+#include "sftp/SFTPError.h"
+
+QString SFTPError::message() const
+{
+    switch (m_kind) {
+    case Kind::invalidConfiguration: return QStringLiteral("Invalid config: ") + m_payload;
+    case Kind::connectionFailed: return QStringLiteral("Connection failed: ") + m_payload;
+    case Kind::authenticationFailed: return QStringLiteral("Auth failed: ") + m_payload;
+    case Kind::sftpSessionFailed: return QStringLiteral("SFTP session error: ") + m_payload;
+    case Kind::remoteDirectoryCreationFailed: return QStringLiteral("mkdir failed: ") + m_payload;
+    case Kind::uploadFailed: return QStringLiteral("Upload failed: ") + m_payload;
+    case Kind::downloadFailed: return QStringLiteral("Download failed: ") + m_payload;
+    case Kind::fileNotFound: return QStringLiteral("File not found: ") + m_payload;
+    case Kind::unknown: return QStringLiteral("Unknown error: ") + m_payload;
+    case Kind::backendUnavailable: return m_payload + QStringLiteral(" backend isn't linked into this build.");
+    }
+    return QStringLiteral("Unknown error: ") + m_payload;
+}

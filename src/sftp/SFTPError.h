@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sftp/SFTPConfiguration.h"
+
+#include <QString>
+
+/// A failure of an SFTP operation, with the message operators see.
+class SFTPError {
+public:
+    enum class Kind {
+        invalidConfiguration = 1,
+        connectionFailed,
+        authenticationFailed,
+        sftpSessionFailed,
+        remoteDirectoryCreationFailed,
+        uploadFailed,
+        downloadFailed,
+        fileNotFound,
+        unknown,
+        backendUnavailable,
+    };
+
+    static SFTPError invalidConfiguration(QString text) { return {Kind::invalidConfiguration, std::move(text)}; }
+    static SFTPError connectionFailed(QString text) { return {Kind::connectionFailed, std::move(text)}; }
+    static SFTPError authenticationFailed(QString text) { return {Kind::authenticationFailed, std::move(text)}; }
+    static SFTPError sftpSessionFailed(QString text) { return {Kind::sftpSessionFailed, std::move(text)}; }
+    static SFTPError remoteDirectoryCreationFailed(QString path)
+    {
+        return {Kind::remoteDirectoryCreationFailed, std::move(path)};
+    }
+    static SFTPError uploadFailed(QString text) { return {Kind::uploadFailed, std::move(text)}; }
+    static SFTPError downloadFailed(QString text) { return {Kind::downloadFailed, std::move(text)}; }
+    /// `localPath` is a file-system path, shown as it is (no scheme, no escapes).
+    static SFTPError fileNotFound(QString localPath) { return {Kind::fileNotFound, std::move(localPath)}; }
+    /// Wraps a foreign error by its own description.
+    static SFTPError unknown(QString description) { return {Kind::unknown, std::move(description)}; }
+    static SFTPError backendUnavailable(SFTPBackendKind kind) { return {Kind::backendUnavailable, toRaw(kind)}; }
+
+    Kind kind() const { return m_kind; }
+    /// The payload: the text, the local path, the wrapped description or the kind's raw value.
+    const QString& payload() const { return m_payload; }
+    /// The description shown in status lines, alerts and logs; never empty.
+    QString message() const;
+
+private:
+    SFTPError(Kind kind, QString payload)
+        : m_kind(kind)
+        , m_payload(std::move(payload))
+    {
+    }
+
+    Kind m_kind;
+    QString m_payload;
+};

@@ -1,0 +1,149 @@
+#include "sftp/SFTPManager.h"
+
+#include "foundation/async/JobQueue.h"
+#include "sftp/NativeSFTPBackend.h"
+
+#include <QPointer>
+#include <QPromise>
+
+SFTPManager::SFTPManager(SFTPConfiguration config, SFTPBackend::ProgressFn progress, QObject* parent)
+    : QObject(parent)
+    , onProgress(std::move(progress))
+    , m_config(std::move(config))
+{
+}
+
+std::unique_ptr<SFTPBackend> SFTPManager::resolveBackend() const
+{
+    if (m_factory)
+        return m_factory();
+    return std::make_unique<NativeSFTPBackend>();
+}
+
+SFTPBackend::LogFn SFTPManager::forwardLog()
+{
+    return [manager = QPointer<SFTPManager>(this)](const QString& line) {
+        QMetaObject::invokeMethod(
+            manager.data(),
+            [manager, line] {
+                if (manager && manager->onLog)
+                    manager->onLog(line);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+SFTPBackend::ProgressFn SFTPManager::forwardProgress()
+{
+    return [manager = QPointer<SFTPManager>(this)](const SFTPProgress& report) {
+        QMetaObject::invokeMethod(
+            manager.data(),
+            [manager, report] {
+                if (manager && manager->onProgress)
+                    manager->onProgress(report);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// Each operation: its own worker (the thread that owns the connection) and
+// its own backend, both gone when the operation ends.
+
+Co::Task<SFTPTransferResult> SFTPManager::upload(
+    QString localPath, std::optional<QString> remoteName, std::optional<QString> remotePath)
+{
+    DeviceWorker worker;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), localPath, remoteName, remotePath,
+                   config = m_config, log = forwardLog(), progress = forwardProgress()] {
+        return backend->upload(localPath, remoteName, remotePath, config, log, progress);
+    };
+    SFTPTransferResult result = co_await Co::runOn(worker, this, job);
+    co_return result;
+}
+
+Co::Task<SFTPTransferResult> SFTPManager::download(QString remotePath, QString localDestPath)
+{
+    DeviceWorker worker;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), remotePath, localDestPath, config = m_config,
+                   log = forwardLog()] { return backend->download(remotePath, localDestPath, config, log); };
+    SFTPTransferResult result = co_await Co::runOn(worker, this, job);
+    co_return result;
+}
+
+Co::Task<std::expected<QList<SFTPRemoteFile>, SFTPError>> SFTPManager::listDirectory(std::optional<QString> remotePath)
+{
+    DeviceWorker worker;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), remotePath, config = m_config] {
+        return backend->listDirectory(remotePath, config);
+    };
+    auto result = co_await Co::runOn(worker, this, job);
+    co_return result;
+}
+
+Co::Task<std::expected<void, SFTPError>> SFTPManager::testConnection()
+{
+    DeviceWorker worker;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), config = m_config, log = forwardLog()] {
+        return backend->testConnection(config, log);
+    };
+    auto result = co_await Co::runOn(worker, this, job);
+    co_return result;
+}
+
+namespace {
+
+struct Batch {
+    QStringList files;
+    std::optional<QString> remotePath;
+    int concurrency = 0;
+    qsizetype next = 0;
+    int inFlight = 0;
+    QList<SFTPTransferResult> results;
+    QPromise<int> done; // Co::result awaits futures with a value
+    // Lives in the batch's own frame: ending the batch ends its uploads.
+    Co::Scope* uploads = nullptr;
+};
+
+Co::Task<void> batchUpload(SFTPManager* manager, std::shared_ptr<Batch> batch, QString file);
+
+// Starts uploads while there is room; ends the batch when none is left.
+void fill(SFTPManager* manager, const std::shared_ptr<Batch>& batch)
+{
+    while (batch->inFlight < batch->concurrency && batch->next < batch->files.size()) {
+        ++batch->inFlight;
+        batch->uploads->spawn(batchUpload(manager, batch, batch->files[batch->next++]));
+    }
+    if (batch->inFlight == 0) {
+        batch->done.addResult(0);
+        batch->done.finish();
+    }
+}
+
+Co::Task<void> batchUpload(SFTPManager* manager, std::shared_ptr<Batch> batch, QString file)
+{
+    SFTPTransferResult result = co_await manager->upload(file, std::nullopt, batch->remotePath);
+    batch->results.append(std::move(result));
+    --batch->inFlight;
+    fill(manager, batch);
+}
+
+} // namespace
+
+Co::Task<QList<SFTPTransferResult>> SFTPManager::uploadBatch(
+    QStringList localPaths, std::optional<QString> remotePath, int concurrency)
+{
+    if (localPaths.isEmpty() || concurrency < 1)
+        co_return QList<SFTPTransferResult>();
+    auto batch = std::make_shared<Batch>();
+    batch->files = std::move(localPaths);
+    batch->remotePath = std::move(remotePath);
+    batch->concurrency = concurrency;
+    Co::Scope uploads;
+    batch->uploads = &uploads;
+    batch->done.start();
+    QFuture<int> finished = batch->done.future();
+    fill(this, batch);
+    co_await Co::result(finished, this);
+    QList<SFTPTransferResult> results = std::move(batch->results);
+    co_return results;
+}

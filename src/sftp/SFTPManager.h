@@ -1,0 +1,52 @@
+#pragma once
+
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/CoTask.h"
+#include "sftp/SFTPBackend.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+/// The one entry point for SFTP work. Each operation gets a fresh backend
+/// and its own worker thread, which owns the operation's connection; the
+/// backend's log lines and progress reach `onLog` and `onProgress` on the
+/// GUI thread, in order, one queued call per report. Ending an operation's
+/// sequence (its scope) while the backend call runs waits for that call,
+/// which the connection time-out bounds.
+class SFTPManager final : public QObject {
+    Q_OBJECT
+public:
+    using BackendFactory = std::function<std::unique_ptr<SFTPBackend>()>;
+
+    explicit SFTPManager(SFTPConfiguration config, SFTPBackend::ProgressFn onProgress = {}, QObject* parent = nullptr);
+
+    const SFTPConfiguration& config() const { return m_config; }
+
+    SFTPBackend::ProgressFn onProgress;
+    SFTPBackend::LogFn onLog;
+
+    /// Where backends come from; the native backend unless replaced (tests count connections with it).
+    void setBackendFactory(BackendFactory factory) { m_factory = std::move(factory); }
+
+    Co::Task<SFTPTransferResult> upload(QString localPath, std::optional<QString> remoteName = std::nullopt,
+        std::optional<QString> remotePath = std::nullopt);
+    /// At most `concurrency` uploads at once, started in list order; the
+    /// results come in the order the uploads finished.
+    Co::Task<QList<SFTPTransferResult>> uploadBatch(
+        QStringList localPaths, std::optional<QString> remotePath = std::nullopt, int concurrency = 3);
+    Co::Task<SFTPTransferResult> download(QString remotePath, QString localDestPath);
+    Co::Task<std::expected<QList<SFTPRemoteFile>, SFTPError>> listDirectory(
+        std::optional<QString> remotePath = std::nullopt);
+    Co::Task<std::expected<void, SFTPError>> testConnection();
+
+private:
+    std::unique_ptr<SFTPBackend> resolveBackend() const;
+    SFTPBackend::LogFn forwardLog();
+    SFTPBackend::ProgressFn forwardProgress();
+
+    const SFTPConfiguration m_config;
+    BackendFactory m_factory;
+};

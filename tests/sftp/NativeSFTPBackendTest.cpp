@@ -1,0 +1,387 @@
+#include "SftpPeerFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Recorded {
+    QStringList lines;
+    QList<SFTPProgress> reports;
+    SFTPBackend::LogFn log()
+    {
+        return [this](const QString& line) { lines.append(line); };
+    }
+    SFTPBackend::ProgressFn progress()
+    {
+        return [this](const SFTPProgress& p) { reports.append(p); };
+    }
+};
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(NativeSFTPBackendPaths, RemotePathJoinsFolderAndName)
+{
+    struct Case {
+        QString basePath;
+        std::optional<QString> remotePath;
+        std::optional<QString> remoteName;
+        QString directory;
+        QString filePath;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/upload"), std::nullopt, std::nullopt, QStringLiteral("/upload"),
+            QStringLiteral("/upload/photo.jpg")},
+        {QStringLiteral("/upload"), QStringLiteral("/a/b/"), QStringLiteral("x.jpg"), QStringLiteral("/a/b"),
+            QStringLiteral("/a/b/x.jpg")},
+        {QStringLiteral("//in//"), std::nullopt, std::nullopt, QStringLiteral("/in"), QStringLiteral("/in/photo.jpg")},
+        // An empty folder or "/" is the root: one slash, not two.
+        {QString(), std::nullopt, std::nullopt, QStringLiteral("/"), QStringLiteral("/photo.jpg")},
+        {QStringLiteral("/"), std::nullopt, QStringLiteral("y.jpg"), QStringLiteral("/"), QStringLiteral("/y.jpg")},
+    };
+    for (const Case& c : cases) {
+        SFTPConfiguration config;
+        config.remoteBasePath = c.basePath;
+        const auto target
+            = NativeSFTPBackend::remoteTarget(QStringLiteral("/tmp/photo.jpg"), c.remoteName, c.remotePath, config);
+        EXPECT_EQ(target.directory, c.directory) << c.basePath.toStdString();
+        EXPECT_EQ(target.filePath, c.filePath) << c.basePath.toStdString();
+    }
+}
+
+TEST(NativeSFTPBackendChecks, RefusesBeforeAnyConnection)
+{
+    QTemporaryDir dir;
+    NativeSFTPBackend backend(dir.path() + QStringLiteral("/known_hosts"));
+    const QString photo = dir.path() + QStringLiteral("/photo.jpg");
+    QFile(photo).open(QIODevice::WriteOnly);
+    Recorded recorded;
+
+    SFTPConfiguration blank;
+    blank.host = QStringLiteral(" \t");
+    blank.username = QStringLiteral("u");
+    auto result = backend.upload(photo, std::nullopt, std::nullopt, blank, recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message(), QStringLiteral("Invalid config: Host or username is empty"));
+    EXPECT_EQ(result.remotePath, QStringLiteral("/upload/photo.jpg"));
+    EXPECT_EQ(result.bytesTransferred, 0);
+
+    // Port 1 on loopback refuses at once: a connection attempt would show as connectionFailed.
+    SFTPConfiguration keyed;
+    keyed.host = QStringLiteral("127.0.0.1");
+    keyed.port = 1;
+    keyed.username = QStringLiteral("u");
+    keyed.authMethod = SFTPConfiguration::AuthMethod::publicKey;
+    result = backend.upload(photo, std::nullopt, std::nullopt, keyed, recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::authenticationFailed);
+    EXPECT_TRUE(
+        result.error->payload().startsWith(QStringLiteral("Native backend doesn't support OpenSSH key files.")));
+    EXPECT_EQ(backend.testConnection(keyed, recorded.log()).error().kind(), SFTPError::Kind::authenticationFailed);
+
+    SFTPConfiguration valid = keyed;
+    valid.authMethod = SFTPConfiguration::AuthMethod::password;
+    result = backend.upload(dir.path() + QStringLiteral("/missing photo.jpg"), std::nullopt, std::nullopt, valid,
+        recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message(),
+        QStringLiteral("File not found: ") + dir.path() + QStringLiteral("/missing photo.jpg"));
+
+    EXPECT_TRUE(recorded.lines.isEmpty());
+    EXPECT_TRUE(recorded.reports.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/known_hosts")));
+}
+
+TEST(NativeSFTPBackendChecks, UnreachableHostIsAConnectionFailure)
+{
+    QTemporaryDir dir;
+    NativeSFTPBackend backend(dir.path() + QStringLiteral("/known_hosts"));
+    SFTPConfiguration config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = 1;
+    config.username = QStringLiteral("u");
+    const auto tested = backend.testConnection(config, {});
+    ASSERT_FALSE(tested);
+    EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
+}
+
+TEST(NativeSFTPBackendChecks, ConnectionTimeoutSettingIsHonoured)
+{
+    // A server that accepts and never speaks: only the time-out ends the handshake.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir dir;
+    NativeSFTPBackend backend(dir.path() + QStringLiteral("/known_hosts"));
+    SFTPConfiguration config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = silent.serverPort();
+    config.username = QStringLiteral("u");
+    config.connectionTimeoutSeconds = 1;
+    QElapsedTimer timer;
+    timer.start();
+    const auto tested = backend.testConnection(config, {});
+    ASSERT_FALSE(tested);
+    EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
+    // Far below the fixed 30 s the setting replaces; generous for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+TEST_F(SftpPeerTest, UploadCreatesFoldersAndReportsTheBytesSent)
+{
+    const QByteArray content = QByteArray(300000, 'q') + "end";
+    const QString photo = writeLocal(QStringLiteral("photo one.jpg"), content);
+    Recorded recorded;
+    const QString remoteDir = sshd.root() + QStringLiteral("/a/b/");
+    const auto result = backend().upload(photo, std::nullopt, remoteDir, config, recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.success) << result.error->message().toStdString();
+    EXPECT_EQ(result.remotePath, sshd.root() + QStringLiteral("/a/b/photo one.jpg"));
+    EXPECT_EQ(result.bytesTransferred, content.size());
+    EXPECT_EQ(readFile(result.remotePath), content);
+    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/a/b")), QStringList {QStringLiteral("photo one.jpg")});
+    ASSERT_EQ(recorded.reports.size(), 1);
+    EXPECT_EQ(recorded.reports[0].bytesTransferred, content.size());
+    EXPECT_EQ(recorded.reports[0].fileName, QStringLiteral("photo one.jpg"));
+    ASSERT_EQ(recorded.lines.size(), 2);
+    EXPECT_EQ(recorded.lines[0],
+        QStringLiteral("Uploading photo one.jpg → %1 (%2 bytes)").arg(result.remotePath).arg(content.size()));
+    EXPECT_TRUE(recorded.lines[1].startsWith(QStringLiteral("✓ Upload complete in ")));
+}
+
+TEST_F(SftpPeerTest, AFileWithoutAReportedSizeIsSentAndCountedInFull)
+{
+    // Files under /proc report size 0 yet have content.
+    const QString source = QStringLiteral("/proc/version");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(QFileInfo(source).size(), 0);
+    const QByteArray content = file.readAll();
+    ASSERT_FALSE(content.isEmpty());
+    Recorded recorded;
+    const auto result
+        = backend().upload(source, std::nullopt, std::nullopt, config, recorded.log(), recorded.progress());
+    ASSERT_TRUE(result.success) << result.error->message().toStdString();
+    EXPECT_EQ(result.bytesTransferred, content.size());
+    EXPECT_EQ(readFile(sshd.root() + QStringLiteral("/upload/version")), content);
+    ASSERT_EQ(recorded.reports.size(), 1);
+    EXPECT_EQ(recorded.reports[0].bytesTransferred, content.size());
+}
+
+TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
+{
+    makeRemoteFolder(QStringLiteral("upload"));
+    const QString remote = sshd.root() + QStringLiteral("/upload/photo.jpg");
+    struct Case {
+        bool overwrite;
+        bool success;
+        QByteArray remoteAfter;
+    };
+    for (const Case& c : {Case {false, false, "old"}, Case {true, true, "new"}}) {
+        makeRemoteFile(QStringLiteral("upload/photo.jpg"), "old");
+        config.overwriteExisting = c.overwrite;
+        const QString photo = writeLocal(QStringLiteral("photo.jpg"), "new");
+        const auto result = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
+        EXPECT_EQ(result.success, c.success) << "overwrite " << c.overwrite;
+        EXPECT_EQ(readFile(remote), c.remoteAfter);
+        if (!c.success) {
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->kind(), SFTPError::Kind::uploadFailed);
+            EXPECT_EQ(result.bytesTransferred, 0);
+        }
+        // No temporary file is left either way.
+        EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList {QStringLiteral("photo.jpg")});
+    }
+}
+
+TEST_F(SftpPeerTest, UploadsSideBySideCreateTheSameFoldersWithoutFailing)
+{
+    constexpr int uploads = 6;
+    const QString folder = sshd.root() + QStringLiteral("/race/1/2/3/4/5");
+    QStringList files;
+    for (int i = 0; i < uploads; ++i)
+        files.append(writeLocal(QStringLiteral("p%1.jpg").arg(i), "x"));
+    std::vector<SFTPTransferResult> results(uploads);
+    std::mutex mutex;
+    std::condition_variable allConnected;
+    int connected = 0;
+    // Every upload waits, connected, for the others: then all make sure of the same folders at once.
+    struct LinedUp final : NativeSFTPBackend {
+        LinedUp(QString knownHosts, std::function<void()> wait)
+            : NativeSFTPBackend(std::move(knownHosts))
+            , m_wait(std::move(wait))
+        {
+        }
+        void uploadConnected() override { m_wait(); }
+        std::function<void()> m_wait;
+    };
+    const auto lineUp = [&] {
+        std::unique_lock lock(mutex);
+        ++connected;
+        allConnected.notify_all();
+        allConnected.wait_for(lock, std::chrono::seconds(20), [&] { return connected == uploads; });
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < uploads; ++i) {
+        threads.emplace_back([&, i] {
+            LinedUp backend(knownHostsPath(), lineUp);
+            results[static_cast<size_t>(i)] = backend.upload(files[i], std::nullopt, folder, config, {}, {});
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const SFTPTransferResult& result : results)
+        EXPECT_TRUE(result.success) << (result.error ? result.error->message().toStdString() : "");
+    EXPECT_EQ(namesIn(folder).size(), uploads);
+}
+
+TEST_F(SftpPeerTest, AFailedRenameRemovesThePart)
+{
+    // A folder under the final name: the whole file is written, then cannot be put in place.
+    makeRemoteFolder(QStringLiteral("upload/photo.jpg"));
+    const auto result
+        = backend().upload(writeLocal(QStringLiteral("photo.jpg"), "new"), std::nullopt, std::nullopt, config, {}, {});
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::unknown);
+    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList());
+    EXPECT_TRUE(QFileInfo(sshd.root() + QStringLiteral("/upload/photo.jpg")).isDir());
+}
+
+TEST_F(SftpPeerTest, DownloadWritesTheWholeFileAndNothingWhenTheFolderIsMissing)
+{
+    const QByteArray content = QByteArray(2 * 1024 * 1024 + 7, 'd');
+    const QString remote = sshd.root() + QStringLiteral("/remote.bin");
+    QFile file(remote);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    Recorded recorded;
+    const QString target = local.path() + QStringLiteral("/copy.bin");
+    auto result = backend().download(remote, target, config, recorded.log());
+    ASSERT_TRUE(result.success) << result.error->message().toStdString();
+    EXPECT_EQ(result.bytesTransferred, content.size());
+    EXPECT_EQ(readFile(target), content);
+    EXPECT_EQ(recorded.lines.first(), QStringLiteral("Downloading %1 → %2").arg(remote, target));
+
+    const QString nowhere = local.path() + QStringLiteral("/no/such/folder/copy.bin");
+    result = backend().download(remote, nowhere, config, {});
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::unknown);
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(SftpPeerTest, ListingKeepsDotEntriesAndReadsTypesAndSizes)
+{
+    QDir().mkpath(sshd.root() + QStringLiteral("/list/sub"));
+    QFile file(sshd.root() + QStringLiteral("/list/five.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    const auto listed = backend().listDirectory(sshd.root() + QStringLiteral("/list"), config);
+    ASSERT_TRUE(listed) << listed.error().message().toStdString();
+    QMap<QString, SFTPRemoteFile> byName;
+    for (const SFTPRemoteFile& entry : *listed)
+        byName.insert(entry.name, entry);
+    EXPECT_EQ(byName.keys(),
+        (QStringList {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("five.txt"), QStringLiteral("sub")}));
+    EXPECT_TRUE(byName[QStringLiteral(".")].isDirectory);
+    EXPECT_TRUE(byName[QStringLiteral("..")].isDirectory);
+    EXPECT_TRUE(byName[QStringLiteral("sub")].isDirectory);
+    EXPECT_FALSE(byName[QStringLiteral("five.txt")].isDirectory);
+    EXPECT_EQ(byName[QStringLiteral("five.txt")].size, 5);
+    EXPECT_TRUE(byName[QStringLiteral("five.txt")].modified.has_value());
+
+    const auto missing = backend().listDirectory(sshd.root() + QStringLiteral("/nothing"), config);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), SFTPError::Kind::unknown);
+}
+
+TEST_F(SftpPeerTest, ConnectionTestPassesWithoutTheBaseFolder)
+{
+    Recorded recorded;
+    config.remoteBasePath = sshd.root() + QStringLiteral("/not/there");
+    const auto tested = backend().testConnection(config, recorded.log());
+    ASSERT_TRUE(tested) << tested.error().message().toStdString();
+    EXPECT_EQ(recorded.lines, QStringList {QStringLiteral("✓ Connection test passed")});
+}
+
+TEST_F(SftpPeerTest, WrongPasswordIsAnAuthenticationFailure)
+{
+    config.password = QStringLiteral("not-") + config.password;
+    const auto tested = backend().testConnection(config, {});
+    ASSERT_FALSE(tested);
+    EXPECT_EQ(tested.error().kind(), SFTPError::Kind::authenticationFailed);
+    const auto result
+        = backend().upload(writeLocal(QStringLiteral("p.jpg"), "x"), std::nullopt, std::nullopt, config, {}, {});
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::authenticationFailed);
+}
+
+TEST_F(SftpPeerTest, ChangedHostKeyIsRefusedBeforeThePasswordAndCanBeForgotten)
+{
+    ASSERT_TRUE(backend().testConnection(config, {}));
+    KnownHosts knownHosts(knownHostsPath());
+    const auto first = knownHosts.recorded(config.host, config.port);
+    ASSERT_TRUE(first);
+    struct stat status { };
+    ASSERT_EQ(::stat(knownHostsPath().toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    const int passwordsBefore = sshd.log().count(QStringLiteral("password for"));
+    EXPECT_EQ(passwordsBefore, 1);
+
+    auto restarted = sshd.start(); // same port, another host key
+    ASSERT_TRUE(restarted) << restarted.error().toStdString();
+    const auto tested = backend().testConnection(config, {});
+    ASSERT_FALSE(tested);
+    EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
+    EXPECT_TRUE(tested.error().payload().contains(QStringLiteral("127.0.0.1:%1").arg(config.port)));
+    EXPECT_TRUE(tested.error().payload().contains(QStringLiteral("changed")));
+    EXPECT_EQ(knownHosts.recorded(config.host, config.port), first);
+    EXPECT_EQ(sshd.log().count(QStringLiteral("password for")), passwordsBefore);
+
+    ASSERT_TRUE(knownHosts.forget(config.host, config.port));
+    EXPECT_TRUE(backend().testConnection(config, {}));
+    EXPECT_NE(knownHosts.recorded(config.host, config.port), first);
+}
+
+TEST_F(SftpPeerTest, ServerKilledMidUploadLeavesNothingUnderTheFinalName)
+{
+    const QString photo = writeLocal(QStringLiteral("big.bin"), QByteArray(400 * 1024 * 1024, 'b'));
+    makeRemoteFolder(QStringLiteral("upload"));
+    std::atomic<bool> done = false;
+    SFTPTransferResult result;
+    std::thread uploader([&] {
+        result = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
+        done = true;
+    });
+    // Kill once part of the file has reached the server.
+    bool started = false;
+    for (int i = 0; i < 2000 && !done && !started; ++i) {
+        for (const QFileInfo& info :
+            QDir(sshd.root() + QStringLiteral("/upload")).entryInfoList(QDir::Files | QDir::Hidden))
+            started = started || info.size() > 0;
+        if (!started)
+            QThread::msleep(5);
+    }
+    sshd.kill();
+    uploader.join();
+    ASSERT_TRUE(started) << "the upload finished before the server could be killed";
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.bytesTransferred, 0);
+    EXPECT_FALSE(QFile::exists(sshd.root() + QStringLiteral("/upload/big.bin")));
+}

@@ -1,0 +1,215 @@
+#include "support/SshdPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString stateDir = QStringLiteral("/var/tmp/quorvex-sftp-peer");
+
+std::expected<QString, QString> run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return std::unexpected(program + QStringLiteral(" did not start: ") + process.errorString());
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::unexpected(
+            program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QList<pid_t> childrenOf(pid_t parent)
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid ...: comm may hold blanks, so read after the last ')'.
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == parent)
+            found.append(pid);
+    }
+    return found;
+}
+
+void killTree(pid_t pid)
+{
+    ::kill(pid, SIGSTOP); // no new children while we look
+    for (pid_t child : childrenOf(pid))
+        killTree(child);
+    ::kill(pid, SIGKILL);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+QString SshdPeer::user()
+{
+    return QStringLiteral("quorvex-sftp");
+}
+
+QString SshdPeer::password()
+{
+    QFile file(stateDir + QStringLiteral("/password"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll().trimmed());
+}
+
+// The user and its password are made once and shared by every test process
+// (they run in parallel), under a lock so that no run changes them under another.
+std::expected<void, QString> SshdPeer::ensureUser()
+{
+    QDir().mkpath(stateDir);
+    ::chmod(stateDir.toLocal8Bit().constData(), 0700);
+    const int lock
+        = ::open((stateDir + QStringLiteral("/lock")).toLocal8Bit().constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return std::unexpected(QStringLiteral("cannot lock the test user's state"));
+    ::flock(lock, LOCK_EX);
+    std::expected<void, QString> outcome;
+    const bool exists = ::getpwnam(user().toLatin1().constData()) != nullptr;
+    if (!exists) {
+        if (auto made = run(QStringLiteral("useradd"),
+                {QStringLiteral("-m"), QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), user()});
+            !made)
+            outcome = std::unexpected(made.error());
+    }
+    if (outcome && (!exists || password().isEmpty())) {
+        const QString secret = QString::number(QRandomGenerator::system()->generate64(), 36);
+        QFile file(stateDir + QStringLiteral("/password"));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(secret.toLatin1());
+        file.close();
+        if (auto set = run(QStringLiteral("chpasswd"), {}, (user() + u':' + secret + u'\n').toLatin1()); !set)
+            outcome = std::unexpected(set.error());
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return outcome;
+}
+
+SshdPeer::SshdPeer()
+{
+    m_root = m_dir.path() + QStringLiteral("/root");
+    QDir().mkpath(m_root);
+    ::chmod(m_dir.path().toLocal8Bit().constData(), 0755);
+}
+
+SshdPeer::~SshdPeer()
+{
+    kill();
+}
+
+QString SshdPeer::hostKeyPath() const
+{
+    return m_dir.path() + QStringLiteral("/host_key_%1").arg(m_keyGeneration);
+}
+
+void SshdPeer::handOver(const QString& path) const
+{
+    if (const passwd* account = ::getpwnam(user().toLatin1().constData()))
+        (void)::chown(path.toLocal8Bit().constData(), account->pw_uid, account->pw_gid);
+}
+
+QString SshdPeer::log() const
+{
+    QFile file(m_dir.path() + QStringLiteral("/sshd.log"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+std::expected<void, QString> SshdPeer::start()
+{
+    if (::geteuid() != 0)
+        return std::unexpected(QStringLiteral("sshd needs root to run and to create the test user"));
+    if (auto made = ensureUser(); !made)
+        return made;
+    handOver(m_root);
+    kill();
+    ++m_keyGeneration;
+    QFile::remove(hostKeyPath());
+    if (auto key = run(QStringLiteral("ssh-keygen"),
+            {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+                QStringLiteral("-f"), hostKeyPath()});
+        !key)
+        return std::unexpected(key.error());
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    const QString config = m_dir.path() + QStringLiteral("/sshd_config");
+    QFile file(config);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("ListenAddress 127.0.0.1\n"
+               "PasswordAuthentication yes\n"
+               "KbdInteractiveAuthentication no\n"
+               "PubkeyAuthentication no\n"
+               "AuthorizedKeysFile none\n"
+               "UsePAM yes\n"
+               "PidFile none\n"
+               "LogLevel VERBOSE\n"
+               "MaxStartups 100\n"
+               "MaxAuthTries 3\n"
+               "Subsystem sftp internal-sftp\n"
+               "AllowUsers "
+        + user().toLatin1() + "\n");
+    file.close();
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (m_port == 0 || attempt > 0)
+            m_port = freePort();
+        m_sshd = std::make_unique<QProcess>();
+        m_sshd->setStandardErrorFile(m_dir.path() + QStringLiteral("/sshd.log"), QIODevice::Append);
+        m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+            {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config, QStringLiteral("-p"),
+                QString::number(m_port), QStringLiteral("-h"), hostKeyPath()});
+        if (!m_sshd->waitForStarted(10000))
+            return std::unexpected(QStringLiteral("sshd did not start: ") + m_sshd->errorString());
+        for (int wait = 0; wait < 100 && m_sshd->state() == QProcess::Running; ++wait) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            if (probe.waitForConnected(200) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("SSH-2.0"))
+                return {};
+            QThread::msleep(50);
+        }
+        kill();
+    }
+    return std::unexpected(QStringLiteral("sshd does not answer: ") + log());
+}
+
+void SshdPeer::kill()
+{
+    if (!m_sshd)
+        return;
+    if (m_sshd->state() != QProcess::NotRunning) {
+        killTree(static_cast<pid_t>(m_sshd->processId()));
+        m_sshd->waitForFinished(5000);
+    }
+    m_sshd.reset();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <expected>
+#include <memory>
+
+/// OpenSSH's sshd on a free port of 127.0.0.1, with a throw-away host key
+/// and a test user whose password only the tests know; for tests and
+/// benchmarks of the SFTP client. Needs root (to run sshd and make the user).
+class SshdPeer {
+public:
+    SshdPeer();
+    ~SshdPeer();
+    SshdPeer(const SshdPeer&) = delete;
+    SshdPeer& operator=(const SshdPeer&) = delete;
+
+    /// Starts sshd with a new host key (on the same port when restarted).
+    std::expected<void, QString> start();
+    /// Stops sshd and every session it forked, at once (SIGKILL).
+    void kill();
+
+    quint16 port() const { return m_port; }
+    static QString user();
+    static QString password();
+    /// A folder the test user owns, visible to the test at the same path.
+    QString root() const { return m_root; }
+    /// What sshd wrote so far (LogLevel VERBOSE).
+    QString log() const;
+    QString hostKeyPath() const;
+    /// Gives a file or folder the test made to the test user.
+    void handOver(const QString& path) const;
+
+private:
+    static std::expected<void, QString> ensureUser();
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    quint16 m_port = 0;
+    int m_keyGeneration = 0;
+    std::unique_ptr<QProcess> m_sshd;
+};
