@@ -1,33 +1,17 @@
 #include "videocamera/QRScanner.h"
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/QREncode.h"
 #include "support/TestSupport.h"
 #include "videocamera/ScannedText.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+using testsupport::qrencode;
 using testsupport::waitUntil;
 
 namespace {
-
-/// A QR code made by an encoder of its own (the qrencode tool), not ours.
-QImage qrencode(const QByteArray& text, int moduleSize)
-{
-    QProcess process;
-    process.start(QStringLiteral("qrencode"),
-        {QStringLiteral("-8"), QStringLiteral("-s"), QString::number(moduleSize), QStringLiteral("-m"),
-            QStringLiteral("4"), QStringLiteral("-o"), QStringLiteral("-")});
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << "qrencode is missing (scripts/install-deps installs it)";
-        return {};
-    }
-    process.write(text);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return QImage::fromData(process.readAllStandardOutput(), "PNG");
-}
 
 QImage frameWith(const QImage& code, double angle, double noise, QSize size = QSize(1280, 720))
 {

@@ -55,7 +55,7 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; padding: 10px 20px; "
                                                 "background: rgba(255,255,255,25%); border: none; "
-                                                "border-radius: 19px; }"));
+                                                "border-radius: 16px; min-height: 12px; }"));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     updateControls();
 }
@@ -132,7 +132,7 @@ void BuiltInCameraSheet::resizeEvent(QResizeEvent* event)
     const QRectF r = PreviewGeometry::estimatedVideoRect(QSizeF(w, h));
     if (w > h) {
         const int column = int(std::max(r.left(), 60.0));
-        m_overlaySwitch->move(column - 8 - switchSize, 8);
+        m_overlaySwitch->move(std::max(8, column - 8 - switchSize), 8);
     } else {
         const int row = int(std::max(r.top(), 60.0));
         m_overlaySwitch->move(8, std::max(0, row - switchSize));

@@ -10,6 +10,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -20,6 +21,24 @@
 namespace {
 
 enum Page { waitingPage, scannerPage, panelPage };
+
+/// A white disc with a cross of black at 60 %: readable over any picture.
+QIcon closeIcon(int side)
+{
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(2, 2, side * 2 - 4, side * 2 - 4));
+    p.setPen(QPen(QColor(0, 0, 0, 153), side * 0.22, Qt::SolidLine, Qt::RoundCap));
+    const double a = side * 0.62;
+    const double b = side * 2 - a;
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(a, b), QPointF(b, a));
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -66,10 +85,9 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     m_preview->setFit(VideoPreview::Fit::fill);
     m_closeButton->setAccessibleName(QStringLiteral("Close"));
     m_closeButton->setAutoRaise(true);
-    m_closeButton->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), Qt::white));
+    m_closeButton->setIcon(closeIcon(34));
     m_closeButton->setIconSize(QSize(34, 34));
-    m_closeButton->setStyleSheet(
-        QStringLiteral("QToolButton { background: rgba(0,0,0,60%); border: none; border-radius: 21px; }"));
+    m_closeButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     m_closeButton->setFixedSize(42, 42);
     connect(m_closeButton, &QToolButton::clicked, this, &QDialog::reject);
     m_hint->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; padding: 10px 16px; "
