@@ -36,6 +36,11 @@ struct ParseCase {
     std::optional<QSize> size;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class Parse : public testing::TestWithParam<ParseCase> { };
 
 TEST_P(Parse, ReadsOnlySensibleSizes)
