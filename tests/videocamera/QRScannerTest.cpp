@@ -95,6 +95,22 @@ TEST(QRScanner, LatchesOnTheFirstCode)
     EXPECT_TRUE(scanner.hasDetected());
 }
 
+TEST(QRScanner, ACodeWithNothingLeftAfterCleaningIsPassedOver)
+{
+    SimulatedVideoCamera camera;
+    QRScanner scanner;
+    QSignalSpy found(&scanner, &QRScanner::codeFound);
+    QObject::connect(&camera, &VideoCamera::frameArrived, &scanner, [&](const QImage& f) { scanner.offer(f); });
+    camera.showCode(qrencode("\x07\x1b\r\n", 6));
+    camera.start();
+    ASSERT_TRUE(waitUntil([&] { return scanner.examinedFrames() >= 3; }));
+    EXPECT_EQ(found.count(), 0);
+    EXPECT_FALSE(scanner.hasDetected());
+    camera.showCode(qrencode("next", 6));
+    ASSERT_TRUE(waitUntil([&] { return found.count() == 1; }));
+    EXPECT_EQ(found.first().first().toString(), QStringLiteral("next"));
+}
+
 TEST(QRScanner, DropsFramesWhileBusy)
 {
     QRScanner scanner;
