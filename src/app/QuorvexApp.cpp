@@ -1,7 +1,6 @@
 #include "app/QuorvexApp.h"
 
 #include "app/MainWindow.h"
-#include "presentation/AppSettingsStore.h"
 #include "foundation/Bundle.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
@@ -10,10 +9,11 @@
 #include "foundation/StandardOutput.h"
 #include "media/ICCCameraManager.h"
 #include "media/LocalPhotosManager.h"
-#include "ptp/PTPCameraManaging.h"
 #include "platform/DeviceBrowser.h"
 #include "platform/InstanceChannel.h"
 #include "platform/JournalLogSink.h"
+#include "presentation/AppSettingsStore.h"
+#include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
 #include "simulated/SimulatedDevices.h"
 #include "upload/DestinationRegistry.h"
@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QSysInfo>
 #include <QTimer>
-
 
 namespace {
 
@@ -82,10 +81,10 @@ void QuorvexApp::startUp()
 
     const LogLevel level = storedLogLevel();
     Log::shared().setMinimumLevel(level);
-    Log::shared().setSinks({std::make_shared<ConsoleLogSink>(),
-        std::make_shared<OSLogSink>(QString::fromLatin1(Paths::kApplicationId)),
-        std::make_shared<RotatingFileLogSink>(Log::defaultLogsFolder(), RotatingFileLogSink::kDefaultMaxFileSize,
-            RotatingFileLogSink::kDefaultMaxFiles)});
+    Log::shared().setSinks(
+        {std::make_shared<ConsoleLogSink>(), std::make_shared<OSLogSink>(QString::fromLatin1(Paths::kApplicationId)),
+            std::make_shared<RotatingFileLogSink>(Log::defaultLogsFolder(), RotatingFileLogSink::kDefaultMaxFileSize,
+                RotatingFileLogSink::kDefaultMaxFiles)});
 
     const QString rule(72, QChar(0x2550));
     const QString edge = QString(3, QChar(0x2550));
@@ -101,6 +100,7 @@ void QuorvexApp::startUp()
 void QuorvexApp::registerSimulatedDevices()
 {
     DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
+    SimulatedDevices::registerVideoCameraFromEnvironment();
 }
 
 void QuorvexApp::cleanupOldCache()
@@ -186,9 +186,8 @@ void QuorvexApp::openURLs(const QStringList& urls)
         const QString scheme = url.section(QLatin1Char(':'), 0, 0);
         StandardOutput::printLine(QStringLiteral("[DeepLink] Received URL: %1:<redacted>").arg(scheme));
         if (auto credentials = LoginQRParser::parse(url)) {
-            QTimer::singleShot(0, &DeepLinkManager::shared(), [credentials] {
-                DeepLinkManager::shared().setPendingLogin(credentials);
-            });
+            QTimer::singleShot(0, &DeepLinkManager::shared(),
+                [credentials] { DeepLinkManager::shared().setPendingLogin(credentials); });
         }
     }
 }

@@ -7,7 +7,8 @@
 #include <memory>
 
 /// The simulated devices a user can ask for by name: "canon-eos" is the
-/// simulated EOS body. Unknown names are logged and left out.
+/// simulated EOS body, "webcam" a video camera. Unknown names are logged and
+/// left out.
 namespace SimulatedDevices {
 
 /// A monitor with the named devices plugged in; null when no name is given.
@@ -15,5 +16,11 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names);
 
 /// The devices named in QUORVEX_SIMULATED_DEVICES (a comma-separated list).
 std::shared_ptr<UsbDeviceMonitor> monitorFromEnvironment();
+
+/// Makes the simulated video camera the one to use when the system has none,
+/// if "webcam" is named; true when it did. The camera shows the QR code of
+/// QUORVEX_SIMULATED_WEBCAM_QR when that is set.
+bool registerVideoCamera(const QStringList& names);
+bool registerVideoCameraFromEnvironment();
 
 } // namespace SimulatedDevices

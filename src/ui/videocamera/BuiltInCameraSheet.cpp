@@ -1,0 +1,188 @@
+#include "ui/videocamera/BuiltInCameraSheet.h"
+
+#include "foundation/DefaultsStore.h"
+#include "ui/common/Icons.h"
+#include "ui/videocamera/BuiltInCameraView.h"
+#include "videocamera/PreviewGeometry.h"
+#include "videocamera/VideoCamera.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int switchSize = 56;
+
+} // namespace
+
+BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, DefaultsStore& defaults,
+    const QImage& landscapeOverlay, const QImage& portraitOverlay, QWidget* parent)
+    : QDialog(parent)
+    , m_camera(std::move(camera))
+    , m_defaults(defaults)
+    , m_portraitOverlay(portraitOverlay)
+    , m_view(new BuiltInCameraView(m_camera.get(), defaults, this))
+    , m_overlaySwitch(new QToolButton(this))
+    , m_thumbnail(new BurstThumbnail(this))
+    , m_closeButton(new QPushButton(this))
+{
+    setWindowTitle(QStringLiteral("Camera"));
+    setMinimumSize(640, 480);
+    resize(960, 720);
+    setStyleSheet(QStringLiteral("BuiltInCameraSheet { background: black; }"));
+
+    m_view->setOverlayVisible(m_showOverlay);
+    m_view->setupOverlay(landscapeOverlay);
+    connect(m_view, &BuiltInCameraView::photoCaptured, this, &BuiltInCameraSheet::handleCapture);
+
+    m_overlaySwitch->setAccessibleName(QStringLiteral("Overlay"));
+    m_overlaySwitch->setAutoRaise(true);
+    m_overlaySwitch->setFocusPolicy(Qt::NoFocus);
+    m_overlaySwitch->setIconSize(QSize(32, 32));
+    m_overlaySwitch->setFixedSize(switchSize, switchSize);
+    m_overlaySwitch->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,60%); border: none; "
+                                                  "border-radius: %1px; }")
+                                       .arg(switchSize / 2));
+    connect(m_overlaySwitch, &QToolButton::clicked, this, &BuiltInCameraSheet::toggleOverlay);
+
+    m_thumbnail->setFixedSize(76, 76);
+    m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_closeButton->setFlat(true);
+    m_closeButton->setAutoDefault(false);
+    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    m_closeButton->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; padding: 10px 20px; "
+                                                "background: rgba(255,255,255,25%); border: none; "
+                                                "border-radius: 16px; min-height: 12px; }"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    updateControls();
+}
+
+BuiltInCameraSheet::~BuiltInCameraSheet()
+{
+    stopCamera();
+}
+
+void BuiltInCameraSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_camera && !m_stopped)
+        m_camera->start();
+}
+
+void BuiltInCameraSheet::done(int result)
+{
+    stopCamera();
+    QDialog::done(result);
+    if (!m_closed) {
+        m_closed = true;
+        emit closed();
+    }
+}
+
+void BuiltInCameraSheet::stopCamera()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    if (m_camera)
+        m_camera->stop();
+}
+
+void BuiltInCameraSheet::handleCapture(const QImage& photo)
+{
+    emit photoCaptured(photo);
+    // Read at each photo: the setting may change while the sheet is open.
+    if (!m_defaults.boolValue(QStringLiteral("prefContinuousShot"), false)) {
+        accept();
+        return;
+    }
+    ++m_captureCount;
+    m_thumbnail->set(photo, m_captureCount);
+    updateControls();
+}
+
+void BuiltInCameraSheet::toggleOverlay()
+{
+    m_showOverlay = !m_showOverlay;
+    m_view->setOverlayVisible(m_showOverlay);
+    updateControls();
+}
+
+void BuiltInCameraSheet::updateControls()
+{
+    const bool continuous = m_defaults.boolValue(QStringLiteral("prefContinuousShot"), false);
+    m_overlaySwitch->setIcon(
+        ui::tintedIcon(ui::symbolIcon(u"viewfinder"), m_showOverlay ? QColor(Qt::yellow) : QColor(Qt::white)));
+    m_closeButton->setText(continuous && m_captureCount > 0 ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    m_closeButton->adjustSize();
+    m_thumbnail->setVisible(continuous && !m_thumbnail->photo().isNull());
+    resizeEvent(nullptr);
+}
+
+void BuiltInCameraSheet::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        QDialog::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    m_view->setGeometry(rect());
+    const QRectF r = PreviewGeometry::estimatedVideoRect(QSizeF(w, h));
+    if (w > h) {
+        const int column = int(std::max(r.left(), 60.0));
+        m_overlaySwitch->move(std::max(8, column - 8 - switchSize), 8);
+    } else {
+        const int row = int(std::max(r.top(), 60.0));
+        m_overlaySwitch->move(8, std::max(0, row - switchSize));
+    }
+    m_closeButton->move(w - 20 - m_closeButton->width(), h - 30 - m_closeButton->height());
+    m_thumbnail->move(20, h - 30 - m_thumbnail->height());
+    m_overlaySwitch->raise();
+    m_thumbnail->raise();
+    m_closeButton->raise();
+}
+
+void BurstThumbnail::set(const QImage& photo, int count)
+{
+    m_photo = photo.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_count = count;
+    update();
+}
+
+void BurstThumbnail::paintEvent(QPaintEvent*)
+{
+    if (m_photo.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // 64 x 64 at the bottom-left; the badge pokes 6 px out at the top-right.
+    const QRectF frame(0, 12, 64, 64);
+    const QSizeF fitted = QSizeF(m_photo.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    const QRectF image(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
+        fitted.width(), fitted.height());
+    QPainterPath rounded;
+    rounded.addRoundedRect(image, 8, 8);
+    p.save();
+    p.setClipPath(rounded);
+    p.drawImage(image, m_photo);
+    p.restore();
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRoundedRect(image.adjusted(1, 1, -1, -1), 7, 7);
+
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    p.setFont(font);
+    const QString text = QString::number(m_count);
+    const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+    const QRectF badge(
+        image.right() + 6 - textSize.width() - 10, image.top() - 6, textSize.width() + 10, textSize.height() + 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 40, 40));
+    p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, text);
+}

@@ -1,0 +1,102 @@
+#include "videocamera/QtVideoCamera.h"
+
+#include <QCamera>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+QtVideoCamera::QtVideoCamera(QObject* parent)
+    : VideoCamera(parent)
+    , m_device(QMediaDevices::defaultVideoInput())
+{
+    if (m_device.isNull())
+        return;
+    m_camera = std::make_unique<QCamera>(m_device);
+    m_session = std::make_unique<QMediaCaptureSession>();
+    m_capture = std::make_unique<QImageCapture>();
+    m_sink = std::make_unique<QVideoSink>();
+    m_session->setCamera(m_camera.get());
+    m_session->setImageCapture(m_capture.get());
+    m_session->setVideoSink(m_sink.get());
+    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (frame.isValid())
+            emit frameArrived(frame.toImage());
+    });
+    connect(m_capture.get(), &QImageCapture::imageCaptured, this,
+        [this](int, const QImage& image) { emit photoTaken(image); });
+    connect(m_camera.get(), &QCamera::activeChanged, this, &VideoCamera::runningChanged);
+}
+
+QtVideoCamera::~QtVideoCamera()
+{
+    if (m_camera)
+        m_camera->stop();
+}
+
+QString QtVideoCamera::name() const
+{
+    return m_device.description();
+}
+
+bool QtVideoCamera::isAvailable() const
+{
+    return !m_device.isNull();
+}
+
+QList<VideoCameraFormat> QtVideoCamera::formats() const
+{
+    QList<VideoCameraFormat> out;
+    const QList<QSize> photos = m_device.photoResolutions();
+    for (const QCameraFormat& format : m_device.videoFormats())
+        out << VideoCameraFormat{format.resolution(), photos};
+    return out;
+}
+
+int QtVideoCamera::activeFormat() const
+{
+    if (!m_camera)
+        return -1;
+    const QList<QCameraFormat> all = m_device.videoFormats();
+    const QCameraFormat active = m_camera->cameraFormat();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i] == active)
+            return i;
+    }
+    // No format chosen: the backend's pick is the largest.
+    int best = all.isEmpty() ? -1 : 0;
+    for (int i = 1; i < all.size(); ++i) {
+        const QSize a = all[i].resolution();
+        const QSize b = all[best].resolution();
+        if (qint64(a.width()) * a.height() > qint64(b.width()) * b.height())
+            best = i;
+    }
+    return best;
+}
+
+void QtVideoCamera::start()
+{
+    if (m_camera && !m_camera->isActive())
+        m_camera->start();
+}
+
+void QtVideoCamera::stop()
+{
+    if (m_camera)
+        m_camera->stop();
+}
+
+bool QtVideoCamera::isRunning() const
+{
+    return m_camera && m_camera->isActive();
+}
+
+void QtVideoCamera::takePhoto(QSize size)
+{
+    if (!m_capture)
+        return;
+    if (size.isValid())
+        m_capture->setResolution(size);
+    m_capture->capture();
+}

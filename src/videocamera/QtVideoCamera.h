@@ -1,0 +1,36 @@
+#pragma once
+
+#include "videocamera/VideoCamera.h"
+
+#include <QCameraDevice>
+
+#include <memory>
+
+class QCamera;
+class QImageCapture;
+class QMediaCaptureSession;
+class QVideoSink;
+
+/// The system's default video input through Qt Multimedia.
+class QtVideoCamera final : public VideoCamera {
+    Q_OBJECT
+public:
+    explicit QtVideoCamera(QObject* parent = nullptr);
+    ~QtVideoCamera() override;
+
+    QString name() const override;
+    bool isAvailable() const override;
+    QList<VideoCameraFormat> formats() const override;
+    int activeFormat() const override;
+    void start() override;
+    void stop() override;
+    bool isRunning() const override;
+    void takePhoto(QSize size) override;
+
+private:
+    QCameraDevice m_device;
+    std::unique_ptr<QCamera> m_camera;
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    std::unique_ptr<QImageCapture> m_capture;
+    std::unique_ptr<QVideoSink> m_sink;
+};

@@ -1,0 +1,159 @@
+#include "ui/videocamera/QRScannerSheet.h"
+#include "simulated/SimulatedVideoCamera.h"
+#include "support/QREncode.h"
+#include "support/TestSupport.h"
+#include "ui/videocamera/VideoCameraSheets.h"
+#include "ui/videocamera/VideoPreview.h"
+#include "videocamera/QRScanner.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using testsupport::qrencode;
+using testsupport::waitUntil;
+using namespace videocameratest;
+
+namespace {
+
+class QRScannerSheetTest : public testing::Test {
+protected:
+    SimulatedVideoCamera* camera = nullptr;
+    std::unique_ptr<QRScannerSheet> sheet;
+    std::unique_ptr<QSignalSpy> scanned;
+    std::unique_ptr<QSignalSpy> closed;
+    QRScannerSheet::Answer pending;
+
+    /// `answer` none: the answer is held back in `pending`.
+    void open(std::optional<CameraPermission::Result> answer)
+    {
+        auto owned = std::make_unique<SimulatedVideoCamera>();
+        camera = owned.get();
+        sheet = std::make_unique<QRScannerSheet>(
+            std::move(owned), nullptr, [this, answer](QObject*, QRScannerSheet::Answer reply) {
+                if (answer)
+                    reply(*answer);
+                else
+                    pending = std::move(reply);
+            });
+        scanned = std::make_unique<QSignalSpy>(sheet.get(), &QRScannerSheet::codeScanned);
+        closed = std::make_unique<QSignalSpy>(sheet.get(), &QRScannerSheet::closed);
+        sheet->show();
+    }
+};
+
+TEST_F(QRScannerSheetTest, ReportsOneCodeThenCloses)
+{
+    open(CameraPermission::Result::granted);
+    EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
+    ASSERT_TRUE(waitUntil([&] { return sheet->scanner()->examinedFrames() >= 2; }));
+    EXPECT_EQ(scanned->count(), 0);
+    camera->showCode(qrencode("QUASKEN:acme:0042"), 12, 0.05);
+    ASSERT_TRUE(waitUntil([&] { return scanned->count() >= 1; }));
+    EXPECT_EQ(scanned->first().first().toString(), QStringLiteral("QUASKEN:acme:0042"));
+    EXPECT_EQ(sheet->beeps(), 1);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(closed->count(), 1);
+    EXPECT_EQ(camera->stopCount(), 1);
+    // Frames still in flight find the latch set.
+    QTest::qWait(100);
+    EXPECT_EQ(scanned->count(), 1);
+    EXPECT_EQ(sheet->beeps(), 1);
+}
+
+TEST_F(QRScannerSheetTest, TheCodesTextIsCleanedBeforeItIsHandedOn)
+{
+    open(CameraPermission::Result::granted);
+    camera->showCode(qrencode("BASE\x1b]0;pwned\x07-42\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return scanned->count() >= 1; }));
+    EXPECT_EQ(scanned->first().first().toString(), QStringLiteral("BASE]0;pwned-42"));
+}
+
+TEST_F(QRScannerSheetTest, ScreenshotWhileScanning)
+{
+    open(CameraPermission::Result::granted);
+    sheet->resize(720, 480);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
+    screenshot(*sheet, QStringLiteral("qr-scanner"));
+}
+
+TEST_F(QRScannerSheetTest, RefusedAccessShowsThePanel)
+{
+    for (const auto result : {CameraPermission::Result::denied, CameraPermission::Result::restricted}) {
+        open(result);
+        EXPECT_EQ(sheet->content(), QRScannerSheet::Content::permissionPanel);
+        EXPECT_EQ(camera->startCount(), 0);
+        EXPECT_FALSE(sheet->helpText()->isVisible());
+        sheet->openSettingsButton()->click();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->helpText()->isVisible());
+        EXPECT_TRUE(sheet->helpText()->text().contains(QStringLiteral("video")));
+        screenshot(*sheet, QStringLiteral("qr-scanner-permission"));
+        sheet->cancelButton()->click();
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(closed->count(), 1);
+        EXPECT_EQ(scanned->count(), 0);
+        EXPECT_EQ(camera->stopCount(), 1);
+    }
+}
+
+TEST_F(QRScannerSheetTest, BlackUntilTheAnswerComes)
+{
+    open(std::nullopt);
+    EXPECT_EQ(sheet->content(), QRScannerSheet::Content::waiting);
+    EXPECT_GE(sheet->width(), 400);
+    EXPECT_GE(sheet->height(), 350);
+    const QImage shot = sheet->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(Qt::black));
+    pending(CameraPermission::Result::granted);
+    EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
+    EXPECT_EQ(camera->startCount(), 1);
+}
+
+TEST_F(QRScannerSheetTest, AnAnswerAfterTheSheetClosedStartsNothing)
+{
+    open(std::nullopt);
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed->count(), 1);
+    EXPECT_EQ(camera->stopCount(), 1);
+    pending(CameraPermission::Result::granted);
+    QTest::qWait(50);
+    EXPECT_EQ(camera->startCount(), 0);
+    EXPECT_FALSE(camera->isRunning());
+    EXPECT_EQ(camera->stopCount(), 1);
+    // And after the sheet is gone altogether.
+    open(std::nullopt);
+    sheet.reset();
+    pending(CameraPermission::Result::granted);
+}
+
+TEST_F(QRScannerSheetTest, TheCloseButtonAndEscapeCallNothing)
+{
+    for (const bool escape : {false, true}) {
+        open(CameraPermission::Result::granted);
+        ASSERT_TRUE(waitUntil([&] { return camera->isRunning(); }));
+        if (escape)
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        else
+            sheet->closeButton()->click();
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(scanned->count(), 0);
+        EXPECT_EQ(closed->count(), 1);
+        EXPECT_EQ(camera->stopCount(), 1);
+        EXPECT_FALSE(camera->isRunning());
+    }
+}
+
+TEST_F(QRScannerSheetTest, OverlayFollowsTheShape)
+{
+    open(CameraPermission::Result::granted);
+    sheet->resize(500, 500);
+    EXPECT_EQ(sheet->overlayName(), QStringLiteral("overlayHorizontal"));
+    sheet->resize(500, 501);
+    EXPECT_EQ(sheet->overlayName(), QStringLiteral("overlayVertical"));
+}
+
+} // namespace
