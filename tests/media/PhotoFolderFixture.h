@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace mediatest {
+
+/// Writes a JPEG of `size` (a colour gradient) whose EXIF says when it was
+/// taken and, when given, how it is turned; folders on the way are made.
+void writePhoto(const QString& path, const QSize& size, const std::optional<QDateTime>& taken, int orientation = 1);
+
+/// Sets a file's modification time.
+void setModified(const QString& path, const QDateTime& when);
+
+/// Writes `bytes` to `path`, making the folders on the way.
+void writeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace mediatest
