@@ -2,6 +2,8 @@
 
 #include "presentation/PhotoGridModel.h"
 
+#include <QCache>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -30,6 +32,7 @@ public:
     /// Width divided by height; none for square.
     std::optional<double> aspectRatio;
     ContentMode contentMode = ContentMode::fit;
+    /// Drawn over the tiles of items whose overlay value is not 0.
     Overlay overlay;
 
     /// The tile's height for a cell `width` wide.
@@ -43,4 +46,16 @@ public:
     /// Paints into a fractional rectangle (the grid's columns need not fall on whole pixels).
     void paintCell(QPainter& painter, const QRectF& cell, const QPalette& palette, const QFont& font,
         const QModelIndex& index) const;
+
+private:
+    static constexpr int kPlaceholderSize = 24;
+    QPixmap placeholder(const QColor& color, qreal ratio) const;
+    QPixmap tilePixmap(const QSize& size, qreal ratio, const QImage& image, const QColor& dimmed) const;
+
+    /// Drawn tiles by picture, size and look, up to a few hundred.
+    static constexpr qsizetype kTileCacheBytes = 24ll * 1024 * 1024;
+    mutable QCache<QString, QPixmap> m_tiles{kTileCacheBytes};
+
+    mutable QPixmap m_placeholder;
+    mutable QColor m_placeholderColor;
 };
