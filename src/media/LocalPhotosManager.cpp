@@ -4,6 +4,7 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/CoAwait.h"
+#include "media/video/VideoProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,11 @@ namespace {
 
 std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
 {
-    if (PhotoLibraryScan::kindOf(path) != LocalMediaType::image)
-        return std::nullopt; // videos keep the placeholder and their badge
+    switch (PhotoLibraryScan::kindOf(path)) {
+    case LocalMediaType::video: return VideoProbe::frame(path, maxSide);
+    case LocalMediaType::image: break;
+    default: return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "foundation/FileKinds.h"
 #include "media/exif/ExifReader.h"
+#include "media/video/VideoProbe.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -25,6 +26,13 @@ LocalPhotoItem readItem(const QFileInfo& info, LocalMediaType type)
                 size.transpose();
             item.pixelWidth = std::max(0, size.width());
             item.pixelHeight = std::max(0, size.height());
+        }
+    } else if (type == LocalMediaType::video) {
+        if (const auto video = VideoProbe::probe(item.id)) {
+            item.creationDate = video->created;
+            item.duration = video->duration;
+            item.pixelWidth = std::max(0, video->pixelSize.width());
+            item.pixelHeight = std::max(0, video->pixelSize.height());
         }
     }
     // Without a date in the file, its modification time: copies keep it

@@ -42,8 +42,9 @@ protected:
         png.fill(Qt::darkCyan);
         png.save(root + "/d.png");
         setModified(root + "/d.png", at(1, 12));
-        writeFile(root + "/clip.mp4", QByteArray(2048, '\0'));
-        setModified(root + "/clip.mp4", at(8, 18));
+        mediatest::writeVideo(root + "/clip.mp4", {64, 48}, 25, QColor(200, 40, 40), at(8, 18));
+        writeFile(root + "/broken.mov", QByteArray(2048, '\0'));
+        setModified(root + "/broken.mov", at(2, 12));
         writeFile(root + "/notes.txt", "not a photo");
         writePhoto(root + "/.hidden.jpg", {10, 10}, at(9, 9));
         defaults = std::make_unique<DefaultsStore>(home.filePath("defaults.json"));
@@ -112,10 +113,16 @@ TEST_F(PhotoLibrary, ListsPhotosAndVideosNewestFirstWithTheirFileDates)
     const QByteArray before = folderFingerprint();
     grantAndLoad();
     EXPECT_EQ(manager->authorization(), LocalPhotosManager::Authorization::authorized);
-    EXPECT_EQ(names(), (QStringList{"clip.mp4", "c.JPG", "b.jpg", "a.jpg", "trip/e.jpg", "d.png"}));
+    EXPECT_EQ(names(), (QStringList{"clip.mp4", "c.JPG", "b.jpg", "a.jpg", "trip/e.jpg", "broken.mov", "d.png"}));
 
     EXPECT_EQ(item("a.jpg").creationDate, at(6, 14));
     EXPECT_EQ(item("d.png").creationDate, at(1, 12)); // no EXIF: the file's time
+    EXPECT_EQ(item("broken.mov").creationDate, at(2, 12)); // no readable video: the file's time
+    // A video's date, length and size come from its container.
+    EXPECT_EQ(item("clip.mp4").creationDate, at(8, 18));
+    EXPECT_NEAR(item("clip.mp4").duration, 2.5, 0.11); // the muxer may leave the last frame's length out
+    EXPECT_EQ(std::pair(item("clip.mp4").pixelWidth, item("clip.mp4").pixelHeight), std::pair(64ll, 48ll));
+    EXPECT_EQ(item("broken.mov").duration, 0);
     EXPECT_EQ(item("a.jpg").mediaType, LocalMediaType::image);
     EXPECT_EQ(item("clip.mp4").mediaType, LocalMediaType::video);
     // Sizes as shown: the turned photo stands upright.
@@ -154,10 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PhotoLibraryFilters,
         // The start keeps its time of day: 14:00 on that day is before 14:30.
         FilterCase{"startAt1430", at(6, 14, 30), std::nullopt, Filter::all, {"clip.mp4", "c.JPG", "b.jpg"}},
         // The end day counts to its last second, whatever time it was given with.
-        FilterCase{"endDayAt0800", std::nullopt, at(6, 8), Filter::all, {"b.jpg", "a.jpg", "trip/e.jpg", "d.png"}},
+        FilterCase{"endDayAt0800", std::nullopt, at(6, 8), Filter::all,
+            {"b.jpg", "a.jpg", "trip/e.jpg", "broken.mov", "d.png"}},
         FilterCase{
             "photos", std::nullopt, std::nullopt, Filter::photos, {"c.JPG", "b.jpg", "a.jpg", "trip/e.jpg", "d.png"}},
-        FilterCase{"videos", std::nullopt, std::nullopt, Filter::videos, {"clip.mp4"}},
+        FilterCase{"videos", std::nullopt, std::nullopt, Filter::videos, {"clip.mp4", "broken.mov"}},
         FilterCase{"startAfterEnd", at(7, 0), at(6, 8), Filter::all, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -202,7 +210,7 @@ TEST_F(PhotoLibrary, AccessFollowsConsentAndTheFolder)
     EXPECT_FALSE(manager->isLoading());
 
     grantAndLoad();
-    ASSERT_EQ(manager->items().size(), 6u);
+    ASSERT_EQ(manager->items().size(), 7u);
     // Consent is remembered: a new manager has access at once.
     LocalPhotosManager again(*defaults);
     again.ensureAuthorization();
@@ -226,10 +234,18 @@ TEST_F(PhotoLibrary, ThumbnailsAreSmallAndMadeOnce)
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->size(), QSize(220, 110));
 
-    // A video keeps the placeholder; nothing is stored for it.
+    // A video's thumbnail is one of its frames; one that cannot be read keeps the placeholder.
     manager->requestThumbnailIfNeeded(item("clip.mp4"));
+    manager->requestThumbnailIfNeeded(item("broken.mov"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager->jobsInFlight() == 0; }));
-    EXPECT_FALSE(manager->thumbnail(item("clip.mp4").id));
+    const auto frame = manager->thumbnail(item("clip.mp4").id);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(220, 165));
+    const QColor middle = frame->pixelColor(110, 82);
+    EXPECT_NEAR(middle.red(), 200, 12);
+    EXPECT_NEAR(middle.green(), 40, 12);
+    EXPECT_NEAR(middle.blue(), 40, 12);
+    EXPECT_FALSE(manager->thumbnail(item("broken.mov").id));
 }
 
 TEST_F(PhotoLibrary, InspectorInformation)
@@ -246,7 +262,11 @@ TEST_F(PhotoLibrary, InspectorInformation)
     EXPECT_EQ(
         photo->extraRows, (std::vector<UnifiedPhotoInfo::Row>{{"Favorite", "No"}, {"Identifier", root + "/b.jpg"}}));
 
-    EXPECT_EQ(manager->unifiedInfo(item("clip.mp4"))->fileType, "Video");
+    const auto video = manager->unifiedInfo(item("clip.mp4"));
+    EXPECT_EQ(video->fileType, "Video");
+    ASSERT_TRUE(video->duration);
+    EXPECT_NEAR(*video->duration, 2.5, 0.11);
+    EXPECT_EQ(video->dimensions, QSize(64, 48));
     EXPECT_FALSE(manager->unifiedInfo(LocalPhotoItem{}));
     // A file gone since the scan: no name, so "Untitled".
     LocalPhotoItem gone = item("a.jpg");
