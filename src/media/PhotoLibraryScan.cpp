@@ -1,6 +1,7 @@
 #include "media/PhotoLibraryScan.h"
 
 #include "foundation/FileKinds.h"
+#include "foundation/HeifDecoder.h"
 #include "media/exif/ExifReader.h"
 #include "media/video/VideoProbe.h"
 
@@ -26,6 +27,14 @@ LocalPhotoItem readItem(const QFileInfo& info, LocalMediaType type)
                 size.transpose();
             item.pixelWidth = std::max(0, size.width());
             item.pixelHeight = std::max(0, size.height());
+        }
+        // exiv2 may report a tile's size for HEIF; libheif knows the whole picture's.
+        const QString extension = FileKinds::pathExtension(item.id);
+        if (extension == u"heic" || extension == u"heif") {
+            if (const auto size = HeifDecoder::imageSize(item.id)) {
+                item.pixelWidth = size->width();
+                item.pixelHeight = size->height();
+            }
         }
     } else if (type == LocalMediaType::video) {
         if (const auto video = VideoProbe::probe(item.id)) {

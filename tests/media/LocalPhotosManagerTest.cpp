@@ -274,6 +274,19 @@ TEST_F(PhotoLibrary, InspectorInformation)
     EXPECT_EQ(manager->unifiedInfo(gone)->title, "Untitled");
 }
 
+TEST_F(PhotoLibrary, HeicPhotosHaveTheirSizeAndAThumbnail)
+{
+    writeFile(root + "/quadrants.heic", testsupport::readFixture(QStringLiteral("images/quadrants.heic")));
+    grantAndLoad();
+    const auto& photo = item("quadrants.heic");
+    EXPECT_EQ(photo.mediaType, LocalMediaType::image);
+    EXPECT_EQ(std::pair(photo.pixelWidth, photo.pixelHeight), std::pair(64ll, 48ll));
+    manager->requestThumbnailIfNeeded(photo);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->jobsInFlight() == 0; }));
+    ASSERT_TRUE(manager->thumbnail(photo.id));
+    EXPECT_EQ(manager->thumbnail(photo.id)->size(), QSize(220, 165));
+}
+
 TEST(MediaFilter, RawValues)
 {
     EXPECT_EQ(LocalPhotosManager::toRaw(Filter::all), "All");

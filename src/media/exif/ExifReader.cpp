@@ -8,11 +8,14 @@ namespace ExifReader {
 
 namespace {
 
-void quietExiv2()
+void setUpExiv2()
 {
     // exiv2 prints warnings about odd files to stderr; a scan of thousands would flood it.
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::enableBMFF(true); // HEIC/HEIF; off unless asked for
+    });
 }
 
 std::optional<QString> textOf(const Exiv2::ExifData& exif, const char* key)
@@ -35,7 +38,7 @@ std::optional<QDateTime> parseDate(const QString& text)
 
 std::optional<Metadata> read(const QString& path)
 {
-    quietExiv2();
+    setUpExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());
         if (!image.get())
