@@ -25,7 +25,22 @@ void ThumbnailStore::request(const QString& key)
     if (key.isEmpty() || m_cache.contains(key) || m_underWay.contains(key))
         return;
     m_underWay.insert(key);
-    m_scope.spawn(make(key));
+    m_waiting.push_back(key);
+    if (int(m_waiting.size()) > kMaxWaiting) {
+        m_underWay.remove(m_waiting.front());
+        m_waiting.pop_front();
+    }
+    startWaiting();
+}
+
+void ThumbnailStore::startWaiting()
+{
+    while (m_running < kConcurrent && !m_waiting.empty()) {
+        QString key = std::move(m_waiting.back());
+        m_waiting.pop_back();
+        ++m_running;
+        m_scope.spawn(make(std::move(key)));
+    }
 }
 
 void ThumbnailStore::clear()
@@ -43,6 +58,8 @@ Co::Task<> ThumbnailStore::make(QString key)
     };
     std::optional<QImage> image = co_await Co::runOn(m_queue, this, job);
     m_underWay.remove(key);
+    --m_running;
+    startWaiting();
     if (!image)
         co_return;
     // A picture larger than the whole cache would only push everything else out.

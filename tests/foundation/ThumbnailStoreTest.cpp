@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,41 @@ TEST(ThumbnailStore, AsksOnceWhileHeldOrUnderWayAndAgainAfterAFailure)
     store.request("broken");
     ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0; }));
     EXPECT_EQ(*decoder.calls, 3);
+}
+
+TEST(ThumbnailStore, TheNewestWaitingRequestGoesNextAndTheOldestAreDropped)
+{
+    BackgroundJobs jobs(1);
+    auto order = std::make_shared<std::vector<QString>>();
+    auto lock = std::make_shared<std::mutex>();
+    ThumbnailStore::Decoder decoder = [order, lock](const QString& key, int side) {
+        {
+            const std::lock_guard hold(*lock);
+            order->push_back(key);
+        }
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        return std::optional<QImage>(image);
+    };
+    ThumbnailStore store(jobs, decoder, 8, 100'000'000);
+    const int requested = ThumbnailStore::kConcurrent + ThumbnailStore::kMaxWaiting + 5;
+    for (int n = 0; n < requested; ++n)
+        store.request(QString::number(n));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0 && store.underWay() == 0; }));
+
+    // The first ones started at once; then from the newest back; the five oldest waiting never ran.
+    std::vector<QString> expected;
+    for (int n = 0; n < ThumbnailStore::kConcurrent; ++n)
+        expected.push_back(QString::number(n));
+    for (int n = requested - 1; n >= ThumbnailStore::kConcurrent + 5; --n)
+        expected.push_back(QString::number(n));
+    EXPECT_EQ(*order, expected);
+    EXPECT_FALSE(store.thumbnail(QString::number(ThumbnailStore::kConcurrent)));
+
+    // A dropped request is made when it is asked for again.
+    store.request(QString::number(ThumbnailStore::kConcurrent));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0 && store.underWay() == 0; }));
+    EXPECT_TRUE(store.thumbnail(QString::number(ThumbnailStore::kConcurrent)));
 }
 
 TEST(ThumbnailStore, APictureLargerThanTheWholeCacheIsNotKept)
