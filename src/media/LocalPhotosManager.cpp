@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr qint64 kMaxPhotoFileBytes = 512ll * 1024 * 1024;
+
 std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
 {
     switch (PhotoLibraryScan::kindOf(path)) {
@@ -23,7 +25,8 @@ std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
     default: return std::nullopt;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A photo is read whole to be decoded; a huge file named like one is left as a placeholder.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPhotoFileBytes)
         return std::nullopt;
     return PlatformImage::thumbnail(file.readAll(), maxSide);
 }

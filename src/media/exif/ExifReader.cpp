@@ -13,6 +13,7 @@ void setUpExiv2()
     // exiv2 prints warnings about odd files to stderr; a scan of thousands would flood it.
     static std::once_flag once;
     std::call_once(once, [] {
+        Exiv2::XmpParser::initialize(); // not safe to leave to the first reads on several threads
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::enableBMFF(true); // HEIC/HEIF; off unless asked for
     });
