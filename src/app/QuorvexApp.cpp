@@ -41,7 +41,7 @@ QString paddedBannerLine(const QString& text, int width)
 QuorvexApp::QuorvexApp(QObject* parent)
     : QObject(parent)
     , m_iccCameraManager(std::make_unique<ICCCameraManager>())
-    , m_localPhotosManager(std::make_unique<LocalPhotosManager>())
+    , m_localPhotosManager(std::make_unique<LocalPhotosManager>(DefaultsStore::shared()))
     , m_uploadManager(std::make_unique<UploadManager>(DestinationRegistry::shared().primaryHTTP()))
     , m_sftpQueueManager(std::make_unique<SFTPQueueManager>(DestinationRegistry::shared().primarySFTP()))
 {

@@ -1,5 +1,7 @@
 #include "foundation/HeifDecoder.h"
 
+#include <QFile>
+
 #include <libheif/heif.h>
 
 #include <limits>
@@ -29,6 +31,24 @@ bool canDecode(const QByteArray& data)
         == heif_filetype_yes_supported;
 }
 
+std::optional<QSize> imageSize(const QString& path)
+{
+    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
+    if (heif_context_read_from_file(context.get(), name.constData(), nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
+    const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    if (size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes)
 {
     if (!canDecode(data))
@@ -36,8 +56,8 @@ std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes)
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(), static_cast<size_t>(data.size()),
-            nullptr)
+    if (heif_context_read_from_memory_without_copy(
+            context.get(), data.constData(), static_cast<size_t>(data.size()), nullptr)
             .code
         != heif_error_Ok)
         return std::nullopt;

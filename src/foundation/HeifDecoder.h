@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -14,5 +16,9 @@ bool canDecode(const QByteArray& data);
 /// The primary image, upright (the file's rotation and mirroring applied), or
 /// none when it cannot be decoded or would take more than `maxBytes` of memory.
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes);
+
+/// The primary image's size as libheif reports it, read from the file's
+/// header without decoding; none for a file libheif cannot read.
+std::optional<QSize> imageSize(const QString& path);
 
 } // namespace HeifDecoder

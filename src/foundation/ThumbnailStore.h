@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/async/CoTask.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class JobQueue;
+
+/// Thumbnails made off the GUI thread and kept in memory up to a number of
+/// bytes (the least recently used go first). A request for a thumbnail that
+/// is held or already being made starts nothing, so views may ask every time
+/// a cell comes into view. A few are made at once and the newest request
+/// waiting goes next: after a fast scroll the cells in view come first, and
+/// the oldest waiting requests are dropped (their cells ask again when they
+/// come back). GUI thread only; the decoder runs on the queue.
+class ThumbnailStore final : public QObject {
+    Q_OBJECT
+public:
+    /// Makes the thumbnail of `key` no larger than `maxSide` pixels on either
+    /// side; none when it cannot. Runs off the GUI thread: it must touch
+    /// nothing but its arguments.
+    using Decoder = std::function<std::optional<QImage>(const QString& key, int maxSide)>;
+
+    /// Thumbnails made at once.
+    static constexpr int kConcurrent = 3;
+    /// Requests kept waiting; older ones are dropped.
+    static constexpr int kMaxWaiting = 256;
+
+    ThumbnailStore(JobQueue& queue, Decoder decoder, int maxSide, qsizetype maxBytes, QObject* parent = nullptr);
+    ~ThumbnailStore() override;
+
+    /// The thumbnail at hand; a lookup.
+    std::optional<QImage> thumbnail(const QString& key) const;
+    /// Starts making it unless it is held or under way; `thumbnailReady` follows.
+    /// One that fails is not retried until it is asked for again.
+    void request(const QString& key);
+    /// Forgets every thumbnail; those under way still arrive.
+    void clear();
+
+    qsizetype cachedBytes() const { return m_cache.totalCost(); }
+    qsizetype maxBytes() const { return m_cache.maxCost(); }
+    /// Requests waiting or being made.
+    int underWay() const { return int(m_underWay.size()); }
+
+signals:
+    void thumbnailReady(const QString& key);
+
+private:
+    Co::Task<> make(QString key);
+    void startWaiting();
+
+    JobQueue& m_queue;
+    Decoder m_decoder;
+    int m_maxSide;
+    QCache<QString, QImage> m_cache;
+    QSet<QString> m_underWay;
+    std::deque<QString> m_waiting;
+    int m_running = 0;
+    Co::Scope m_scope;
+};

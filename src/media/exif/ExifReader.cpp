@@ -1,0 +1,70 @@
+#include "media/exif/ExifReader.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+
+namespace ExifReader {
+
+namespace {
+
+void setUpExiv2()
+{
+    // exiv2 prints warnings about odd files to stderr; a scan of thousands would flood it.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize(); // not safe to leave to the first reads on several threads
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::enableBMFF(true); // HEIC/HEIF; off unless asked for
+    });
+}
+
+std::optional<QString> textOf(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    if (found == exif.end())
+        return std::nullopt;
+    return QString::fromStdString(found->toString()).trimmed();
+}
+
+} // namespace
+
+std::optional<QDateTime> parseDate(const QString& text)
+{
+    const QDateTime date = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<Metadata> read(const QString& path)
+{
+    setUpExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(path.toStdString());
+        if (!image.get())
+            return std::nullopt;
+        image->readMetadata();
+        Metadata meta;
+        meta.pixelSize = QSize(image->pixelWidth(), image->pixelHeight());
+        const Exiv2::ExifData& exif = image->exifData();
+        for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+            if (const auto text = textOf(exif, key)) {
+                if (auto date = parseDate(*text)) {
+                    meta.taken = date;
+                    break;
+                }
+            }
+        }
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation != exif.end() && orientation->count() > 0) {
+            const long value = orientation->toLong();
+            meta.turned = value >= 5 && value <= 8;
+        }
+        return meta;
+    } catch (const std::exception&) {
+        return std::nullopt; // not an image exiv2 knows, or unreadable
+    }
+}
+
+} // namespace ExifReader

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+/// Where the photo grid puts its columns. Lengths are in pixels.
+namespace PhotoGridLayout {
+
+struct Columns {
+    /// How many columns; at least 1.
+    qint64 count = 1;
+    /// The width of each column.
+    double cellWidth = 0;
+    /// The columns with the gaps between them.
+    double gridWidth = 0;
+};
+
+/// As many columns of at least `minimumCellSize` as fit in `width`, sharing
+/// it; at least one.
+Columns adaptive(double width, double minimumCellSize, double cellSpacing);
+
+/// The bounded layout: the count taken from the width and the minimum, never
+/// more than there are items; cells capped at `maximumCellSize`. A width that
+/// is no finite number or a minimum plus spacing that is not positive give
+/// one column.
+Columns clamped(
+    double availableWidth, double maximumCellSize, double minimumCellSize, double cellSpacing, qint64 itemCount);
+
+} // namespace PhotoGridLayout

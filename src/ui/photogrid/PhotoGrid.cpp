@@ -1,0 +1,293 @@
+#include "ui/photogrid/PhotoGrid.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+PhotoGrid::PhotoGrid(PhotoGridModel* model, Options options, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_model(model)
+    , m_options(options)
+    , m_delegate(new PhotoGridDelegate(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(24);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_singleTapTimer.setSingleShot(true);
+    connect(&m_singleTapTimer, &QTimer::timeout, this, &PhotoGrid::runSingleTap);
+    setOptions(options);
+    if (m_model) {
+        connect(m_model, &QAbstractItemModel::modelReset, this, &PhotoGrid::relayout);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &PhotoGrid::relayout);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &PhotoGrid::relayout);
+        connect(
+            m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+                const QRectF changed = cellRect(first.row()).united(cellRect(last.row()));
+                if (changed.intersects(QRectF(viewport()->rect())))
+                    viewport()->update(changed.toAlignedRect());
+            });
+    }
+}
+
+PhotoGrid::~PhotoGrid() = default;
+
+void PhotoGrid::setOptions(const Options& options)
+{
+    m_options = options;
+    m_delegate->cornerRadius = options.cornerRadius;
+    m_delegate->aspectRatio = options.aspectRatio;
+    m_delegate->contentMode = options.cellContentMode;
+    relayout();
+}
+
+void PhotoGrid::setOnTap(Action action)
+{
+    m_onTap = std::move(action);
+}
+
+void PhotoGrid::setOnDoubleTap(Action action)
+{
+    m_onDoubleTap = std::move(action);
+}
+
+void PhotoGrid::setCellOverlay(PhotoGridDelegate::Overlay overlay)
+{
+    m_delegate->overlay = std::move(overlay);
+    viewport()->update();
+}
+
+void PhotoGrid::setScrollToTopTrigger(qint64 value)
+{
+    if (value == m_trigger)
+        return;
+    m_trigger = value;
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (!m_scrollAnimation) {
+        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+        m_scrollAnimation->setDuration(kScrollToTopMs);
+        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(bar->minimum()); // the first row's top edge
+    m_scrollAnimation->start();
+}
+
+PhotoGrid::Geometry PhotoGrid::geometry() const
+{
+    Geometry g;
+    const qint64 count = m_model ? m_model->rowCount() : 0;
+    const double offered = std::max(0, viewport()->width() - 2 * kPadding);
+    const auto& o = m_options;
+    g.columns = o.maximumCellSize
+        ? PhotoGridLayout::clamped(offered, *o.maximumCellSize, o.minimumCellSize, o.cellSpacing, count)
+        : PhotoGridLayout::adaptive(offered, o.minimumCellSize, o.cellSpacing);
+    g.left = kPadding + std::max(0.0, (offered - g.columns.gridWidth) / 2);
+    g.rowHeight = m_delegate->tileHeight(g.columns.cellWidth);
+    if (m_model && m_model->hasCaptions())
+        g.rowHeight += m_delegate->captionHeight(font());
+    g.rows = (count + g.columns.count - 1) / g.columns.count;
+    g.contentHeight
+        = 2.0 * kPadding + double(g.rows) * g.rowHeight + double(std::max<qint64>(g.rows - 1, 0)) * o.cellSpacing;
+    return g;
+}
+
+PhotoGridLayout::Columns PhotoGrid::columns() const
+{
+    return geometry().columns;
+}
+
+QRectF PhotoGrid::cellRect(int row) const
+{
+    const Geometry g = geometry();
+    const qint64 r = row / g.columns.count;
+    const qint64 c = row % g.columns.count;
+    const double x = g.left + double(c) * (g.columns.cellWidth + m_options.cellSpacing);
+    const double y = kPadding + double(r) * (g.rowHeight + m_options.cellSpacing) - verticalScrollBar()->value();
+    return {x, y, g.columns.cellWidth, g.rowHeight};
+}
+
+std::optional<int> PhotoGrid::rowAt(const QPoint& position) const
+{
+    if (!m_model)
+        return std::nullopt;
+    const Geometry g = geometry();
+    const double pitchX = g.columns.cellWidth + m_options.cellSpacing;
+    const double pitchY = g.rowHeight + m_options.cellSpacing;
+    if (pitchX <= 0 || pitchY <= 0)
+        return std::nullopt;
+    const double x = position.x() - g.left;
+    const double y = position.y() + verticalScrollBar()->value() - kPadding;
+    if (x < 0 || y < 0)
+        return std::nullopt;
+    const auto c = qint64(x / pitchX);
+    const auto r = qint64(y / pitchY);
+    // The gaps between cells belong to no cell.
+    if (c >= g.columns.count || x - double(c) * pitchX > g.columns.cellWidth || y - double(r) * pitchY > g.rowHeight)
+        return std::nullopt;
+    const qint64 row = r * g.columns.count + c;
+    if (row >= m_model->rowCount())
+        return std::nullopt;
+    return int(row);
+}
+
+std::optional<std::pair<int, int>> PhotoGrid::visibleRows() const
+{
+    if (!m_model || m_model->rowCount() == 0 || !isVisible())
+        return std::nullopt;
+    const Geometry g = geometry();
+    const double pitchY = g.rowHeight + m_options.cellSpacing;
+    if (pitchY <= 0)
+        return std::nullopt;
+    const double top = verticalScrollBar()->value() - kPadding;
+    const double bottom = top + viewport()->height();
+    const qint64 firstRow = std::max<qint64>(0, qint64(std::floor(top / pitchY)));
+    // A row whose top lies below the bottom edge is out of view; so is the gap after a row.
+    qint64 lastRow = qint64(std::ceil(bottom / pitchY)) - 1;
+    lastRow = std::min(lastRow, g.rows - 1);
+    qint64 first = firstRow;
+    if (top - double(firstRow) * pitchY >= g.rowHeight)
+        ++first; // only the gap of that row shows
+    if (first > lastRow)
+        return std::nullopt;
+    const qint64 firstItem = first * g.columns.count;
+    const qint64 lastItem = std::min<qint64>((lastRow + 1) * g.columns.count, m_model->rowCount()) - 1;
+    if (firstItem > lastItem)
+        return std::nullopt;
+    return std::pair{int(firstItem), int(lastItem)};
+}
+
+QSize PhotoGrid::sizeHint() const
+{
+    return {600, 480};
+}
+
+void PhotoGrid::relayout()
+{
+    const Geometry g = geometry();
+    QScrollBar* bar = verticalScrollBar();
+    const int page = viewport()->height();
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, int(std::ceil(g.contentHeight)) - page));
+    viewport()->update();
+    updateVisibleCells();
+}
+
+void PhotoGrid::updateVisibleCells()
+{
+    QSet<QString> shown;
+    if (const auto rows = visibleRows()) {
+        shown.reserve(rows->second - rows->first + 1);
+        for (int row = rows->first; row <= rows->second; ++row) {
+            const QString& id = m_model->item(row).id;
+            shown.insert(id);
+            if (!m_shownIds.contains(id))
+                m_model->requestThumbnail(row);
+        }
+    }
+    m_shownIds = std::move(shown);
+}
+
+void PhotoGrid::paintEvent(QPaintEvent* event)
+{
+    if (!m_model)
+        return;
+    QPainter painter(viewport());
+    const auto rows = visibleRows();
+    if (!rows)
+        return;
+    const QRectF dirty(event->rect());
+    for (int row = rows->first; row <= rows->second; ++row) {
+        const QRectF cell = cellRect(row);
+        if (cell.intersects(dirty))
+            m_delegate->paintCell(painter, cell, palette(), font(), m_model->index(row));
+    }
+}
+
+void PhotoGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PhotoGrid::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    updateVisibleCells();
+}
+
+void PhotoGrid::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    relayout();
+}
+
+void PhotoGrid::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    m_shownIds.clear(); // shown again, the cells ask again
+}
+
+std::optional<int> PhotoGrid::takeClick(QMouseEvent* event) const
+{
+    // Without actions, and off the cells, clicks go on to whatever lies around the grid.
+    const auto row
+        = takesClicks() && event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : std::nullopt;
+    event->setAccepted(row.has_value());
+    return row;
+}
+
+void PhotoGrid::mousePressEvent(QMouseEvent* event)
+{
+    takeClick(event);
+}
+
+void PhotoGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    const auto row = takeClick(event);
+    if (!row)
+        return;
+    if (m_inDoubleClick) {
+        m_inDoubleClick = false; // the release that ends a double click
+        return;
+    }
+    const PhotoGridItem& item = m_model->item(*row);
+    if (!m_onDoubleTap) {
+        m_onTap(item);
+        return;
+    }
+    // Wait whether a second click makes it a double click; without a single
+    // action the click is still taken and goes no further.
+    m_pendingTapId = item.id;
+    m_singleTapTimer.start(QApplication::doubleClickInterval());
+}
+
+void PhotoGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const auto row = takeClick(event);
+    if (!row)
+        return;
+    if (!m_onDoubleTap)
+        return; // with a single action only, the release that follows is one more single click
+    m_singleTapTimer.stop();
+    m_pendingTapId.reset();
+    m_inDoubleClick = true;
+    m_onDoubleTap(m_model->item(*row));
+}
+
+void PhotoGrid::runSingleTap()
+{
+    const auto id = std::exchange(m_pendingTapId, std::nullopt);
+    if (!id || !m_onTap || !m_model)
+        return;
+    if (const auto row = m_model->rowOf(*id))
+        m_onTap(m_model->item(*row));
+}

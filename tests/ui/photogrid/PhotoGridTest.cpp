@@ -1,0 +1,230 @@
+#include "ui/photogrid/PhotoGrid.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+/// An owner of a grid: numbered items, and a record of what the grid asked for.
+struct Owner {
+    std::map<QString, int> requests;
+    PhotoGridModel model{
+        [](const QString&) { return std::optional<QImage>(); }, [this](const QString& id) { ++requests[id]; }};
+
+    explicit Owner(int count)
+    {
+        std::vector<PhotoGridItem> items;
+        for (int n = 0; n < count; ++n)
+            items.push_back({QStringLiteral("item-%1").arg(n), std::nullopt, 0});
+        model.setItems(std::move(items));
+    }
+};
+
+/// Takes the mouse events that the grid passes on.
+class Surround final : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { }
+};
+
+std::unique_ptr<PhotoGrid> shownGrid(PhotoGridModel& model, QWidget* parent = nullptr)
+{
+    auto grid = std::make_unique<PhotoGrid>(&model, PhotoGrid::Options(), parent);
+    grid->resize(600, 400);
+    grid->show();
+    return grid;
+}
+
+// The rows whose cells lie in the viewport, worked out cell by cell.
+std::set<QString> cellsInView(const PhotoGrid& grid, const PhotoGridModel& model)
+{
+    std::set<QString> ids;
+    const QRectF view(grid.viewport()->rect());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (grid.cellRect(row).intersects(view))
+            ids.insert(model.item(row).id);
+    }
+    return ids;
+}
+
+std::set<QString> requested(const Owner& owner)
+{
+    std::set<QString> ids;
+    for (const auto& [id, count] : owner.requests)
+        ids.insert(id);
+    return ids;
+}
+
+TEST(PhotoGrid, OnlyCellsInViewAskForThumbnailsAndAskAgainWhenTheyComeBack)
+{
+    Owner owner(10000);
+    auto grid = shownGrid(owner.model);
+
+    const auto first = cellsInView(*grid, owner.model);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.size(), 40u);
+    EXPECT_EQ(requested(owner), first);
+    for (const auto& id : first)
+        EXPECT_EQ(owner.requests[id], 1) << id.toStdString();
+
+    // Repainting asks for nothing more.
+    grid->viewport()->repaint();
+    grid->resize(600, 401);
+    EXPECT_EQ(requested(owner), first);
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+    const auto middle = cellsInView(*grid, owner.model);
+    for (const auto& id : middle)
+        EXPECT_EQ(owner.requests[id], 1) << id.toStdString();
+    EXPECT_EQ(requested(owner).size(), first.size() + middle.size());
+
+    grid->verticalScrollBar()->setValue(0);
+    for (const auto& id : first)
+        EXPECT_EQ(owner.requests[id], 2) << id.toStdString();
+}
+
+TEST(PhotoGrid, AHiddenGridAsksForNothing)
+{
+    Owner owner(50);
+    PhotoGrid grid(&owner.model);
+    grid.resize(600, 400);
+    EXPECT_TRUE(owner.requests.empty());
+}
+
+TEST(PhotoGrid, ANewTriggerScrollsToTheFirstItemAndTheSameOneDoesNot)
+{
+    Owner empty(0);
+    auto grid = shownGrid(empty.model);
+    grid->setScrollToTopTrigger(7); // nothing to scroll, but the value is remembered
+
+    std::vector<PhotoGridItem> items;
+    for (int n = 0; n < 500; ++n)
+        items.push_back({QString::number(n), std::nullopt, 0});
+    empty.model.setItems(items);
+    QCoreApplication::processEvents(); // the scroll bar takes its room
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int middle = bar->value();
+
+    grid->setScrollToTopTrigger(7);
+    QTest::qWait(PhotoGrid::kScrollToTopMs * 2);
+    EXPECT_EQ(bar->value(), middle);
+
+    grid->setScrollToTopTrigger(8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+    EXPECT_EQ(grid->rowAt(grid->cellRect(0).center().toPoint()), 0);
+    EXPECT_GE(grid->cellRect(0).top(), 0);
+}
+
+void click(QWidget* target, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &release);
+}
+
+// Press, release, then the second press as the window system reports it, and its release.
+void doubleClick(QWidget* target, QPoint at)
+{
+    click(target, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &release);
+}
+
+struct TapCase {
+    const char* name;
+    bool single;
+    bool dbl;
+    bool doubleClick;
+    int singles;
+    int doubles;
+    /// Whether the press reaches the widget around the grid.
+    bool passedOn;
+};
+
+class PhotoGridTaps : public testing::TestWithParam<TapCase> { };
+
+TEST_P(PhotoGridTaps, ResolveSingleAndDoubleClicks)
+{
+    const TapCase& c = GetParam();
+    Owner owner(20);
+    Surround surround;
+    surround.resize(600, 400);
+    auto grid = shownGrid(owner.model, &surround);
+    surround.show();
+
+    std::vector<QString> singles;
+    std::vector<QString> doubles;
+    if (c.single)
+        grid->setOnTap([&](const PhotoGridItem& item) { singles.push_back(item.id); });
+    if (c.dbl)
+        grid->setOnDoubleTap([&](const PhotoGridItem& item) { doubles.push_back(item.id); });
+
+    const QPoint third = grid->cellRect(2).center().toPoint();
+    if (c.doubleClick)
+        doubleClick(grid->viewport(), third);
+    else
+        click(grid->viewport(), third);
+
+    // With both actions a single click waits out the double-click interval first.
+    if (c.single && c.dbl && !c.doubleClick) {
+        EXPECT_TRUE(singles.empty());
+    }
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+
+    EXPECT_EQ(int(singles.size()), c.singles);
+    EXPECT_EQ(int(doubles.size()), c.doubles);
+    for (const auto& id : singles)
+        EXPECT_EQ(id, QStringLiteral("item-2"));
+    for (const auto& id : doubles)
+        EXPECT_EQ(id, QStringLiteral("item-2"));
+    EXPECT_EQ(surround.presses > 0, c.passedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhotoGridTaps,
+    testing::Values(TapCase{"bothSingleClick", true, true, false, 1, 0, false},
+        TapCase{"bothDoubleClick", true, true, true, 0, 1, false},
+        TapCase{"doubleOnlySingleClickIsTakenAndDropped", false, true, false, 0, 0, false},
+        TapCase{"doubleOnlyDoubleClick", false, true, true, 0, 1, false},
+        TapCase{"singleOnlyRunsAtOnce", true, false, false, 1, 0, false},
+        TapCase{"singleOnlyDoubleClickIsTwoSingles", true, false, true, 2, 0, false},
+        TapCase{"noActionPassesTheClickOn", false, false, false, 0, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhotoGrid, ASingleActionAloneRunsWithoutWaiting)
+{
+    Owner owner(5);
+    auto grid = shownGrid(owner.model);
+    int taps = 0;
+    grid->setOnTap([&](const PhotoGridItem&) { ++taps; });
+    click(grid->viewport(), grid->cellRect(0).center().toPoint());
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(PhotoGrid, ClicksBetweenCellsHitNoItem)
+{
+    Owner owner(5);
+    auto grid = shownGrid(owner.model);
+    const QRectF a = grid->cellRect(0);
+    const QRectF b = grid->cellRect(1);
+    const QPoint gap((a.right() + b.left()) / 2, a.center().y());
+    EXPECT_EQ(grid->rowAt(gap), std::nullopt);
+    EXPECT_EQ(grid->rowAt(b.center().toPoint()), 1);
+}
+
+} // namespace
