@@ -94,7 +94,8 @@ TEST(ContentViewTest, LoginLinkSwitchesToHomeOnChangeOnly)
     // The Home tab's login takes the credentials over and clears them.
     EXPECT_FALSE(links.pendingLogin().has_value());
     LoginScreen* login = view.homeView()->loginScreen();
-    EXPECT_EQ(login->accountField()->text(), QStringLiteral("Studio1")); // the field's filter drops the blank
+    // The field's filter drops the blank once the link has reached the login.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return login->accountField()->text() == QStringLiteral("Studio1"); }));
     EXPECT_EQ(login->locationField()->text(), QStringLiteral("LOC42"));
 
     // The same link opened again is handled again.

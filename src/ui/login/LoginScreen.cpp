@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -228,10 +230,22 @@ void LoginScreen::resizeEvent(QResizeEvent* event)
 
 void LoginScreen::refresh()
 {
-    if (m_account->text() != m_login.accountName())
-        m_account->setText(m_login.accountName());
-    if (m_location->text() != m_login.locationCode())
-        m_location->setText(m_login.locationCode());
+    // Values from elsewhere (a login link, a scanned code, the prefill) reach the
+    // login as they are; the fields' filters run on them right after.
+    bool filterLater = false;
+    for (auto [field, value] : {std::pair{m_account, m_login.accountName()}, {m_location, m_login.locationCode()}}) {
+        if (field->text() == value)
+            continue;
+        const QSignalBlocker quiet(field);
+        field->setText(value);
+        filterLater = true;
+    }
+    if (filterLater) {
+        QTimer::singleShot(0, this, [this] {
+            onAccountEdited(m_account->text());
+            onLocationEdited(m_location->text());
+        });
+    }
 
     const QString event = m_login.eventName();
     m_event->setText(QStringLiteral("[Location: ") + event + QLatin1Char(']'));

@@ -252,6 +252,23 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceAtTheLoginAndStartSteps)
     }
 }
 
+// A link's values reach the login as the link gives them; the fields' filters
+// tidy what they show afterwards.
+TEST_F(LoginScreensTest, ALinksValuesAreSentAsGivenAndFilteredAfterwards)
+{
+    flow();
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"de mo", "demo1234"});
+    ASSERT_TRUE(waitForLoginEnd());
+    ASSERT_FALSE(stub.requests().isEmpty());
+    EXPECT_EQ(
+        stub.requests().last().path, QStringLiteral("/account/authorize?photographer=de%20mo&locationid=demo1234"));
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(login.accountName(), QStringLiteral("demo"));
+    ASSERT_NE(screen().alert(), nullptr); // the service knows no "de mo"
+    screen().alert()->done(0);
+}
+
 TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
 {
     struct Case {
