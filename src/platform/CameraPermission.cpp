@@ -53,6 +53,11 @@ Result request(const QStringList& devices)
     return Result::denied;
 }
 
+bool hasVideoDevice()
+{
+    return !videoDevices().isEmpty();
+}
+
 QString deniedHelpText()
 {
     return QStringLiteral("This user may not open the video devices. Add the user to the \"video\" group "

@@ -17,6 +17,9 @@ enum class Status { notDetermined, restricted, denied, authorized };
 Status status(const QStringList& devices = {});
 Result request(const QStringList& devices = {});
 
+/// Whether the system has a video device at all (/dev/video*).
+bool hasVideoDevice();
+
 /// What to tell the operator when access is denied.
 QString deniedHelpText();
 

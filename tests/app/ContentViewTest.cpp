@@ -1,14 +1,18 @@
+#include "ui/shell/ContentView.h"
 #include "app/MainWindow.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "support/TestSupport.h"
+#include "ui/login/HomeFlowView.h"
+#include "ui/login/LoginScreen.h"
 #include "ui/shell/CameraSheet.h"
-#include "ui/shell/ContentView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -77,20 +81,30 @@ TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
 TEST(ContentViewTest, LoginLinkSwitchesToHomeOnChangeOnly)
 {
     auto& links = DeepLinkManager::shared();
-    links.setPendingLogin(std::nullopt);
-    ContentView view;
-    view.setTab(ContentView::Tab::settings);
     const LoginQRParser::Credentials credentials{"Studio 1", "LOC42"};
     links.setPendingLogin(credentials);
-    EXPECT_EQ(view.tab(), ContentView::Tab::capture);
-    EXPECT_EQ(links.pendingLogin(), credentials); // the capture workflow clears it, not this view
+    ContentView view;
+    view.setTab(ContentView::Tab::settings);
+    EXPECT_EQ(view.tab(), ContentView::Tab::settings); // pending before the view was made
+    EXPECT_EQ(links.pendingLogin(), credentials);
+    links.setPendingLogin(std::nullopt);
 
+    links.setPendingLogin(credentials);
+    EXPECT_EQ(view.tab(), ContentView::Tab::capture);
+    // The Home tab's login takes the credentials over and clears them.
+    EXPECT_FALSE(links.pendingLogin().has_value());
+    LoginScreen* login = view.homeView()->loginScreen();
+    // The field's filter drops the blank once the link has reached the login.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return login->accountField()->text() == QStringLiteral("Studio1"); }));
+    EXPECT_EQ(login->locationField()->text(), QStringLiteral("LOC42"));
+
+    // The same link opened again is handled again.
     view.setTab(ContentView::Tab::beta);
-    links.setPendingLogin(credentials); // an equal value is no change
-    EXPECT_EQ(view.tab(), ContentView::Tab::beta);
-    links.setPendingLogin(std::nullopt);
-    EXPECT_EQ(view.tab(), ContentView::Tab::beta);
-    links.setPendingLogin(std::nullopt);
+    links.setPendingLogin(credentials);
+    EXPECT_EQ(view.tab(), ContentView::Tab::capture);
+    EXPECT_FALSE(links.pendingLogin().has_value());
+    if (login->alert()) // "LOC42" has not the form of a location code
+        login->alert()->done(0);
 }
 
 } // namespace

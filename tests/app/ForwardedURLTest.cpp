@@ -3,7 +3,13 @@
 #include "platform/InstanceChannel.h"
 #include "service/DeepLinkManager.h"
 #include "support/TestSupport.h"
+#include "ui/login/HomeFlowView.h"
+#include "ui/login/LoginScreen.h"
+#include "ui/shell/ContentView.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
@@ -36,18 +42,26 @@ TEST(ForwardedURLTest, AForwardedLinkBringsTheMinimizedWindowToTheFront)
     DeepLinkManager::shared().setPendingLogin(std::nullopt);
 
     auto sent = QtConcurrent::run([&] {
-        return InstanceChannel::forward(dir.path(), QStringLiteral("app"),
-            {QuorvexApp::openMessage(QStringLiteral("quasken:Studio 1,LOC42"))});
+        return InstanceChannel::forward(
+            dir.path(), QStringLiteral("app"), {QuorvexApp::openMessage(QStringLiteral("quasken:Studio 1,LOC42"))});
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return sent.isFinished(); }));
     ASSERT_TRUE(sent.result());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    EXPECT_TRUE(window->isActiveWindow());
+    // The window comes to the front; the Home tab's login takes the link, and its
+    // "Login Failed" alert ("LOC42" is no location code) may stand in front of it.
+    const auto inFront = [window] {
+        QWidget* active = QApplication::activeWindow();
+        return active && (active == window || (active->parentWidget() && active->parentWidget()->window() == window));
+    };
+    EXPECT_TRUE(testsupport::waitUntil(inFront));
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(testsupport::waitUntil([] { return DeepLinkManager::shared().pendingLogin().has_value(); }));
-    EXPECT_EQ(DeepLinkManager::shared().pendingLogin()->account, QStringLiteral("Studio 1"));
-    DeepLinkManager::shared().setPendingLogin(std::nullopt);
+    LoginScreen* login = window->contentView()->homeView()->loginScreen();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return login->accountField()->text() == QStringLiteral("Studio1"); }));
+    EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
+    EXPECT_EQ(window->contentView()->tab(), ContentView::Tab::capture);
+    if (login->alert())
+        login->alert()->done(0);
 
     // Any other forwarded text neither logs in nor raises the window.
     other.activateWindow();

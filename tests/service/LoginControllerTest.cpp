@@ -9,6 +9,7 @@
 #include "service/TemplateSetStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 
@@ -52,7 +53,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QStringList kAllSixFiles {"bglandscape.jpg", "bgportrait.jpg", "info.plist", "livelandscape.png",
+const QStringList kAllSixFiles{"bglandscape.jpg", "bgportrait.jpg", "info.plist", "livelandscape.png",
     "liveportrait.png", "overlaylandscape.png", "overlayportrait.png"};
 
 ServiceStub::Set makeSet(const QString& title, const QString& priority, int revision = 1)
@@ -69,13 +70,8 @@ class LoginControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        qunsetenv(ServiceEndpoint::kEnvironmentVariable);
-        ImageResourceCache::clearAll();
-        ASSERT_TRUE(stub.isListening());
-        defaults.setValue(ServiceEndpoint::kDefaultsKey, stub.baseUrl());
+        ASSERT_TRUE(testsupport::useServiceStub(stub, defaults));
         demo = ServiceStub::demoAccount();
-        stub.setAccount(demo);
         controller.setLimits({{5s, 1 << 20}, {5s, 1 << 20}});
     }
 
@@ -95,10 +91,10 @@ protected:
     int imageRequests() const { return stub.requestCountUnder(QStringLiteral("/images/")); }
 
     QTemporaryDir dir;
-    DefaultsStore defaults {dir.filePath("defaults.json")};
-    ServiceStub stub {dir.filePath("stub")};
+    DefaultsStore defaults{dir.filePath("defaults.json")};
+    ServiceStub stub{dir.filePath("stub")};
     ServiceStub::Account demo;
-    LoginController controller {defaults};
+    LoginController controller{defaults};
 };
 
 TEST_F(LoginControllerTest, SuccessStoresTheAccountAndCachesItsSets)
@@ -131,7 +127,7 @@ TEST_F(LoginControllerTest, SuccessStoresTheAccountAndCachesItsSets)
     EXPECT_EQ(controller.lastLoginFields(), account.fields);
     EXPECT_EQ(TemplateSetStore::load(defaults), account.templateSets);
 
-    EXPECT_EQ(setFolders(), (QStringList {"template_1", "template_2"}));
+    EXPECT_EQ(setFolders(), (QStringList{"template_1", "template_2"}));
     EXPECT_EQ(files(setDir("template_1")), kAllSixFiles);
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo("template_2"), account.templateSets[1]);
     ASSERT_TRUE(controller.headerImage().has_value());
@@ -140,7 +136,7 @@ TEST_F(LoginControllerTest, SuccessStoresTheAccountAndCachesItsSets)
     EXPECT_TRUE(ImageResourceCache::findFile("pframe"));
 
     EXPECT_EQ(statuses.mid(0, 6),
-        (QStringList {"Logging in…", "Loading banner…", "Loading frame overlays…", "Loading templates…",
+        (QStringList{"Logging in…", "Loading banner…", "Loading frame overlays…", "Loading templates…",
             "Loading Summer bglandscape…", "Loading Summer bgportrait…"}));
     EXPECT_EQ(statuses.value(statuses.size() - 2), "Loading Winter liveportrait…");
     const QStringList lines = capture.lines();
@@ -195,15 +191,14 @@ TEST_F(LoginControllerTest, FailuresStoreNothing)
         {"badLocationCode", "demo", "DEMO123", {}, {}, "Invalid location code format.", 0},
         {"emptyLocationCode", "demo", "", {}, {}, "Invalid location code format.", 0},
         {"unknownAccount", "demo", "DEMO9999", {}, {}, "Invalid account or location code", 1},
-        {"status201", "demo", "DEMO1234", ServiceStub::Fault {.status = 201}, {}, "demo Demo Event", 1},
-        {"status503", "demo", "DEMO1234", ServiceStub::Fault {.status = 503}, {}, "demo Demo Event", 1},
-        {"malformedAnswer", "demo", "DEMO1234", ServiceStub::Fault {.malformed = true}, {},
+        {"status201", "demo", "DEMO1234", ServiceStub::Fault{.status = 201}, {}, "demo Demo Event", 1},
+        {"status503", "demo", "DEMO1234", ServiceStub::Fault{.status = 503}, {}, "demo Demo Event", 1},
+        {"malformedAnswer", "demo", "DEMO1234", ServiceStub::Fault{.malformed = true}, {},
             "Invalid response from server", 1},
         {"answerIsNoXml", "plain", "DEMO1234", {}, {}, "Invalid response from server", 1},
         // Qt sends the request again once when the connection closes unanswered.
-        {"droppedConnection", "demo", "DEMO1234", ServiceStub::Fault {.drop = true, .count = -1}, {}, "", -1},
-        {"tooSlow", "demo", "DEMO1234", ServiceStub::Fault {.delay = 1500ms}, {}, "no complete answer within 400 ms",
-            1},
+        {"droppedConnection", "demo", "DEMO1234", ServiceStub::Fault{.drop = true, .count = -1}, {}, "", -1},
+        {"tooSlow", "demo", "DEMO1234", ServiceStub::Fault{.delay = 1500ms}, {}, "no complete answer within 400 ms", 1},
         {"closedPort", "demo", "DEMO1234", {}, closed, "Connection refused", 0},
         {"plainHttpElsewhere", "demo", "DEMO1234", {}, "http://api.pictavo.example",
             "The service address must use https.", 0},
@@ -250,7 +245,7 @@ TEST_F(LoginControllerTest, AFailedLoginKeepsWhatTheLastOneStored)
     EXPECT_EQ(*controller.loginError(), LoginController::kInvalidResponse);
     EXPECT_EQ(controller.accountData()->event(), "Demo Event");
     EXPECT_EQ(TemplateSetStore::load(defaults), sets);
-    EXPECT_EQ(setFolders(), (QStringList {"template_1", "template_2"}));
+    EXPECT_EQ(setFolders(), (QStringList{"template_1", "template_2"}));
 }
 
 TEST_F(LoginControllerTest, ReloginKeepsUnchangedSetsAndReplacesTheOthers)
@@ -267,12 +262,12 @@ TEST_F(LoginControllerTest, ReloginKeepsUnchangedSetsAndReplacesTheOthers)
     ASSERT_TRUE(loginDemo());
     const QStringList lines = capture.lines().filter("[Templates]");
     EXPECT_EQ(lines,
-        (QStringList {"[Templates] Saved 2 sets to UserDefaults", "[Templates] Removed stale template_3 (Autumn)",
+        (QStringList{"[Templates] Saved 2 sets to UserDefaults", "[Templates] Removed stale template_3 (Autumn)",
             "[Templates] Cache hit: template_1 (Summer at the lake)",
             "[Templates] Finished " + kDash + " skipped 1/2 (unchanged)"}));
     // Banner and overlays always; only the changed set's six images.
     EXPECT_EQ(imageRequests(), 3 + 18 + 3 + 6);
-    EXPECT_EQ(setFolders(), (QStringList {"template_1", "template_2"}));
+    EXPECT_EQ(setFolders(), (QStringList{"template_1", "template_2"}));
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo("template_1")->displayTitle, "Summer at the lake");
     EXPECT_EQ(files(setDir("template_2")), kAllSixFiles);
     EXPECT_NE(readAll(setDir("template_2") + "/bglandscape.jpg"), winterBefore);
@@ -283,7 +278,7 @@ TEST_F(LoginControllerTest, ReloginKeepsUnchangedSetsAndReplacesTheOthers)
     ASSERT_TRUE(loginDemo());
     EXPECT_EQ(imageRequests(), 3 + 18 + 3 + 6 + 3 + 12);
     EXPECT_EQ(uncached.lines().filter("[Templates] Finished"),
-        QStringList {"[Templates] Finished downloading all template images (cache disabled)"});
+        QStringList{"[Templates] Finished downloading all template images (cache disabled)"});
     EXPECT_EQ(files(setDir("template_1")), kAllSixFiles);
 }
 
@@ -304,7 +299,7 @@ TEST_F(LoginControllerTest, AFailedImageIsFetchedAgainAtTheNextLogin)
     EXPECT_EQ(files(setDir("template_1")), kAllSixFiles);
     EXPECT_EQ(files(setDir("template_2")), kAllSixFiles);
     EXPECT_EQ(capture.lines().filter("[Templates] Finished"),
-        QStringList {"[Templates] Finished " + kDash + " skipped 0/2 (unchanged)"});
+        QStringList{"[Templates] Finished " + kDash + " skipped 0/2 (unchanged)"});
 
     // Complete now: the third login fetches no set image.
     const int before = imageRequests();
@@ -321,9 +316,9 @@ TEST_F(LoginControllerTest, SetsOfEqualPriorityKeepTheirOwnImages)
     demo.sets = {a, b};
     stub.setAccount(demo);
     ASSERT_TRUE(loginDemo());
-    EXPECT_EQ(setFolders(), (QStringList {"template_5", "template_5_2"}));
+    EXPECT_EQ(setFolders(), (QStringList{"template_5", "template_5_2"}));
     EXPECT_EQ(files(setDir("template_5")), kAllSixFiles);
-    EXPECT_EQ(files(setDir("template_5_2")), (QStringList {"bglandscape.jpg", "info.plist"}));
+    EXPECT_EQ(files(setDir("template_5_2")), (QStringList{"bglandscape.jpg", "info.plist"}));
     EXPECT_NE(readAll(setDir("template_5") + "/bglandscape.jpg"), readAll(setDir("template_5_2") + "/bglandscape.jpg"));
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo("template_5_2")->displayTitle, "Beta");
     EXPECT_EQ(ImageResourceCache::loadAllTemplateInfos().size(), 2);
@@ -331,7 +326,7 @@ TEST_F(LoginControllerTest, SetsOfEqualPriorityKeepTheirOwnImages)
     StdoutCapture capture;
     ASSERT_TRUE(loginDemo());
     EXPECT_EQ(capture.lines().filter("[Templates] Finished"),
-        QStringList {"[Templates] Finished " + kDash + " skipped 2/2 (unchanged)"});
+        QStringList{"[Templates] Finished " + kDash + " skipped 2/2 (unchanged)"});
 }
 
 TEST_F(LoginControllerTest, ImagesOfAPreviousAccountAreNotReused)
@@ -407,9 +402,9 @@ TEST_F(LoginControllerTest, ScannedCodes)
         const char* text;
         bool starts;
     };
-    for (const Case& c : {Case {"QUASKEN:demo,DEMO1234", true}, Case {"quasken: demo ,\tDEMO1234", true},
-             Case {"QUASKEN:demo,DEMO1234\n", false}, Case {"https://pictavo.example/?demo", false},
-             Case {" QUASKEN:demo,DEMO1234", false}}) {
+    for (const Case& c : {Case{"QUASKEN:demo,DEMO1234", true}, Case{"quasken: demo ,\tDEMO1234", true},
+             Case{"QUASKEN:demo,DEMO1234\n", false}, Case{"https://pictavo.example/?demo", false},
+             Case{" QUASKEN:demo,DEMO1234", false}}) {
         SCOPED_TRACE(c.text);
         LoginController login(defaults);
         login.setAccountName("typed");
@@ -448,7 +443,7 @@ TEST_F(LoginControllerTest, DeepLinksFillTheFieldsAndLogInAtTheLoginStep)
     EXPECT_EQ(asked, 1);
 
     atLoginStep = true;
-    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials {"demo", "DEMO1234"});
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"demo", "DEMO1234"});
     EXPECT_TRUE(controller.isLoggingIn());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !controller.isLoggingIn(); }, 30s));
     EXPECT_FALSE(controller.loginError().has_value());

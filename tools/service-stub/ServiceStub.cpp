@@ -303,7 +303,7 @@ ServiceStub::Answer ServiceStub::image(const QString& path) const
     const QString file = path.section(QLatin1Char('/'), -1);
     const QString key = file.section(QLatin1Char('.'), 0, 0);
     const QString extension = file.section(QLatin1Char('.'), 1);
-    static const QStringList known {"bglandscape", "bgportrait", "overlaylandscape", "overlayportrait", "livelandscape",
+    static const QStringList known{"bglandscape", "bgportrait", "overlaylandscape", "overlayportrait", "livelandscape",
         "liveportrait", "header", "frame", "pframe"};
     if (!known.contains(key) || (extension != QLatin1String("png") && extension != QLatin1String("jpg")))
         return {404, "<error><msg>No such image</msg></error>", "text/xml"};
@@ -391,6 +391,8 @@ bool ServiceStub::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     Answer answer = answerFor(request);
     if (fault && fault->status != 0)
         answer.status = fault->status;
+    if (fault && !fault->body.isEmpty())
+        answer.body = fault->body;
     if (fault && fault->malformed)
         answer.body = answer.mimeType.startsWith("image/") ? QByteArray("this is no image\n")
                                                            : answer.body.left(answer.body.size() / 2);

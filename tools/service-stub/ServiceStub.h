@@ -36,7 +36,7 @@ public:
         QString title;
         QString priority; // as the answer writes it
         /// Image keys the set names; the stub serves every one of them.
-        QStringList keys {
+        QStringList keys{
             "bglandscape", "bgportrait", "overlaylandscape", "overlayportrait", "livelandscape", "liveportrait"};
         /// Part of each image URL: a new revision gives the set new addresses.
         int revision = 1;
@@ -58,9 +58,10 @@ public:
 
     struct Fault {
         int status = 0; // 0: the normal status
-        std::chrono::milliseconds delay {0};
+        std::chrono::milliseconds delay{0};
         bool drop = false; // close the connection without an answer
         bool malformed = false; // a broken body in place of the real one
+        QByteArray body{}; // answered in place of the real one when not empty (an error page)
         int count = 1; // requests it applies to; negative: all
     };
 

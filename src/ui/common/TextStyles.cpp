@@ -7,6 +7,7 @@ QFont textStyleFont(const QFont& body, TextStyle style)
     double points = 13;
     bool bold = false;
     switch (style) {
+    case TextStyle::title2: points = 17; break;
     case TextStyle::headline: bold = true; break;
     case TextStyle::subheadline: points = 11; break;
     case TextStyle::caption: points = 10; break;

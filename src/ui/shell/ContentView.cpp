@@ -3,15 +3,19 @@
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/StandardOutput.h"
+#include "platform/CameraPermission.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
+#include "service/LegalPageLoader.h"
+#include "service/LoginController.h"
 #include "ui/common/Icons.h"
+#include "ui/login/HomeFlowView.h"
+#include "ui/login/QRScannerGate.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
-
 
 ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     : QWidget(parent)
@@ -19,9 +23,17 @@ ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     , m_cameraContent(std::move(cameraContent))
 {
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(new PlaceholderView(QStringLiteral("Home"),
-                       QStringLiteral("The capture workflow comes here: login, session, capture and compositing.")),
-        QIcon(), QStringLiteral("Home"));
+    // Only a change fires the hand-over, not a value present when the view appears. Connected
+    // before the Home tab's login, which takes the credentials and clears them.
+    m_lastLogin = DeepLinkManager::shared().pendingLogin();
+    connect(
+        &DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this, &ContentView::onPendingLoginChanged);
+
+    // The login steps hold the tab until the capture workflow takes it over.
+    auto* login = new LoginController(this);
+    m_home = new HomeFlowView(*login, *new LegalPageLoader(this), *new QRScannerGate({}, this),
+        DeepLinkManager::shared(), {CameraPermission::hasVideoDevice()});
+    m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
                        QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
         QIcon(), QStringLiteral("Folders"));
@@ -41,11 +53,6 @@ ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
     connect(&events, &AppEvents::switchToUploadTab, this, [this] { switchToFoldersSection(QStringLiteral("Cloud")); });
     connect(&events, &AppEvents::switchToSFTPTab, this, [this] { switchToFoldersSection(QStringLiteral("SFTP")); });
     connect(&events, &AppEvents::openPTPCameraSheet, this, &ContentView::showCameraSheet);
-
-    // Only a change fires the hand-over, not a value present when the view appears.
-    m_lastLogin = DeepLinkManager::shared().pendingLogin();
-    connect(&DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this,
-        &ContentView::onPendingLoginChanged);
 }
 
 void ContentView::updateTabIcons()
@@ -81,9 +88,9 @@ void ContentView::showCameraSheet()
 {
     if (isCameraSheetShown())
         return;
-    QWidget* content = m_cameraContent ? m_cameraContent()
-                                       : new PlaceholderView(QStringLiteral("Camera"),
-                                           QStringLiteral("The tethered camera views come here."));
+    QWidget* content = m_cameraContent
+        ? m_cameraContent()
+        : new PlaceholderView(QStringLiteral("Camera"), QStringLiteral("The tethered camera views come here."));
     m_sheet = new CameraSheet(content, window());
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet->open();
@@ -98,6 +105,7 @@ void ContentView::onPendingLoginChanged()
     if (!login)
         return;
     // The login code is a credential: it never goes to the console or the journal.
-    StandardOutput::printLine(QStringLiteral("[DeepLink] ContentView onChange: <redacted>, <redacted> → switching to capture tab"));
+    StandardOutput::printLine(
+        QStringLiteral("[DeepLink] ContentView onChange: <redacted>, <redacted> → switching to capture tab"));
     setTab(Tab::capture);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class HomeFlowView;
 class QTabWidget;
 
 /// The root of the main window: the four tabs, the camera sheet, and the
@@ -26,6 +27,8 @@ public:
     Tab tab() const;
     void setTab(Tab tab);
     QTabWidget* tabWidget() const { return m_tabs; }
+    /// The Home tab's login steps.
+    HomeFlowView* homeView() const { return m_home; }
     /// The open camera sheet, or null.
     CameraSheet* cameraSheet() const { return m_sheet; }
     bool isCameraSheetShown() const;
@@ -39,6 +42,7 @@ private:
     void updateTabIcons();
 
     QTabWidget* m_tabs;
+    HomeFlowView* m_home = nullptr;
     CameraContentFactory m_cameraContent;
     QPointer<CameraSheet> m_sheet;
     std::optional<LoginQRParser::Credentials> m_lastLogin;

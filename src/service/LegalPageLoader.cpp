@@ -1,0 +1,91 @@
+#include "service/LegalPageLoader.h"
+
+#include "foundation/StandardOutput.h"
+#include "service/ServerErrorHandler.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+namespace {
+
+int userCharacters(const QString& text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (graphemes.toNextBoundary() >= 0 && graphemes.position() > 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+LegalPageLoader::LegalPageLoader(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString LegalPageLoader::failurePage(const QString& reason)
+{
+    return QStringLiteral("<html><body><p>Failed to load terms: ") + reason.toHtmlEscaped()
+        + QStringLiteral("</p></body></html>");
+}
+
+QString LegalPageLoader::decode(const QByteArray& body)
+{
+    if (auto declared = QStringConverter::encodingForHtml(body)) {
+        QStringDecoder decoder(*declared, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(body);
+        if (!decoder.hasError())
+            return text;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    return utf8.hasError() ? QString::fromLatin1(body) : text;
+}
+
+bool LegalPageLoader::load(const QString& appDataURL)
+{
+    if (appDataURL.isEmpty())
+        return false;
+    const QUrl url(appDataURL, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    if (m_isLoading)
+        return true; // the running fetch delivers the page
+    m_isLoading = true;
+    m_failed = false;
+    m_html.reset();
+    emit changed();
+    HttpDownload::start(url, m_limits)
+        .then(this, [this, url, appDataURL](const std::expected<HttpDownload::Result, QString>& answer) {
+            if (!answer) {
+                finish(std::nullopt, answer.error(), appDataURL);
+            } else if (answer->statusCode < 200 || answer->statusCode > 299) {
+                finish(std::nullopt,
+                    ServerErrorHandler::extractError(
+                        ServerErrorHandler::Response{answer->statusCode, url}, answer->body),
+                    appDataURL);
+            } else {
+                finish(decode(answer->body), {}, appDataURL);
+            }
+        });
+    return true;
+}
+
+void LegalPageLoader::finish(std::optional<QString> page, const QString& failure, const QString& source)
+{
+    if (page) {
+        StandardOutput::printLine(
+            QStringLiteral("[Legal] Loaded %1 characters from %2").arg(userCharacters(*page)).arg(source));
+        m_html = std::move(page);
+        m_failed = false;
+    } else {
+        StandardOutput::printLine(QStringLiteral("[Legal] Failed to load: ") + failure);
+        m_html = failurePage(failure);
+        m_failed = true;
+    }
+    m_isLoading = false;
+    emit changed();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class LegalPageLoader;
+class LegalWebView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+/// The terms step: the account's terms page with "Decline" and "I Agree".
+/// "I Agree" waits for a page that arrived; a failure page cannot be agreed to.
+class LegalAgreementScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LegalAgreementScreen(LegalPageLoader& loader, QWidget* parent = nullptr);
+
+    LegalWebView* pageView() const { return m_page; }
+    QPushButton* declineButton() const { return m_decline; }
+    QPushButton* agreeButton() const { return m_agree; }
+    bool showsLoading() const;
+
+signals:
+    void declined();
+    void agreed();
+
+private:
+    void refresh();
+
+    LegalPageLoader& m_loader;
+    QStackedWidget* m_area;
+    QWidget* m_loading;
+    LegalWebView* m_page;
+    QPushButton* m_decline;
+    QPushButton* m_agree;
+};

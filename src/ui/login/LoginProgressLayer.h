@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+/// How a login thumbnail is drawn: like a small print, fitted into at most
+/// 140 x 100 points (landscape, squares included) or 100 x 140 (portrait),
+/// on a white mat.
+struct ThumbnailLayout {
+    bool landscape = true;
+    QSizeF maximum;
+    double matLeftRight = 0;
+    double matTopBottom = 0;
+    /// The image's drawn size: its aspect ratio, fitted into `maximum`.
+    QSizeF imageSize;
+
+    static ThumbnailLayout forPixels(QSize pixels);
+};
+
+/// What covers the login screen while a login runs: the window dimmed and a
+/// card with a spinner, the login's status line and the image fetched last.
+class LoginProgressLayer final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginProgressLayer(QWidget* parent = nullptr);
+
+    /// An empty status reads "Logging in…".
+    void setStatus(const QString& status);
+    void setThumbnail(std::optional<QImage> image);
+
+    QString statusText() const;
+    bool showsThumbnail() const { return m_thumbnail.has_value(); }
+    /// Where the card is drawn, in this widget.
+    QRectF cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QSizeF cardSize() const;
+
+    QString m_status;
+    std::optional<QImage> m_thumbnail;
+    QTimer m_timer;
+    int m_step = 0; // the spinner's turn
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class ThemedButton;
+
+/// The capture workflow's start step: a greeting and "Start".
+class StartScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StartScreen(QWidget* parent = nullptr);
+
+    ThemedButton* startButton() const { return m_start; }
+
+signals:
+    void startRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void paintSymbol();
+
+    QLabel* m_symbol;
+    ThemedButton* m_start;
+};

@@ -1,0 +1,473 @@
+// The Home tab's login, start and terms steps against the service stand-in on
+// 127.0.0.1, with screenshots in the test's build folder ("screenshots/").
+#include "ServiceStub.h"
+#include "service/DeepLinkManager.h"
+#include "service/LegalPageLoader.h"
+#include "service/LoginController.h"
+#include "support/ServiceStubSetup.h"
+#include "support/StdoutCapture.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/common/ThemedButton.h"
+#include "ui/login/HomeFlowView.h"
+#include "ui/login/LegalAgreementScreen.h"
+#include "ui/login/LegalWebView.h"
+#include "ui/login/LoginProgressLayer.h"
+#include "ui/login/LoginScreen.h"
+#include "ui/login/QRScannerGate.h"
+#include "ui/login/StartScreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LoginScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::useServiceStub(stub, defaults));
+        login.setLimits({{5s, 1 << 20}, {5s, 1 << 20}});
+        legal.setLimits({5s, 1 << 20});
+        DeepLinkManager::shared().setPendingLogin(std::nullopt);
+    }
+
+    HomeFlowView& flow(bool cameraAvailable = true)
+    {
+        if (!m_flow) {
+            m_flow = std::make_unique<HomeFlowView>(
+                login, legal, gate, DeepLinkManager::shared(), HomeFlowView::Options{cameraAvailable});
+            m_flow->resize(700, 640);
+            m_flow->show();
+        }
+        return *m_flow;
+    }
+
+    LoginScreen& screen() { return *flow().loginScreen(); }
+
+    void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    bool waitForLoginEnd()
+    {
+        return testsupport::waitUntil([&] { return !login.isLoggingIn(); }, 30s);
+    }
+
+    bool logInAsDemo()
+    {
+        type(screen().accountField(), QStringLiteral("demo"));
+        type(screen().locationField(), QStringLiteral("demo1234"));
+        screen().loginButton()->click();
+        return waitForLoginEnd() && !login.loginError();
+    }
+
+    static void shoot(QWidget& widget, const QString& name)
+    {
+        uitest::inLightAndDark(name, [&](const QString& file) {
+            QApplication::processEvents();
+            EXPECT_TRUE(widget.grab().save(file));
+        });
+    }
+
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath("defaults.json")};
+    ServiceStub stub{dir.filePath("stub")};
+    LoginController login{defaults};
+    LegalPageLoader legal;
+    CameraPermission::Result permission = CameraPermission::Result::granted;
+    QRScannerGate gate{[this] { return permission; }};
+    std::unique_ptr<HomeFlowView> m_flow;
+};
+
+TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheStartScreen)
+{
+    HomeFlowView& home = flow();
+    ASSERT_EQ(home.step(), HomeFlowView::Step::login);
+    EXPECT_FALSE(screen().loginButton()->isEnabled());
+    EXPECT_FALSE(screen().eventLine()->isVisible()); // no login stored yet
+    shoot(home, QStringLiteral("login-empty"));
+
+    type(screen().accountField(), QStringLiteral("demo"));
+    EXPECT_FALSE(screen().loginButton()->isEnabled()); // no location code yet
+    type(screen().locationField(), QStringLiteral("demo1234"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    ASSERT_TRUE(screen().loginButton()->isEnabled());
+    QTest::keyClick(screen().locationField(), Qt::Key_Return); // Return does not log in
+    EXPECT_FALSE(login.isLoggingIn());
+
+    // A slow answer, so the progress card can be seen.
+    stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 1500ms});
+    screen().loginButton()->click();
+    ASSERT_TRUE(login.isLoggingIn());
+    EXPECT_TRUE(screen().progressLayer()->isVisible());
+    EXPECT_FALSE(screen().contentLayer()->isEnabled());
+    EXPECT_FALSE(screen().loginButton()->isEnabled());
+    EXPECT_EQ(screen().progressLayer()->statusText(), QStringLiteral("Logging in…"));
+    shoot(home, QStringLiteral("login-progress"));
+
+    ASSERT_TRUE(waitForLoginEnd());
+    EXPECT_FALSE(login.loginError().has_value());
+    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    EXPECT_FALSE(screen().progressLayer()->isVisible());
+    EXPECT_TRUE(home.startScreen()->isVisible());
+    shoot(home, QStringLiteral("start"));
+
+    // "Start" goes back to the login step, which now names the stored event.
+    home.startScreen()->startButton()->click();
+    EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+    EXPECT_TRUE(screen().eventLine()->isVisible());
+    EXPECT_EQ(screen().eventLine()->text(), QStringLiteral("[Location: Demo Event]"));
+    EXPECT_TRUE(screen().contentLayer()->isEnabled());
+    shoot(home, QStringLiteral("login-after"));
+}
+
+TEST_F(LoginScreensTest, TheFieldsAreFilteredPrefilledAndUnfocused)
+{
+    defaults.setValue(QStringLiteral("prefAccount"), QStringLiteral("studio1"));
+    defaults.setValue(QStringLiteral("prefLocationCode"), QStringLiteral("ABCD1234"));
+    login.setLocationCode(QStringLiteral("WXYZ9876")); // already typed: kept
+    flow();
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("WXYZ9876"));
+    EXPECT_FALSE(screen().accountField()->hasFocus());
+    EXPECT_FALSE(screen().locationField()->hasFocus());
+
+    const struct {
+        const char* typed;
+        const char* shown;
+    } locations[]{{"abcd-12345", "ABCD-1234"}, {"abcd12345", "ABCD1234"}, {"ab cd!12", "ABCD12"}};
+    for (const auto& c : locations) {
+        type(screen().locationField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(screen().locationField()->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(login.locationCode(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    type(screen().accountField(), QStringLiteral("stu dio-7"));
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio7"));
+    EXPECT_EQ(login.accountName(), QStringLiteral("studio7"));
+}
+
+TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
+{
+    struct Case {
+        const char* name;
+        std::optional<ServiceStub::Fault> fault;
+        QString account;
+        QString expected{}; // empty: the server's own text
+    };
+    const Case cases[]{
+        {"unknown account", std::nullopt, QStringLiteral("nobody")},
+        {"server error",
+            ServiceStub::Fault{.status = 503, .body = R"({"message": "Service <i>paused</i> for maintenance"})"},
+            QStringLiteral("demo"), QStringLiteral("Service <i>paused</i> for maintenance")},
+        {"cut answer", ServiceStub::Fault{.malformed = true}, QStringLiteral("demo"),
+            LoginController::kInvalidResponse},
+        {"dropped connection", ServiceStub::Fault{.drop = true, .count = -1}, QStringLiteral("demo")},
+    };
+    flow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault)
+            stub.injectFault(QStringLiteral("/account/authorize"), *c.fault);
+        QSignalSpy failed(&login, &LoginController::loginFailed);
+        type(screen().accountField(), c.account);
+        type(screen().locationField(), QStringLiteral("DEMO1234"));
+        screen().loginButton()->click();
+        ASSERT_TRUE(waitForLoginEnd());
+        ASSERT_EQ(failed.count(), 1);
+        const QString message = failed.first().first().toString();
+        EXPECT_FALSE(message.isEmpty());
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(message, c.expected);
+        }
+        QMessageBox* alert = screen().alert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->windowTitle(), QStringLiteral("Login Failed"));
+        EXPECT_EQ(alert->text(), message);
+        EXPECT_EQ(alert->textFormat(), Qt::PlainText); // a server's markup is shown as typed
+        EXPECT_EQ(flow().step(), HomeFlowView::Step::login);
+        EXPECT_EQ(screen().accountField()->text(), c.account);
+        EXPECT_TRUE(screen().contentLayer()->isEnabled());
+        if (c.expected.contains(QLatin1Char('<')))
+            shoot(*alert, QStringLiteral("login-failed"));
+        alert->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen().alert() == nullptr; }));
+        EXPECT_FALSE(login.loginError().has_value());
+    }
+
+    // An unreadable code: the same alert, the fields untouched, no login.
+    const int requests = stub.requestCount("/account/authorize");
+    EXPECT_FALSE(login.loginWithScannedCode(QStringLiteral("https://example.org")));
+    ASSERT_NE(screen().alert(), nullptr);
+    EXPECT_EQ(screen().alert()->text(), LoginController::kUnrecognizedCode);
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
+}
+
+TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceAtTheLoginAndStartSteps)
+{
+    const LoginQRParser::Credentials demo{QStringLiteral("demo"), QStringLiteral("DEMO1234")};
+    struct Case {
+        HomeFlowView::Step at;
+        bool logsIn;
+    };
+    const Case cases[]{{HomeFlowView::Step::login, true}, {HomeFlowView::Step::start, true},
+        {HomeFlowView::Step::legalAgreement, false}};
+    HomeFlowView& home = flow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
+        login.setAccountName(QString());
+        login.setLocationCode(QString());
+        home.setStep(c.at);
+        const int requests = stub.requestCount("/account/authorize");
+        DeepLinkManager::shared().setPendingLogin(demo);
+        EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
+        EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
+        EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+        EXPECT_EQ(login.isLoggingIn(), c.logsIn);
+        if (!c.logsIn) {
+            EXPECT_EQ(home.step(), c.at);
+            continue;
+        }
+        EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+        ASSERT_TRUE(waitForLoginEnd());
+        EXPECT_FALSE(login.loginError().has_value());
+        EXPECT_EQ(stub.requestCount("/account/authorize"), requests + 1);
+        EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    }
+}
+
+// A link's values reach the login as the link gives them; the fields' filters
+// tidy what they show afterwards.
+TEST_F(LoginScreensTest, ALinksValuesAreSentAsGivenAndFilteredAfterwards)
+{
+    flow();
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"de mo", "demo1234"});
+    ASSERT_TRUE(waitForLoginEnd());
+    ASSERT_FALSE(stub.requests().isEmpty());
+    EXPECT_EQ(
+        stub.requests().last().path, QStringLiteral("/account/authorize?photographer=de%20mo&locationid=demo1234"));
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(login.accountName(), QStringLiteral("demo"));
+    ASSERT_NE(screen().alert(), nullptr); // the service knows no "de mo"
+    screen().alert()->done(0);
+}
+
+TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
+{
+    struct Case {
+        CameraPermission::Result answer;
+        bool opensScanner;
+    };
+    const Case cases[]{{CameraPermission::Result::granted, true}, {CameraPermission::Result::denied, false},
+        {CameraPermission::Result::restricted, false}};
+    HomeFlowView& home = flow();
+    ASSERT_NE(screen().qrButton(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        permission = c.answer;
+        screen().qrButton()->click();
+        EXPECT_EQ(screen().scannerSheet(), nullptr); // only after the answer
+        EXPECT_EQ(home.cameraAccessAlert(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen().scannerSheet() || home.cameraAccessAlert(); }));
+        EXPECT_EQ(screen().scannerSheet() != nullptr, c.opensScanner);
+        EXPECT_EQ(home.cameraAccessAlert() != nullptr, !c.opensScanner);
+        QMessageBox* shown = c.opensScanner ? screen().scannerSheet() : home.cameraAccessAlert();
+        if (!c.opensScanner) {
+            EXPECT_EQ(shown->windowTitle(), QStringLiteral("Camera Access Needed"));
+        }
+        shoot(*shown, c.opensScanner ? QStringLiteral("qr-placeholder") : QStringLiteral("camera-access"));
+        shown->done(0);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen().scannerSheet() == nullptr && home.cameraAccessAlert() == nullptr; }));
+    }
+}
+
+TEST_F(LoginScreensTest, NoQRButtonWithoutACamera)
+{
+    flow(false);
+    EXPECT_EQ(screen().qrButton(), nullptr);
+}
+
+TEST(LoginThumbnailTest, FittedLikeASmallPrint)
+{
+    struct Case {
+        QSize pixels;
+        bool landscape;
+        QSizeF maximum;
+        double matLeftRight, matTopBottom;
+        QSizeF image;
+    };
+    const Case cases[]{
+        {{4000, 3000}, true, {140, 100}, 6, 10, {4000.0 / 30, 100}},
+        {{3000, 4000}, false, {100, 140}, 10, 6, {100, 4000.0 / 30}}, {{500, 500}, true, {140, 100}, 6, 10, {100, 100}},
+        {{3000, 1000}, true, {140, 100}, 6, 10, {140, 140.0 / 3}},
+        {{300, 0}, true, {140, 100}, 6, 10, {140, 140.0 / 300}}, // a height of 0 counts as 1
+    };
+    for (const Case& c : cases) {
+        const ThumbnailLayout layout = ThumbnailLayout::forPixels(c.pixels);
+        EXPECT_EQ(layout.landscape, c.landscape) << c.pixels.width() << "x" << c.pixels.height();
+        EXPECT_EQ(layout.maximum, c.maximum);
+        EXPECT_EQ(layout.matLeftRight, c.matLeftRight);
+        EXPECT_EQ(layout.matTopBottom, c.matTopBottom);
+        EXPECT_NEAR(layout.imageSize.width(), c.image.width(), 1e-9);
+        EXPECT_NEAR(layout.imageSize.height(), c.image.height(), 1e-9);
+    }
+}
+
+TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
+{
+    HomeFlowView& home = flow();
+    ASSERT_TRUE(logInAsDemo());
+    QSignalSpy session(&home, &HomeFlowView::captureSessionRequested);
+    StdoutCapture capture;
+    home.loadLegalAndContinue();
+    ASSERT_EQ(home.step(), HomeFlowView::Step::legalAgreement);
+    LegalAgreementScreen* terms = home.legalAgreementScreen();
+    EXPECT_TRUE(terms->showsLoading());
+    EXPECT_FALSE(terms->agreeButton()->isEnabled());
+    EXPECT_TRUE(terms->declineButton()->isEnabled());
+    shoot(home, QStringLiteral("terms-loading"));
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+    EXPECT_FALSE(terms->showsLoading());
+    EXPECT_TRUE(terms->agreeButton()->isEnabled());
+    EXPECT_TRUE(terms->pageView()->toPlainText().contains(QStringLiteral("Caf\u00e9 rules apply.")));
+    const QString page = *legal.html();
+    EXPECT_LT(page.size(), page.toUtf8().size()); // "é" is one character, two bytes
+    EXPECT_TRUE(capture.lines().contains(
+        QStringLiteral("[Legal] Loaded %1 characters from %2").arg(page.size()).arg(stub.url("/terms"))));
+    shoot(home, QStringLiteral("terms"));
+
+    terms->declineButton()->click();
+    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    EXPECT_EQ(session.count(), 0);
+    home.loadLegalAndContinue(); // asked again, fetched again
+    EXPECT_TRUE(terms->showsLoading());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+    EXPECT_EQ(stub.requestCount("/terms"), 2);
+    terms->agreeButton()->click();
+    EXPECT_EQ(session.count(), 1);
+}
+
+TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
+{
+    ServiceStub::Account account = ServiceStub::demoAccount();
+    account.terms = false;
+    stub.setAccount(account);
+    HomeFlowView& home = flow();
+    ASSERT_TRUE(logInAsDemo());
+    QSignalSpy session(&home, &HomeFlowView::captureSessionRequested);
+    StdoutCapture capture;
+    home.loadLegalAndContinue();
+    EXPECT_EQ(session.count(), 1);
+    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    EXPECT_EQ(stub.requestCount("/terms"), 0);
+    EXPECT_TRUE(capture.lines().filter(QStringLiteral("[Legal]")).isEmpty());
+}
+
+// A page that did not arrive is no page to agree to, and the reason, which
+// may come from the server, is shown as text.
+TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
+{
+    struct Case {
+        const char* name;
+        ServiceStub::Fault fault;
+        QString reason; // empty: any
+    };
+    const Case cases[]{
+        {"404 page", {.status = 404}, QStringLiteral("Server returned status 404")},
+        {"error with markup", {.status = 503, .body = R"({"message": "Terms <b>offline</b> & back soon"})"},
+            QStringLiteral("Terms <b>offline</b> & back soon")},
+        {"dropped connection", {.drop = true, .count = -1}, {}},
+    };
+    LegalAgreementScreen terms(legal);
+    terms.resize(600, 480);
+    terms.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.injectFault(QStringLiteral("/terms"), c.fault);
+        StdoutCapture capture;
+        ASSERT_TRUE(legal.load(stub.url("/terms")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+        EXPECT_TRUE(legal.failed());
+        EXPECT_FALSE(terms.agreeButton()->isEnabled());
+        EXPECT_TRUE(terms.declineButton()->isEnabled());
+        const QString shown = terms.pageView()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load terms: "))) << shown.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(shown, QStringLiteral("Failed to load terms: ") + c.reason);
+        }
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("[Legal] Failed to load: ")).size(), 1);
+        EXPECT_TRUE(capture.lines().filter(QStringLiteral("[Legal] Loaded")).isEmpty());
+        if (c.reason.contains(QLatin1Char('<')))
+            shoot(terms, QStringLiteral("terms-failed"));
+        QSignalSpy agreed(&terms, &LegalAgreementScreen::agreed);
+        terms.agreeButton()->click();
+        EXPECT_EQ(agreed.count(), 0);
+    }
+}
+
+TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)
+{
+    const struct {
+        QByteArray body;
+        QString text;
+    } cases[]{
+        {"<p>Caf\xc3\xa9</p>", QStringLiteral("<p>Caf\u00e9</p>")},
+        {"<p>Caf\xe9</p>", QStringLiteral("<p>Caf\u00e9</p>")}, // not UTF-8: Latin-1
+        {"", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LegalPageLoader::decode(c.body), c.text) << c.body.toStdString();
+}
+
+TEST(LegalPageLoaderTest, AccountsWithoutAPageHaveNoTermsStep)
+{
+    LegalPageLoader loader;
+    for (const QString& field : {QString(), QStringLiteral("http://exa mple.org/terms")})
+        EXPECT_FALSE(loader.load(field)) << field.toStdString();
+    EXPECT_FALSE(loader.isLoading());
+}
+
+// The page comes from a server: it may neither read local files nor reach
+// other hosts, and its links open outside the program.
+TEST_F(LoginScreensTest, TheTermsViewLoadsNothingAndOpensLinksOutside)
+{
+    QTemporaryDir local;
+    const QString secret = local.filePath("secret.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(secret));
+    LegalWebView view;
+    QList<QUrl> opened;
+    view.setLinkOpener([&](const QUrl& url) { opened << url; });
+    view.setPage(QStringLiteral("<p><img src=\"%1\"><img src=\"file://%2\"><img src=\"%2\"></p>")
+                     .arg(stub.url("/images/header.png"), secret));
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(stub.requestCountUnder(QStringLiteral("/images/")), 0);
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(secret)).isValid());
+
+    for (const char* link : {"https://example.org/more", "mailto:office@example.org", "file:///etc/passwd", "#top"})
+        emit view.anchorClicked(QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.org/more"), QUrl("mailto:office@example.org")}));
+    EXPECT_EQ(view.source(), QUrl()); // nothing was opened in here
+}
+
+} // namespace
