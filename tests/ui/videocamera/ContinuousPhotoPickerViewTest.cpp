@@ -1,0 +1,177 @@
+#include "ui/videocamera/ContinuousPhotoPickerView.h"
+#include "foundation/DefaultsStore.h"
+#include "simulated/SimulatedVideoCamera.h"
+#include "support/StdoutCapture.h"
+#include "support/TestSupport.h"
+#include "ui/photogrid/PhotoGrid.h"
+#include "ui/videocamera/BuiltInCameraSheet.h"
+#include "ui/videocamera/BuiltInCameraView.h"
+#include "ui/videocamera/VideoCameraSheets.h"
+#include "ui/videocamera/VideoPreview.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using testsupport::waitUntil;
+using namespace videocameratest;
+
+namespace {
+
+QList<QImage> burstOf(int count)
+{
+    QList<QImage> photos;
+    for (int n = 0; n < count; ++n) {
+        QImage photo(480, 270, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(n * 60, 120, 90));
+        photos << photo;
+    }
+    return photos;
+}
+
+void tap(ContinuousPhotoPickerView& picker, int row)
+{
+    QTest::mouseClick(picker.grid()->viewport(), Qt::LeftButton, {}, picker.grid()->cellRect(row).center().toPoint());
+}
+
+/// Whether the cell of `row` shows the selection border, read off its left edge.
+bool bordered(ContinuousPhotoPickerView& picker, int row)
+{
+    const QImage shown = picker.grid()->viewport()->grab().toImage();
+    const QRectF cell = picker.grid()->cellRect(row);
+    const QPoint probe(int(cell.left()) + 1, int(cell.top() + cell.width() / 2));
+    return QColor(shown.pixel(probe)) == picker.palette().color(QPalette::Highlight);
+}
+
+std::vector<int> borderedRows(ContinuousPhotoPickerView& picker)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < picker.photos().size(); ++row) {
+        if (bordered(picker, row))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(ContinuousPhotoPickerView, TapsMoveOneBorderAndUsePhotoHandsOverTheSelectedPhoto)
+{
+    const QList<QImage> burst = burstOf(5);
+    ContinuousPhotoPickerView picker(burst);
+    QSignalSpy selected(&picker, &ContinuousPhotoPickerView::photoSelected);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("Choose a Photo"));
+    EXPECT_EQ(picker.grid()->options().minimumCellSize, 140);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{});
+    EXPECT_FALSE(picker.useButton()->isEnabled());
+
+    tap(picker, 1);
+    EXPECT_EQ(picker.selectedIndex(), 1);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{1});
+    EXPECT_TRUE(picker.useButton()->isEnabled());
+    tap(picker, 3);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
+    tap(picker, 3);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
+    screenshot(picker, QStringLiteral("burst-picker-selected"));
+
+    picker.useButton()->click();
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), burst.at(3).cacheKey());
+    // Only the presenter closes the picker.
+    EXPECT_TRUE(picker.isVisible());
+}
+
+TEST(ContinuousPhotoPickerView, CancelClosesWithoutAPhoto)
+{
+    ContinuousPhotoPickerView picker(burstOf(3));
+    QSignalSpy selected(&picker, &ContinuousPhotoPickerView::photoSelected);
+    picker.show();
+    tap(picker, 0);
+    picker.cancelButton()->click();
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.result(), QDialog::Rejected);
+    EXPECT_EQ(selected.count(), 0);
+}
+
+TEST(ContinuousPhotoPickerView, NeverSmallerThan600By500AndEmptyBurstsOfferNothing)
+{
+    ContinuousPhotoPickerView picker({});
+    picker.show();
+    picker.resize(300, 200);
+    EXPECT_GE(picker.width(), 600);
+    EXPECT_GE(picker.height(), 500);
+    EXPECT_EQ(picker.grid()->model()->rowCount(), 0);
+    EXPECT_FALSE(picker.useButton()->isEnabled());
+    screenshot(picker, QStringLiteral("burst-picker-empty"));
+}
+
+TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChangesTheBurst)
+{
+    QList<QImage> burst = burstOf(3);
+    ContinuousPhotoPickerView picker(burst);
+    QSignalSpy selected(&picker, &ContinuousPhotoPickerView::photoSelected);
+    picker.show();
+    tap(picker, 1);
+    const QImage picked = burst.at(1);
+    burst.prepend(burstOf(6).at(5));
+    picker.setPhotos(burst);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{2});
+    picker.useButton()->click();
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), picked.cacheKey());
+
+    // Its photo gone, nothing is selected and nothing can be handed over.
+    burst.removeAt(2);
+    picker.setPhotos(burst);
+    EXPECT_EQ(borderedRows(picker), std::vector<int>{});
+    EXPECT_FALSE(picker.useButton()->isEnabled());
+    picker.useButton()->click();
+    EXPECT_EQ(selected.count(), 1);
+}
+
+// The capture workflow's part: a continuous burst from the webcam, then the picker, which it closes itself.
+TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
+{
+    QTemporaryDir dir;
+    DefaultsStore defaults(dir.filePath(QStringLiteral("defaults.json")));
+    StdoutCapture out;
+    defaults.setValue(QStringLiteral("prefPhotoDimensionsSchemaVersion"), 2);
+    defaults.setValue(QStringLiteral("prefContinuousShot"), true);
+    auto owned = std::make_unique<SimulatedVideoCamera>();
+    SimulatedVideoCamera* camera = owned.get();
+    BuiltInCameraSheet sheet(std::move(owned), defaults, {}, {});
+    QList<QImage> burst;
+    QObject::connect(&sheet, &BuiltInCameraSheet::photoCaptured, [&](const QImage& photo) { burst << photo; });
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return camera->isRunning() && !sheet.cameraView()->preview()->frame().isNull(); }));
+    for (int n = 1; n <= 3; ++n) {
+        QTest::qWait(80); // a later frame: each photo shows another picture
+        sheet.cameraView()->shutterButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return burst.size() == n; }));
+    }
+    sheet.closeButton()->click();
+    ASSERT_FALSE(sheet.isVisible());
+    ASSERT_NE(burst.at(0), burst.at(2));
+
+    QImage kept;
+    ContinuousPhotoPickerView picker(burst);
+    QObject::connect(&picker, &ContinuousPhotoPickerView::photoSelected, &picker, [&](const QImage& photo) {
+        kept = photo;
+        picker.accept();
+    });
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_EQ(picker.grid()->model()->rowCount(), 3);
+    tap(picker, 2);
+    screenshot(picker, QStringLiteral("burst-picker-webcam"));
+    picker.useButton()->click();
+    EXPECT_EQ(kept, burst.at(2));
+    EXPECT_NE(kept, burst.at(1));
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+}
+
+} // namespace
