@@ -1,8 +1,9 @@
 // The photo detail view over 24-megapixel JPEGs: opening one (time until its
 // picture is on the page, memory taken) and paging through 100 of them with
 // the arrow key (the GUI thread's longest pause, time until the last page's
-// picture is in place).
+// picture is in place), and the record each page reads on the GUI thread.
 #include "BenchSupport.h"
+#include "media/detail/PhotoInfoReader.h"
 #include "ui/detail/InspectorSheet.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoFilesInspector.h"
@@ -103,6 +104,15 @@ void BM_PageThrough100(benchmark::State& state)
     state.counters["rss_MB"] = bench::residentMegabytes();
 }
 BENCHMARK(BM_PageThrough100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// What a page reads on the GUI thread: the file's record, EXIF and sidecar.
+void BM_PhotoInfoOfLargeJpeg(benchmark::State& state)
+{
+    Folder& photos = folder();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PhotoInfoReader::fromPhotoFile(photos.paths.at(1)));
+}
+BENCHMARK(BM_PhotoInfoOfLargeJpeg)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
