@@ -3,6 +3,7 @@
 // process's resident memory), and the photo library scanning a folder of
 // 20,000 photos (files per second, the longest pause of the GUI thread),
 // first with every file read and then again with nothing changed.
+#include "BenchSupport.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
@@ -20,21 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int kGridItems = 10000;
 constexpr int kLibraryFiles = 20000;
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 // A thumbnail as the library makes them: 220 pixels on the long side.
 std::optional<QImage> syntheticThumbnail(const QString& key, int side)
@@ -67,7 +57,7 @@ void BM_GridScroll(benchmark::State& state)
     grid.show();
     QCoreApplication::processEvents();
     QScrollBar* bar = grid.verticalScrollBar();
-    const double memoryBefore = residentMegabytes();
+    const double memoryBefore = bench::residentMegabytes();
     int frames = 0;
     QElapsedTimer clock;
     double paintMs = 0;
@@ -91,8 +81,8 @@ void BM_GridScroll(benchmark::State& state)
     state.counters["events_ms"] = eventsMs / frames;
     state.counters["thumbnail_requests"] = requests;
     state.counters["cached_thumbnail_MB"] = double(thumbnails.cachedBytes()) / (1024.0 * 1024.0);
-    state.counters["rss_growth_MB"] = residentMegabytes() - memoryBefore;
-    state.counters["rss_MB"] = residentMegabytes();
+    state.counters["rss_growth_MB"] = bench::residentMegabytes() - memoryBefore;
+    state.counters["rss_MB"] = bench::residentMegabytes();
     while (jobs.inFlight() > 0)
         QCoreApplication::processEvents();
 }
@@ -180,11 +170,5 @@ BENCHMARK(BM_LibraryScanUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithWidgets(argc, argv);
 }

@@ -1,4 +1,5 @@
 // QR decoding per camera frame and the preview's painting per frame.
+#include "BenchSupport.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/QRScanner.h"
@@ -71,10 +72,5 @@ BENCHMARK(BM_PreviewPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithWidgets(argc, argv);
 }

@@ -2,6 +2,7 @@
 // photo slots, text with soft shadows, stamps, a nested template): at full size
 // and as a 300-pixel thumbnail. Then a sidebar category of 50 such templates
 // filling its thumbnails, with the longest time the GUI thread was kept busy.
+#include "BenchSupport.h"
 #include "foundation/DefaultsStore.h"
 #include "templates/VraxPreviewJob.h"
 #include "templates/VraxTemplateParser.h"
@@ -68,7 +69,13 @@ QByteArray textLayer(int x, int y, int w, int h, const char* text, const char* f
     return QStringLiteral("<layer type=\"textbox\" frame=\"{{%1, %2}, {%3, %4}}\" zindex=\"5\"><string>%5</string>"
                           "<font size=\"%6\">%7</font><color>#FFFFFFFF</color><textAlignment>center</textAlignment>"
                           "<shadow blur=\"16\" color=\"#000000AA\" offset=\"{6, 8}\">yes</shadow>%8</layer>\n")
-        .arg(x).arg(y).arg(w).arg(h).arg(QLatin1String(text)).arg(size).arg(QLatin1String(font), QLatin1String(extra))
+        .arg(x)
+        .arg(y)
+        .arg(w)
+        .arg(h)
+        .arg(QLatin1String(text))
+        .arg(size)
+        .arg(QLatin1String(font), QLatin1String(extra))
         .toUtf8();
 }
 
@@ -84,7 +91,8 @@ Fixture& fixture()
 
         const QString graphics = fx->root + QStringLiteral("/Graphics/Bench/");
         QDir().mkpath(graphics);
-        photoLike(3600, 5400, QColor(0x20, 0x3A, 0x43), QColor(0x2C, 0x53, 0x64)).save(graphics + "background.jpg", "JPEG", 90);
+        photoLike(3600, 5400, QColor(0x20, 0x3A, 0x43), QColor(0x2C, 0x53, 0x64))
+            .save(graphics + "background.jpg", "JPEG", 90);
         for (int i = 0; i < 3; ++i) {
             QImage ornament(1200, 1200, QImage::Format_ARGB32);
             ornament.fill(Qt::transparent);
@@ -97,36 +105,46 @@ Fixture& fixture()
         }
         const QString nested = write(fx->root + QStringLiteral("/Nodes/inset.xml"),
             "<layout size=\"{1200, 1800}\">"
-            "<layer type=\"graphic\" frame=\"{{0, 0}, {1200, 1800}}\"><filepath>" + (graphics + "ornament0.png").toUtf8()
+            "<layer type=\"graphic\" frame=\"{{0, 0}, {1200, 1800}}\"><filepath>"
+                + (graphics + "ornament0.png").toUtf8()
                 + "</filepath><gravity>resizeAspect</gravity></layer>"
                   "<layer type=\"image\" frame=\"{{100, 100}, {1000, 1400}}\"><key>image1</key></layer>"
                 + textLayer(100, 1550, 1000, 200, "Inset", "Helvetica-Bold", 120, "") + "</layout>");
 
         QByteArray layers;
-        layers += "<layer type=\"graphic\" frame=\"{{0, 0}, {3600, 5400}}\" zindex=\"0\"><filepath>" + (graphics + "background.jpg").toUtf8()
-            + "</filepath><gravity>resizeAspectFill</gravity></layer>\n";
+        layers += "<layer type=\"graphic\" frame=\"{{0, 0}, {3600, 5400}}\" zindex=\"0\"><filepath>"
+            + (graphics + "background.jpg").toUtf8() + "</filepath><gravity>resizeAspectFill</gravity></layer>\n";
         for (int i = 0; i < 3; ++i)
-            layers += QStringLiteral("<layer type=\"graphic\" frame=\"{{%1, %2}, {900, 900}}\" zindex=\"3\"><filepath>%3</filepath>"
-                                     "<gravity>resizeAspect</gravity></layer>\n")
-                          .arg(200 + i * 1100).arg(4300).arg(graphics + QStringLiteral("ornament%1.png").arg(i)).toUtf8();
-        const char* slotFrames[] = {"{{200, 300}, {2000, 2600}}", "{{2300, 300}, {1100, 1250}}", "{{2300, 1650}, {1100, 1250}}",
-            "{{200, 3000}, {1500, 1100}}"};
+            layers += QStringLiteral(
+                "<layer type=\"graphic\" frame=\"{{%1, %2}, {900, 900}}\" zindex=\"3\"><filepath>%3</filepath>"
+                "<gravity>resizeAspect</gravity></layer>\n")
+                          .arg(200 + i * 1100)
+                          .arg(4300)
+                          .arg(graphics + QStringLiteral("ornament%1.png").arg(i))
+                          .toUtf8();
+        const char* slotFrames[] = {"{{200, 300}, {2000, 2600}}", "{{2300, 300}, {1100, 1250}}",
+            "{{2300, 1650}, {1100, 1250}}", "{{200, 3000}, {1500, 1100}}"};
         for (int i = 0; i < 4; ++i)
             layers += QStringLiteral("<layer type=\"image\" frame=\"%1\" zindex=\"2\"><key>image%2</key></layer>\n")
-                          .arg(QLatin1String(slotFrames[i])).arg(i + 1).toUtf8();
+                          .arg(QLatin1String(slotFrames[i]))
+                          .arg(i + 1)
+                          .toUtf8();
         layers += textLayer(200, 100, 3200, 200, "Summer Gala 2024", "HelveticaNeue-Bold", 160, "");
         layers += textLayer(1900, 3000, 1500, 300, "Thank you for coming", "Times-Italic", 110, "");
-        layers += textLayer(1900, 3350, 1500, 600, "With love from the whole family and friends of the house", "Arial", 90, "");
+        layers += textLayer(
+            1900, 3350, 1500, 600, "With love from the whole family and friends of the house", "Arial", 90, "");
         layers += textLayer(200, 4150, 1500, 120, "Photo booth", "HelveticaNeue", 80, "<rotation>-0.1</rotation>");
         layers += textLayer(2000, 4000, 1400, 200, "Rotated caption", "Helvetica", 90, "<rotation>0.3</rotation>");
         layers += textLayer(200, 5200, 1600, 150, "www.example.org", "Courier", 70, "");
         layers += textLayer(2000, 5200, 1400, 150, "#summergala", "Helvetica-Bold", 90,
             "<background color=\"#00000066\">yes</background><border color=\"#FFD700FF\" width=\"6\">yes</border>");
         layers += textLayer(2300, 2950, 1100, 60, "Left", "Helvetica", 50, "<textOpacity>0.6</textOpacity>");
-        layers += "<layer type=\"stamp\" frame=\"{{200, 5000}, {1600, 120}}\" zindex=\"6\"><key>date</key><string>longDate</string>"
+        layers += "<layer type=\"stamp\" frame=\"{{200, 5000}, {1600, 120}}\" "
+                  "zindex=\"6\"><key>date</key><string>longDate</string>"
                   "<font size=\"70\">Helvetica</font><color>#FFFFFFFF</color></layer>\n";
         layers += "<layer type=\"stamp\" frame=\"{{2000, 5000}, {1400, 120}}\" zindex=\"6\"><key>filename</key>"
-                  "<font size=\"70\">Helvetica</font><color>#FFFFFFFF</color><textAlignment>right</textAlignment></layer>\n";
+                  "<font "
+                  "size=\"70\">Helvetica</font><color>#FFFFFFFF</color><textAlignment>right</textAlignment></layer>\n";
         layers += "<layer type=\"node\" frame=\"{{1800, 4100}, {600, 900}}\" zindex=\"4\"><filepath>" + nested.toUtf8()
             + "</filepath><key>image2</key></layer>\n";
         fx->printTemplate = write(fx->root + QStringLiteral("/Templates/Print Templates/Bench/print.xml"),
@@ -142,7 +160,8 @@ Fixture& fixture()
 
         for (int i = 0; i < 4; ++i)
             fx->photos.insert(QStringLiteral("image%1").arg(i + 1),
-                photoLike(i % 2 ? 2000 : 3000, i % 2 ? 3000 : 2000, QColor(0xC0, 0x80, 0x60), QColor(0x40, 0x60, 0xA0)));
+                photoLike(
+                    i % 2 ? 2000 : 3000, i % 2 ? 3000 : 2000, QColor(0xC0, 0x80, 0x60), QColor(0x40, 0x60, 0xA0)));
         return true;
     }();
     Q_UNUSED(ready);
@@ -230,12 +249,5 @@ BENCHMARK(BM_SidebarCategoryFill)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    VraxPreviewJob::pool().waitForDone();
-    return 0;
+    return bench::runWithWidgets(argc, argv, [] { VraxPreviewJob::pool().waitForDone(); });
 }

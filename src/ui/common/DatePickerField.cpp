@@ -1,6 +1,7 @@
 #include "ui/common/DatePickerField.h"
 
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 
 #include <QDateEdit>
@@ -11,7 +12,7 @@
 
 DatePickerField::DatePickerField(const QString& title, QWidget* parent)
     : QWidget(parent)
-    , m_title(new QLabel(title, this))
+    , m_title(ui::plainLabel(title, this))
     , m_editor(new QDateEdit(this))
     , m_clear(new QToolButton(this))
 {
@@ -27,7 +28,7 @@ DatePickerField::DatePickerField(const QString& title, QWidget* parent)
     row->addWidget(m_title);
     row->addWidget(m_editor);
     row->addWidget(m_clear);
-    show(std::nullopt);
+    display(std::nullopt);
 
     connect(m_editor, &QDateEdit::userDateChanged, this, [this](QDate picked) {
         m_date = picked;
@@ -35,17 +36,17 @@ DatePickerField::DatePickerField(const QString& title, QWidget* parent)
         emit dateEdited(m_date);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
-        show(std::nullopt);
+        display(std::nullopt);
         emit dateEdited(std::nullopt);
     });
 }
 
 void DatePickerField::setDate(const std::optional<QDate>& date)
 {
-    show(date);
+    display(date);
 }
 
-void DatePickerField::show(const std::optional<QDate>& date)
+void DatePickerField::display(const std::optional<QDate>& date)
 {
     m_date = date;
     const QSignalBlocker quiet(m_editor);

@@ -28,7 +28,7 @@ signals:
     void dateEdited(const std::optional<QDate>& date);
 
 private:
-    void show(const std::optional<QDate>& date);
+    void display(const std::optional<QDate>& date);
 
     QLabel* m_title;
     QDateEdit* m_editor;

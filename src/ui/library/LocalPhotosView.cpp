@@ -5,6 +5,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/detail/InspectorSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QFileDialog>
@@ -129,6 +130,7 @@ QWidget* LocalPhotosView::buildBrowser()
         for (std::size_t n = 0; n < items.size(); ++n) {
             if (items[n].id == item.id) {
                 m_inspectedIndex = int(n);
+                openInspector();
                 emit inspectedIndexChanged();
                 return;
             }
@@ -249,10 +251,40 @@ LocalPhotosView::Content LocalPhotosView::content() const
 
 void LocalPhotosView::closeInspector()
 {
+    if (m_inspector)
+        m_inspector->deleteLater();
+    m_inspector = nullptr;
     if (!m_inspectedIndex)
         return;
     m_inspectedIndex.reset();
     emit inspectedIndexChanged();
+}
+
+void LocalPhotosView::openInspector()
+{
+    if (m_inspector) {
+        m_inspector->setPresentedIndex(m_inspectedIndex);
+        return;
+    }
+    // The library's list may change while the sheet is open; each page reads it afresh.
+    InspectorSheet::Source source;
+    source.count = [this] { return int(m_manager.items().size()); };
+    source.infoFor = [this](int i) { return m_manager.unifiedInfo(m_manager.items().at(std::size_t(i))); };
+    source.thumbnailFor = [this](int i) { return m_manager.thumbnail(m_manager.items().at(std::size_t(i)).id); };
+    source.prefetch = [this](int i) { m_manager.requestThumbnailIfNeeded(m_manager.items().at(std::size_t(i))); };
+    m_inspector = new InspectorSheet(std::move(source), m_inspectedIndex, this);
+    connect(m_inspector, &InspectorSheet::presentedIndexChanged, this, [this](std::optional<int> index) {
+        m_inspectedIndex = index;
+        emit inspectedIndexChanged();
+    });
+    connect(m_inspector, &QDialog::finished, this, &LocalPhotosView::closeInspector);
+    connect(&m_manager, &LocalPhotosManager::thumbnailChanged, m_inspector, [this](const QString& id) {
+        const auto& items = m_manager.items();
+        if (m_inspectedIndex && *m_inspectedIndex < int(items.size()) && items[std::size_t(*m_inspectedIndex)].id == id)
+            m_inspector->refresh();
+    });
+    connect(&m_manager, &LocalPhotosManager::itemsChanged, m_inspector, &InspectorSheet::refresh);
+    m_inspector->open();
 }
 
 void LocalPhotosView::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class DatePickerField;
+class InspectorSheet;
 class LocalPhotosManager;
 class PhotoGrid;
 class QLabel;
@@ -21,7 +22,7 @@ class ThemedSegmentedPicker;
 /// The page of the local photo library. Its face follows the library's
 /// access: the prompt, the denied notice, or the browser (a filter bar over
 /// a loading note, an empty note or the photo grid, videos badged). A double
-/// click on a cell asks for the inspector of that item.
+/// click on a cell opens the inspector on that item.
 class LocalPhotosView final : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ protected:
 private:
     QWidget* buildBrowser();
     QWidget* buildFilterBar();
+    void openInspector();
     void updateFace();
     void updateContent();
     void updateItems();
@@ -75,6 +77,7 @@ private:
     std::function<void()> m_onBack;
     PhotoGridModel m_model;
     std::optional<int> m_inspectedIndex;
+    InspectorSheet* m_inspector = nullptr;
 
     QStackedWidget* m_faces = nullptr;
     AuthorizationPromptView* m_prompt = nullptr;

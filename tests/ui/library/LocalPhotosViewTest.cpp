@@ -7,6 +7,8 @@
 #include "support/TestSupport.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/detail/InspectorSheet.h"
+#include "ui/detail/PhotoDetailView.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QDateEdit>
@@ -212,8 +214,17 @@ TEST_F(LocalPhotosPage, DoubleClickOpensTheInspectorOnThatItemAndASingleClickDoe
     QApplication::sendEvent(target, &release);
     EXPECT_EQ(view->inspectedIndex(), 0);
     EXPECT_EQ(manager->items()[0].mediaType, LocalMediaType::video);
-    view->closeInspector();
+    // The inspector shows that item and pages the library's list.
+    auto* sheet = view->findChild<InspectorSheet*>();
+    ASSERT_TRUE(sheet && sheet->detailView());
+    EXPECT_EQ(sheet->detailView()->page().info.title, manager->unifiedInfo(manager->items()[0])->title);
+    QTest::keyClick(sheet->detailView(), Qt::Key_Right);
+    EXPECT_EQ(view->inspectedIndex(), 1);
+    EXPECT_EQ(sheet->detailView()->page().info.title, manager->unifiedInfo(manager->items()[1])->title);
+    QTest::keyClick(sheet->detailView(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->inspectedIndex(), std::nullopt);
+    EXPECT_FALSE(view->findChild<InspectorSheet*>());
 }
 
 TEST_F(LocalPhotosPage, Screenshot)

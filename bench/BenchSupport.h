@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+namespace bench {
+
+/// The process's resident memory now, from /proc; 0 where it cannot be read.
+inline double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+/// Runs the benchmarks of a program that needs widgets, offscreen unless told
+/// otherwise; `afterwards` runs while the application still exists.
+inline int runWithWidgets(int argc, char** argv, const std::function<void()>& afterwards = {})
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (afterwards)
+        afterwards();
+    return 0;
+}
+
+} // namespace bench

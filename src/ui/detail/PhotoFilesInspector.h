@@ -1,0 +1,43 @@
+#pragma once
+
+#include "media/detail/DetailImageLoader.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+class InspectorSheet;
+class QWidget;
+
+/// The inspector over photo files of a folder: each page's record comes from
+/// the file, its EXIF and its sidecar; its picture is decoded off the GUI
+/// thread at the size of the screen, and only the page on show gets one.
+class PhotoFilesInspector final : public QObject {
+    Q_OBJECT
+public:
+    PhotoFilesInspector(QStringList paths, int index, QWidget* parent = nullptr);
+    ~PhotoFilesInspector() override;
+
+    InspectorSheet* sheet() const { return m_sheet.data(); }
+    DetailImageLoader& loader() { return m_loader; }
+    /// The index whose picture is shown; none while it is being decoded.
+    std::optional<int> shownImageIndex() const { return m_image ? std::optional<int>(m_imageIndex) : std::nullopt; }
+
+signals:
+    /// The picture of the page on show is in place.
+    void imageShown(int index);
+
+private:
+    void loadFor(std::optional<int> index);
+    QSize decodeBox() const;
+
+    QStringList m_paths;
+    DetailImageLoader m_loader;
+    QPointer<InspectorSheet> m_sheet;
+    int m_imageIndex = -1;
+    int m_loadingIndex = -1;
+    std::optional<QImage> m_image;
+};

@@ -1,0 +1,471 @@
+#include "ui/detail/PhotoDetailView.h"
+#include "ui/detail/DetailInfoDrawer.h"
+#include "ui/detail/DetailWindowResizer.h"
+#include "ui/detail/InspectorSheet.h"
+#include "ui/detail/PhotoDetailPreview.h"
+#include "ui/detail/PhotoFilesInspector.h"
+
+#include "foundation/PropertyList.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/common/DatePickerField.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Page = PhotoDetailView::Page;
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+UnifiedPhotoInfo sampleInfo(const QString& title = QStringLiteral("ma202405061430000.jpg"))
+{
+    UnifiedPhotoInfo info;
+    info.title = title;
+    info.dimensions = QSize(6000, 4000);
+    info.fileSize = 4200000;
+    info.fileType = QStringLiteral("JPG");
+    info.capturedDate = QDateTime(QDate(2024, 5, 6), QTime(14, 30));
+    info.extraRows
+        = {{QStringLiteral("Codes"), QStringLiteral("A1,B2")}, {QStringLiteral("Account"), QStringLiteral("studio")}};
+    info.compositeRows
+        = {{QStringLiteral("Template"), QStringLiteral("Weddings")}, {QStringLiteral("Scale"), QStringLiteral("1.0")}};
+    info.colorRows = {{QStringLiteral("Contrast"), QStringLiteral("1.200")}};
+    return info;
+}
+
+/// A caller that owns a list of `count` photos and its index, as the detail view expects.
+struct Caller {
+    int count = 5;
+    int index = 0;
+    int previewsBuilt = 0;
+    std::unique_ptr<PhotoDetailView> view;
+
+    Page page()
+    {
+        Page p;
+        p.info = sampleInfo(QStringLiteral("photo%1.jpg").arg(index));
+        p.currentIndex = index;
+        p.totalCount = count;
+        p.canGoPrevious = index > 0;
+        p.canGoNext = index + 1 < count;
+        p.onPrevious = [this] {
+            --index;
+            view->setPage(page());
+        };
+        p.onNext = [this] {
+            ++index;
+            view->setPage(page());
+        };
+        p.preview = [this]() -> QWidget* {
+            ++previewsBuilt;
+            return new PhotoDetailPreview(testimages::quadrants(400, 300));
+        };
+        return p;
+    }
+    void open()
+    {
+        view = std::make_unique<PhotoDetailView>(page());
+        view->resize(720, 640);
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+        settle();
+    }
+};
+
+TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
+{
+    Caller caller;
+    caller.open();
+    PhotoDetailView& view = *caller.view;
+    EXPECT_EQ(view.positionLabel()->text(), QStringLiteral("1 of 5"));
+    EXPECT_FALSE(view.backButton()->isEnabled());
+    EXPECT_TRUE(view.forwardButton()->isEnabled());
+    Page numbered = caller.page();
+    numbered.displayNumber = 12;
+    view.setPage(numbered);
+    EXPECT_EQ(view.positionLabel()->text(), QStringLiteral("12 of 5"));
+
+    Page single;
+    single.info = sampleInfo();
+    single.canGoNext = true; // keys still page on the flags alone
+    int nexts = 0;
+    single.onNext = [&] { ++nexts; };
+    PhotoDetailView lone(single);
+    lone.show();
+    EXPECT_FALSE(
+        lone.backButton()->isVisible() || lone.positionLabel()->isVisible() || lone.forwardButton()->isVisible());
+    EXPECT_TRUE(lone.doneButton()->isVisible());
+    QTest::keyClick(&lone, Qt::Key_Right);
+    EXPECT_EQ(nexts, 1);
+    EXPECT_EQ(lone.minimumSize(), QSize(420, 480));
+    EXPECT_EQ(lone.sizeHint(), QSize(720, 640));
+}
+
+TEST(PhotoDetail, ArrowKeysPageOnlyWhereAPageIsAndOtherwisePassOn)
+{
+    QWidget outer;
+    int passedOn = 0;
+    struct Catcher : QWidget {
+        int* count;
+        void keyPressEvent(QKeyEvent* e) override { ++*count, e->accept(); }
+    };
+    Catcher parent;
+    parent.count = &passedOn;
+    Caller caller;
+    caller.count = 3;
+    caller.view = std::make_unique<PhotoDetailView>(caller.page(), &parent);
+    parent.resize(720, 640);
+    parent.show();
+    settle();
+    PhotoDetailView& view = *caller.view;
+    view.setFocus();
+
+    QTest::keyClick(&view, Qt::Key_Left); // first photo: nothing before
+    EXPECT_EQ(caller.index, 0);
+    EXPECT_EQ(passedOn, 1);
+    // Holding the key: the press and each auto-repeat step once.
+    QTest::keyPress(&view, Qt::Key_Right);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&view, &repeat);
+    EXPECT_EQ(caller.index, 2);
+    QTest::keyClick(&view, Qt::Key_Right); // last photo
+    EXPECT_EQ(caller.index, 2);
+    EXPECT_EQ(passedOn, 2);
+    EXPECT_FALSE(view.goingForward() == false);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(caller.index, 1);
+    EXPECT_FALSE(view.goingForward());
+
+    QSignalSpy dismissed(&view, &PhotoDetailView::dismissRequested);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.doneButton()->click();
+    EXPECT_EQ(dismissed.size(), 2);
+}
+
+TEST(PhotoDetail, ZoomPanSwipeAndTheirBounds)
+{
+    Caller caller;
+    caller.index = 2;
+    caller.open();
+    PhotoDetailView& view = *caller.view;
+    DetailPhotoArea* area = view.photoArea();
+    const QPoint centre = area->rect().center();
+    const int built = caller.previewsBuilt;
+
+    QTest::mouseDClick(area, Qt::LeftButton, {}, centre);
+    EXPECT_DOUBLE_EQ(view.zoom().scale(), 3);
+    EXPECT_TRUE(area->resetButton()->isVisible());
+    // Zoomed in, a drag pans and never pages.
+    QTest::mousePress(area, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(area, centre + QPoint(-120, 5));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, centre + QPoint(-120, 5));
+    EXPECT_EQ(caller.index, 2);
+    EXPECT_EQ(view.zoom().offset(), QPointF(-120, 5));
+    EXPECT_EQ(view.preview()->geometry().center(), (QPointF(centre) + QPointF(-120, 5)).toPoint());
+    EXPECT_EQ(caller.previewsBuilt, built); // zooming never builds the preview again
+
+    // However far one zooms, the preview stays within the bound.
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(&view, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view.zoom().scale(), PhotoDetail::kMaxScale);
+    EXPECT_LE(view.preview()->width(), (area->width() - 32) * PhotoDetail::kMaxScale + 1);
+
+    area->resetButton()->click();
+    EXPECT_DOUBLE_EQ(view.zoom().scale(), 1);
+    EXPECT_EQ(view.zoom().offset(), QPointF());
+    EXPECT_FALSE(area->resetButton()->isVisible());
+
+    // Fitted, a long sideways swipe pages; a mainly vertical one does not.
+    QTest::mousePress(area, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(area, centre + QPoint(-60, 70));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, centre + QPoint(-60, 70));
+    EXPECT_EQ(caller.index, 2);
+    QTest::mousePress(area, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(area, centre + QPoint(-80, 10));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, centre + QPoint(-80, 10));
+    EXPECT_EQ(caller.index, 3);
+    EXPECT_TRUE(view.goingForward());
+
+    // A new page comes fitted.
+    QTest::keyClick(&view, Qt::Key_Plus);
+    EXPECT_GT(view.zoom().scale(), 1);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(view.zoom().scale(), 1);
+}
+
+TEST(PhotoDetail, DrawerListsThePhotoAsPlainTextAndKeepsItsStateWhilePaging)
+{
+    Caller caller;
+    caller.open();
+    PhotoDetailView& view = *caller.view;
+    Page hostile = caller.page();
+    hostile.info.title = QStringLiteral("<img src=x><b>bold</b>.jpg");
+    view.setPage(hostile);
+    const QList<QLabel*> labels = view.drawer()->lineLabels();
+    QStringList texts;
+    for (QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        texts << label->text();
+    }
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{"Name", hostile.info.title}));
+    EXPECT_TRUE(texts.contains("compositeMetaData"));
+    EXPECT_TRUE(texts.contains("colorSettings"));
+    EXPECT_TRUE(labels.at(1)->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(labels.at(0)->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    DetailInfoDrawer* drawer = view.drawer();
+    EXPECT_TRUE(drawer->expanded());
+    const QPoint top(drawer->width() / 2, 4);
+    QTest::mousePress(drawer, Qt::LeftButton, {}, top);
+    QTest::mouseRelease(drawer, Qt::LeftButton, {}, top + QPoint(0, 40));
+    EXPECT_TRUE(drawer->expanded());
+    QTest::mousePress(drawer, Qt::LeftButton, {}, top);
+    QTest::mouseRelease(drawer, Qt::LeftButton, {}, top + QPoint(0, 41));
+    EXPECT_FALSE(drawer->expanded());
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_FALSE(drawer->expanded());
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, top);
+    EXPECT_TRUE(drawer->expanded());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return drawer->height() == int(PhotoDetail::kDrawerExpandedHeight);
+    }));
+}
+
+TEST(PhotoDetailPreviewTest, PlaceholderIsFourToThreeAndImagesFitWhole)
+{
+    PhotoDetailPreview empty(std::nullopt);
+    empty.resize(800, 300);
+    EXPECT_TRUE(empty.showsPlaceholder());
+    EXPECT_EQ(empty.placeholderRect(), QRectF(200, 0, 400, 300));
+    PhotoDetailPreview wide(testimages::quadrants(4000, 100));
+    wide.resize(600, 600);
+    const QRectF image = wide.imageRect();
+    EXPECT_NEAR(image.width(), 584, 0.01);
+    EXPECT_NEAR(image.width() / image.height(), 40, 0.01);
+    EXPECT_GE(image.top(), 8);
+}
+
+TEST(PhotoDetailPreviewTest, AtTheHighestZoomOnlyTheVisiblePartIsDrawn)
+{
+    // A 8x page of a large photo is far bigger than the screen; painting it must stay cheap and correct.
+    QWidget area;
+    area.resize(400, 300);
+    auto* preview = new PhotoDetailPreview(testimages::quadrants(4000, 3000), &area);
+    preview->setGeometry(-1400, -1050, 3200, 2400); // centred, 8x of a 400 x 300 fit
+    const QImage shot = area.grab().toImage();
+    // The centre of the photo is where its four quadrants meet.
+    EXPECT_TRUE(testimages::near(shot.pixelColor(190, 140), testimages::kRed));
+    EXPECT_TRUE(testimages::near(shot.pixelColor(210, 160), testimages::kWhite));
+}
+
+TEST(DetailWindow, ResizerKeepsOtherFlagsAndTheContentsMinimum)
+{
+    QDialog window(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    Page page;
+    page.info = sampleInfo();
+    auto* content = new PhotoDetailView(page, &window);
+    (new QVBoxLayout(&window))->addWidget(content);
+    window.show();
+    settle();
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_TRUE(window.isSizeGripEnabled());
+    window.resize(100, 100);
+    EXPECT_GE(window.width(), 420);
+    EXPECT_GE(window.height(), 480);
+}
+
+struct InspectorCaller {
+    std::vector<QString> items;
+    std::vector<int> prefetched;
+    bool withInfo = true;
+    bool withPrefetch = true;
+
+    InspectorSheet::Source source()
+    {
+        InspectorSheet::Source s;
+        s.count = [this] { return int(items.size()); };
+        s.infoFor = [this](int i) -> std::optional<UnifiedPhotoInfo> {
+            if (!withInfo)
+                return std::nullopt;
+            return sampleInfo(items.at(i));
+        };
+        s.thumbnailFor = [](int i) -> std::optional<QImage> {
+            if (i % 2)
+                return std::nullopt;
+            return testimages::quadrants(300, 200);
+        };
+        if (withPrefetch)
+            s.prefetch = [this](int i) { prefetched.push_back(i); };
+        return s;
+    }
+};
+
+TEST(Inspector, PagesPrefetchTheirNeighboursOncePerIndex)
+{
+    InspectorCaller caller;
+    for (int i = 0; i < 10; ++i)
+        caller.items.push_back(QStringLiteral("item%1.jpg").arg(i));
+    InspectorSheet sheet(caller.source(), 4);
+    sheet.show();
+    settle();
+    ASSERT_TRUE(sheet.detailView());
+    EXPECT_EQ(caller.prefetched, (std::vector<int>{4, 3, 5}));
+    caller.prefetched.clear();
+    QTest::keyClick(sheet.detailView(), Qt::Key_Right);
+    QTest::keyClick(sheet.detailView(), Qt::Key_Left);
+    settle();
+    // The page for 5 was left before its prefetch ran: only the page on show prefetches.
+    EXPECT_EQ(caller.prefetched, (std::vector<int>{4, 3, 5}));
+    EXPECT_EQ(sheet.presentedIndex(), 4);
+    caller.prefetched.clear();
+    sheet.setPresentedIndex(5);
+    settle();
+    EXPECT_EQ(caller.prefetched, (std::vector<int>{5, 4, 6}));
+    EXPECT_FALSE(qobject_cast<PhotoDetailPreview*>(sheet.detailView()->preview())->showsPlaceholder() == false);
+    sheet.refresh(); // a rebuild of the same page prefetches nothing more
+    settle();
+    EXPECT_EQ(caller.prefetched.size(), 3u);
+
+    caller.prefetched.clear();
+    sheet.setPresentedIndex(0);
+    settle();
+    EXPECT_EQ(caller.prefetched, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(sheet.detailView()->page().canGoPrevious);
+    caller.prefetched.clear();
+    sheet.setPresentedIndex(9);
+    settle();
+    EXPECT_EQ(caller.prefetched, (std::vector<int>{9, 8}));
+    EXPECT_FALSE(sheet.detailView()->page().canGoNext);
+    QSignalSpy rejected(&sheet, &QDialog::rejected);
+    QTest::keyClick(sheet.detailView(), Qt::Key_Escape);
+    EXPECT_EQ(rejected.size(), 1);
+}
+
+TEST(Inspector, EmptyForAnIndexOutsideOrAnItemWithoutInformation)
+{
+    InspectorCaller caller;
+    caller.items = {QStringLiteral("only.jpg")};
+    for (const std::optional<int> index : {std::optional<int>(), std::optional<int>(-1), std::optional<int>(1)}) {
+        InspectorSheet sheet(caller.source(), index);
+        sheet.show();
+        settle();
+        EXPECT_TRUE(!sheet.detailView() || !sheet.detailView()->isVisible());
+    }
+    EXPECT_TRUE(caller.prefetched.empty());
+    {
+        InspectorSheet sheet(caller.source(), 0);
+        sheet.show();
+        settle();
+        EXPECT_FALSE(sheet.detailView()->page().canGoPrevious || sheet.detailView()->page().canGoNext);
+        EXPECT_EQ(caller.prefetched, std::vector<int>{0});
+        caller.items.clear(); // the caller's list shrank
+        sheet.refresh();
+        EXPECT_FALSE(sheet.detailView()->isVisible());
+    }
+    caller.items = {QStringLiteral("a.jpg")};
+    caller.withInfo = false;
+    caller.withPrefetch = false;
+    InspectorSheet none(caller.source(), 0);
+    none.show();
+    settle();
+    EXPECT_FALSE(none.detailView());
+}
+
+TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << dir.filePath(QStringLiteral("ma%1.jpg").arg(i));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testimages::jpeg(testimages::quadrants(100 + 20 * i, 60)));
+    }
+    ASSERT_TRUE(PropertyList::writeFile(
+        paths[2] + ".plist", QVariantMap{{"code", "C3"}, {"keypw", "0a1b2c3d"}}, PropertyList::Format::xml));
+    PhotoFilesInspector inspector(paths, 0);
+    inspector.loader().setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
+        QThread::msleep(path == first ? 400 : path == second ? 200 : 0);
+    });
+    inspector.sheet()->show();
+    settle();
+    PhotoDetailView* view = inspector.sheet()->detailView();
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return inspector.loader().inFlight() == 0;
+    }));
+    settle();
+    EXPECT_EQ(inspector.sheet()->presentedIndex(), 2);
+    EXPECT_EQ(inspector.shownImageIndex(), 2);
+    auto* preview = qobject_cast<PhotoDetailPreview*>(view->preview());
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->showsPlaceholder());
+    EXPECT_NEAR(preview->imageRect().width() / preview->imageRect().height(), 140.0 / 60, 0.02);
+    QStringList texts;
+    for (QLabel* label : view->drawer()->lineLabels())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("C3"));
+    EXPECT_FALSE(texts.join(' ').contains("0a1b2c3d"));
+}
+
+TEST(OptionalDate, TitleIsPlainTextAndTheClearButtonFollowsTheDate)
+{
+    DatePickerField field(QStringLiteral("<b>From</b>"));
+    field.show();
+    const auto* title = field.findChild<QLabel*>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(field.date());
+    EXPECT_EQ(field.editor()->date(), QDate::currentDate());
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    field.setDate(QDate(2024, 6, 2));
+    EXPECT_TRUE(field.clearButton()->isVisible());
+    QSignalSpy edited(&field, &DatePickerField::dateEdited);
+    field.clearButton()->click();
+    EXPECT_FALSE(field.date());
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    EXPECT_EQ(edited.size(), 1);
+}
+
+TEST(PhotoDetail, Screenshots)
+{
+    uitest::inLightAndDark(QStringLiteral("photo-detail"), [](const QString& file) {
+        Caller caller;
+        caller.open();
+        EXPECT_TRUE(caller.view->grab().save(file));
+    });
+    InspectorCaller caller;
+    caller.items = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+    InspectorSheet sheet(caller.source(), 1);
+    sheet.show();
+    settle();
+    EXPECT_TRUE(sheet.detailView()->backButton()->isEnabled());
+    EXPECT_FALSE(sheet.detailView()->forwardButton()->isEnabled());
+    uitest::inLightAndDark(
+        QStringLiteral("inspector-placeholder"), [&](const QString& file) { EXPECT_TRUE(sheet.grab().save(file)); });
+}
+
+} // namespace
