@@ -24,13 +24,14 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         {false, false, false, true, false, false},
     };
     for (const Case& c : cases) {
-        auto http = UploadDestination::fallback(DestinationKind::http);
+        auto http = DestinationRegistry::shared().primaryHTTP();
         http.enabled = c.httpEnabled;
         http.autoStartOnLaunch = c.httpAuto;
-        auto sftp = UploadDestination::fallback(DestinationKind::sftp);
+        auto sftp = DestinationRegistry::shared().primarySFTP();
         sftp.enabled = c.sftpEnabled;
         sftp.autoStartOnLaunch = c.sftpAuto;
-        DestinationRegistry::shared().setDestinations({http, sftp});
+        ASSERT_TRUE(DestinationRegistry::shared().update(http));
+        ASSERT_TRUE(DestinationRegistry::shared().update(sftp));
 
         QuorvexApp app;
         app.setHttpStartDelay(100ms);
@@ -50,7 +51,6 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         app.showMainWindow(); // showing the window again starts nothing twice
         EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
     }
-    DestinationRegistry::shared().setDestinations({});
 }
 
 } // namespace
