@@ -4,6 +4,13 @@
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
 
+#include "ServiceStub.h"
+#include "foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +58,31 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         app.showMainWindow(); // showing the window again starts nothing twice
         EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
     }
+}
+
+TEST(StartTaskTest, APhotoDroppedIntoTheQueueOfARunningProgramIsUploaded)
+{
+    QTemporaryDir dir;
+    ServiceStub stub{dir.filePath("stub")};
+    auto http = DestinationRegistry::shared().primaryHTTP();
+    const auto saved = http;
+    http.enabled = true;
+    http.autoStartOnLaunch = true;
+    http.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+    ASSERT_TRUE(DestinationRegistry::shared().update(http));
+
+    QuorvexApp app;
+    app.setHttpStartDelay(100ms);
+    app.showMainWindow();
+    QDir().mkpath(http.queueFolderURL());
+    const QString photo = http.queueFolderURL() + "/dropped.jpg";
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 photo \xFF\xD9");
+    file.close();
+    ASSERT_TRUE(PropertyList::writeFile(photo + ".plist", QVariantMap{{"code", "AB12"}}, PropertyList::Format::xml));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stub.uploads().size() == 1 && !QFile::exists(photo); }, 12s));
+    ASSERT_TRUE(DestinationRegistry::shared().update(saved));
 }
 
 } // namespace
