@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
+#include "upload/QueueFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,68 +42,6 @@ QString masked(const QString& key, const QString& value)
     return key == QLatin1String("keypw") ? QString(value.size(), u'*') : value;
 }
 
-QString sidecarOf(const QString& photoPath)
-{
-    return photoPath + QStringLiteral(".plist");
-}
-
-QList<uint> sortKey(const QString& name)
-{
-    return name.normalized(QString::NormalizationForm_C).toUcs4();
-}
-
-/// The sidecar's texts, and its "compositeMetaData" when that holds only texts.
-std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
-{
-    const auto root = PropertyList::readFile(path);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    UploadRequest::Metadata metadata;
-    UploadRequest::Metadata composite;
-    const QVariantMap map = root->toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it.value().typeId() == QMetaType::QString) {
-            metadata.insert(it.key(), it.value().toString());
-            continue;
-        }
-        if (it.key() != QLatin1String("compositeMetaData") || it.value().typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap inner = it.value().toMap();
-        const bool allText
-            = std::ranges::all_of(inner, [](const QVariant& v) { return v.typeId() == QMetaType::QString; });
-        if (!allText)
-            continue;
-        for (auto in = inner.cbegin(); in != inner.cend(); ++in)
-            composite.insert(in.key(), in.value().toString());
-    }
-    return std::pair{metadata, composite};
-}
-
-/// Moves a photo and then its sidecar to `folder`, both or neither. A file of
-/// the same name there is replaced when `replace`, else the move is refused.
-QString movePair(const QString& photoPath, const QString& folder, bool replace)
-{
-    const QString sidecar = sidecarOf(photoPath);
-    const QString photoTarget = folder + QLatin1Char('/') + QFileInfo(photoPath).fileName();
-    const QString sidecarTarget = sidecarOf(photoTarget);
-    const bool hasSidecar = QFile::exists(sidecar);
-    for (const QString& target : {photoTarget, sidecarTarget}) {
-        if (!QFile::exists(target))
-            continue;
-        if (!replace)
-            return QStringLiteral("%1 already holds %2").arg(folder, QFileInfo(target).fileName());
-        if (!QFile::remove(target))
-            return QStringLiteral("could not replace %1").arg(target);
-    }
-    if (QFile::exists(photoPath) && !QFile::rename(photoPath, photoTarget))
-        return QStringLiteral("could not move %1 to %2").arg(photoPath, folder);
-    if (hasSidecar && !QFile::rename(sidecar, sidecarTarget)) {
-        QFile::rename(photoTarget, photoPath);
-        return QStringLiteral("could not move %1 to %2").arg(sidecar, folder);
-    }
-    return {};
-}
-
 QUrl resolveUploadURL(const UploadDestination& destination)
 {
     const QString factory = AppSettings::factoryDefaults().uploadURL;
@@ -117,6 +56,8 @@ QUrl resolveUploadURL(const UploadDestination& destination)
 }
 
 } // namespace
+
+using namespace QueueFolder;
 
 UploadManager::UploadManager(UploadDestination destination, QObject* parent)
     : QObject(parent)
@@ -223,9 +164,7 @@ bool UploadManager::enqueueNewFiles()
     if (!dir.exists())
         return false;
     bool added = false;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
-        if (info.suffix().toLower() != QLatin1String("jpg"))
-            continue;
+    for (const QFileInfo& info : photos(dir.path())) {
         const QString photo = info.filePath();
         const QString sidecar = sidecarOf(photo);
         if (!QFile::exists(sidecar) || std::ranges::find(m_items, photo, &UploadItem::fileURL) != m_items.end())
@@ -245,7 +184,7 @@ bool UploadManager::enqueueNewFiles()
     }
     if (!added)
         return false;
-    std::ranges::stable_sort(m_items, {}, [](const UploadItem& i) { return sortKey(i.filename); });
+    std::ranges::stable_sort(m_items, {}, [](const UploadItem& i) { return nameOrder(i.filename); });
     emit itemsChanged();
     return true;
 }
@@ -431,12 +370,7 @@ QString UploadManager::handlePostUpload(const QString& photoPath)
         QDir().mkpath(done);
         problem = movePair(photoPath, done, true);
     } else {
-        for (const QString& path : {photoPath, sidecarOf(photoPath)}) {
-            if (QFile::exists(path) && !QFile::remove(path)) {
-                problem = QStringLiteral("could not delete ") + path;
-                break;
-            }
-        }
+        problem = deletePair(photoPath);
     }
     if (!problem.isEmpty())
         Log::shared().error(category, QStringLiteral("after the upload: ") + problem);
@@ -446,11 +380,7 @@ QString UploadManager::handlePostUpload(const QString& photoPath)
 
 void UploadManager::refreshDoneOnDiskCount()
 {
-    int count = 0;
-    for (const QString& name : QDir(m_destination.doneFolderURL()).entryList(QDir::Files)) {
-        if (QFileInfo(name).suffix().toLower() == QLatin1String("jpg"))
-            ++count;
-    }
+    const int count = countPhotos(m_destination.doneFolderURL());
     if (count == m_doneOnDiskCount)
         return;
     m_doneOnDiskCount = count;
