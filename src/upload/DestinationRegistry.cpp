@@ -1,15 +1,229 @@
 #include "upload/DestinationRegistry.h"
 
+#include "foundation/AppSettings.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
+#include "foundation/SecretStore.h"
+#include "sftp/KeychainSecretStore.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString category = QStringLiteral("destinations");
+const QString storageKey = QStringLiteral("prefDestinations");
+const QString secretService = QStringLiteral("org.quorvex.Quorvex.destination");
+
+QString account(const UploadDestination& d)
+{
+    return d.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A stored value counts only when it holds the type asked for.
+std::optional<bool> storedBool(const DefaultsStore& defaults, const QString& key)
+{
+    const QJsonValue v = defaults.value(key);
+    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
+}
+
+std::optional<double> storedNumber(const DefaultsStore& defaults, const QString& key)
+{
+    const QJsonValue v = defaults.value(key);
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+// Folder names come from stored, importable text: only plain names are used.
+void makeFoldersSafe(UploadDestination& d)
+{
+    for (auto [name, fallback] :
+        {std::pair{&d.queueFolderName, folderPrefix(d.kind)}, std::pair{&d.doneFolderName, donePrefix(d.kind)}}) {
+        if (isSafeFolderName(*name))
+            continue;
+        Log::shared().error(category,
+            QStringLiteral("folder name \"%1\" of \"%2\" is not a plain folder name — using \"%3\"")
+                .arg(*name, d.displayName, fallback));
+        *name = fallback;
+    }
+}
+
+} // namespace
+
 DestinationRegistry& DestinationRegistry::shared()
 {
-    static DestinationRegistry registry;
+    static DestinationRegistry registry(DefaultsStore::shared(), KeychainSecretStore::shared());
     return registry;
 }
 
-void DestinationRegistry::setDestinations(QList<UploadDestination> destinations)
+QString DestinationRegistry::corruptKeyPrefix()
 {
-    m_destinations = std::move(destinations);
+    return storageKey + QStringLiteral(".corrupt-");
+}
+
+DestinationRegistry::DestinationRegistry(DefaultsStore& defaults, SecretStore& secrets, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_secrets(secrets)
+{
+    load();
+    if (m_destinations.isEmpty()) {
+        seed();
+        save();
+        Log::shared().info(category, QStringLiteral("seeded %1 defaults").arg(m_destinations.size()));
+    } else {
+        Log::shared().info(category, QStringLiteral("loaded %1 from storage").arg(m_destinations.size()));
+    }
+}
+
+void DestinationRegistry::load()
+{
+    const auto data = DefaultsStore::dataFromJson(m_defaults.value(storageKey));
+    if (!data)
+        return;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
+    QString error;
+    QList<UploadDestination> list;
+    if (parseError.error != QJsonParseError::NoError) {
+        error = parseError.errorString();
+    } else if (!document.isArray()) {
+        error = QStringLiteral("the stored value is not a list");
+    } else {
+        for (const QJsonValue& item : document.array()) {
+            auto d = UploadDestination::fromJson(item);
+            if (!d) {
+                error = d.error();
+                break;
+            }
+            list.append(*d);
+        }
+    }
+    if (!error.isEmpty()) {
+        // The operator's destinations are not thrown away: the bytes stay beside the new list.
+        const QString aside = corruptKeyPrefix() + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'");
+        m_defaults.setData(aside, *data);
+        Log::shared().error(category,
+            QStringLiteral("load failed: %1 — will reseed; the unreadable list is kept under \"%2\"")
+                .arg(error, aside));
+        return;
+    }
+    bool moved = false;
+    bool moveFailed = false;
+    for (UploadDestination& d : list) {
+        makeFoldersSafe(d);
+        if (!d.sftp)
+            continue;
+        if (!d.sftp->password.isEmpty()) {
+            if (auto written = m_secrets.write(secretService, account(d), d.sftp->password); written) {
+                moved = true;
+            } else {
+                moveFailed = true;
+                Log::shared().info(category,
+                    QStringLiteral("could not move the password of \"%1\" into the secret store: %2")
+                        .arg(d.displayName, written.error().message));
+            }
+            continue;
+        }
+        if (auto stored = m_secrets.read(secretService, account(d)); stored)
+            d.sftp->password = stored->value_or(QString());
+        else
+            Log::shared().info(category,
+                QStringLiteral("could not read the password of \"%1\": %2").arg(d.displayName, stored.error().message));
+    }
+    setList(std::move(list));
+    if (moved && !moveFailed)
+        save();
+}
+
+void DestinationRegistry::seed()
+{
+    const AppSettings factory = AppSettings::factoryDefaults();
+    UploadDestination http = UploadDestination::fallback(DestinationKind::http);
+    http.enabled = storedBool(m_defaults, QStringLiteral("prefHttpUploadEnabled")).value_or(true);
+    http.autoStartOnLaunch = storedBool(m_defaults, QStringLiteral("prefAutoUploadOnLaunch")).value_or(false);
+    http.autoRetry = storedBool(m_defaults, QStringLiteral("prefUploadAutoRetry")).value_or(factory.uploadAutoRetry);
+    http.retryDelay
+        = storedNumber(m_defaults, QStringLiteral("prefUploadRetryDelay")).value_or(factory.uploadRetryDelay);
+    if (!http.hasValidRetryDelay())
+        http.retryDelay = factory.uploadRetryDelay;
+    const QJsonValue action = m_defaults.value(QStringLiteral("prefPostUploadAction"));
+    http.postAction = fromRaw<PostUploadAction>(action.isString() ? action.toString() : factory.postUploadAction)
+                          .value_or(PostUploadAction::deleteFiles);
+    const QJsonValue url = m_defaults.value(QStringLiteral("prefUploadURL"));
+    http.http = UploadDestination::HTTPConfig{url.isString() ? url.toString() : factory.uploadURL};
+
+    UploadDestination sftp = UploadDestination::fallback(DestinationKind::sftp);
+    sftp.enabled = storedBool(m_defaults, QStringLiteral("prefSFTPEnabled")).value_or(false);
+    sftp.autoStartOnLaunch
+        = storedBool(m_defaults, QStringLiteral("prefAutoSFTPOnLaunch")).value_or(factory.autoSFTPOnLaunch);
+    sftp.postAction = PostUploadAction::move;
+    setList({http, sftp});
+}
+
+bool DestinationRegistry::save()
+{
+    for (const UploadDestination& d : std::as_const(m_destinations)) {
+        if (!d.sftp)
+            continue;
+        const auto done = d.sftp->password.isEmpty() ? m_secrets.remove(secretService, account(d))
+                                                     : m_secrets.write(secretService, account(d), d.sftp->password);
+        if (!done)
+            Log::shared().info(category,
+                QStringLiteral("could not keep the password of \"%1\": %2").arg(d.displayName, done.error().message));
+    }
+    QJsonArray array;
+    for (const UploadDestination& d : std::as_const(m_destinations)) {
+        if (!d.hasValidRetryDelay()) {
+            Log::shared().info(category,
+                QStringLiteral("save failed: the retry delay of \"%1\" is not a number of seconds").arg(d.displayName));
+            return false;
+        }
+        array.append(d.toJson());
+    }
+    m_defaults.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+void DestinationRegistry::setList(QList<UploadDestination> list)
+{
+    m_destinations = std::move(list);
     emit destinationsChanged();
+}
+
+bool DestinationRegistry::acceptable(const UploadDestination& destination) const
+{
+    if (destination.hasValidRetryDelay())
+        return true;
+    Log::shared().info(category,
+        QStringLiteral("refused \"%1\": the retry delay is not a number of seconds").arg(destination.displayName));
+    return false;
+}
+
+QList<UploadDestination> DestinationRegistry::destinations(DestinationKind kind) const
+{
+    QList<UploadDestination> out;
+    for (const UploadDestination& d : m_destinations) {
+        if (d.kind == kind)
+            out.append(d);
+    }
+    return out;
+}
+
+QList<UploadDestination> DestinationRegistry::enabledDestinations(DestinationKind kind) const
+{
+    QList<UploadDestination> out = destinations(kind);
+    out.removeIf([](const UploadDestination& d) { return !d.enabled; });
+    return out;
+}
+
+std::optional<UploadDestination> DestinationRegistry::destination(const QUuid& id) const
+{
+    for (const UploadDestination& d : m_destinations) {
+        if (d.id == id)
+            return d;
+    }
+    return std::nullopt;
 }
 
 UploadDestination DestinationRegistry::primary(DestinationKind kind) const
@@ -29,4 +243,44 @@ UploadDestination DestinationRegistry::primaryHTTP() const
 UploadDestination DestinationRegistry::primarySFTP() const
 {
     return primary(DestinationKind::sftp);
+}
+
+bool DestinationRegistry::add(const UploadDestination& destination)
+{
+    if (!acceptable(destination))
+        return false;
+    UploadDestination d = destination;
+    makeFoldersSafe(d);
+    QList<UploadDestination> list = m_destinations;
+    list.append(d);
+    setList(std::move(list));
+    return save();
+}
+
+bool DestinationRegistry::update(const UploadDestination& destination)
+{
+    if (!acceptable(destination))
+        return false;
+    UploadDestination d = destination;
+    makeFoldersSafe(d);
+    QList<UploadDestination> list = m_destinations;
+    const auto found = std::ranges::find(list, d.id, &UploadDestination::id);
+    if (found != list.end())
+        *found = d;
+    else if (destinations(d.kind).isEmpty())
+        list.append(d);
+    else
+        return false;
+    setList(std::move(list));
+    return save();
+}
+
+bool DestinationRegistry::remove(const QUuid& id)
+{
+    QList<UploadDestination> list = m_destinations;
+    list.removeIf([&](const UploadDestination& d) { return d.id == id; });
+    if (auto removed = m_secrets.remove(secretService, id.toString(QUuid::WithoutBraces).toUpper()); !removed)
+        Log::shared().info(category, QStringLiteral("could not remove a password: %1").arg(removed.error().message));
+    setList(std::move(list));
+    return save();
 }

@@ -5,25 +5,54 @@
 #include <QList>
 #include <QObject>
 
-/// The ordered list of upload destinations.
+class DefaultsStore;
+class SecretStore;
+
+/// The ordered list of upload destinations, kept in the user defaults under
+/// "prefDestinations" with the SFTP passwords in the secret store. The first
+/// destination of a kind is that kind's primary one.
 class DestinationRegistry final : public QObject {
     Q_OBJECT
 public:
     static DestinationRegistry& shared();
 
+    /// Loads (or seeds) from the given stores; `shared()` uses the standard ones.
+    DestinationRegistry(DefaultsStore& defaults, SecretStore& secrets, QObject* parent = nullptr);
+
     const QList<UploadDestination>& destinations() const { return m_destinations; }
-    void setDestinations(QList<UploadDestination> destinations);
+    QList<UploadDestination> destinations(DestinationKind kind) const;
+    QList<UploadDestination> enabledDestinations(DestinationKind kind) const;
+    std::optional<UploadDestination> destination(const QUuid& id) const;
 
     /// The first destination of the kind, else the kind's fallback.
     UploadDestination primaryHTTP() const;
     UploadDestination primarySFTP() const;
 
+    /// The operations below refuse a destination whose retry delay is not a
+    /// finite number of seconds, zero or more, and say whether the list was
+    /// stored.
+    bool add(const UploadDestination& destination);
+    /// Replaces the destination with the same id. An unknown id of a kind the
+    /// list has no destination of is the fallback the caller was shown: it is
+    /// added, so its edits are kept. Any other unknown id changes nothing.
+    bool update(const UploadDestination& destination);
+    bool remove(const QUuid& id);
+
+    /// The key that an unreadable stored list is kept under, beside the list.
+    static QString corruptKeyPrefix();
+
 signals:
     void destinationsChanged();
 
 private:
-    DestinationRegistry() = default;
     UploadDestination primary(DestinationKind kind) const;
+    void load();
+    void seed();
+    bool save();
+    void setList(QList<UploadDestination> list);
+    bool acceptable(const UploadDestination& destination) const;
 
+    DefaultsStore& m_defaults;
+    SecretStore& m_secrets;
     QList<UploadDestination> m_destinations;
 };

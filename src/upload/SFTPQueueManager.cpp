@@ -1,13 +1,54 @@
 #include "upload/SFTPQueueManager.h"
 
+#include "foundation/Log.h"
+#include "sftp/SFTPManager.h"
+#include "upload/QueueFolder.h"
+
 #include <QDir>
+#include <QFile>
+#include <QTimer>
 
 using namespace std::chrono_literals;
+using namespace QueueFolder;
+
+namespace {
+
+const QString category = QStringLiteral("sftpqueue");
+constexpr auto kScanInterval = 5s;
+constexpr auto kCompletedShownFor = 2s;
+
+} // namespace
 
 SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* parent)
     : QObject(parent)
     , m_destination(std::move(destination))
-    , m_scanner(5s, [this] { scan(); })
+    , m_scanner(kScanInterval, [this] { kick(); })
+    , m_configuration([] { return SFTPConfiguration::load(); })
+{
+    ensureFolders();
+    refreshDoneOnDiskCount();
+}
+
+int SFTPQueueManager::count(State state) const
+{
+    return static_cast<int>(std::ranges::count(m_items, state, &Item::state));
+}
+
+void SFTPQueueManager::setState(ManagerState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+SFTPQueueManager::Item* SFTPQueueManager::find(const QUuid& id)
+{
+    const auto it = std::ranges::find(m_items, id, &Item::id);
+    return it == m_items.end() ? nullptr : &*it;
+}
+
+void SFTPQueueManager::ensureFolders()
 {
     QDir().mkpath(m_destination.queueFolderURL());
     QDir().mkpath(m_destination.doneFolderURL());
@@ -21,7 +62,209 @@ void SFTPQueueManager::startScanning()
     emit scanningChanged();
 }
 
-void SFTPQueueManager::scan()
+void SFTPQueueManager::stopScanning()
 {
+    if (!m_scanner.isScanning())
+        return;
+    m_scanner.stop();
+    emit scanningChanged();
+}
+
+void SFTPQueueManager::kick()
+{
+    QTimer::singleShot(0, this, [this] { m_scope.spawn(scanAndProcess()); });
+}
+
+void SFTPQueueManager::pause()
+{
+    setState(ManagerState::paused);
+    stopScanning();
+    Log::shared().info(category, QStringLiteral("paused"));
+}
+
+void SFTPQueueManager::resume()
+{
+    setState(ManagerState::idle);
+    startScanning();
+    Log::shared().info(category, QStringLiteral("resumed"));
+    kick();
+}
+
+void SFTPQueueManager::refresh()
+{
+    enqueueNewFiles();
+    refreshDoneOnDiskCount();
+}
+
+void SFTPQueueManager::retryFailed()
+{
+    for (Item& item : m_items) {
+        if (item.state != State::failed)
+            continue;
+        if (item.uploaded) {
+            const QString problem = handlePostUpload(item);
+            if (problem.isEmpty())
+                item.state = State::completed;
+            else
+                item.error = QStringLiteral("Uploaded, but ") + problem;
+            continue;
+        }
+        item.state = State::pending;
+        item.error.reset();
+    }
+    clearCompleted();
+    emit itemsChanged();
+    kick();
+}
+
+void SFTPQueueManager::clearCompleted()
+{
+    if (m_items.removeIf([](const Item& i) { return i.state == State::completed; }) > 0)
+        emit itemsChanged();
+}
+
+void SFTPQueueManager::removeItem(const QUuid& id)
+{
+    const Item* item = find(id);
+    if (!item)
+        return;
+    const Item removed = *item;
+    QFile::remove(removed.fileURL);
+    QFile::remove(removed.plistURL);
+    m_items.removeIf([&](const Item& i) { return i.id == id; });
+    Log::shared().info(category, QStringLiteral("removed ") + removed.filename);
+    emit itemsChanged();
+}
+
+bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)
+{
+    QDir().mkpath(m_destination.queueFolderURL());
+    const QString problem = movePair(photoPath, m_destination.queueFolderURL(), false);
+    if (!problem.isEmpty())
+        Log::shared().error(category, QStringLiteral("re-upload: ") + problem);
+    refresh();
+    return problem.isEmpty();
+}
+
+void SFTPQueueManager::refreshDoneOnDiskCount()
+{
+    const int count = countPhotos(m_destination.doneFolderURL());
+    if (count == m_doneOnDiskCount)
+        return;
+    m_doneOnDiskCount = count;
+    emit doneOnDiskCountChanged();
+}
+
+void SFTPQueueManager::update(const UploadDestination& destination)
+{
+    m_destination = destination;
+    ensureFolders();
+    refreshDoneOnDiskCount();
+    Log::shared().info(category,
+        QStringLiteral("destination updated: postAction=%1 enabled=%2")
+            .arg(toRaw(m_destination.postAction), m_destination.enabled ? "true" : "false"));
+}
+
+void SFTPQueueManager::enqueueNewFiles()
+{
+    bool added = false;
+    for (const QFileInfo& info : photos(m_destination.queueFolderURL())) {
+        const QString photo = info.filePath();
+        if (std::ranges::find(m_items, photo, &Item::fileURL) != m_items.end())
+            continue;
+        Item item;
+        item.id = QUuid::createUuid();
+        item.fileURL = photo;
+        item.plistURL = sidecarOf(photo);
+        item.filename = info.fileName();
+        if (auto sidecar = readSidecar(item.plistURL))
+            item.metadata = std::move(sidecar->first);
+        m_items.append(std::move(item));
+        added = true;
+    }
+    if (added)
+        emit itemsChanged();
+}
+
+Co::Task<void> SFTPQueueManager::scanAndProcess()
+{
+    if (!m_destination.enabled || m_state == ManagerState::paused || m_processing)
+        co_return;
+    m_processing = true;
     ++m_scanCount;
+    enqueueNewFiles();
+    const auto next = std::ranges::find(m_items, State::pending, &Item::state);
+    if (next == m_items.end()) {
+        m_processing = false;
+        co_return;
+    }
+    next->state = State::uploading;
+    const Item copy = *next;
+    setState(ManagerState::uploading);
+    emit itemsChanged();
+
+    SFTPManager sftp(m_configuration());
+    sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
+    const SFTPTransferResult result = co_await sftp.upload(copy.fileURL);
+
+    Item* item = find(copy.id);
+    if (result.success) {
+        const QString problem = handlePostUpload(copy);
+        m_lastError.reset();
+        Log::shared().info(category, QStringLiteral("✓ %1 (%2 bytes)").arg(copy.filename).arg(result.bytesTransferred));
+        if (item && !problem.isEmpty()) {
+            // Sent but still in the queue folder: kept listed so it is not sent again.
+            item->state = State::failed;
+            item->uploaded = true;
+            item->error = QStringLiteral("Uploaded, but ") + problem;
+        } else if (item) {
+            item->state = State::completed;
+            const QUuid id = copy.id;
+            QTimer::singleShot(kCompletedShownFor, this, [this, id] {
+                if (m_items.removeIf([&](const Item& i) { return i.id == id && i.state == State::completed; }) > 0)
+                    emit itemsChanged();
+            });
+        }
+    } else {
+        const std::optional<QString> error = result.error ? std::optional(result.error->message()) : std::nullopt;
+        if (item) {
+            item->state = State::failed;
+            item->error = error;
+        }
+        m_lastError = error;
+        Log::shared().info(
+            category, QStringLiteral("✗ %1: %2").arg(copy.filename, error.value_or(QStringLiteral("unknown"))));
+    }
+    emit itemsChanged();
+    if (m_state != ManagerState::paused) {
+        setState(ManagerState::idle);
+        if (pendingCount() > 0)
+            kick();
+    }
+    m_processing = false;
+}
+
+QString SFTPQueueManager::handlePostUpload(const Item& item)
+{
+    const QString done = m_destination.doneFolderURL();
+    Log::shared().info(category,
+        QStringLiteral("postUpload %1 action=%2 src=%3 doneDir=%4")
+            .arg(item.filename, toRaw(m_destination.postAction), item.fileURL, done));
+    QString problem;
+    if (m_destination.postAction == PostUploadAction::move) {
+        QDir().mkpath(done);
+        problem = movePair(item.fileURL, done, true);
+        if (problem.isEmpty())
+            Log::shared().info(category, QStringLiteral("moved jpg -> %1/%2").arg(done, item.filename));
+        else
+            Log::shared().error(category, QStringLiteral("move FAILED: ") + problem);
+    } else {
+        problem = deletePair(item.fileURL);
+        if (problem.isEmpty())
+            Log::shared().info(category, QStringLiteral("deleted jpg ") + item.fileURL);
+        else
+            Log::shared().error(category, QStringLiteral("delete FAILED: ") + problem);
+    }
+    refreshDoneOnDiskCount();
+    return problem;
 }

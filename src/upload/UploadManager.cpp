@@ -1,12 +1,129 @@
 #include "upload/UploadManager.h"
 
+#include "foundation/AppSettings.h"
+#include "foundation/Formatting.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "foundation/StandardOutput.h"
+#include "upload/QueueFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+
 using namespace std::chrono_literals;
+
+namespace {
+
+const QString category = QStringLiteral("upload");
+constexpr auto kScanInterval = 5s;
+constexpr auto kCompletedShownFor = 2s;
+constexpr auto kLongestRetryWait = 15min;
+
+void say(const QString& line)
+{
+    StandardOutput::printLine(QStringLiteral("[Upload] ") + line);
+}
+
+bool valuesShown()
+{
+    return Log::shared().minimumLevel() == LogLevel::debug;
+}
+
+QString masked(const QString& key, const QString& value)
+{
+    return key == QLatin1String("keypw") ? QString(value.size(), u'*') : value;
+}
+
+QUrl resolveUploadURL(const UploadDestination& destination)
+{
+    const QString factory = AppSettings::factoryDefaults().uploadURL;
+    const QString text = destination.http ? destination.http->uploadURL : factory;
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
+        return url;
+    Log::shared().error(category,
+        QStringLiteral("upload URL \"%1\" of \"%2\" is not a URL — sending to %3")
+            .arg(text, destination.displayName, factory));
+    return QUrl(factory);
+}
+
+} // namespace
+
+using namespace QueueFolder;
 
 UploadManager::UploadManager(UploadDestination destination, QObject* parent)
     : QObject(parent)
     , m_destination(std::move(destination))
-    , m_scanner(5s, [this] { scan(); })
+    , m_uploadURL(resolveUploadURL(m_destination))
+    , m_scanner(kScanInterval, [this] { scanFolder(); })
 {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (failedCount() == 0 || m_state == ManagerState::paused)
+            return;
+        ++m_failedRetries;
+        const int backOff = m_failedRetries;
+        retryFailed();
+        m_failedRetries = backOff;
+    });
+    UploadRequest::removeLeftoverBodies();
+    refreshDoneOnDiskCount();
+}
+
+UploadManager::~UploadManager()
+{
+    if (m_running && m_running->reply) {
+        m_running->reply->disconnect(this);
+        m_running->reply->abort();
+    }
+}
+
+int UploadManager::count(UploadItemState state) const
+{
+    return static_cast<int>(std::ranges::count(m_items, state, &UploadItem::state));
+}
+
+std::optional<std::pair<qint64, qint64>> UploadManager::byteProgress() const
+{
+    if (m_state != ManagerState::uploading)
+        return std::nullopt;
+    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+    if (it == m_items.end() || it->totalBytes <= 0)
+        return std::nullopt;
+    return std::pair{it->bytesUploaded, it->totalBytes};
+}
+
+void UploadManager::setState(ManagerState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+UploadItem* UploadManager::find(const QUuid& id)
+{
+    const auto it = std::ranges::find(m_items, id, &UploadItem::id);
+    return it == m_items.end() ? nullptr : &*it;
+}
+
+void UploadManager::update(const UploadDestination& destination)
+{
+    m_destination = destination;
+    m_uploadURL = resolveUploadURL(m_destination);
+    Log::shared().info(category,
+        QStringLiteral("destination updated: postAction=%1 autoRetry=%2 retryDelay=%3 url=%4")
+            .arg(toRaw(m_destination.postAction), m_destination.autoRetry ? "true" : "false",
+                QString::number(m_destination.retryDelay, 'f', 1), m_uploadURL.toString()));
+    emit destinationChanged();
 }
 
 void UploadManager::startScanning()
@@ -17,7 +134,390 @@ void UploadManager::startScanning()
     emit scanningChanged();
 }
 
-void UploadManager::scan()
+void UploadManager::stopScanning()
+{
+    if (!m_scanner.isScanning())
+        return;
+    m_scanner.stop();
+    emit scanningChanged();
+}
+
+void UploadManager::scanFolder()
 {
     ++m_scanCount;
+    const bool added = enqueueNewFiles();
+    pruneRemovedFiles();
+    if (added && m_state != ManagerState::paused)
+        startUploading();
+}
+
+void UploadManager::refreshItems()
+{
+    enqueueNewFiles();
+    pruneRemovedFiles();
+    refreshDoneOnDiskCount();
+}
+
+bool UploadManager::enqueueNewFiles()
+{
+    const QDir dir(m_destination.queueFolderURL());
+    if (!dir.exists())
+        return false;
+    bool added = false;
+    for (const QFileInfo& info : photos(dir.path())) {
+        const QString photo = info.filePath();
+        const QString sidecar = sidecarOf(photo);
+        if (!QFile::exists(sidecar) || std::ranges::find(m_items, photo, &UploadItem::fileURL) != m_items.end())
+            continue;
+        auto read = readSidecar(sidecar);
+        if (!read)
+            continue;
+        UploadItem item;
+        item.id = QUuid::createUuid();
+        item.fileURL = photo;
+        item.plistURL = sidecar;
+        item.filename = info.fileName();
+        item.metadata = std::move(read->first);
+        item.compositeMetadata = std::move(read->second);
+        m_items.append(std::move(item));
+        added = true;
+    }
+    if (!added)
+        return false;
+    std::ranges::stable_sort(m_items, {}, [](const UploadItem& i) { return nameOrder(i.filename); });
+    emit itemsChanged();
+    return true;
+}
+
+void UploadManager::pruneRemovedFiles()
+{
+    const auto removed = m_items.removeIf(
+        [](const UploadItem& i) { return i.state == UploadItemState::pending && !QFile::exists(i.fileURL); });
+    if (removed > 0)
+        emit itemsChanged();
+}
+
+void UploadManager::startUploading()
+{
+    // A disabled destination lists its queue but never sends.
+    if (m_state == ManagerState::uploading || !m_destination.enabled)
+        return;
+    setState(ManagerState::uploading);
+    startNextUpload();
+}
+
+void UploadManager::startNextUpload()
+{
+    while (m_state == ManagerState::uploading && !m_running) {
+        const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
+        if (next == m_items.end()) {
+            setState(ManagerState::idle);
+            if (failedCount() > 0)
+                scheduleAutoRetry();
+            return;
+        }
+        UploadItem& item = *next;
+        item.state = UploadItemState::uploading;
+        emit itemsChanged();
+
+        say(QStringLiteral("=== Starting upload ==="));
+        say(QStringLiteral("URL: ") + m_uploadURL.toString());
+        say(QStringLiteral("File: ") + item.fileURL);
+        say(QStringLiteral("Filename: ") + item.filename);
+        QStringList keys;
+        for (const QString& key : item.metadata.keys())
+            keys << QLatin1Char('"') + key + QLatin1Char('"');
+        say(QStringLiteral("Metadata keys: [%1]").arg(keys.join(QStringLiteral(", "))));
+        // Customer data (names, e-mail) reaches standard output only when debugging.
+        if (valuesShown()) {
+            for (auto it = item.metadata.cbegin(); it != item.metadata.cend(); ++it)
+                say(QStringLiteral("  %1 = %2").arg(it.key(), masked(it.key(), it.value())));
+            say(QStringLiteral("XML data:\n") + UploadRequest::xmlDump(item.metadata));
+        }
+
+        const auto fail = [&](const QString& message) {
+            item.state = UploadItemState::failed;
+            item.errorMessage = message;
+            emit itemsChanged();
+        };
+        QFile photo(item.fileURL);
+        if (!photo.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("Cannot read file"));
+            say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
+            continue;
+        }
+        item.totalBytes = photo.size();
+        photo.close();
+        say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
+        if (!UploadRequest::quotedFileName(item.filename)) {
+            fail(QStringLiteral("The file name holds a line break and cannot be sent"));
+            continue;
+        }
+        const QString boundary = UploadRequest::newBoundary();
+        auto body = UploadRequest::writeBodyFile(item.fileURL, item.metadata, boundary);
+        if (!body) {
+            Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error());
+            fail(QStringLiteral("Cannot write temp file"));
+            continue;
+        }
+        say(QStringLiteral("Multipart body size: %1 bytes").arg((*body)->size()));
+
+        QNetworkRequest request(m_uploadURL);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(boundary));
+        request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+        QNetworkReply* reply = m_network.post(request, body->get());
+        m_running = Running{reply, std::move(*body), item.fileURL};
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+            if (it == m_items.end())
+                return;
+            it->bytesUploaded = sent;
+            if (it->totalBytes == 0)
+                it->totalBytes = total;
+            emit itemsChanged();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [reply] {
+            const QByteArray chunk = reply->readAll();
+            QStringDecoder decode(QStringDecoder::Utf8);
+            const QString text = decode(chunk);
+            say(QStringLiteral("Response body: ")
+                + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    }
+}
+
+void UploadManager::finished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (!m_running || m_running->reply != reply)
+        return;
+    Running running = std::move(*m_running);
+    m_running.reset();
+    running.body.reset(); // removes the body file
+
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.isValid() ? statusValue.toInt() : -1;
+    say(QStringLiteral("=== Upload complete ==="));
+    say(QStringLiteral("File: ") + running.photoPath);
+    say(QStringLiteral("HTTP status: %1").arg(status));
+    if (running.cancelled) {
+        // Pause or removal dealt with the item; a removal lets the chain go on.
+        startNextUpload();
+        return;
+    }
+
+    std::optional<QString> error;
+    const bool transportError = reply->error() != QNetworkReply::NoError
+        && (status < 0 || reply->error() < QNetworkReply::ContentAccessDenied);
+    if (transportError) {
+        // Our own cancellations are marked; an unmarked one is the time-out.
+        error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("The request timed out.")
+                                                                        : reply->errorString();
+        say(QStringLiteral("Error: ") + *error);
+    } else if (status < 0) {
+        error = QStringLiteral("Invalid response from server");
+    } else if (status < 200 || status > 299) {
+        error = QStringLiteral("Server error %1: HTTP %1").arg(status);
+    }
+    QStringList headers;
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        headers << QString::fromUtf8(name + ": " + value);
+    if (!headers.isEmpty())
+        say(QStringLiteral("Response headers: ") + headers.join(QStringLiteral("; ")));
+    handleCompletion(running.photoPath, error);
+}
+
+void UploadManager::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
+{
+    const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
+    if (it == m_items.end()) {
+        if (!error)
+            handlePostUpload(photoPath);
+    } else if (error) {
+        it->state = UploadItemState::failed;
+        it->errorMessage = *error;
+        emit itemsChanged();
+    } else {
+        m_failedRetries = 0;
+        it->uploaded = true;
+        it->bytesUploaded = it->totalBytes;
+        if (const QString problem = handlePostUpload(photoPath); !problem.isEmpty()) {
+            // Sent, but still in the queue folder: kept in the list so it is
+            // never sent again; a retry only tidies up.
+            it->state = UploadItemState::failed;
+            it->errorMessage = QStringLiteral("Uploaded, but ") + problem;
+        } else {
+            it->state = UploadItemState::completed;
+            const QUuid id = it->id;
+            QTimer::singleShot(kCompletedShownFor, this, [this, id] {
+                if (m_items.removeIf(
+                        [&](const UploadItem& i) { return i.id == id && i.state == UploadItemState::completed; })
+                    > 0)
+                    emit itemsChanged();
+            });
+        }
+        emit itemsChanged();
+    }
+    startNextUpload();
+}
+
+QString UploadManager::handlePostUpload(const QString& photoPath)
+{
+    QString problem;
+    if (m_destination.postAction == PostUploadAction::move) {
+        const QString done = m_destination.doneFolderURL();
+        QDir().mkpath(done);
+        problem = movePair(photoPath, done, true);
+    } else {
+        problem = deletePair(photoPath);
+    }
+    if (!problem.isEmpty())
+        Log::shared().error(category, QStringLiteral("after the upload: ") + problem);
+    refreshDoneOnDiskCount();
+    return problem;
+}
+
+void UploadManager::refreshDoneOnDiskCount()
+{
+    const int count = countPhotos(m_destination.doneFolderURL());
+    if (count == m_doneOnDiskCount)
+        return;
+    m_doneOnDiskCount = count;
+    emit doneOnDiskCountChanged();
+}
+
+std::chrono::milliseconds UploadManager::nextRetryDelay() const
+{
+    const double base = std::max(0.0, m_destination.retryDelay) * 1000.0;
+    const double longest = std::max(base, double(std::chrono::milliseconds(kLongestRetryWait).count()));
+    const double wait = std::min(longest, base * std::pow(2.0, std::min(m_failedRetries, 30)));
+    return std::chrono::milliseconds(static_cast<qint64>(wait));
+}
+
+void UploadManager::scheduleAutoRetry()
+{
+    if (!m_destination.autoRetry || failedCount() == 0 || m_retryTimer.isActive())
+        return;
+    m_retryTimer.start(nextRetryDelay());
+}
+
+void UploadManager::cancelAutoRetry()
+{
+    m_retryTimer.stop();
+}
+
+void UploadManager::cancelRunning()
+{
+    if (!m_running)
+        return;
+    m_running->cancelled = true;
+    if (m_running->reply)
+        m_running->reply->abort();
+}
+
+void UploadManager::pause()
+{
+    setState(ManagerState::paused);
+    stopScanning();
+    cancelAutoRetry();
+    for (UploadItem& item : m_items) {
+        if (item.state == UploadItemState::uploading) {
+            item.state = UploadItemState::pending;
+            item.bytesUploaded = 0;
+        }
+    }
+    emit itemsChanged();
+    cancelRunning();
+}
+
+void UploadManager::resume()
+{
+    setState(ManagerState::idle);
+    startScanning();
+    startUploading();
+}
+
+void UploadManager::retryFailed()
+{
+    cancelAutoRetry();
+    m_failedRetries = 0;
+    for (UploadItem& item : m_items) {
+        if (item.state != UploadItemState::failed)
+            continue;
+        if (item.uploaded) {
+            const QString problem = handlePostUpload(item.fileURL);
+            if (problem.isEmpty())
+                item.state = UploadItemState::completed;
+            else
+                item.errorMessage = QStringLiteral("Uploaded, but ") + problem;
+            continue;
+        }
+        item.state = UploadItemState::pending;
+        item.bytesUploaded = 0;
+        item.errorMessage.reset();
+    }
+    removeCompleted();
+    emit itemsChanged();
+    if (m_state != ManagerState::paused)
+        startUploading();
+}
+
+void UploadManager::removeCompleted()
+{
+    if (m_items.removeIf([](const UploadItem& i) { return i.state == UploadItemState::completed; }) > 0)
+        emit itemsChanged();
+}
+
+void UploadManager::reassignItem(const QUuid& id, const QString& code)
+{
+    UploadItem* item = find(id);
+    if (!item)
+        return;
+    item->metadata.insert(QStringLiteral("code"), code);
+    const auto stored = PropertyList::readFile(item->plistURL);
+    QVariantMap sidecar;
+    if (stored && stored->typeId() == QMetaType::QVariantMap) {
+        sidecar = stored->toMap();
+    } else {
+        for (auto it = item->metadata.cbegin(); it != item->metadata.cend(); ++it)
+            sidecar.insert(it.key(), it.value());
+        if (!item->compositeMetadata.isEmpty()) {
+            QVariantMap composite;
+            for (auto it = item->compositeMetadata.cbegin(); it != item->compositeMetadata.cend(); ++it)
+                composite.insert(it.key(), it.value());
+            sidecar.insert(QStringLiteral("compositeMetaData"), composite);
+        }
+    }
+    sidecar.insert(QStringLiteral("code"), code);
+    if (auto written = PropertyList::writeFile(item->plistURL, sidecar, PropertyList::Format::xml); !written)
+        Log::shared().error(category, QStringLiteral("could not write the sidecar: ") + written.error());
+    emit itemsChanged();
+}
+
+void UploadManager::removeItem(const QUuid& id)
+{
+    UploadItem* item = find(id);
+    if (!item)
+        return;
+    const QString photo = item->fileURL;
+    if (item->state == UploadItemState::uploading)
+        cancelRunning();
+    m_items.removeIf([&](const UploadItem& i) { return i.id == id; });
+    QFile::remove(photo);
+    QFile::remove(sidecarOf(photo));
+    emit itemsChanged();
+    // A removal while uploading must not leave the chain without a task.
+    startNextUpload();
+}
+
+bool UploadManager::reuploadFromDone(const QString& photoPath)
+{
+    const QString queue = m_destination.queueFolderURL();
+    QDir().mkpath(queue);
+    const QString problem = movePair(photoPath, queue, false);
+    if (!problem.isEmpty())
+        Log::shared().error(category, QStringLiteral("re-upload: ") + problem);
+    refreshDoneOnDiskCount();
+    return problem.isEmpty();
 }

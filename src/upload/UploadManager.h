@@ -2,29 +2,144 @@
 
 #include "upload/QueueScanner.h"
 #include "upload/UploadDestination.h"
+#include "upload/UploadRequest.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
 
-/// The HTTP upload queue of one destination.
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+class QTemporaryFile;
+
+enum class UploadItemState { pending, uploading, completed, failed };
+
+/// One photo of the HTTP queue, with its sidecar's texts.
+struct UploadItem {
+    QUuid id;
+    QString fileURL; // the photo in the queue folder
+    QString plistURL; // the photo's path and ".plist"
+    QString filename;
+    UploadRequest::Metadata metadata; // sent as data.xml
+    UploadRequest::Metadata compositeMetadata; // shown, never sent
+    UploadItemState state = UploadItemState::pending;
+    qint64 bytesUploaded = 0;
+    qint64 totalBytes = 0;
+    std::optional<QString> errorMessage;
+    /// The service took the photo but the post-upload move or deletion
+    /// failed: a retry only tidies up, it never sends the photo again.
+    bool uploaded = false;
+};
+
+/// The HTTP upload queue of one destination: scans its queue folder, posts
+/// the photos one at a time in name order, and moves or deletes each one
+/// once the service answered with a 2xx status.
 class UploadManager final : public QObject {
     Q_OBJECT
 public:
+    enum class ManagerState { idle, uploading, paused };
+
     explicit UploadManager(UploadDestination destination, QObject* parent = nullptr);
+    ~UploadManager() override;
 
     const UploadDestination& destination() const { return m_destination; }
+    QUrl uploadURL() const { return m_uploadURL; }
+    const QList<UploadItem>& items() const { return m_items; }
+    ManagerState state() const { return m_state; }
     bool isScanning() const { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
+    int doneOnDiskCount() const { return m_doneOnDiskCount; }
 
-    /// Scans the queue folder now and then every 5 seconds; no effect while running.
+    int pendingCount() const { return count(UploadItemState::pending); }
+    int uploadingCount() const { return count(UploadItemState::uploading); }
+    int completedCount() const { return count(UploadItemState::completed); }
+    int failedCount() const { return count(UploadItemState::failed); }
+    /// (bytes sent, photo size) of the running upload while uploading.
+    std::optional<std::pair<qint64, qint64>> byteProgress() const;
+
+    /// Takes a changed destination; a running upload goes on to the old URL.
+    void update(const UploadDestination& destination);
+
     void startScanning();
+    void stopScanning();
+    /// Scans once and recounts the done folder, starting no upload.
+    void refreshItems();
+    void startUploading();
+
+    void pause();
+    void resume();
+    void retryFailed();
+    void removeCompleted();
+    void reassignItem(const QUuid& id, const QString& code);
+    void removeItem(const QUuid& id);
+    /// Moves a done photo and its sidecar back into the queue folder, both or
+    /// neither; false when a name is taken there or a move failed.
+    bool reuploadFromDone(const QString& photoPath);
+    void refreshDoneOnDiskCount();
+
+    /// The wait before the next automatic retry: the destination's delay,
+    /// doubled after every retry that failed again, up to a quarter of an hour
+    /// (or the delay itself when that is longer).
+    std::chrono::milliseconds nextRetryDelay() const;
+    bool isRetryArmed() const { return m_retryTimer.isActive(); }
+
+    /// The longest a request may go without progress (60 s; tests shorten it).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
 signals:
+    void itemsChanged();
+    void stateChanged();
     void scanningChanged();
+    void doneOnDiskCountChanged();
+    void destinationChanged();
 
 private:
-    void scan();
+    struct Running {
+        QPointer<QNetworkReply> reply;
+        std::unique_ptr<QTemporaryFile> body;
+        QString photoPath;
+        bool cancelled = false;
+    };
+    struct FileStamp {
+        qint64 size = 0;
+        QDateTime modified;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+
+    int count(UploadItemState state) const;
+    void setState(ManagerState state);
+    void scanFolder();
+    bool enqueueNewFiles();
+    void pruneRemovedFiles();
+    void startNextUpload();
+    void finished(QNetworkReply* reply);
+    void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
+    /// Empty on success, else what went wrong.
+    QString handlePostUpload(const QString& photoPath);
+    void scheduleAutoRetry();
+    void cancelAutoRetry();
+    void cancelRunning();
+    UploadItem* find(const QUuid& id);
 
     UploadDestination m_destination;
+    QUrl m_uploadURL;
+    QNetworkAccessManager m_network;
     QueueScanner m_scanner;
+    QList<UploadItem> m_items;
+    ManagerState m_state = ManagerState::idle;
+    int m_doneOnDiskCount = 0;
     int m_scanCount = 0;
+    std::optional<Running> m_running;
+    QTimer m_retryTimer;
+    int m_failedRetries = 0;
+    std::chrono::milliseconds m_requestTimeout{60000};
 };

@@ -4,6 +4,13 @@
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
 
+#include "ServiceStub.h"
+#include "foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,13 +31,14 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         {false, false, false, true, false, false},
     };
     for (const Case& c : cases) {
-        auto http = UploadDestination::fallback(DestinationKind::http);
+        auto http = DestinationRegistry::shared().primaryHTTP();
         http.enabled = c.httpEnabled;
         http.autoStartOnLaunch = c.httpAuto;
-        auto sftp = UploadDestination::fallback(DestinationKind::sftp);
+        auto sftp = DestinationRegistry::shared().primarySFTP();
         sftp.enabled = c.sftpEnabled;
         sftp.autoStartOnLaunch = c.sftpAuto;
-        DestinationRegistry::shared().setDestinations({http, sftp});
+        ASSERT_TRUE(DestinationRegistry::shared().update(http));
+        ASSERT_TRUE(DestinationRegistry::shared().update(sftp));
 
         QuorvexApp app;
         app.setHttpStartDelay(100ms);
@@ -50,7 +58,31 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         app.showMainWindow(); // showing the window again starts nothing twice
         EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
     }
-    DestinationRegistry::shared().setDestinations({});
+}
+
+TEST(StartTaskTest, APhotoDroppedIntoTheQueueOfARunningProgramIsUploaded)
+{
+    QTemporaryDir dir;
+    ServiceStub stub{dir.filePath("stub")};
+    auto http = DestinationRegistry::shared().primaryHTTP();
+    const auto saved = http;
+    http.enabled = true;
+    http.autoStartOnLaunch = true;
+    http.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+    ASSERT_TRUE(DestinationRegistry::shared().update(http));
+
+    QuorvexApp app;
+    app.setHttpStartDelay(100ms);
+    app.showMainWindow();
+    QDir().mkpath(http.queueFolderURL());
+    const QString photo = http.queueFolderURL() + "/dropped.jpg";
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 photo \xFF\xD9");
+    file.close();
+    ASSERT_TRUE(PropertyList::writeFile(photo + ".plist", QVariantMap{{"code", "AB12"}}, PropertyList::Format::xml));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stub.uploads().size() == 1 && !QFile::exists(photo); }, 12s));
+    ASSERT_TRUE(DestinationRegistry::shared().update(saved));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "sftp/SFTPConfiguration.h"
-#include "MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "foundation/DefaultsStore.h"
 #include "support/LogCapture.h"
 

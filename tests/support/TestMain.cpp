@@ -13,13 +13,17 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
+    // A child process that a test starts (and may kill) works in its parent's home.
+    const bool child = qEnvironmentVariableIsSet("QUORVEX_TEST_CHILD");
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quorvex-test-XXXXXX"));
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toUtf8();
-    for (const auto& [name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"},
-             {"XDG_CACHE_HOME", "/cache"}, {"XDG_DATA_HOME", "/data"}, {"XDG_RUNTIME_DIR", "/runtime"},
-             {"QUORVEX_HOME", "/Documents/Quorvex"}, {"QUORVEX_VRAX_ROOT", "/Shared/Vantrell/VRAX"}}) {
+    if (child)
+        home.remove();
+    const QByteArray root = child ? qgetenv("HOME") : home.path().toUtf8();
+    for (const auto& [name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_CACHE_HOME", "/cache"},
+             {"XDG_DATA_HOME", "/data"}, {"XDG_RUNTIME_DIR", "/runtime"}, {"QUORVEX_HOME", "/Documents/Quorvex"},
+             {"QUORVEX_VRAX_ROOT", "/Shared/Vantrell/VRAX"}}) {
         const QByteArray path = root + sub;
         QDir().mkpath(QString::fromUtf8(path));
         qputenv(name, path);

@@ -1,0 +1,90 @@
+#include "upload/QueueFolder.h"
+
+#include "foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace QueueFolder {
+
+QString sidecarOf(const QString& photoPath)
+{
+    return photoPath + QStringLiteral(".plist");
+}
+
+QList<QFileInfo> photos(const QString& folder)
+{
+    QList<QFileInfo> out = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
+    out.removeIf([](const QFileInfo& info) { return info.suffix().toLower() != QLatin1String("jpg"); });
+    return out;
+}
+
+int countPhotos(const QString& folder)
+{
+    return static_cast<int>(photos(folder).size());
+}
+
+std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
+{
+    const auto root = PropertyList::readFile(path);
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    UploadRequest::Metadata metadata;
+    UploadRequest::Metadata composite;
+    const QVariantMap map = root->toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString) {
+            metadata.insert(it.key(), it.value().toString());
+            continue;
+        }
+        if (it.key() != QLatin1String("compositeMetaData") || it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap inner = it.value().toMap();
+        if (!std::ranges::all_of(inner, [](const QVariant& v) { return v.typeId() == QMetaType::QString; }))
+            continue;
+        for (auto in = inner.cbegin(); in != inner.cend(); ++in)
+            composite.insert(in.key(), in.value().toString());
+    }
+    return std::pair{metadata, composite};
+}
+
+QString movePair(const QString& photoPath, const QString& folder, bool replace)
+{
+    const QString sidecar = sidecarOf(photoPath);
+    const QString photoTarget = folder + QLatin1Char('/') + QFileInfo(photoPath).fileName();
+    const QString sidecarTarget = sidecarOf(photoTarget);
+    const bool hasSidecar = QFile::exists(sidecar);
+    for (const QString& target : {photoTarget, sidecarTarget}) {
+        if (!QFile::exists(target))
+            continue;
+        if (!replace)
+            return QStringLiteral("%1 already holds %2").arg(folder, QFileInfo(target).fileName());
+        if (!QFile::remove(target))
+            return QStringLiteral("could not replace %1").arg(target);
+    }
+    if (!QFile::rename(photoPath, photoTarget))
+        return QStringLiteral("could not move %1 to %2").arg(photoPath, folder);
+    if (hasSidecar && !QFile::rename(sidecar, sidecarTarget)) {
+        QFile::rename(photoTarget, photoPath);
+        return QStringLiteral("could not move %1 to %2").arg(sidecar, folder);
+    }
+    return {};
+}
+
+QString deletePair(const QString& photoPath)
+{
+    for (const QString& path : {photoPath, sidecarOf(photoPath)}) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            return QStringLiteral("could not delete ") + path;
+    }
+    return {};
+}
+
+QList<uint> nameOrder(const QString& name)
+{
+    return name.normalized(QString::NormalizationForm_C).toUcs4();
+}
+
+} // namespace QueueFolder

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "upload/UploadRequest.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+/// The files of a queue or done folder: photos ("jpg" in any case, hidden
+/// files skipped), each with a sidecar named by its whole name and ".plist".
+namespace QueueFolder {
+
+QString sidecarOf(const QString& photoPath);
+
+/// The photos at the folder's top level, in listing order; none when it cannot be listed.
+QList<QFileInfo> photos(const QString& folder);
+
+/// The number of photos in the folder, 0 when it cannot be listed.
+int countPhotos(const QString& folder);
+
+/// The sidecar's text entries, and its "compositeMetaData" when that holds
+/// only texts; none when it is no property-list dictionary.
+std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path);
+
+/// Moves a photo and then its sidecar into `folder`, both or neither (the
+/// photo goes back when the sidecar cannot follow). Files of the same names
+/// there are replaced when `replace`, else the move is refused. Empty on
+/// success, else what went wrong.
+QString movePair(const QString& photoPath, const QString& folder, bool replace);
+
+/// Deletes the photo, then its sidecar; empty on success.
+QString deletePair(const QString& photoPath);
+
+/// Sorts by name in code-point order.
+QList<uint> nameOrder(const QString& name);
+
+} // namespace QueueFolder

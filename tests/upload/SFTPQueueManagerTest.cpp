@@ -1,0 +1,161 @@
+#include "upload/SFTPQueueManager.h"
+#include "foundation/PropertyList.h"
+#include "sftp/SftpPeerFixture.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int queueNumber = 0;
+
+class SFTPQueue : public SftpPeerTest {
+protected:
+    void SetUp() override
+    {
+        SftpPeerTest::SetUp();
+        ++queueNumber;
+        destination.queueFolderName = QStringLiteral("sftp-queue-%1").arg(queueNumber);
+        destination.doneFolderName = QStringLiteral("sftp-done-%1").arg(queueNumber);
+        destination.postAction = PostUploadAction::move;
+    }
+
+    SFTPQueueManager& start()
+    {
+        manager = std::make_unique<SFTPQueueManager>(destination);
+        manager->setConfigurationSource([this] { return config; });
+        return *manager;
+    }
+
+    QString addPhoto(const QString& name, bool withSidecar = true)
+    {
+        const QString path = destination.queueFolderURL() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8" + name.toUtf8() + "\xFF\xD9");
+        file.close();
+        if (withSidecar) {
+            EXPECT_TRUE(PropertyList::writeFile(
+                path + ".plist", QVariantMap{{"code", "AB"}, {"n", 1}}, PropertyList::Format::xml)
+                            .has_value());
+        }
+        return path;
+    }
+
+    QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
+    QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
+
+    int uploadsLogged() { return log.messages("sftpqueue").filter(QRegularExpression("^Uploading ")).size(); }
+
+    UploadDestination destination = UploadDestination::fallback(DestinationKind::sftp);
+    std::unique_ptr<SFTPQueueManager> manager;
+    ptptest::LogCapture log;
+};
+
+} // namespace
+
+TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
+{
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    addPhoto("b.JPG", false);
+    addPhoto("c.jpeg");
+    addPhoto(".d.jpg");
+    m.refresh();
+    ASSERT_EQ(m.items().size(), 2);
+    EXPECT_EQ(m.items()[m.items()[0].filename == "a.jpg" ? 0 : 1].metadata, (UploadRequest::Metadata{{"code", "AB"}}));
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 2; }, 30s));
+    EXPECT_EQ(readFile(remote("a.jpg")),
+        "\xFF\xD8"
+        "a.jpg\xFF\xD9");
+    EXPECT_TRUE(QFile::exists(remote("b.JPG")));
+    EXPECT_TRUE(QFile::exists(done("a.jpg")));
+    EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
+    EXPECT_TRUE(QFile::exists(done("b.JPG")));
+    EXPECT_EQ(m.doneOnDiskCount(), 2);
+    EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m.items().isEmpty(); }, 4s));
+}
+
+TEST_F(SFTPQueue, AFailureIsShownAndARetrySendsIt)
+{
+    SFTPQueueManager& m = start();
+    const SFTPConfiguration good = config;
+    config.host.clear();
+    addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    EXPECT_EQ(m.items()[0].error, "Invalid config: Host or username is empty");
+    EXPECT_EQ(m.lastError(), m.items()[0].error);
+    config = good;
+    m.retryFailed();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+    EXPECT_FALSE(m.lastError().has_value());
+}
+
+TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
+{
+    destination.enabled = false;
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    m.kick();
+    QTest::qWait(300);
+    EXPECT_TRUE(m.items().isEmpty()); // a pass of a disabled queue does not even list
+
+    destination.enabled = true;
+    m.update(destination);
+    m.pause();
+    m.kick();
+    m.startScanning();
+    QTest::qWait(300);
+    EXPECT_TRUE(m.items().isEmpty());
+    EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::paused);
+    m.resume();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+}
+
+TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
+{
+    QDir().mkpath(QFileInfo(destination.doneFolderURL()).path());
+    SFTPQueueManager& m = start();
+    QDir(destination.doneFolderURL()).removeRecursively();
+    QFile blocker(destination.doneFolderURL());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString photo = addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    EXPECT_TRUE(m.items()[0].error->startsWith("Uploaded, but"));
+    EXPECT_TRUE(QFile::exists(photo));
+    EXPECT_TRUE(QFile::exists(photo + ".plist"));
+    for (int i = 0; i < 3; ++i) {
+        m.kick();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(uploadsLogged(), 1) << log.messages("sftpqueue").join("\n").toStdString();
+
+    ASSERT_TRUE(QFile::remove(destination.doneFolderURL()));
+    m.retryFailed();
+    EXPECT_TRUE(QFile::exists(done("a.jpg")));
+    EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
+    QTest::qWait(300);
+    EXPECT_EQ(uploadsLogged(), 1);
+}
+
+TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
+{
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    ASSERT_TRUE(QFile::rename(destination.queueFolderURL() + "/a.jpg", done("a.jpg")));
+    ASSERT_TRUE(QFile::rename(destination.queueFolderURL() + "/a.jpg.plist", done("a.jpg.plist")));
+    m.refreshDoneOnDiskCount();
+    EXPECT_EQ(m.doneOnDiskCount(), 1);
+    EXPECT_TRUE(m.reuploadFromDone(done("a.jpg")));
+    EXPECT_EQ(m.doneOnDiskCount(), 0);
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::pending);
+}

@@ -1,0 +1,327 @@
+#include "upload/UploadManager.h"
+#include "foundation/AppSettings.h"
+#include "foundation/PropertyList.h"
+
+#include "ServiceStub.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int folderNumber = 0;
+
+struct UploadQueue : ::testing::Test {
+    QTemporaryDir dir;
+    ServiceStub stub{dir.filePath("stub")};
+    UploadDestination destination = makeDestination();
+    std::unique_ptr<UploadManager> manager;
+
+    UploadDestination makeDestination()
+    {
+        UploadDestination d = UploadDestination::fallback(DestinationKind::http);
+        ++folderNumber;
+        d.queueFolderName = QStringLiteral("queue-%1").arg(folderNumber);
+        d.doneFolderName = QStringLiteral("done-%1").arg(folderNumber);
+        d.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+        d.retryDelay = 0.2;
+        return d;
+    }
+
+    UploadManager& start(PostUploadAction action = PostUploadAction::deleteFiles)
+    {
+        destination.postAction = action;
+        manager = std::make_unique<UploadManager>(destination);
+        manager->startScanning();
+        return *manager;
+    }
+
+    QString queue() const { return destination.queueFolderURL(); }
+    QString done() const { return destination.doneFolderURL(); }
+
+    QString addPhoto(
+        const QString& name, QVariantMap sidecar = {{"code", "AB12"}, {"keypw", "0a1b2c3d"}}, bool withSidecar = true)
+    {
+        QDir().mkpath(queue());
+        const QString path = queue() + "/" + name;
+        QFile photo(path);
+        EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("\xFF\xD8" + name.toUtf8() + QByteArray(200000, 'x') + "\xFF\xD9");
+        photo.close();
+        if (withSidecar) {
+            EXPECT_TRUE(PropertyList::writeFile(path + ".plist", sidecar, PropertyList::Format::xml).has_value());
+        }
+        return path;
+    }
+
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
+    {
+        return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+    }
+
+    const UploadItem* item(const QString& name) const
+    {
+        for (const UploadItem& i : manager->items()) {
+            if (i.filename == name)
+                return &i;
+        }
+        return nullptr;
+    }
+
+    int sent() const { return stub.requestCount("/upload"); }
+
+    void fault(ServiceStub::Fault f) { stub.injectFault("/upload", f); }
+
+    bool idleAndEmpty() const
+    {
+        return manager->state() == UploadManager::ManagerState::idle && manager->items().isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(UploadQueue, UploadsInNameOrderThenDeletesOrMoves)
+{
+    for (PostUploadAction action : {PostUploadAction::deleteFiles, PostUploadAction::move}) {
+        destination = makeDestination();
+        const int before = sent();
+        addPhoto("b.jpg");
+        addPhoto("A.JPG", {{"code", "C1"}, {"count", 3}, {"compositeMetaData", QVariantMap{{"mode", "x"}}}});
+        addPhoto("c.jpeg");
+        addPhoto(".hidden.jpg");
+        UploadManager& m = start(action);
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 2 && m.state() == UploadManager::ManagerState::idle; }));
+        const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
+        EXPECT_TRUE(requests[0].body.contains("filename=\"A.JPG\""));
+        EXPECT_TRUE(requests[0].body.contains("<code>C1</code>"));
+        EXPECT_FALSE(requests[0].body.contains("count"));
+        EXPECT_FALSE(requests[0].body.contains("mode"));
+        EXPECT_TRUE(requests[1].body.contains("filename=\"b.jpg\""));
+        ASSERT_NE(item("b.jpg"), nullptr);
+        EXPECT_EQ(item("b.jpg")->state, UploadItemState::completed);
+        EXPECT_EQ(item("b.jpg")->bytesUploaded, item("b.jpg")->totalBytes);
+        EXPECT_EQ(QDir(queue()).entryList(QDir::Files), (QStringList{"c.jpeg", "c.jpeg.plist"}));
+        if (action == PostUploadAction::move) {
+            EXPECT_EQ(
+                QDir(done()).entryList(QDir::Files), (QStringList{"A.JPG", "A.JPG.plist", "b.jpg", "b.jpg.plist"}));
+            EXPECT_EQ(m.doneOnDiskCount(), 2);
+        } else {
+            EXPECT_FALSE(QDir(done()).exists());
+            EXPECT_EQ(m.doneOnDiskCount(), 0);
+        }
+        ASSERT_TRUE(waitFor([&] { return m.items().isEmpty(); }, 4s)); // completed items leave after 2 s
+    }
+}
+
+TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
+{
+    struct Case {
+        int status;
+        bool ok;
+    };
+    UploadManager& m = start();
+    m.update([&] {
+        auto d = destination;
+        d.autoRetry = false;
+        return d;
+    }());
+    for (const Case c :
+        {Case{204, true}, Case{299, true}, Case{300, false}, Case{404, false}, Case{500, false}, Case{503, false}}) {
+        const QString name = QStringLiteral("s%1.jpg").arg(c.status);
+        const QString path = addPhoto(name);
+        fault({.status = c.status});
+        ASSERT_TRUE(waitFor([&] {
+            return item(name) && item(name)->state != UploadItemState::pending
+                && item(name)->state != UploadItemState::uploading;
+        })) << c.status;
+        EXPECT_EQ(QFile::exists(path), !c.ok) << c.status;
+        if (!c.ok) {
+            EXPECT_EQ(item(name)->state, UploadItemState::failed);
+            EXPECT_EQ(item(name)->errorMessage, QStringLiteral("Server error %1: HTTP %1").arg(c.status));
+            EXPECT_TRUE(QFile::exists(path + ".plist"));
+        }
+    }
+    EXPECT_FALSE(m.isRetryArmed());
+}
+
+TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
+{
+    fault({.status = 503, .count = 2});
+    addPhoto("a.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
+    EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
+    EXPECT_TRUE(m.isRetryArmed());
+    EXPECT_EQ(m.nextRetryDelay(), 200ms);
+    ASSERT_TRUE(waitFor([&] { return sent() == 2 && m.failedCount() == 1; }));
+    EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
+    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
+    EXPECT_EQ(m.nextRetryDelay(), 200ms);
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+}
+
+TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
+{
+    UploadManager& m = start();
+    m.setRequestTimeout(500ms);
+    destination.autoRetry = false;
+    m.update(destination);
+
+    // The network layer itself sends again once after a dropped connection.
+    fault({.drop = true, .count = -1});
+    addPhoto("dropped.jpg");
+    ASSERT_TRUE(waitFor([&] { return item("dropped.jpg") && item("dropped.jpg")->state == UploadItemState::failed; }));
+    stub.clearFaults();
+    EXPECT_FALSE(item("dropped.jpg")->errorMessage->isEmpty());
+    EXPECT_FALSE(item("dropped.jpg")->errorMessage->startsWith("Server error"));
+
+    fault({.delay = 3000ms});
+    addPhoto("slow.jpg");
+    ASSERT_TRUE(waitFor([&] { return item("slow.jpg") && item("slow.jpg")->state == UploadItemState::failed; }));
+    EXPECT_EQ(item("slow.jpg")->errorMessage, "The request timed out.");
+
+    m.setRequestTimeout(5000ms);
+    fault({.delay = 300ms});
+    addPhoto("late.jpg");
+    ASSERT_TRUE(waitFor([&] { return item("late.jpg") && item("late.jpg")->state == UploadItemState::completed; }));
+    for (const QString& name : QStringList{"dropped.jpg", "slow.jpg"}) {
+        EXPECT_TRUE(QFile::exists(queue() + "/" + name));
+        EXPECT_TRUE(QFile::exists(queue() + "/" + name + ".plist"));
+    }
+    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
+{
+    fault({.delay = 1500ms});
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
+    m.pause();
+    EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
+    EXPECT_FALSE(m.isScanning());
+    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_EQ(m.failedCount(), 0);
+    EXPECT_EQ(item("a.jpg")->bytesUploaded, 0);
+    EXPECT_FALSE(m.byteProgress().has_value());
+    QTest::qWait(300);
+    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(sent(), 1);
+    m.retryFailed(); // nothing failed, and paused: still nothing is sent
+    QTest::qWait(300);
+    EXPECT_EQ(sent(), 1);
+    m.resume();
+    ASSERT_TRUE(waitFor([&] { return QDir(queue()).entryList(QDir::Files).isEmpty(); }));
+    EXPECT_EQ(sent(), 3);
+}
+
+TEST_F(UploadQueue, APhotoWaitsForItsSidecar)
+{
+    const QString path = addPhoto("a.jpg", {}, false);
+    UploadManager& m = start();
+    QTest::qWait(200);
+    EXPECT_TRUE(m.items().isEmpty());
+    ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{}, PropertyList::Format::xml).has_value());
+    ASSERT_TRUE(waitFor([&] { return sent() == 1 && !QFile::exists(path); }, 8s)); // the next 5 s scan
+    EXPECT_TRUE(stub.requests().back().body.contains("<data>\n</data>"));
+}
+
+TEST_F(UploadQueue, ADisabledDestinationNeverSends)
+{
+    destination.enabled = false;
+    addPhoto("a.jpg");
+    UploadManager& m = start();
+    m.resume();
+    m.retryFailed();
+    QTest::qWait(300);
+    EXPECT_EQ(m.pendingCount(), 1);
+    EXPECT_EQ(sent(), 0);
+}
+
+TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
+{
+    // A file where the done folder should be: neither folder nor move can be made.
+    QDir().mkpath(QFileInfo(done()).path());
+    QFile blocker(done());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = addPhoto("a.jpg");
+    UploadManager& m = start(PostUploadAction::move);
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
+    EXPECT_TRUE(item("a.jpg")->errorMessage->startsWith("Uploaded, but"));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(path + ".plist"));
+    QTest::qWait(1000); // scans and retries
+    EXPECT_EQ(sent(), 1);
+
+    ASSERT_TRUE(QFile::remove(done()));
+    m.retryFailed();
+    EXPECT_TRUE(m.items().isEmpty());
+    EXPECT_TRUE(QFile::exists(done() + "/a.jpg"));
+    EXPECT_TRUE(QFile::exists(done() + "/a.jpg.plist"));
+    EXPECT_EQ(sent(), 1);
+}
+
+TEST_F(UploadQueue, RemovingTheRunningUploadLetsTheNextOneGo)
+{
+    fault({.delay = 1000ms});
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
+    m.removeItem(item("a.jpg")->id);
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg.plist"));
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty(); }));
+    EXPECT_EQ(sent(), 2);
+}
+
+TEST_F(UploadQueue, ReuploadMovesThePairBackOrNothing)
+{
+    destination.postAction = PostUploadAction::move;
+    QDir().mkpath(done());
+    for (const QString& name : QStringList{"a.jpg", "a.jpg.plist", "b.jpg", "b.jpg.plist"}) {
+        QFile f(done() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    addPhoto("b.jpg", {}, false); // the queue already holds a b.jpg
+    manager = std::make_unique<UploadManager>(destination);
+    EXPECT_EQ(manager->doneOnDiskCount(), 2);
+    EXPECT_FALSE(manager->reuploadFromDone(done() + "/b.jpg"));
+    EXPECT_TRUE(QFile::exists(done() + "/b.jpg"));
+    EXPECT_TRUE(QFile::exists(done() + "/b.jpg.plist"));
+    EXPECT_TRUE(manager->reuploadFromDone(done() + "/a.jpg"));
+    EXPECT_TRUE(QFile::exists(queue() + "/a.jpg.plist"));
+    EXPECT_EQ(manager->doneOnDiskCount(), 1);
+}
+
+TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
+{
+    const QString path = addPhoto("a.jpg",
+        {{"code", "OLD"}, {"n", 3},
+            {"compositeMetaData", QVariantMap{{"code", "inner"}, {"colorSettings", QVariantMap{{"k", 1}}}}}});
+    destination.enabled = false;
+    UploadManager& m = start();
+    ASSERT_EQ(m.items().size(), 1);
+    m.reassignItem(m.items()[0].id, "NEW");
+    EXPECT_EQ(m.items()[0].metadata["code"], "NEW");
+    const QVariantMap stored = PropertyList::readFile(path + ".plist")->toMap();
+    EXPECT_EQ(stored["code"], "NEW");
+    EXPECT_EQ(stored["n"], qint64(3));
+    EXPECT_EQ(stored["compositeMetaData"].toMap()["code"], "inner");
+}
+
+TEST_F(UploadQueue, AnUnparsableUploadUrlFallsBackToTheFactoryOne)
+{
+    destination.http = UploadDestination::HTTPConfig{""};
+    UploadManager m(destination);
+    EXPECT_EQ(m.uploadURL(), QUrl(AppSettings::factoryDefaults().uploadURL));
+}
