@@ -196,3 +196,21 @@ TEST(PhoneMediaFilter, KindsAndDatesAsTheViewFiltersThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhoneMedia, GoesAwayWithWorkStillQueued)
+{
+    auto m = manager();
+    openFirst(*m);
+    for (int round = 0; round < 3; ++round) {
+        m->refresh();
+        for (const Item& item : m->items())
+            m->requestThumbnailIfNeeded(item);
+    }
+    m->startSearching();
+    m.reset();
+    SUCCEED();
+}
+
+} // namespace

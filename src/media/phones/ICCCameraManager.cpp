@@ -69,6 +69,7 @@ ICCCameraManager::~ICCCameraManager()
     if (m_backend.monitor && m_browsing)
         m_backend.monitor->stop();
     closeSession();
+    m_closing = true;
     m_worker.reset();
 }
 
@@ -79,6 +80,8 @@ int ICCCameraManager::pendingWork() const
 
 void ICCCameraManager::post(std::function<void()> done)
 {
+    if (m_closing)
+        return;
     m_worker->resultPosted();
     QMetaObject::invokeMethod(
         this,

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,5 +135,7 @@ private:
     /// Grows with every selection and deselection; answers of an older one are dropped.
     quint64 m_generation = 0;
     std::shared_ptr<PhoneCamera> m_session;
+    /// Set while the manager goes away: jobs still queued post nothing.
+    std::atomic<bool> m_closing{false};
     std::unique_ptr<DeviceWorker> m_worker;
 };
