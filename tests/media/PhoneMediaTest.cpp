@@ -214,3 +214,38 @@ TEST_F(PhoneMedia, GoesAwayWithWorkStillQueued)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PhoneDeviceErrors, AClaimedDeviceNamesTheProgramHoldingItAndWhatToDo)
+{
+    // libgphoto2's codes for a USB interface or a port another program holds.
+    for (const int code : {-53, -60}) {
+        const QString text = GPhotoCamera::errorText(code);
+        EXPECT_TRUE(text.contains("gvfs")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Unmount")) << text.toStdString();
+    }
+}
+
+TEST_F(PhoneMedia, ADeviceThatCannotBeOpenedStaysSelectedWithTheReason)
+{
+    auto backend = ICCCameraManager::gphotoBackend(nullptr);
+    backend.detect = [] {
+        return std::vector{
+            GPhotoCamera::folderDevice("/nonexistent/phone", "Gone", ICCCameraManager::appleUSBVendorID, 1)};
+    };
+    ICCCameraManager m(std::move(backend));
+    m.startSearching();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.devices().size() == 1; }));
+    m.select(m.devices().front());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m.isOpeningSession(); }));
+    ASSERT_TRUE(m.selectedDevice());
+    EXPECT_TRUE(m.items().empty());
+    // Either the session or its catalogue fails: the reason is shown, not an empty device.
+    if (!m.lastErrorMessage())
+        m.refresh();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.pendingWork() == 0; }));
+    EXPECT_TRUE(m.lastErrorMessage().has_value());
+}
+
+} // namespace
