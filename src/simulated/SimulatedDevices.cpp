@@ -97,12 +97,15 @@ QString phoneFolder(const QStringList& names, const QString& root)
             || file.write(SimulatedPicture::photo(QSize(1200, 900), shot.number, shot.taken, QStringLiteral("iPhone")))
                 < 0)
             return {};
+        // Written out first, or closing the file would stamp it with the time of now.
+        file.flush();
         file.setFileTime(shot.taken, QFileDevice::FileModificationTime);
     }
     // A clip the media view counts as a video; nothing decodes it.
     QFile clip(folder + QStringLiteral("/DCIM/101APPLE/IMG_0004.MOV"));
     if (!clip.exists() && clip.open(QIODevice::WriteOnly)) {
         clip.write(QByteArray(4096, '\0'));
+        clip.flush();
         clip.setFileTime(base.addDays(-10), QFileDevice::FileModificationTime);
     }
     return folder;
