@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
-#include "foundation/Bundle.h"
-#include "presentation/ThemeManager.h"
-#include "platform/AppRelauncher.h"
-#include "ui/common/Relaunch.h"
-#include "ui/common/ThemePalette.h"
 #include "camera/CanonCameraManager.h"
+#include "foundation/Bundle.h"
+#include "platform/AppRelauncher.h"
+#include "presentation/ThemeManager.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/PTPCameraTab.h"
+#include "ui/common/Relaunch.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>
@@ -33,9 +33,9 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 
 } // namespace
 
-MainWindow::MainWindow(PTPCameraManaging* camera, QWidget* parent)
+MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(cameraContent(camera), this))
+    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

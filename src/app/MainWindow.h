@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/ContentView.h"
+
 #include <QMainWindow>
 
 class ContentView;
@@ -11,7 +13,8 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
-    explicit MainWindow(PTPCameraManaging* camera = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(PTPCameraManaging* camera = nullptr, ContentView::BetaContentFactory betaContent = {},
+        QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

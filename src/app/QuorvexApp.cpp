@@ -7,15 +7,19 @@
 #include "foundation/Paths.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "foundation/StandardOutput.h"
-#include "media/ICCCameraManager.h"
 #include "media/LocalPhotosManager.h"
+#include "media/phones/ICCCameraManager.h"
+#include "media/phones/gphoto2/GPhotoCamera.h"
 #include "platform/DeviceBrowser.h"
 #include "platform/InstanceChannel.h"
 #include "platform/JournalLogSink.h"
+#include "platform/LibusbDeviceMonitor.h"
 #include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
 #include "simulated/SimulatedDevices.h"
+#include "ui/phones/ICCCameraView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
@@ -36,11 +40,22 @@ QString paddedBannerLine(const QString& text, int width)
     return text.leftJustified(width, QLatin1Char(' '), true);
 }
 
+// Phones on the USB bus, and the simulated one when QUORVEX_SIMULATED_DEVICES names it.
+ICCCameraManager::Backend phoneBackend()
+{
+    std::vector<PhoneDeviceAddress> fixed;
+    if (const QString folder = SimulatedDevices::phoneFolderFromEnvironment(Paths::cachesDirectory());
+        !folder.isEmpty())
+        fixed.push_back(GPhotoCamera::folderDevice(
+            folder, QStringLiteral("Simulated iPhone"), ICCCameraManager::appleUSBVendorID, 0x12a8));
+    return ICCCameraManager::gphotoBackend(std::make_shared<LibusbDeviceMonitor>(), std::move(fixed));
+}
+
 } // namespace
 
 QuorvexApp::QuorvexApp(QObject* parent)
     : QObject(parent)
-    , m_iccCameraManager(std::make_unique<ICCCameraManager>())
+    , m_iccCameraManager(std::make_unique<ICCCameraManager>(phoneBackend()))
     , m_localPhotosManager(std::make_unique<LocalPhotosManager>(DefaultsStore::shared()))
     , m_uploadManager(std::make_unique<UploadManager>(DestinationRegistry::shared().primaryHTTP()))
     , m_sftpQueueManager(std::make_unique<SFTPQueueManager>(DestinationRegistry::shared().primarySFTP()))
@@ -116,7 +131,8 @@ void QuorvexApp::cleanupOldCache()
 void QuorvexApp::showMainWindow()
 {
     if (!m_window)
-        m_window = new MainWindow(m_camera);
+        m_window = new MainWindow(m_camera,
+            [this] { return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared()); });
     bringMainWindowToFront();
     runStartTask();
 }

@@ -17,7 +17,6 @@ class PTPCameraManaging;
 class SFTPQueueManager;
 class UploadManager;
 
-
 /// The application: runs the start-up sequence, owns the long-lived objects
 /// for the life of the process, opens the main window and handles opened URLs.
 class QuorvexApp final : public QObject {

@@ -1,7 +1,7 @@
 // The quorvex program.
 #include "app/QuorvexApp.h"
-#include "camera/CanonCameraManager.h"
 #include "app/SingleInstanceGuard.h"
+#include "camera/CanonCameraManager.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
 #include "platform/InstanceChannel.h"

@@ -2,9 +2,13 @@
 
 #include "foundation/Log.h"
 #include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedPicture.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "videocamera/VideoCameraSource.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -13,6 +17,12 @@ namespace SimulatedDevices {
 namespace {
 
 const QLatin1String webcam("webcam");
+const QLatin1String phone("phone");
+
+bool isNamed(const QStringList& names, QLatin1String device)
+{
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return n.trimmed() == device; });
+}
 
 QStringList namesFromEnvironment()
 {
@@ -29,8 +39,8 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
     for (const QString& name : names) {
         if (name.trimmed() == QLatin1String("canon-eos")) {
             simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::make_shared<SimulatedCanonBody>());
-        } else if (name.trimmed() == webcam) {
-            // Not a USB device: registerVideoCamera takes it.
+        } else if (name.trimmed() == webcam || name.trimmed() == phone) {
+            // Not on the simulated bus: registerVideoCamera and phoneFolder take them.
         } else {
             Log::shared().error("usb",
                 QStringLiteral("QUORVEX_SIMULATED_DEVICES: no simulated device called \"%1\"").arg(name.trimmed()));
@@ -46,8 +56,7 @@ std::shared_ptr<UsbDeviceMonitor> monitorFromEnvironment()
 
 bool registerVideoCamera(const QStringList& names)
 {
-    const bool named = std::any_of(names.begin(), names.end(), [](const QString& n) { return n.trimmed() == webcam; });
-    if (!named)
+    if (!isNamed(names, webcam))
         return false;
     VideoCameraSource::setFallback([] {
         auto camera = std::make_unique<SimulatedVideoCamera>();
@@ -62,6 +71,49 @@ bool registerVideoCamera(const QStringList& names)
 bool registerVideoCameraFromEnvironment()
 {
     return registerVideoCamera(namesFromEnvironment());
+}
+
+QString phoneFolder(const QStringList& names, const QString& root)
+{
+    if (!isNamed(names, phone))
+        return {};
+    const QString folder = root + QStringLiteral("/SimulatedPhone");
+    struct Shot {
+        const char* path;
+        int number;
+        QDateTime taken;
+    };
+    const QDateTime base(QDate(2024, 6, 1), QTime(10, 0));
+    const Shot shots[]
+        = {{"DCIM/100APPLE/IMG_0001.JPG", 1, base.addDays(-30)}, {"DCIM/100APPLE/IMG_0002.JPG", 2, base.addDays(-29)},
+            {"DCIM/101APPLE/IMG_0001.JPG", 3, base}, {"DCIM/101APPLE/IMG_0003.JPG", 4, base.addSecs(3600)}};
+    for (const Shot& shot : shots) {
+        const QString path = folder + u'/' + QLatin1String(shot.path);
+        if (QFile::exists(path))
+            continue;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(SimulatedPicture::photo(QSize(1200, 900), shot.number, shot.taken, QStringLiteral("iPhone")))
+                < 0)
+            return {};
+        // Written out first, or closing the file would stamp it with the time of now.
+        file.flush();
+        file.setFileTime(shot.taken, QFileDevice::FileModificationTime);
+    }
+    // A clip the media view counts as a video; nothing decodes it.
+    QFile clip(folder + QStringLiteral("/DCIM/101APPLE/IMG_0004.MOV"));
+    if (!clip.exists() && clip.open(QIODevice::WriteOnly)) {
+        clip.write(QByteArray(4096, '\0'));
+        clip.flush();
+        clip.setFileTime(base.addDays(-10), QFileDevice::FileModificationTime);
+    }
+    return folder;
+}
+
+QString phoneFolderFromEnvironment(const QString& root)
+{
+    return phoneFolder(namesFromEnvironment(), root);
 }
 
 } // namespace SimulatedDevices

@@ -23,4 +23,11 @@ std::shared_ptr<UsbDeviceMonitor> monitorFromEnvironment();
 bool registerVideoCamera(const QStringList& names);
 bool registerVideoCameraFromEnvironment();
 
+/// The camera roll of the simulated phone, if "phone" is named: a folder of
+/// dated photos (two IMG_0001.JPG in two folders among them) and a video
+/// under `root`, made once, for libgphoto2's directory driver to browse as a
+/// device. Empty when not named or when it cannot be written.
+QString phoneFolder(const QStringList& names, const QString& root);
+QString phoneFolderFromEnvironment(const QString& root);
+
 } // namespace SimulatedDevices

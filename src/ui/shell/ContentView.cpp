@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
+ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -39,7 +39,9 @@ ContentView::ContentView(CameraContentFactory cameraContent, QWidget* parent)
         QIcon(), QStringLiteral("Folders"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Settings"), QStringLiteral("The settings screen comes here.")),
         QIcon(), QStringLiteral("Settings"));
-    m_tabs->addTab(new PlaceholderView(QStringLiteral("Beta"), QStringLiteral("The list of tools comes here.")),
+    QWidget* beta = betaContent ? betaContent() : nullptr;
+    m_tabs->addTab(
+        beta ? beta : new PlaceholderView(QStringLiteral("Beta"), QStringLiteral("The list of tools comes here.")),
         QIcon(), QStringLiteral("Beta"));
 
     auto* layout = new QVBoxLayout(this);

@@ -22,7 +22,10 @@ public:
     /// Builds the camera window's content each time the sheet opens.
     using CameraContentFactory = std::function<QWidget*()>;
 
-    explicit ContentView(CameraContentFactory cameraContent = {}, QWidget* parent = nullptr);
+    /// Makes the Beta tab's page (the phone and tablet browser); none leaves a placeholder.
+    using BetaContentFactory = std::function<QWidget*()>;
+    explicit ContentView(
+        CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {}, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);

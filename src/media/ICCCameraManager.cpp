@@ -1,6 +1,0 @@
-#include "media/ICCCameraManager.h"
-
-ICCCameraManager::ICCCameraManager(QObject* parent)
-    : QObject(parent)
-{
-}

@@ -1,0 +1,428 @@
+#include "media/phones/ICCCameraManager.h"
+
+#include "foundation/PendingFile.h"
+#include "foundation/async/JobQueue.h"
+#include "media/phones/gphoto2/GPhotoCamera.h"
+#include "platform/CameraFileName.h"
+#include "platform/UsbDeviceMonitor.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRefreshDelayMs = 250;
+
+void writeLine(const QString& line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString deviceId(const PhoneDeviceAddress& address)
+{
+    return address.model + u'@' + address.port;
+}
+
+QString upperExtension(const QString& name)
+{
+    return QFileInfo(name).suffix().toUpper();
+}
+
+} // namespace
+
+ICCCameraManager::Backend ICCCameraManager::gphotoBackend(
+    std::shared_ptr<UsbDeviceMonitor> monitor, std::vector<PhoneDeviceAddress> fixed)
+{
+    return {.detect =
+                [fixed] {
+                    auto devices = fixed;
+                    std::ranges::move(GPhotoCamera::detect(), std::back_inserter(devices));
+                    return devices;
+                },
+        .open = GPhotoCamera::open,
+        .acceptsVendor = [](int vendor) { return vendor == appleUSBVendorID; },
+        .monitor = std::move(monitor)};
+}
+
+ICCCameraManager::ICCCameraManager(QObject* parent)
+    : ICCCameraManager(gphotoBackend(nullptr), parent)
+{
+}
+
+ICCCameraManager::ICCCameraManager(Backend backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_thumbnails(kThumbnailCacheKB)
+    , m_worker(std::make_unique<DeviceWorker>())
+{
+    m_pendingRefresh.setSingleShot(true);
+    m_pendingRefresh.setInterval(kRefreshDelayMs);
+    connect(&m_pendingRefresh, &QTimer::timeout, this, &ICCCameraManager::refreshItems);
+}
+
+ICCCameraManager::~ICCCameraManager()
+{
+    if (m_backend.monitor && m_browsing)
+        m_backend.monitor->stop();
+    closeSession();
+    m_closing = true;
+    m_worker.reset();
+}
+
+int ICCCameraManager::pendingWork() const
+{
+    return m_worker->inFlight();
+}
+
+void ICCCameraManager::post(std::function<void()> done)
+{
+    if (m_closing)
+        return;
+    m_worker->resultPosted();
+    QMetaObject::invokeMethod(
+        this,
+        [this, done = std::move(done)] {
+            m_worker->resultDelivered();
+            done();
+        },
+        Qt::QueuedConnection);
+}
+
+void ICCCameraManager::startSearching()
+{
+    if (m_browsing)
+        return;
+    m_browsing = true;
+    if (m_backend.monitor) {
+        QPointer<ICCCameraManager> self(this);
+        auto again = [self] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self && self->m_browsing)
+                        self->detectDevices();
+                },
+                Qt::QueuedConnection);
+        };
+        m_backend.monitor->start(
+            {.arrived = [again](std::vector<UsbDeviceInfo>) { again(); }, .left = [again](QString) { again(); }});
+    }
+    detectDevices();
+}
+
+void ICCCameraManager::stopSearching()
+{
+    if (!m_browsing)
+        return;
+    m_browsing = false;
+    if (m_backend.monitor)
+        m_backend.monitor->stop();
+}
+
+void ICCCameraManager::detectDevices()
+{
+    m_worker->submit([this, detect = m_backend.detect] {
+        auto present = detect ? detect() : std::vector<PhoneDeviceAddress>{};
+        post([this, present = std::move(present)] {
+            if (m_browsing)
+                updateDevices(present);
+        });
+    });
+}
+
+void ICCCameraManager::updateDevices(const std::vector<PhoneDeviceAddress>& present)
+{
+    QSet<QString> presentIds;
+    bool listChanged = false;
+    for (const PhoneDeviceAddress& address : present) {
+        if (m_backend.acceptsVendor && !m_backend.acceptsVendor(address.usbVendor))
+            continue;
+        const QString id = deviceId(address);
+        presentIds.insert(id);
+        if (std::ranges::any_of(m_devices, [&](const Device& device) { return device.id == id; }))
+            continue;
+        m_devices.push_back({.id = id,
+            .name = address.name.isEmpty() ? QStringLiteral("iPhone / iPad") : address.name,
+            .model = address.model == address.name ? QString() : address.model,
+            .address = address});
+        listChanged = true;
+    }
+    const auto gone
+        = std::ranges::remove_if(m_devices, [&](const Device& device) { return !presentIds.contains(device.id); });
+    listChanged = listChanged || !gone.empty();
+    m_devices.erase(gone.begin(), gone.end());
+    if (m_selected && !presentIds.contains(m_selected->id))
+        deselect();
+    else if (listChanged)
+        emit changed();
+}
+
+void ICCCameraManager::select(const Device& device)
+{
+    if (m_selected && m_selected->id == device.id)
+        return;
+    deselect();
+    m_selected = device;
+    m_openingSession = true;
+    const quint64 generation = m_generation;
+    writeLine(QStringLiteral("[ICC] select ") + device.name + QStringLiteral(" \u2014 requestOpenSession"));
+    emit changed();
+    m_worker->submit([this, open = m_backend.open, address = device.address, generation] {
+        auto opened = open ? open(address) : std::unexpected(QStringLiteral("No device layer"));
+        std::shared_ptr<PhoneCamera> session;
+        QString error;
+        if (opened) {
+            session = std::move(*opened);
+            writeLine(QStringLiteral("[ICC] didOpenSession OK for ") + address.name);
+        } else {
+            error = opened.error();
+            writeLine(QStringLiteral("[ICC] didOpenSession FAILED for ") + address.name + QStringLiteral(": ") + error);
+        }
+        post([this, session = std::move(session), error, generation]() mutable {
+            if (generation != m_generation) {
+                // Opened for a device no longer selected: closed again on the worker.
+                if (session)
+                    m_worker->submit([session = std::move(session)]() mutable { session.reset(); });
+                return;
+            }
+            m_openingSession = false;
+            if (!session) {
+                m_lastError = error;
+                emit changed();
+                return;
+            }
+            m_session = std::move(session);
+            emit changed();
+            refreshItems();
+        });
+    });
+}
+
+void ICCCameraManager::closeSession()
+{
+    if (m_session)
+        m_worker->submit([session = std::move(m_session)]() mutable { session.reset(); });
+    m_session.reset();
+}
+
+void ICCCameraManager::deselect()
+{
+    ++m_generation;
+    m_pendingRefresh.stop();
+    closeSession();
+    m_selected.reset();
+    m_items.clear();
+    m_thumbnails.clear();
+    m_thumbnailsOnTheirWay.clear();
+    m_lastError.reset();
+    m_openingSession = false;
+    m_deleting = false;
+    m_locked = false;
+    emit changed();
+}
+
+void ICCCameraManager::refresh()
+{
+    refreshItems();
+}
+
+void ICCCameraManager::scheduleRefresh()
+{
+    m_pendingRefresh.start();
+}
+
+void ICCCameraManager::refreshItems()
+{
+    if (!m_selected || !m_session) {
+        m_items.clear();
+        emit changed();
+        return;
+    }
+    const quint64 generation = m_generation;
+    m_worker->submit([this, session = m_session, generation] {
+        auto listed = session->listFiles();
+        post([this, listed = std::move(listed), generation] {
+            if (generation != m_generation)
+                return;
+            if (!listed) {
+                m_lastError = listed.error();
+                emit changed();
+                return;
+            }
+            std::vector<MediaItem> items;
+            QSet<QString> seen;
+            for (const PhoneFile& file : *listed) {
+                const QString id = file.name.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                       : file.folder + u'/' + file.name;
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                items.push_back({.id = id,
+                    .name = file.name.isEmpty() ? QStringLiteral("Untitled") : file.name,
+                    .createdAt = file.createdAt,
+                    .file = file});
+            }
+            // Newest first; undated files after every dated one, in the device's order.
+            std::ranges::stable_sort(items, [](const MediaItem& a, const MediaItem& b) {
+                if (!a.createdAt || !b.createdAt)
+                    return a.createdAt.has_value() && !b.createdAt.has_value();
+                return *a.createdAt > *b.createdAt;
+            });
+            if (items.size() != m_items.size())
+                writeLine(QStringLiteral("[ICC] refreshItems \u2014 %1 file(s)").arg(items.size()));
+            m_items = std::move(items);
+            emit changed();
+        });
+    });
+}
+
+std::optional<QImage> ICCCameraManager::thumbnail(const QString& id) const
+{
+    if (const QImage* image = m_thumbnails.object(id))
+        return *image;
+    return std::nullopt;
+}
+
+void ICCCameraManager::requestThumbnailIfNeeded(const MediaItem& item)
+{
+    if (!m_session || item.file.name.isEmpty() || m_thumbnails.contains(item.id)
+        || m_thumbnailsOnTheirWay.contains(item.id))
+        return;
+    m_thumbnailsOnTheirWay.insert(item.id);
+    const quint64 generation = m_generation;
+    m_worker->submit(
+        [this, session = m_session, item, generation] {
+            auto image = session->thumbnail(item.file, kThumbnailSide);
+            if (!image)
+                writeLine(
+                    QStringLiteral("[ICC] thumbnail error for ") + item.name + QStringLiteral(": ") + image.error());
+            post([this, image = std::move(image), id = item.id, generation] {
+                if (generation != m_generation)
+                    return;
+                m_thumbnailsOnTheirWay.remove(id);
+                if (!image)
+                    return;
+                const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+                m_thumbnails.insert(id, new QImage(*image), kilobytes);
+                emit thumbnailArrived(id);
+            });
+        },
+        JobQueue::Priority::low);
+}
+
+QString ICCCameraManager::reasonForDeleteFailure(const QString& error)
+{
+    return error.isEmpty() ? QStringLiteral("Unknown") : error;
+}
+
+void ICCCameraManager::deleteItems(const QSet<QString>& ids, QObject* context, std::function<void(DeleteResult)> done)
+{
+    QPointer<QObject> receiver(context);
+    std::vector<PhoneFile> files;
+    if (m_selected && m_session) {
+        for (const MediaItem& item : m_items) {
+            if (ids.contains(item.id) && !item.file.name.isEmpty())
+                files.push_back(item.file);
+        }
+    }
+    if (files.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [receiver, done] {
+                if (receiver)
+                    done({});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    writeLine(QStringLiteral("[ICC] requestDeleteFiles: %1 item(s)").arg(files.size()));
+    m_deleting = true;
+    emit changed();
+    const quint64 generation = m_generation;
+    m_worker->submit([this, session = m_session, files = std::move(files), generation, receiver, done] {
+        DeleteResult result;
+        for (const PhoneFile& file : files) {
+            if (auto removed = session->remove(file); removed)
+                ++result.succeeded;
+            else
+                result.failed[file.name] = reasonForDeleteFailure(removed.error());
+        }
+        writeLine(QStringLiteral("[ICC] delete completed \u2014 succeeded=%1, failed=%2, error=none")
+                      .arg(result.succeeded)
+                      .arg(result.failed.size()));
+        post([this, result = std::move(result), generation, receiver, done] {
+            if (generation == m_generation) {
+                m_deleting = false;
+                emit changed();
+                // The device tells us nothing of removed files: read the catalogue again.
+                scheduleRefresh();
+            }
+            if (receiver)
+                done(result);
+        });
+    });
+}
+
+void ICCCameraManager::download(const MediaItem& item, const QString& folder, QObject* context,
+    std::function<void(std::expected<QString, QString>)> done)
+{
+    QPointer<QObject> receiver(context);
+    if (!m_session || item.file.name.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [receiver, done] {
+                if (receiver)
+                    done(std::unexpected(QStringLiteral("File no longer available on device")));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_worker->submit([this, session = m_session, file = item.file, folder, receiver, done] {
+        auto write = [&]() -> std::expected<QString, QString> {
+            auto bytes = session->read(file);
+            if (!bytes)
+                return std::unexpected(bytes.error());
+            auto pending = PendingFile::create(folder);
+            if (!pending)
+                return std::unexpected(pending.error().message());
+            if (auto appended = pending->append(*bytes); !appended)
+                return std::unexpected(appended.error().message());
+            const QString safeName = CameraFileName::safeBaseName(file.name);
+            // Another writer may take the free name first: look again rather than overwrite.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const QString path = folder + u'/' + CameraFileName::unusedName(folder, safeName);
+                auto committed = pending->commit(path, PendingFile::IfExists::fail);
+                if (committed)
+                    return path;
+                if (committed.error().code != std::errc::file_exists)
+                    return std::unexpected(committed.error().message());
+            }
+            return std::unexpected(QStringLiteral("No free file name in ") + folder);
+        };
+        auto result = write();
+        post([result = std::move(result), receiver, done] {
+            if (receiver)
+                done(result);
+        });
+    });
+}
+
+std::optional<UnifiedPhotoInfo> ICCCameraManager::unifiedInfo(const MediaItem& item) const
+{
+    if (item.file.name.isEmpty())
+        return std::nullopt;
+    UnifiedPhotoInfo info;
+    info.title = item.file.name;
+    if (item.file.width > 0 && item.file.height > 0)
+        info.dimensions = QSize(item.file.width, item.file.height);
+    if (item.file.size > 0)
+        info.fileSize = item.file.size;
+    if (const QString extension = upperExtension(item.file.name); !extension.isEmpty())
+        info.fileType = extension;
+    info.capturedDate = item.createdAt;
+    return info;
+}

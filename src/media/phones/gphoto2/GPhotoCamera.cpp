@@ -1,0 +1,289 @@
+#include "media/phones/gphoto2/GPhotoCamera.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+#include <gphoto2/gphoto2.h>
+
+namespace {
+
+// Files larger than this are not read whole for a thumbnail when the device has no preview.
+constexpr qint64 kMaxFileForThumbnail = 40 * 1024 * 1024;
+
+struct Context {
+    GPContext* context = gp_context_new();
+    ~Context() { gp_context_unref(context); }
+};
+
+struct List {
+    CameraList* list = nullptr;
+    List() { gp_list_new(&list); }
+    ~List() { gp_list_free(list); }
+    std::vector<std::pair<QString, QString>> entries() const
+    {
+        std::vector<std::pair<QString, QString>> result;
+        const int count = gp_list_count(list);
+        for (int i = 0; i < count; ++i) {
+            const char* name = nullptr;
+            const char* value = nullptr;
+            gp_list_get_name(list, i, &name);
+            gp_list_get_value(list, i, &value);
+            result.emplace_back(QString::fromUtf8(name ? name : ""), QString::fromUtf8(value ? value : ""));
+        }
+        return result;
+    }
+};
+
+struct File {
+    CameraFile* file = nullptr;
+    File() { gp_file_new(&file); }
+    ~File() { gp_file_unref(file); }
+    QByteArray bytes() const
+    {
+        const char* data = nullptr;
+        unsigned long size = 0;
+        if (gp_file_get_data_and_size(file, &data, &size) < GP_OK || !data)
+            return {};
+        return QByteArray(data, qsizetype(size));
+    }
+};
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QImage scaled(QByteArray bytes, int maxSide)
+{
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > maxSide || image.height() > maxSide))
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The USB vendor and product of "usb:BBB,DDD", read from sysfs.
+std::pair<int, int> usbIds(const QString& port)
+{
+    if (!port.startsWith(u"usb:"))
+        return {0, 0};
+    const QStringList parts = port.mid(4).split(u',');
+    if (parts.size() != 2)
+        return {0, 0};
+    const int bus = parts[0].toInt();
+    const int address = parts[1].toInt();
+    const QDir devices(QStringLiteral("/sys/bus/usb/devices"));
+    for (const QString& entry : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        auto read = [&](const char* field) {
+            QFile file(devices.filePath(entry) + u'/' + QLatin1StringView(field));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+        };
+        if (read("busnum").toInt() == bus && read("devnum").toInt() == address)
+            return {read("idVendor").toInt(nullptr, 16), read("idProduct").toInt(nullptr, 16)};
+    }
+    return {0, 0};
+}
+
+class GPhotoSession final : public PhoneCamera {
+public:
+    explicit GPhotoSession(Camera* camera)
+        : m_camera(camera)
+    {
+    }
+    ~GPhotoSession() override
+    {
+        gp_camera_exit(m_camera, m_context.context);
+        gp_camera_unref(m_camera);
+    }
+
+    std::expected<std::vector<PhoneFile>, QString> listFiles() override
+    {
+        std::vector<PhoneFile> files;
+        if (auto walked = walk(QStringLiteral("/"), files, 0); !walked)
+            return std::unexpected(walked.error());
+        return files;
+    }
+
+    std::expected<QImage, QString> thumbnail(const PhoneFile& file, int maxSide) override
+    {
+        File preview;
+        const QByteArray folder = file.folder.toUtf8();
+        const QByteArray name = file.name.toUtf8();
+        if (gp_camera_file_get(
+                m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_PREVIEW, preview.file, m_context.context)
+            >= GP_OK) {
+            const QImage image = scaled(preview.bytes(), maxSide);
+            if (!image.isNull())
+                return image;
+        }
+        if (file.size > kMaxFileForThumbnail)
+            return std::unexpected(QStringLiteral("No preview"));
+        auto bytes = read(file);
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        const QImage image = scaled(*bytes, maxSide);
+        if (image.isNull())
+            return std::unexpected(QStringLiteral("No preview"));
+        return image;
+    }
+
+    std::expected<QByteArray, QString> read(const PhoneFile& file) override
+    {
+        File data;
+        const QByteArray folder = file.folder.toUtf8();
+        const QByteArray name = file.name.toUtf8();
+        const int result = gp_camera_file_get(
+            m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_NORMAL, data.file, m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        return data.bytes();
+    }
+
+    std::expected<void, QString> remove(const PhoneFile& file) override
+    {
+        const QByteArray folder = file.folder.toUtf8();
+        const QByteArray name = file.name.toUtf8();
+        const int result = gp_camera_file_delete(m_camera, folder.constData(), name.constData(), m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        return {};
+    }
+
+private:
+    std::expected<void, QString> walk(const QString& folder, std::vector<PhoneFile>& files, int depth)
+    {
+        // A device's tree is shallow; a loop of links in a browsed folder is not followed forever.
+        if (depth > 32)
+            return {};
+        const QByteArray path = folder.toUtf8();
+        List names;
+        int result = gp_camera_folder_list_files(m_camera, path.constData(), names.list, m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        for (const auto& [name, value] : names.entries()) {
+            PhoneFile file;
+            file.folder = folder;
+            file.name = name;
+            CameraFileInfo info{};
+            const QByteArray fileName = name.toUtf8();
+            if (gp_camera_file_get_info(m_camera, path.constData(), fileName.constData(), &info, m_context.context)
+                >= GP_OK) {
+                // A time of 0 is a device saying it has none.
+                if ((info.file.fields & GP_FILE_INFO_MTIME) && info.file.mtime > 0)
+                    file.createdAt = QDateTime::fromSecsSinceEpoch(info.file.mtime, Qt::UTC);
+                if (info.file.fields & GP_FILE_INFO_SIZE)
+                    file.size = qint64(info.file.size);
+                if (info.file.fields & GP_FILE_INFO_WIDTH)
+                    file.width = int(info.file.width);
+                if (info.file.fields & GP_FILE_INFO_HEIGHT)
+                    file.height = int(info.file.height);
+            }
+            files.push_back(std::move(file));
+        }
+        List folders;
+        result = gp_camera_folder_list_folders(m_camera, path.constData(), folders.list, m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        auto entries = folders.entries();
+        std::ranges::sort(entries);
+        for (const auto& [name, value] : entries) {
+            if (auto walked = walk(joined(folder, name), files, depth + 1); !walked)
+                return walked;
+        }
+        return {};
+    }
+
+    Camera* m_camera;
+    Context m_context;
+};
+
+} // namespace
+
+namespace GPhotoCamera {
+
+QString errorText(int code)
+{
+    if (code == GP_ERROR_IO_USB_CLAIM || code == GP_ERROR_IO_LOCK)
+        return QStringLiteral(
+            "The device is in use by another program, usually the desktop's file manager (gvfs). Unmount the "
+            "phone in the file manager, or end gvfs-gphoto2-volume-monitor and gvfs-mtp-volume-monitor, then "
+            "select the device again.");
+    return QString::fromUtf8(gp_result_as_string(code));
+}
+
+std::expected<std::unique_ptr<PhoneCamera>, QString> open(const PhoneDeviceAddress& address)
+{
+    Context context;
+    CameraAbilitiesList* abilitiesList = nullptr;
+    gp_abilities_list_new(&abilitiesList);
+    int result = gp_abilities_list_load(abilitiesList, context.context);
+    const QByteArray model = address.model.toUtf8();
+    const int modelIndex = result >= GP_OK ? gp_abilities_list_lookup_model(abilitiesList, model.constData()) : result;
+    CameraAbilities abilities{};
+    if (modelIndex >= GP_OK)
+        result = gp_abilities_list_get_abilities(abilitiesList, modelIndex, &abilities);
+    gp_abilities_list_free(abilitiesList);
+    if (modelIndex < GP_OK)
+        return std::unexpected(QStringLiteral("No driver for ") + address.model);
+    if (result < GP_OK)
+        return std::unexpected(errorText(result));
+
+    GPPortInfoList* ports = nullptr;
+    gp_port_info_list_new(&ports);
+    gp_port_info_list_load(ports);
+    const QByteArray port = address.port.toUtf8();
+    const int portIndex = gp_port_info_list_lookup_path(ports, port.constData());
+    GPPortInfo portInfo = nullptr;
+    if (portIndex >= GP_OK)
+        gp_port_info_list_get_info(ports, portIndex, &portInfo);
+
+    Camera* camera = nullptr;
+    gp_camera_new(&camera);
+    result = gp_camera_set_abilities(camera, abilities);
+    if (result >= GP_OK && portInfo)
+        result = gp_camera_set_port_info(camera, portInfo);
+    gp_port_info_list_free(ports);
+    if (portIndex < GP_OK) {
+        gp_camera_unref(camera);
+        return std::unexpected(QStringLiteral("The device at ") + address.port + QStringLiteral(" is gone."));
+    }
+    if (result >= GP_OK)
+        result = gp_camera_init(camera, context.context);
+    if (result < GP_OK) {
+        gp_camera_unref(camera);
+        return std::unexpected(errorText(result));
+    }
+    return std::make_unique<GPhotoSession>(camera);
+}
+
+std::vector<PhoneDeviceAddress> detect()
+{
+    Context context;
+    List list;
+    std::vector<PhoneDeviceAddress> devices;
+    if (gp_camera_autodetect(list.list, context.context) < GP_OK)
+        return devices;
+    for (const auto& [model, port] : list.entries()) {
+        const auto [vendor, product] = usbIds(port);
+        devices.push_back({.model = model, .port = port, .name = model, .usbVendor = vendor, .usbProduct = product});
+    }
+    return devices;
+}
+
+PhoneDeviceAddress folderDevice(const QString& folder, const QString& name, int usbVendor, int usbProduct)
+{
+    return {.model = QStringLiteral("Directory Browse"),
+        .port = QStringLiteral("disk:") + folder,
+        .name = name,
+        .usbVendor = usbVendor,
+        .usbProduct = usbProduct};
+}
+
+} // namespace GPhotoCamera

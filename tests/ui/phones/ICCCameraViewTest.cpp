@@ -1,0 +1,166 @@
+#include "ui/phones/ICCCameraView.h"
+
+#include "foundation/DefaultsStore.h"
+#include "media/LocalPhotosManager.h"
+#include "media/phones/gphoto2/GPhotoCamera.h"
+#include "presentation/ThemeManager.h"
+#include "support/PhoneFolderFixture.h"
+#include "support/TestSupport.h"
+#include "ui/library/LocalPhotosView.h"
+#include "ui/photogrid/PhotoGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PhoneBrowser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<DefaultsStore>(home.filePath("defaults.json"));
+        themes = std::make_unique<ThemeManager>(*defaults);
+        photos = std::make_unique<LocalPhotosManager>(*defaults);
+        auto backend = ICCCameraManager::gphotoBackend(nullptr);
+        backend.detect = [path = phone.path()] {
+            return std::vector{GPhotoCamera::folderDevice(path, QStringLiteral("Test iPhone"), 0x05AC, 0x12a8)};
+        };
+        manager = std::make_unique<ICCCameraManager>(std::move(backend));
+        view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
+        view->setConfirm([this](QWidget*, int count) {
+            confirmed.push_back(count);
+            return true;
+        });
+        view->resize(820, 600);
+    }
+
+    void openDevice()
+    {
+        view->show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
+        view->deviceList()->list()->item(0)->setSelected(true);
+        emit view->deviceList()->list()->itemClicked(view->deviceList()->list()->item(0));
+        ASSERT_EQ(view->page(), ICCCameraView::Page::detail);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return manager->items().size() == 4; }));
+        for (const auto& item : manager->items())
+            manager->requestThumbnailIfNeeded(item);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return manager->pendingWork() == 0; }));
+    }
+
+    static void screenshot(QWidget& widget, const QString& name)
+    {
+        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(widget.grab().save(folder + u'/' + name));
+    }
+
+    QTemporaryDir home;
+    testsupport::PhoneFolderFixture phone;
+    std::unique_ptr<DefaultsStore> defaults;
+    std::unique_ptr<ThemeManager> themes;
+    std::unique_ptr<LocalPhotosManager> photos;
+    std::unique_ptr<ICCCameraManager> manager;
+    std::unique_ptr<ICCCameraView> view;
+    std::vector<int> confirmed;
+};
+
+TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
+{
+    auto backend = ICCCameraManager::gphotoBackend(nullptr);
+    backend.detect = [] { return std::vector<PhoneDeviceAddress>{}; };
+    ICCCameraManager none(std::move(backend));
+    ICCCameraView empty(none, *photos, *themes);
+    empty.resize(620, 420);
+    empty.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return none.pendingWork() == 0 && none.isBrowsing(); }));
+    EXPECT_TRUE(empty.deviceList()->showsEmptyState());
+    screenshot(empty, "phones-no-device.png");
+
+    view->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
+    EXPECT_FALSE(view->deviceList()->showsEmptyState());
+    screenshot(*view, "phones-device-list.png");
+}
+
+TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
+{
+    openDevice();
+    auto* detail = view->detail();
+    EXPECT_EQ(detail->content(), ICCDeviceDetailView::Content::grid);
+    EXPECT_EQ(detail->countText(), "4 items");
+    EXPECT_FALSE(detail->clearButton()->isVisibleTo(detail));
+    screenshot(*view, "phones-media.png");
+
+    detail->setMediaFilter(ICCMediaFilter::videos);
+    EXPECT_EQ(detail->countText(), "1 of 4 items");
+    EXPECT_TRUE(detail->clearButton()->isVisibleTo(detail));
+    detail->setDateRange(QDate(2030, 1, 1), std::nullopt);
+    EXPECT_EQ(detail->content(), ICCDeviceDetailView::Content::noMatch);
+    detail->clearButton()->click();
+    EXPECT_EQ(detail->countText(), "4 items");
+
+    detail->backButton()->click();
+    EXPECT_EQ(view->page(), ICCCameraView::Page::list);
+    EXPECT_FALSE(manager->selectedDevice());
+}
+
+TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
+{
+    openDevice();
+    auto* detail = view->detail();
+    detail->selectButton()->click();
+    ASSERT_TRUE(detail->isSelecting());
+    EXPECT_EQ(detail->titleText(), "Select photos");
+    EXPECT_FALSE(detail->deleteButton()->isEnabled());
+    detail->toggle("/DCIM/101APPLE/IMG_0002.MOV");
+    detail->toggle("/DCIM/100APPLE/IMG_0001.JPG");
+    view->repaint();
+    screenshot(*view, "phones-selecting.png");
+
+    // The video stays selected but hidden: it is neither counted nor deleted.
+    detail->setMediaFilter(ICCMediaFilter::photos);
+    EXPECT_EQ(detail->titleText(), "1 selected");
+    detail->deleteButton()->click();
+    EXPECT_EQ(confirmed, std::vector{1});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->deleteResultMessage().has_value(); }));
+    EXPECT_EQ(*detail->deleteResultMessage(), "Deleted 1 item.");
+    EXPECT_FALSE(detail->isSelecting());
+    EXPECT_TRUE(detail->selectedIDs().isEmpty());
+    EXPECT_FALSE(QFile::exists(phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG")));
+    EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0002.MOV")));
+    EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0001.JPG")));
+}
+
+TEST_F(PhoneBrowser, TheLibraryOfThisComputerOpensFromTheListAndComesBack)
+{
+    view->show();
+    view->deviceList()->thisDeviceButton()->click();
+    EXPECT_EQ(view->page(), ICCCameraView::Page::localPhotos);
+    ASSERT_TRUE(view->localPhotos()->backButton());
+    view->localPhotos()->backButton()->click();
+    EXPECT_EQ(view->page(), ICCCameraView::Page::list);
+}
+
+TEST(PhoneMediaTexts, CountsAndDeletionResults)
+{
+    EXPECT_EQ(ICCDeviceDetailView::countText(0, 0), "0 items");
+    EXPECT_EQ(ICCDeviceDetailView::countText(1, 1), "1 item");
+    EXPECT_EQ(ICCDeviceDetailView::countText(2, 5), "2 of 5 items");
+    EXPECT_EQ(ICCDeviceDetailView::countText(0, 1), "0 of 1 item");
+    using Result = ICCCameraManager::DeleteResult;
+    EXPECT_EQ(ICCDeviceDetailView::deleteResultText(Result{4, {}}), "Deleted 4 items.");
+    EXPECT_EQ(ICCDeviceDetailView::deleteResultText(Result{1, {}}), "Deleted 1 item.");
+    EXPECT_EQ(ICCDeviceDetailView::deleteResultText(Result{2, {{"a.JPG", "Read-only"}}}),
+        "Deleted 2. 1 failed:\na.JPG: Read-only");
+    EXPECT_EQ(
+        ICCDeviceDetailView::deleteResultText(Result{0, {{"a", "x"}, {"b", "x"}, {"c", "x"}, {"d", "x"}, {"e", "x"}}}),
+        QString::fromUtf8("Deleted 0. 5 failed:\na: x\nb: x\nc: x\n\u2026and 2 more"));
+}
+
+} // namespace
