@@ -2,12 +2,16 @@
 #include "app/MainWindow.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "platform/CameraPermission.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
+#include "ui/common/ThemedButton.h"
 #include "ui/login/HomeFlowView.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/shell/CameraSheet.h"
+#include "videocamera/VideoCameraSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +43,25 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x12, 0x7D, 0xC6)); // the brand theme
     window.grab().save(QDir::currentPath() + QStringLiteral("/main-window.png"));
+}
+
+// The QR login needs a video camera: a real one or the simulated webcam.
+TEST(ContentViewTest, TheQRLoginButtonNeedsACamera)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "this machine has a video device";
+    VideoCameraSource::setFallback({});
+    {
+        ContentView view;
+        EXPECT_EQ(view.homeView()->loginScreen()->qrButton(), nullptr);
+    }
+    ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
+    {
+        ContentView view;
+        ASSERT_NE(view.homeView()->loginScreen()->qrButton(), nullptr);
+        EXPECT_EQ(view.homeView()->loginScreen()->qrButton()->text(), QStringLiteral("Login with QR Code"));
+    }
+    VideoCameraSource::setFallback({});
 }
 
 TEST(ContentViewTest, BannersSwitchToTheFoldersSection)

@@ -22,6 +22,7 @@ public:
     enum class Step { start, login, legalAgreement };
 
     struct Options {
+        /// A video camera, real or simulated, for the QR login button.
         bool cameraAvailable = false;
     };
 

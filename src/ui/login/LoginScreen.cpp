@@ -11,6 +11,8 @@
 #include "ui/login/LoginProgressLayer.h"
 #include "ui/login/QRScannerGate.h"
 #include "ui/resources/AppResources.h"
+#include "ui/videocamera/QRScannerSheet.h"
+#include "videocamera/VideoCameraSource.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -172,7 +174,7 @@ QMessageBox* LoginScreen::alert() const
     return m_alert;
 }
 
-QMessageBox* LoginScreen::scannerSheet() const
+QRScannerSheet* LoginScreen::scannerSheet() const
 {
     return m_scanner;
 }
@@ -281,11 +283,13 @@ void LoginScreen::showScanner()
 {
     if (m_scanner)
         return;
-    m_scanner = new QMessageBox(QMessageBox::Information, QStringLiteral("Login with QR Code"),
-        QStringLiteral("Reading login codes with the camera comes in a later version. Type the account name and "
-                       "location code, or open the login link."),
-        QMessageBox::Close, this);
+    // The gate has just asked for camera access: the sheet takes its answer.
+    m_scanner = new QRScannerSheet(VideoCameraSource::create(), this, QRScannerSheet::alreadyGranted());
     m_scanner->setAttribute(Qt::WA_DeleteOnClose);
     m_scanner->setWindowModality(Qt::WindowModal);
+    // Queued, so the sheet has closed before a failure's alert opens.
+    connect(
+        m_scanner, &QRScannerSheet::codeScanned, this,
+        [this](const QString& text) { m_login.loginWithScannedCode(text); }, Qt::QueuedConnection);
     m_scanner->open();
 }

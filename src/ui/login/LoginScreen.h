@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QRScannerGate;
+class QRScannerSheet;
 class ThemedButton;
 
 /// The login step: account name and location code, typed or from a login
@@ -20,8 +21,9 @@ class ThemedButton;
 class LoginScreen final : public QWidget {
     Q_OBJECT
 public:
-    /// `cameraAvailable` tells whether a video camera is there for the QR
-    /// login button; `gate` asks for camera access before a scanner opens.
+    /// `cameraAvailable` tells whether a video camera (real or simulated) is
+    /// there for the QR login button; `gate` asks for camera access before
+    /// the scanner opens, and the scanner does not ask again.
     LoginScreen(LoginController& login, QRScannerGate& gate, bool cameraAvailable, QWidget* parent = nullptr);
 
     QLineEdit* accountField() const { return m_account; }
@@ -34,8 +36,8 @@ public:
     QLabel* eventLine() const { return m_event; }
     /// The open "Login Failed" alert, or null.
     QMessageBox* alert() const;
-    /// The open scanner placeholder, or null.
-    QMessageBox* scannerSheet() const;
+    /// The open QR scanner, or null.
+    QRScannerSheet* scannerSheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,5 +62,5 @@ private:
     ThemedButton* m_qrButton = nullptr;
     LoginProgressLayer* m_progress;
     QPointer<QMessageBox> m_alert;
-    QPointer<QMessageBox> m_scanner;
+    QPointer<QRScannerSheet> m_scanner;
 };

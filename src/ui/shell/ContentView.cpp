@@ -3,7 +3,6 @@
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/StandardOutput.h"
-#include "platform/CameraPermission.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
@@ -13,6 +12,7 @@
 #include "ui/login/QRScannerGate.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
+#include "videocamera/VideoCameraSource.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -32,7 +32,7 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     // The login steps hold the tab until the capture workflow takes it over.
     auto* login = new LoginController(this);
     m_home = new HomeFlowView(*login, *new LegalPageLoader(this), *new QRScannerGate({}, this),
-        DeepLinkManager::shared(), {CameraPermission::hasVideoDevice()});
+        DeepLinkManager::shared(), {VideoCameraSource::isCameraAvailable()});
     m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
                        QStringLiteral("The upload queues, done folders, session folder and documents come here.")),

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -51,6 +52,13 @@ QRScannerSheet::PermissionAsk QRScannerSheet::systemPermission()
             watcher->deleteLater();
         });
         watcher->setFuture(QtConcurrent::run([] { return CameraPermission::request(); }));
+    };
+}
+
+QRScannerSheet::PermissionAsk QRScannerSheet::alreadyGranted()
+{
+    return [](QObject* context, Answer answer) {
+        QTimer::singleShot(0, context, [answer] { answer(CameraPermission::Result::granted); });
     };
 }
 

@@ -20,7 +20,7 @@ class VideoPreview;
 ///
 ///     auto* scanner = new QRScannerSheet(VideoCameraSource::create(), window);
 ///     scanner->setAttribute(Qt::WA_DeleteOnClose);
-///     connect(scanner, &QRScannerSheet::codeScanned, loginScreen, &LoginScreen::useScannedCode);
+///     connect(scanner, &QRScannerSheet::codeScanned, &login, &LoginController::loginWithScannedCode);
 ///     scanner->open();
 ///
 /// It asks for camera access first and shows a panel when it is refused.
@@ -37,6 +37,9 @@ public:
 
     /// The default ask: CameraPermission::request off the main thread.
     static PermissionAsk systemPermission();
+    /// For callers that asked before opening the sheet (the login's scanner
+    /// gate): answers "granted" on the next turn, without asking again.
+    static PermissionAsk alreadyGranted();
 
     explicit QRScannerSheet(
         std::unique_ptr<VideoCamera> camera, QWidget* parent = nullptr, PermissionAsk ask = systemPermission());

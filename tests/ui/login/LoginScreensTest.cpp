@@ -1,9 +1,11 @@
 // The Home tab's login, start and terms steps against the service stand-in on
 // 127.0.0.1, with screenshots in the test's build folder ("screenshots/").
 #include "ServiceStub.h"
+#include "platform/CameraPermission.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
@@ -16,15 +18,20 @@
 #include "ui/login/LoginScreen.h"
 #include "ui/login/QRScannerGate.h"
 #include "ui/login/StartScreen.h"
+#include "ui/videocamera/QRScannerSheet.h"
+#include "ui/videocamera/VideoPreview.h"
+#include "videocamera/VideoCameraSource.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +47,33 @@ protected:
         login.setLimits({{5s, 1 << 20}, {5s, 1 << 20}});
         legal.setLimits({5s, 1 << 20});
         DeepLinkManager::shared().setPendingLogin(std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        m_flow.reset();
+        VideoCameraSource::setFallback({});
+        qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
+    }
+
+    /// The simulated webcam, as the program registers it, showing the QR
+    /// code of `code` (none when empty).
+    static void useSimulatedWebcam(const QString& code)
+    {
+        if (code.isEmpty())
+            qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
+        else
+            qputenv("QUORVEX_SIMULATED_WEBCAM_QR", code.toUtf8());
+        ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
+    }
+
+    /// Presses "Login with QR Code" and waits for the scanner to show the camera.
+    QRScannerSheet* openScanner()
+    {
+        screen().qrButton()->click();
+        if (!testsupport::waitUntil([&] { return screen().scannerSheet() != nullptr; }))
+            return nullptr;
+        return screen().scannerSheet();
     }
 
     HomeFlowView& flow(bool cameraAvailable = true)
@@ -90,7 +124,11 @@ protected:
     LoginController login{defaults};
     LegalPageLoader legal;
     CameraPermission::Result permission = CameraPermission::Result::granted;
-    QRScannerGate gate{[this] { return permission; }};
+    int permissionAsks = 0;
+    QRScannerGate gate{[this] {
+        ++permissionAsks;
+        return permission;
+    }};
     std::unique_ptr<HomeFlowView> m_flow;
 };
 
@@ -282,17 +320,24 @@ TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         permission = c.answer;
+        permissionAsks = 0;
         screen().qrButton()->click();
         EXPECT_EQ(screen().scannerSheet(), nullptr); // only after the answer
         EXPECT_EQ(home.cameraAccessAlert(), nullptr);
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen().scannerSheet() || home.cameraAccessAlert(); }));
         EXPECT_EQ(screen().scannerSheet() != nullptr, c.opensScanner);
         EXPECT_EQ(home.cameraAccessAlert() != nullptr, !c.opensScanner);
-        QMessageBox* shown = c.opensScanner ? screen().scannerSheet() : home.cameraAccessAlert();
-        if (!c.opensScanner) {
+        QDialog* shown = c.opensScanner ? static_cast<QDialog*>(screen().scannerSheet()) : home.cameraAccessAlert();
+        if (c.opensScanner) {
+            // The gate asked; the scanner takes its answer and does not ask again.
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return screen().scannerSheet()->content() != QRScannerSheet::Content::waiting; }));
+            EXPECT_EQ(screen().scannerSheet()->content(), QRScannerSheet::Content::scanner);
+        } else {
             EXPECT_EQ(shown->windowTitle(), QStringLiteral("Camera Access Needed"));
+            shoot(*shown, QStringLiteral("camera-access"));
         }
-        shoot(*shown, c.opensScanner ? QStringLiteral("qr-placeholder") : QStringLiteral("camera-access"));
+        EXPECT_EQ(permissionAsks, 1);
         shown->done(0);
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen().scannerSheet() == nullptr && home.cameraAccessAlert() == nullptr; }));
@@ -303,6 +348,87 @@ TEST_F(LoginScreensTest, NoQRButtonWithoutACamera)
 {
     flow(false);
     EXPECT_EQ(screen().qrButton(), nullptr);
+}
+
+TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheStartScreen)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "a real video device is used before the simulated webcam";
+    useSimulatedWebcam(QStringLiteral("QUASKEN:demo,DEMO1234"));
+    HomeFlowView& home = flow(VideoCameraSource::isCameraAvailable());
+    ASSERT_NE(screen().qrButton(), nullptr);
+    EXPECT_TRUE(screen().accountField()->text().isEmpty());
+    QPointer<QRScannerSheet> sheet = openScanner();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return login.isLoggingIn() || !login.accountName().isEmpty(); }));
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()); // closed on the code
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    ASSERT_TRUE(waitForLoginEnd());
+    EXPECT_FALSE(login.loginError().has_value());
+    EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
+    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    EXPECT_EQ(screen().scannerSheet(), nullptr);
+}
+
+TEST_F(LoginScreensTest, AnUnreadableLoginCodeShowsTheFailure)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "a real video device is used before the simulated webcam";
+    for (const char* code : {"QUASKEN:demo", "QUASKEN:,DEMO1234", "https://example.org/login"}) {
+        SCOPED_TRACE(code);
+        TearDown();
+        login.clearLoginError();
+        useSimulatedWebcam(QString::fromUtf8(code));
+        login.setAccountName(QStringLiteral("studio1"));
+        login.setLocationCode(QStringLiteral("ABCD1234"));
+        HomeFlowView& home = flow(true);
+        ASSERT_NE(openScanner(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen().alert() != nullptr; }));
+        EXPECT_EQ(screen().scannerSheet(), nullptr); // closed before the alert
+        EXPECT_EQ(screen().alert()->windowTitle(), QStringLiteral("Login Failed"));
+        EXPECT_EQ(screen().alert()->text(), LoginController::kUnrecognizedCode);
+        EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
+        EXPECT_EQ(screen().locationField()->text(), QStringLiteral("ABCD1234"));
+        EXPECT_FALSE(login.isLoggingIn());
+        EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
+        EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+    }
+}
+
+TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "a real video device is used before the simulated webcam";
+    useSimulatedWebcam(QString());
+    login.setAccountName(QStringLiteral("studio1"));
+    HomeFlowView& home = flow(true);
+    QPointer<QRScannerSheet> sheet = openScanner();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
+    EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
+
+    // The login screen with the scanner over it, as the operator sees them.
+    uitest::inLightAndDark(QStringLiteral("login-qr-scanner"), [&](const QString& file) {
+        QApplication::processEvents();
+        QImage shot = home.grab().toImage();
+        const QImage scanner = sheet->grab().toImage();
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+        painter.drawImage((shot.width() - scanner.width()) / 2, (shot.height() - scanner.height()) / 2, scanner);
+        painter.end();
+        EXPECT_TRUE(shot.save(file));
+    });
+
+    sheet->closeButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen().scannerSheet() == nullptr; }));
+    QTest::qWait(50); // nothing queued behind the close
+    EXPECT_EQ(screen().alert(), nullptr);
+    EXPECT_FALSE(login.isLoggingIn());
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
+    EXPECT_TRUE(screen().locationField()->text().isEmpty());
+    EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
+    EXPECT_EQ(home.step(), HomeFlowView::Step::login);
 }
 
 TEST(LoginThumbnailTest, FittedLikeASmallPrint)
