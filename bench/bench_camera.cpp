@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,10 +115,11 @@ void BM_ShutterToFile(benchmark::State& state)
     for (auto _ : state) {
         const int count = rig.manager.savedPhotoCount();
         Clock::time_point queued{};
-        QMetaObject::Connection watch = QObject::connect(&rig.manager, &CanonCameraManager::handlesChanged, &rig.manager, [&] {
-            if (queued == Clock::time_point{} && !rig.manager.lastPollHandles().isEmpty())
-                queued = Clock::now();
-        });
+        QMetaObject::Connection watch
+            = QObject::connect(&rig.manager, &CanonCameraManager::handlesChanged, &rig.manager, [&] {
+                  if (queued == Clock::time_point{} && !rig.manager.lastPollHandles().isEmpty())
+                      queued = Clock::now();
+              });
         const auto start = Clock::now();
         rig.manager.takePicture();
         if (!spinUntil([&] { return rig.manager.savedPhotoCount() > count; })) {
@@ -155,7 +156,13 @@ void BM_ShutterToFile(benchmark::State& state)
     // Download plus write, against the plain write of the same bytes: at least 0.5 is the goal.
     state.counters["dl+write_vs_disk"] = median(plainWrite) / (median(download) + median(write));
 }
-BENCHMARK(BM_ShutterToFile)->Arg(1500)->Arg(6000)->Arg(12000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_ShutterToFile)
+    ->Arg(1500)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(24);
 
 // The scratch folder's save (temporary file, flush, rename without replacing, folder flush)
 // against a plain write and flush of the same bytes into the same folder, for objects of
@@ -170,7 +177,8 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state)
     for (auto _ : state) {
         ::sync();
         const auto start = Clock::now();
-        const auto saved = ScratchFolder::saveUnique(folder.path(), QStringLiteral("IMG_20240517_143005_9191D602"), QStringLiteral("jpg"), bytes);
+        const auto saved = ScratchFolder::saveUnique(
+            folder.path(), QStringLiteral("IMG_20240517_143005_9191D602"), QStringLiteral("jpg"), bytes);
         const double taken = seconds(Clock::now() - start);
         state.SetIterationTime(taken);
         saves.push_back(taken);
@@ -181,7 +189,12 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state)
     state.counters["plain_write_ms"] = 1000 * median(plain);
     state.counters["save_vs_plain"] = median(plain) / median(saves);
 }
-BENCHMARK(BM_SaveAgainstPlainWrite)->Arg(650'000)->Arg(8'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveAgainstPlainWrite)
+    ->Arg(650'000)
+    ->Arg(8'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // What the simulated body itself spends making a picture at release, inside the event wait.
 void BM_BodyRendersAPhoto(benchmark::State& state)
@@ -189,7 +202,8 @@ void BM_BodyRendersAPhoto(benchmark::State& state)
     const QSize size(int(state.range(0)), int(state.range(0)) * 2 / 3);
     int number = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(SimulatedPicture::photo(size, ++number, QDateTime::currentDateTime(), QStringLiteral("Canon EOS 60D")));
+        benchmark::DoNotOptimize(
+            SimulatedPicture::photo(size, ++number, QDateTime::currentDateTime(), QStringLiteral("Canon EOS 60D")));
 }
 BENCHMARK(BM_BodyRendersAPhoto)->Arg(1500)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -197,7 +211,8 @@ BENCHMARK(BM_BodyRendersAPhoto)->Arg(1500)->Arg(6000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

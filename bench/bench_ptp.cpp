@@ -4,9 +4,9 @@
 // counter is the share of downloads whose bytes reached the caller in another
 // buffer than the one the transport handed over.
 #include "ptp/CanonCameraController.h"
-#include "ptp/PTPSession.h"
 #include "ptp/PTPContainer.h"
 #include "ptp/PTPContainerTransport.h"
+#include "ptp/PTPSession.h"
 
 #include <benchmark/benchmark.h>
 

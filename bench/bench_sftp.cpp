@@ -58,7 +58,7 @@ public:
 private:
     static sockaddr_in loopback(quint16 port)
     {
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -20,7 +20,8 @@ QByteArray templateOf(int layerCount)
         switch (i % 5) {
         case 0:
             xml += "    <layer type=\"graphic\" " + frame + ">\n        <filepath>/VRAX/Graphics/Frames/frame"
-                + QByteArray::number(i) + ".png</filepath>\n        <gravity>resizeAspectFill</gravity>\n"
+                + QByteArray::number(i)
+                + ".png</filepath>\n        <gravity>resizeAspectFill</gravity>\n"
                   "        <hasMovableFrame>yes</hasMovableFrame>\n    </layer>\n";
             break;
         case 1:
@@ -38,9 +39,10 @@ QByteArray templateOf(int layerCount)
             xml += "    <layer type=\"node\" " + frame + "><filepath>nested.xml</filepath><key>image2</key></layer>\n";
             break;
         case 4:
-            xml += "    <layer type=\"stamp\" " + frame + ">\n        <key>filename</key>\n        <string>longDate</string>\n"
-                   "        <prefixString>File:</prefixString>\n        <font size=\"24\">Helvetica</font>\n"
-                   "        <color>#000000FF</color>\n        <textAlignment>right</textAlignment>\n    </layer>\n";
+            xml += "    <layer type=\"stamp\" " + frame
+                + ">\n        <key>filename</key>\n        <string>longDate</string>\n"
+                  "        <prefixString>File:</prefixString>\n        <font size=\"24\">Helvetica</font>\n"
+                  "        <color>#000000FF</color>\n        <textAlignment>right</textAlignment>\n    </layer>\n";
             break;
         }
     }
@@ -98,7 +100,8 @@ void BM_SaveOneTextboxEdit(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         const VraxTemplateSerializer::TextboxEdits edits{.string = QStringLiteral("Caption %1").arg(++n),
-            .fontSize = 40, .color = VraxColor::sRGB(1, 0, 0, 1),
+            .fontSize = 40,
+            .color = VraxColor::sRGB(1, 0, 0, 1),
             .background = VraxBackgroundAttrs{true, VraxColor::opaqueWhite()}};
         if (!VraxTemplateSerializer::saveLayerEdits(path, path, {}, {}, {}, {{102, edits}}))
             state.SkipWithError("save failed");

@@ -4,11 +4,11 @@
 // memcpy's rate. An arriving object needs fresh memory, so the fair memcpy
 // allocates its destination too ("fresh"); the copy into a warm buffer is
 // shown as well.
-#include "simulated/SimulatedBulkPipe.h"
-#include "simulated/SimulatedPTPDevice.h"
 #include "platform/UsbPTPLink.h"
 #include "platform/UsbPTPTransport.h"
 #include "ptp/PTPContainer.h"
+#include "simulated/SimulatedBulkPipe.h"
+#include "simulated/SimulatedPTPDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,8 @@ void measureGetObject(benchmark::State& state, Fetch fetch)
             return;
         }
         benchmark::DoNotOptimize(payload.constData());
-        bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bestSeconds
+            = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(state.iterations() * kObjectBytes);
     state.counters["vs_fresh_memcpy"] = memcpySeconds(true, 10) / bestSeconds;
@@ -100,7 +101,8 @@ void BM_UsbGetObject40MB(benchmark::State& state)
     std::uint32_t transactionId = 1;
     measureGetObject(state, [&]() -> QByteArray {
         const std::uint32_t id = transactionId++;
-        auto incoming = link.exchange(id, PTPContainer::command(0x1009, id, std::vector<std::uint32_t>{1}), {}, timeouts);
+        auto incoming
+            = link.exchange(id, PTPContainer::command(0x1009, id, std::vector<std::uint32_t>{1}), {}, timeouts);
         if (!incoming)
             return {};
         QByteArray payload = std::move(incoming->data);

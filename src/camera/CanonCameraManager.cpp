@@ -21,7 +21,8 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
         m_deps.capacity = [folder = m_scratch.path()] { return HostCapacity::ofFileSystem(folder); };
     if (m_deviceBrowser) {
         connect(m_deviceBrowser.get(), &DeviceBrowser::deviceAdded, this, &CanonCameraManager::deviceBrowserDidAdd);
-        connect(m_deviceBrowser.get(), &DeviceBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
+        connect(
+            m_deviceBrowser.get(), &DeviceBrowser::deviceRemoved, this, &CanonCameraManager::deviceBrowserDidRemove);
     }
     loadSavedPhotoURLs();
 }
@@ -35,7 +36,8 @@ CanonCameraManager::~CanonCameraManager()
     auto controller = std::exchange(m_controller, nullptr);
     auto camera = std::exchange(m_connectedCamera, nullptr);
     if (controller) {
-        m_worker->submit([controller, transport = m_transport, unlock = m_uiLocked] { handBack(controller, transport, unlock); });
+        m_worker->submit(
+            [controller, transport = m_transport, unlock = m_uiLocked] { handBack(controller, transport, unlock); });
     }
     m_worker.reset();
     m_background.reset();
@@ -50,7 +52,8 @@ CanonCameraManager& CanonCameraManager::shared()
     // The application object owns it, so it is taken apart while the event loop and the
     // threads it relies on still exist; made before the application, it lives to the end.
     static CanonCameraManager* const manager = new CanonCameraManager(
-        Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}}, QCoreApplication::instance());
+        Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}},
+        QCoreApplication::instance());
     return *manager;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "foundation/async/CoAwait.h"
 #include "camera/CanonSettings.h"
-#include "foundation/async/CoTask.h"
-#include "foundation/async/JobQueue.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
-#include "foundation/async/Scheduler.h"
 #include "foundation/UnifiedPhotoInfo.h"
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
+#include "foundation/async/Scheduler.h"
 #include "platform/CameraDevice.h"
 #include "platform/DeviceBrowser.h"
 #include "ptp/CameraItem.h"
@@ -15,8 +15,8 @@
 #include "ptp/CanonEvent.h"
 #include "ptp/CanonImageQuality.h"
 #include "ptp/PTPCameraManaging.h"
-#include "ptp/PTPSession.h"
 #include "ptp/PTPEvent.h"
+#include "ptp/PTPSession.h"
 #include "ptp/Sleeper.h"
 
 #include <QList>
@@ -269,7 +269,6 @@ public:
     /// Where camera-roll files are copied: private, emptied at each disconnect.
     static QString cameraRollDownloadDirectory();
 
-
     // The coroutines behind the operations, for callers that wait for the end.
     Co::Task<> takePictureTask();
     Co::Task<> captureAndDownloadTask();
@@ -334,7 +333,8 @@ private:
     /// Gives the body its controls back and leaves remote mode, quickly; on the worker.
     static void handBack(const std::shared_ptr<CanonCameraController>& controller,
         const std::shared_ptr<PTPTransport>& transport, bool unlock);
-    Co::Task<> teardown(std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock);
+    Co::Task<> teardown(
+        std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock);
     void deviceDidCloseSession(const std::optional<CameraDeviceError>& error);
     void deviceDidRemove();
     void deviceDidBecomeReady();
@@ -365,7 +365,8 @@ private:
     /// Acknowledges a saved handle to the camera.
     Co::Task<> acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle);
     /// Records a failed attempt and shows it.
-    DownloadOutcome failDownload(std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description);
+    DownloadOutcome failDownload(
+        std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description);
     /// Moves a failed handle where the ledger puts it: to the end of the queue, or out of it while held.
     void settleFailedHandle(std::uint32_t handle);
     /// The scratch folder's disk can take `bytes` more.

@@ -57,9 +57,10 @@ Co::Task<> CanonCameraManager::debugDownloadNextTask()
     setIsDownloading(true);
     const QString handleText = ptpHandleText(handle);
     const qsizetype remaining = collected.size() + queue.size();
-    StandardOutput::printLine(QStringLiteral("[DL-NEXT] downloading single handle ") + handleText + QStringLiteral(" from ")
-        + (fromCollected ? QStringLiteral("collectedHandles") : QStringLiteral("lastPollHandles")) + QStringLiteral(" \u2014 ")
-        + QString::number(remaining) + QStringLiteral(" more remaining after this"));
+    StandardOutput::printLine(QStringLiteral("[DL-NEXT] downloading single handle ") + handleText
+        + QStringLiteral(" from ")
+        + (fromCollected ? QStringLiteral("collectedHandles") : QStringLiteral("lastPollHandles"))
+        + QStringLiteral(" \u2014 ") + QString::number(remaining) + QStringLiteral(" more remaining after this"));
     const DownloadOutcome outcome = co_await downloadViaPTP(handle);
     if (outcome == DownloadOutcome::saved) {
         co_await acknowledge(controller, handle);
@@ -67,8 +68,8 @@ Co::Task<> CanonCameraManager::debugDownloadNextTask()
             + QStringLiteral(" handle(s) remain"));
     } else if (outcome == DownloadOutcome::failed) {
         settleFailedHandle(handle);
-        setDebugLog(QStringLiteral("DL Next: ") + handleText + QStringLiteral(" failed \u2014 ") + QString::number(remaining)
-            + QStringLiteral(" handle(s) remain"));
+        setDebugLog(QStringLiteral("DL Next: ") + handleText + QStringLiteral(" failed \u2014 ")
+            + QString::number(remaining) + QStringLiteral(" handle(s) remain"));
     } else {
         setDebugLog(QStringLiteral("DL Next: ") + handleText + QStringLiteral(" is already being downloaded"));
     }
@@ -105,16 +106,20 @@ Co::Task<> CanonCameraManager::debugDownloadAllTask()
     setIsDownloading(true);
     const QList<std::uint32_t> batch = m_lastPollHandles;
     const QString total = QString::number(batch.size());
-    log.info("ptp.download", QStringLiteral("starting ") + total + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
+    log.info("ptp.download",
+        QStringLiteral("starting ") + total + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
     QList<std::uint32_t> processed;
     int failures = 0;
     for (qsizetype i = 0; i < batch.size(); ++i) {
         const std::uint32_t handle = batch[i];
-        const QString position = QLatin1Char('[') + QString::number(i + 1) + QLatin1Char('/') + total + QLatin1Char(']');
-        log.debug("ptp.download", position + QStringLiteral(" fetching handle=") + ptpHandleText(handle) + QStringLiteral("\u2026"));
+        const QString position
+            = QLatin1Char('[') + QString::number(i + 1) + QLatin1Char('/') + total + QLatin1Char(']');
+        log.debug("ptp.download",
+            position + QStringLiteral(" fetching handle=") + ptpHandleText(handle) + QStringLiteral("\u2026"));
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
         if (outcome == DownloadOutcome::saved) {
-            log.debug("ptp.download", position + QStringLiteral(" sending TransferComplete for handle=") + ptpHandleText(handle));
+            log.debug("ptp.download",
+                position + QStringLiteral(" sending TransferComplete for handle=") + ptpHandleText(handle));
             co_await acknowledge(controller, handle);
             processed.append(handle);
         } else if (outcome == DownloadOutcome::failed) {
@@ -126,9 +131,11 @@ Co::Task<> CanonCameraManager::debugDownloadAllTask()
         }
     }
     const QString done = QString::number(batch.size() - failures);
-    const QString failed = failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString();
+    const QString failed
+        = failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString();
     setDebugLog(QStringLiteral("Downloaded ") + done + QStringLiteral(" image(s)") + failed);
-    log.info("ptp.download", QStringLiteral("done \u2014 ") + done + QStringLiteral(" image(s) (staying in remote mode)") + failed);
+    log.info("ptp.download",
+        QStringLiteral("done \u2014 ") + done + QStringLiteral(" image(s) (staying in remote mode)") + failed);
     // Handles queued while this ran stay queued for the next run.
     QList<std::uint32_t> queue = m_lastPollHandles;
     for (const std::uint32_t handle : processed)
@@ -158,7 +165,8 @@ Co::Task<> CanonCameraManager::debugLockDownloadUnlockTask()
     co_await debugDownloadAllTask();
     const bool unlocked = co_await sendUILock(controller, false);
     setDebugLog(QStringLiteral("Lock+DL: done \u2014 UI ")
-        + (unlocked ? QStringLiteral("\U0001F513 unlocked") : QStringLiteral("\u26A0\uFE0F unlock FAILED \u2014 click Unlock UI")));
+        + (unlocked ? QStringLiteral("\U0001F513 unlocked")
+                    : QStringLiteral("\u26A0\uFE0F unlock FAILED \u2014 click Unlock UI")));
 }
 
 void CanonCameraManager::debugTryUILock()
@@ -173,12 +181,14 @@ void CanonCameraManager::debugTryUIUnlock()
 
 Co::Task<> CanonCameraManager::uiLockTask(bool lock)
 {
-    const auto controller = controllerOr(lock ? QStringLiteral("UILock: no camera") : QStringLiteral("UIUnlock: no camera"));
+    const auto controller
+        = controllerOr(lock ? QStringLiteral("UILock: no camera") : QStringLiteral("UIUnlock: no camera"));
     if (!controller)
         co_return;
     const bool accepted = co_await sendUILock(controller, lock);
     if (lock)
-        setDebugLog(accepted ? QStringLiteral("\U0001F512 Physical shutter disabled (UILock 0x911B)") : QStringLiteral("\u26A0\uFE0F UILock FAILED"));
+        setDebugLog(accepted ? QStringLiteral("\U0001F512 Physical shutter disabled (UILock 0x911B)")
+                             : QStringLiteral("\u26A0\uFE0F UILock FAILED"));
     else
         setDebugLog(accepted ? QStringLiteral("\U0001F513 Physical shutter re-enabled (ResetUILock 0x911C)")
                              : QStringLiteral("\u26A0\uFE0F UIUnlock FAILED"));
@@ -208,7 +218,8 @@ void CanonCameraManager::debugLeaveRemoteMode()
 
 Co::Task<> CanonCameraManager::remoteModeCommandTask(bool enter)
 {
-    const auto controller = controllerOr(enter ? QStringLiteral("Enter: no camera") : QStringLiteral("Leave: no camera"));
+    const auto controller
+        = controllerOr(enter ? QStringLiteral("Enter: no camera") : QStringLiteral("Leave: no camera"));
     if (!controller)
         co_return;
     Log& log = Log::shared();

@@ -1,11 +1,11 @@
 // Object download into the scratch folder, acknowledgement and the rule for failed handles.
 #include "camera/CanonCameraManager.h"
 
-#include "camera/TetheredDownload.h"
 #include "camera/HandleText.h"
+#include "camera/TetheredDownload.h"
 #include "foundation/Log.h"
-#include "ptp/PTPResponse.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPResponse.h"
 
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
 {
@@ -16,7 +16,8 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     const QString handleText = ptpHandleText(handle);
     // Claimed before the first suspension: a second path asking for it meanwhile is skipped.
     if (!m_ledger.claim(handle)) {
-        log.debug("ptp.download", QStringLiteral("handle ") + handleText + QStringLiteral(" already downloaded \u2014 skipping"));
+        log.debug("ptp.download",
+            QStringLiteral("handle ") + handleText + QStringLiteral(" already downloaded \u2014 skipping"));
         co_return DownloadOutcome::skipped;
     }
 
@@ -29,10 +30,12 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     if (info) {
         identity = ObjectIdentity{info->compressedSize, info->filename, info->captureDate};
     } else if (info.error().responseCode() != PTPResponse::invalidObjectHandle) {
-        co_return failDownload(handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), info.error().message());
+        co_return failDownload(
+            handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), info.error().message());
     }
     if (m_ledger.identify(handle, identity) == PhotoLedger::Identified::repeated) {
-        log.debug("ptp.download", QStringLiteral("handle ") + handleText + QStringLiteral(" announced again \u2014 nothing new under it"));
+        log.debug("ptp.download",
+            QStringLiteral("handle ") + handleText + QStringLiteral(" announced again \u2014 nothing new under it"));
         co_return DownloadOutcome::skipped;
     }
     if (identity && !hostHasRoomFor(identity->size)) {
@@ -48,14 +51,20 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     auto [bytes, transferTime] = co_await onDevice(transfer);
     if (!bytes) {
         const QString description = bytes.error().message();
-        log.error("ptp.download", QStringLiteral("PTP download FAILED for handle=") + handleText + QStringLiteral(": ") + description);
-        co_return failDownload(handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), description);
+        log.error("ptp.download",
+            QStringLiteral("PTP download FAILED for handle=") + handleText + QStringLiteral(": ") + description);
+        co_return failDownload(
+            handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), description);
     }
     const qsizetype size = bytes->size();
-    log.debug("ptp.download", QStringLiteral("PTP download complete: ") + QString::number(size) + QStringLiteral(" bytes for handle=") + handleText);
+    log.debug("ptp.download",
+        QStringLiteral("PTP download complete: ") + QString::number(size) + QStringLiteral(" bytes for handle=")
+            + handleText);
 
     // Decoding and the disk write run off the GUI thread, side by side.
-    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes)] { return TetheredDownload::store(folder, handle, data); };
+    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes)] {
+        return TetheredDownload::store(folder, handle, data);
+    };
     const TetheredDownload::Stored stored = co_await inBackground(store);
     m_lastTimings = TransferTimings{transferTime, stored.writeTime, stored.decodeTime};
 
@@ -71,26 +80,31 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         changed = true;
         log.debug("ptp.download", QStringLiteral("image decoded and displayed"));
     } else if (!stored.image) {
-        log.error("ptp.download", QStringLiteral("WARNING: could not decode image data (") + QString::number(size) + QStringLiteral(" bytes)"));
+        log.error("ptp.download",
+            QStringLiteral("WARNING: could not decode image data (") + QString::number(size)
+                + QStringLiteral(" bytes)"));
     }
     if (!stored.file) {
         log.error("ptp.download", QStringLiteral("image save failed: ") + stored.file.error());
         if (changed)
             emit capturedPhotosChanged();
-        co_return failDownload(handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), stored.file.error());
+        co_return failDownload(
+            handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), stored.file.error());
     }
     if (!released)
         m_ledger.saved(handle, *stored.file, stored.image.has_value());
     if (released ? stored.image.has_value() : m_ledger.isNewPhoto(handle)) {
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
-        log.debug("ptp.download", QStringLiteral("image saved to ") + *stored.file + QStringLiteral(" (total: ")
+        log.debug("ptp.download",
+            QStringLiteral("image saved to ") + *stored.file + QStringLiteral(" (total: ")
                 + QString::number(m_savedPhotoCount) + QLatin1Char(')'));
     } else {
         // Listed, but not handed to the capture workflow as the new photo: a leftover would
         // be taken for the current customer's shot, a raw file's preview for another photo.
         m_savedPhotoURLs.append(*stored.file);
-        log.info("ptp.download", QStringLiteral("object ") + handleText + QStringLiteral(" kept as ") + *stored.file
+        log.info("ptp.download",
+            QStringLiteral("object ") + handleText + QStringLiteral(" kept as ") + *stored.file
                 + (leftover ? QStringLiteral(" \u2014 left over from before this session")
                             : QStringLiteral(" \u2014 not a photo the capture workflow can take")));
     }
@@ -145,15 +159,17 @@ void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
     queue.removeAll(handle);
     if (entry->stage == PhotoLedger::Stage::queued) {
         queue.append(handle);
-        Log::shared().info("ptp.download", ptpHandleText(handle) + QStringLiteral(" goes to the end of the queue \u2014 attempt ")
-                + QString::number(entry->attempts) + QStringLiteral(" of ") + QString::number(PhotoLedger::kQuickAttempts)
-                + QStringLiteral(" failed"));
+        Log::shared().info("ptp.download",
+            ptpHandleText(handle) + QStringLiteral(" goes to the end of the queue \u2014 attempt ")
+                + QString::number(entry->attempts) + QStringLiteral(" of ")
+                + QString::number(PhotoLedger::kQuickAttempts) + QStringLiteral(" failed"));
     } else {
         // Held: polls do not queue it again; it is tried again when that can succeed, or on the operator's retry.
         collected.removeAll(handle);
-        Log::shared().error("ptp.download", QStringLiteral("holding ") + ptpHandleText(handle) + QStringLiteral(" after ")
-                + QString::number(entry->attempts) + QStringLiteral(" failed attempt(s) \u2014 the photo stays on the camera: ")
-                + entry->failureText);
+        Log::shared().error("ptp.download",
+            QStringLiteral("holding ") + ptpHandleText(handle) + QStringLiteral(" after ")
+                + QString::number(entry->attempts)
+                + QStringLiteral(" failed attempt(s) \u2014 the photo stays on the camera: ") + entry->failureText);
     }
     setHandles(queue, collected);
     emit failuresChanged();
@@ -184,7 +200,8 @@ void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QStr
 {
     if (handles.isEmpty())
         return;
-    Log::shared().info("ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
+    Log::shared().info(
+        "ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
     setLastPollHandles(m_lastPollHandles + handles);
     emit failuresChanged();
 }

@@ -46,7 +46,8 @@ void CanonCameraManager::startSearching()
     if (kind == Kind::searching || kind == Kind::connecting || kind == Kind::connected)
         return;
     setConnectionState(PTPConnectionState::searching());
-    Log::shared().debug("ptp", QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(kBrowsedDeviceTypeMask, 16));
+    Log::shared().debug("ptp",
+        QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(kBrowsedDeviceTypeMask, 16));
     if (!m_deviceBrowser)
         return;
     const bool wasBrowsing = m_deviceBrowser->isBrowsing();
@@ -109,8 +110,8 @@ void CanonCameraManager::releaseCamera()
     spawn(teardown(std::move(controller), std::move(camera), unlock));
 }
 
-void CanonCameraManager::handBack(
-    const std::shared_ptr<CanonCameraController>& controller, const std::shared_ptr<PTPTransport>& transport, bool unlock)
+void CanonCameraManager::handBack(const std::shared_ptr<CanonCameraController>& controller,
+    const std::shared_ptr<PTPTransport>& transport, bool unlock)
 {
     if (transport)
         transport->setTimeouts(kTeardownTimeouts);
@@ -119,12 +120,14 @@ void CanonCameraManager::handBack(
     controller->leaveRemoteMode();
 }
 
-Co::Task<> CanonCameraManager::teardown(std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock)
+Co::Task<> CanonCameraManager::teardown(
+    std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock)
 {
     // In this order, while the device is still there: the body's own controls
     // are given back, it leaves remote mode, and only then the session closes.
     if (controller) {
-        const auto leave = [controller, transport = camera->ptpTransport(), unlock] { handBack(controller, transport, unlock); };
+        const auto leave
+            = [controller, transport = camera->ptpTransport(), unlock] { handBack(controller, transport, unlock); };
         co_await onDevice(leave);
     }
     // Also closes a session that is still being opened, as soon as it is open.
@@ -134,12 +137,15 @@ Co::Task<> CanonCameraManager::teardown(std::shared_ptr<CanonCameraController> c
 void CanonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing)
 {
     Log& log = Log::shared();
-    log.debug("ptp", QStringLiteral("deviceBrowser didAdd: name=") + nameOrNil(*device) + QStringLiteral(" vendorID=0x")
+    log.debug("ptp",
+        QStringLiteral("deviceBrowser didAdd: name=") + nameOrNil(*device) + QStringLiteral(" vendorID=0x")
             + upperHex(device->usbVendorID()) + QStringLiteral(" productID=0x") + upperHex(device->usbProductID())
             + QStringLiteral(" type=") + QString::number(kCameraDeviceType) + QStringLiteral(" moreComing=")
             + (moreComing ? QStringLiteral("true") : QStringLiteral("false")));
     if (device->usbVendorID() != kCanonVendorId) {
-        log.debug("ptp", QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device->usbVendorID()) + QStringLiteral(" != Canon 0x04A9"));
+        log.debug("ptp",
+            QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device->usbVendorID())
+                + QStringLiteral(" != Canon 0x04A9"));
         return;
     }
     connectCamera(device);
@@ -166,7 +172,8 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
     connect(camera, &CameraDevice::didReceivePTPEvent, this, &CanonCameraManager::handleRawPTPEvent);
     connect(camera, &CameraDevice::didAddItems, this, &CanonCameraManager::camerasItemsAdded);
     connect(camera, &CameraDevice::didRemoveItems, this, &CanonCameraManager::camerasItemsRemoved);
-    connect(camera, &CameraDevice::deviceDidBecomeReadyWithCompleteContentCatalog, this, &CanonCameraManager::deviceDidBecomeReady);
+    connect(camera, &CameraDevice::deviceDidBecomeReadyWithCompleteContentCatalog, this,
+        &CanonCameraManager::deviceDidBecomeReady);
     m_openPending = true;
     ++m_deviceRequests;
     device->requestOpenSession();
@@ -184,8 +191,9 @@ void CanonCameraManager::offerPresentDevices()
 
 void CanonCameraManager::deviceBrowserDidRemove(const std::shared_ptr<CameraDevice>& device, bool)
 {
-    Log::shared().info("ptp", QStringLiteral("deviceBrowser didRemove: name=") + nameOrNil(*device)
-            + QStringLiteral(" vendorID=0x") + upperHex(device->usbVendorID()));
+    Log::shared().info("ptp",
+        QStringLiteral("deviceBrowser didRemove: name=") + nameOrNil(*device) + QStringLiteral(" vendorID=0x")
+            + upperHex(device->usbVendorID()));
     if (device == m_connectedCamera)
         disconnect();
 }

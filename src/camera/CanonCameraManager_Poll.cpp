@@ -74,7 +74,8 @@ void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
         if (!m_ledger.announce(handle) || queue.contains(handle))
             continue;
         queue.append(handle);
-        Log::shared().debug("ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
+        Log::shared().debug(
+            "ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
     }
     setLastPollHandles(queue);
     retryDueHandles();
@@ -96,7 +97,8 @@ void CanonCameraManager::debugStopPoller()
 
 void CanonCameraManager::startEventPolling()
 {
-    Log::shared().info("ptp.poll", QStringLiteral("startEventPolling() invoked \u2014 cancelling any prior task & launching new one"));
+    Log::shared().info(
+        "ptp.poll", QStringLiteral("startEventPolling() invoked \u2014 cancelling any prior task & launching new one"));
     cancel(m_eventPollingTask);
     m_eventPollingTask = newLoopTask();
     spawn(autoPollLoop(m_eventPollingTask->id), m_eventPollingTask->stop.get_token());
@@ -115,7 +117,8 @@ Co::Task<> CanonCameraManager::autoPollLoop(std::uint64_t)
         const auto started = m_scheduler->now();
         co_await pollOnce();
         const double elapsed = std::chrono::duration<double>(m_scheduler->now() - started).count();
-        log.debug("ptp.poll", QStringLiteral("AutoPoll took ") + QString::number(elapsed, 'f', 3)
+        log.debug("ptp.poll",
+            QStringLiteral("AutoPoll took ") + QString::number(elapsed, 'f', 3)
                 + QStringLiteral("s \u2014 sleeping 1s before next poll"));
         co_await pause(kAutoPollPause);
     }
@@ -129,7 +132,8 @@ Co::Task<> CanonCameraManager::pollOnce()
     co_await debugPollEventsTask();
     if (m_lastPollHandles.isEmpty())
         co_return;
-    Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll handles present (") + QString::number(m_lastPollHandles.size())
+    Log::shared().debug("ptp.poll",
+        QStringLiteral("AutoPoll handles present (") + QString::number(m_lastPollHandles.size())
             + QStringLiteral(") \u2192 calling debugDownloadAll()"));
     co_await debugDownloadAllTask();
 }
@@ -149,14 +153,16 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
     const std::vector<std::uint32_t> handles = co_await onDevice(job);
     if (controller != m_controller)
         co_return;
-    log.debug("ptp", QStringLiteral("storage scan: ") + QString::number(handles.size()) + QStringLiteral(" total objects, ")
+    log.debug("ptp",
+        QStringLiteral("storage scan: ") + QString::number(handles.size()) + QStringLiteral(" total objects, ")
             + QString::number(m_knownObjectHandles.size()) + QStringLiteral(" known"));
     if (!m_knownObjectsSeeded) {
         // The first scan of a camera only learns the card: what was on it before must not flow
         // into the scratch folder, where the capture workflow would take it for a new photo.
         m_knownObjectsSeeded = true;
         m_knownObjectHandles.unite(QSet<std::uint32_t>(handles.begin(), handles.end()));
-        log.debug("ptp", QStringLiteral("storage scan: first scan of this camera \u2014 ") + QString::number(handles.size())
+        log.debug("ptp",
+            QStringLiteral("storage scan: first scan of this camera \u2014 ") + QString::number(handles.size())
                 + QStringLiteral(" object(s) taken as known"));
         co_return;
     }
@@ -169,7 +175,8 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
         log.debug("ptp", QStringLiteral("no new objects found on storage"));
         co_return;
     }
-    log.debug("ptp", QStringLiteral("found ") + QString::number(fresh.size()) + QStringLiteral(" new object(s): ")
+    log.debug("ptp",
+        QStringLiteral("found ") + QString::number(fresh.size()) + QStringLiteral(" new object(s): ")
             + HandleText::quotedList(fresh));
     for (const std::uint32_t handle : fresh) {
         m_knownObjectHandles.insert(handle);

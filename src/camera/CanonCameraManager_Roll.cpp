@@ -131,8 +131,11 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
             const QString name = file.name.isEmpty() ? QStringLiteral("?") : file.name;
             if (!m_receivedThumbnailIDs.contains(name)) {
                 m_receivedThumbnailIDs.insert(name);
-                StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name + QStringLiteral(" error=")
-                    + (read ? QStringLiteral("none") : thumbnail ? thumbnail->error().localizedDescription() : QStringLiteral("cancelled")));
+                StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name
+                    + QStringLiteral(" error=")
+                    + (read             ? QStringLiteral("none")
+                            : thumbnail ? thumbnail->error().localizedDescription()
+                                        : QStringLiteral("cancelled")));
             }
             if (++inBatch == kThumbnailBatch) {
                 inBatch = 0;
@@ -145,14 +148,15 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
 
 void CanonCameraManager::camerasItemsAdded(const std::vector<CameraFile>& files)
 {
-    StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didAdd ") + QString::number(files.size()) + QStringLiteral(" item(s): ")
-        + quotedNames(files) + QStringLiteral(" \u2014 IC tethered transfer!"));
+    StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didAdd ") + QString::number(files.size())
+        + QStringLiteral(" item(s): ") + quotedNames(files) + QStringLiteral(" \u2014 IC tethered transfer!"));
     refreshItems();
 }
 
 void CanonCameraManager::camerasItemsRemoved(const std::vector<CameraFile>& files)
 {
-    StandardOutput::printLine(QStringLiteral("[IC] cameraDevice didRemove ") + QString::number(files.size()) + QStringLiteral(" item(s)"));
+    StandardOutput::printLine(
+        QStringLiteral("[IC] cameraDevice didRemove ") + QString::number(files.size()) + QStringLiteral(" item(s)"));
     refreshItems();
 }
 
@@ -162,11 +166,12 @@ QFuture<std::expected<QString, QString>> CanonCameraManager::download(const Came
     promise->start();
     QFuture<DownloadResult> future = promise->future();
     // A promise dropped unfinished (the manager went away) cancels its future.
-    spawn([](CanonCameraManager* self, CameraItem item, std::shared_ptr<QPromise<DownloadResult>> promise) -> Co::Task<> {
-        auto result = co_await self->downloadItemTask(std::move(item));
-        promise->addResult(std::move(result));
-        promise->finish();
-    }(this, item, promise));
+    spawn(
+        [](CanonCameraManager* self, CameraItem item, std::shared_ptr<QPromise<DownloadResult>> promise) -> Co::Task<> {
+            auto result = co_await self->downloadItemTask(std::move(item));
+            promise->addResult(std::move(result));
+            promise->finish();
+        }(this, item, promise));
     return future;
 }
 
@@ -176,7 +181,8 @@ Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(C
     std::optional<CameraFile> file;
     if (camera && item.underlyingFile) {
         for (const CameraFile& candidate : camera->mediaFiles()) {
-            if (candidate.storageId == item.underlyingFile->storageId && candidate.handle == item.underlyingFile->handle)
+            if (candidate.storageId == item.underlyingFile->storageId
+                && candidate.handle == item.underlyingFile->handle)
                 file = candidate;
         }
     }
@@ -206,7 +212,8 @@ Co::Task<> CanonCameraManager::downloadAllItemsTask()
 {
     const std::vector<CameraItem> items = m_items;
     Log& log = Log::shared();
-    log.info("ic", QStringLiteral("downloadAllItems \u2014 ") + QString::number(items.size()) + QStringLiteral(" item(s)"));
+    log.info(
+        "ic", QStringLiteral("downloadAllItems \u2014 ") + QString::number(items.size()) + QStringLiteral(" item(s)"));
     // Checked first: a full card must not fill the disk half-way and then fail file by file.
     qint64 needed = 0;
     if (m_connectedCamera) {

@@ -29,7 +29,8 @@ void CanonCameraManager::refreshScratchFolder()
     if (sorted == m_savedPhotoURLs)
         return;
     m_savedPhotoURLs = std::move(sorted);
-    Log::shared().debug("ptp", QStringLiteral("refreshScratchFolder \u2014 now ") + QString::number(m_savedPhotoURLs.size())
+    Log::shared().debug("ptp",
+        QStringLiteral("refreshScratchFolder \u2014 now ") + QString::number(m_savedPhotoURLs.size())
             + QStringLiteral(" on disk"));
     emit capturedPhotosChanged();
 }
@@ -52,7 +53,8 @@ void CanonCameraManager::clearScratchFolder()
         m_savedPhotoURLs.clear();
         emit capturedPhotosChanged();
     }
-    Log::shared().debug("ptp", QStringLiteral("cleared scratch folder (") + QString::number(files.size()) + QStringLiteral(" file(s))"));
+    Log::shared().debug("ptp",
+        QStringLiteral("cleared scratch folder (") + QString::number(files.size()) + QStringLiteral(" file(s))"));
 }
 
 void CanonCameraManager::startScratchRefreshLoop()

@@ -21,8 +21,8 @@ struct LoopTexts {
     const char* stopped;
 };
 
-constexpr LoopTexts kCollector{"ptp.poll", "startHandleCollector \u2014 launching background task", "Handle collector started",
-    "background task started \u2014 1s interval", "Handle collector stopped"};
+constexpr LoopTexts kCollector{"ptp.poll", "startHandleCollector \u2014 launching background task",
+    "Handle collector started", "background task started \u2014 1s interval", "Handle collector stopped"};
 constexpr LoopTexts kDownloader{"ptp.download", "startHandleDownloader \u2014 launching consumer task",
     "Handle downloader started \u2014 never leaves remote mode", "background task started \u2014 100ms idle wait",
     "Handle downloader stopped"};
@@ -168,7 +168,8 @@ Co::Task<> CanonCameraManager::debugCollectHandlesTask()
     int added = 0;
     for (const std::uint32_t handle : m_lastPollHandles) {
         const PhotoLedger::Entry* entry = m_ledger.find(handle);
-        const bool inTransfer = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
+        const bool inTransfer
+            = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
         if (inTransfer || collected.contains(handle))
             continue;
         collected.append(handle);
@@ -177,9 +178,10 @@ Co::Task<> CanonCameraManager::debugCollectHandlesTask()
     }
     setCollectedHandles(collected);
     const QString list = HandleText::plainList(collected);
-    setDebugLog(QStringLiteral("Collected: ") + QString::number(collected.size()) + QStringLiteral(" unique handles [") + list
-        + QStringLiteral("] (added ") + QString::number(added) + QLatin1Char(')'));
-    log.debug("ptp.poll", QStringLiteral("total=") + QString::number(collected.size()) + QStringLiteral(" added=")
+    setDebugLog(QStringLiteral("Collected: ") + QString::number(collected.size()) + QStringLiteral(" unique handles [")
+        + list + QStringLiteral("] (added ") + QString::number(added) + QLatin1Char(')'));
+    log.debug("ptp.poll",
+        QStringLiteral("total=") + QString::number(collected.size()) + QStringLiteral(" added=")
             + QString::number(added) + QStringLiteral(" list=[") + list + QLatin1Char(']'));
 }
 
@@ -208,7 +210,8 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
         switch (outcome) {
         case DownloadOutcome::failed:
-            log.error("ptp.download", QStringLiteral("download FAILED for ") + ptpHandleText(handle)
+            log.error("ptp.download",
+                QStringLiteral("download FAILED for ") + ptpHandleText(handle)
                     + QStringLiteral(" \u2014 leaving in list for retry/clear"));
             // Behind the others, so the next photo is not held up by this one.
             settleFailedHandle(handle);
@@ -221,7 +224,8 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
             QList<std::uint32_t> queue = m_lastPollHandles;
             if (queue.removeOne(handle)) {
                 setLastPollHandles(queue);
-                log.debug("ptp.download", QStringLiteral("removed ") + ptpHandleText(handle) + QStringLiteral(" \u2014 ")
+                log.debug("ptp.download",
+                    QStringLiteral("removed ") + ptpHandleText(handle) + QStringLiteral(" \u2014 ")
                         + QString::number(queue.size()) + QStringLiteral(" remain, freed for reuse"));
             }
             setIsDownloading(false);
@@ -235,9 +239,7 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
             setIsDownloading(false);
             break;
         }
-        case DownloadOutcome::noCamera:
-            setIsDownloading(false);
-            break;
+        case DownloadOutcome::noCamera: setIsDownloading(false); break;
         }
     }
 }
@@ -286,14 +288,17 @@ Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
             + QStringLiteral(": re-polling for handles queued during download\u2026"));
         co_await debugCollectHandlesTask();
         if (m_collectedHandles.isEmpty())
-            printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": queue empty, drain complete"));
+            printCollect(QStringLiteral("drain pass ") + QString::number(passes)
+                + QStringLiteral(": queue empty, drain complete"));
         else
             printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": ")
-                + QString::number(m_collectedHandles.size()) + QStringLiteral(" new handle(s) caught during download \u2014 looping"));
+                + QString::number(m_collectedHandles.size())
+                + QStringLiteral(" new handle(s) caught during download \u2014 looping"));
     }
     printCollect(QStringLiteral("drain complete, staying in remote mode. Total downloaded ") + QString::number(total));
-    setDebugLog(QStringLiteral("Downloaded ") + QString::number(total) + QStringLiteral(" collected (in ") + QString::number(passes)
-        + QStringLiteral(" drain pass") + (passes == 1 ? QString() : QStringLiteral("es")) + QLatin1Char(')')
+    setDebugLog(QStringLiteral("Downloaded ") + QString::number(total) + QStringLiteral(" collected (in ")
+        + QString::number(passes) + QStringLiteral(" drain pass") + (passes == 1 ? QString() : QStringLiteral("es"))
+        + QLatin1Char(')')
         + (failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString()));
     setIsDownloading(false);
 }

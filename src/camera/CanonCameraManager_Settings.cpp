@@ -80,8 +80,9 @@ Co::Task<> CanonCameraManager::setImageQualityTask(QString label)
     const auto controller = m_controller;
     if (!controller)
         co_return;
-    const auto match = std::find_if(m_settings.availableImageQualities.cbegin(), m_settings.availableImageQualities.cend(),
-        [&](const CanonImageQuality& quality) { return quality.label() == label; });
+    const auto match
+        = std::find_if(m_settings.availableImageQualities.cbegin(), m_settings.availableImageQualities.cend(),
+            [&](const CanonImageQuality& quality) { return quality.label() == label; });
     if (match == m_settings.availableImageQualities.cend()) {
         setLastErrorMessage(QStringLiteral("Unknown image quality: ") + label);
         co_return;

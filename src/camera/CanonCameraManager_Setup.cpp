@@ -30,13 +30,15 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     if (!device)
         return;
     const QString name = device->name();
-    Log::shared().info("ptp", QStringLiteral("didOpenSession for ") + (name.isEmpty() ? QStringLiteral("nil") : name)
+    Log::shared().info("ptp",
+        QStringLiteral("didOpenSession for ") + (name.isEmpty() ? QStringLiteral("nil") : name)
             + QStringLiteral(" \u2014 error=") + (error ? error->localizedDescription() : QStringLiteral("none")));
     const std::shared_ptr<PTPTransport> transport = device->ptpTransport();
     if (error || !transport) {
         // The camera is let go, so that re-plugging it or searching again connects it.
         releaseCamera();
-        setConnectionState(PTPConnectionState::error(error ? error->localizedDescription() : CameraDeviceError::gone().message));
+        setConnectionState(
+            PTPConnectionState::error(error ? error->localizedDescription() : CameraDeviceError::gone().message));
         return;
     }
 
@@ -46,7 +48,8 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
         emit connectionChanged();
     }
 
-    StandardOutput::printLine(QStringLiteral("[IC-PTP] installing ptpEventHandler on ") + (name.isEmpty() ? QStringLiteral("camera") : name));
+    StandardOutput::printLine(
+        QStringLiteral("[IC-PTP] installing ptpEventHandler on ") + (name.isEmpty() ? QStringLiteral("camera") : name));
     // The USB session is the tethered link itself: there is nothing further to enable.
     StandardOutput::printLine(QStringLiteral("[IC] enabling tethered capture\u2026"));
     StandardOutput::printLine(QStringLiteral("[IC] tethered capture enabled, tetheredCaptureEnabled=true"));
@@ -63,7 +66,8 @@ bool CanonCameraManager::isCurrentSession(std::uint64_t generation, const std::s
     return generation == m_sessionGeneration && !stop.stop_requested();
 }
 
-Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation)
+Co::Task<> CanonCameraManager::runCameraSetup(
+    std::shared_ptr<CanonCameraController> controller, std::uint64_t generation)
 {
     Log& log = Log::shared();
     const std::stop_token stop = co_await Co::stopToken();
@@ -98,13 +102,16 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
         fail(first.error());
         co_return;
     }
-    log.debug("ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
+    log.debug(
+        "ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
     const QList<std::uint32_t> stale = processPropertyEvents(*first);
-    log.info("ptp", QStringLiteral("properties \u2014 Av=") + m_settings.aperture + QStringLiteral(" Tv=") + m_settings.shutterSpeed
+    log.info("ptp",
+        QStringLiteral("properties \u2014 Av=") + m_settings.aperture + QStringLiteral(" Tv=") + m_settings.shutterSpeed
             + QStringLiteral(" ISO=") + m_settings.iso + QStringLiteral(" WB=") + m_settings.whiteBalance);
 
     if (!stale.isEmpty()) {
-        log.debug("ptp", QStringLiteral("init: found ") + QString::number(stale.size())
+        log.debug("ptp",
+            QStringLiteral("init: found ") + QString::number(stale.size())
                 + QStringLiteral(" stale handle(s) \u2014 downloading and clearing"));
         for (const std::uint32_t handle : stale) {
             m_ledger.announce(handle);
@@ -169,7 +176,8 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
     }
 
     m_ledger.setSettling(false);
-    log.info("ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
+    log.info(
+        "ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
     m_setupStop.reset();
     setConnectionState(PTPConnectionState::connected());
     refreshCameraRoll();
@@ -185,17 +193,21 @@ Co::Task<> CanonCameraManager::runCameraSetup(std::shared_ptr<CanonCameraControl
 
 void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
 {
-    const QByteArray container = PTPContainer::withParameters(PTPContainerType::event, event.code, event.transactionId, event.parameters);
+    const QByteArray container
+        = PTPContainer::withParameters(PTPContainerType::event, event.code, event.transactionId, event.parameters);
     StandardOutput::printLine(QStringLiteral("[IC-PTP] interrupt event: ") + QString::number(container.size())
         + QStringLiteral(" bytes \u2014 ") + ptpHexDump(container, kShownEventBytes)
         + (container.size() > kShownEventBytes ? QStringLiteral("\u2026") : QString()));
-    if (container.size() < kEventHeaderAndHandle || !announcesObject(event.code) || event.parameters.empty() || event.parameters[0] == 0)
+    if (container.size() < kEventHeaderAndHandle || !announcesObject(event.code) || event.parameters.empty()
+        || event.parameters[0] == 0)
         return;
     const std::uint32_t handle = event.parameters[0];
-    StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code) + QStringLiteral(" handle=") + ptpHandleText(handle));
+    StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code)
+        + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
     if (!m_ledger.announce(handle))
         return;
     setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
-    setDebugLog(QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
+    setDebugLog(
+        QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
 }

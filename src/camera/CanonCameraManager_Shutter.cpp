@@ -83,13 +83,14 @@ Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<doub
         ++polls;
         co_await debugPollEventsTask();
         if (m_lastPollHandles.size() > startCount) {
-            Log::shared().debug("ptp.poll", QStringLiteral("handle appeared after ") + QString::number(polls)
-                    + QStringLiteral(" poll(s) (~") + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));
+            Log::shared().debug("ptp.poll",
+                QStringLiteral("handle appeared after ") + QString::number(polls) + QStringLiteral(" poll(s) (~")
+                    + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));
             co_return true;
         }
         co_await pause(kShutterPollPause);
     }
-    Log::shared().error("ptp.poll", QStringLiteral("no new handle within ") + secondsText(timeout.count())
-            + QStringLiteral("s of shutter"));
+    Log::shared().error("ptp.poll",
+        QStringLiteral("no new handle within ") + secondsText(timeout.count()) + QStringLiteral("s of shutter"));
     co_return false;
 }

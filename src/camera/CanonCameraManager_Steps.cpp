@@ -107,16 +107,20 @@ Co::Task<> CanonCameraManager::writeCaptureDestination(std::uint32_t value, QStr
     const auto controller = controllerOr(QStringLiteral("CaptureDest: no camera"));
     if (!controller)
         co_return;
-    const auto write = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
+    const auto write
+        = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
     const auto result = co_await onDevice(write);
     const QString number = QString::number(value);
     if (result) {
         setDebugLog(QStringLiteral("\u2713 CaptureDest = ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
-        Log::shared().info("ptp.step", QStringLiteral("CaptureDestination set to ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
+        Log::shared().info("ptp.step",
+            QStringLiteral("CaptureDestination set to ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
     } else {
-        setDebugLog(QStringLiteral("\u2717 CaptureDest=") + number + QStringLiteral(" failed: ") + result.error().message());
-        Log::shared().error("ptp.step", QStringLiteral("CaptureDestination=") + number + QStringLiteral(" (") + label
-                + QStringLiteral(") failed: ") + result.error().message());
+        setDebugLog(
+            QStringLiteral("\u2717 CaptureDest=") + number + QStringLiteral(" failed: ") + result.error().message());
+        Log::shared().error("ptp.step",
+            QStringLiteral("CaptureDestination=") + number + QStringLiteral(" (") + label + QStringLiteral(") failed: ")
+                + result.error().message());
     }
 }
 
@@ -139,7 +143,8 @@ Co::Task<> CanonCameraManager::debugProbeDeviceInfoTask()
     }
     const QString length = QString::number(info->size());
     setDebugLog(QStringLiteral("DeviceInfo OK (") + length + QStringLiteral(" bytes) \u2014 see Logs"));
-    Log::shared().info("ptp.probe", QStringLiteral("GetDeviceInfo OK len=") + length + QStringLiteral(" first32=") + ptpHexDump(*info, 32));
+    Log::shared().info("ptp.probe",
+        QStringLiteral("GetDeviceInfo OK len=") + length + QStringLiteral(" first32=") + ptpHexDump(*info, 32));
 }
 
 void CanonCameraManager::debugProbeStorageIDs()
@@ -172,6 +177,8 @@ Co::Task<> CanonCameraManager::debugProbeObjectHandlesTask()
     const QList<std::uint32_t> handles(found.begin(), found.end());
     const QString list = HandleText::plainList(handles);
     const QString count = QString::number(handles.size());
-    setDebugLog(QStringLiteral("GetObjectHandles \u2192 ") + count + QStringLiteral(" handle(s)") + (handles.isEmpty() ? QString() : QStringLiteral(": ") + list));
-    Log::shared().info("ptp.probe", QStringLiteral("GetObjectHandles count=") + count + QStringLiteral(" [") + list + QLatin1Char(']'));
+    setDebugLog(QStringLiteral("GetObjectHandles \u2192 ") + count + QStringLiteral(" handle(s)")
+        + (handles.isEmpty() ? QString() : QStringLiteral(": ") + list));
+    Log::shared().info("ptp.probe",
+        QStringLiteral("GetObjectHandles count=") + count + QStringLiteral(" [") + list + QLatin1Char(']'));
 }

@@ -35,29 +35,27 @@ QString eventLine(const CanonEvent& event)
         const auto value = event.propertyValue();
         if (!code || !value)
             return {};
-        return QStringLiteral("propValueChanged \u2014 prop=0x") + ptpHex4(*code) + QStringLiteral(" (") + CanonProperty::name(*code)
-            + QStringLiteral(") value=") + QString::number(*value);
+        return QStringLiteral("propValueChanged \u2014 prop=0x") + ptpHex4(*code) + QStringLiteral(" (")
+            + CanonProperty::name(*code) + QStringLiteral(") value=") + QString::number(*value);
     }
     case CanonEOSEvent::availListChanged:
-    case CanonEOSEvent::invalid:
-        return {};
+    case CanonEOSEvent::invalid: return {};
     case CanonEOSEvent::requestObjectTransferDT:
-        return QStringLiteral("requestObjectTransferDT \u2014 handle=0x") + handle + QStringLiteral(" payloadSize=") + payloadSize;
-    case CanonEOSEvent::objectAddedEx:
-        return QStringLiteral("objectAddedEx \u2014 handle=0x") + handle;
-    case CanonEOSEvent::objectAddedNew:
-        return QStringLiteral("objectAddedNew \u2014 handle=0x") + handle;
+        return QStringLiteral("requestObjectTransferDT \u2014 handle=0x") + handle + QStringLiteral(" payloadSize=")
+            + payloadSize;
+    case CanonEOSEvent::objectAddedEx: return QStringLiteral("objectAddedEx \u2014 handle=0x") + handle;
+    case CanonEOSEvent::objectAddedNew: return QStringLiteral("objectAddedNew \u2014 handle=0x") + handle;
     case CanonEOSEvent::requestObjectTransferNew:
-        return QStringLiteral("requestObjectTransferNew (0xC1F6) \u2014 handle=0x") + handle + QStringLiteral(" payload=")
-            + payloadBytes(event.payload());
+        return QStringLiteral("requestObjectTransferNew (0xC1F6) \u2014 handle=0x") + handle
+            + QStringLiteral(" payload=") + payloadBytes(event.payload());
     case CanonEOSEvent::objectAddedEx64:
     case CanonEOSEvent::objectInfoAddedEx64:
         return (event.code() == CanonEOSEvent::objectAddedEx64 ? QStringLiteral("objectAddedEx64 (0xC1A7)")
                                                                : QStringLiteral("objectInfoAddedEx64 (0xC1A9)"))
-            + QStringLiteral(" \u2014 handle=0x") + handle + QStringLiteral(" size=") + QString::number(event.objectFileSize().value_or(0))
-            + QStringLiteral(" payload=") + payloadBytes(event.payload());
-    default:
-        return QStringLiteral("code=0x") + ptpHex4(event.code()) + QStringLiteral(" payloadSize=") + payloadSize;
+            + QStringLiteral(" \u2014 handle=0x") + handle + QStringLiteral(" size=")
+            + QString::number(event.objectFileSize().value_or(0)) + QStringLiteral(" payload=")
+            + payloadBytes(event.payload());
+    default: return QStringLiteral("code=0x") + ptpHex4(event.code()) + QStringLiteral(" payloadSize=") + payloadSize;
     }
 }
 
@@ -135,10 +133,12 @@ QList<std::uint32_t> CanonSettings::apply(const std::vector<CanonEvent>& events)
             case CanonProperty::whiteBalance: whiteBalance = label; break;
             case CanonProperty::availableShots:
                 availableShots = *value;
-                Log::shared().debug("ptp", QStringLiteral("*** AVAILABLE SHOTS = ") + QString::number(*value) + QStringLiteral(" ***"));
+                Log::shared().debug(
+                    "ptp", QStringLiteral("*** AVAILABLE SHOTS = ") + QString::number(*value) + QStringLiteral(" ***"));
                 break;
             case CanonProperty::captureDestination:
-                Log::shared().debug("ptp", QStringLiteral("capture destination current value = ") + QString::number(*value)
+                Log::shared().debug("ptp",
+                    QStringLiteral("capture destination current value = ") + QString::number(*value)
                         + QStringLiteral(" (1=card, 2=PC, 4=both)"));
                 break;
             default: break;
@@ -173,8 +173,7 @@ QList<std::uint32_t> CanonSettings::apply(const std::vector<CanonEvent>& events)
                 handles.append(*handle);
             break;
         case CanonEventRole::storageRemoved:
-        case CanonEventRole::other:
-            break;
+        case CanonEventRole::other: break;
         }
     }
     return handles;

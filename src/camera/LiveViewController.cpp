@@ -41,7 +41,8 @@ std::optional<qsizetype> LiveViewController::findJPEGStart(QByteArrayView bytes)
     return std::nullopt;
 }
 
-QStringList LiveViewController::probeReport(const CanonCameraController::LiveViewData& frame, std::optional<bool> decoded)
+QStringList LiveViewController::probeReport(
+    const CanonCameraController::LiveViewData& frame, std::optional<bool> decoded)
 {
     QStringList lines{QStringLiteral("\u2713 Response OK"),
         QStringLiteral("AllocationResult=") + QString::number(frame.allocationResult) + QStringLiteral("  TotalSize=")
@@ -51,7 +52,8 @@ QStringList LiveViewController::probeReport(const CanonCameraController::LiveVie
         lines.append(decoded.value_or(false) ? QStringLiteral("\u2713 Decoded as image \u2014 displayed above")
                                              : QStringLiteral("\u2717 Could not decode JPEG slice"));
     } else {
-        lines.append(QStringLiteral("No JPEG SOI in payload. First 16 bytes: ") + ptpHexDump(frame.data, kProbeDumpBytes));
+        lines.append(
+            QStringLiteral("No JPEG SOI in payload. First 16 bytes: ") + ptpHexDump(frame.data, kProbeDumpBytes));
     }
     return lines;
 }
@@ -156,7 +158,8 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
                     ++m_streamFrameCount;
                     if (m_streamFrameCount % kStatusEveryFrames == 0) {
                         m_debugLog = QStringLiteral("Streaming\u2026 ") + QString::number(m_streamFrameCount)
-                            + QStringLiteral(" frames (last=") + QString::number(frame->data.size()) + QStringLiteral(" bytes)");
+                            + QStringLiteral(" frames (last=") + QString::number(frame->data.size())
+                            + QStringLiteral(" bytes)");
                     }
                     emit changed();
                 }
@@ -169,7 +172,8 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
     }
     if (!m_manager.currentController())
         m_outputOn = false; // the camera is gone, and its output with it
-    setDebugLog(QStringLiteral("Stream stopped \u2014 ") + QString::number(m_streamFrameCount) + QStringLiteral(" frames total."));
+    setDebugLog(QStringLiteral("Stream stopped \u2014 ") + QString::number(m_streamFrameCount)
+        + QStringLiteral(" frames total."));
 }
 
 Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToLog)
@@ -193,7 +197,8 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
         setDebugLog(start ? QStringLiteral("\u2713 LV start request sent. Wait ~1s, then tap Probe LV.")
                           : QStringLiteral("\u2713 LV stop request sent."));
     } else {
-        setDebugLog((start ? QStringLiteral("\u2717 Start LV error: ") : QStringLiteral("\u2717 Stop LV error: ")) + result.error().message());
+        setDebugLog((start ? QStringLiteral("\u2717 Start LV error: ") : QStringLiteral("\u2717 Stop LV error: "))
+            + result.error().message());
     }
 }
 

@@ -17,7 +17,8 @@ bool PhotoLedger::announce(std::uint32_t handle)
     const Origin origin = m_settling ? Origin::leftover : Origin::fresh;
     Entry* known = entry(handle);
     if (!known) {
-        m_entries[handle] = Entry{handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {}, Time{0}, {}, false};
+        m_entries[handle] = Entry{
+            handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {}, Time{0}, {}, false};
         return true;
     }
     if (known->stage != Stage::acknowledged)
@@ -25,7 +26,8 @@ bool PhotoLedger::announce(std::uint32_t handle)
     // Either the same object announced late (pushed and polled), or a later one under a
     // released handle: its description at download time tells which.
     m_announcedAgain[handle] = *known;
-    *known = Entry{handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0}, {}, false};
+    *known = Entry{
+        handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0}, {}, false};
     return true;
 }
 
@@ -111,8 +113,9 @@ QList<std::uint32_t> PhotoLedger::retryDue(Time now, Time pause, bool hostCanSav
     QList<std::uint32_t> due;
     for (const std::uint32_t handle : std::as_const(m_held)) {
         const Entry& held = m_entries.at(handle);
-        const bool ready = held.failure == Failure::transfer ? now - held.failedAt >= pause
-                                                             : hostCanSave && (held.failure == Failure::noSpace || now - held.failedAt >= pause);
+        const bool ready = held.failure == Failure::transfer
+            ? now - held.failedAt >= pause
+            : hostCanSave && (held.failure == Failure::noSpace || now - held.failedAt >= pause);
         if (ready)
             due.append(handle);
     }
@@ -134,7 +137,8 @@ QList<std::uint32_t> PhotoLedger::retryAll()
 bool PhotoLedger::isInHand(std::uint32_t handle) const
 {
     const Entry* known = find(handle);
-    return known && (known->stage == Stage::queued || known->stage == Stage::downloading || known->stage == Stage::saved);
+    return known
+        && (known->stage == Stage::queued || known->stage == Stage::downloading || known->stage == Stage::saved);
 }
 
 bool PhotoLedger::isNewPhoto(std::uint32_t handle) const

@@ -21,7 +21,8 @@ QStringList ScratchFolder::list() const
     QStringList files;
     // Without QDir::Hidden dot-files are skipped; NoSymLinks keeps links out whatever they point to.
     const QDir dir(m_path);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+    for (const QFileInfo& entry :
+        dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (isOwnedName(entry.fileName()) && entry.isFile() && !entry.isSymLink())
             files.append(entry.absoluteFilePath());
     }
@@ -71,12 +72,14 @@ bool ScratchFolder::remove(const QString& file)
 
 QString ScratchFolder::tetheredBaseName(const QDateTime& time, std::uint32_t handle)
 {
-    return QStringLiteral("IMG_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + ptpHex8(handle);
+    return QStringLiteral("IMG_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_')
+        + ptpHex8(handle);
 }
 
 bool ScratchFolder::isOwnedName(const QString& fileName)
 {
-    static const QStringList owned{QStringLiteral("jpg"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("bin")};
+    static const QStringList owned{
+        QStringLiteral("jpg"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("bin")};
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot > 0 && owned.contains(fileName.sliced(dot + 1), Qt::CaseInsensitive);
 }
@@ -93,7 +96,6 @@ QString ScratchFolder::extensionFor(const QByteArray& bytes)
 }
 
 namespace {
-
 
 QString candidateName(const QString& baseName, const QString& extension, int n)
 {

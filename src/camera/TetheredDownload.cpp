@@ -22,7 +22,8 @@ Stored store(const QString& folder, std::uint32_t handle, const QByteArray& byte
     const auto start = Clock::now();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    stored.file = ScratchFolder::saveUnique(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), extension, bytes);
+    stored.file = ScratchFolder::saveUnique(
+        folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), extension, bytes);
     const auto saved = Clock::now();
     stored.writeTime = saved - start;
 

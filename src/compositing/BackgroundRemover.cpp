@@ -9,7 +9,7 @@ namespace {
 
 std::unexpected<BackgroundRemoverError> failure(RemovalError error, QString reason = {})
 {
-    return std::unexpected(BackgroundRemoverError {error, std::move(reason)});
+    return std::unexpected(BackgroundRemoverError{error, std::move(reason)});
 }
 
 } // namespace

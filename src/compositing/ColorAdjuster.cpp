@@ -63,7 +63,7 @@ std::array<float, 3> temperatureGains(double warmth)
 {
     const auto from = whiteAt(kNeutralKelvin);
     const auto to = whiteAt(kNeutralKelvin + warmth * kKelvinPerWarmth);
-    std::array<double, 3> gain {};
+    std::array<double, 3> gain{};
     double luma = 0;
     for (int c = 0; c < 3; ++c) {
         gain[c] = from[c] / to[c];
@@ -195,13 +195,13 @@ std::expected<QImage, ColorAdjustError> run(
     const ColorSettings& settings, const QImage& image, const AutoEnhancement* enhancement)
 {
     if (image.isNull())
-        return std::unexpected(ColorAdjustError {ColorAdjustError::Kind::noBitmap});
+        return std::unexpected(ColorAdjustError{ColorAdjustError::Kind::noBitmap});
     if (settings.isIdentity())
         return image;
     for (double value : {settings.brightness, settings.contrast, settings.saturation, settings.warmth, settings.shadows,
              settings.highlights}) {
         if (!std::isfinite(value))
-            return std::unexpected(ColorAdjustError {ColorAdjustError::Kind::invalidSettings});
+            return std::unexpected(ColorAdjustError{ColorAdjustError::Kind::invalidSettings});
     }
     AutoEnhancement measured;
     if (settings.autoEnhance && !enhancement) {
@@ -212,7 +212,7 @@ std::expected<QImage, ColorAdjustError> run(
     const QImage source = image.convertToFormat(workingFormat(image));
     QImage target(source.size(), source.format());
     if (source.isNull() || target.isNull())
-        return std::unexpected(ColorAdjustError {ColorAdjustError::Kind::renderFailed});
+        return std::unexpected(ColorAdjustError{ColorAdjustError::Kind::renderFailed});
     target.setDotsPerMeterX(image.dotsPerMeterX());
     target.setDotsPerMeterY(image.dotsPerMeterY());
     const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
@@ -247,7 +247,7 @@ AutoEnhancement AutoEnhancement::analyse(const QImage& image)
     const QImage source = image.convertToFormat(QImage::Format_ARGB32);
     constexpr double kSamples = 250'000;
     const int step = std::max(1, int(std::sqrt(double(source.width()) * source.height() / kSamples)));
-    std::array<qint64, 256> histogram {};
+    std::array<qint64, 256> histogram{};
     double sum[3] = {0, 0, 0};
     qint64 count = 0;
     for (int y = step / 2; y < source.height(); y += step) {

@@ -22,8 +22,8 @@ struct ColorAdjustError {
 /// gentle colour balance and a stretch of the tones to the full range),
 /// worked out once from the picture's own pixels.
 struct AutoEnhancement {
-    std::array<float, 3> gain {1, 1, 1};
-    std::array<float, 3> offset {0, 0, 0};
+    std::array<float, 3> gain{1, 1, 1};
+    std::array<float, 3> offset{0, 0, 0};
 
     /// Measured on an even sample of at most about a quarter of a million
     /// pixels, transparent ones left out, so a preview-sized copy and the full

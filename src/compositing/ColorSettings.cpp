@@ -10,7 +10,7 @@ namespace {
 
 // The six numbers with their keys and neutral values, in the order the sidecar lists them.
 using NumberField = std::pair<const char*, double ColorSettings::*>;
-constexpr std::array<NumberField, 6> kNumbers {{
+constexpr std::array<NumberField, 6> kNumbers{{
     {"brightness", &ColorSettings::brightness},
     {"contrast", &ColorSettings::contrast},
     {"saturation", &ColorSettings::saturation},
@@ -20,7 +20,7 @@ constexpr std::array<NumberField, 6> kNumbers {{
 }};
 
 using BoolField = std::pair<const char*, bool ColorSettings::*>;
-constexpr std::array<BoolField, 2> kBooleans {{
+constexpr std::array<BoolField, 2> kBooleans{{
     {"autoEnhance", &ColorSettings::autoEnhance},
     {"subjectOnly", &ColorSettings::subjectOnly},
 }};

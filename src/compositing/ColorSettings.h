@@ -37,4 +37,4 @@ struct ColorSettings {
     static std::expected<ColorSettings, QString> fromKeyed(const QVariantMap& map);
 };
 
-inline constexpr ColorSettings ColorSettings::identity {};
+inline constexpr ColorSettings ColorSettings::identity{};

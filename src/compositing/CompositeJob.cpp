@@ -56,7 +56,7 @@ std::expected<CompositeJob, QString> read(const QVariantMap& map, const DateRead
     if (!id)
         return std::unexpected(id.error());
     job.id = *id;
-    for (auto [key, field] : {std::pair {"templateSubfolder", &job.templateSubfolder},
+    for (auto [key, field] : {std::pair{"templateSubfolder", &job.templateSubfolder},
              {"templateTitle", &job.templateTitle}, {"sourcePhotoFilename", &job.sourcePhotoFilename}}) {
         const auto value = KeyedValues::text(map, QLatin1String(key));
         if (!value)
@@ -80,7 +80,7 @@ std::expected<CompositeJob, QString> read(const QVariantMap& map, const DateRead
             return std::unexpected(KeyedValues::nested(QStringLiteral("uploadInfo"), info.error()));
         job.uploadInfo = *info;
     }
-    for (auto [key, field] : {std::pair {"createdAt", &job.createdAt}, {"modifiedAt", &job.modifiedAt}}) {
+    for (auto [key, field] : {std::pair{"createdAt", &job.createdAt}, {"modifiedAt", &job.modifiedAt}}) {
         const auto value = date(map, QLatin1String(key));
         if (!value)
             return std::unexpected(value.error());
@@ -101,14 +101,14 @@ QVariantMap JobUploadInfo::keyed() const
 std::expected<JobUploadInfo, QString> JobUploadInfo::fromKeyed(const QVariantMap& map)
 {
     JobUploadInfo info;
-    for (auto [key, field] : {std::pair {"account", &info.account}, {"location", &info.location}, {"code", &info.code},
+    for (auto [key, field] : {std::pair{"account", &info.account}, {"location", &info.location}, {"code", &info.code},
              {"email", &info.email}, {"event", &info.event}}) {
         const auto value = KeyedValues::text(map, QLatin1String(key));
         if (!value)
             return std::unexpected(value.error());
         *field = *value;
     }
-    for (auto [key, field] : {std::pair {"codes", &info.codes}, {"emails", &info.emails}}) {
+    for (auto [key, field] : {std::pair{"codes", &info.codes}, {"emails", &info.emails}}) {
         const auto value = KeyedValues::texts(map, QLatin1String(key));
         if (!value)
             return std::unexpected(value.error());
@@ -132,7 +132,7 @@ QString CompositeJob::idText() const
 
 QVariantMap CompositeJob::keyed() const
 {
-    QVariantMap out {
+    QVariantMap out{
         {QStringLiteral("id"), idText()},
         {QStringLiteral("templateSubfolder"), templateSubfolder},
         {QStringLiteral("templateTitle"), templateTitle},

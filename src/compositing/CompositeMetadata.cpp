@@ -4,7 +4,7 @@
 
 QVariantMap CompositeMetadata::plistFields() const
 {
-    QVariantMap fields {
+    QVariantMap fields{
         {QStringLiteral("template_subfolder"), templateSubfolder},
         {QStringLiteral("template_title"), templateTitle},
         {QStringLiteral("adjustment_scale"), NumberText::shortest(adjustment.scale)},

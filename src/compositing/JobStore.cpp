@@ -36,7 +36,7 @@ std::optional<QByteArray> readSmallFile(const QString& path, qint64 limit)
 std::unexpected<JobStoreError> failure(const QString& message)
 {
     Log::shared().error(kLogCategory, message);
-    return std::unexpected(JobStoreError {message});
+    return std::unexpected(JobStoreError{message});
 }
 
 } // namespace
@@ -55,12 +55,12 @@ std::expected<QString, JobStoreError> JobStore::jobsFolder() const
 {
     if (auto made = FileSystem::ensureDirectory(m_folder); !made)
         return std::unexpected(
-            JobStoreError {QStringLiteral("cannot create the jobs folder: ") + made.error().message()});
+            JobStoreError{QStringLiteral("cannot create the jobs folder: ") + made.error().message()});
     if (!FileSystem::isExistingDirectory(m_folder))
-        return std::unexpected(JobStoreError {QStringLiteral("the jobs folder %1 is not a folder").arg(m_folder)});
+        return std::unexpected(JobStoreError{QStringLiteral("the jobs folder %1 is not a folder").arg(m_folder)});
     // Tightened on every access: a folder made by an older version may be open to all.
     if (QFileInfo(m_folder).permissions() != kPrivateFolder && !QFile::setPermissions(m_folder, kPrivateFolder))
-        return std::unexpected(JobStoreError {QStringLiteral("cannot make the jobs folder %1 private").arg(m_folder)});
+        return std::unexpected(JobStoreError{QStringLiteral("cannot make the jobs folder %1 private").arg(m_folder)});
     return m_folder;
 }
 

@@ -17,5 +17,5 @@ std::expected<SubjectAdjustment, QString> SubjectAdjustment::fromKeyed(const QVa
         if (!*field)
             return std::unexpected(field->error());
     }
-    return SubjectAdjustment {*scale, *offsetX, *offsetY};
+    return SubjectAdjustment{*scale, *offsetX, *offsetY};
 }

@@ -35,7 +35,7 @@ QRectF placement(const QSizeF& subjectPixels, const QSizeF& canvasPixels, const 
 std::expected<QImage, CompositorError> composite(const QImage& subject, const QImage& background,
     const std::optional<QImage>& overlay, const SubjectAdjustment& adjustment)
 {
-    const auto fail = [](CompositorError::Kind kind) { return std::unexpected(CompositorError {kind}); };
+    const auto fail = [](CompositorError::Kind kind) { return std::unexpected(CompositorError{kind}); };
     if (background.isNull() || background.width() < 1 || background.height() < 1)
         return fail(CompositorError::Kind::emptyBackground);
     if (subject.isNull() || subject.width() < 1 || subject.height() < 1)

@@ -162,8 +162,8 @@ std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QJso
             return std::unexpected(SettingsCodingError{SettingsCodingError::Kind::missingKey, key, {}});
         Decoder decoder{settings, *it};
         if (!std::visit(decoder, field.member)) {
-            return std::unexpected(SettingsCodingError{
-                SettingsCodingError::Kind::wrongType, key, QString::fromLatin1(decoder.typeName)});
+            return std::unexpected(
+                SettingsCodingError{SettingsCodingError::Kind::wrongType, key, QString::fromLatin1(decoder.typeName)});
         }
     }
     return settings;

@@ -16,7 +16,7 @@
 /// Why a settings JSON document could not be read; names the offending key.
 struct SettingsCodingError {
     enum class Kind { notJson, notAnObject, missingKey, wrongType };
-    Kind kind {};
+    Kind kind{};
     QString key;
     QString detail;
 
@@ -34,7 +34,7 @@ struct AppSettings {
     QString cameraSource = QStringLiteral("builtin");
     bool useAVCaptureSession = true;
     bool continuousShot = false;
-    QString photoDimensions {}; // "<width>x<height>", empty when none is chosen
+    QString photoDimensions{}; // "<width>x<height>", empty when none is chosen
     QString entryType = toRaw(EntryType::basecode);
     bool scanOnly = false;
     bool multipleEntries = false;
@@ -47,9 +47,9 @@ struct AppSettings {
     QString postUploadAction = toRaw(PostUploadAction::deleteFiles);
     QString uploadURL = ServiceEndpoint::factoryUploadURL();
     bool autoSFTPOnLaunch = true;
-    QString account {};
-    QString locationCode {};
-    QString eventName {};
+    QString account{};
+    QString locationCode{};
+    QString eventName{};
     qint64 logLevel = toRaw(LogLevel::info);
 
     /// One key per field, in declaration order.

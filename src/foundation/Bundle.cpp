@@ -75,8 +75,8 @@ QString Bundle::versionString() const
 
 QString Bundle::versionString(const QString& commit) const
 {
-    QString line = appName() + QStringLiteral(" v") + appVersion() + QStringLiteral(" (") + buildNumber()
-        + QLatin1Char(')');
+    QString line
+        = appName() + QStringLiteral(" v") + appVersion() + QStringLiteral(" (") + buildNumber() + QLatin1Char(')');
     if (!commit.isEmpty() && commit != QLatin1StringView("unknown"))
         line += QStringLiteral(" [") + commit + QLatin1Char(']');
     const QString unknown = QStringLiteral("?");

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-
 DefaultsStore& DefaultsStore::shared()
 {
     static DefaultsStore store(Paths::configDirectory() + QStringLiteral("/defaults.json"));
@@ -194,8 +193,8 @@ std::optional<QByteArray> DefaultsStore::dataFromJson(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     if (object.size() != 1 || !object.value(QStringLiteral("$data")).isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(object.value(QStringLiteral("$data")).toString().toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        object.value(QStringLiteral("$data")).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;

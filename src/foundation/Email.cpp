@@ -28,11 +28,8 @@ QString sanitizedEmail(QStringView text)
         case QChar::Mark_Enclosing:
         case QChar::Number_DecimalDigit:
         case QChar::Number_Letter:
-        case QChar::Number_Other:
-            allowed = true;
-            break;
-        default:
-            allowed = c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-' || c == U'@';
+        case QChar::Number_Other: allowed = true; break;
+        default: allowed = c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-' || c == U'@';
         }
         if (allowed)
             kept.append(QChar::fromUcs4(c));

@@ -23,10 +23,11 @@ QString formatDateTime(const QDateTime& dateTime, icu::DateFormat::EStyle style)
     const QString cacheKey = localeName + QLatin1Char('/') + QString::number(static_cast<int>(style));
     auto formatter = formatters.value(cacheKey);
     if (!formatter) {
-        formatter.reset(icu::DateFormat::createDateTimeInstance(style, style, icu::Locale(localeName.toUtf8().constData())));
+        formatter.reset(
+            icu::DateFormat::createDateTimeInstance(style, style, icu::Locale(localeName.toUtf8().constData())));
         if (!formatter) {
-            return QLocale().toString(dateTime,
-                style == icu::DateFormat::kShort ? QLocale::ShortFormat : QLocale::LongFormat);
+            return QLocale().toString(
+                dateTime, style == icu::DateFormat::kShort ? QLocale::ShortFormat : QLocale::LongFormat);
         }
         formatters.insert(cacheKey, formatter);
     }

@@ -71,7 +71,7 @@ private:
     void announce() { finish(!m_past.empty(), !m_future.empty()); }
 
     T m_current;
-    std::deque<T> m_past;   // oldest first; undo restores the back
+    std::deque<T> m_past; // oldest first; undo restores the back
     std::deque<T> m_future; // farthest ahead first; redo restores the back
     const int m_capacity;
 };

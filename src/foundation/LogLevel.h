@@ -12,7 +12,10 @@ enum class LogLevel : std::uint8_t { error = 0, info = 1, debug = 2 };
 
 inline constexpr std::array<LogLevel, 3> kAllLogLevels{LogLevel::error, LogLevel::info, LogLevel::debug};
 
-constexpr int toRaw(LogLevel level) { return static_cast<int>(level); }
+constexpr int toRaw(LogLevel level)
+{
+    return static_cast<int>(level);
+}
 
 /// The level stored under a raw value; no value for anything but 0, 1 and 2.
 constexpr std::optional<LogLevel> logLevelFromRaw(std::int64_t raw)

@@ -29,8 +29,8 @@ public:
     static inline const QString deviceUUIDKey = QStringLiteral("prefDeviceUUID");
 
     /// 32 entries; "K" stands twice, so only 31 symbols are distinct.
-    static constexpr std::array<char, 32> alphabet{'V', 'K', '7', 'A', '1', 'G', 'Y', '4', '9', 'T', 'F', 'Q', '2',
-        'X', 'R', 'M', '5', 'P', 'C', 'L', 'S', 'Z', '3', 'J', '6', '8', 'E', 'H', 'K', 'N', 'U', 'W'};
+    static constexpr std::array<char, 32> alphabet{'V', 'K', '7', 'A', '1', 'G', 'Y', '4', '9', 'T', 'F', 'Q', '2', 'X',
+        'R', 'M', '5', 'P', 'C', 'L', 'S', 'Z', '3', 'J', '6', '8', 'E', 'H', 'K', 'N', 'U', 'W'};
 
     using Nibbles = std::vector<std::uint8_t>;
 

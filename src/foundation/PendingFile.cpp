@@ -8,18 +8,17 @@
 #include <unistd.h>
 #include <utility>
 
-namespace
-{
+namespace {
 
 FileSystemError systemError(const QString& path, int error)
 {
-    return FileSystemError { path, std::error_code(error, std::generic_category()) };
+    return FileSystemError{path, std::error_code(error, std::generic_category())};
 }
 
 // A hidden name next to the final ones that no other writer uses.
 QString hiddenName(const QString& folder)
 {
-    static std::atomic<unsigned> counter { 0 };
+    static std::atomic<unsigned> counter{0};
     return folder + QStringLiteral("/.pending-") + QString::number(::getpid()) + QLatin1Char('-')
         + QString::number(counter.fetch_add(1)) + QStringLiteral(".part");
 }

@@ -15,8 +15,7 @@
 /// caller appends at a time.
 ///
 /// One thread at a time.
-class PendingFile
-{
+class PendingFile {
 public:
     enum class IfExists {
         /// The name is taken over in one step; readers see the old file or the new one.

@@ -25,7 +25,10 @@ std::optional<QImage> from(const QByteArray& data);
 QSizeF pixelSize(const QImage& image);
 
 /// Always 1: no image here has more pixels than points.
-inline double scale(const QImage&) { return 1.0; }
+inline double scale(const QImage&)
+{
+    return 1.0;
+}
 
 /// JPEG at `compressionQuality` 0 to 1 (values outside are clamped); none for
 /// a null image or a quality that is no number. Nothing of the source file

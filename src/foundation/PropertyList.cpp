@@ -103,8 +103,7 @@ Encoded encodeDate(const QDateTime& date)
 Encoded encodeNode(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-        return encodeDict(value.toMap());
+    case QMetaType::QVariantMap: return encodeDict(value.toMap());
     case QMetaType::QVariantHash: {
         const QVariantHash hash = value.toHash();
         QVariantMap map;
@@ -113,16 +112,14 @@ Encoded encodeNode(const QVariant& value)
         return encodeDict(map);
     }
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return encodeArray(value.toList());
+    case QMetaType::QStringList: return encodeArray(value.toList());
     case QMetaType::QString: {
         auto text = utf8Text(value.toString(), "a text");
         if (!text)
             return std::unexpected(text.error());
         return Node(plist_new_string(text->constData()));
     }
-    case QMetaType::Bool:
-        return Node(plist_new_bool(value.toBool() ? 1 : 0));
+    case QMetaType::Bool: return Node(plist_new_bool(value.toBool() ? 1 : 0));
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::Short:
@@ -143,10 +140,8 @@ Encoded encodeNode(const QVariant& value)
         return Node(plist_new_uint(n));
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Node(plist_new_real(value.toDouble()));
-    case QMetaType::QDateTime:
-        return encodeDate(value.toDateTime());
+    case QMetaType::Float: return Node(plist_new_real(value.toDouble()));
+    case QMetaType::QDateTime: return encodeDate(value.toDateTime());
     case QMetaType::QByteArray: {
         const QByteArray data = value.toByteArray();
         return Node(plist_new_data(data.constData(), static_cast<uint64_t>(data.size())));
@@ -187,8 +182,7 @@ std::expected<QVariant, QString> decodeDict(plist_t node)
 std::expected<QVariant, QString> decodeNode(plist_t node)
 {
     switch (plist_get_node_type(node)) {
-    case PLIST_DICT:
-        return decodeDict(node);
+    case PLIST_DICT: return decodeDict(node);
     case PLIST_ARRAY: {
         QVariantList list;
         const uint32_t count = plist_array_get_size(node);
@@ -270,7 +264,8 @@ std::expected<QVariant, QString> PropertyList::decode(const QByteArray& bytes)
     const CNumericLocale cLocale;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);
     if (!raw)
-        return std::unexpected(QStringLiteral("no property list: the data is neither a readable XML nor binary property list"));
+        return std::unexpected(
+            QStringLiteral("no property list: the data is neither a readable XML nor binary property list"));
     const Node root(raw);
     return decodeNode(root.get());
 }

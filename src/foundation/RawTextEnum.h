@@ -23,7 +23,10 @@ template <typename E>
 struct RawTextCases;
 
 template <typename E>
-concept RawTextEnum = requires { RawTextCases<E>::cases; };
+concept RawTextEnum = requires
+{
+    RawTextCases<E>::cases;
+};
 
 /// The values in the order of the table.
 template <RawTextEnum E>

@@ -127,7 +127,7 @@ void RotatingFileLogSink::openCurrent()
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (m_fd < 0)
         return;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(m_fd, &info) == 0)
         m_currentSize = info.st_size;
 }

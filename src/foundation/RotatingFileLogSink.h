@@ -22,8 +22,8 @@ public:
 
     /// `maxFiles` below 2 is raised to 2: with no older file to rotate into the
     /// current file would grow without bound.
-    explicit RotatingFileLogSink(QString folder, std::int64_t maxFileSize = kDefaultMaxFileSize,
-        int maxFiles = kDefaultMaxFiles);
+    explicit RotatingFileLogSink(
+        QString folder, std::int64_t maxFileSize = kDefaultMaxFileSize, int maxFiles = kDefaultMaxFiles);
     ~RotatingFileLogSink() override;
 
     RotatingFileLogSink(const RotatingFileLogSink&) = delete;

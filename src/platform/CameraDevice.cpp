@@ -9,7 +9,6 @@
 #include "ptp/PTPResponse.h"
 #include "ptp/PTPSession.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,7 +23,8 @@ CameraDeviceError failure(const PTPSession::Result& response, const QString& wha
     if (!response)
         return response.error().kind() == PTPError::Kind::notConnected
             ? CameraDeviceError::gone()
-            : CameraDeviceError{CameraDeviceError::Kind::io, what + QStringLiteral(" failed: ") + response.error().message(), 0};
+            : CameraDeviceError{
+                CameraDeviceError::Kind::io, what + QStringLiteral(" failed: ") + response.error().message(), 0};
     return CameraDeviceError::refused(what, response->code);
 }
 
@@ -78,7 +78,8 @@ void CameraDevice::requestOpenSession()
     if (m_transport || m_opening)
         return;
     if (m_removed) {
-        QMetaObject::invokeMethod(this, [this] { emit didOpenSession(CameraDeviceError::gone()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit didOpenSession(CameraDeviceError::gone()); }, Qt::QueuedConnection);
         return;
     }
     m_opening = true;
@@ -93,9 +94,8 @@ void CameraDevice::requestOpenSession()
         auto pipe = opener();
         if (!pipe)
             return fail(CameraDeviceError::fromUsb(pipe.error()));
-        auto transport = std::make_shared<UsbPTPTransport>(*pipe, [relay] {
-            relay->post([](CameraDevice* device) { device->sessionEnded(CameraDeviceError::gone()); });
-        });
+        auto transport = std::make_shared<UsbPTPTransport>(*pipe,
+            [relay] { relay->post([](CameraDevice* device) { device->sessionEnded(CameraDeviceError::gone()); }); });
         transport->setEventHandler([relay](const PTPEvent& event) {
             relay->post([event](CameraDevice* device) { device->handleEvent(event); });
         });
@@ -115,12 +115,13 @@ void CameraDevice::requestOpenSession()
             return fail(failure(opened, QStringLiteral("opening the session")));
         }
         auto catalogue = std::make_shared<PTPCatalogue>(session);
-        relay->post([transport, catalogue, info](CameraDevice* device) { device->sessionOpened(transport, catalogue, info); });
+        relay->post(
+            [transport, catalogue, info](CameraDevice* device) { device->sessionOpened(transport, catalogue, info); });
     });
 }
 
-void CameraDevice::sessionOpened(
-    std::shared_ptr<UsbPTPTransport> transport, std::shared_ptr<PTPCatalogue> catalogue, std::optional<PTPDeviceInfo> info)
+void CameraDevice::sessionOpened(std::shared_ptr<UsbPTPTransport> transport, std::shared_ptr<PTPCatalogue> catalogue,
+    std::optional<PTPDeviceInfo> info)
 {
     m_opening = false;
     const bool closeNow = std::exchange(m_closeWhenOpen, false);
@@ -171,7 +172,8 @@ void CameraDevice::sessionEnded(const std::optional<CameraDeviceError>& error)
     m_catalogue.reset();
     m_catalogueRead = false;
     m_mediaFiles.clear();
-    Log::shared().info("usb", QStringLiteral("session with %1 ended: %2").arg(name(), error ? error->message : QString()));
+    Log::shared().info(
+        "usb", QStringLiteral("session with %1 ended: %2").arg(name(), error ? error->message : QString()));
     emit didCloseSession(error);
 }
 

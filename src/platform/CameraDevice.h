@@ -135,7 +135,8 @@ private:
     void filesAdded(const std::vector<CameraFile>& files);
     void filesRemoved(const std::vector<CameraFile>& files);
     /// Drops the files `gone` picks from the list and, on the worker, from what the catalogue keeps.
-    void forgetFiles(const std::function<bool(const CameraFile&)>& gone, const std::function<void(PTPCatalogue&)>& forget);
+    void forgetFiles(
+        const std::function<bool(const CameraFile&)>& gone, const std::function<void(PTPCatalogue&)>& forget);
     template <typename T>
     QFuture<T> failedFuture(T value);
 

@@ -5,16 +5,11 @@
 CameraDeviceError CameraDeviceError::fromUsb(const UsbError& error)
 {
     switch (error.kind) {
-    case UsbError::Kind::noDevice:
-        return {Kind::gone, error.message, 0};
-    case UsbError::Kind::busy:
-        return {Kind::busy, error.message, 0};
-    case UsbError::Kind::accessDenied:
-        return {Kind::accessDenied, error.message, 0};
-    case UsbError::Kind::timeout:
-        return {Kind::timeout, error.message, 0};
-    default:
-        return {Kind::io, error.message, 0};
+    case UsbError::Kind::noDevice: return {Kind::gone, error.message, 0};
+    case UsbError::Kind::busy: return {Kind::busy, error.message, 0};
+    case UsbError::Kind::accessDenied: return {Kind::accessDenied, error.message, 0};
+    case UsbError::Kind::timeout: return {Kind::timeout, error.message, 0};
+    default: return {Kind::io, error.message, 0};
     }
 }
 
@@ -25,8 +20,7 @@ CameraDeviceError CameraDeviceError::fromTransport(const PTPTransportError& erro
         return {Kind::gone, QStringLiteral("The camera is no longer connected (%1).").arg(error.message), 0};
     case PTPTransportError::Kind::timeout:
         return {Kind::timeout, QStringLiteral("The camera did not answer in time (%1).").arg(error.message), 0};
-    default:
-        return {Kind::io, QStringLiteral("The connection to the camera failed (%1).").arg(error.message), 0};
+    default: return {Kind::io, QStringLiteral("The connection to the camera failed (%1).").arg(error.message), 0};
     }
 }
 

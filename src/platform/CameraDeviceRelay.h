@@ -18,6 +18,7 @@ struct CameraDevice::Relay {
     {
         std::lock_guard lock(mutex);
         if (device)
-            QMetaObject::invokeMethod(device, [target = device, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                device, [target = device, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
     }
 };

@@ -30,22 +30,18 @@ CameraDeleteFailure::Reason reasonFor(const CameraDeviceError& error)
     if (error.kind == CameraDeviceError::Kind::gone)
         return Reason::deviceMissing;
     switch (error.responseCode) {
-    case PTPResponse::invalidObjectHandle:
-        return Reason::fileMissing;
+    case PTPResponse::invalidObjectHandle: return Reason::fileMissing;
     case PTPResponse::objectWriteProtected:
     case PTPResponse::storeReadOnly:
-    case PTPResponse::accessDenied:
-        return Reason::readOnly;
-    case kTransactionCancelled:
-        return Reason::canceled;
-    default:
-        return Reason::other;
+    case PTPResponse::accessDenied: return Reason::readOnly;
+    case kTransactionCancelled: return Reason::canceled;
+    default: return Reason::other;
     }
 }
 
 CameraDeviceError fileSystemError(const FileSystemError& error)
 {
-    return CameraDeviceError { CameraDeviceError::Kind::fileSystem, error.message(), 0 };
+    return CameraDeviceError{CameraDeviceError::Kind::fileSystem, error.message(), 0};
 }
 
 // The file's bytes under a safe name in `folder`; the name it got.
@@ -141,7 +137,8 @@ QFuture<CameraDeleteResult> CameraDevice::requestDeleteFiles(const std::vector<C
     if (!m_catalogue) {
         CameraDeleteResult result;
         for (const CameraFile& file : files)
-            result.failed.push_back({file, CameraDeleteFailure::Reason::deviceMissing, CameraDeviceError::gone().message});
+            result.failed.push_back(
+                {file, CameraDeleteFailure::Reason::deviceMissing, CameraDeviceError::gone().message});
         return failedFuture(std::move(result));
     }
     return QtConcurrent::run(&m_worker, [relay = m_relay, catalogue = m_catalogue, files] {
@@ -216,10 +213,7 @@ void CameraDevice::handleEvent(const PTPEvent& event)
         forgetFiles([subject](const CameraFile& file) { return file.storageId == subject; },
             [subject](PTPCatalogue& catalogue) { catalogue.forgetStorage(subject); });
         break;
-    case kStoreAdded:
-        (void)requestCatalogue();
-        break;
-    default:
-        break;
+    case kStoreAdded: (void)requestCatalogue(); break;
+    default: break;
     }
 }

@@ -34,8 +34,11 @@ QString unusedName(const QString& folder, const QString& name)
     const QString stem = QFileInfo(name).completeBaseName();
     const QString suffix = QFileInfo(name).suffix();
     QString candidate = name;
-    for (int i = 1; QFileInfo::exists(folder + QLatin1Char('/') + candidate) || QFileInfo(folder + QLatin1Char('/') + candidate).isSymLink(); ++i)
-        candidate = stem + QLatin1Char('-') + QString::number(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    for (int i = 1; QFileInfo::exists(folder + QLatin1Char('/') + candidate)
+         || QFileInfo(folder + QLatin1Char('/') + candidate).isSymLink();
+         ++i)
+        candidate
+            = stem + QLatin1Char('-') + QString::number(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     return candidate;
 }
 

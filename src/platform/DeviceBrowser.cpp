@@ -61,7 +61,8 @@ void DeviceBrowser::start()
                 this, [this, i, devices = std::move(devices)] { arrived(i, devices); }, Qt::QueuedConnection);
         };
         callbacks.left = [this](QString path) {
-            QMetaObject::invokeMethod(this, [this, path = std::move(path)] { left(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, path = std::move(path)] { left(path); }, Qt::QueuedConnection);
         };
         m_monitors[i]->start(std::move(callbacks));
     }
@@ -99,7 +100,8 @@ void DeviceBrowser::arrived(std::size_t monitor, const std::vector<UsbDeviceInfo
         auto camera = std::make_shared<CameraDevice>(
             device, [owner = m_monitors[monitor], path = device.path] { return owner->open(path); });
         m_devices.append(camera);
-        Log::shared().info("usb", QStringLiteral("camera device %1 (%2:%3) at %4%5")
+        Log::shared().info("usb",
+            QStringLiteral("camera device %1 (%2:%3) at %4%5")
                 .arg(device.displayName())
                 .arg(device.vendorId, 4, 16, QLatin1Char('0'))
                 .arg(device.productId, 4, 16, QLatin1Char('0'))
@@ -120,7 +122,8 @@ void DeviceBrowser::left(const QString& path)
         std::lock_guard lock(m_ownersMutex);
         m_owners.erase(path);
     }
-    Log::shared().info("usb", QStringLiteral("camera device %1 at %2 went away").arg(device->usbInfo().displayName(), path));
+    Log::shared().info(
+        "usb", QStringLiteral("camera device %1 at %2 went away").arg(device->usbInfo().displayName(), path));
     device->markRemoved();
     emit deviceRemoved(device, false);
 }

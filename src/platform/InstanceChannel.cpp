@@ -87,8 +87,8 @@ void InstanceChannel::onNewConnection()
     }
 }
 
-bool InstanceChannel::forward(const QString& folder, const QString& name, const QStringList& messages,
-    std::chrono::milliseconds timeout)
+bool InstanceChannel::forward(
+    const QString& folder, const QString& name, const QStringList& messages, std::chrono::milliseconds timeout)
 {
     QDeadlineTimer deadline(timeout);
     QLocalSocket socket;

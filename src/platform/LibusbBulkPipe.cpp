@@ -53,8 +53,9 @@ std::expected<void, UsbError> LibusbBulkPipe::write(QByteArrayView bytes, std::c
 std::expected<qsizetype, UsbError> LibusbBulkPipe::read(std::span<char> buffer, std::chrono::milliseconds timeout)
 {
     int transferred = 0;
-    const int result = libusb_bulk_transfer(m_handle, m_endpoints.bulkIn, reinterpret_cast<unsigned char*>(buffer.data()),
-        static_cast<int>(buffer.size()), &transferred, timeoutMs(timeout));
+    const int result
+        = libusb_bulk_transfer(m_handle, m_endpoints.bulkIn, reinterpret_cast<unsigned char*>(buffer.data()),
+            static_cast<int>(buffer.size()), &transferred, timeoutMs(timeout));
     if (result != LIBUSB_SUCCESS)
         return std::unexpected(libusbError(result, QStringLiteral("bulk-in transfer")));
     return transferred;
@@ -64,9 +65,9 @@ std::expected<qsizetype, UsbError> LibusbBulkPipe::readInterrupt(
     std::span<char> buffer, std::chrono::milliseconds timeout)
 {
     int transferred = 0;
-    const int result = libusb_interrupt_transfer(m_handle, m_endpoints.interruptIn,
-        reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(buffer.size()), &transferred,
-        timeoutMs(timeout));
+    const int result
+        = libusb_interrupt_transfer(m_handle, m_endpoints.interruptIn, reinterpret_cast<unsigned char*>(buffer.data()),
+            static_cast<int>(buffer.size()), &transferred, timeoutMs(timeout));
     if (result != LIBUSB_SUCCESS)
         return std::unexpected(libusbError(result, QStringLiteral("interrupt transfer")));
     return transferred;
@@ -78,19 +79,17 @@ std::expected<void, UsbError> LibusbBulkPipe::clearHalt(UsbEndpoint endpoint)
     if (address == 0)
         return {};
     if (const int result = libusb_clear_halt(m_handle, address); result != LIBUSB_SUCCESS)
-        return std::unexpected(libusbError(result, QStringLiteral("clearing the halt of endpoint 0x%1").arg(address, 2, 16)));
+        return std::unexpected(
+            libusbError(result, QStringLiteral("clearing the halt of endpoint 0x%1").arg(address, 2, 16)));
     return {};
 }
 
 std::uint8_t LibusbBulkPipe::endpointAddress(UsbEndpoint endpoint) const
 {
     switch (endpoint) {
-    case UsbEndpoint::bulkIn:
-        return m_endpoints.bulkIn;
-    case UsbEndpoint::bulkOut:
-        return m_endpoints.bulkOut;
-    case UsbEndpoint::interruptIn:
-        return m_endpoints.interruptIn;
+    case UsbEndpoint::bulkIn: return m_endpoints.bulkIn;
+    case UsbEndpoint::bulkOut: return m_endpoints.bulkOut;
+    case UsbEndpoint::interruptIn: return m_endpoints.interruptIn;
     }
     return 0;
 }
@@ -112,8 +111,8 @@ std::expected<QByteArray, UsbError> LibusbBulkPipe::classRequestIn(
 {
     QByteArray bytes(length, '\0');
     const int result = libusb_control_transfer(m_handle, kClassFromInterface, request, 0,
-        static_cast<std::uint16_t>(m_endpoints.interfaceNumber), reinterpret_cast<unsigned char*>(bytes.data()),
-        length, timeoutMs(timeout));
+        static_cast<std::uint16_t>(m_endpoints.interfaceNumber), reinterpret_cast<unsigned char*>(bytes.data()), length,
+        timeoutMs(timeout));
     if (result < 0)
         return std::unexpected(libusbError(result, QStringLiteral("class request 0x%1").arg(request, 2, 16)));
     bytes.truncate(result);

@@ -30,7 +30,8 @@ public:
     std::expected<void, UsbError> write(QByteArrayView bytes, std::chrono::milliseconds timeout) override;
     std::expected<qsizetype, UsbError> read(std::span<char> buffer, std::chrono::milliseconds timeout) override;
     bool hasInterruptEndpoint() const override { return m_endpoints.interruptIn != 0; }
-    std::expected<qsizetype, UsbError> readInterrupt(std::span<char> buffer, std::chrono::milliseconds timeout) override;
+    std::expected<qsizetype, UsbError> readInterrupt(
+        std::span<char> buffer, std::chrono::milliseconds timeout) override;
     std::expected<void, UsbError> clearHalt(UsbEndpoint endpoint) override;
     std::uint8_t endpointAddress(UsbEndpoint endpoint) const override;
     std::expected<void, UsbError> classRequestOut(

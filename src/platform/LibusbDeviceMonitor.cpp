@@ -19,8 +19,8 @@ QString pathOf(libusb_device* device)
 {
     std::uint8_t ports[8] = {};
     const int count = libusb_get_port_numbers(device, ports, sizeof ports);
-    return UsbDeviceInfo::pathFor(libusb_get_bus_number(device),
-        std::vector<std::uint8_t>(ports, ports + std::max(count, 0)));
+    return UsbDeviceInfo::pathFor(
+        libusb_get_bus_number(device), std::vector<std::uint8_t>(ports, ports + std::max(count, 0)));
 }
 
 /// The still-image interface of a configuration descriptor, if any.
@@ -148,13 +148,15 @@ bool LibusbDeviceMonitor::start(Callbacks callbacks)
             LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
             onHotplug, this, &m_hotplugHandle);
         if (result != LIBUSB_SUCCESS) {
-            Log::shared().error("usb", libusbError(result, QStringLiteral("watching for cameras")).message +
-                    QStringLiteral("; scanning every 2 seconds instead"));
+            Log::shared().error("usb",
+                libusbError(result, QStringLiteral("watching for cameras")).message
+                    + QStringLiteral("; scanning every 2 seconds instead"));
             m_hotplug = false;
         }
     }
-    Log::shared().info("usb", m_hotplug ? QStringLiteral("watching the USB bus for cameras")
-                                        : QStringLiteral("scanning the USB bus for cameras every 2 seconds"));
+    Log::shared().info("usb",
+        m_hotplug ? QStringLiteral("watching the USB bus for cameras")
+                  : QStringLiteral("scanning the USB bus for cameras every 2 seconds"));
     m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
     return true;
 }
@@ -316,7 +318,8 @@ std::expected<std::shared_ptr<BulkPipe>, UsbError> LibusbDeviceMonitor::open(con
             result != LIBUSB_SUCCESS) {
             libusb_release_interface(handle, endpoints->interfaceNumber);
             libusb_close(handle);
-            return std::unexpected(libusbError(result, QStringLiteral("selecting the camera interface of %1").arg(name)));
+            return std::unexpected(
+                libusbError(result, QStringLiteral("selecting the camera interface of %1").arg(name)));
         }
     }
     return std::make_shared<LibusbBulkPipe>(std::move(context), handle, *endpoints);

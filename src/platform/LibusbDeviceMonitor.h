@@ -32,7 +32,7 @@ public:
 private:
     struct Pending {
         libusb_device* device = nullptr; // referenced, for arrivals
-        QString path;                    // for departures
+        QString path; // for departures
         bool arrived = false;
     };
 

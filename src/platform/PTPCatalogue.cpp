@@ -18,12 +18,10 @@ constexpr std::uint32_t kMaxHandles = 100000;
 CameraDeviceError sessionError(const PTPError& error)
 {
     switch (error.kind()) {
-    case PTPError::Kind::notConnected:
-        return CameraDeviceError::gone();
+    case PTPError::Kind::notConnected: return CameraDeviceError::gone();
     case PTPError::Kind::cameraError:
         return CameraDeviceError::refused(QStringLiteral("the request"), error.responseCode());
-    default:
-        return {CameraDeviceError::Kind::io, error.message(), 0};
+    default: return {CameraDeviceError::Kind::io, error.message(), 0};
     }
 }
 
@@ -57,8 +55,8 @@ std::expected<std::vector<std::uint32_t>, CameraDeviceError> PTPCatalogue::list(
         return std::unexpected(bytes.error());
     auto values = PTPDecoder(*bytes).readUInt32List(kMaxHandles);
     if (!values)
-        return std::unexpected(CameraDeviceError{CameraDeviceError::Kind::io,
-            QStringLiteral("The camera sent an unreadable list of %1.").arg(what), 0});
+        return std::unexpected(CameraDeviceError{
+            CameraDeviceError::Kind::io, QStringLiteral("The camera sent an unreadable list of %1.").arg(what), 0});
     return *values;
 }
 
@@ -103,7 +101,8 @@ std::expected<std::optional<CameraFile>, CameraDeviceError> PTPCatalogue::read(s
     const auto info = PTPObjectInfo::parse(*bytes);
     if (!info)
         return std::unexpected(CameraDeviceError{CameraDeviceError::Kind::io,
-            QStringLiteral("The camera sent unreadable information for object 0x%1.").arg(handle, 8, 16, QLatin1Char('0')),
+            QStringLiteral("The camera sent unreadable information for object 0x%1.")
+                .arg(handle, 8, 16, QLatin1Char('0')),
             0});
     std::optional<CameraFile> file;
     if (info->objectFormat != kFormatAssociation) {

@@ -8,20 +8,19 @@
 #include <algorithm>
 #include <limits>
 
-namespace
-{
+namespace {
 
 /// GetPartialObject's offset is one 32-bit word: no piece can start further in.
 constexpr qint64 kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
 CameraDeviceError ioError(const QString& message)
 {
-    return CameraDeviceError { CameraDeviceError::Kind::io, message, 0 };
+    return CameraDeviceError{CameraDeviceError::Kind::io, message, 0};
 }
 
 CameraDeviceError writeFailed(const FileSystemError& error)
 {
-    return CameraDeviceError { CameraDeviceError::Kind::fileSystem, error.message(), 0 };
+    return CameraDeviceError{CameraDeviceError::Kind::fileSystem, error.message(), 0};
 }
 
 CameraDeviceError sizeMismatch(const CameraFile& file, qint64 received)
@@ -53,7 +52,7 @@ std::expected<void, CameraDeviceError> PTPCatalogue::copyObject(
                 ioError(QStringLiteral("The camera cannot send %1 in pieces, and it is too large for one transfer.")
                             .arg(file.name)));
     }
-    auto bytes = data(PTPOpcode::getObject, { file.handle }, QStringLiteral("the file %1").arg(file.name));
+    auto bytes = data(PTPOpcode::getObject, {file.handle}, QStringLiteral("the file %1").arg(file.name));
     if (!bytes)
         return std::unexpected(bytes.error());
     if (file.fileSizeKnown && bytes->size() != size)
@@ -77,7 +76,7 @@ std::expected<void, CameraDeviceError> PTPCatalogue::copyInPieces(
             return std::unexpected(
                 ioError(QStringLiteral("%1 is larger than the camera can send in pieces.").arg(file.name)));
         auto piece = data(PTPOpcode::getPartialObject,
-            { file.handle, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(wanted) }, what);
+            {file.handle, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(wanted)}, what);
         if (!piece) {
             // Past the end of a file of unknown size a camera may refuse the offset instead of sending nothing.
             if (!file.fileSizeKnown && offset > 0 && piece.error().responseCode == PTPResponse::invalidParameter)

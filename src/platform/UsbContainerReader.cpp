@@ -31,7 +31,8 @@ void preferHugePages(QByteArray& buffer)
 
 } // namespace
 
-UsbContainerReader::UsbContainerReader(Transfer transfer, int packetSize, qsizetype firstReadBytes, qsizetype chunkBytes)
+UsbContainerReader::UsbContainerReader(
+    Transfer transfer, int packetSize, qsizetype firstReadBytes, qsizetype chunkBytes)
     : m_transfer(std::move(transfer))
     , m_packetSize(std::max(1, packetSize))
 {
@@ -65,8 +66,8 @@ std::expected<QByteArray, UsbError> UsbContainerReader::read(
         if (m_endedShort && !m_buffered.isEmpty()) {
             const qsizetype got = m_buffered.size();
             discardBuffered();
-            return std::unexpected(
-                UsbError::protocol(QStringLiteral("a container ended after %1 bytes, inside its 12-byte header").arg(got)));
+            return std::unexpected(UsbError::protocol(
+                QStringLiteral("a container ended after %1 bytes, inside its 12-byte header").arg(got)));
         }
         if (headerDeadline.expired())
             return std::unexpected(
@@ -83,8 +84,9 @@ std::expected<QByteArray, UsbError> UsbContainerReader::read(
     }
 
     const PTPContainerHeader head = *PTPContainer::readHeader(m_buffered);
-    const qsizetype limit
-        = head.type == static_cast<std::uint16_t>(PTPContainerType::data) ? maxDataPayloadBytes + kHeaderSize : kMaxSmallContainerBytes;
+    const qsizetype limit = head.type == static_cast<std::uint16_t>(PTPContainerType::data)
+        ? maxDataPayloadBytes + kHeaderSize
+        : kMaxSmallContainerBytes;
     if (head.length < kHeaderSize || head.length > limit) {
         discardBuffered();
         return std::unexpected(UsbError::protocol(
@@ -121,16 +123,18 @@ std::expected<QByteArray, UsbError> UsbContainerReader::readBody(
         preferHugePages(container);
     while (have < length) {
         if (deadline.expired())
-            return std::unexpected(UsbError::timeout(
-                QStringLiteral("the transfer stopped after %1 of %2 bytes").arg(have).arg(length)));
+            return std::unexpected(
+                UsbError::timeout(QStringLiteral("the transfer stopped after %1 of %2 bytes").arg(have).arg(length)));
         const qsizetype want = std::min(m_chunkBytes, capacity - have);
         auto got = transferInto(container, have, want, deadline.remaining());
         if (!got)
             return std::unexpected(got.error().prefixed(QStringLiteral("after %1 of %2 bytes").arg(have).arg(length)));
         have += *got;
         if (m_endedShort && have < length)
-            return std::unexpected(UsbError::protocol(
-                QStringLiteral("the container ended after %1 of the %2 bytes its header announced").arg(have).arg(length)));
+            return std::unexpected(
+                UsbError::protocol(QStringLiteral("the container ended after %1 of the %2 bytes its header announced")
+                                       .arg(have)
+                                       .arg(length)));
     }
     if (have > length)
         m_buffered = container.sliced(length, have - length);

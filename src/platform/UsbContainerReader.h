@@ -48,9 +48,10 @@ public:
     qsizetype bufferedBytes() const { return m_buffered.size(); }
 
 private:
-    std::expected<qsizetype, UsbError> transferInto(QByteArray& buffer, qsizetype at, qsizetype bytes,
-        std::chrono::milliseconds timeout);
-    std::expected<QByteArray, UsbError> readBody(QByteArray container, qsizetype length, std::chrono::milliseconds timeout);
+    std::expected<qsizetype, UsbError> transferInto(
+        QByteArray& buffer, qsizetype at, qsizetype bytes, std::chrono::milliseconds timeout);
+    std::expected<QByteArray, UsbError> readBody(
+        QByteArray container, qsizetype length, std::chrono::milliseconds timeout);
 
     Transfer m_transfer;
     qsizetype m_packetSize;

@@ -19,9 +19,8 @@ std::expected<void, UsbError> UsbContainerWriter::write(QByteArrayView container
     qsizetype sent = 0;
     while (sent < container.size()) {
         if (deadline.expired())
-            return std::unexpected(UsbError::timeout(QStringLiteral("sending stopped after %1 of %2 bytes")
-                    .arg(sent)
-                    .arg(container.size())));
+            return std::unexpected(UsbError::timeout(
+                QStringLiteral("sending stopped after %1 of %2 bytes").arg(sent).arg(container.size())));
         const qsizetype chunk = std::min(m_chunkBytes, container.size() - sent);
         if (auto written = m_pipe.write(container.sliced(sent, chunk), deadline.remaining()); !written)
             return std::unexpected(written.error());

@@ -36,8 +36,8 @@ void UsbEventReader::stop()
 void UsbEventReader::run(std::stop_token stop)
 {
     BulkPipe* pipe = m_pipe.get();
-    UsbContainerReader reader(
-        [pipe](std::span<char> buffer, std::chrono::milliseconds timeout) { return pipe->readInterrupt(buffer, timeout); },
+    UsbContainerReader reader([pipe](std::span<char> buffer,
+                                  std::chrono::milliseconds timeout) { return pipe->readInterrupt(buffer, timeout); },
         kInterruptTransferBytes, kInterruptTransferBytes);
     const auto bodyTimeout = [](qint64) { return kPollInterval; };
     while (!stop.stop_requested()) {
@@ -47,14 +47,9 @@ void UsbEventReader::run(std::stop_token stop)
             continue;
         }
         switch (container.error().kind) {
-        case UsbError::Kind::timeout:
-            break;
-        case UsbError::Kind::noDevice:
-            m_onGone(container.error());
-            return;
-        case UsbError::Kind::stall:
-            pipe->clearHalt(UsbEndpoint::interruptIn);
-            [[fallthrough]];
+        case UsbError::Kind::timeout: break;
+        case UsbError::Kind::noDevice: m_onGone(container.error()); return;
+        case UsbError::Kind::stall: pipe->clearHalt(UsbEndpoint::interruptIn); [[fallthrough]];
         default:
             Log::shared().error("usb", QStringLiteral("event endpoint: ") + container.error().message);
             reader.discardBuffered();

@@ -22,8 +22,8 @@ constexpr int kMaxDrainReads = 64;
 UsbPTPLink::UsbPTPLink(std::shared_ptr<BulkPipe> pipe)
     : m_pipe(std::move(pipe))
     , m_writer(*m_pipe)
-    , m_reader([pipe = m_pipe.get()](std::span<char> buffer,
-                   std::chrono::milliseconds timeout) { return pipe->read(buffer, timeout); },
+    , m_reader([pipe = m_pipe.get()](
+                   std::span<char> buffer, std::chrono::milliseconds timeout) { return pipe->read(buffer, timeout); },
           m_pipe->packetSize())
 {
 }
@@ -37,17 +37,17 @@ std::expected<UsbPTPLink::Incoming, UsbError> UsbPTPLink::exchange(std::uint32_t
     const QString operation = QStringLiteral("operation %1").arg(hex4(head ? head->code : 0));
 
     if (auto sent = m_writer.write(command, timeouts.commandTimeoutMs); !sent)
-        return std::unexpected(
-            failed(sent.error(), transactionId, UsbEndpoint::bulkOut).prefixed(operation + QStringLiteral(", command")));
+        return std::unexpected(failed(sent.error(), transactionId, UsbEndpoint::bulkOut)
+                                   .prefixed(operation + QStringLiteral(", command")));
     if (!dataOut.isEmpty()) {
         if (auto sent = m_writer.write(dataOut, timeouts.dataTimeoutMs(dataOut.size())); !sent)
             return std::unexpected(failed(sent.error(), transactionId, UsbEndpoint::bulkOut)
-                    .prefixed(operation + QStringLiteral(", data-out phase")));
+                                       .prefixed(operation + QStringLiteral(", data-out phase")));
     }
     auto incoming = receive(transactionId, timeouts, maxDataInBytes);
     if (!incoming)
-        return std::unexpected(
-            failed(incoming.error(), transactionId, UsbEndpoint::bulkIn).prefixed(operation + QStringLiteral(", answer")));
+        return std::unexpected(failed(incoming.error(), transactionId, UsbEndpoint::bulkIn)
+                                   .prefixed(operation + QStringLiteral(", answer")));
     return incoming;
 }
 
@@ -113,15 +113,15 @@ void UsbPTPLink::recover(std::uint32_t transactionId, std::optional<UsbEndpoint>
             m_gone = true;
             return;
         }
-        Log::shared().error("usb", QStringLiteral("recovery after transaction %1: %2")
-                .arg(transactionId)
-                .arg(recovered.error().message));
+        Log::shared().error("usb",
+            QStringLiteral("recovery after transaction %1: %2").arg(transactionId).arg(recovered.error().message));
     }
     // Whatever the device queued before it saw the cancel belongs to no one.
     m_reader.discardBuffered();
     QByteArray scratch(UsbContainerReader::kDefaultFirstReadBytes, Qt::Uninitialized);
     for (int i = 0; i < kMaxDrainReads; ++i) {
-        auto got = pipe.read(std::span<char>(scratch.data(), static_cast<std::size_t>(scratch.size())), kDrainReadTimeout);
+        auto got
+            = pipe.read(std::span<char>(scratch.data(), static_cast<std::size_t>(scratch.size())), kDrainReadTimeout);
         if (!got) {
             if (got.error().kind == UsbError::Kind::noDevice)
                 m_gone = true;

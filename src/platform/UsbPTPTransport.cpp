@@ -37,18 +37,14 @@ PTPTransportError UsbPTPTransport::toTransportError(const UsbError& error)
 {
     using Kind = PTPTransportError::Kind;
     switch (error.kind) {
-    case UsbError::Kind::noDevice:
-        return {Kind::closed, error.message};
-    case UsbError::Kind::timeout:
-        return {Kind::timeout, error.message};
+    case UsbError::Kind::noDevice: return {Kind::closed, error.message};
+    case UsbError::Kind::timeout: return {Kind::timeout, error.message};
     case UsbError::Kind::protocol:
-    case UsbError::Kind::overflow:
-        return {Kind::malformed, error.message};
+    case UsbError::Kind::overflow: return {Kind::malformed, error.message};
     case UsbError::Kind::stall:
     case UsbError::Kind::busy:
     case UsbError::Kind::accessDenied:
-    case UsbError::Kind::io:
-        break;
+    case UsbError::Kind::io: break;
     }
     return {Kind::io, error.message};
 }
@@ -57,7 +53,8 @@ std::expected<PTPContainerTransport::Incoming, PTPTransportError> UsbPTPTranspor
     const Outgoing& outgoing, const PTPTimeouts& timeouts)
 {
     if (m_gone)
-        return std::unexpected(PTPTransportError{PTPTransportError::Kind::closed, QStringLiteral("the camera is gone")});
+        return std::unexpected(
+            PTPTransportError{PTPTransportError::Kind::closed, QStringLiteral("the camera is gone")});
     std::lock_guard lock(m_linkMutex);
     if (m_closed || !m_link)
         return std::unexpected(

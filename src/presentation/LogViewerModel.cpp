@@ -197,11 +197,8 @@ QVariant LogViewerModel::data(const QModelIndex& index, int role) const
     const QString& line = m_rawLines.at(m_filtered.at(index.row()));
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return line;
-    case LineKindRole:
-        return static_cast<int>(kindOf(line));
-    default:
-        return {};
+    case Qt::ToolTipRole: return line;
+    case LineKindRole: return static_cast<int>(kindOf(line));
+    default: return {};
     }
 }

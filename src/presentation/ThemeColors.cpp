@@ -83,8 +83,8 @@ const ThemePalette& palette(AppTheme theme)
     const QColor kLightBlue(100, 160, 255);
     static const ThemePalette pictavo = makePalette(kBrandBlue, Qt::white, Qt::white, kBrandBlue, Qt::white,
         QColor(140, 255, 170), QColor(255, 210, 80), QColor(255, 150, 150));
-    static const ThemePalette light = makePalette(Qt::white, Qt::black, kBrandBlue, Qt::white,
-        blue(ColorScheme::light), green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light));
+    static const ThemePalette light = makePalette(Qt::white, Qt::black, kBrandBlue, Qt::white, blue(ColorScheme::light),
+        green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light));
     static const ThemePalette dark = makePalette(kNight, Qt::white, kLightBlue, kNight, kLightBlue,
         green(ColorScheme::dark), orange(ColorScheme::dark), red(ColorScheme::dark));
     switch (theme) {

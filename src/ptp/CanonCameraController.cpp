@@ -65,5 +65,6 @@ CanonCameraController::Result<CanonCameraController::LiveViewData> CanonCameraCo
     if (auto ok = response->throwIfError(); !ok)
         return std::unexpected(ok.error());
     const auto& params = response->parameters;
-    return LiveViewData{std::move(response->data), params.size() > 0 ? params[0] : 0u, params.size() > 1 ? params[1] : 0u};
+    return LiveViewData{
+        std::move(response->data), params.size() > 0 ? params[0] : 0u, params.size() > 1 ? params[1] : 0u};
 }

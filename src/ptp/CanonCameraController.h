@@ -120,7 +120,8 @@ private:
     Result<void> setLabel(std::uint16_t propertyCode, std::optional<std::uint16_t> raw, QStringView label);
     Result<void> pressShutter(const char* startLine, const char* failurePrefix);
     bool sendUILock(std::uint16_t opcode, const char* name, std::stop_token stop);
-    Result<void> sendHostCapacity(const std::vector<std::uint32_t>& parameters, const std::optional<QByteArray>& payload);
+    Result<void> sendHostCapacity(
+        const std::vector<std::uint32_t>& parameters, const std::optional<QByteArray>& payload);
 
     std::shared_ptr<PTPSession> m_session;
     std::atomic<bool> m_hasEnteredRemoteMode{false};

@@ -32,13 +32,16 @@ CanonCameraController::Result<std::vector<CanonEvent>> CanonCameraController::po
 
     const QByteArray& data = response->data;
     const qsizetype n = data.size();
-    Log::shared().debug("ptp.event", QStringLiteral("RAW GetEvent response: ") + QString::number(n) + QStringLiteral(" bytes"));
+    Log::shared().debug(
+        "ptp.event", QStringLiteral("RAW GetEvent response: ") + QString::number(n) + QStringLiteral(" bytes"));
     for (qsizetype offset = 0; offset < std::min(n, kDumpLimit); offset += kDumpLineBytes) {
         const QByteArrayView line = QByteArrayView(data).sliced(offset, std::min(kDumpLineBytes, n - offset));
-        Log::shared().debug("ptp.event", QStringLiteral("  +") + QString::number(offset).rightJustified(4, QLatin1Char('0'))
-                + QStringLiteral(": ") + ptpHexDump(line, line.size()));
+        Log::shared().debug("ptp.event",
+            QStringLiteral("  +") + QString::number(offset).rightJustified(4, QLatin1Char('0')) + QStringLiteral(": ")
+                + ptpHexDump(line, line.size()));
     }
     if (n > kDumpLimit)
-        Log::shared().debug("ptp.event", QStringLiteral("  \u2026 (") + QString::number(n - kDumpLimit) + QStringLiteral(" more bytes)"));
+        Log::shared().debug("ptp.event",
+            QStringLiteral("  \u2026 (") + QString::number(n - kDumpLimit) + QStringLiteral(" more bytes)"));
     return CanonEvent::parseAll(data);
 }

@@ -4,8 +4,8 @@
 #include "foundation/Log.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/PTPDecoder.h"
-#include "ptp/PTPOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 namespace {
 constexpr qsizetype kDumpBytes = 64;
@@ -14,7 +14,8 @@ constexpr std::uint32_t kProbedHandles = 5;
 
 QString codeAndData(const PTPSession::Response& response, qsizetype dumpBytes)
 {
-    return QStringLiteral("code=0x") + ptpHex4(response.code) + QStringLiteral(" data=") + ptpHexDump(response.data, dumpBytes);
+    return QStringLiteral("code=0x") + ptpHex4(response.code) + QStringLiteral(" data=")
+        + ptpHexDump(response.data, dumpBytes);
 }
 } // namespace
 
@@ -49,7 +50,8 @@ void CanonCameraController::dumpStorageInfo()
             log.debug("ptp", QStringLiteral("  ") + QString::number(storages->size()) + QStringLiteral(" storage(s)"));
             for (size_t i = 0; i < storages->size(); ++i) {
                 const std::uint32_t storage = (*storages)[i];
-                log.debug("ptp", QStringLiteral("  storage[") + QString::number(i) + QStringLiteral("] = 0x") + ptpHex8(storage));
+                log.debug("ptp",
+                    QStringLiteral("  storage[") + QString::number(i) + QStringLiteral("] = 0x") + ptpHex8(storage));
                 if (const auto info = m_session->send(PTPOpcode::getStorageInfo, {storage}))
                     log.debug("ptp", QStringLiteral("  StorageInfo: ") + codeAndData(*info, kDumpBytes));
                 if (const auto handles = m_session->send(PTPOpcode::getObjectHandles, {storage, 0, 0}))
@@ -65,10 +67,12 @@ void CanonCameraController::dumpStorageInfo()
     for (std::uint32_t handle = 1; handle <= kProbedHandles; ++handle) {
         const QString prefix = QStringLiteral("  handle ") + QString::number(handle);
         if (const auto canon = m_session->send(CanonEOSOpcode::getObjectInfo, {handle}))
-            log.debug("ptp", prefix + QStringLiteral(": Canon GetObjectInfo=0x") + ptpHex4(canon->code)
-                    + QStringLiteral(" dataLen=") + QString::number(canon->data.size()));
+            log.debug("ptp",
+                prefix + QStringLiteral(": Canon GetObjectInfo=0x") + ptpHex4(canon->code) + QStringLiteral(" dataLen=")
+                    + QString::number(canon->data.size()));
         if (const auto standard = m_session->send(PTPOpcode::getObjectInfo, {handle}))
-            log.debug("ptp", prefix + QStringLiteral(": Std GetObjectInfo=0x") + ptpHex4(standard->code)
+            log.debug("ptp",
+                prefix + QStringLiteral(": Std GetObjectInfo=0x") + ptpHex4(standard->code)
                     + QStringLiteral(" dataLen=") + QString::number(standard->data.size()));
     }
     log.debug("ptp", QStringLiteral("=== End Storage Diagnostics ==="));

@@ -3,8 +3,8 @@
 
 #include "foundation/Log.h"
 #include "ptp/CanonEOSOpcode.h"
-#include "ptp/PTPOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 #include <cstdio>
 
@@ -30,7 +30,8 @@ void printLine(const QString& line)
 
 } // namespace
 
-CanonCameraController::Result<void> CanonCameraController::pressShutter(const char* startLine, const char* failurePrefix)
+CanonCameraController::Result<void> CanonCameraController::pressShutter(
+    const char* startLine, const char* failurePrefix)
 {
     Log::shared().debug("ptp", QString::fromUtf8(startLine));
     const auto response = m_session->send(CanonEOSOpcode::remoteReleaseOn, {kFullPress, 0});
@@ -64,7 +65,8 @@ void CanonCameraController::releaseAllShutterModes()
 
 CanonCameraController::Result<void> CanonCameraController::takePictureStandardPTP()
 {
-    Log::shared().debug("ptp", QStringLiteral("trying standard PTP InitiateCapture (0x100E) \u2014 no vendor commands"));
+    Log::shared().debug(
+        "ptp", QStringLiteral("trying standard PTP InitiateCapture (0x100E) \u2014 no vendor commands"));
     const auto response = m_session->send(PTPOpcode::initiateCapture, {0, 0});
     if (!response)
         return std::unexpected(response.error());
@@ -96,15 +98,15 @@ CanonCameraController::Result<void> CanonCameraController::autoFocus(std::stop_t
 
 bool CanonCameraController::sendUILock(std::uint16_t opcode, const char* name, std::stop_token stop)
 {
-    const auto response = m_session->sendWithBusyRetry(opcode, {}, std::nullopt, false,
-        PTPSession::kDefaultRetryDelay, PTPSession::kDefaultMaxRetries, stop);
+    const auto response = m_session->sendWithBusyRetry(
+        opcode, {}, std::nullopt, false, PTPSession::kDefaultRetryDelay, PTPSession::kDefaultMaxRetries, stop);
     const QString prefix = QStringLiteral("[UILOCK] ") + QString::fromLatin1(name);
     if (!response) {
         printLine(prefix + QStringLiteral(" threw: ") + response.error().message());
         return false;
     }
-    printLine(prefix + QStringLiteral(" (0x") + ptpHex4(opcode) + QStringLiteral(") \u2192 0x") + ptpHex4(response->code)
-        + (response->isOK() ? QStringLiteral(" \u2705") : QStringLiteral(" \u26A0\uFE0F")));
+    printLine(prefix + QStringLiteral(" (0x") + ptpHex4(opcode) + QStringLiteral(") \u2192 0x")
+        + ptpHex4(response->code) + (response->isOK() ? QStringLiteral(" \u2705") : QStringLiteral(" \u26A0\uFE0F")));
     return response->isOK();
 }
 

@@ -7,9 +7,9 @@
 #include "ptp/CanonValueTable.h"
 #include "ptp/PTPDecoder.h"
 #include "ptp/PTPEncoder.h"
+#include "ptp/PTPFormat.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPResponse.h"
-#include "ptp/PTPFormat.h"
 
 namespace {
 
@@ -40,12 +40,15 @@ void CanonCameraController::setCaptureDestination(std::stop_token stop)
 {
     for (const auto& candidate : kDestinations) {
         const auto result = setPropertyEOS(CanonProperty::captureDestination, candidate.raw);
-        const QString described = QString::number(candidate.raw) + QStringLiteral(" (") + QString::fromUtf8(candidate.label) + QLatin1Char(')');
+        const QString described = QString::number(candidate.raw) + QStringLiteral(" (")
+            + QString::fromUtf8(candidate.label) + QLatin1Char(')');
         if (result) {
             Log::shared().debug("ptp", QStringLiteral("capture destination set to ") + described);
             return;
         }
-        Log::shared().error("ptp", QStringLiteral("capture destination=") + described + QStringLiteral(" failed: ") + result.error().message());
+        Log::shared().error("ptp",
+            QStringLiteral("capture destination=") + described + QStringLiteral(" failed: ")
+                + result.error().message());
         m_session->sleeper()->sleepFor(kDestinationPause, stop);
     }
     Log::shared().debug("ptp", QStringLiteral("capture destination \u2014 using camera default (likely PC mode)"));
@@ -55,7 +58,8 @@ CanonCameraController::Result<void> CanonCameraController::setHostCapacity()
 {
     // The camera stops sending when the host says it is full, so the real free space is reported.
     const HostCapacity capacity = m_capacity();
-    Log::shared().debug("ptp", QStringLiteral("setHostCapacity \u2014 freeClusters=0x") + ptpHex8(capacity.freeClusters));
+    Log::shared().debug(
+        "ptp", QStringLiteral("setHostCapacity \u2014 freeClusters=0x") + ptpHex8(capacity.freeClusters));
     return sendStrict(CanonEOSOpcode::pcHDDCapacity, {capacity.freeClusters, capacity.bytesPerCluster, 1});
 }
 
@@ -66,7 +70,8 @@ CanonCameraController::Result<void> CanonCameraController::setHostCapacityViaPay
     block.writeUInt32(capacity.freeClusters);
     block.writeUInt32(capacity.bytesPerCluster);
     block.writeUInt32(1);
-    Log::shared().debug("ptp", QStringLiteral("setHostCapacity via DATA PAYLOAD (freeClusters=") + QString::number(capacity.freeClusters)
+    Log::shared().debug("ptp",
+        QStringLiteral("setHostCapacity via DATA PAYLOAD (freeClusters=") + QString::number(capacity.freeClusters)
             + QStringLiteral(" sectorSize=") + QString::number(capacity.bytesPerCluster) + QLatin1Char(')'));
     if (auto result = sendStrict(CanonEOSOpcode::pcHDDCapacity, {}, block.data); !result)
         return result;
@@ -85,16 +90,19 @@ CanonCameraController::Result<QByteArray> CanonCameraController::downloadObject(
 {
     const QString handleText = ptpHandleText(handle);
     Log::shared().debug("ptp.download",
-        QStringLiteral("downloadObject handle=") + handleText + QStringLiteral(" \u2014 sending Canon GetObject (0x9104) only"));
+        QStringLiteral("downloadObject handle=") + handleText
+            + QStringLiteral(" \u2014 sending Canon GetObject (0x9104) only"));
     auto response = m_session->send(CanonEOSOpcode::getObject, {handle});
     if (!response)
         return std::unexpected(response.error());
-    Log::shared().debug("ptp.download", QStringLiteral("  GetObject (0x9104): code=0x") + ptpHex4(response->code)
-            + QStringLiteral(" dataLen=") + QString::number(response->data.size()));
+    Log::shared().debug("ptp.download",
+        QStringLiteral("  GetObject (0x9104): code=0x") + ptpHex4(response->code) + QStringLiteral(" dataLen=")
+            + QString::number(response->data.size()));
     if (response->isOK() && !response->data.isEmpty())
         return std::move(response->data);
 
-    Log::shared().error("ptp.download", QStringLiteral("download failed for handle=") + handleText + QStringLiteral(" \u2014 sending CancelTransfer"));
+    Log::shared().error("ptp.download",
+        QStringLiteral("download failed for handle=") + handleText + QStringLiteral(" \u2014 sending CancelTransfer"));
     (void)m_session->send(CanonEOSOpcode::cancelTransfer, {handle});
     const std::uint16_t code = response->isOK() ? PTPResponse::generalError : response->code;
     return std::unexpected(PTPError::cameraError(code, CanonEOSOpcode::getObject));
@@ -128,7 +136,8 @@ CanonCameraController::Result<void> CanonCameraController::setPropertyBlock(QByt
     return sendStrict(CanonEOSOpcode::setDevicePropValueEx, {}, block);
 }
 
-CanonCameraController::Result<void> CanonCameraController::setPropertyEOS(std::uint16_t propertyCode, std::uint32_t rawValue)
+CanonCameraController::Result<void> CanonCameraController::setPropertyEOS(
+    std::uint16_t propertyCode, std::uint32_t rawValue)
 {
     PTPEncoder value;
     value.writeUInt32(rawValue);

@@ -35,13 +35,12 @@ ValueLayout valueLayout(std::uint16_t code)
     };
     // From the EOS 60D's event stream: these values are not one word.
     static constexpr Entry entries[] = {
-        {0xD115, ValueLayout::text},         // owner
-        {0xD1AF, ValueLayout::text},         // body serial number
-        {0xD1D0, ValueLayout::text},         // artist
-        {0xD1D1, ValueLayout::text},         // copyright
-        {0xD1D8, ValueLayout::text},         // lens name
-        {imageQuality, ValueLayout::imageQuality},
-        {0xD121, ValueLayout::imageQuality}, // image quality, card 1
+        {0xD115, ValueLayout::text}, // owner
+        {0xD1AF, ValueLayout::text}, // body serial number
+        {0xD1D0, ValueLayout::text}, // artist
+        {0xD1D1, ValueLayout::text}, // copyright
+        {0xD1D8, ValueLayout::text}, // lens name
+        {imageQuality, ValueLayout::imageQuality}, {0xD121, ValueLayout::imageQuality}, // image quality, card 1
         {0xD122, ValueLayout::imageQuality}, // image quality, card 2
     };
     for (const auto& entry : entries) {

@@ -19,7 +19,8 @@ struct CanonValueRow {
 class CanonValueTable {
 public:
     /// `fallbackPrefix` and `fallbackSuffix` surround "%04X" of an unknown raw value.
-    constexpr CanonValueTable(std::span<const CanonValueRow> rows, const char* fallbackPrefix, const char* fallbackSuffix)
+    constexpr CanonValueTable(
+        std::span<const CanonValueRow> rows, const char* fallbackPrefix, const char* fallbackSuffix)
         : m_rows(rows)
         , m_fallbackPrefix(fallbackPrefix)
         , m_fallbackSuffix(fallbackSuffix)

@@ -13,7 +13,7 @@ HostCapacity HostCapacity::fromCounts(std::uint64_t availableBlocks, std::uint64
 
 HostCapacity HostCapacity::ofFileSystem(const QString& path)
 {
-    struct statvfs stats {};
+    struct statvfs stats { };
     if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &stats) != 0 || stats.f_frsize == 0)
         return {kFallbackClusters, kFallbackClusterBytes};
     return fromCounts(stats.f_bavail, stats.f_frsize);

@@ -1,8 +1,8 @@
 #include "ptp/PTPCodeTable.h"
 
 #include "ptp/CanonEOSOpcode.h"
-#include "ptp/PTPOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 const char* ptpCodeName(std::span<const PTPCodeEntry> table, std::uint32_t code)
 {

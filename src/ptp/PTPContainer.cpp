@@ -41,8 +41,8 @@ QByteArray data(std::uint16_t opcode, std::uint32_t transactionId, QByteArrayVie
     return bytes;
 }
 
-QByteArray withParameters(PTPContainerType type, std::uint16_t code, std::uint32_t transactionId,
-    std::span<const std::uint32_t> parameters)
+QByteArray withParameters(
+    PTPContainerType type, std::uint16_t code, std::uint32_t transactionId, std::span<const std::uint32_t> parameters)
 {
     PTPEncoder encoder = header(type, code, transactionId, 0);
     for (const std::uint32_t parameter : parameters)
@@ -56,7 +56,8 @@ std::optional<PTPContainerHeader> readHeader(QByteArrayView bytes)
     if (bytes.size() < PTPContainerHeader::kSize)
         return std::nullopt;
     PTPDecoder decoder(bytes.first(PTPContainerHeader::kSize).toByteArray());
-    return PTPContainerHeader{*decoder.readUInt32(), *decoder.readUInt16(), *decoder.readUInt16(), *decoder.readUInt32()};
+    return PTPContainerHeader{
+        *decoder.readUInt32(), *decoder.readUInt16(), *decoder.readUInt16(), *decoder.readUInt32()};
 }
 
 std::optional<PTPContainerBody> readResponse(QByteArrayView bytes)
@@ -78,15 +79,18 @@ std::expected<PTPContainerBody, QString> readEvent(QByteArrayView bytes)
 {
     const auto head = readHeader(bytes);
     if (!head)
-        return std::unexpected(QStringLiteral("event container of %1 bytes is shorter than its header").arg(bytes.size()));
+        return std::unexpected(
+            QStringLiteral("event container of %1 bytes is shorter than its header").arg(bytes.size()));
     if (head->type != static_cast<std::uint16_t>(PTPContainerType::event))
         return std::unexpected(QStringLiteral("container type %1 is not an event").arg(head->type));
     if (head->length != bytes.size())
-        return std::unexpected(
-            QStringLiteral("event length field %1 does not match the %2 bytes received").arg(head->length).arg(bytes.size()));
+        return std::unexpected(QStringLiteral("event length field %1 does not match the %2 bytes received")
+                                   .arg(head->length)
+                                   .arg(bytes.size()));
     const qsizetype words = (bytes.size() - PTPContainerHeader::kSize) / 4;
     if ((bytes.size() - PTPContainerHeader::kSize) % 4 != 0 || words > kMaxEventParameters)
-        return std::unexpected(QStringLiteral("event container of %1 bytes has no whole parameter list").arg(bytes.size()));
+        return std::unexpected(
+            QStringLiteral("event container of %1 bytes has no whole parameter list").arg(bytes.size()));
     PTPDecoder decoder(bytes.sliced(PTPContainerHeader::kSize).toByteArray());
     PTPContainerBody body{head->code, head->transactionId, {}};
     for (qsizetype i = 0; i < words; ++i)

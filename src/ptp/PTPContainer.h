@@ -44,8 +44,8 @@ QByteArray dataHeader(std::uint16_t opcode, std::uint32_t transactionId, qsizety
 QByteArray data(std::uint16_t opcode, std::uint32_t transactionId, QByteArrayView payload);
 
 /// A response (type 3) or event (type 4) container with its parameters.
-QByteArray withParameters(PTPContainerType type, std::uint16_t code, std::uint32_t transactionId,
-    std::span<const std::uint32_t> parameters);
+QByteArray withParameters(
+    PTPContainerType type, std::uint16_t code, std::uint32_t transactionId, std::span<const std::uint32_t> parameters);
 
 /// The header at the start of `bytes`; no value when fewer than 12 bytes are there.
 std::optional<PTPContainerHeader> readHeader(QByteArrayView bytes);

@@ -6,8 +6,8 @@
 PTPTransport::Result PTPContainerTransport::exchange(
     std::uint32_t transactionId, const Request& request, const PTPTimeouts& timeouts)
 {
-    Outgoing outgoing { request.opcode, transactionId,
-        PTPContainer::command(request.opcode, transactionId, request.parameters), {}, maxDataInBytes() };
+    Outgoing outgoing{request.opcode, transactionId,
+        PTPContainer::command(request.opcode, transactionId, request.parameters), {}, maxDataInBytes()};
     if (request.dataOut)
         outgoing.data = PTPContainer::data(request.opcode, transactionId, *request.dataOut);
 

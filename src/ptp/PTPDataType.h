@@ -27,7 +27,10 @@ enum class PTPDataType : std::uint16_t {
     string = 0xFFFF,
 };
 
-constexpr std::uint16_t toRaw(PTPDataType type) { return static_cast<std::uint16_t>(type); }
+constexpr std::uint16_t toRaw(PTPDataType type)
+{
+    return static_cast<std::uint16_t>(type);
+}
 
 /// The member for a code; no value for codes outside the table (0x4009 and 0x400A included).
 std::optional<PTPDataType> ptpDataTypeFromRaw(std::uint16_t code);

@@ -29,10 +29,22 @@ std::optional<QByteArray> PTPDecoder::readBytes(qsizetype count)
     return bytes;
 }
 
-std::optional<std::uint8_t> PTPDecoder::readUInt8() { return readLittleEndian<std::uint8_t>(); }
-std::optional<std::uint16_t> PTPDecoder::readUInt16() { return readLittleEndian<std::uint16_t>(); }
-std::optional<std::uint32_t> PTPDecoder::readUInt32() { return readLittleEndian<std::uint32_t>(); }
-std::optional<std::uint64_t> PTPDecoder::readUInt64() { return readLittleEndian<std::uint64_t>(); }
+std::optional<std::uint8_t> PTPDecoder::readUInt8()
+{
+    return readLittleEndian<std::uint8_t>();
+}
+std::optional<std::uint16_t> PTPDecoder::readUInt16()
+{
+    return readLittleEndian<std::uint16_t>();
+}
+std::optional<std::uint32_t> PTPDecoder::readUInt32()
+{
+    return readLittleEndian<std::uint32_t>();
+}
+std::optional<std::uint64_t> PTPDecoder::readUInt64()
+{
+    return readLittleEndian<std::uint64_t>();
+}
 
 std::optional<std::int8_t> PTPDecoder::readInt8()
 {

@@ -1,8 +1,8 @@
 #include "ptp/PTPError.h"
 
-#include "ptp/PTPResponse.h"
 #include "ptp/PTPCodeTable.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPResponse.h"
 
 PTPError PTPError::cameraError(std::uint16_t responseCode, std::uint16_t opcode)
 {
@@ -51,7 +51,8 @@ QString PTPError::context() const
 {
     QString text = m_opcode ? ptpOperationText(m_opcode) : QString();
     if (m_kind == Kind::cameraError) {
-        text += (text.isEmpty() ? QStringLiteral("answered 0x") : QStringLiteral(" answered 0x")) + ptpHex4(m_responseCode);
+        text += (text.isEmpty() ? QStringLiteral("answered 0x") : QStringLiteral(" answered 0x"))
+            + ptpHex4(m_responseCode);
         if (const char* name = ptpCodeName(PTPResponse::table(), m_responseCode))
             text += QLatin1Char(' ') + QString::fromLatin1(name);
     }

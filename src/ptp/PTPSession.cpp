@@ -1,8 +1,8 @@
 #include "ptp/PTPSession.h"
 
 #include "foundation/Log.h"
-#include "ptp/PTPResponse.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPResponse.h"
 
 #include <QStringList>
 
@@ -13,15 +13,17 @@ QString sendLine(std::uint16_t opcode, const std::vector<std::uint32_t>& paramet
     QStringList shown;
     for (const std::uint32_t parameter : parameters)
         shown.append(QStringLiteral("0x") + ptpHex8(parameter));
-    return QStringLiteral("send opcode=0x") + ptpHex4(opcode) + QStringLiteral(" params=[") + shown.join(QStringLiteral(", "))
-        + QStringLiteral("] payload=") + QString::number(payloadSize) + QStringLiteral(" bytes");
+    return QStringLiteral("send opcode=0x") + ptpHex4(opcode) + QStringLiteral(" params=[")
+        + shown.join(QStringLiteral(", ")) + QStringLiteral("] payload=") + QString::number(payloadSize)
+        + QStringLiteral(" bytes");
 }
 
 QString responseLine(const PTPSession::Response& response)
 {
     return QStringLiteral("response code=0x") + ptpHex4(response.code)
         + (response.isOK() ? QStringLiteral(" (OK)") : QStringLiteral(" (ERROR)")) + QStringLiteral(" params=")
-        + QString::number(response.parameters.size()) + QStringLiteral(" dataLen=") + QString::number(response.data.size());
+        + QString::number(response.parameters.size()) + QStringLiteral(" dataLen=")
+        + QString::number(response.data.size());
 }
 
 PTPError fromTransport(const PTPTransportError& error, std::uint16_t opcode)

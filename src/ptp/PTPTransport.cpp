@@ -91,7 +91,8 @@ QByteArray PTPTransport::makeDataInBuffer(qsizetype bytes)
         const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t last = (start + buffer.size()) & ~(kHugePage - 1);
         if (last > first)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only: failure changes nothing
+            ::madvise(
+                reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only: failure changes nothing
     }
     return buffer;
 }

@@ -100,7 +100,7 @@ private:
     std::uint64_t m_nextTicket = 0;
     std::uint32_t m_nextTransactionId = 1;
     PTPTimeouts m_timeouts;
-    std::atomic<qsizetype> m_maxDataInBytes { kMaxDataInBytes };
+    std::atomic<qsizetype> m_maxDataInBytes{kMaxDataInBytes};
 
     std::mutex m_eventMutex;
     EventHandler m_eventHandler;

@@ -13,7 +13,8 @@
 class PTPValue {
 public:
     enum class Kind { uint8, uint16, uint32, int8, int16, int32, string };
-    using Storage = std::variant<std::uint8_t, std::uint16_t, std::uint32_t, std::int8_t, std::int16_t, std::int32_t, QString>;
+    using Storage
+        = std::variant<std::uint8_t, std::uint16_t, std::uint32_t, std::int8_t, std::int16_t, std::int32_t, QString>;
 
     static PTPValue uint8(std::uint8_t v) { return PTPValue(Storage(std::in_place_index<0>, v)); }
     static PTPValue uint16(std::uint16_t v) { return PTPValue(Storage(std::in_place_index<1>, v)); }

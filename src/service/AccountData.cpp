@@ -76,7 +76,7 @@ AccountData AccountData::parse(const QByteArray& xml, bool* complete)
             account.fields.insert(name, text);
         }
     };
-    const bool wellFormed = XMLFieldParser::read(xml, events, XMLFieldParser::Options {.readCDATA = true});
+    const bool wellFormed = XMLFieldParser::read(xml, events, XMLFieldParser::Options{.readCDATA = true});
     if (complete)
         *complete = wellFormed;
 

@@ -94,7 +94,7 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(reply->error())))
         return std::unexpected(reply->errorString());
-    return Result {body, status.isValid() ? status.toInt() : -1};
+    return Result{body, status.isValid() ? status.toInt() : -1};
 }
 
 QThreadPool* HttpDownload::pool()

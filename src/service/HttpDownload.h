@@ -19,7 +19,7 @@ class HttpDownload {
 public:
     struct Limits {
         /// For the whole transfer, redirects included.
-        std::chrono::milliseconds timeout {std::chrono::seconds(30)};
+        std::chrono::milliseconds timeout{std::chrono::seconds(30)};
         qint64 maxBytes = 50 * 1024 * 1024;
     };
 

@@ -89,7 +89,7 @@ std::optional<Decoded> readImage(const QString& path)
     auto image = PlatformImage::from(bytes);
     if (!image)
         return std::nullopt;
-    return Decoded {*image, bytes.size()};
+    return Decoded{*image, bytes.size()};
 }
 
 QString sizeText(const QImage& image, const char* unit)

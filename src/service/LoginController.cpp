@@ -257,7 +257,7 @@ Co::Task<> LoginController::login(QString account, QString location)
         say(QStringLiteral("Response: %1 bytes").arg(response.body.size()));
 
     if (status != 200) {
-        fail(status > 0 ? ServerErrorHandler::extractError(ServerErrorHandler::Response {status, url}, response.body)
+        fail(status > 0 ? ServerErrorHandler::extractError(ServerErrorHandler::Response{status, url}, response.body)
                         : QStringLiteral("Server returned status ") + QString::number(status));
         co_return;
     }
@@ -318,7 +318,7 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
 
     if (!account.frameURL().isEmpty() || !account.pframeURL().isEmpty())
         setStatus(QStringLiteral("Loading frame overlays…"));
-    for (const auto& [key, from] : {std::pair {kFrame, account.frameURL()}, std::pair {kPFrame, account.pframeURL()}}) {
+    for (const auto& [key, from] : {std::pair{kFrame, account.frameURL()}, std::pair{kPFrame, account.pframeURL()}}) {
         // The session frames photos with what is cached: an overlay the account no longer names must go.
         if (from.isEmpty()) {
             ImageResourceCache::remove(key);

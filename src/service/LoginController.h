@@ -30,8 +30,8 @@ class LoginController final : public QObject {
     Q_OBJECT
 public:
     struct Limits {
-        HttpDownload::Limits request {std::chrono::seconds(30), 4 * 1024 * 1024};
-        HttpDownload::Limits image {};
+        HttpDownload::Limits request{std::chrono::seconds(30), 4 * 1024 * 1024};
+        HttpDownload::Limits image{};
     };
 
     explicit LoginController(DefaultsStore& defaults, QObject* parent = nullptr);

@@ -47,14 +47,14 @@ std::optional<Credentials> parseQuasken(const QString& text)
     if (first.isEmpty() || second.isEmpty())
         return std::nullopt;
 
-    Credentials credentials {trimBlanks(first), trimBlanks(second)};
+    Credentials credentials{trimBlanks(first), trimBlanks(second)};
     if (credentials.account.isEmpty() || credentials.locationCode.isEmpty())
         return std::nullopt;
     return credentials;
 }
 
 using Format = std::optional<Credentials> (*)(const QString&);
-constexpr std::array<Format, 1> kFormats {parseQuasken};
+constexpr std::array<Format, 1> kFormats{parseQuasken};
 
 } // namespace
 

@@ -55,7 +55,7 @@ static QMutex registryMutex;
 
 std::vector<ServerErrorHandler::Entry>& ServerErrorHandler::registry()
 {
-    static std::vector<Entry> entries {{QStringLiteral("pictavoinc"), &ServerErrorHandler::pictavoParser}};
+    static std::vector<Entry> entries{{QStringLiteral("pictavoinc"), &ServerErrorHandler::pictavoParser}};
     return entries;
 }
 
@@ -82,7 +82,7 @@ QString ServerErrorHandler::extractError(
     const QNetworkReply& from, const std::optional<QByteArray>& body, const std::optional<QUrl>& url)
 {
     const int status = from.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return extractError(Response {status, from.url()}, body, url);
+    return extractError(Response{status, from.url()}, body, url);
 }
 
 void ServerErrorHandler::registerParser(const QString& domainContains, Parser parser)

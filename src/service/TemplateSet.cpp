@@ -59,7 +59,7 @@ bool TemplateSet::hasSameURLs(const TemplateSet& other) const
 
 QVariantMap TemplateSet::toPropertyList() const
 {
-    QVariantMap map {
+    QVariantMap map{
         {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
         {QStringLiteral("priority"), priority},
     };

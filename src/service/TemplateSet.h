@@ -31,7 +31,7 @@ struct TemplateSet {
     QString subfolder() const;
 
     /// The cache keys of the six images, in the order of the URL fields.
-    static inline const std::array<QString, 6> imageKeys {QStringLiteral("bglandscape"), QStringLiteral("bgportrait"),
+    static inline const std::array<QString, 6> imageKeys{QStringLiteral("bglandscape"), QStringLiteral("bgportrait"),
         QStringLiteral("overlaylandscape"), QStringLiteral("overlayportrait"), QStringLiteral("livelandscape"),
         QStringLiteral("liveportrait")};
 

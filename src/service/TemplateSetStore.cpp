@@ -27,7 +27,7 @@ QList<TemplateSet> load(const DefaultsStore& defaults)
     const auto bytes = DefaultsStore::dataFromJson(defaults.value(kKey));
     if (!bytes)
         return {};
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return {};

@@ -51,6 +51,6 @@ QMap<QString, QString> XMLFieldParser::parse(const QString& text)
         if (!trimmed.isEmpty())
             fields.insert(name, trimmed);
     };
-    read(text.toUtf8(), events, Options {});
+    read(text.toUtf8(), events, Options{});
     return fields;
 }

@@ -39,7 +39,7 @@ Records readRecords(const QString& path)
         if (!ok)
             continue;
         records[{QUrl::fromPercentEncoding(fields[0]), port}]
-            = KnownHosts::Key {QString::fromLatin1(fields[2]), QByteArray::fromBase64(fields[3])};
+            = KnownHosts::Key{QString::fromLatin1(fields[2]), QByteArray::fromBase64(fields[3])};
     }
     return records;
 }

@@ -129,7 +129,7 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     timer.start();
     const RemoteTarget target = remoteTarget(localPath, remoteName, remotePath, config);
     const auto failed = [&](SFTPError error) {
-        return SFTPTransferResult {localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
+        return SFTPTransferResult{localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
     };
 
     if (!config.isValid())
@@ -220,11 +220,11 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     }
 
     if (progress)
-        progress(SFTPProgress {fileName, *written, size});
+        progress(SFTPProgress{fileName, *written, size});
     const double duration = secondsSince(timer);
     if (log)
         log(QStringLiteral("✓ Upload complete in %1s").arg(formatSeconds(duration)));
-    return SFTPTransferResult {localPath, target.filePath, true, std::nullopt, *written, duration};
+    return SFTPTransferResult{localPath, target.filePath, true, std::nullopt, *written, duration};
 }
 
 SFTPTransferResult NativeSFTPBackend::download(
@@ -233,7 +233,7 @@ SFTPTransferResult NativeSFTPBackend::download(
     QElapsedTimer timer;
     timer.start();
     const auto failed = [&](SFTPError error) {
-        return SFTPTransferResult {localDestPath, remotePath, false, std::move(error), 0, secondsSince(timer)};
+        return SFTPTransferResult{localDestPath, remotePath, false, std::move(error), 0, secondsSince(timer)};
     };
     if (auto refused = refusedUpFront(config))
         return failed(*refused);
@@ -269,7 +269,7 @@ SFTPTransferResult NativeSFTPBackend::download(
     const double duration = secondsSince(timer);
     if (log)
         log(QStringLiteral("✓ Download complete in %1s").arg(formatSeconds(duration)));
-    return SFTPTransferResult {localDestPath, remotePath, true, std::nullopt, content.size(), duration};
+    return SFTPTransferResult{localDestPath, remotePath, true, std::nullopt, content.size(), duration};
 }
 
 std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory(
@@ -292,7 +292,7 @@ std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory
     QList<SFTPRemoteFile> entries;
     QByteArray name(4096, Qt::Uninitialized);
     for (;;) {
-        LIBSSH2_SFTP_ATTRIBUTES attributes {};
+        LIBSSH2_SFTP_ATTRIBUTES attributes{};
         const int got
             = libssh2_sftp_readdir_ex(dir, name.data(), static_cast<size_t>(name.size()), nullptr, 0, &attributes);
         if (got < 0) {

@@ -275,7 +275,7 @@ std::optional<Outcome> current(DefaultsStore& defaults)
         return std::nullopt;
     const double seconds = defaults.doubleValue(lastTestDateKey, 0);
     const bool ok = defaults.boolValue(lastTestOKKey, false);
-    return Outcome {ok, QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC)};
+    return Outcome{ok, QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC)};
 }
 
 void record(DefaultsStore& defaults, bool ok, const QDateTime& at)

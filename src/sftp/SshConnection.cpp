@@ -69,7 +69,7 @@ QString keyAlgorithm(int type)
 // A TCP connection to the first address that answers within the time-out.
 std::expected<int, QString> connectSocket(const SFTPConfiguration& config, int timeoutMs)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -86,7 +86,7 @@ std::expected<int, QString> connectSocket(const SFTPConfiguration& config, int t
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         int rc = ::connect(fd, address->ai_addr, address->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
-            pollfd waiting {fd, POLLOUT, 0};
+            pollfd waiting{fd, POLLOUT, 0};
             rc = poll(&waiting, 1, timeoutMs);
             if (rc == 0) {
                 errno = ETIMEDOUT;
@@ -143,7 +143,7 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
     if (!keyData)
         return std::unexpected(
             SFTPError::connectionFailed(where(config) + QStringLiteral(": the server sent no host key")));
-    const KnownHosts::Key key {keyAlgorithm(keyType), QByteArray(keyData, static_cast<qsizetype>(keyLength))};
+    const KnownHosts::Key key{keyAlgorithm(keyType), QByteArray(keyData, static_cast<qsizetype>(keyLength))};
     const auto verdict = knownHosts.check(config.host, config.port, key);
     if (!verdict)
         return std::unexpected(SFTPError::connectionFailed(

@@ -1,8 +1,8 @@
 #include "simulated/SimulatedBulkPipe.h"
 
-#include "simulated/SimulatedPipeDevice.h"
 #include "platform/UsbClassRequests.h"
 #include "ptp/PTPContainer.h"
+#include "simulated/SimulatedPipeDevice.h"
 
 #include <QtEndian>
 
@@ -155,9 +155,8 @@ std::expected<void, UsbError> SimulatedBulkPipe::usable(UsbEndpoint endpoint) co
 std::expected<void, UsbError> SimulatedBulkPipe::awaitTransfer(
     std::unique_lock<std::mutex>& lock, UsbEndpoint endpoint, std::chrono::steady_clock::time_point deadline)
 {
-    const auto& queued = [&]() -> bool {
-        return endpoint == UsbEndpoint::interruptIn ? !m_interruptIn.empty() : !m_bulkIn.empty();
-    };
+    const auto& queued
+        = [&]() -> bool { return endpoint == UsbEndpoint::interruptIn ? !m_interruptIn.empty() : !m_bulkIn.empty(); };
     if (!m_changed.wait_until(lock, deadline, [&] { return queued() || !m_connected || m_halted.contains(endpoint); }))
         return std::unexpected(UsbError::timeout(QStringLiteral("transfer timed out")));
     return usable(endpoint);
@@ -344,12 +343,9 @@ std::expected<void, UsbError> SimulatedBulkPipe::clearHalt(UsbEndpoint endpoint)
 std::uint8_t SimulatedBulkPipe::endpointAddress(UsbEndpoint endpoint) const
 {
     switch (endpoint) {
-    case UsbEndpoint::bulkIn:
-        return 0x81;
-    case UsbEndpoint::bulkOut:
-        return 0x02;
-    case UsbEndpoint::interruptIn:
-        return 0x83;
+    case UsbEndpoint::bulkIn: return 0x81;
+    case UsbEndpoint::bulkOut: return 0x02;
+    case UsbEndpoint::interruptIn: return 0x83;
     }
     return 0;
 }

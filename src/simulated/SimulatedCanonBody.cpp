@@ -1,14 +1,14 @@
 // Session, dispatch, faults and the card's catalogue of the simulated body.
 #include "simulated/SimulatedCanonBody.h"
 
-#include "simulated/SimulatedBulkPipe.h"
-#include "simulated/SimulatedCanonRecordings.h"
-#include "simulated/SimulatedPicture.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/PTPDeviceInfo.h"
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPResponse.h"
+#include "simulated/SimulatedBulkPipe.h"
+#include "simulated/SimulatedCanonRecordings.h"
+#include "simulated/SimulatedPicture.h"
 
 #include <algorithm>
 
@@ -57,16 +57,17 @@ SimulatedCanonBody::SimulatedCanonBody(Options options)
 {
     loadRecordedState();
     const QDateTime switchedOn = now();
-    m_objects[kDcimHandle] = Object{kDcimHandle, kCardStorageId, 0, kFormatAssociation, QStringLiteral("DCIM"), switchedOn, 0, {}, {}, false};
-    m_objects[kFolderHandle]
-        = Object{kFolderHandle, kCardStorageId, kDcimHandle, kFormatAssociation, QStringLiteral("100CANON"), switchedOn, 0, {}, {}, false};
+    m_objects[kDcimHandle] = Object{
+        kDcimHandle, kCardStorageId, 0, kFormatAssociation, QStringLiteral("DCIM"), switchedOn, 0, {}, {}, false};
+    m_objects[kFolderHandle] = Object{kFolderHandle, kCardStorageId, kDcimHandle, kFormatAssociation,
+        QStringLiteral("100CANON"), switchedOn, 0, {}, {}, false};
     for (int i = 0; i < m_options.picturesOnCard; ++i) {
         const std::uint32_t handle = m_nextHandle;
         m_nextHandle += 0x10;
         const int number = m_nextNumber++;
         m_objects[handle] = Object{handle, kCardStorageId, kFolderHandle, kFormatJpeg,
-            QStringLiteral("IMG_%1.JPG").arg(number, 4, 10, QLatin1Char('0')), switchedOn.addSecs(-3600 + 60 * i), number,
-            {}, {}, false};
+            QStringLiteral("IMG_%1.JPG").arg(number, 4, 10, QLatin1Char('0')), switchedOn.addSecs(-3600 + 60 * i),
+            number, {}, {}, false};
     }
 }
 
@@ -86,7 +87,7 @@ void SimulatedCanonBody::answerBusy(int calls)
 void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, int times, int after)
 {
     std::lock_guard lock(m_mutex);
-    m_errors[opcode] = Fault { code, times, after };
+    m_errors[opcode] = Fault{code, times, after};
 }
 
 std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes)
@@ -94,8 +95,8 @@ std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16
     std::lock_guard lock(m_mutex);
     const std::uint32_t handle = m_nextHandle;
     m_nextHandle += 0x10;
-    m_objects[handle] = Object { handle, kCardStorageId, kFolderHandle, format, name, now(), m_nextNumber++,
-        std::move(bytes), {}, false };
+    m_objects[handle] = Object{
+        handle, kCardStorageId, kFolderHandle, format, name, now(), m_nextNumber++, std::move(bytes), {}, false};
     return handle;
 }
 
@@ -250,65 +251,43 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::dispatch(const Operation& operati
         return code(PTPResponse::operationNotSupported);
     if (auto fault = injectedFault(operation))
         return *fault;
-    const auto parameter = [&](std::size_t i) { return i < operation.parameters.size() ? operation.parameters[i] : 0u; };
+    const auto parameter
+        = [&](std::size_t i) { return i < operation.parameters.size() ? operation.parameters[i] : 0u; };
     switch (operation.opcode) {
-    case PTPOpcode::getDeviceInfo:
-        return withData(SimulatedCanonRecordings::deviceInfo());
-    case PTPOpcode::openSession:
-        return openSession(operation);
-    default:
-        break;
+    case PTPOpcode::getDeviceInfo: return withData(SimulatedCanonRecordings::deviceInfo());
+    case PTPOpcode::openSession: return openSession(operation);
+    default: break;
     }
     if (!m_sessionOpen)
         return code(PTPResponse::sessionNotOpen);
     switch (operation.opcode) {
-    case PTPOpcode::closeSession:
-        return closeSession();
+    case PTPOpcode::closeSession: return closeSession();
     case PTPOpcode::getStorageIDs:
-    case CanonEOSOpcode::getStorageIDs:
-        return storageIds();
+    case CanonEOSOpcode::getStorageIDs: return storageIds();
     case PTPOpcode::getStorageInfo:
-    case CanonEOSOpcode::getStorageInfo:
-        return storageInfo(parameter(0));
-    case PTPOpcode::getObjectHandles:
-        return objectHandles(operation);
-    case PTPOpcode::getObjectInfo:
-        return objectInfo(parameter(0));
+    case CanonEOSOpcode::getStorageInfo: return storageInfo(parameter(0));
+    case PTPOpcode::getObjectHandles: return objectHandles(operation);
+    case PTPOpcode::getObjectInfo: return objectInfo(parameter(0));
     case PTPOpcode::getObject:
-    case CanonEOSOpcode::getObject:
-        return object(parameter(0));
-    case PTPOpcode::getPartialObject:
-        return partialObject(parameter(0), parameter(1), parameter(2));
-    case PTPOpcode::getThumb:
-        return thumb(parameter(0));
+    case CanonEOSOpcode::getObject: return object(parameter(0));
+    case PTPOpcode::getPartialObject: return partialObject(parameter(0), parameter(1), parameter(2));
+    case PTPOpcode::getThumb: return thumb(parameter(0));
     case PTPOpcode::deleteObject:
-    case CanonEOSOpcode::deleteObject:
-        return deleteObject(parameter(0));
-    case CanonEOSOpcode::setRemoteMode:
-        m_remoteMode = parameter(0);
-        return ok();
-    case CanonEOSOpcode::setEventMode:
-        m_eventMode = parameter(0);
-        return ok();
-    case CanonEOSOpcode::getEvent:
-        return getEvent();
-    case CanonEOSOpcode::setDevicePropValueEx:
-        return setPropertyEx(operation.dataOut.value_or(QByteArray()));
-    case CanonEOSOpcode::pcHDDCapacity:
-        m_hostCapacity = std::pair{parameter(0), parameter(1)};
-        return ok();
+    case CanonEOSOpcode::deleteObject: return deleteObject(parameter(0));
+    case CanonEOSOpcode::setRemoteMode: m_remoteMode = parameter(0); return ok();
+    case CanonEOSOpcode::setEventMode: m_eventMode = parameter(0); return ok();
+    case CanonEOSOpcode::getEvent: return getEvent();
+    case CanonEOSOpcode::setDevicePropValueEx: return setPropertyEx(operation.dataOut.value_or(QByteArray()));
+    case CanonEOSOpcode::pcHDDCapacity: m_hostCapacity = std::pair{parameter(0), parameter(1)}; return ok();
     case 0x911B: // SetUILock
         m_uiLocked = true;
         return ok();
     case 0x911C: // ResetUILock
         m_uiLocked = false;
         return ok();
-    case CanonEOSOpcode::remoteReleaseOn:
-        return releaseOn(operation);
-    case CanonEOSOpcode::transferComplete:
-        return transferComplete(parameter(0));
-    case CanonEOSOpcode::getViewFinderData:
-        return viewFinderData();
+    case CanonEOSOpcode::remoteReleaseOn: return releaseOn(operation);
+    case CanonEOSOpcode::transferComplete: return transferComplete(parameter(0));
+    case CanonEOSOpcode::getViewFinderData: return viewFinderData();
     default:
         // Remote release off, cancel transfer, focus and the operations nothing here models.
         return ok();
@@ -453,7 +432,7 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::partialObject(
         return code(PTPResponse::invalidParameter);
     const qsizetype length = std::min<qsizetype>(maxBytes, bytes.size() - offset);
     Answer answer = withData(bytes.sliced(offset, length));
-    answer.parameters = { static_cast<std::uint32_t>(length) };
+    answer.parameters = {static_cast<std::uint32_t>(length)};
     return answer;
 }
 

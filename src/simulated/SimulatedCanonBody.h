@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulated/SimulatedPTPDevice.h"
 #include "platform/UsbDeviceInfo.h"
+#include "simulated/SimulatedPTPDevice.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 // Shutter, transfer to the host, card removal and live view of the simulated body.
 #include "simulated/SimulatedCanonBody.h"
 
-#include "simulated/SimulatedPicture.h"
 #include "ptp/CanonEOSEvent.h"
 #include "ptp/CanonImageQuality.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPResponse.h"
+#include "simulated/SimulatedPicture.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -71,7 +71,8 @@ void SimulatedCanonBody::takeObject(std::uint16_t format, int number, bool toHos
     const QString extension = format == kFormatCr2 ? QStringLiteral("CR2") : QStringLiteral("JPG");
     Object& shot = m_objects[handle];
     shot = Object{handle, toHostOnly ? 0u : kCardStorageId, toHostOnly ? 0u : kFolderHandle, format,
-        QStringLiteral("IMG_%1.%2").arg(number, 4, 10, QLatin1Char('0')).arg(extension), now(), number, {}, {}, toHostOnly};
+        QStringLiteral("IMG_%1.%2").arg(number, 4, 10, QLatin1Char('0')).arg(extension), now(), number, {}, {},
+        toHostOnly};
     render(shot);
     m_taken.push_back({handle, shot.name, QCryptographicHash::hash(shot.bytes, QCryptographicHash::Sha1)});
     announce(shot);

@@ -1,7 +1,6 @@
 // Properties, allowed values and the GetEvent record queue of the simulated body.
 #include "simulated/SimulatedCanonBody.h"
 
-#include "simulated/SimulatedCanonRecordings.h"
 #include "ptp/CanonEOSEvent.h"
 #include "ptp/CanonEvent.h"
 #include "ptp/CanonImageQuality.h"
@@ -10,6 +9,7 @@
 #include "ptp/PTPDecoder.h"
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPResponse.h"
+#include "simulated/SimulatedCanonRecordings.h"
 
 #include <QtEndian>
 
@@ -23,9 +23,9 @@ const QByteArray kTerminator = QByteArray::fromHex("0800000000000000");
 // The settings the host offers as option lists are checked against the
 // allowed values; others (the live-view output, whose list leaves out 0 =
 // off, for one) are taken as given.
-constexpr std::uint16_t kChecked[] = {CanonProperty::aperture, CanonProperty::shutterSpeed, CanonProperty::iso,
-    CanonProperty::exposureComp, CanonProperty::whiteBalance, CanonProperty::captureDestination,
-    CanonProperty::imageQuality};
+constexpr std::uint16_t kChecked[]
+    = {CanonProperty::aperture, CanonProperty::shutterSpeed, CanonProperty::iso, CanonProperty::exposureComp,
+        CanonProperty::whiteBalance, CanonProperty::captureDestination, CanonProperty::imageQuality};
 
 QByteArray word(std::uint32_t value)
 {

@@ -1,8 +1,8 @@
 #include "simulated/SimulatedPTPDevice.h"
 
-#include "simulated/SimulatedBulkPipe.h"
 #include "platform/UsbClassRequests.h"
 #include "ptp/PTPContainer.h"
+#include "simulated/SimulatedBulkPipe.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ QStringList SimulatedPTPDevice::protocolErrors() const
     return m_protocolErrors;
 }
 
-void SimulatedPTPDevice::pushEvent(std::uint16_t code, std::vector<std::uint32_t> parameters, std::uint32_t transactionId)
+void SimulatedPTPDevice::pushEvent(
+    std::uint16_t code, std::vector<std::uint32_t> parameters, std::uint32_t transactionId)
 {
     if (SimulatedBulkPipe* target = pipe())
         target->sendEvent(PTPContainer::withParameters(PTPContainerType::event, code, transactionId, parameters));

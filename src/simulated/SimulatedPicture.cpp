@@ -56,7 +56,7 @@ public:
         std::uint16_t tag;
         std::uint16_t type; // 2 ASCII, 3 SHORT, 4 LONG
         std::uint32_t count;
-        QByteArray value;   // the value bytes, stored in place when 4 bytes or fewer
+        QByteArray value; // the value bytes, stored in place when 4 bytes or fewer
     };
 
     static Entry ascii(std::uint16_t tag, const QString& text)
@@ -119,10 +119,11 @@ QByteArray exifSegment(const QString& make, const QString& model, const QDateTim
     const auto exifOffset = static_cast<std::uint32_t>(8 + first.size());
     ifd0.back() = IfdWriter::longValue(0x8769, exifOffset);
     const QByteArray zeroth = IfdWriter::directory(ifd0, 8);
-    const QByteArray exif = IfdWriter::directory({IfdWriter::ascii(0x9003, stamp), IfdWriter::ascii(0x9004, stamp),
-                                                     IfdWriter::longValue(0xA002, static_cast<std::uint32_t>(size.width())),
-                                                     IfdWriter::longValue(0xA003, static_cast<std::uint32_t>(size.height()))},
-        exifOffset);
+    const QByteArray exif
+        = IfdWriter::directory({IfdWriter::ascii(0x9003, stamp), IfdWriter::ascii(0x9004, stamp),
+                                   IfdWriter::longValue(0xA002, static_cast<std::uint32_t>(size.width())),
+                                   IfdWriter::longValue(0xA003, static_cast<std::uint32_t>(size.height()))},
+            exifOffset);
     QByteArray tiff = QByteArray("II*\0", 4);
     tiff.append("\x08\0\0\0", 4);
     tiff += zeroth + exif;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulated/SimulatedBulkPipe.h"
 #include "platform/UsbDeviceMonitor.h"
+#include "simulated/SimulatedBulkPipe.h"
 
 #include <map>
 #include <memory>

@@ -51,7 +51,8 @@ QString joined(const QString& folder, const QString& name)
 
 QStringList listNames(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 std::atomic<bool> didDumpBundleStructure{false};
@@ -81,9 +82,8 @@ std::optional<QString> resolveAsset(const QString& path)
     // The path as it stands on this machine: the maker's spelling of the
     // shared folder means the configured root.
     const QString literal = relative ? joined(vraxRoot, *relative) : path;
-    const auto allowed = [&](const QString& candidate) {
-        return isInside(candidate, vraxRoot) || isInside(candidate, resources);
-    };
+    const auto allowed
+        = [&](const QString& candidate) { return isInside(candidate, vraxRoot) || isInside(candidate, resources); };
     const auto found = [&](const QString& candidate) { return !path.isEmpty() && allowed(candidate); };
 
     if (found(literal))
@@ -132,9 +132,10 @@ void dumpBundleStructure(const QString& root)
         QStringList names = listNames(root);
         const qsizetype count = names.size();
         std::ranges::sort(names);
-        log.debug("vrax", QStringLiteral("bundle resource root has %1 entries: %2")
-                              .arg(count)
-                              .arg(names.mid(0, kRootNamesShown).join(QStringLiteral(", "))));
+        log.debug("vrax",
+            QStringLiteral("bundle resource root has %1 entries: %2")
+                .arg(count)
+                .arg(names.mid(0, kRootNamesShown).join(QStringLiteral(", "))));
     }
 
     const QString vrax = root + QStringLiteral("/VRAX");
@@ -157,9 +158,10 @@ void dumpBundleStructure(const QString& root)
             QDirIterator::Subdirectories);
         while (it.hasNext())
             paths << base.relativeFilePath(it.next());
-        log.debug("vrax", QStringLiteral("bundle VRAX/Graphics/ subpaths (%1): %2")
-                              .arg(paths.size())
-                              .arg(paths.mid(0, kGraphicsPathsShown).join(QStringLiteral(", "))));
+        log.debug("vrax",
+            QStringLiteral("bundle VRAX/Graphics/ subpaths (%1): %2")
+                .arg(paths.size())
+                .arg(paths.mid(0, kGraphicsPathsShown).join(QStringLiteral(", "))));
     }
 }
 

@@ -29,8 +29,8 @@ QColor VraxColor::toQColor() const
         break;
     case Space::cmyk:
         if (c.size() >= 5)
-            return QColor::fromCmykF(float(unit(c[0])), float(unit(c[1])), float(unit(c[2])), float(unit(c[3])),
-                float(unit(c[4])));
+            return QColor::fromCmykF(
+                float(unit(c[0])), float(unit(c[1])), float(unit(c[2])), float(unit(c[3])), float(unit(c[4])));
         break;
     case Space::sRGB:
     case Space::displayP3:

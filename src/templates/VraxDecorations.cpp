@@ -3,8 +3,8 @@
 // QSizeF's own comparison is fuzzy; decorations compare exactly.
 bool operator==(const VraxShadowAttrs& a, const VraxShadowAttrs& b)
 {
-    return a.enabled == b.enabled && a.blur == b.blur && a.color == b.color
-        && a.offset.width() == b.offset.width() && a.offset.height() == b.offset.height();
+    return a.enabled == b.enabled && a.blur == b.blur && a.color == b.color && a.offset.width() == b.offset.width()
+        && a.offset.height() == b.offset.height();
 }
 
 bool operator==(const VraxBorderAttrs& a, const VraxBorderAttrs& b)

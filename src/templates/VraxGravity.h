@@ -29,7 +29,7 @@ QRectF vraxPlacement(const QSizeF& pictureSize, const QRectF& frame, VraxGravity
 /// Raw texts are the case names.
 template <>
 struct RawTextCases<VraxGravity> {
-    static constexpr std::array<RawTextCase<VraxGravity>, 3> cases {{
+    static constexpr std::array<RawTextCase<VraxGravity>, 3> cases{{
         {VraxGravity::fill, "fill", "fill"},
         {VraxGravity::resizeAspect, "resizeAspect", "resizeAspect"},
         {VraxGravity::resizeAspectFill, "resizeAspectFill", "resizeAspectFill"},

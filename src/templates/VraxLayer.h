@@ -17,11 +17,26 @@ public:
     enum class Kind : std::uint8_t { graphic, image, textbox, node, stamp };
     using Record = std::variant<VraxGraphicLayer, VraxImageLayer, VraxTextboxLayer, VraxNodeLayer, VraxStampLayer>;
 
-    VraxLayer(VraxGraphicLayer layer) : m_record(std::move(layer)) { }
-    VraxLayer(VraxImageLayer layer) : m_record(std::move(layer)) { }
-    VraxLayer(VraxTextboxLayer layer) : m_record(std::move(layer)) { }
-    VraxLayer(VraxNodeLayer layer) : m_record(std::move(layer)) { }
-    VraxLayer(VraxStampLayer layer) : m_record(std::move(layer)) { }
+    VraxLayer(VraxGraphicLayer layer)
+        : m_record(std::move(layer))
+    {
+    }
+    VraxLayer(VraxImageLayer layer)
+        : m_record(std::move(layer))
+    {
+    }
+    VraxLayer(VraxTextboxLayer layer)
+        : m_record(std::move(layer))
+    {
+    }
+    VraxLayer(VraxNodeLayer layer)
+        : m_record(std::move(layer))
+    {
+    }
+    VraxLayer(VraxStampLayer layer)
+        : m_record(std::move(layer))
+    {
+    }
 
     Kind kind() const { return static_cast<Kind>(m_record.index()); }
     /// The drawing order of whichever record the layer holds.
@@ -30,7 +45,11 @@ public:
 
     const Record& record() const { return m_record; }
     /// The record when the layer is of that kind, else null.
-    template <class T> const T* as() const { return std::get_if<T>(&m_record); }
+    template <class T>
+    const T* as() const
+    {
+        return std::get_if<T>(&m_record);
+    }
 
 private:
     Record m_record;

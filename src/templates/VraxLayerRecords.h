@@ -42,8 +42,8 @@ struct VraxTextboxLayer {
     double fontSize;
     VraxColor color;
     QString textAlignment; ///< as written; the editors write "left", "center", "right"
-    double textOpacity;    ///< 1 = opaque
-    double rotation;       ///< radians about the frame's centre
+    double textOpacity; ///< 1 = opaque
+    double rotation; ///< radians about the frame's centre
     bool autorotate;
     bool excludeFromPrintToFile;
     bool excludeFromPrintToPrinter;

@@ -11,7 +11,7 @@
 /// One price tier of a package.
 struct VraxPackagePrice {
     std::int64_t startQuantity; ///< 1 when the file gives none
-    QString amount;             ///< as written, not interpreted
+    QString amount; ///< as written, not interpreted
 
     friend bool operator==(const VraxPackagePrice&, const VraxPackagePrice&) = default;
 };

@@ -91,8 +91,8 @@ void VraxPackageParser::endElement(QStringView name, qint64)
         snapshotCurrentCanvas();
     } else if (name == u"package") {
         m_inPackage = false;
-    } else if (!m_canvas.addCanvasExtra(name, text) && m_inPackage && !m_canvas.inOutput
-        && !isPackageHandledKey(name) && !text.isEmpty()) {
+    } else if (!m_canvas.addCanvasExtra(name, text) && m_inPackage && !m_canvas.inOutput && !isPackageHandledKey(name)
+        && !text.isEmpty()) {
         m_packageExtras.emplace_back(name.toString(), text);
     }
 }

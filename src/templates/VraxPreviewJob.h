@@ -8,8 +8,8 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +19,8 @@ class QThreadPool;
 /// What one preview render gave: the picture, or why there is none.
 struct VraxPreviewResult {
     std::optional<QImage> image;
-    QSize templatePixels;                  ///< the template's full size in pixels (set when it parsed)
-    std::optional<QString> parseError;     ///< the reader's message when the file did not parse
+    QSize templatePixels; ///< the template's full size in pixels (set when it parsed)
+    std::optional<QString> parseError; ///< the reader's message when the file did not parse
     std::optional<VraxRenderError> renderError;
     /// A copy no larger than asked for, for showing: scaling a full print
     /// template down is too slow for the GUI thread. The image itself when small.
@@ -41,7 +41,7 @@ enum class Priority : int { thumbnail = 0, preview = 1 };
 
 /// What to make of a template file.
 struct Request {
-    std::optional<int> maxPixelSide;  ///< none: full size; else drawn at most this large
+    std::optional<int> maxPixelSide; ///< none: full size; else drawn at most this large
     std::optional<int> displayPixels; ///< also a display copy at most this large
     Priority priority = Priority::preview;
 };

@@ -17,10 +17,8 @@ QString VraxRenderError::message() const
     switch (kind) {
     case Kind::emptyCanvas:
         return QStringLiteral("template size %1 is less than one pixel on a side").arg(sizeText(size));
-    case Kind::canvasTooLarge:
-        return QStringLiteral("template size %1 is too large for a canvas").arg(sizeText(size));
-    case Kind::noBitmap:
-        return QStringLiteral("no memory for a canvas of %1").arg(sizeText(size));
+    case Kind::canvasTooLarge: return QStringLiteral("template size %1 is too large for a canvas").arg(sizeText(size));
+    case Kind::noBitmap: return QStringLiteral("no memory for a canvas of %1").arg(sizeText(size));
     }
     return {};
 }

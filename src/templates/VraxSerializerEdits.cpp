@@ -32,7 +32,8 @@ QRectF readBack(const QRectF& frame)
 }
 VraxShadowAttrs readBack(const VraxShadowAttrs& s)
 {
-    return {s.enabled, readBack(s.blur), readBack(s.color), QSizeF(readBack(s.offset.width()), readBack(s.offset.height()))};
+    return {s.enabled, readBack(s.blur), readBack(s.color),
+        QSizeF(readBack(s.offset.width()), readBack(s.offset.height()))};
 }
 VraxBorderAttrs readBack(const VraxBorderAttrs& b)
 {
@@ -83,7 +84,8 @@ public:
         for (const double v : {r.x(), r.y(), r.width(), r.height(), r.x() + r.width(), r.y() + r.height()})
             number("frame", v);
     }
-    template <class Edits> void styled(const Edits& e)
+    template <class Edits>
+    void styled(const Edits& e)
     {
         text("fontName", e.fontName);
         number("fontSize", e.fontSize, true);
@@ -132,8 +134,12 @@ BlockResult setValue(const QString& block, QStringView name, QStringView content
 // the first that cannot be placed ends the chain with its field's name.
 class EditChain {
 public:
-    explicit EditChain(QString block) : m_block(std::move(block)) { }
-    template <class Value, class Edit> void apply(const std::optional<Value>& value, Edit edit)
+    explicit EditChain(QString block)
+        : m_block(std::move(block))
+    {
+    }
+    template <class Value, class Edit>
+    void apply(const std::optional<Value>& value, Edit edit)
     {
         if (value && m_block)
             m_block = edit(*m_block, *value);
@@ -145,7 +151,8 @@ private:
 };
 
 // The fields text boxes and stamps share, in the order both apply them.
-template <class Edits> BlockResult applyStyle(const Edits& e, BlockResult block)
+template <class Edits>
+BlockResult applyStyle(const Edits& e, BlockResult block)
 {
     if (!block)
         return block;
@@ -164,18 +171,21 @@ template <class Edits> BlockResult applyStyle(const Edits& e, BlockResult block)
                 b, u"font", QStringLiteral("<font size=\"%1\">Helvetica</font>").arg(formatVraxDouble(size)));
         return fieldResult(std::move(sized), "fontSize");
     });
-    chain.apply(e.color, [](const QString& b, const VraxColor& c) { return setValue(b, u"color", formatVraxColor(c), "color"); });
+    chain.apply(e.color,
+        [](const QString& b, const VraxColor& c) { return setValue(b, u"color", formatVraxColor(c), "color"); });
     chain.apply(e.textAlignment, [](const QString& b, const QString& a) {
         return setText(b, u"textAlignment", identifier(a), "textAlignment");
     });
-    chain.apply(e.rotation, [](const QString& b, double r) { return setValue(b, u"rotation", formatVraxDouble(r), "rotation"); });
+    chain.apply(e.rotation,
+        [](const QString& b, double r) { return setValue(b, u"rotation", formatVraxDouble(r), "rotation"); });
     BlockResult styled = std::move(chain).result();
     if (!styled)
         return styled;
     return fieldResult(applyDecorations(e.shadow, e.border, e.background, *styled), "decorations");
 }
 
-template <class Layer, class Edits> std::optional<QString> styleMismatch(const Layer& l, const Edits& e)
+template <class Layer, class Edits>
+std::optional<QString> styleMismatch(const Layer& l, const Edits& e)
 {
     if (e.fontName && l.fontName != identifier(*e.fontName))
         return QStringLiteral("fontName");
@@ -235,11 +245,13 @@ std::optional<QString> filepathOf(const VraxLayer& layer)
     return std::nullopt;
 }
 
-template <class Map> std::optional<int> smallestKey(const Map& m)
+template <class Map>
+std::optional<int> smallestKey(const Map& m)
 {
     return m.empty() ? std::nullopt : std::optional(m.begin()->first);
 }
-template <class Map> std::optional<int> largestKey(const Map& m)
+template <class Map>
+std::optional<int> largestKey(const Map& m)
 {
     return m.empty() ? std::nullopt : std::optional(m.rbegin()->first);
 }
@@ -263,7 +275,8 @@ Result<void> checkEdits(const LayerEdits& e, const VraxTemplate& layers)
         return std::unexpected(failure(K::layerKindMismatch, i,
             QStringLiteral("it is a %1 layer, which %2 does not apply to").arg(toRaw(kindOf(i)), edit)));
     };
-    const auto invalid = [&](int i, const Validator& v) { return std::unexpected(failure(K::invalidValue, i, *v.problem)); };
+    const auto invalid
+        = [&](int i, const Validator& v) { return std::unexpected(failure(K::invalidValue, i, *v.problem)); };
 
     for (const auto& [i, path] : e.filepaths) {
         if (kindOf(i) != Kind::graphic && kindOf(i) != Kind::image && kindOf(i) != Kind::node)
@@ -304,14 +317,15 @@ Result<void> checkEdits(const LayerEdits& e, const VraxTemplate& layers)
 
 // Runs one stage: blocks matched in the text as it stands, edited from the
 // last to the first so that earlier positions stay valid.
-template <class Map, class Edit> Result<void> runStage(QString& text, std::size_t count, const Map& map, Edit edit)
+template <class Map, class Edit>
+Result<void> runStage(QString& text, std::size_t count, const Map& map, Edit edit)
 {
     if (map.empty())
         return {};
     const auto blocks = VraxTemplateText::findLayerBlocks(text);
     if (blocks.size() != count)
-        return std::unexpected(failure(SerializerError::Kind::editNotApplied, map.rbegin()->first,
-            QStringLiteral("the layer elements")));
+        return std::unexpected(
+            failure(SerializerError::Kind::editNotApplied, map.rbegin()->first, QStringLiteral("the layer elements")));
     for (auto it = map.rbegin(); it != map.rend(); ++it) {
         const VraxLayerBlock& b = blocks[size_t(it->first)];
         const BlockResult edited = edit(QStringView(text).mid(b.start, b.end - b.start).toString(), it->second);
@@ -333,7 +347,8 @@ Result<void> verify(const QString& text, const QString& path, const LayerEdits& 
     if (after->layers.size() != count)
         return std::unexpected(failure(K::editNotApplied, -1, QStringLiteral("the layer elements"), path));
     const auto& layers = after->layers;
-    const auto notApplied = [](int i, QString field) { return std::unexpected(failure(K::editNotApplied, i, std::move(field))); };
+    const auto notApplied
+        = [](int i, QString field) { return std::unexpected(failure(K::editNotApplied, i, std::move(field))); };
 
     for (const auto& [i, p] : e.filepaths)
         if (filepathOf(layers[size_t(i)]) != identifier(p))
@@ -363,8 +378,8 @@ std::optional<QString> unwritableText(QStringView text)
             ++i;
             continue;
         }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-            || (c >= 0xE000 && c <= 0xFFFD);
+        const bool allowed
+            = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
         if (!allowed)
             return QStringLiteral("holds the character U+%1, which XML cannot carry")
                 .arg(QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
@@ -384,12 +399,14 @@ BlockResult applyStampEdits(const StampEdits& e, QStringView block)
     const auto flag = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
     EditChain chain(block.toString());
     chain.apply(e.key, [](const QString& b, const QString& k) { return setText(b, u"key", identifier(k), "key"); });
-    chain.apply(e.stringFormat, [](const QString& b, const QString& f) { return setText(b, u"string", f, "stringFormat"); });
-    chain.apply(e.prefixString, [](const QString& b, const QString& p) { return setText(b, u"prefixString", p, "prefixString"); });
-    chain.apply(e.hideExtension, [&](const QString& b, bool on) { return setValue(b, u"hideExtension", flag(on), "hideExtension"); });
-    chain.apply(e.hideImageNumber, [&](const QString& b, bool on) {
-        return setValue(b, u"hideImageNumber", flag(on), "hideImageNumber");
-    });
+    chain.apply(
+        e.stringFormat, [](const QString& b, const QString& f) { return setText(b, u"string", f, "stringFormat"); });
+    chain.apply(e.prefixString,
+        [](const QString& b, const QString& p) { return setText(b, u"prefixString", p, "prefixString"); });
+    chain.apply(e.hideExtension,
+        [&](const QString& b, bool on) { return setValue(b, u"hideExtension", flag(on), "hideExtension"); });
+    chain.apply(e.hideImageNumber,
+        [&](const QString& b, bool on) { return setValue(b, u"hideImageNumber", flag(on), "hideImageNumber"); });
     return applyStyle(e, std::move(chain).result());
 }
 

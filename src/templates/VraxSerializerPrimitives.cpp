@@ -114,13 +114,13 @@ std::optional<QString> tryReplaceElementContent(QStringView block, QStringView n
 {
     const QString name = nameView.toString();
     const QString n = QRegularExpression::escape(name);
-    const auto match = pattern(QLatin1Char('<') + n + QLatin1Char('>') + kContent.toString() + QStringLiteral("</") + n
-        + QLatin1Char('>'))
+    const auto match = pattern(
+        QLatin1Char('<') + n + QLatin1Char('>') + kContent.toString() + QStringLiteral("</") + n + QLatin1Char('>'))
                            .match(block);
     if (!match.hasMatch())
         return std::nullopt;
-    const QString element = QLatin1Char('<') + name + QLatin1Char('>') + value.toString() + QStringLiteral("</")
-        + name + QLatin1Char('>');
+    const QString element = QLatin1Char('<') + name + QLatin1Char('>') + value.toString() + QStringLiteral("</") + name
+        + QLatin1Char('>');
     return spliced(block, match.capturedStart(), match.capturedEnd(), element);
 }
 
@@ -157,8 +157,7 @@ namespace {
 
 std::optional<QString> insertLineBeforeLayerClose(QStringView block, QStringView element)
 {
-    static const QRegularExpression closing(QStringLiteral("^([ \\t]*)</layer>"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression closing(QStringLiteral("^([ \\t]*)</layer>"), QRegularExpression::MultilineOption);
     const auto match = closing.match(block);
     if (!match.hasMatch())
         return std::nullopt;
@@ -180,8 +179,8 @@ std::optional<QString> replaceOrInsertWholeElement(QStringView block, QStringVie
 {
     const QString name = nameView.toString();
     const QString n = QRegularExpression::escape(name);
-    const auto match = pattern(QLatin1Char('<') + n + QStringLiteral("\\b[^>]*>") + kContent.toString() + QStringLiteral("</")
-        + n + QLatin1Char('>'))
+    const auto match = pattern(QLatin1Char('<') + n + QStringLiteral("\\b[^>]*>") + kContent.toString()
+        + QStringLiteral("</") + n + QLatin1Char('>'))
                            .match(block);
     if (match.hasMatch())
         return spliced(block, match.capturedStart(), match.capturedEnd(), formatted);
@@ -209,8 +208,8 @@ std::optional<QString> setLayerAttribute(QStringView block, QStringView nameView
 QString formatShadowElement(const VraxShadowAttrs& shadow)
 {
     return QStringLiteral("<shadow blur=\"%1\" color=\"%2\" offset=\"{%3, %4}\">%5</shadow>")
-        .arg(formatVraxDouble(shadow.blur), formatVraxColor(shadow.color),
-            formatVraxDouble(shadow.offset.width()), formatVraxDouble(shadow.offset.height()), yesNo(shadow.enabled));
+        .arg(formatVraxDouble(shadow.blur), formatVraxColor(shadow.color), formatVraxDouble(shadow.offset.width()),
+            formatVraxDouble(shadow.offset.height()), yesNo(shadow.enabled));
 }
 
 QString formatBorderElement(const VraxBorderAttrs& border)

@@ -33,7 +33,8 @@ void boxLine(const std::uint8_t* in, std::uint8_t* out, int count, int stride, i
 {
     const int width = 2 * radius + 1;
     int sum = 0;
-    const auto at = [&](int i) -> int { return (i < 0 || i >= count) ? 0 : in[static_cast<std::ptrdiff_t>(i) * stride]; };
+    const auto at
+        = [&](int i) -> int { return (i < 0 || i >= count) ? 0 : in[static_cast<std::ptrdiff_t>(i) * stride]; };
     for (int i = -radius; i <= radius; ++i)
         sum += at(i);
     for (int i = 0; i < count; ++i) {

@@ -8,7 +8,6 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-
 namespace {
 
 std::optional<QString> formatStringForDateHint(const QString& hint)
@@ -32,7 +31,8 @@ icu::UnicodeString toIcu(const QString& text)
 QString formatDate(const QDateTime& moment, const QString& pattern)
 {
     const QString localeName = QLocale().name();
-    const icu::Locale locale = localeName == u"C" ? icu::Locale("en_US_POSIX") : icu::Locale(localeName.toLatin1().constData());
+    const icu::Locale locale
+        = localeName == u"C" ? icu::Locale("en_US_POSIX") : icu::Locale(localeName.toLatin1().constData());
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(toIcu(pattern), locale, status);
     if (U_FAILURE(status))

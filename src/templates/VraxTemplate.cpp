@@ -58,13 +58,15 @@ std::optional<VraxTemplate> VraxTemplate::findSample()
     }
     const QString bundled = resources + QStringLiteral("/VRAX/") + below;
     const bool bundledExists = QFileInfo::exists(bundled);
-    log.debug("vrax", QStringLiteral("sample: checking bundled ") + bundled + QStringLiteral(" exists=") + yesNo(bundledExists));
+    log.debug("vrax",
+        QStringLiteral("sample: checking bundled ") + bundled + QStringLiteral(" exists=") + yesNo(bundledExists));
     if (bundledExists)
         return parseOrNone(bundled);
 
     const QString flat = resources + QLatin1Char('/') + QLatin1String(kSampleFileName);
     const bool flatExists = QFileInfo::exists(flat);
-    log.debug("vrax", QStringLiteral("sample: trying flat fallback ") + flat + QStringLiteral(" exists=") + yesNo(flatExists));
+    log.debug("vrax",
+        QStringLiteral("sample: trying flat fallback ") + flat + QStringLiteral(" exists=") + yesNo(flatExists));
     if (flatExists)
         return parseOrNone(flat);
 
@@ -72,9 +74,10 @@ std::optional<VraxTemplate> VraxTemplate::findSample()
     if (root.exists()) {
         const QStringList names
             = root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        log.debug("vrax", QStringLiteral("sample: bundle root has %1 entries: %2")
-                              .arg(names.size())
-                              .arg(names.mid(0, 20).join(QStringLiteral(", "))));
+        log.debug("vrax",
+            QStringLiteral("sample: bundle root has %1 entries: %2")
+                .arg(names.size())
+                .arg(names.mid(0, 20).join(QStringLiteral(", "))));
     }
     return std::nullopt;
 }

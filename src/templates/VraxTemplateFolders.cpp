@@ -111,7 +111,8 @@ bool nameLess(const QString& a, const QString& b)
 
 void sortByName(QStringList& paths)
 {
-    std::ranges::sort(paths, [](const QString& a, const QString& b) { return nameLess(lastComponent(a), lastComponent(b)); });
+    std::ranges::sort(
+        paths, [](const QString& a, const QString& b) { return nameLess(lastComponent(a), lastComponent(b)); });
 }
 
 } // namespace VraxTemplateFolders

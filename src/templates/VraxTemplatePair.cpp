@@ -65,8 +65,8 @@ std::optional<QString> findSibling(const QString& forCurrent, VraxTemplateOrient
     const QDir folder = currentInfo.dir();
     if (!folder.exists())
         return std::nullopt;
-    const QStringList entries = folder.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries
+        = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 
     const QString wantedBase = current.base.toLower();
     std::optional<QString> neutral;

@@ -16,7 +16,8 @@ std::expected<VraxTemplate, VraxTemplateParser::VraxParseError> VraxTemplatePars
     return result(VraxXmlEvents::readFile(path, *this, VraxXmlReadError::Document::templateFile));
 }
 
-std::expected<VraxTemplate, VraxTemplateParser::VraxParseError> VraxTemplateParser::parseData(const QByteArray& document)
+std::expected<VraxTemplate, VraxTemplateParser::VraxParseError> VraxTemplateParser::parseData(
+    const QByteArray& document)
 {
     return result(VraxXmlEvents::readData(document, *this, VraxXmlReadError::Document::templateFile));
 }
@@ -83,8 +84,9 @@ void VraxTemplateParser::startElement(QStringView name, const QXmlStreamAttribut
         m_pendingShadowColor = color(attributes.value(QLatin1String("color")));
         m_pendingShadowOffset = size(attributes.value(QLatin1String("offset"))).value_or(QSizeF(0, 0));
     } else if (name == u"border") {
-        m_pendingBorderClipsContent
-            = isYes(attributes.hasAttribute(QLatin1String("clipsContent")) ? attributes.value(QLatin1String("clipsContent")) : u"no");
+        m_pendingBorderClipsContent = isYes(attributes.hasAttribute(QLatin1String("clipsContent"))
+                ? attributes.value(QLatin1String("clipsContent"))
+                : u"no");
         m_pendingBorderColor = color(attributes.value(QLatin1String("color")));
         m_pendingBorderWidth = number(attributes.value(QLatin1String("width"))).value_or(0);
     } else if (name == u"background") {
@@ -100,8 +102,7 @@ void VraxTemplateParser::characters(QStringView text)
 void VraxTemplateParser::endElement(QStringView name, qint64 offset)
 {
     using namespace VraxValueText;
-    const QString text
-        = m_currentTextPreserved ? m_currentText : VraxValueText::trimmed(m_currentText).toString();
+    const QString text = m_currentTextPreserved ? m_currentText : VraxValueText::trimmed(m_currentText).toString();
 
     if (name == u"filepath") {
         m_currentFilepath = text;
@@ -179,12 +180,12 @@ void VraxTemplateParser::assembleLayer()
         m_layers.emplace_back(VraxImageLayer{frame, z, orEmpty(m_currentKey), orEmpty(m_currentFilepath)});
         break;
     case VraxLayer::Kind::textbox:
-        m_layers.emplace_back(VraxTextboxLayer{frame, z, orEmpty(m_currentString),
-            m_currentFontName.value_or(kDefaultFontName), fontSize, m_currentColor.value_or(VraxColor::opaqueBlack()),
-            m_currentTextAlignment.value_or(kDefaultAlignment), m_currentTextOpacity, m_currentRotation,
-            m_currentAutorotate, m_currentExcludeFromPrintToFile, m_currentExcludeFromPrintToPrinter,
-            m_currentHasMovableFrame, m_currentHasReplaceableContent, m_currentShadow, m_currentBorder,
-            m_currentBackground});
+        m_layers.emplace_back(
+            VraxTextboxLayer{frame, z, orEmpty(m_currentString), m_currentFontName.value_or(kDefaultFontName), fontSize,
+                m_currentColor.value_or(VraxColor::opaqueBlack()), m_currentTextAlignment.value_or(kDefaultAlignment),
+                m_currentTextOpacity, m_currentRotation, m_currentAutorotate, m_currentExcludeFromPrintToFile,
+                m_currentExcludeFromPrintToPrinter, m_currentHasMovableFrame, m_currentHasReplaceableContent,
+                m_currentShadow, m_currentBorder, m_currentBackground});
         break;
     case VraxLayer::Kind::node:
         m_layers.emplace_back(VraxNodeLayer{frame, z, orEmpty(m_currentFilepath), orEmpty(m_currentKey)});

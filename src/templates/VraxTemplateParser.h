@@ -16,7 +16,7 @@
 /// checks its own counting of layer blocks against these before it edits.
 struct VraxLayerSpan {
     qint64 startTagEnd = 0; ///< just past the start tag
-    qint64 endTagEnd = 0;   ///< just past the end tag (equal to startTagEnd for `<layer/>`)
+    qint64 endTagEnd = 0; ///< just past the end tag (equal to startTagEnd for `<layer/>`)
     std::optional<VraxLayer::Kind> kind; ///< none when the reader left the layer out
 };
 

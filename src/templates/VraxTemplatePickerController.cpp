@@ -32,9 +32,8 @@ void VraxTemplatePickerController::appear()
 
     // Seed silently first; the reactions then run for what changed, in order.
     if (!stored.isEmpty() && QFileInfo::exists(stored)) {
-        const auto inKindFolder = [&](Kind kind) {
-            return stored.contains(QLatin1Char('/') + toRaw(kind) + QLatin1Char('/'));
-        };
+        const auto inKindFolder
+            = [&](Kind kind) { return stored.contains(QLatin1Char('/') + toRaw(kind) + QLatin1Char('/')); };
         if (inKindFolder(Kind::print))
             m_kind = Kind::print;
         else if (inKindFolder(Kind::preview))
@@ -104,8 +103,8 @@ void VraxTemplatePickerController::setLocalURL(const QString& path)
 
 void VraxTemplatePickerController::kindReaction()
 {
-    const bool listed
-        = std::ranges::any_of(m_categories, [&](const Cat& c) { return !m_selectedCategoryID.isEmpty() && c.id == m_selectedCategoryID; });
+    const bool listed = std::ranges::any_of(
+        m_categories, [&](const Cat& c) { return !m_selectedCategoryID.isEmpty() && c.id == m_selectedCategoryID; });
     if (!listed)
         setSelectedCategoryID(m_categories.isEmpty() ? QString() : m_categories.first().id);
 }

@@ -114,7 +114,7 @@ std::expected<QImage, VraxRenderError> Renderer::renderInternal(const VraxTempla
     QPainter painter(&canvas);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
-    const VraxDrawContext ctx {painter, canvas, scale};
+    const VraxDrawContext ctx{painter, canvas, scale};
     for (const VraxLayer* layer : ordered) {
         std::visit(
             [&](const auto& record) {
@@ -199,7 +199,7 @@ void Renderer::drawNode(const VraxDrawContext& ctx, const VraxNodeLayer& layer, 
     Sources nestedSources = sources;
     if (const auto photo = sources.constFind(layer.key); photo != sources.constEnd())
         nestedSources.insert(QStringLiteral("image1"), *photo);
-    Renderer nestedRenderer {nestedSources, stampContext, nodeCache, scale};
+    Renderer nestedRenderer{nestedSources, stampContext, nodeCache, scale};
     const auto image = nestedRenderer.renderInternal(cached->second, depth + 1);
     if (!image) {
         drawPlaceholder(ctx, QStringLiteral("node render failed"), frame, redPlaceholderTint());
@@ -228,7 +228,7 @@ std::expected<QImage, VraxRenderError> renderAt(
     const VraxTemplate& t, double scale, const Sources& sources, const std::optional<VraxStampContext>& stampContext)
 {
     NodeCache nodeCache;
-    Renderer renderer {sources, stampContext, nodeCache, scale};
+    Renderer renderer{sources, stampContext, nodeCache, scale};
     return renderer.renderInternal(t, 0);
 }
 

@@ -15,18 +15,15 @@ QString SerializerError::message() const
         return QStringLiteral("XML has %1 <layer> elements but edit references index %2").arg(found).arg(index);
     case Kind::writeFailed:
         return QStringLiteral("Failed to write ") + path + QStringLiteral(": ") + underlying.value_or(QString());
-    case Kind::regexInitFailed:
-        return QStringLiteral("Internal: frame-attribute regex failed to compile");
+    case Kind::regexInitFailed: return QStringLiteral("Internal: frame-attribute regex failed to compile");
     case Kind::invalidIndex:
         return QStringLiteral("Edit references layer index %1; layer indices count from 0").arg(index);
-    case Kind::layerLayoutMismatch:
-        return QStringLiteral("Cannot edit the layers of %1 safely: %2").arg(path, detail);
+    case Kind::layerLayoutMismatch: return QStringLiteral("Cannot edit the layers of %1 safely: %2").arg(path, detail);
     case Kind::layoutCloseNotOnOwnLine:
         return QStringLiteral("Cannot add a layer to %1: its closing </layout> tag must stand on a line of its own")
             .arg(path);
     case Kind::layerKindMismatch:
-    case Kind::invalidValue:
-        return QStringLiteral("Cannot edit layer %1: %2").arg(index).arg(detail);
+    case Kind::invalidValue: return QStringLiteral("Cannot edit layer %1: %2").arg(index).arg(detail);
     case Kind::editNotApplied:
         return QStringLiteral("Could not write %1 of layer %2 into the XML").arg(detail).arg(index);
     }

@@ -59,16 +59,16 @@ struct StampEdits {
 
 struct SerializerError {
     enum class Kind : std::uint8_t {
-        cannotReadSource,   ///< path, underlying
+        cannotReadSource, ///< path, underlying
         layerCountMismatch, ///< found, index
-        writeFailed,        ///< path, underlying
+        writeFailed, ///< path, underlying
         regexInitFailed,
-        invalidIndex,       ///< index: a negative layer index
+        invalidIndex, ///< index: a negative layer index
         layerLayoutMismatch, ///< path, detail: the text's layer elements are not the template's layers
         layoutCloseNotOnOwnLine, ///< path: no line holds only the closing layout tag
-        layerKindMismatch,  ///< index, detail: the edit does not fit the layer's kind
-        invalidValue,       ///< index, detail: a value the file cannot carry
-        editNotApplied,     ///< index, detail: the edit did not read back
+        layerKindMismatch, ///< index, detail: the edit does not fit the layer's kind
+        invalidValue, ///< index, detail: a value the file cannot carry
+        editNotApplied, ///< index, detail: the edit did not read back
     };
 
     Kind kind;
@@ -81,7 +81,8 @@ struct SerializerError {
     QString message() const;
 };
 
-template <class T> using Result = std::expected<T, SerializerError>;
+template <class T>
+using Result = std::expected<T, SerializerError>;
 
 using FrameEdits = std::map<int, QRectF>;
 using FilepathEdits = std::map<int, QString>;

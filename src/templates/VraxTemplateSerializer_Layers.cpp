@@ -26,12 +26,15 @@ QString trimmedText(const QString& text)
 
 QString startTag(VraxLayer::Kind kind, const QRectF& frame, std::int64_t zindex)
 {
-    return QStringLiteral("<layer type=\"%1\" frame=\"%2\" zindex=\"%3\">").arg(toRaw(kind), formatFrame(frame)).arg(zindex);
+    return QStringLiteral("<layer type=\"%1\" frame=\"%2\" zindex=\"%3\">")
+        .arg(toRaw(kind), formatFrame(frame))
+        .arg(zindex);
 }
 
 QString fontLine(const QString& fontName, double fontSize)
 {
-    return QStringLiteral("<font size=\"%1\">%2</font>").arg(formatVraxDouble(fontSize), escapeXMLText(trimmedText(fontName)));
+    return QStringLiteral("<font size=\"%1\">%2</font>")
+        .arg(formatVraxDouble(fontSize), escapeXMLText(trimmedText(fontName)));
 }
 
 // Image, text-box and stamp layers are written with a fixed indentation.
@@ -58,7 +61,8 @@ std::optional<QString> problemWith(const NewLayer& layer)
     for (const double v : {layer.frame.x(), layer.frame.y(), layer.frame.width(), layer.frame.height(),
              layer.frame.x() + layer.frame.width(), layer.frame.y() + layer.frame.height()})
         if (!VraxValueText::number(formatVraxDouble(v)))
-            return QStringLiteral("frame value %1 is not a finite number of at most 1e9 in magnitude").arg(formatVraxDouble(v));
+            return QStringLiteral("frame value %1 is not a finite number of at most 1e9 in magnitude")
+                .arg(formatVraxDouble(v));
     if (layer.fontSize && (!VraxValueText::number(formatVraxDouble(*layer.fontSize)) || !(*layer.fontSize > 0)))
         return QStringLiteral("fontSize %1 is not a finite number above 0").arg(formatVraxDouble(*layer.fontSize));
     for (const QString& text : layer.texts)
@@ -92,7 +96,8 @@ Result<void> insertBeforeLayoutClose(const NewLayer& layer, const QString& from,
     const bool landed = after && after->layers.size() == before->layers.size() + 1
         && after->layers.back().kind() == layer.kind && after->layers.back().zindex() == layer.zindex;
     if (!landed)
-        return std::unexpected(SerializerError{K::editNotApplied, {}, std::nullopt, 0, index, QStringLiteral("the new layer")});
+        return std::unexpected(
+            SerializerError{K::editNotApplied, {}, std::nullopt, 0, index, QStringLiteral("the new layer")});
     return source->write(to);
 }
 
@@ -119,11 +124,11 @@ Result<void> appendGraphicLayer(const QString& from, const QString& to, const QR
 Result<void> appendImageLayer(const QString& from, const QString& to, const QRectF& frame, std::int64_t zindex,
     const QString& key, const QString& filepath)
 {
-    NewLayer layer{VraxLayer::Kind::image, frame, zindex, {key, filepath}, std::nullopt, [&](const QString&) {
-                       return fixedLayer(VraxLayer::Kind::image, frame, zindex,
-                           {formatTextElement(u"key", trimmedText(key)),
-                               formatTextElement(u"filepath", trimmedText(filepath))});
-                   }};
+    NewLayer layer{
+        VraxLayer::Kind::image, frame, zindex, {key, filepath}, std::nullopt, [&](const QString&) {
+            return fixedLayer(VraxLayer::Kind::image, frame, zindex,
+                {formatTextElement(u"key", trimmedText(key)), formatTextElement(u"filepath", trimmedText(filepath))});
+        }};
     return insertBeforeLayoutClose(layer, from, to);
 }
 
@@ -181,7 +186,8 @@ Result<void> deleteLayer(const QString& from, const QString& to, int index)
 
     const auto after = VraxTemplateText::checkLayers(text, from);
     if (!after || after->layers.size() + 1 != before->layers.size())
-        return std::unexpected(SerializerError{K::editNotApplied, {}, std::nullopt, 0, index, QStringLiteral("the deletion")});
+        return std::unexpected(
+            SerializerError{K::editNotApplied, {}, std::nullopt, 0, index, QStringLiteral("the deletion")});
     return source->write(to);
 }
 

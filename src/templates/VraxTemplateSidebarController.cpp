@@ -17,8 +17,8 @@ QString fileName(const QString& path)
 
 } // namespace
 
-VraxTemplateSidebarController::VraxTemplateSidebarController(VraxPathBinding selectedPath, QString activePath,
-    DefaultsStore& defaults, QObject* parent)
+VraxTemplateSidebarController::VraxTemplateSidebarController(
+    VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults, QObject* parent)
     : QObject(parent)
     , m_selectedPath(std::move(selectedPath))
     , m_activePath(std::move(activePath))
@@ -172,7 +172,8 @@ void VraxTemplateSidebarController::requestThumbnail(const QString& templatePath
         return;
     Log::shared().debug("vrax", QStringLiteral("sidebar cell rendering ") + fileName(templatePath));
     const quint64 id = ++m_nextJob;
-    Job job{id, VraxPreviewJob::start(templatePath, {kThumbnailPixels, std::nullopt, VraxPreviewJob::Priority::thumbnail})};
+    Job job{
+        id, VraxPreviewJob::start(templatePath, {kThumbnailPixels, std::nullopt, VraxPreviewJob::Priority::thumbnail})};
     job.pending.whenDone(this, [this, templatePath, id](const std::optional<VraxPreviewResult>& result) {
         if (result)
             finishThumbnail(templatePath, id, *result);
@@ -191,15 +192,17 @@ void VraxTemplateSidebarController::finishThumbnail(const QString& path, quint64
     auto& log = Log::shared();
     const QString name = fileName(path);
     if (result.parseError)
-        log.debug("vrax", QStringLiteral("sidebar cell PARSE FAILED ") + name + QStringLiteral(": ") + *result.parseError);
+        log.debug(
+            "vrax", QStringLiteral("sidebar cell PARSE FAILED ") + name + QStringLiteral(": ") + *result.parseError);
     if (!result.image) {
         log.debug("vrax", QStringLiteral("sidebar cell render NIL ") + name);
         m_failures.insert(path, result.failure());
     } else {
-        log.debug("vrax", QStringLiteral("sidebar cell rendered OK %1 — %2x%3")
-                              .arg(name)
-                              .arg(result.templatePixels.width())
-                              .arg(result.templatePixels.height()));
+        log.debug("vrax",
+            QStringLiteral("sidebar cell rendered OK %1 — %2x%3")
+                .arg(name)
+                .arg(result.templatePixels.width())
+                .arg(result.templatePixels.height()));
         m_thumbnails.insert(path, new QImage(*result.image), result.image->sizeInBytes());
     }
     emit thumbnailChanged(path);

@@ -46,8 +46,8 @@ public:
 
     /// `selectedPath` is only written (a click on a template); `activePath`
     /// marks the active template and seeds the category.
-    VraxTemplateSidebarController(VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults,
-        QObject* parent = nullptr);
+    VraxTemplateSidebarController(
+        VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults, QObject* parent = nullptr);
     ~VraxTemplateSidebarController() override;
 
     /// The first appearance: lists the folders and seeds the category once.

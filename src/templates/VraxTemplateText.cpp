@@ -83,25 +83,30 @@ Result<VraxTemplate> VraxTemplateText::checkLayers(
     VraxTemplateParser parser;
     auto parsed = parser.parseText(text);
     if (!parsed)
-        return std::unexpected(layoutMismatch(path, QStringLiteral("the XML is not well-formed: ") + parsed.error().message()));
+        return std::unexpected(
+            layoutMismatch(path, QStringLiteral("the XML is not well-formed: ") + parsed.error().message()));
 
     const auto& spans = parser.layerSpans();
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (spans[i].startTagEnd == spans[i].endTagEnd)
-            return std::unexpected(layoutMismatch(path,
-                QStringLiteral("layer element %1 is written as an empty-element tag").arg(i)));
+            return std::unexpected(
+                layoutMismatch(path, QStringLiteral("layer element %1 is written as an empty-element tag").arg(i)));
         if (!spans[i].kind)
-            return std::unexpected(layoutMismatch(path,
-                QStringLiteral("layer element %1 has no type that the template reader keeps").arg(i)));
+            return std::unexpected(layoutMismatch(
+                path, QStringLiteral("layer element %1 has no type that the template reader keeps").arg(i)));
     }
     const auto blocks = findLayerBlocks(text);
     if (blocks.size() != spans.size())
         return std::unexpected(layoutMismatch(path,
-            QStringLiteral("the text holds %1 layer blocks but %2 layer elements").arg(blocks.size()).arg(spans.size())));
+            QStringLiteral("the text holds %1 layer blocks but %2 layer elements")
+                .arg(blocks.size())
+                .arg(spans.size())));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (blocks[i].startTagEnd != spans[i].startTagEnd || blocks[i].end != spans[i].endTagEnd)
             return std::unexpected(layoutMismatch(path,
-                QStringLiteral("layer block %1 is not layer element %1 (nested layers, or layer text inside a comment or CDATA)").arg(i)));
+                QStringLiteral(
+                    "layer block %1 is not layer element %1 (nested layers, or layer text inside a comment or CDATA)")
+                    .arg(i)));
     }
     if (blocksOut)
         *blocksOut = blocks;

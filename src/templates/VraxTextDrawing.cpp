@@ -16,8 +16,8 @@ namespace {
 template <class Layer>
 TextStyle commonStyle(const Layer& layer)
 {
-    return TextStyle{layer.frame, layer.fontName, layer.fontSize, layer.color, layer.textAlignment,
-        layer.textOpacity, layer.rotation, layer.shadow, layer.border, layer.background};
+    return TextStyle{layer.frame, layer.fontName, layer.fontSize, layer.color, layer.textAlignment, layer.textOpacity,
+        layer.rotation, layer.shadow, layer.border, layer.background};
 }
 
 QImage transparentLayer(const QSize& size, const QImage& like)
@@ -48,7 +48,8 @@ void drawShadowed(const VraxDrawContext& ctx, const QRectF& frame, const VraxSha
     const QRectF canvasReach = QRectF(ctx.canvas.rect())
                                    .adjusted(-reach - std::abs(offset.x()), -reach - std::abs(offset.y()),
                                        reach + std::abs(offset.x()), reach + std::abs(offset.y()));
-    const QRect area = device.adjusted(-overhang, -overhang, overhang, overhang).intersected(canvasReach).toAlignedRect();
+    const QRect area
+        = device.adjusted(-overhang, -overhang, overhang, overhang).intersected(canvasReach).toAlignedRect();
     if (area.isEmpty())
         return;
 
@@ -118,9 +119,8 @@ void drawText(const VraxDrawContext& ctx, const QString& text, const TextStyle& 
         painter.rotate(style.rotation * 180.0 / std::numbers::pi);
         painter.translate(-centre);
     }
-    drawDecorations(ctx, style.frame, style.background, style.border, style.shadow, [&](QPainter& p) {
-        drawAttributed(p, ctx.canvas, text, font, lines, color, alignment, style.frame);
-    });
+    drawDecorations(ctx, style.frame, style.background, style.border, style.shadow,
+        [&](QPainter& p) { drawAttributed(p, ctx.canvas, text, font, lines, color, alignment, style.frame); });
     if (rotated)
         painter.restore();
 }

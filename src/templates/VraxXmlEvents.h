@@ -36,14 +36,9 @@ std::expected<void, VraxXmlReadError> run(QXmlStreamReader& reader, Handler& han
         case QXmlStreamReader::StartElement:
             handler.startElement(reader.qualifiedName(), reader.attributes(), reader.characterOffset());
             break;
-        case QXmlStreamReader::Characters:
-            handler.characters(reader.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            handler.endElement(reader.qualifiedName(), reader.characterOffset());
-            break;
-        default:
-            break;
+        case QXmlStreamReader::Characters: handler.characters(reader.text()); break;
+        case QXmlStreamReader::EndElement: handler.endElement(reader.qualifiedName(), reader.characterOffset()); break;
+        default: break;
         }
     }
     if (reader.hasError())

@@ -14,8 +14,7 @@ namespace {
 
 class Program {
 public:
-    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {},
-        const QStringList& unset = {})
+    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {}, const QStringList& unset = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(extra);
@@ -102,7 +101,7 @@ TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUser
     ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
     const QString folder = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/org.quorvex.Quorvex.lock")));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -121,7 +120,8 @@ TEST(InstanceProcessTest, RelaunchedCopyThatCannotTakeTheLockEndsInsteadOfRunnin
     Program relaunched({QStringLiteral("--relaunching")}, quickAlert);
     ASSERT_TRUE(relaunched.waitForExit(std::chrono::seconds(30)));
     EXPECT_EQ(relaunched.process().exitCode(), 1);
-    EXPECT_TRUE(relaunched.output().contains(QStringLiteral("Quorvex could not restart"))) << relaunched.output().toStdString();
+    EXPECT_TRUE(relaunched.output().contains(QStringLiteral("Quorvex could not restart")))
+        << relaunched.output().toStdString();
     EXPECT_FALSE(relaunched.output().contains(kStarted));
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }

@@ -91,7 +91,8 @@ TEST_F(StartUpTest, StoredLogLevelTable)
             DefaultsStore::shared().removeValue("prefLogLevel");
         else
             DefaultsStore::shared().setValue("prefLogLevel", c.stored);
-        EXPECT_EQ(QuorvexApp::storedLogLevel(), c.expected) << QJsonDocument(QJsonArray{c.stored}).toJson().toStdString();
+        EXPECT_EQ(QuorvexApp::storedLogLevel(), c.expected)
+            << QJsonDocument(QJsonArray{c.stored}).toJson().toStdString();
     }
 }
 

@@ -10,14 +10,12 @@
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 constexpr qsizetype kBound = 1024 * 1024;
 constexpr qsizetype kPiece = 64 * 1024;
 
-class CameraRollMovieTest : public CameraRig
-{
+class CameraRollMovieTest : public CameraRig {
 protected:
     QByteArray movie;
 
@@ -32,7 +30,7 @@ protected:
         const auto camera = manager->connectedCamera();
         ASSERT_TRUE(camera);
         camera->ptpTransport()->setMaxDataInBytes(kBound);
-        camera->setObjectTransferLimits({ .chunkBytes = kPiece });
+        camera->setObjectTransferLimits({.chunkBytes = kPiece});
     }
 
     std::optional<CameraItem> movieItem()
@@ -71,7 +69,7 @@ TEST_F(CameraRollMovieTest, AMovieLargerThanOneTransferIsCopiedInPieces)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == movie);
     EXPECT_EQ(operationCount(PTPOpcode::getPartialObject), 18);
-    EXPECT_EQ(everythingInRoll(), QStringList { u"MVI_0004.MOV"_s });
+    EXPECT_EQ(everythingInRoll(), QStringList{u"MVI_0004.MOV"_s});
     EXPECT_EQ(manager->unifiedInfo(*item).fileSize, movie.size());
 }
 

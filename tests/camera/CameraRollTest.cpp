@@ -110,7 +110,8 @@ TEST_F(CameraRollTest, APhotoThatAlsoGoesToTheCardJoinsTheRoll)
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return !firstWithIt.empty(); }));
     EXPECT_TRUE(firstWithIt.front().isNew);
-    EXPECT_EQ(std::count_if(firstWithIt.begin(), firstWithIt.end(), [](const CameraItem& item) { return item.isNew; }), 1);
+    EXPECT_EQ(
+        std::count_if(firstWithIt.begin(), firstWithIt.end(), [](const CameraItem& item) { return item.isNew; }), 1);
 }
 
 TEST_F(CameraRollTest, DownloadAllCopiesEveryFile)

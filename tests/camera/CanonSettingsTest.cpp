@@ -3,8 +3,8 @@
 #include "support/QtPrinters.h"
 
 #include "ptp/CanonEOSEvent.h"
-#include "support/LogCapture.h"
 #include "ptp/PTPEncoder.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ QByteArray quality(std::uint32_t format, std::uint32_t size, std::uint32_t fine)
 TEST(CanonSettings, StartsWithoutValues)
 {
     const CanonSettings settings;
-    for (const QString& label : {settings.aperture, settings.shutterSpeed, settings.iso, settings.whiteBalance, settings.imageQuality})
+    for (const QString& label :
+        {settings.aperture, settings.shutterSpeed, settings.iso, settings.whiteBalance, settings.imageQuality})
         EXPECT_EQ(label, u"\u2014"_s);
     EXPECT_TRUE(settings.isoOptions.isEmpty());
 }
@@ -59,7 +60,8 @@ TEST(CanonSettings, PropertyRecordsPublishTheirLabels)
         {property(0xD102, 0x15), &CanonSettings::shutterSpeed, u"20\""_s},
         {property(0xD103, 0x48), &CanonSettings::iso, u"100"_s},
         {property(0xD103, 0x49), &CanonSettings::iso, u"ISO 0x0049"_s},
-        {CanonEvent(CanonEOSEvent::propValueChanged, words({0xD120}) + quality(1, 0, 3)), &CanonSettings::imageQuality, u"Jpeg LargeFine"_s},
+        {CanonEvent(CanonEOSEvent::propValueChanged, words({0xD120}) + quality(1, 0, 3)), &CanonSettings::imageQuality,
+            u"Jpeg LargeFine"_s},
     };
     for (const Case& c : cases) {
         CanonSettings settings;
@@ -82,9 +84,11 @@ TEST(CanonSettings, ShotsAndCaptureDestinationAreLoggedNotShown)
     settings.apply({property(0xD11B, 250), property(0xD11C, 4)});
     EXPECT_EQ(settings.availableShots, 250u);
     EXPECT_EQ(settings.iso, u"\u2014"_s);
-    EXPECT_EQ(log.messages(u"ptp"_s), (QStringList{u"*** AVAILABLE SHOTS = 250 ***"_s,
-                                          u"capture destination current value = 4 (1=card, 2=PC, 4=both)"_s}));
-    EXPECT_EQ(log.messages(u"ptp.event"_s).first(), u"propValueChanged \u2014 prop=0xD11B (Available Shots) value=250"_s);
+    EXPECT_EQ(log.messages(u"ptp"_s),
+        (QStringList{
+            u"*** AVAILABLE SHOTS = 250 ***"_s, u"capture destination current value = 4 (1=card, 2=PC, 4=both)"_s}));
+    EXPECT_EQ(
+        log.messages(u"ptp.event"_s).first(), u"propValueChanged \u2014 prop=0xD11B (Available Shots) value=250"_s);
 }
 
 TEST(CanonSettings, AllowedValuesBecomeOptionsEachLabelOnce)
@@ -136,7 +140,8 @@ TEST(CanonSettings, MalformedRecordsChangeNothing)
     CanonSettings settings;
     const CanonSettings before = settings;
     settings.apply({CanonEvent(CanonEOSEvent::propValueChanged, words({0xD101})),
-        CanonEvent(CanonEOSEvent::propValueChanged, words({0xD120, 7})), CanonEvent(CanonEOSEvent::availListChanged, QByteArray(2, 0))});
+        CanonEvent(CanonEOSEvent::propValueChanged, words({0xD120, 7})),
+        CanonEvent(CanonEOSEvent::availListChanged, QByteArray(2, 0))});
     EXPECT_TRUE(settings.sameValues(before));
     EXPECT_TRUE(settings.sameOptions(before));
 }

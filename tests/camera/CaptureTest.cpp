@@ -38,8 +38,8 @@ protected:
     {
         QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [this] {
             const QStringList urls = manager->savedPhotoURLs();
-            seen.push_back({manager->savedPhotoCount(), urls.value(0), !urls.isEmpty() && QFileInfo::exists(urls.first()),
-                !manager->lastCapturedImage().isNull()});
+            seen.push_back({manager->savedPhotoCount(), urls.value(0),
+                !urls.isEmpty() && QFileInfo::exists(urls.first()), !manager->lastCapturedImage().isNull()});
         });
     }
 
@@ -63,12 +63,14 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     ASSERT_EQ(files.size(), 1) << files.join(u", "_s).toStdString();
     const QString path = scratch() + u'/' + files.first();
     const std::uint32_t handle = handleOf(path);
-    EXPECT_TRUE(QRegularExpression(u"^IMG_\\d{8}_\\d{6}_[0-9A-F]{8}\\.jpg$"_s).match(files.first()).hasMatch()) << files.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(u"^IMG_\\d{8}_\\d{6}_[0-9A-F]{8}\\.jpg$"_s).match(files.first()).hasMatch())
+        << files.first().toStdString();
     EXPECT_EQ(readFile(path), objectOnBody(handle));
     // TransferComplete for that handle follows the write.
     const QStringList lines = log.lines();
     const qsizetype saved = lines.indexOf(u"D ptp.download: image saved to "_s + path + u" (total: 1)"_s);
-    const qsizetype acknowledged = lines.indexOf(u"D ptp.wire: "_s + send(CanonEOSOpcode::transferComplete, {handle}) + u" payload=0 bytes"_s);
+    const qsizetype acknowledged
+        = lines.indexOf(u"D ptp.wire: "_s + send(CanonEOSOpcode::transferComplete, {handle}) + u" payload=0 bytes"_s);
     ASSERT_GE(saved, 0);
     ASSERT_GE(acknowledged, 0);
     EXPECT_LT(saved, acknowledged);
@@ -115,7 +117,8 @@ TEST_F(CaptureTest, AShutterWhoseObjectNeverShowsGivesUpAfterThreeSeconds)
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, -1);
     const auto start = clock->now();
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).contains(u"no new handle within 3.0s of shutter"_s); }));
+    ASSERT_TRUE(
+        runUntil([&] { return log.messages(u"ptp.poll"_s).contains(u"no new handle within 3.0s of shutter"_s); }));
     const auto waited = clock->now() - start;
     EXPECT_GE(waited, 3s);
     EXPECT_LE(waited, 3s + 1s + 150ms);
@@ -172,8 +175,8 @@ TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 3 && transferCompletes() == 3; }));
     EXPECT_LT(clock->now() - before, 100ms);
     EXPECT_EQ(sends().filter(u"send opcode=0x9117 "_s),
-        (QStringList{send(CanonEOSOpcode::transferComplete, {queued[0]}), send(CanonEOSOpcode::transferComplete, {queued[1]}),
-            send(CanonEOSOpcode::transferComplete, {queued[2]})}));
+        (QStringList{send(CanonEOSOpcode::transferComplete, {queued[0]}),
+            send(CanonEOSOpcode::transferComplete, {queued[1]}), send(CanonEOSOpcode::transferComplete, {queued[2]})}));
     EXPECT_EQ(scratchFiles().size(), 3);
     // Newest first.
     EXPECT_EQ(handleOf(manager->savedPhotoURLs().first()), queued[2]);

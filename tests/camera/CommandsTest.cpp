@@ -4,8 +4,8 @@
 #include "foundation/StandardOutput.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
-#include "ptp/PTPOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;
@@ -77,11 +77,13 @@ TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHan
     manager->debugDownloadAll();
     EXPECT_TRUE(manager->isDownloading());
     // While it runs, the body announces another picture by the interrupt pipe.
-    ASSERT_TRUE(runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {handles[0]})).isEmpty(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {handles[0]})).isEmpty(); }));
     manager->debugStepSetEventModeInterrupt();
     ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
     const std::uint32_t late = shootOnBody();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->lastPollHandles().contains(late) || !manager->isDownloading(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return manager->lastPollHandles().contains(late) || !manager->isDownloading(); }));
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }));
     testsupport::waitUntil([&] { return manager->lastPollHandles().contains(late); });
 
@@ -207,7 +209,8 @@ TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
     manager->debugSetCaptureDestCard();
     settle();
     EXPECT_EQ(manager->debugLog(), u"\u2717 CaptureDest=2 failed: General error"_s);
-    EXPECT_TRUE(log.messages(u"ptp.step"_s).contains(u"CaptureDestination=2 (SD card (Card2)) failed: General error"_s));
+    EXPECT_TRUE(
+        log.messages(u"ptp.step"_s).contains(u"CaptureDestination=2 (SD card (Card2)) failed: General error"_s));
 }
 
 TEST_F(CommandsTest, ProbesReportWhatTheBodyAnswers)
@@ -215,7 +218,9 @@ TEST_F(CommandsTest, ProbesReportWhatTheBodyAnswers)
     connectCamera();
     manager->debugProbeDeviceInfo();
     settle();
-    EXPECT_TRUE(QRegularExpression(u"^DeviceInfo OK \\(\\d+ bytes\\) \u2014 see Logs$"_s).match(manager->debugLog()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(u"^DeviceInfo OK \\(\\d+ bytes\\) \u2014 see Logs$"_s)
+                    .match(manager->debugLog())
+                    .hasMatch());
     const QString infoLine = log.messages(u"ptp.probe"_s).filter(u"GetDeviceInfo OK len="_s).value(0);
     EXPECT_EQ(infoLine.section(u" first32="_s, 1).split(u' ').size(), 32);
 

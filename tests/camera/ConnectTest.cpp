@@ -46,12 +46,12 @@ TEST_F(ConnectTest, SetsUpTheBodyInOrderAndEndsConnected)
     EXPECT_EQ(states, (std::vector<QString>{u"searching"_s, u"connecting"_s, u"connected"_s}));
     using namespace CanonEOSOpcode;
     EXPECT_EQ(operationsUpTo(getEvent, 4),
-        (std::vector<std::uint16_t>{PTPOpcode::getDeviceInfo, PTPOpcode::openSession, setRemoteMode, setEventMode, getEvent,
-            setDevicePropValueEx, setDevicePropValueEx, pcHDDCapacity, getEvent, getEvent, getEvent}));
+        (std::vector<std::uint16_t>{PTPOpcode::getDeviceInfo, PTPOpcode::openSession, setRemoteMode, setEventMode,
+            getEvent, setDevicePropValueEx, setDevicePropValueEx, pcHDDCapacity, getEvent, getEvent, getEvent}));
     const QStringList wire = sends();
     const QStringList expected{send(setRemoteMode, {1}), send(setEventMode, {1}), send(getEvent),
-        send(setDevicePropValueEx), send(setDevicePropValueEx), send(pcHDDCapacity, {500'000'000, 4096, 1}), send(getEvent),
-        send(getEvent), send(getEvent)};
+        send(setDevicePropValueEx), send(setDevicePropValueEx), send(pcHDDCapacity, {500'000'000, 4096, 1}),
+        send(getEvent), send(getEvent), send(getEvent)};
     const qsizetype first = wire.indexOf(expected.first());
     ASSERT_GE(first, 0) << wire.join(u'\n').toStdString();
     EXPECT_EQ(wire.mid(first, expected.size()), expected);
@@ -65,7 +65,8 @@ TEST_F(ConnectTest, SetsUpTheBodyInOrderAndEndsConnected)
     // The body's recorded first answer carries its settings.
     EXPECT_NE(manager->aperture(), u"\u2014"_s);
     EXPECT_FALSE(manager->isoOptions().isEmpty());
-    EXPECT_TRUE(log.messages(u"ptp"_s).filter(QRegularExpression(u"^init complete \u2014 AvailableShots=\\d+$"_s)).size() == 1);
+    EXPECT_TRUE(
+        log.messages(u"ptp"_s).filter(QRegularExpression(u"^init complete \u2014 AvailableShots=\\d+$"_s)).size() == 1);
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"connected (manual mode \u2014 click Start Session to begin)"_s));
     EXPECT_FALSE(manager->isSessionRunning());
 }
@@ -87,8 +88,8 @@ TEST_F(ConnectTest, AStalePictureIsDownloadedAcknowledgedAndRemoteModeIsEnteredA
     const std::uint32_t stale = file.section(u'_', 3, 3).section(u'.', 0, 0).toUInt(nullptr, 16);
     const QStringList wire = sends();
     const QStringList expected{send(PTPOpcode::getObjectInfo, {stale}), send(CanonEOSOpcode::getObject, {stale}),
-        send(CanonEOSOpcode::transferComplete, {stale}),
-        send(CanonEOSOpcode::setRemoteMode, {0}), send(CanonEOSOpcode::setRemoteMode, {1}), send(CanonEOSOpcode::setEventMode, {1}),
+        send(CanonEOSOpcode::transferComplete, {stale}), send(CanonEOSOpcode::setRemoteMode, {0}),
+        send(CanonEOSOpcode::setRemoteMode, {1}), send(CanonEOSOpcode::setEventMode, {1}),
         send(CanonEOSOpcode::setDevicePropValueEx)};
     const qsizetype first = wire.indexOf(expected.first());
     ASSERT_GE(first, 0) << wire.join(u'\n').toStdString();
@@ -186,7 +187,8 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
     EXPECT_TRUE(manager->cameraName().isEmpty());
     EXPECT_EQ(manager->currentController(), nullptr);
-    EXPECT_TRUE(log.messages(u"ptp"_s).filter(u"deviceBrowser didRemove: name="_s).first().endsWith(u" vendorID=0x4A9"_s));
+    EXPECT_TRUE(
+        log.messages(u"ptp"_s).filter(u"deviceBrowser didRemove: name="_s).first().endsWith(u" vendorID=0x4A9"_s));
     EXPECT_FALSE(manager->isPollerRunning());
 }
 

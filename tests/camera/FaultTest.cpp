@@ -1,8 +1,8 @@
 #include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
-#include "ptp/PTPOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -20,7 +20,10 @@ constexpr std::uint16_t kBusy = 0x2019;
 
 class FaultTest : public CameraRig {
 protected:
-    int sendsOf(std::uint16_t opcode, std::uint32_t handle) const { return int(sends().filter(send(opcode, {handle})).size()); }
+    int sendsOf(std::uint16_t opcode, std::uint32_t handle) const
+    {
+        return int(sends().filter(send(opcode, {handle})).size());
+    }
 
     /// Takes `n` pictures with the downloader stopped; their handles, in order.
     QList<std::uint32_t> queueShots(int n)
@@ -43,7 +46,8 @@ TEST_F(FaultTest, BusyAnswersDelayButLoseNothing)
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }));
     EXPECT_TRUE(manager->failedHandles().isEmpty());
-    const std::uint32_t handle = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
+    const std::uint32_t handle
+        = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 2);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 1);
 }
@@ -61,7 +65,8 @@ TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
     EXPECT_LT(clock->now() - start, 1s);
     const QStringList fetches = sends().filter(u"send opcode=0x9104 "_s);
     ASSERT_GE(fetches.size(), 2);
-    EXPECT_EQ(fetches.mid(0, 2), (QStringList{send(CanonEOSOpcode::getObject, {shots[0]}), send(CanonEOSOpcode::getObject, {shots[1]})}));
+    EXPECT_EQ(fetches.mid(0, 2),
+        (QStringList{send(CanonEOSOpcode::getObject, {shots[0]}), send(CanonEOSOpcode::getObject, {shots[1]})}));
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, shots[0]), 0) << "a failed download was acknowledged";
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
 
@@ -86,8 +91,10 @@ TEST_F(FaultTest, AHandleThatKeepsFailingIsHeldVisiblyAndNeverAcknowledged)
     EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
-    EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"holding "_s + ptpHandleText(handle)
-        + u" after 3 failed attempt(s) \u2014 the photo stays on the camera: Download failed: General error"_s));
+    EXPECT_TRUE(
+        log.messages(u"ptp.download"_s)
+            .contains(u"holding "_s + ptpHandleText(handle)
+                + u" after 3 failed attempt(s) \u2014 the photo stays on the camera: Download failed: General error"_s));
     // It stays on the body, and later shots arrive as usual.
     EXPECT_EQ(body->picturesAwaitingTransfer(), std::vector<std::uint32_t>{handle});
     manager->takePicture();
@@ -108,7 +115,8 @@ TEST_F(FaultTest, AnUnwritableScratchFolderIsAVisibleFailureAndNothingIsAcknowle
     settle();
     EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     ASSERT_TRUE(manager->lastErrorMessage().has_value());
-    EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Save failed: "_s)) << manager->lastErrorMessage()->toStdString();
+    EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Save failed: "_s))
+        << manager->lastErrorMessage()->toStdString();
     EXPECT_EQ(manager->savedPhotoCount(), 0);
     EXPECT_EQ(body->picturesAwaitingTransfer().size(), 1u);
 
@@ -165,7 +173,8 @@ TEST_F(FaultTest, AHandleAnnouncedTwiceIsDownloadedAndAcknowledgedOnce)
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pushed.size() >= 1; }));
     runFor(5s);
-    const std::uint32_t handle = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
+    const std::uint32_t handle
+        = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 1);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 1);
     EXPECT_EQ(scratchFiles().size(), 1);

@@ -28,15 +28,22 @@ QByteArray readFile(const QString& path)
 
 class LedgerTest : public CameraRig {
 protected:
-    int sendsOf(std::uint16_t opcode, std::uint32_t handle) const { return int(sends().filter(send(opcode, {handle})).size()); }
+    int sendsOf(std::uint16_t opcode, std::uint32_t handle) const
+    {
+        return int(sends().filter(send(opcode, {handle})).size());
+    }
 
-    bool idle() const { return manager->lastPollHandles().isEmpty() && !manager->isDownloading() && !manager->isCapturing(); }
+    bool idle() const
+    {
+        return manager->lastPollHandles().isEmpty() && !manager->isDownloading() && !manager->isCapturing();
+    }
 
     /// Switches the body to RAW+JPEG through the manager.
     void shootRawAndJpeg()
     {
         const QStringList options = manager->imageQualityOptions();
-        const auto raw = std::find_if(options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
+        const auto raw = std::find_if(
+            options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
         ASSERT_NE(raw, options.end()) << options.join(u", "_s).toStdString();
         manager->setImageQuality(*raw);
         ASSERT_TRUE(runUntil([&] { return manager->imageQuality() == *raw; }));
@@ -149,13 +156,15 @@ TEST_F(LedgerTest, APhotoTheHostHasNoRoomForIsHeldShownAndSavedOnceRoomReturns)
     manager->clearLastErrorMessage();
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->lastErrorMessage().has_value(); }));
-    EXPECT_EQ(manager->lastErrorMessage(), u"Capture refused: 1 photo(s) wait on the camera until the computer can save them"_s);
+    EXPECT_EQ(manager->lastErrorMessage(),
+        u"Capture refused: 1 photo(s) wait on the camera until the computer can save them"_s);
     EXPECT_EQ(body->shotsTaken(), shots);
     runFor(60s);
     EXPECT_EQ(manager->failedPhotoCount(), 1);
 
     freeBytes->store(10'000'000'000);
-    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && manager->failedPhotoCount() == 0 && idle(); }, 5s));
+    ASSERT_TRUE(
+        runUntil([&] { return manager->savedPhotoCount() == 1 && manager->failedPhotoCount() == 0 && idle(); }, 5s));
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 1);
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty());
     EXPECT_FALSE(manager->lastPhotoFailure().has_value());
@@ -176,7 +185,8 @@ TEST_F(LedgerTest, APhotoWhoseSaveKeepsFailingIsNotStrandedAfterTheQuickRetries)
     EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     ASSERT_TRUE(QFile::remove(scratch()));
     // Tried again by itself once the pause is over.
-    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }, 2min));
+    ASSERT_TRUE(
+        runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }, 2min));
     EXPECT_TRUE(manager->failedHandles().isEmpty());
     EXPECT_EQ(scratchFiles().size(), 1);
 }

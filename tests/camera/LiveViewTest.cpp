@@ -1,5 +1,5 @@
-#include "support/CameraRig.h"
 #include "camera/LiveViewController.h"
+#include "support/CameraRig.h"
 
 #include "ptp/CanonEOSOpcode.h"
 
@@ -46,12 +46,15 @@ TEST(LiveViewJpegStart, FindsTheFirstStartOfImage)
 TEST(LiveViewProbeReport, SaysWhatTheFrameHeld)
 {
     EXPECT_EQ(LiveViewController::probeReport({}, std::nullopt),
-        (QStringList{u"\u2713 Response OK"_s, u"AllocationResult=0  TotalSize=0  DataLen=0"_s, u"No JPEG SOI in payload. First 16 bytes: "_s}));
+        (QStringList{u"\u2713 Response OK"_s, u"AllocationResult=0  TotalSize=0  DataLen=0"_s,
+            u"No JPEG SOI in payload. First 16 bytes: "_s}));
     EXPECT_EQ(LiveViewController::probeReport({QByteArray::fromHex("0102030405"), 1, 5}, std::nullopt).last(),
         u"No JPEG SOI in payload. First 16 bytes: 01 02 03 04 05"_s);
     const QStringList decoded = LiveViewController::probeReport({QByteArray::fromHex("00000000FFD8FF00"), 0, 8}, true);
-    EXPECT_EQ(decoded.mid(2), (QStringList{u"JPEG SOI found at offset 4"_s, u"\u2713 Decoded as image \u2014 displayed above"_s}));
-    EXPECT_EQ(LiveViewController::probeReport({QByteArray::fromHex("FFD8FF00"), 0, 4}, false).last(), u"\u2717 Could not decode JPEG slice"_s);
+    EXPECT_EQ(decoded.mid(2),
+        (QStringList{u"JPEG SOI found at offset 4"_s, u"\u2713 Decoded as image \u2014 displayed above"_s}));
+    EXPECT_EQ(LiveViewController::probeReport({QByteArray::fromHex("FFD8FF00"), 0, 4}, false).last(),
+        u"\u2717 Could not decode JPEG slice"_s);
 }
 
 TEST_F(LiveViewTest, TheStreamStartsHalfASecondAfterTheSheetAppearsAndShowsFrames)
@@ -67,7 +70,8 @@ TEST_F(LiveViewTest, TheStreamStartsHalfASecondAfterTheSheetAppearsAndShowsFrame
     ASSERT_TRUE(runUntil([&] { return sheet->streamFrameCount() >= 12; }));
     EXPECT_FALSE(sheet->livePreviewImage().isNull());
     EXPECT_EQ(sheet->livePreviewImage().size(), QSize(320, 240));
-    EXPECT_TRUE(QRegularExpression(u"^Streaming\u2026 10 frames \\(last=\\d+ bytes\\)$"_s).match(sheet->debugLog()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(u"^Streaming\u2026 10 frames \\(last=\\d+ bytes\\)$"_s).match(sheet->debugLog()).hasMatch())
         << sheet->debugLog().toStdString();
     // A second appearance of the same sheet starts nothing new.
     sheet->appeared();

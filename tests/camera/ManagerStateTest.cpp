@@ -36,8 +36,7 @@ TEST(CanonCameraManagerNames, StateTexts)
         u"error(\"it\\'s \\\"gone\\\" \\\\ away\")"_s);
 }
 
-class ManagerStateTest : public CameraRig {
-};
+class ManagerStateTest : public CameraRig { };
 
 TEST_F(ManagerStateTest, AFreshManagerIsIdleAndShowsNothing)
 {

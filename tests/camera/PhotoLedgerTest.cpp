@@ -18,7 +18,19 @@ const ObjectIdentity kFirst{1000, QStringLiteral("IMG_0001.JPG"), QStringLiteral
 const ObjectIdentity kSecond{1000, QStringLiteral("IMG_0002.JPG"), QStringLiteral("20240517T101500.0")};
 const ObjectIdentity kSameNameLater{1200, QStringLiteral("IMG_0001.JPG"), QStringLiteral("20240517T101501.0")};
 
-enum class Op { settling, announce, claim, identify, identifyGone, saved, savedRaw, acknowledge, fail, retryDue, retryAll };
+enum class Op {
+    settling,
+    announce,
+    claim,
+    identify,
+    identifyGone,
+    saved,
+    savedRaw,
+    acknowledge,
+    fail,
+    retryDue,
+    retryAll
+};
 
 struct Step {
     Op op;
@@ -34,17 +46,50 @@ struct Step {
     bool hostCanSave = true;
 };
 
-Step announce(std::uint32_t h, bool queued) { return {Op::announce, h, queued ? 1 : 0}; }
-Step claim(std::uint32_t h, bool claimed = true) { return {Op::claim, h, claimed ? 1 : 0}; }
-Step identify(std::uint32_t h, int which, bool isNew) { return {Op::identify, h, isNew ? 1 : 0, which}; }
-Step gone(std::uint32_t h, bool isNew) { return {Op::identifyGone, h, isNew ? 1 : 0}; }
-Step saved(std::uint32_t h) { return {Op::saved, h}; }
-Step savedRaw(std::uint32_t h) { return {Op::savedRaw, h}; }
-Step ack(std::uint32_t h, bool allowed = true) { return {Op::acknowledge, h, allowed ? 1 : 0}; }
-Step fail(std::uint32_t h, Failure f, bool held, std::chrono::seconds at = 0s) { return {Op::fail, h, held ? 1 : 0, int(f), at}; }
-Step retryDue(std::chrono::seconds now, bool hostCanSave, int count) { return {Op::retryDue, 0, count, 0, now, hostCanSave}; }
-Step retryAll(int count) { return {Op::retryAll, 0, count}; }
-Step settling(bool on) { return {Op::settling, 0, -1, on ? 1 : 0}; }
+Step announce(std::uint32_t h, bool queued)
+{
+    return {Op::announce, h, queued ? 1 : 0};
+}
+Step claim(std::uint32_t h, bool claimed = true)
+{
+    return {Op::claim, h, claimed ? 1 : 0};
+}
+Step identify(std::uint32_t h, int which, bool isNew)
+{
+    return {Op::identify, h, isNew ? 1 : 0, which};
+}
+Step gone(std::uint32_t h, bool isNew)
+{
+    return {Op::identifyGone, h, isNew ? 1 : 0};
+}
+Step saved(std::uint32_t h)
+{
+    return {Op::saved, h};
+}
+Step savedRaw(std::uint32_t h)
+{
+    return {Op::savedRaw, h};
+}
+Step ack(std::uint32_t h, bool allowed = true)
+{
+    return {Op::acknowledge, h, allowed ? 1 : 0};
+}
+Step fail(std::uint32_t h, Failure f, bool held, std::chrono::seconds at = 0s)
+{
+    return {Op::fail, h, held ? 1 : 0, int(f), at};
+}
+Step retryDue(std::chrono::seconds now, bool hostCanSave, int count)
+{
+    return {Op::retryDue, 0, count, 0, now, hostCanSave};
+}
+Step retryAll(int count)
+{
+    return {Op::retryAll, 0, count};
+}
+Step settling(bool on)
+{
+    return {Op::settling, 0, -1, on ? 1 : 0};
+}
 
 /// A full, successful passage of handle `h` for object `which`.
 std::vector<Step> taken(std::uint32_t h, int which)
@@ -108,49 +153,58 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
         {"announced and taken", taken(1, 1), Stage::acknowledged, 1, {}, false, true},
-        {"announced twice while in hand is queued once", {announce(1, true), announce(1, false), claim(1), announce(1, false),
-            identify(1, 1, true), saved(1), announce(1, false), ack(1)},
+        {"announced twice while in hand is queued once",
+            {announce(1, true), announce(1, false), claim(1), announce(1, false), identify(1, 1, true), saved(1),
+                announce(1, false), ack(1)},
             Stage::acknowledged, 1, {}, false, true},
         {"a second path cannot claim a handle being downloaded", {announce(1, true), claim(1), claim(1, false)},
             Stage::downloading, 0, {}},
-        {"nothing is acknowledged before it is on disk", {announce(1, true), ack(1, false), claim(1), ack(1, false),
-            identify(1, 1, true), ack(1, false), fail(1, Failure::save, false), ack(1, false)},
+        {"nothing is acknowledged before it is on disk",
+            {announce(1, true), ack(1, false), claim(1), ack(1, false), identify(1, 1, true), ack(1, false),
+                fail(1, Failure::save, false), ack(1, false)},
             Stage::queued, 0, {}},
         {"an unannounced handle is never claimed", {claim(1, false), ack(1, false)}, std::nullopt, 0, {}},
         {"a late repeat of a taken object is not downloaded again",
-            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), identify(1, 1, false)},
-            Stage::acknowledged, 1, {}, false, true},
+            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), identify(1, 1, false)}, Stage::acknowledged, 1,
+            {}, false, true},
         {"a repeat of an object that has left the camera is not downloaded again",
-            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), gone(1, false)},
-            Stage::acknowledged, 1, {}, false, true},
-        {"a reused handle with another name is a new photo", taken(1, 1) + taken(1, 2), Stage::acknowledged, 2, {}, false, true},
+            taken(1, 1) + std::vector<Step>{announce(1, true), claim(1), gone(1, false)}, Stage::acknowledged, 1, {},
+            false, true},
+        {"a reused handle with another name is a new photo", taken(1, 1) + taken(1, 2), Stage::acknowledged, 2, {},
+            false, true},
         {"a reused handle with the same name but another size and date is a new photo", taken(1, 1) + taken(1, 3),
             Stage::acknowledged, 2, {}, false, true},
         {"a handle that was never taken and is gone is fetched (and fails there)",
             {announce(1, true), claim(1), gone(1, true), fail(1, Failure::transfer, false)}, Stage::queued, 0, {}},
-        {"two quick failures, then taken", {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::transfer, false),
-            claim(1), identify(1, 1, true), fail(1, Failure::transfer, false), claim(1), identify(1, 1, true), saved(1), ack(1)},
+        {"two quick failures, then taken",
+            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::transfer, false), claim(1),
+                identify(1, 1, true), fail(1, Failure::transfer, false), claim(1), identify(1, 1, true), saved(1),
+                ack(1)},
             Stage::acknowledged, 1, {}, false, true},
         {"three failures hold it and polls do not queue it again",
-            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, false),
-                claim(1), fail(1, Failure::transfer, true), announce(1, false), claim(1, false), ack(1, false)},
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1),
+                fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, true), announce(1, false),
+                claim(1, false), ack(1, false)},
             Stage::held, 0, {1}},
         {"a held transfer is retried after the pause, with or without room",
-            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, false),
-                claim(1), fail(1, Failure::transfer, true, 10s), retryDue(39s, false, 0), retryDue(40s, false, 1), claim(1),
-                identify(1, 1, true), saved(1), ack(1)},
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1),
+                fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, true, 10s),
+                retryDue(39s, false, 0), retryDue(40s, false, 1), claim(1), identify(1, 1, true), saved(1), ack(1)},
             Stage::acknowledged, 1, {}, false, true},
         {"no room holds at once and waits for room, however long the pause",
-            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true, 5s), retryDue(500s, false, 0)},
+            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true, 5s),
+                retryDue(500s, false, 0)},
             Stage::held, 0, {1}, true},
         {"room again: the held photo is queued at once",
-            {announce(1, true), claim(1), fail(1, Failure::noSpace, true, 5s), retryDue(6s, true, 1)}, Stage::queued, 0, {}},
+            {announce(1, true), claim(1), fail(1, Failure::noSpace, true, 5s), retryDue(6s, true, 1)}, Stage::queued, 0,
+            {}},
         {"a save that keeps failing waits for room and the pause",
-            {announce(1, true), claim(1), fail(1, Failure::save, false), claim(1), fail(1, Failure::save, false), claim(1),
-                fail(1, Failure::save, true, 10s), retryDue(20s, true, 0), retryDue(45s, false, 0)},
+            {announce(1, true), claim(1), fail(1, Failure::save, false), claim(1), fail(1, Failure::save, false),
+                claim(1), fail(1, Failure::save, true, 10s), retryDue(20s, true, 0), retryDue(45s, false, 0)},
             Stage::held, 0, {1}, true},
         {"a failed retry holds again at once",
-            {announce(1, true), claim(1), fail(1, Failure::noSpace, true), retryAll(1), claim(1), fail(1, Failure::save, true)},
+            {announce(1, true), claim(1), fail(1, Failure::noSpace, true), retryAll(1), claim(1),
+                fail(1, Failure::save, true)},
             Stage::held, 0, {1}, true},
         {"the operator's retry queues every held handle",
             {announce(1, true), announce(2, true), claim(1), fail(1, Failure::noSpace, true), claim(2),
@@ -161,14 +215,15 @@ const std::vector<Case>& cases()
                 fail(1, Failure::noSpace, true)},
             Stage::held, 0, {2, 1}, true},
         {"objects announced while settling are leftovers, kept but not this session's",
-            std::vector<Step>{settling(true)} + taken(1, 1) + std::vector<Step>{settling(false)}, Stage::acknowledged, 0, {}},
+            std::vector<Step>{settling(true)} + taken(1, 1) + std::vector<Step>{settling(false)}, Stage::acknowledged,
+            0, {}},
         {"after settling, shots are this session's", std::vector<Step>{settling(true), settling(false)} + taken(1, 1),
             Stage::acknowledged, 1, {}, false, true},
         {"a leftover's handle reused after settling is a new photo",
             std::vector<Step>{settling(true)} + taken(1, 1) + std::vector<Step>{settling(false)} + taken(1, 2),
             Stage::acknowledged, 1, {}, false, true},
-        {"a raw file is kept but not counted or announced", {announce(1, true), claim(1), identify(1, 1, true), savedRaw(1), ack(1)},
-            Stage::acknowledged, 0, {}},
+        {"a raw file is kept but not counted or announced",
+            {announce(1, true), claim(1), identify(1, 1, true), savedRaw(1), ack(1)}, Stage::acknowledged, 0, {}},
     };
     return all;
 }
@@ -193,8 +248,8 @@ TEST_P(PhotoLedgerTest, EventSequence)
     EXPECT_EQ(ledger.lastFailure().has_value(), !c.held.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, PhotoLedgerTest, ::testing::ValuesIn(cases()),
-    [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PhotoLedgerTest, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p) {
             if (std::isalnum(static_cast<unsigned char>(*p)))

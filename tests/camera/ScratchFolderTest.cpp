@@ -1,7 +1,7 @@
-#include "support/CameraRig.h"
 #include "camera/ScratchFolder.h"
 #include "camera/TetheredDownload.h"
 #include "foundation/PlatformImage.h"
+#include "support/CameraRig.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +69,8 @@ TEST(ScratchFolder, ListsNewestFirstAndUndatedLast)
         writeFile(dir.filePath(name));
         setAge(dir.filePath(name), age);
     }
-    EXPECT_EQ(names(ScratchFolder(dir.path()).listNewestFirst()), (QStringList{u"new.jpg"_s, u"middle.jpg"_s, u"old.jpg"_s}));
+    EXPECT_EQ(
+        names(ScratchFolder(dir.path()).listNewestFirst()), (QStringList{u"new.jpg"_s, u"middle.jpg"_s, u"old.jpg"_s}));
     // A file gone before its date was read has none.
     const QStringList sorted = ScratchFolder::newestFirst({dir.filePath(u"gone.jpg"_s), dir.filePath(u"old.jpg"_s)});
     EXPECT_EQ(names(sorted), (QStringList{u"old.jpg"_s, u"gone.jpg"_s}));
@@ -77,7 +78,8 @@ TEST(ScratchFolder, ListsNewestFirstAndUndatedLast)
 
 TEST(ScratchFolder, TetheredNamesCarryTheTimeAndTheHandle)
 {
-    EXPECT_EQ(ScratchFolder::tetheredBaseName(QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7)), 0x0000ABCD), u"IMG_20240501_140307_0000ABCD"_s);
+    EXPECT_EQ(ScratchFolder::tetheredBaseName(QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7)), 0x0000ABCD),
+        u"IMG_20240501_140307_0000ABCD"_s);
     const std::pair<QByteArray, QString> kinds[] = {
         {QByteArray::fromHex("FFD8FFE000104A464946"), u"jpg"_s},
         {QByteArray::fromHex("49492A00100000004352020000"), u"cr2"_s},
@@ -125,9 +127,12 @@ TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
     ASSERT_TRUE(photo.image.has_value());
     EXPECT_EQ(photo.image->size(), QSize(40, 30));
     // The folder is made, private.
-    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    EXPECT_EQ(
+        QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        0);
 
-    const auto raw = TetheredDownload::store(folder, 0x13, QByteArray::fromHex("49492A00100000004352020000") + QByteArray(500, 'r'));
+    const auto raw = TetheredDownload::store(
+        folder, 0x13, QByteArray::fromHex("49492A00100000004352020000") + QByteArray(500, 'r'));
     ASSERT_TRUE(raw.file);
     EXPECT_TRUE(raw.file->endsWith(u"_00000013.cr2"_s));
     EXPECT_FALSE(raw.image.has_value());

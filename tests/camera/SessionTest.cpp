@@ -21,7 +21,9 @@ TEST_F(SessionTest, AQuietPollAsksTwiceWithOnePause)
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll: "_s); }));
     EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent) - before, 2);
     EXPECT_EQ(clock->now() - start, 250ms);
-    EXPECT_TRUE(QRegularExpression(u"^Poll: \\d+ events, 0 handles: \\[\\], AvailShots=\\d+$"_s).match(manager->debugLog()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(u"^Poll: \\d+ events, 0 handles: \\[\\], AvailShots=\\d+$"_s)
+                    .match(manager->debugLog())
+                    .hasMatch())
         << manager->debugLog().toStdString();
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(manager->debugLog()));
 }
@@ -162,7 +164,8 @@ TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
     settle();
     EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).size(), 1);
-    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"AutoPoll handles present (1) \u2192 calling debugDownloadAll()"_s));
+    EXPECT_TRUE(
+        log.messages(u"ptp.poll"_s).contains(u"AutoPoll handles present (1) \u2192 calling debugDownloadAll()"_s));
 
     // A second start replaces the running poller.
     manager->debugStartPoller();

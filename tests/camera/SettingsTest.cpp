@@ -65,7 +65,8 @@ TEST_F(SettingsTest, AValueTheBodyRefusesIsReportedWithThePrefixOfItsSetting)
     manager->setAperture(CanonApertureValues::label(0x38));
     settle();
     ASSERT_TRUE(manager->lastErrorMessage().has_value());
-    EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Failed to set aperture: "_s)) << manager->lastErrorMessage()->toStdString();
+    EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Failed to set aperture: "_s))
+        << manager->lastErrorMessage()->toStdString();
     EXPECT_EQ(manager->aperture(), before);
 }
 

@@ -26,12 +26,14 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
     EXPECT_EQ(manager.connectionState(), PTPConnectionState::disconnected());
 
     manager.startAutoMonitor();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); }, 20s))
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); }, 20s))
         << CanonCameraManager::stateText(manager.connectionState()).toStdString();
 
     LiveViewController liveView(manager);
     liveView.appeared();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return liveView.streamFrameCount() >= 3; }, 20s)) << liveView.debugLog().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return liveView.streamFrameCount() >= 3; }, 20s))
+        << liveView.debugLog().toStdString();
     liveView.takePhoto();
     bool shutter = false;
     QObject::connect(&liveView, &LiveViewController::shutterRequested, &liveView, [&] { shutter = true; });
@@ -40,7 +42,8 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
 
     manager.debugStartSession();
     manager.takePicture();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.savedPhotoCount() >= 1; }, 20s)) << manager.debugLog().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.savedPhotoCount() >= 1; }, 20s))
+        << manager.debugLog().toStdString();
     const QString file = manager.savedPhotoURLs().first();
     EXPECT_EQ(QFileInfo(file).absolutePath(), Paths::scratchDirectory());
     EXPECT_FALSE(manager.lastCapturedImage().isNull());

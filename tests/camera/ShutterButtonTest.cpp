@@ -47,7 +47,8 @@ TEST_F(ShutterButtonTest, WithoutACameraOrASessionNoShutterFires)
     settle();
     body->answerError(CanonEOSOpcode::setRemoteMode, 0x2002, -1);
     manager->captureAndDownload();
-    ASSERT_TRUE(runUntil([&] { return manager->lastErrorMessage() == u"Capture failed: the capture session could not start"_s; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return manager->lastErrorMessage() == u"Capture failed: the capture session could not start"_s; }));
     settle();
     EXPECT_FALSE(manager->isSessionRunning());
     EXPECT_EQ(body->shotsTaken(), 0);

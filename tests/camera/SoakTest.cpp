@@ -58,7 +58,8 @@ protected:
     QByteArray digestOf(const QString& path) const
     {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) : QByteArray();
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                              : QByteArray();
     }
 
     /// Every file of every shot is on disk once, or held on the camera and listed as failed;
@@ -105,7 +106,8 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
     startSession();
     if (variant.rawPairs) {
         const QStringList options = manager->imageQualityOptions();
-        const auto raw = std::find_if(options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
+        const auto raw = std::find_if(
+            options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
         ASSERT_NE(raw, options.end());
         manager->setImageQuality(*raw);
         ASSERT_TRUE(runUntil([&] { return manager->imageQuality() == *raw; }));
@@ -127,7 +129,9 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
         case 0: body->answerError(CanonEOSOpcode::getEvent, kBusy, 1); break;
         case 1: body->answerError(CanonEOSOpcode::getObject, kBusy, 1); break;
         case 2: body->answerError(CanonEOSOpcode::getObject, kGeneralError, 1); break;
-        case 3: body->answerError(CanonEOSOpcode::getObject, kGeneralError, CanonCameraManager::kMaxDownloadAttempts); break;
+        case 3:
+            body->answerError(CanonEOSOpcode::getObject, kGeneralError, CanonCameraManager::kMaxDownloadAttempts);
+            break;
         case 4: body->truncateDataIn(CanonEOSOpcode::getObject, 100); break;
         case 5: body->answerError(CanonEOSOpcode::remoteReleaseOn, kBusy, 1); break;
         case 6: body->answerError(CanonEOSOpcode::transferComplete, kBusy, 2); break;
@@ -148,7 +152,8 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
         const int failures = manager->failedDownloadCount();
         const int saved = manager->savedPhotoCount();
         const qsizetype failedBefore = manager->failedHandles().size();
-        const auto captureFailed = [&] { return manager->lastErrorMessage().value_or(QString()).startsWith(u"Capture failed"_s); };
+        const auto captureFailed
+            = [&] { return manager->lastErrorMessage().value_or(QString()).startsWith(u"Capture failed"_s); };
         manager->clearLastErrorMessage();
         manager->takePicture();
         ASSERT_TRUE(runUntil([&] { return body->shotsTaken() > before || captureFailed(); })) << "shot " << i;
@@ -158,25 +163,31 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
             manager->clearLastErrorMessage();
             manager->takePicture();
             ASSERT_TRUE(runUntil([&] { return body->shotsTaken() > before; }))
-                << "shot " << i << " " << manager->lastErrorMessage().value_or(QString()).toStdString() << " capturing " << manager->isCapturing();
+                << "shot " << i << " " << manager->lastErrorMessage().value_or(QString()).toStdString() << " capturing "
+                << manager->isCapturing();
         }
         ASSERT_TRUE(runUntil([&] {
             return manager->savedPhotoCount() > saved || manager->failedHandles().size() > failedBefore
                 || (blockScratch && manager->failedDownloadCount() > failures);
-        })) << "shot " << i;
+        })) << "shot "
+            << i;
         if (blockScratch) {
             QFile::remove(scratch());
             QDir().rename(scratch() + u".away"_s, scratch());
         }
         if (fillDisk) {
-            ASSERT_TRUE(runUntil([&] { return manager->ledger().hostCannotSave() && idle() && !manager->isCapturing(); })) << "shot " << i;
+            ASSERT_TRUE(runUntil([&] {
+                return manager->ledger().hostCannotSave() && idle() && !manager->isCapturing();
+            })) << "shot "
+                << i;
             everHeld = true;
             // While the host cannot save, the shutter waits.
             const int shots = body->shotsTaken();
             manager->clearLastErrorMessage();
             manager->takePicture();
             ASSERT_TRUE(runUntil([&] { return manager->lastErrorMessage().has_value(); }));
-            EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Capture refused: "_s)) << manager->lastErrorMessage()->toStdString();
+            EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Capture refused: "_s))
+                << manager->lastErrorMessage()->toStdString();
             EXPECT_EQ(body->shotsTaken(), shots);
             // The operator makes room; the held photos come in by themselves.
             freeBytes->store(500'000'000ull * 4096);
@@ -212,7 +223,8 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, SoakTest,
-    ::testing::Values(Variant{"Faults", false, false, false}, Variant{"ReusedHandlesRawPairsAndAFullDisk", true, true, true}),
+    ::testing::Values(
+        Variant{"Faults", false, false, false}, Variant{"ReusedHandlesRawPairsAndAFullDisk", true, true, true}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -49,9 +49,9 @@ TEST(BackgroundRemover, ErrorCasesCarryTheirTexts)
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(BackgroundRemover::errorDescription(error), QString::fromUtf8(text));
-        EXPECT_EQ((BackgroundRemoverError {error, {}}).message(), QString::fromUtf8(text));
+        EXPECT_EQ((BackgroundRemoverError{error, {}}).message(), QString::fromUtf8(text));
     }
-    EXPECT_EQ((BackgroundRemoverError {RemovalError::noMaskGenerated, QStringLiteral("why")}).message(),
+    EXPECT_EQ((BackgroundRemoverError{RemovalError::noMaskGenerated, QStringLiteral("why")}).message(),
         QStringLiteral("Vision did not produce a segmentation mask: why"));
 }
 
@@ -148,7 +148,7 @@ TEST(BackgroundRemover, CutOutScalesColourAndTheOwnAlphaByTheMask)
         const QImage out = SegmentationMask::cutOut(photo, mask);
         ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
         const QRgb got = reinterpret_cast<const QRgb*>(out.constScanLine(1))[2];
-        for (auto [a, b] : {std::pair {qRed(got), qRed(c.expected)}, {qGreen(got), qGreen(c.expected)},
+        for (auto [a, b] : {std::pair{qRed(got), qRed(c.expected)}, {qGreen(got), qGreen(c.expected)},
                  {qBlue(got), qBlue(c.expected)}, {qAlpha(got), qAlpha(c.expected)}})
             EXPECT_NEAR(a, b, 1) << c.mask << " " << std::hex << c.photo;
     }

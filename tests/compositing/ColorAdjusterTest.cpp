@@ -23,13 +23,13 @@ QColor adjusted(const ColorSettings& settings, const QColor& color)
 TEST(ColorAdjuster, IdentityHandsBackTheVeryPictureAndNullIsRefused)
 {
     const QImage photo = solid(10, 10, QColor(10, 20, 30));
-    for (const ColorSettings& neutral : {ColorSettings::identity, ColorSettings {.subjectOnly = true}}) {
+    for (const ColorSettings& neutral : {ColorSettings::identity, ColorSettings{.subjectOnly = true}}) {
         const auto out = ColorAdjuster::apply(neutral, photo);
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(out->cacheKey(), photo.cacheKey());
     }
     // A picture without pixels is an error the caller sees, not a silent no-op.
-    for (const ColorSettings& settings : {ColorSettings::identity, ColorSettings {.brightness = 0.2}}) {
+    for (const ColorSettings& settings : {ColorSettings::identity, ColorSettings{.brightness = 0.2}}) {
         const auto out = ColorAdjuster::apply(settings, QImage());
         ASSERT_FALSE(out.has_value());
         EXPECT_EQ(out.error().kind, ColorAdjustError::Kind::noBitmap);
@@ -69,7 +69,7 @@ TEST(ColorAdjuster, EachControlMovesColoursTheWayItSays)
 TEST(ColorAdjuster, ToneCurvesKeepTheOrderOfTones)
 {
     for (const ColorSettings& s :
-        {ColorSettings {.shadows = 1, .highlights = -1}, ColorSettings {.shadows = -1, .highlights = 1}}) {
+        {ColorSettings{.shadows = 1, .highlights = -1}, ColorSettings{.shadows = -1, .highlights = 1}}) {
         int previous = -1;
         for (int v = 0; v < 256; v += 5) {
             const int out = adjusted(s, QColor(v, v, v)).red();
@@ -135,7 +135,7 @@ TEST(ColorAdjuster, ProxyFollowsSliderDragsAndFullSizeMatchesIt)
     EXPECT_EQ(ColorAdjuster::previewProxy(small).cacheKey(), small.cacheKey());
 
     const ColorPreview preview(photo);
-    const ColorSettings settings {
+    const ColorSettings settings{
         .brightness = 0.05, .saturation = 1.3, .warmth = 0.4, .shadows = 0.3, .autoEnhance = true};
     const auto fast = preview.preview(settings);
     const auto slow = preview.fullSize(settings);

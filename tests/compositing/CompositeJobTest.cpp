@@ -14,7 +14,7 @@ CompositeJob sampleJob()
     const QDateTime when(QDate(2025, 3, 1), QTime(10, 15, 30), QTimeZone::utc());
     return {QUuid::fromString(QStringLiteral("6f1c2a9e-0b7d-4c1e-9a4b-2d3e4f5a6b7c")), QStringLiteral("template_3"),
         QStringLiteral("Gala"), {1.25, -0.5, 0.125}, QStringLiteral("IMG_0042.jpg"),
-        JobUploadInfo {QStringLiteral("studio7"), QStringLiteral("ABCD1234"), QStringLiteral("C1"),
+        JobUploadInfo{QStringLiteral("studio7"), QStringLiteral("ABCD1234"), QStringLiteral("C1"),
             QStringLiteral("a@b.example"), {QStringLiteral("C1"), QStringLiteral("C2")}, {}, QStringLiteral("Ball")},
         when, when.addSecs(60)};
 }
@@ -30,7 +30,7 @@ TEST(CompositeJobTest, KeyedFormRoundTrips)
     EXPECT_EQ(back->adjustment.offsetX, -0.5);
     EXPECT_EQ(back->modifiedAt, job.modifiedAt);
     ASSERT_TRUE(back->uploadInfo.has_value());
-    EXPECT_EQ(back->uploadInfo->codes, (QStringList {"C1", "C2"}));
+    EXPECT_EQ(back->uploadInfo->codes, (QStringList{"C1", "C2"}));
     EXPECT_EQ(back->uploadInfo->event, "Ball");
 }
 
@@ -41,7 +41,7 @@ TEST(CompositeJobTest, UploadInfoIsOptionalButWholeWhenPresent)
     EXPECT_FALSE(job.keyed().contains("uploadInfo"));
     EXPECT_FALSE(CompositeJob::fromKeyed(job.keyed())->uploadInfo.has_value());
 
-    job.uploadInfo = JobUploadInfo {};
+    job.uploadInfo = JobUploadInfo{};
     const QVariantMap empty = job.keyed().value("uploadInfo").toMap();
     EXPECT_EQ(empty.size(), 7);
     EXPECT_TRUE(CompositeJob::fromKeyed(job.keyed())->uploadInfo.has_value());
@@ -70,10 +70,10 @@ TEST(CompositeJobTest, EveryOtherKeyIsRequired)
         {"lower-case id", "id", "6f1c2a9e-0b7d-4c1e-9a4b-2d3e4f5a6b7c", true},
         {"braced id", "id", "{6f1c2a9e-0b7d-4c1e-9a4b-2d3e4f5a6b7c}", false},
         {"not a uuid", "id", "job-1", false},
-        {"adjustment missing scale", "adjustment", QVariantMap {{"offsetX", 0.0}, {"offsetY", 0.0}}, false},
+        {"adjustment missing scale", "adjustment", QVariantMap{{"offsetX", 0.0}, {"offsetY", 0.0}}, false},
         {"title a number", "templateTitle", 3.0, false},
         {"date a text", "createdAt", "2025-03-01T10:15:30Z", false},
-        {"unknown keys ignored", "colorSettings", QVariantMap {}, true},
+        {"unknown keys ignored", "colorSettings", QVariantMap{}, true},
     };
     for (const auto& c : cases) {
         QVariantMap keyed = sampleJob().keyed();

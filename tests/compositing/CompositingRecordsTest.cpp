@@ -41,18 +41,18 @@ TEST_P(CompositingTexts, ColorSettingsListOnlyWhatDiffersFromNeutral)
         EXPECT_EQ(c.settings.isIdentity(), c.identity) << c.name;
         EXPECT_EQ(c.settings.plistDict(), c.dict) << c.name;
     }
-    EXPECT_NE((ColorSettings {.subjectOnly = true}), ColorSettings::identity);
+    EXPECT_NE((ColorSettings{.subjectOnly = true}), ColorSettings::identity);
 }
 
 TEST_P(CompositingTexts, MetadataFieldsForTheSidecar)
 {
     const auto fields = [](SubjectAdjustment adjustment, ColorSettings colors) {
-        return CompositeMetadata {QImage(), QStringLiteral("template_3"), QStringLiteral("Gala"), adjustment, colors}
+        return CompositeMetadata{QImage(), QStringLiteral("template_3"), QStringLiteral("Gala"), adjustment, colors}
             .plistFields();
     };
     const QVariantMap neutral = fields({}, {});
     EXPECT_EQ(neutral,
-        (QVariantMap {{"template_subfolder", "template_3"}, {"template_title", "Gala"}, {"adjustment_scale", "1.0"},
+        (QVariantMap{{"template_subfolder", "template_3"}, {"template_title", "Gala"}, {"adjustment_scale", "1.0"},
             {"adjustment_offsetX", "0.0"}, {"adjustment_offsetY", "0.0"}}));
     // Numbers are texts in the sidecar, never property-list numbers.
     EXPECT_EQ(neutral.value("adjustment_scale").typeId(), QMetaType::QString);
@@ -61,11 +61,11 @@ TEST_P(CompositingTexts, MetadataFieldsForTheSidecar)
     EXPECT_EQ(placed.value("adjustment_scale"), "0.85");
     EXPECT_EQ(placed.value("adjustment_offsetX"), "0.3333333333333333");
     EXPECT_EQ(placed.value("adjustment_offsetY"), "1.2e-05");
-    EXPECT_EQ(placed.value("colorSettings"), (QVariantMap {{"saturation", "0.500"}, {"warmth", "-0.250"}}));
+    EXPECT_EQ(placed.value("colorSettings"), (QVariantMap{{"saturation", "0.500"}, {"warmth", "-0.250"}}));
 
     // Subject-only alone is no colour pass, so it leaves no colorSettings entry.
     EXPECT_FALSE(fields({}, {.subjectOnly = true}).contains("colorSettings"));
-    EXPECT_EQ(fields({}, {.brightness = 0.0001}).value("colorSettings"), (QVariantMap {{"brightness", "0.000"}}));
+    EXPECT_EQ(fields({}, {.brightness = 0.0001}).value("colorSettings"), (QVariantMap{{"brightness", "0.000"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CompositingKeyedForms, ReadBackWhatIsWrittenAndRequireEveryKey)
 {
-    const SubjectAdjustment adjustment {1.25, -0.5, 0.125};
+    const SubjectAdjustment adjustment{1.25, -0.5, 0.125};
     const auto back = SubjectAdjustment::fromKeyed(adjustment.keyed());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->scale, 1.25);
     EXPECT_EQ(back->offsetY, 0.125);
 
-    const ColorSettings colors {0.25, 1.2, 0, 1, -0.1, 0.5, true, false};
+    const ColorSettings colors{0.25, 1.2, 0, 1, -0.1, 0.5, true, false};
     EXPECT_EQ(ColorSettings::fromKeyed(colors.keyed()), colors);
 
     // Whole numbers count as numbers (other writers use <integer>); booleans and texts do not.
@@ -111,7 +111,7 @@ TEST(CompositingOutcomeTest, TheOriginalPhotoIsNamedWhetherOrNotThereIsAComposit
     EXPECT_FALSE(failed.plistFields().has_value());
 
     const auto done = CompositingOutcome::composited(QStringLiteral("/s/IMG_1.jpg"),
-        CompositeMetadata {QImage(4, 4, QImage::Format_RGB32), QStringLiteral("template_1"), QStringLiteral("A"), {}});
+        CompositeMetadata{QImage(4, 4, QImage::Format_RGB32), QStringLiteral("template_1"), QStringLiteral("A"), {}});
     EXPECT_EQ(done.originalPhotoPath, "/s/IMG_1.jpg");
     ASSERT_TRUE(done.plistFields().has_value());
     EXPECT_EQ(done.plistFields()->value("template_subfolder"), "template_1");

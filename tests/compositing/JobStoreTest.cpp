@@ -55,7 +55,7 @@ class JobStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
     QString folder = home.filePath(QStringLiteral("Jobs"));
-    JobStore store {folder};
+    JobStore store{folder};
 
     QString file(const CompositeJob& j, const char* suffix) const
     {
@@ -85,7 +85,7 @@ TEST_F(JobStoreTest, SavesPhotoSubjectAndRecordPrivatelyUnderTheUpperCaseId)
     const CompositeJob j = job(utc(10, 15, 30));
     StdoutCapture out;
     ASSERT_TRUE(store.save(j, solid(60, 40, Qt::red), solid(60, 40, Qt::transparent, QImage::Format_ARGB32)));
-    EXPECT_EQ(files(), (QStringList {j.idText() + ".jpg", j.idText() + ".xml", j.idText() + "_subject.png"}));
+    EXPECT_EQ(files(), (QStringList{j.idText() + ".jpg", j.idText() + ".xml", j.idText() + "_subject.png"}));
     EXPECT_TRUE(
         out.lines().contains(QStringLiteral("[JobStore] Saved job %1 (xml) \u2014 template: Gala").arg(j.idText())));
     // Jobs hold customer codes and addresses: only the user may read them.
@@ -150,7 +150,7 @@ TEST_F(JobStoreTest, ListsNewestFirstWithLegacyJsonAndEachIdOnce)
     writeFile(broken.idText() + ".xml", "<plist><dict><key>id</key>");
     writeFile(broken.idText() + ".json", legacyJson(broken, 1, "rescued from json"));
 
-    EXPECT_EQ(titles(store.loadAll()), (QStringList {"legacy", "newer", "older", "rescued from json"}));
+    EXPECT_EQ(titles(store.loadAll()), (QStringList{"legacy", "newer", "older", "rescued from json"}));
 
     // Saving the legacy-only job writes its XML record and retires the JSON one.
     const CompositeJob fromDisk = store.loadAll().front();
@@ -168,7 +168,7 @@ TEST_F(JobStoreTest, TwoRecordsOfOneIdAreListedOnceAsTheNewer)
     j.templateTitle = QStringLiteral("second");
     j.modifiedAt = utc(11, 0, 0);
     ASSERT_TRUE(store.save(j, std::nullopt, std::nullopt));
-    EXPECT_EQ(titles(store.loadAll()), QStringList {"second"});
+    EXPECT_EQ(titles(store.loadAll()), QStringList{"second"});
 }
 
 TEST_F(JobStoreTest, DeleteRemovesEveryFileAndSaysSoEvenWhenAlreadyGone)
@@ -245,7 +245,7 @@ TEST(JobStoreDefault, LivesInTheDocumentsFolder)
 TEST_F(JobStoreTest, PlistlibReadsOurRecords)
 {
     CompositeJob j = job(utc(10, 15, 30, 750));
-    j.uploadInfo = JobUploadInfo {QStringLiteral("studio7"), QStringLiteral("ABCD1234"), QStringLiteral("C1"), {},
+    j.uploadInfo = JobUploadInfo{QStringLiteral("studio7"), QStringLiteral("ABCD1234"), QStringLiteral("C1"), {},
         {QStringLiteral("C1"), QStringLiteral("C2")}, {}, QStringLiteral("Ball")};
     ASSERT_TRUE(store.save(j, std::nullopt, std::nullopt));
     const auto result = testsupport::runPython(QStringLiteral(R"PY(

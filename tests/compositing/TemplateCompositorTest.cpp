@@ -118,7 +118,7 @@ TEST(TemplateCompositor, DegenerateInputsAreRefusedNotDrawn)
         EXPECT_EQ(out.error().kind, c.kind) << c.name;
         EXPECT_FALSE(out.error().message().isEmpty());
     }
-    EXPECT_EQ(CompositorError {Kind::renderFailed}.message(), QStringLiteral("Failed to render composited image"));
+    EXPECT_EQ(CompositorError{Kind::renderFailed}.message(), QStringLiteral("Failed to render composited image"));
 }
 
 TEST(SubjectCutoutTest, MaskBecomesAlphaAtThePhotosSize)

@@ -10,7 +10,7 @@ namespace {
 // The defaults as the settings table fixes them, with their JSON types.
 QJsonObject expectedDefaults()
 {
-    return QJsonObject {
+    return QJsonObject{
         {"prefAppTheme", "Pictavo"},
         {"prefCameraSource", "builtin"},
         {"prefUseAVCaptureSession", true},
@@ -56,7 +56,7 @@ QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value
 
 TEST(AppSettingsTest, DefaultsAreTheTableValues)
 {
-    EXPECT_EQ(AppSettings {}, AppSettings::factoryDefaults());
+    EXPECT_EQ(AppSettings{}, AppSettings::factoryDefaults());
     EXPECT_EQ(AppSettings::factoryDefaults().toJson(), expectedDefaults());
     EXPECT_EQ(AppSettings::factoryDefaults().logLevel, 1);
     EXPECT_EQ(AppSettings::factoryDefaults().uploadRetryDelay, 30.0);
@@ -91,7 +91,7 @@ TEST(AppSettingsTest, EncodingDefaultsRoundTrips)
 
 TEST(AppSettingsTest, DesignatedFieldsKeepOtherDefaults)
 {
-    const AppSettings settings {.scanOnly = true, .logLevel = 2};
+    const AppSettings settings{.scanOnly = true, .logLevel = 2};
     QJsonObject expected = expectedDefaults();
     expected.insert("prefScanOnly", true);
     expected.insert("prefLogLevel", 2);
@@ -100,7 +100,7 @@ TEST(AppSettingsTest, DesignatedFieldsKeepOtherDefaults)
 
 TEST(AppSettingsTest, FurtherKeysAreIgnored)
 {
-    const auto decoded = AppSettings::fromJson(with(expectedDefaults(), "prefDestinations", QJsonArray {1, 2}));
+    const auto decoded = AppSettings::fromJson(with(expectedDefaults(), "prefDestinations", QJsonArray{1, 2}));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, AppSettings::factoryDefaults());
 }
@@ -132,13 +132,13 @@ TEST(AppSettingsTest, WrongTypesFailTheWholeRecord)
         {"prefLogLevel", true},
         {"prefAppTheme", 5},
         {"prefAppTheme", QJsonValue::Null},
-        {"prefUploadURL", QJsonArray {"https://x"}},
-        {"prefAccount", QJsonObject {}},
+        {"prefUploadURL", QJsonArray{"https://x"}},
+        {"prefAccount", QJsonObject{}},
     };
     for (const auto& c : cases) {
         const QString key = QString::fromLatin1(c.key);
         const auto decoded = AppSettings::fromJson(with(expectedDefaults(), key, c.value));
-        ASSERT_FALSE(decoded.has_value()) << c.key << " " << QJsonDocument(QJsonArray {c.value}).toJson().toStdString();
+        ASSERT_FALSE(decoded.has_value()) << c.key << " " << QJsonDocument(QJsonArray{c.value}).toJson().toStdString();
         EXPECT_EQ(decoded.error().kind, SettingsCodingError::Kind::wrongType);
         EXPECT_EQ(decoded.error().key, key);
     }

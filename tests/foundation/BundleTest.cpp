@@ -22,8 +22,7 @@ TEST(BundleTest, MissingOrNonTextValuesReadAsADash)
     EXPECT_EQ(bundle.appVersion(), QStringLiteral("2.3"));
     EXPECT_EQ(bundle.buildNumber(), kDash);
     EXPECT_EQ(bundle.bundleID(), kDash);
-    EXPECT_EQ(bundle.versionString(QStringLiteral("abc1234")),
-        QStringLiteral("\u2014 v2.3 (\u2014) [abc1234] Qt ? ?"));
+    EXPECT_EQ(bundle.versionString(QStringLiteral("abc1234")), QStringLiteral("\u2014 v2.3 (\u2014) [abc1234] Qt ? ?"));
 }
 
 TEST(BundleTest, VersionLineHasTheCommitOnlyWhenKnown)

@@ -1,5 +1,5 @@
-#include "foundation/FileKinds.h"
 #include "foundation/FileSystem.h"
+#include "foundation/FileKinds.h"
 
 #include <QDir>
 #include <QFile>

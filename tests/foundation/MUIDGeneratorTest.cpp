@@ -1,5 +1,5 @@
-#include "foundation/DefaultsStore.h"
 #include "foundation/MUIDGenerator.h"
+#include "foundation/DefaultsStore.h"
 #include "support/QtPrinters.h"
 
 #include <QRegularExpression>
@@ -40,7 +40,8 @@ TEST_F(MUIDGeneratorTest, MakesTheInstallationUuidOnceAndReplacesAnUnreadableOne
     EXPECT_FALSE(defaults.hasStoredValue(MUIDGenerator::deviceUUIDKey));
     const QString first = MUIDGenerator::generate(defaults, t);
     const QString stored = defaults.stringValue(MUIDGenerator::deviceUUIDKey);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(stored).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(stored).hasMatch())
         << stored.toStdString();
     EXPECT_EQ(MUIDGenerator::generate(defaults, t + 100), MUIDGenerator::generate(defaults, t + 100));
     EXPECT_EQ(defaults.stringValue(MUIDGenerator::deviceUUIDKey), stored);

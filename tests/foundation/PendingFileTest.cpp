@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
-class PendingFileTest : public ::testing::Test
-{
+class PendingFileTest : public ::testing::Test {
 protected:
     QString at(const QString& name) const { return dir.filePath(name); }
     QStringList everything() const
@@ -42,7 +40,7 @@ TEST_F(PendingFileTest, NothingIsSeenBeforeTheCommitAndNothingStaysWithoutOne)
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->append("whole"));
     ASSERT_TRUE(pending->commit(at("movie.mov"), PendingFile::IfExists::fail));
-    EXPECT_EQ(everything(), QStringList { "movie.mov" });
+    EXPECT_EQ(everything(), QStringList{"movie.mov"});
     EXPECT_EQ(read("movie.mov"), "whole");
     EXPECT_FALSE(pending->append("more")); // committed: no longer pending
 }
@@ -61,12 +59,12 @@ TEST_F(PendingFileTest, ATakenNameIsReplacedOnlyWhenAsked)
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, std::errc::file_exists);
     EXPECT_EQ(read("movie.mov"), "earlier");
-    EXPECT_EQ(everything(), QStringList { "movie.mov" });
+    EXPECT_EQ(everything(), QStringList{"movie.mov"});
 
     // Still pending: the same bytes can go under the name after all.
     ASSERT_TRUE(pending->commit(at("movie.mov"), PendingFile::IfExists::replace));
     EXPECT_EQ(read("movie.mov"), "later");
-    EXPECT_EQ(everything(), QStringList { "movie.mov" });
+    EXPECT_EQ(everything(), QStringList{"movie.mov"});
 }
 
 TEST_F(PendingFileTest, AMissingFolderIsAnError)

@@ -28,8 +28,8 @@ using namespace testimages;
 TEST(PlatformImage, BytesThatAreNoImageGiveNothing)
 {
     const QByteArray realJpeg = jpeg(quadrants(40, 30));
-    for (const QByteArray& bad : {QByteArray(), QByteArray("just some text\n"), realJpeg.left(40),
-             QByteArray("\x89PNG\r\n\x1a\n", 8)}) {
+    for (const QByteArray& bad :
+        {QByteArray(), QByteArray("just some text\n"), realJpeg.left(40), QByteArray("\x89PNG\r\n\x1a\n", 8)}) {
         EXPECT_FALSE(PlatformImage::from(bad).has_value()) << bad.size();
         EXPECT_FALSE(PlatformImage::thumbnail(bad, 100).has_value()) << bad.size();
     }
@@ -99,9 +99,9 @@ TEST(PlatformImage, ThumbnailSizes)
         double target;
         QSize expected;
     };
-    for (const Case& c : {Case{{4000, 3000}, 200, {200, 150}}, Case{{3000, 4000}, 200, {150, 200}},
-             Case{{100, 50}, 200, {200, 100}}, Case{{300, 300}, 300, {300, 300}}, Case{{5000, 10}, 300, {300, 1}},
-             Case{{333, 222}, 100, {100, 67}}}) {
+    for (const Case& c :
+        {Case{{4000, 3000}, 200, {200, 150}}, Case{{3000, 4000}, 200, {150, 200}}, Case{{100, 50}, 200, {200, 100}},
+            Case{{300, 300}, 300, {300, 300}}, Case{{5000, 10}, 300, {300, 1}}, Case{{333, 222}, 100, {100, 67}}}) {
         QImage source(c.source, QImage::Format_RGB32);
         source.fill(Qt::gray);
         EXPECT_EQ(PlatformImage::resizedForThumbnail(source, c.target).size(), c.expected)
@@ -121,9 +121,8 @@ TEST(PlatformImage, JpegQualityMapping)
         double factor;
         std::optional<int> quality;
     };
-    for (const Case& c : {Case{0.0, 0}, Case{0.8, 80}, Case{1.0, 100}, Case{0.555, 56}, Case{0.004, 0},
-             Case{1.5, 100}, Case{-0.2, 0}, Case{std::numeric_limits<double>::infinity(), 100},
-             Case{std::nan(""), std::nullopt}})
+    for (const Case& c : {Case{0.0, 0}, Case{0.8, 80}, Case{1.0, 100}, Case{0.555, 56}, Case{0.004, 0}, Case{1.5, 100},
+             Case{-0.2, 0}, Case{std::numeric_limits<double>::infinity(), 100}, Case{std::nan(""), std::nullopt}})
         EXPECT_EQ(PlatformImage::jpegQuality(c.factor), c.quality) << c.factor;
 
     // The factor reaches the encoder as that quality.

@@ -31,14 +31,14 @@ namespace {
 // The same document as `kPythonDocument` below.
 QVariantMap sampleDocument()
 {
-    QVariantMap nested {
+    QVariantMap nested{
         {QStringLiteral("count"), qint64(3)},
         {QStringLiteral("ratio"), 3.0},
         {QStringLiteral("items"),
-            QVariantList {QVariantMap {{QStringLiteral("name"), QStringLiteral("a")}}, qint64(-1), QString()}},
+            QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}}, qint64(-1), QString()}},
         {QStringLiteral("empty"), QVariantMap()},
     };
-    return QVariantMap {
+    return QVariantMap{
         {QStringLiteral("ascii"), QStringLiteral("plain text")},
         {QStringLiteral("unicode"), QStringLiteral("Grüße aus Köln – 日本 🎉 <&> \"q\"")},
         {QStringLiteral("Ümlaut key"), true},
@@ -56,7 +56,7 @@ QVariantMap sampleDocument()
         {QStringLiteral("data"), QByteArray("\x00\x01\xfe\xff binary", 11)},
         {QStringLiteral("nodata"), QByteArray()},
         {QStringLiteral("nested"), nested},
-        {QStringLiteral("list"), QVariantList {qint64(1), 2.5, QStringLiteral("drei")}},
+        {QStringLiteral("list"), QVariantList{qint64(1), 2.5, QStringLiteral("drei")}},
     };
 }
 
@@ -167,7 +167,7 @@ TEST_P(PropertyListTest, NumbersDoNotFollowTheLocale)
     testsupport::ScopedLocale german("de_DE.UTF-8");
     if (!german.active())
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    auto bytes = PropertyList::encode(QVariantMap {{QStringLiteral("r"), 1234.5}}, GetParam());
+    auto bytes = PropertyList::encode(QVariantMap{{QStringLiteral("r"), 1234.5}}, GetParam());
     ASSERT_TRUE(bytes.has_value());
     if (GetParam() == Format::xml) {
         EXPECT_TRUE(bytes->contains("<real>1234.5</real>")) << bytes->toStdString();
@@ -185,7 +185,7 @@ TEST(PropertyListBinary, KeepsFractionsOfSecondsThatPlistlibSees)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("date.plist"));
     const QDateTime when(QDate(2026, 1, 1), QTime(22, 40, 0, 250), QTimeZone::utc());
-    ASSERT_TRUE(PropertyList::writeFile(file, QVariantMap {{QStringLiteral("d"), when}}, Format::binary).has_value());
+    ASSERT_TRUE(PropertyList::writeFile(file, QVariantMap{{QStringLiteral("d"), when}}, Format::binary).has_value());
     const PythonResult result = runPython(QStringLiteral(R"PY(
 with open(sys.argv[1], "rb") as f:
     print(plistlib.load(f)["d"].isoformat())
@@ -206,7 +206,7 @@ TEST(PropertyListErrors, RefusesWhatItCannotWriteFaithfully)
     const Case cases[] = {
         {"unsigned above int64", QVariant::fromValue<quint64>(std::numeric_limits<quint64>::max())},
         {"text with NUL", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))},
-        {"key with NUL", QVariantMap {{QString(QChar(0)), 1}}},
+        {"key with NUL", QVariantMap{{QString(QChar(0)), 1}}},
         {"date beyond 2069", QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc())},
         {"invalid date", QDateTime()},
         {"no property-list form", QVariant::fromValue(QSize(1, 2))},
@@ -214,7 +214,7 @@ TEST(PropertyListErrors, RefusesWhatItCannotWriteFaithfully)
     };
     for (const Case& c : cases) {
         for (Format format : {Format::xml, Format::binary}) {
-            auto bytes = PropertyList::encode(QVariantMap {{QStringLiteral("k"), c.value}}, format);
+            auto bytes = PropertyList::encode(QVariantMap{{QStringLiteral("k"), c.value}}, format);
             EXPECT_FALSE(bytes.has_value()) << c.name;
             if (!bytes) {
                 EXPECT_FALSE(bytes.error().isEmpty()) << c.name;
@@ -233,12 +233,12 @@ TEST(PropertyListErrors, BadBytesGiveAnErrorAndAFailedWriteKeepsTheFile)
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("keep.plist"));
-    ASSERT_TRUE(PropertyList::writeFile(file, QVariantMap {{QStringLiteral("v"), 1}}, Format::binary).has_value());
-    EXPECT_FALSE(PropertyList::writeFile(file, QVariantMap {{QStringLiteral("v"), QVariant()}}, Format::binary));
+    ASSERT_TRUE(PropertyList::writeFile(file, QVariantMap{{QStringLiteral("v"), 1}}, Format::binary).has_value());
+    EXPECT_FALSE(PropertyList::writeFile(file, QVariantMap{{QStringLiteral("v"), QVariant()}}, Format::binary));
     auto kept = PropertyList::readFile(file);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->toMap().value(QStringLiteral("v")), QVariant(qint64(1)));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("keep.plist")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.plist")});
 
     auto missing = PropertyList::readFile(dir.filePath(QStringLiteral("none.plist")));
     ASSERT_FALSE(missing.has_value());

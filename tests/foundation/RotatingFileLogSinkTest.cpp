@@ -67,8 +67,8 @@ TEST(RotatingFileLogSinkTest, RotationDropsTheOldestAndKeepsFiveFiles)
     RotatingFileLogSink sink(dir.path(), 100);
     sink.write(entryOfSize(100));
     sink.flush();
-    EXPECT_EQ(names(sink.allLogFiles()),
-        (QStringList{"app-0.log", "app-1.log", "app-2.log", "app-3.log", "app-4.log"}));
+    EXPECT_EQ(
+        names(sink.allLogFiles()), (QStringList{"app-0.log", "app-1.log", "app-2.log", "app-3.log", "app-4.log"}));
     EXPECT_EQ(readAll(dir.filePath("app-1.log")), QByteArray("0"));
     EXPECT_EQ(readAll(dir.filePath("app-4.log")), QByteArray("3333"));
     EXPECT_EQ(QFileInfo(dir.filePath("app-0.log")).size(), 100);
@@ -160,10 +160,10 @@ TEST(RotatingFileLogSinkTest, ConcurrentWritersProduceWholeLines)
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             continue;
-        EXPECT_TRUE(QRegularExpression(
-            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[I\] \[t\d\] line \d+ of thread \d z*$)")
-                        .match(QString::fromUtf8(line))
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[I\] \[t\d\] line \d+ of thread \d z*$)")
+                .match(QString::fromUtf8(line))
+                .hasMatch())
             << line.constData();
         ++whole;
     }

@@ -21,5 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 // g++ also traces floating-point comparisons, which libFuzzer has no hooks for.
-extern "C" void __sanitizer_cov_trace_cmpf(float, float) { }
-extern "C" void __sanitizer_cov_trace_cmpd(double, double) { }
+extern "C" void __sanitizer_cov_trace_cmpf(float, float)
+{
+}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double)
+{
+}

@@ -1,7 +1,7 @@
 // Camera devices with sessions and their catalogue, against the simulated
 // EOS body through the real USB framing over a simulated pipe.
-#include "support/CanonBodyRig.h"
 #include "simulated/SimulatedDevices.h"
+#include "support/CanonBodyRig.h"
 
 #include "platform/CameraFileName.h"
 #include "platform/UsbPTPTransport.h"
@@ -65,7 +65,8 @@ TEST(CameraDevice, SessionLeftOpenByAnotherProgramIsStartedAfresh)
         auto pipe = rig.monitor->open(rig.device->path());
         ASSERT_TRUE(pipe);
         UsbPTPTransport crashed(*pipe);
-        ASSERT_TRUE(PTPSession(std::shared_ptr<PTPTransport>(&crashed, [](PTPTransport*) {})).send(PTPOpcode::openSession, {7}));
+        ASSERT_TRUE(PTPSession(std::shared_ptr<PTPTransport>(&crashed, [](PTPTransport*) {
+        })).send(PTPOpcode::openSession, {7}));
     } // gone without CloseSession
     ASSERT_TRUE(rig.body->hasOpenSession());
     ASSERT_TRUE(rig.open());
@@ -119,7 +120,8 @@ TEST(CameraDevice, CatalogueListsTheCardWithNamesDatesSizesAndThumbnails)
     EXPECT_EQ((*files)[0].width, 600u);
     EXPECT_EQ((*files)[0].creationDate, QDateTime(QDate(2024, 5, 17), QTime(13, 30, 5)));
     EXPECT_GT((*files)[0].fileSize, 1000u);
-    EXPECT_EQ((*files)[0].id(), QStringLiteral("00020001-%1").arg((*files)[0].handle, 8, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(
+        (*files)[0].id(), QStringLiteral("00020001-%1").arg((*files)[0].handle, 8, 16, QLatin1Char('0')).toUpper());
     EXPECT_EQ(rig.device->mediaFiles().size(), 2u);
 
     const auto thumbnail = CanonBodyRig::wait(rig.device->requestThumbnail((*files)[1]));
@@ -262,8 +264,10 @@ TEST(CameraFile, PTPDates)
 {
     EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654.0"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
     EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54)));
-    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654Z"), QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54), QTimeZone::utc()));
-    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654+0130")->toUTC(), QDateTime(QDate(2012, 2, 2), QTime(12, 46, 54), QTimeZone::utc()));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654Z"),
+        QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54), QTimeZone::utc()));
+    EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654+0130")->toUTC(),
+        QDateTime(QDate(2012, 2, 2), QTime(12, 46, 54), QTimeZone::utc()));
     for (const char* bad : {"", "2012", "20121302T141654", "20120202T256000", "20120202 141654", "garbage"})
         EXPECT_FALSE(CameraFile::parsePTPDate(bad)) << bad;
 }

@@ -53,7 +53,7 @@ TEST(DeviceBrowser, ReportsDevicesPresentAtStartAsOneBurst)
     rig.monitor->plugIn(camera("sim:b", 0x04B0, "Nikon"), std::make_shared<LoopbackPTPDevice>());
     rig.browser.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rig.added.size() == 2; }));
-    EXPECT_TRUE(rig.added.at(0).at(1).toBool());  // more coming
+    EXPECT_TRUE(rig.added.at(0).at(1).toBool()); // more coming
     EXPECT_FALSE(rig.added.at(1).at(1).toBool()); // the last of the burst
     EXPECT_EQ(rig.browser.devices().size(), 2);
     EXPECT_EQ(rig.browser.devices().at(1)->usbVendorID(), 0x04B0);

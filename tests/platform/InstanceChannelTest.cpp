@@ -1,5 +1,5 @@
-#include "platform/AppRelauncher.h"
 #include "platform/InstanceChannel.h"
+#include "platform/AppRelauncher.h"
 #include "support/RecordingLogSink.h"
 #include "support/TestSupport.h"
 
@@ -66,8 +66,8 @@ TEST(InstanceChannelTest, OversizedMessageEndsTheConnection)
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write(QByteArray(InstanceChannel::kMaxMessageBytes + 100, 'x'));
     socket.flush();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return socket.state() == QLocalSocket::UnconnectedState; }, std::chrono::seconds(5)));
     EXPECT_EQ(received, 0);
 }
 

@@ -45,7 +45,8 @@ TEST(JournalLogSinkTest, OneLoggerPerCategoryEvenUnderConcurrency)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&sink] {
             for (int i = 0; i < 200; ++i)
-                sink.write(LogEntry{{}, LogLevel::info, QStringLiteral("cat%1").arg(i % 5), QStringLiteral("m"), {}, 0});
+                sink.write(
+                    LogEntry{{}, LogLevel::info, QStringLiteral("cat%1").arg(i % 5), QStringLiteral("m"), {}, 0});
         });
     }
     for (auto& th : threads)

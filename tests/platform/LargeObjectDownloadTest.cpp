@@ -12,8 +12,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 using platformtest::CanonBodyRig;
 
@@ -51,7 +50,7 @@ struct LargeFileRig {
         if (!rig.open())
             return std::nullopt;
         rig.device->ptpTransport()->setMaxDataInBytes(kBound);
-        rig.device->setObjectTransferLimits({ .chunkBytes = kPiece });
+        rig.device->setObjectTransferLimits({.chunkBytes = kPiece});
         const auto files = CanonBodyRig::wait(rig.device->requestCatalogue());
         if (!files)
             return std::nullopt;
@@ -95,11 +94,11 @@ TEST(LargeObjectDownload, FilesAboveTheBoundComeInPiecesAndWhole)
     };
     // 0x180000 (1.5 MiB) and up report no size, as 4 GiB and up do on a real body.
     const Case cases[] = {
-        { "exactly the bound: one GetObject", kBound, true, 1, 0 },
-        { "an exact number of pieces", kBound + kPiece, true, 0, 17 },
-        { "one byte over a piece", kBound + kPiece + 1, true, 0, 18 },
-        { "unknown size, an exact number of pieces: ends with an empty piece", 2 * kBound, false, 0, 33 },
-        { "unknown size, one byte over: ends with the short piece", 2 * kBound + 1, false, 0, 33 },
+        {"exactly the bound: one GetObject", kBound, true, 1, 0},
+        {"an exact number of pieces", kBound + kPiece, true, 0, 17},
+        {"one byte over a piece", kBound + kPiece + 1, true, 0, 18},
+        {"unknown size, an exact number of pieces: ends with an empty piece", 2 * kBound, false, 0, 33},
+        {"unknown size, one byte over: ends with the short piece", 2 * kBound + 1, false, 0, 33},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +114,7 @@ TEST(LargeObjectDownload, FilesAboveTheBoundComeInPiecesAndWhole)
         EXPECT_TRUE(contents(folder + QLatin1Char('/') + *saved) == large.bytes);
         EXPECT_EQ(large.count(PTPOpcode::getObject), c.getObjects);
         EXPECT_EQ(large.count(PTPOpcode::getPartialObject), c.pieces);
-        EXPECT_EQ(large.everythingIn(folder), QStringList { *saved }); // nothing else left behind
+        EXPECT_EQ(large.everythingIn(folder), QStringList{*saved}); // nothing else left behind
     }
 }
 
@@ -128,20 +127,20 @@ TEST(LargeObjectDownload, AFailedDownloadLeavesNoFile)
         CameraDeviceError::Kind kind;
     };
     const Case cases[] = {
-        { "the camera refuses the fifth piece", 3 * kBound,
+        {"the camera refuses the fifth piece", 3 * kBound,
             [](LargeFileRig& large, CameraFile&) {
                 large.rig.body->answerError(PTPOpcode::getPartialObject, PTPResponse::generalError, 1, 4);
             },
-            CameraDeviceError::Kind::refused },
-        { "the camera goes away during the second piece", 3 * kBound,
+            CameraDeviceError::Kind::refused},
+        {"the camera goes away during the second piece", 3 * kBound,
             [](LargeFileRig& large, CameraFile&) {
                 large.rig.body->vanishDuring(PTPOpcode::getPartialObject, kPiece + 1000);
             },
-            CameraDeviceError::Kind::gone },
-        { "the file is shorter than its info says (in pieces)", 2 * kBound,
-            [](LargeFileRig&, CameraFile& file) { file.fileSize += 10; }, CameraDeviceError::Kind::io },
-        { "the file is shorter than its info says (whole)", 1000,
-            [](LargeFileRig&, CameraFile& file) { file.fileSize += 10; }, CameraDeviceError::Kind::io },
+            CameraDeviceError::Kind::gone},
+        {"the file is shorter than its info says (in pieces)", 2 * kBound,
+            [](LargeFileRig&, CameraFile& file) { file.fileSize += 10; }, CameraDeviceError::Kind::io},
+        {"the file is shorter than its info says (whole)", 1000,
+            [](LargeFileRig&, CameraFile& file) { file.fileSize += 10; }, CameraDeviceError::Kind::io},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +159,7 @@ TEST(LargeObjectDownload, AFailedDownloadLeavesNoFile)
         const auto saved = CanonBodyRig::wait(large.rig.device->requestDownload(*file, folder, file->name, true));
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().kind, c.kind) << saved.error().message.toStdString();
-        EXPECT_EQ(large.everythingIn(folder), QStringList { QStringLiteral("MVI_0001.MOV") });
+        EXPECT_EQ(large.everythingIn(folder), QStringList{QStringLiteral("MVI_0001.MOV")});
         EXPECT_EQ(contents(folder + QStringLiteral("/MVI_0001.MOV")), QByteArray("earlier"));
     }
 }
@@ -173,7 +172,7 @@ TEST(LargeObjectDownload, ACameraThatSendsNoPiecesGetsOneTransferWhereTheFileFit
     large.rig.body->answerError(PTPOpcode::getPartialObject, PTPResponse::operationNotSupported, -1);
     const QString folder = large.root.path() + QStringLiteral("/roll");
 
-    large.rig.device->setObjectTransferLimits({ .wholeObjectBytes = kPiece, .chunkBytes = kPiece });
+    large.rig.device->setObjectTransferLimits({.wholeObjectBytes = kPiece, .chunkBytes = kPiece});
     const auto saved = CanonBodyRig::wait(large.rig.device->requestDownload(*file, folder, file->name, true));
     ASSERT_TRUE(saved) << saved.error().message.toStdString();
     EXPECT_TRUE(contents(folder + QLatin1Char('/') + *saved) == large.bytes);
@@ -188,7 +187,7 @@ TEST(LargeObjectDownload, ACameraThatSendsNoPiecesGetsOneTransferWhereTheFileFit
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("cannot send MVI_0001.MOV in pieces")))
         << refused.error().message.toStdString();
     EXPECT_EQ(large.count(PTPOpcode::getObject), 1);
-    EXPECT_EQ(large.everythingIn(folder), QStringList { *saved });
+    EXPECT_EQ(large.everythingIn(folder), QStringList{*saved});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ptp/PTPContainer.h"
 #include "simulated/SimulatedBulkPipe.h"
 #include "simulated/SimulatedPTPDevice.h"
-#include "ptp/PTPContainer.h"
 
 #include <QByteArray>
 
@@ -74,10 +74,8 @@ protected:
             m_lastDataOut = *operation.dataOut;
             return ok({static_cast<std::uint32_t>(m_lastDataOut.size()), checksum(m_lastDataOut)});
         }
-        case kPing:
-            return ok();
-        default:
-            return code(0x2005);
+        case kPing: return ok();
+        default: return code(0x2005);
         }
     }
 

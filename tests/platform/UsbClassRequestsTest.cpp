@@ -17,7 +17,9 @@ TEST(UsbClassRequests, DeviceStatusNamesHaltedEndpointsWithinItsLength)
     };
     const Case cases[] = {
         {QByteArray::fromHex("04000120"), 0x2001, {}},
-        {QByteArray::fromHex("0c00192081000000" "02000000"), 0x2019, {0x81, 0x02}},
+        {QByteArray::fromHex("0c00192081000000"
+                             "02000000"),
+            0x2019, {0x81, 0x02}},
         // The length field bounds the list, whatever follows it.
         {QByteArray::fromHex("08000120810000000200000000"), 0x2001, {0x81}},
         // A length field past the bytes: only whole words that arrived count.

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, DataOutSizes, ::testing::ValuesIn(dataOutCa
 TEST(UsbPTPLink, StalledEndpointIsClearedAndTheNextTransactionWorks)
 {
     Rig rig;
-    rig.device->intercept = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         if (operation.opcode != LoopbackPTPDevice::kGetObject)
             return std::nullopt;
         SimulatedPTPDevice::Answer answer;
@@ -213,7 +214,8 @@ TEST_P(TruncatedDataPhase, IsAnErrorAndTheTransactionIsCancelled)
     const TruncationCase c = GetParam();
     Rig rig({512, c.zeroLengthPackets});
     rig.timeouts.commandTimeoutMs = 200ms;
-    rig.device->intercept = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         if (operation.opcode != LoopbackPTPDevice::kGetObject)
             return std::nullopt;
         SimulatedPTPDevice::Answer answer = SimulatedPTPDevice::withData(LoopbackPTPDevice::pattern(c.payload, 0));
@@ -238,7 +240,8 @@ TEST(UsbPTPLink, SilentDeviceTimesOutAndIsCancelled)
 {
     Rig rig;
     rig.timeouts.commandTimeoutMs = 100ms;
-    rig.device->intercept = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         if (operation.opcode != LoopbackPTPDevice::kGetObject)
             return std::nullopt;
         SimulatedPTPDevice::Answer answer;
@@ -255,7 +258,8 @@ TEST(UsbPTPLink, SilentDeviceTimesOutAndIsCancelled)
 TEST(UsbPTPLink, OversizedAnnouncementIsRefusedBeforeAnyMemoryIsSetAside)
 {
     Rig rig;
-    rig.device->intercept = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         if (operation.opcode != LoopbackPTPDevice::kGetObject)
             return std::nullopt;
         // Never touched: only the header that announces it is sent.
@@ -276,7 +280,8 @@ TEST(UsbPTPLink, ContainersOfEarlierTransactionsAreSkipped)
 {
     Rig rig;
     ASSERT_TRUE(rig.ping());
-    rig.device->intercept = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         rig.device->sendStaleResponse(operation.transactionId - 1);
         return std::nullopt;
     };

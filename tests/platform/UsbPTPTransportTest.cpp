@@ -38,7 +38,8 @@ TEST(UsbPTPTransport, CallersOnManyThreadsTakeTurnsWithRisingTransactionIds)
     Rig rig;
     std::mutex mutex;
     std::vector<std::uint32_t> seenIds;
-    rig.device->intercept = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         std::lock_guard lock(mutex);
         seenIds.push_back(operation.transactionId);
         return std::nullopt;
@@ -121,7 +122,8 @@ TEST(UsbPTPTransport, UsbFailuresBecomeTransportErrorsOfTheirKind)
 {
     Rig rig;
     rig.transport->setTimeouts({100ms, 2'000'000});
-    rig.device->intercept = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+    rig.device->intercept
+        = [](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
         SimulatedPTPDevice::Answer answer;
         if (operation.parameters.at(1) == 1)
             answer.silent = true;

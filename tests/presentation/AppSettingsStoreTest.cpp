@@ -15,7 +15,7 @@ namespace {
 // A record in which every field differs from its default.
 AppSettings allChanged()
 {
-    return AppSettings {
+    return AppSettings{
         .appTheme = "Dark",
         .cameraSource = "ptpCamera",
         .useAVCaptureSession = false,
@@ -46,8 +46,8 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("defaults.json")); }
 
     QTemporaryDir dir;
-    DefaultsStore defaults {path()};
-    ThemeManager themes {defaults};
+    DefaultsStore defaults{path()};
+    ThemeManager themes{defaults};
     std::unique_ptr<AppSettingsStore> store = makeStore();
 
     std::unique_ptr<AppSettingsStore> makeStore()
@@ -195,7 +195,7 @@ TEST_F(AppSettingsStoreTest, ApplyRewritesTetheredButImportKeepsIt)
 
 TEST_F(AppSettingsStoreTest, ResetRemovesOnlyTheSettingsKeys)
 {
-    const QStringList others {QStringLiteral("prefDestinations"), QStringLiteral("SFTPConfiguration"),
+    const QStringList others{QStringLiteral("prefDestinations"), QStringLiteral("SFTPConfiguration"),
         QStringLiteral("prefDeviceUUID"), QStringLiteral("prefTemplateSets"), QStringLiteral("folders.section")};
     for (const QString& key : others)
         defaults.setValue(key, key + QStringLiteral(" value"));
@@ -215,11 +215,11 @@ TEST_F(AppSettingsStoreTest, ResetRemovesOnlyTheSettingsKeys)
 TEST_F(AppSettingsStoreTest, EveryWholeRecordChangeMakesTheThemeAnnounce)
 {
     QSignalSpy themeSpy(&themes, &ThemeManager::changed);
-    store->applySettings(AppSettings {.appTheme = "Dark"});
+    store->applySettings(AppSettings{.appTheme = "Dark"});
     EXPECT_EQ(themes.current(), AppTheme::dark);
     EXPECT_EQ(themeSpy.count(), 1);
 
-    ASSERT_TRUE(store->importJSON(QJsonDocument(AppSettings {.appTheme = "Light"}.toJson()).toJson()).has_value());
+    ASSERT_TRUE(store->importJSON(QJsonDocument(AppSettings{.appTheme = "Light"}.toJson()).toJson()).has_value());
     EXPECT_EQ(themes.current(), AppTheme::light);
     EXPECT_EQ(themeSpy.count(), 2);
 

@@ -56,8 +56,8 @@ TEST(LogViewerModelTest, LevelAndTextFilterTable)
         {"x [I] [a] b", false, false, false, "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LogViewerModel::passes(QString::fromUtf8(c.line), c.e, c.i, c.d, QString::fromUtf8(c.search)),
-            c.expected)
+        EXPECT_EQ(
+            LogViewerModel::passes(QString::fromUtf8(c.line), c.e, c.i, c.d, QString::fromUtf8(c.search)), c.expected)
             << c.line << " / " << c.e << c.i << c.d << " '" << c.search << "'";
     }
 }
@@ -122,7 +122,8 @@ TEST(LogViewerModelTest, HugeFileIsReadFromItsEndAndSaysSo)
     ASSERT_TRUE(result.truncatedFrom.has_value());
     EXPECT_EQ(*result.truncatedFrom, bytes.size());
     EXPECT_TRUE(result.lines->first().startsWith("2026-01-01")); // starts at a whole line
-    EXPECT_EQ(result.lines->at(result.lines->size() - 2), QStringLiteral("2026-01-01 10:00:00.000 [I] [c] line 1999 ü"));
+    EXPECT_EQ(
+        result.lines->at(result.lines->size() - 2), QStringLiteral("2026-01-01 10:00:00.000 [I] [c] line 1999 ü"));
     EXPECT_FALSE(LogViewerModel::readFile(path).truncatedFrom.has_value());
 }
 

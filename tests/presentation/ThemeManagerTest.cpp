@@ -1,7 +1,7 @@
-#include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeManager.h"
 #include "foundation/Bundle.h"
 #include "foundation/DefaultsStore.h"
-#include "presentation/ThemeManager.h"
+#include "presentation/AppSettingsStore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -124,8 +124,8 @@ TEST(AppThemeTest, Palettes)
         EXPECT_EQ(p.statusError, c.statusError);
         EXPECT_EQ(p.secondaryButtonForeground, c.foreground);
         // The veils are the foreground's own colour at reduced opacity.
-        for (const auto& [veil, alpha] : {std::pair{p.secondaryForeground, 0.7}, {p.tertiaryForeground, 0.4},
-                 {p.secondaryButtonBackground, 0.2}}) {
+        for (const auto& [veil, alpha] :
+            {std::pair{p.secondaryForeground, 0.7}, {p.tertiaryForeground, 0.4}, {p.secondaryButtonBackground, 0.2}}) {
             EXPECT_EQ(veil.rgb(), c.foreground.rgb());
             EXPECT_NEAR(veil.alphaF(), alpha, 0.003);
         }

@@ -15,7 +15,7 @@ using ptptest::Calls;
 using ptptest::hex;
 using Answer = ptptest::ScriptedPTPTransport::Answer;
 
-class RemoteModeTest : public ptptest::ControllerFixture {};
+class RemoteModeTest : public ptptest::ControllerFixture { };
 
 TEST_F(RemoteModeTest, EnterOnceLeaveOnce)
 {
@@ -99,7 +99,8 @@ TEST_F(RemoteModeTest, SingleStepsDoNotTouchTheFlag)
 
 TEST_F(RemoteModeTest, UnknownOptionLabelMessage)
 {
-    EXPECT_EQ(CanonCameraController::ControllerError::unknownOptionLabel(u"bogus"_s).message(), u"Unknown option label: bogus"_s);
+    EXPECT_EQ(CanonCameraController::ControllerError::unknownOptionLabel(u"bogus"_s).message(),
+        u"Unknown option label: bogus"_s);
 }
 
 TEST_F(RemoteModeTest, DestroyingTheControllerSendsNothing)
@@ -111,7 +112,7 @@ TEST_F(RemoteModeTest, DestroyingTheControllerSendsNothing)
     EXPECT_EQ(camera->sent().size(), 2u);
 }
 
-class LiveViewTest : public ptptest::ControllerFixture {};
+class LiveViewTest : public ptptest::ControllerFixture { };
 
 TEST_F(LiveViewTest, FramesPassThroughAsReceived)
 {
@@ -148,7 +149,7 @@ TEST_F(LiveViewTest, BusyOrGoneFailsAfterOneExchange)
     EXPECT_EQ(gone.error().kind(), PTPError::Kind::notConnected);
 }
 
-class CaptureDestinationTest : public ptptest::ControllerFixture {};
+class CaptureDestinationTest : public ptptest::ControllerFixture { };
 
 TEST_F(CaptureDestinationTest, HostFirstThenTheCard)
 {
@@ -191,10 +192,11 @@ TEST_F(CaptureDestinationTest, EntersRemoteModeFirstAndRetriesItForTheCard)
     camera->queue(0x9114, Answer::withCode(0x2019));
     controller.setCaptureDestination();
     EXPECT_EQ(camera->calls(), (Calls{{0x9114, {1}}, {0x9114, {1}}, {0x9115, {1}}, {0x9110, {}}}));
-    EXPECT_EQ(log.lines({u"ptp"_s}).value(0), u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: Device busy"_s);
+    EXPECT_EQ(
+        log.lines({u"ptp"_s}).value(0), u"E ptp: capture destination=4 (SDRAM/Host (PTP value)) failed: Device busy"_s);
 }
 
-class HostCapacityTest : public ptptest::ControllerFixture {};
+class HostCapacityTest : public ptptest::ControllerFixture { };
 
 TEST_F(HostCapacityTest, ParametersCarryTheRealFreeSpace)
 {
@@ -247,7 +249,7 @@ TEST_F(HostCapacityTest, DefaultProbeMeasuresTheScratchFolder)
     EXPECT_EQ(params.at(2), 1u);
 }
 
-class TransferCompleteTest : public ptptest::ControllerFixture {};
+class TransferCompleteTest : public ptptest::ControllerFixture { };
 
 TEST_F(TransferCompleteTest, AlwaysLogsSent)
 {
@@ -260,7 +262,8 @@ TEST_F(TransferCompleteTest, AlwaysLogsSent)
     controller.notifyTransferComplete(0x12);
     session->setCamera({});
     controller.notifyTransferComplete(0x12);
-    EXPECT_EQ(log.lines({u"ptp.download"_s}), QStringList(4, u"D ptp.download: TransferComplete sent for handle=0x00000012"_s));
+    EXPECT_EQ(log.lines({u"ptp.download"_s}),
+        QStringList(4, u"D ptp.download: TransferComplete sent for handle=0x00000012"_s));
 }
 
 } // namespace

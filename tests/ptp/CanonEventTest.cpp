@@ -1,5 +1,5 @@
-#include "ptp/CanonEOSEvent.h"
 #include "ptp/CanonEvent.h"
+#include "ptp/CanonEOSEvent.h"
 #include "ptp/PTPEncoder.h"
 #include "ptp/PTPTestBytes.h"
 

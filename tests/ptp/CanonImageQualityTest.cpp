@@ -64,7 +64,8 @@ TEST(CanonImageQualityTest, DecodeAndEncode)
     EXPECT_EQ(*one, quality({{1, 0, 3}}));
     EXPECT_EQ(one->label(), u"Jpeg LargeFine"_s);
 
-    EXPECT_EQ(hex(quality({{1, 1, 2}}).encode()), hex(bytes("01 00 00 00 10 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00")));
+    EXPECT_EQ(
+        hex(quality({{1, 1, 2}}).encode()), hex(bytes("01 00 00 00 10 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00")));
     const auto rawPlus = quality({{6, 0, 4}, {1, 0, 3}});
     EXPECT_EQ(CanonImageQuality::decode(rawPlus.encode()), rawPlus);
     EXPECT_EQ(CanonImageQuality::decode(rawPlus.encode() + QByteArray(8, '\x7F')), rawPlus);
@@ -120,9 +121,10 @@ TEST(CanonImageQualityTest, JsonRoundTrip)
 
     const auto parsed = QJsonDocument::fromJson(R"({"datasets":[{"format":1,"size":0,"quality":3}]})").object();
     EXPECT_EQ(CanonImageQuality::fromJson(parsed), quality({{1, 0, 3}}));
-    for (const char* bad : {R"({})", R"({"datasets":[{"format":1,"size":0}]})",
-             R"({"datasets":[{"format":1.5,"size":0,"quality":3}]})", R"({"datasets":[{"format":-1,"size":0,"quality":3}]})",
-             R"({"datasets":[{"format":"1","size":0,"quality":3}]})", R"({"datasets":[1]})"})
+    for (const char* bad :
+        {R"({})", R"({"datasets":[{"format":1,"size":0}]})", R"({"datasets":[{"format":1.5,"size":0,"quality":3}]})",
+            R"({"datasets":[{"format":-1,"size":0,"quality":3}]})",
+            R"({"datasets":[{"format":"1","size":0,"quality":3}]})", R"({"datasets":[1]})"})
         EXPECT_EQ(CanonImageQuality::fromJson(QJsonDocument::fromJson(bad).object()), std::nullopt) << bad;
 }
 

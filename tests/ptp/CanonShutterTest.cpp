@@ -10,7 +10,7 @@ namespace {
 using ptptest::Calls;
 using Answer = ptptest::ScriptedPTPTransport::Answer;
 
-class ShutterTest : public ptptest::ControllerFixture {};
+class ShutterTest : public ptptest::ControllerFixture { };
 
 TEST_F(ShutterTest, PressAndReleaseAtOnce)
 {
@@ -50,7 +50,8 @@ TEST_F(ShutterTest, FailedReleaseIsIgnored)
     ASSERT_TRUE(controller.takeShotOnly());
     EXPECT_EQ(camera->calls(), (Calls{{0x9128, {3, 0}}, {0x9129, {3}}}));
     EXPECT_EQ(log.lines({u"ptp"_s}),
-        (QStringList{u"D ptp: takeShotOnly \u2014 RemoteReleaseOn(3)\u2026"_s, u"D ptp: shutter fired \u2014 releasing immediately"_s}));
+        (QStringList{u"D ptp: takeShotOnly \u2014 RemoteReleaseOn(3)\u2026"_s,
+            u"D ptp: shutter fired \u2014 releasing immediately"_s}));
 }
 
 TEST_F(ShutterTest, PressFailureOnTheLinkReachesTheCaller)
@@ -85,7 +86,7 @@ TEST_F(ShutterTest, StandardInitiateCapture)
             u"E ptp: standard InitiateCapture failed: 0x2005"_s}));
 }
 
-class AutoFocusTest : public ptptest::ControllerFixture {};
+class AutoFocusTest : public ptptest::ControllerFixture { };
 
 TEST_F(AutoFocusTest, DoAfIsTheOperationBodiesImplement)
 {
@@ -135,7 +136,7 @@ TEST_F(AutoFocusTest, RemoteModeFailureStopsEverything)
     EXPECT_EQ(camera->calls(), (Calls{{0x9114, {1}}}));
 }
 
-class UILockTest : public ptptest::ControllerFixture {};
+class UILockTest : public ptptest::ControllerFixture { };
 
 TEST_F(UILockTest, AnswersAndConsoleLines)
 {
@@ -153,8 +154,9 @@ TEST_F(UILockTest, AnswersAndConsoleLines)
             "[UILOCK] SetUILock (0x911B) \u2192 0x2019 \u26A0\uFE0F\n", 51},
         {"unlock after busy", [](auto& c) { c.queue(0x911C, Answer::withCode(0x2019), 2); }, false, true,
             "[UILOCK] ResetUILock (0x911C) \u2192 0x2001 \u2705\n", 3},
-        {"unlock fails on the link", [](auto& c) { c.queue(0x911C, Answer::fail(PTPTransportError::Kind::io, u"stall"_s)); },
-            false, false, "[UILOCK] ResetUILock threw: stall\n", 1},
+        {"unlock fails on the link",
+            [](auto& c) { c.queue(0x911C, Answer::fail(PTPTransportError::Kind::io, u"stall"_s)); }, false, false,
+            "[UILOCK] ResetUILock threw: stall\n", 1},
     };
     for (const auto& c : cases) {
         auto cam = std::make_shared<ptptest::ScriptedPTPTransport>();

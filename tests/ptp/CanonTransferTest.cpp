@@ -14,7 +14,7 @@ using ptptest::Calls;
 using ptptest::hex;
 using Answer = ptptest::ScriptedPTPTransport::Answer;
 
-class ObjectTransferTest : public ptptest::ControllerFixture {};
+class ObjectTransferTest : public ptptest::ControllerFixture { };
 
 TEST_F(ObjectTransferTest, HandleLists)
 {
@@ -26,7 +26,8 @@ TEST_F(ObjectTransferTest, HandleLists)
     };
     const Case cases[] = {
         {"two", Answer::ok(bytes("02 00 00 00 12 00 00 00 13 00 00 00")), {0x12, 0x13}, {0x12, 0x13}},
-        {"count above what is there", Answer::ok(bytes("03 00 00 00 12 00 00 00 13 00 00 00")), {0x12, 0x13}, {0x12, 0x13}},
+        {"count above what is there", Answer::ok(bytes("03 00 00 00 12 00 00 00 13 00 00 00")), {0x12, 0x13},
+            {0x12, 0x13}},
         {"count 100000", Answer::ok(bytes("A0 86 01 00 12 00 00 00 13 00 00 00")), {}, {0x12, 0x13}},
         {"count far above", Answer::ok(bytes("00 00 00 10 12 00 00 00 13 00 00 00")), {}, {0x12, 0x13}},
         {"three bytes", Answer::ok(bytes("01 00 00")), {}, {}},
@@ -46,13 +47,13 @@ TEST_F(ObjectTransferTest, HandleLists)
 TEST_F(ObjectTransferTest, ObjectInfoOfOneObject)
 {
     PTPEncoder info;
-    info.writeUInt32(0);      // storage: the body's memory
+    info.writeUInt32(0); // storage: the body's memory
     info.writeUInt16(0x3801); // JPEG
     info.writeUInt16(0);
     info.writeUInt32(123456); // size
     info.writeUInt16(0x3808);
     for (int i = 0; i < 7; ++i)
-        info.writeUInt32(0);  // thumbnail size and pixels, image pixels, depth, parent
+        info.writeUInt32(0); // thumbnail size and pixels, image pixels, depth, parent
     info.writeUInt16(0);
     info.writeUInt32(0);
     info.writeUInt32(0);
@@ -101,7 +102,8 @@ TEST_F(ObjectTransferTest, FailedDownloadsCancelTheTransfer)
     };
     const Case cases[] = {
         {"empty OK", Answer::ok(), 0x2002, u"D ptp.download:   GetObject (0x9104): code=0x2001 dataLen=0"_s},
-        {"invalid handle", Answer::withCode(0x2009), 0x2009, u"D ptp.download:   GetObject (0x9104): code=0x2009 dataLen=0"_s},
+        {"invalid handle", Answer::withCode(0x2009), 0x2009,
+            u"D ptp.download:   GetObject (0x9104): code=0x2009 dataLen=0"_s},
     };
     for (const auto& c : cases) {
         forgetTraffic();
@@ -112,14 +114,16 @@ TEST_F(ObjectTransferTest, FailedDownloadsCancelTheTransfer)
         EXPECT_EQ(object.error(), PTPError::cameraError(c.errorCode, 0x9104)) << c.name;
         EXPECT_EQ(camera->calls(), (Calls{{0x9104, {0x12}}, {0x9118, {0x12}}})) << c.name;
         EXPECT_EQ(log.lines({u"ptp.download"_s}).mid(1),
-            (QStringList{c.dataLine, u"E ptp.download: download failed for handle=0x00000012 \u2014 sending CancelTransfer"_s}))
+            (QStringList{
+                c.dataLine, u"E ptp.download: download failed for handle=0x00000012 \u2014 sending CancelTransfer"_s}))
             << c.name;
     }
 }
 
 TEST_F(ObjectTransferTest, DownloadWhoseSendFails)
 {
-    camera->queue(0x9104, Answer::fail(PTPTransportError::Kind::malformed, u"data phase of 300000000 bytes exceeds the limit"_s));
+    camera->queue(
+        0x9104, Answer::fail(PTPTransportError::Kind::malformed, u"data phase of 300000000 bytes exceeds the limit"_s));
     const auto object = controller.downloadObject(0x12);
     ASSERT_FALSE(object);
     EXPECT_EQ(object.error().kind(), PTPError::Kind::osError);
@@ -127,7 +131,7 @@ TEST_F(ObjectTransferTest, DownloadWhoseSendFails)
     EXPECT_EQ(log.lines({u"ptp.download"_s}).size(), 1);
 }
 
-class PropertyWriteTest : public ptptest::ControllerFixture {};
+class PropertyWriteTest : public ptptest::ControllerFixture { };
 
 TEST_F(PropertyWriteTest, OneWordBlocks)
 {
@@ -174,7 +178,8 @@ TEST_F(PropertyWriteTest, ImageQualityBlock)
     ASSERT_TRUE(controller.setImageQuality(CanonImageQuality{{{1, 0, 3}}}));
     const QByteArray block = payloads().at(0);
     EXPECT_EQ(block.size(), 28);
-    EXPECT_EQ(hex(block), hex(bytes("1C 00 00 00 20 D1 00 00 01 00 00 00 10 00 00 00 01 00 00 00 00 00 00 00 03 00 00 00")));
+    EXPECT_EQ(
+        hex(block), hex(bytes("1C 00 00 00 20 D1 00 00 01 00 00 00 10 00 00 00 01 00 00 00 00 00 00 00 03 00 00 00")));
 }
 
 TEST_F(PropertyWriteTest, RefusalsAndRemoteModeFailures)
@@ -189,7 +194,7 @@ TEST_F(PropertyWriteTest, RefusalsAndRemoteModeFailures)
     EXPECT_EQ(busy.error(), PTPError::cameraError(0x2019, 0x9110));
 }
 
-class ProbeTest : public ptptest::ControllerFixture {};
+class ProbeTest : public ptptest::ControllerFixture { };
 
 TEST_F(ProbeTest, DeviceInfo)
 {
@@ -242,7 +247,7 @@ TEST_F(ProbeTest, StorageDumpOfABusyOrGoneCamera)
             u"D ptp: Brute-force handle probe:"_s, u"D ptp: === End Storage Diagnostics ==="_s}));
 }
 
-class EventStreamTest : public ptptest::ControllerFixture {};
+class EventStreamTest : public ptptest::ControllerFixture { };
 
 TEST_F(EventStreamTest, PollParsesTheAnswer)
 {

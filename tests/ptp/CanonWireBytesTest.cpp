@@ -10,7 +10,7 @@ namespace {
 using ptptest::bytes;
 using ptptest::hex;
 
-class CanonWireBytesTest : public ptptest::ControllerFixture {};
+class CanonWireBytesTest : public ptptest::ControllerFixture { };
 
 TEST_F(CanonWireBytesTest, CommandAndDataContainers)
 {
@@ -27,7 +27,9 @@ TEST_F(CanonWireBytesTest, CommandAndDataContainers)
             {"10 00 00 00 01 00 15 91 01 00 00 00 02 00 00 00"}, {}},
         {"pollEvents", [](auto& c) { (void)c.pollEvents(); }, {"0C 00 00 00 01 00 16 91 01 00 00 00"}, {}},
         {"takePicture", [](auto& c) { (void)c.takePicture(); },
-            {"14 00 00 00 01 00 28 91 01 00 00 00 03 00 00 00 00 00 00 00", "10 00 00 00 01 00 29 91 02 00 00 00 03 00 00 00"}, {}},
+            {"14 00 00 00 01 00 28 91 01 00 00 00 03 00 00 00 00 00 00 00",
+                "10 00 00 00 01 00 29 91 02 00 00 00 03 00 00 00"},
+            {}},
         {"getLiveViewData", [](auto& c) { (void)c.getLiveViewData(); },
             {"18 00 00 00 01 00 53 91 01 00 00 00 00 00 04 00 00 00 00 00 00 00 00 00"}, {}},
         {"setHostCapacity", [](auto& c) { (void)c.setHostCapacity(); },
@@ -42,10 +44,14 @@ TEST_F(CanonWireBytesTest, CommandAndDataContainers)
             {"10 00 00 00 01 00 14 91 01 00 00 00 01 00 00 00", "10 00 00 00 01 00 15 91 02 00 00 00 01 00 00 00",
                 "0C 00 00 00 01 00 10 91 03 00 00 00"},
             {"18 00 00 00 02 00 10 91 03 00 00 00 0C 00 00 00 03 D1 00 00 48 00 00 00"}},
-        {"setImageQuality", [](auto& c) { (void)c.setImageQuality(CanonImageQuality{{{6, 0, 4}, {1, 0, 3}}}); },
+        {"setImageQuality",
+            [](auto& c) {
+                (void)c.setImageQuality(CanonImageQuality{{{6, 0, 4}, {1, 0, 3}}});
+            },
             {"10 00 00 00 01 00 14 91 01 00 00 00 01 00 00 00", "10 00 00 00 01 00 15 91 02 00 00 00 01 00 00 00",
                 "0C 00 00 00 01 00 10 91 03 00 00 00"},
-            {"38 00 00 00 02 00 10 91 03 00 00 00 2C 00 00 00 20 D1 00 00 02 00 00 00 10 00 00 00 06 00 00 00 00 00 00 00 "
+            {"38 00 00 00 02 00 10 91 03 00 00 00 2C 00 00 00 20 D1 00 00 02 00 00 00 10 00 00 00 06 00 00 00 00 00 00 "
+             "00 "
              "04 00 00 00 10 00 00 00 01 00 00 00 00 00 00 00 03 00 00 00"}},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ptp/CanonCameraController.h"
+#include "ptp/ScriptedPTPTransport.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSleeper.h"
-#include "ptp/ScriptedPTPTransport.h"
 
 #include <gtest/gtest.h>
 

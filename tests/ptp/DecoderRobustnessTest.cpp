@@ -64,12 +64,12 @@ TEST(DecoderRobustnessTest, CorruptedRecordedData)
 TEST(DecoderRobustnessTest, HostileCounts)
 {
     const char* cases[] = {
-        "FF FF FF FF 89 C1 00 00",                                    // record size beyond everything
+        "FF FF FF FF 89 C1 00 00", // record size beyond everything
         "10 00 00 00 8A C1 00 00 03 D1 00 00 03 00 00 00 FF FF FF FF", // allowed-value count 2^32-1
-        "FF FF FF FF 10 00 00 00",                                    // image-quality count
-        "3F 00 00 00 FF FF FF FF",                                    // allowed image-quality values
-        "01 D1 04 00 01 30 00 28 00 02 FF FF 30 00",                  // enumeration of 65535 in 2 bytes
-        "FF FF FF FF FF FF FF FF FF FF FF FF",                        // container with a huge length
+        "FF FF FF FF 10 00 00 00", // image-quality count
+        "3F 00 00 00 FF FF FF FF", // allowed image-quality values
+        "01 D1 04 00 01 30 00 28 00 02 FF FF 30 00", // enumeration of 65535 in 2 bytes
+        "FF FF FF FF FF FF FF FF FF FF FF FF", // container with a huge length
     };
     for (const char* c : cases) {
         decodeEverything(ptptest::bytes(c));

@@ -32,7 +32,8 @@ TEST(ActivePTPCameraTest, AlwaysTheCanonManager)
 
 TEST(CameraItemTest, EqualByIdAndNewness)
 {
-    const CameraItem a{u"00020001-9191D602"_s, u"IMG_7520.JPG"_s, std::nullopt, true, {}, CameraFileRef{0x20001, 0x9191D602}};
+    const CameraItem a{
+        u"00020001-9191D602"_s, u"IMG_7520.JPG"_s, std::nullopt, true, {}, CameraFileRef{0x20001, 0x9191D602}};
     CameraItem renamed = a;
     renamed.name = u"other"_s;
     renamed.thumbnail = QImage(2, 2, QImage::Format_RGB32);

@@ -125,10 +125,10 @@ TEST(PTPDecoderTest, Strings)
     };
     const Case cases[] = {
         {"00", QString(), 1},
-        {"03 41 00", std::nullopt, 1},      // count 3, one unit present: the count byte stays read
+        {"03 41 00", std::nullopt, 1}, // count 3, one unit present: the count byte stays read
         {"", std::nullopt, 0},
         {"04 41 00 00 00 42 00 43 00", QStringLiteral("A"), 5}, // stops after the zero unit
-        {"02 41 00 42 00", QStringLiteral("AB"), 5},             // no terminator: every unit counted
+        {"02 41 00 42 00", QStringLiteral("AB"), 5}, // no terminator: every unit counted
         {"03 41 00 42 00 00 00", QStringLiteral("AB"), 7},
     };
     for (const auto& c : cases) {
@@ -170,7 +170,7 @@ TEST(PTPDecoderTest, LenientWordLists)
         {"FF FF FF 7F 12 00 00 00 13 00 00 00 01", std::nullopt, std::vector<std::uint32_t>{0x12, 0x13}},
         {"01 00 00", std::nullopt, std::nullopt},
         {"9F 86 01 00 12 00 00 00", 100000, std::vector<std::uint32_t>{0x12}}, // 99999 accepted
-        {"A0 86 01 00 12 00 00 00", 100000, std::nullopt},                     // 100000 refused
+        {"A0 86 01 00 12 00 00 00", 100000, std::nullopt}, // 100000 refused
     };
     for (const auto& c : cases)
         EXPECT_EQ(PTPDecoder(bytes(c.data)).readUInt32List(c.limit), c.words) << c.data;
@@ -190,7 +190,8 @@ TEST(DevicePropDescTest, ParsesForms)
 
     const auto range = DevicePropDesc::parse(bytes("00 50 02 00 00 32 32 01 00 64 05"));
     ASSERT_TRUE(range);
-    EXPECT_EQ(range->form, DevicePropDesc::Form(DevicePropDesc::Range{PTPValue::uint8(0), PTPValue::uint8(100), PTPValue::uint8(5)}));
+    EXPECT_EQ(range->form,
+        DevicePropDesc::Form(DevicePropDesc::Range{PTPValue::uint8(0), PTPValue::uint8(100), PTPValue::uint8(5)}));
     EXPECT_EQ(range->allowedValues(), std::nullopt);
 
     const auto emptyEnum = DevicePropDesc::parse(bytes("00 50 02 00 00 32 32 02 00 00"));
@@ -206,8 +207,9 @@ TEST(DevicePropDescTest, OddFieldsAndTruncation)
     const auto getSetTwo = DevicePropDesc::parse(bytes("00 50 02 00 02 32 32 00"));
     ASSERT_TRUE(getSetTwo);
     EXPECT_FALSE(getSetTwo->isWritable);
-    EXPECT_EQ(DevicePropDesc::parse(bytes("00 50 07 00 00 32 00 00 00 00 00 00 00")), std::nullopt); // int64 unsupported
-    EXPECT_EQ(DevicePropDesc::parse(bytes("00 50 34 12 00 32 32 00")), std::nullopt);                // no such type
+    EXPECT_EQ(
+        DevicePropDesc::parse(bytes("00 50 07 00 00 32 00 00 00 00 00 00 00")), std::nullopt); // int64 unsupported
+    EXPECT_EQ(DevicePropDesc::parse(bytes("00 50 34 12 00 32 32 00")), std::nullopt); // no such type
 
     // Every prefix of a valid dataset is refused, never read past.
     const QByteArray whole = bytes("01 D1 04 00 01 30 00 28 00 02 02 00 30 00 28 00");

@@ -32,9 +32,7 @@ TEST(PTPContainerTest, ResponsesAreReadTolerantly)
         {"0C 00 00 00 03 00 01 20 05 00 00 00", 0x2001, 0},
         {"14 00 00 00 03 00 01 20 05 00 00 00 01 00 00 00 02 00 00 00", 0x2001, 2},
         {"0E 00 00 00 03 00 01 20 05 00 00 00 01 00", 0x2001, 0}, // two trailing bytes ignored
-        {"08 00 00 00 03 00 19 20", 0x2019, 0},
-        {"07 00 00 00 03 00 19", std::nullopt, 0},
-        {"", std::nullopt, 0},
+        {"08 00 00 00 03 00 19 20", 0x2019, 0}, {"07 00 00 00 03 00 19", std::nullopt, 0}, {"", std::nullopt, 0},
         {"99 99 00 00 07 00 01 20 FF FF FF FF", 0x2001, 0}, // wrong length, type and ID are accepted
     };
     for (const auto& c : cases) {
@@ -57,11 +55,11 @@ TEST(PTPContainerTest, DataPayloadsAreChecked)
     const Case cases[] = {
         {"10 00 00 00 02 00 16 91 05 00 00 00 AA BB CC DD", 100, "AA BB CC DD"},
         {"0C 00 00 00 02 00 16 91 05 00 00 00", 100, ""},
-        {"10 00 00 00 02 00 16 91 05 00 00 00 AA BB CC DD", 3, std::nullopt},   // beyond the limit
+        {"10 00 00 00 02 00 16 91 05 00 00 00 AA BB CC DD", 3, std::nullopt}, // beyond the limit
         {"20 00 00 00 02 00 16 91 05 00 00 00 AA BB CC DD", 100, std::nullopt}, // length says more
         {"0E 00 00 00 02 00 16 91 05 00 00 00 AA BB CC DD", 100, std::nullopt}, // length says less
         {"10 00 00 00 03 00 16 91 05 00 00 00 AA BB CC DD", 100, std::nullopt}, // not a data container
-        {"10 00 00 00 02 00 16 91 05", 100, std::nullopt},                      // no whole header
+        {"10 00 00 00 02 00 16 91 05", 100, std::nullopt}, // no whole header
     };
     for (const auto& c : cases) {
         const auto payload = PTPContainer::takeDataPayload(bytes(c.container), c.limit);

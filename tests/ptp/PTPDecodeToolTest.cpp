@@ -46,17 +46,19 @@ TEST(PTPDecodeToolTest, EventBlocks)
     ASSERT_EQ(initial.exitCode, 0) << initial.err.join(u'\n').toStdString();
     EXPECT_EQ(initial.out.size(), 166);
     EXPECT_EQ(initial.out.last(), u"records=165"_s);
-    for (const QString& line : {u"event 0xC189 prop=0xD101 value=0x28 label=f/4.0"_s, u"event 0xC189 prop=0xD103 value=0x68 label=1600"_s,
-             u"event 0xC189 prop=0xD109 value=0x0 label=Auto"_s, u"event 0xC189 prop=0xD120 label=Jpeg LargeFine"_s,
-             u"event 0xC189 prop=0xD1D8 text=EF-S15-85mm f/3.5-5.6 IS USM"_s, u"event 0xC189 prop=0xD1AC value=0x19D0"_s,
-             u"event 0xC1A4 bytes=4"_s, u"event 0xC18A prop=0xD108 values=3"_s, u"event 0xC18A prop=0xD120 values=35"_s,
-             u"event 0xC18A prop=0xD1B0 values=7"_s, u"event 0x0000"_s})
+    for (const QString& line :
+        {u"event 0xC189 prop=0xD101 value=0x28 label=f/4.0"_s, u"event 0xC189 prop=0xD103 value=0x68 label=1600"_s,
+            u"event 0xC189 prop=0xD109 value=0x0 label=Auto"_s, u"event 0xC189 prop=0xD120 label=Jpeg LargeFine"_s,
+            u"event 0xC189 prop=0xD1D8 text=EF-S15-85mm f/3.5-5.6 IS USM"_s, u"event 0xC189 prop=0xD1AC value=0x19D0"_s,
+            u"event 0xC1A4 bytes=4"_s, u"event 0xC18A prop=0xD108 values=3"_s, u"event 0xC18A prop=0xD120 values=35"_s,
+            u"event 0xC18A prop=0xD1B0 values=7"_s, u"event 0x0000"_s})
         EXPECT_TRUE(initial.out.contains(line)) << line.toStdString();
 
     const ToolRun strings = decodeFile(u"event"_s, u"canon-eos60d-getevent-208.hex"_s);
-    EXPECT_EQ(strings.out, (QStringList{u"event 0xC189 prop=0xD115 text="_s, u"event 0xC189 prop=0xD1D0 text=Matthias Jansen"_s,
-                               u"event 0xC189 prop=0xD1D1 text=Matthias Jansen"_s, u"event 0xC189 prop=0xD1AF text=1280627086"_s,
-                               u"event 0x0000"_s, u"records=5"_s}));
+    EXPECT_EQ(strings.out,
+        (QStringList{u"event 0xC189 prop=0xD115 text="_s, u"event 0xC189 prop=0xD1D0 text=Matthias Jansen"_s,
+            u"event 0xC189 prop=0xD1D1 text=Matthias Jansen"_s, u"event 0xC189 prop=0xD1AF text=1280627086"_s,
+            u"event 0x0000"_s, u"records=5"_s}));
 
     const ToolRun destination = decodeFile(u"event"_s, u"canon-eos60d-getevent-164.hex"_s);
     QStringList d11c;
@@ -67,9 +69,10 @@ TEST(PTPDecodeToolTest, EventBlocks)
     EXPECT_EQ(d11c, (QStringList{u"value=0x4"_s, u"value=0x2"_s, u"value=0x4"_s}));
 
     const ToolRun added = decodeFile(u"event"_s, u"canon-eos400d-getevent-objectaddedex.hex"_s);
-    EXPECT_EQ(added.out, (QStringList{u"event 0xC181 handle=0x31946352 storage=0x00010001 format=0x3801 size=2572677 "
-                                      u"parent=0x31940000 name=IMG_1589.JPG"_s,
-                             u"event 0x0000"_s, u"records=2"_s}));
+    EXPECT_EQ(added.out,
+        (QStringList{u"event 0xC181 handle=0x31946352 storage=0x00010001 format=0x3801 size=2572677 "
+                     u"parent=0x31940000 name=IMG_1589.JPG"_s,
+            u"event 0x0000"_s, u"records=2"_s}));
 }
 
 TEST(PTPDecodeToolTest, Datasets)
@@ -94,7 +97,8 @@ TEST(PTPDecodeToolTest, Datasets)
              u"captureDate=20120202T141654.0"_s})
         EXPECT_TRUE(object.out.contains(line)) << line.toStdString();
 
-    EXPECT_TRUE(decodeFile(u"storageinfo"_s, u"canon-eos60d-getstorageinfo.hex"_s).out.contains(u"freeSpaceInBytes=31889260544"_s));
+    EXPECT_TRUE(decodeFile(u"storageinfo"_s, u"canon-eos60d-getstorageinfo.hex"_s)
+                    .out.contains(u"freeSpaceInBytes=31889260544"_s));
     EXPECT_EQ(decodeFile(u"response"_s, u"canon-eos60d-setpropex-d101-busy.resp.hex"_s).out,
         (QStringList{u"code=0x2019"_s, u"name=Device busy"_s, u"transaction=29"_s, u"parameters=0"_s}));
 }
@@ -102,7 +106,8 @@ TEST(PTPDecodeToolTest, Datasets)
 TEST(PTPDecodeToolTest, BareDataPhasesToo)
 {
     // Without its container header the dataset decodes the same.
-    const QByteArray container = QByteArray::fromHex(testsupport::readFixture(u"ptp-real/canon-eos60d-propdesc-d407.hex"_s));
+    const QByteArray container
+        = QByteArray::fromHex(testsupport::readFixture(u"ptp-real/canon-eos60d-propdesc-d407.hex"_s));
     const ToolRun bare = decode(u"propdesc"_s, container.mid(12).toHex(' '));
     EXPECT_EQ(bare.out, decodeFile(u"propdesc"_s, u"canon-eos60d-propdesc-d407.hex"_s).out);
     EXPECT_TRUE(bare.out.contains(u"dataType=0x0006"_s));
@@ -146,7 +151,8 @@ TEST(PTPDecodeToolTest, TruncatedTracesNeverCrash)
         {"propdesc", "canon-eos60d-propdesc-d406.hex"},
     };
     for (const auto& [kind, file] : traces) {
-        const QByteArray bytes = QByteArray::fromHex(testsupport::readFixture(u"ptp-real/"_s + QString::fromLatin1(file)));
+        const QByteArray bytes
+            = QByteArray::fromHex(testsupport::readFixture(u"ptp-real/"_s + QString::fromLatin1(file)));
         for (qsizetype cut : {qsizetype(13), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
             const ToolRun run = decode(QString::fromLatin1(kind), bytes.left(cut).toHex(' '));
             EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << kind << " cut " << cut;

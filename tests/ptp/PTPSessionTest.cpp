@@ -1,8 +1,8 @@
-#include "support/LogCapture.h"
 #include "ptp/PTPSession.h"
 #include "ptp/PTPTestBytes.h"
-#include "support/RecordingSleeper.h"
 #include "ptp/ScriptedPTPTransport.h"
+#include "support/LogCapture.h"
+#include "support/RecordingSleeper.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ TEST_F(PTPSessionTest, WireLinesAndDataPhases)
             u"D ptp.wire: response code=0x2001 (OK) params=0 dataLen=264"_s,
             u"D ptp.wire: send opcode=0x9110 params=[] payload=12 bytes"_s,
             u"D ptp.wire: response code=0x2019 (ERROR) params=0 dataLen=0"_s}));
-    EXPECT_EQ(hex(camera->sent()[1].data), hex(bytes("18 00 00 00 02 00 10 91 02 00 00 00 0C 00 00 00 03 D1 00 00 48 00 00 00")));
+    EXPECT_EQ(hex(camera->sent()[1].data),
+        hex(bytes("18 00 00 00 02 00 10 91 02 00 00 00 0C 00 00 00 03 D1 00 00 48 00 00 00")));
 }
 
 TEST_F(PTPSessionTest, ResponseContainersOfEveryLength)
@@ -118,7 +119,8 @@ TEST_F(PTPSessionTest, LinkFailuresBecomeSessionErrors)
         QString message;
     };
     const Case cases[] = {
-        {PTPTransportError::Kind::timeout, PTPError::Kind::osError, u"timed out after 5000 ms waiting for the response"_s},
+        {PTPTransportError::Kind::timeout, PTPError::Kind::osError,
+            u"timed out after 5000 ms waiting for the response"_s},
         {PTPTransportError::Kind::io, PTPError::Kind::osError, u"USB transfer failed"_s},
         {PTPTransportError::Kind::malformed, PTPError::Kind::osError, u"data phase of 9 bytes exceeds the limit"_s},
         {PTPTransportError::Kind::closed, PTPError::Kind::notConnected, u"No active PTP session"_s},
@@ -132,7 +134,8 @@ TEST_F(PTPSessionTest, LinkFailuresBecomeSessionErrors)
         EXPECT_EQ(response.error().opcode(), 0x9104);
     }
     // A malformed data container from the camera is an error, never a crash.
-    camera->queue(0x9104, Answer::raw(bytes("0C 00 00 00 03 00 01 20 01 00 00 00"), bytes("40 00 00 00 02 00 04 91 01 00 00 00 AA")));
+    camera->queue(0x9104,
+        Answer::raw(bytes("0C 00 00 00 03 00 01 20 01 00 00 00"), bytes("40 00 00 00 02 00 04 91 01 00 00 00 AA")));
     const auto malformed = session.send(0x9104, {0x12});
     ASSERT_FALSE(malformed);
     EXPECT_EQ(malformed.error().kind(), PTPError::Kind::osError);

@@ -42,7 +42,8 @@ void expectEventsAsRecorded(const QString& name)
     EXPECT_EQ(events.back().code(), CanonEOSEvent::invalid); // the terminator is a record too
     const QRegularExpression info(uR"(^event (\d+): EOS prop ([0-9a-f]{4}) info record, datasize is (\d+)$)"_s);
     const QRegularExpression current(uR"(^event (\d+): currentvalue of ([0-9a-f]{4}) is ?(.*)$)"_s);
-    const QRegularExpression desc(uR"(^event (\d+): EOS prop ([0-9a-f]{4}) desc record, datasize (\d+), propxtype (\d+)$)"_s);
+    const QRegularExpression desc(
+        uR"(^event (\d+): EOS prop ([0-9a-f]{4}) desc record, datasize (\d+), propxtype (\d+)$)"_s);
     const QRegularExpression count(
         uR"(^event (\d+): propxtype is \d+, prop is 0x([0-9a-f]{4}), data type is 0x([0-9a-f]{4}), propxcnt is (\d+)\.$)"_s);
     const QRegularExpression supported(uR"(^event (\d+): suppval\[(\d+)\] of ([0-9a-f]{4}) is 0x([0-9a-f]+)\.$)"_s);
@@ -57,7 +58,8 @@ void expectEventsAsRecorded(const QString& name)
         if ((m = info.match(line)).hasMatch()) {
             EXPECT_EQ(event(1).code(), CanonEOSEvent::propValueChanged) << line.toStdString();
             EXPECT_EQ(event(1).propertyCode(), code(2)) << line.toStdString();
-            EXPECT_EQ(event(1).propertyValueData().value_or(QByteArray()).size(), m.captured(3).toInt()) << line.toStdString();
+            EXPECT_EQ(event(1).propertyValueData().value_or(QByteArray()).size(), m.captured(3).toInt())
+                << line.toStdString();
         } else if ((m = current.match(line)).hasMatch() && !line.contains(u"decoded imageformat"_s)) {
             const CanonEvent& e = event(1);
             if (CanonProperty::valueLayout(code(2)) == CanonProperty::ValueLayout::text)
@@ -71,17 +73,22 @@ void expectEventsAsRecorded(const QString& name)
         } else if ((m = count.match(line)).hasMatch()) {
             const CanonEvent& e = event(1);
             const std::uint32_t expected = m.captured(4).toUInt();
-            const auto width = byteWidth(ptpDataTypeFromRaw(m.captured(3).toUShort(nullptr, 16)).value_or(PTPDataType::uint32));
+            const auto width
+                = byteWidth(ptpDataTypeFromRaw(m.captured(3).toUShort(nullptr, 16)).value_or(PTPDataType::uint32));
             printedMask[m.captured(1).toInt()] = width.value_or(4) >= 4 ? 0xFFFFFFFFu : (1u << (8 * *width)) - 1;
             if (CanonProperty::valueLayout(code(2)) == CanonProperty::ValueLayout::imageQuality)
-                EXPECT_EQ(CanonImageQuality::decodeAvailableList(*e.availableValuesData()).size(), expected) << line.toStdString();
+                EXPECT_EQ(CanonImageQuality::decodeAvailableList(*e.availableValuesData()).size(), expected)
+                    << line.toStdString();
             else
-                EXPECT_EQ(e.availablePropertyValues().value_or(std::vector<std::uint32_t>{}).size(), expected) << line.toStdString();
+                EXPECT_EQ(e.availablePropertyValues().value_or(std::vector<std::uint32_t>{}).size(), expected)
+                    << line.toStdString();
         } else if ((m = supported.match(line)).hasMatch()) {
             if (CanonProperty::valueLayout(code(3)) == CanonProperty::ValueLayout::imageQuality)
                 continue; // the recording program's packed code, not a wire value
             const std::uint32_t mask = printedMask.at(m.captured(1).toInt());
-            EXPECT_EQ(event(1).availablePropertyValues().value_or(std::vector<std::uint32_t>{}).at(m.captured(2).toUInt()) & mask,
+            EXPECT_EQ(
+                event(1).availablePropertyValues().value_or(std::vector<std::uint32_t>{}).at(m.captured(2).toUInt())
+                    & mask,
                 m.captured(4).toUInt(nullptr, 16))
                 << line.toStdString();
         } else if ((m = unknown.match(line)).hasMatch()) {
@@ -200,7 +207,9 @@ TEST(RealCameraTraceTest, DevicePropDescs)
         EXPECT_EQ(desc->factoryDefault, c.current) << c.name;
         EXPECT_EQ(desc->isWritable, c.writable) << c.name;
         // The recording program set its widget to the current value.
-        EXPECT_TRUE(recordedExpectation(QString::fromLatin1(c.name)).value(0).endsWith(u"to '"_s + c.current.description() + u"'..."_s))
+        EXPECT_TRUE(recordedExpectation(QString::fromLatin1(c.name))
+                        .value(0)
+                        .endsWith(u"to '"_s + c.current.description() + u"'..."_s))
             << c.name;
     }
     // The battery level announces UINT8 but carries 16-bit values: read as declared, trailing bytes left alone.
@@ -208,7 +217,8 @@ TEST(RealCameraTraceTest, DevicePropDescs)
     ASSERT_TRUE(battery);
     EXPECT_EQ(battery->currentValue, PTPValue::uint8(50));
     EXPECT_EQ(battery->allowedValues(),
-        (std::vector{PTPValue::uint8(100), PTPValue::uint8(0), PTPValue::uint8(75), PTPValue::uint8(0), PTPValue::uint8(50)}));
+        (std::vector{
+            PTPValue::uint8(100), PTPValue::uint8(0), PTPValue::uint8(75), PTPValue::uint8(0), PTPValue::uint8(50)}));
 }
 
 TEST(RealCameraTraceTest, ObjectInfos)
@@ -231,15 +241,14 @@ TEST(RealCameraTraceTest, ObjectInfos)
         EXPECT_EQ(info->filename, c.filename);
         EXPECT_EQ(info->captureDate, c.captureDate);
         EXPECT_EQ(info->modificationDate, c.modificationDate);
-        const std::map<QString, std::uint64_t> fields{
-            {u"StorageID"_s, info->storageId}, {u"ObjectFormat"_s, info->objectFormat},
-            {u"ProtectionStatus"_s, info->protectionStatus}, {u"ObjectCompressedSize"_s, info->compressedSize},
-            {u"ThumbFormat"_s, info->thumbFormat}, {u"ThumbCompressedSize"_s, info->thumbCompressedSize},
-            {u"ThumbPixWidth"_s, info->thumbPixWidth}, {u"ThumbPixHeight"_s, info->thumbPixHeight},
-            {u"ImagePixWidth"_s, info->imagePixWidth}, {u"ImagePixHeight"_s, info->imagePixHeight},
-            {u"ImageBitDepth"_s, info->imageBitDepth}, {u"ParentObject"_s, info->parentObject},
-            {u"AssociationType"_s, info->associationType}, {u"AssociationDesc"_s, info->associationDesc},
-            {u"SequenceNumber"_s, info->sequenceNumber}};
+        const std::map<QString, std::uint64_t> fields{{u"StorageID"_s, info->storageId},
+            {u"ObjectFormat"_s, info->objectFormat}, {u"ProtectionStatus"_s, info->protectionStatus},
+            {u"ObjectCompressedSize"_s, info->compressedSize}, {u"ThumbFormat"_s, info->thumbFormat},
+            {u"ThumbCompressedSize"_s, info->thumbCompressedSize}, {u"ThumbPixWidth"_s, info->thumbPixWidth},
+            {u"ThumbPixHeight"_s, info->thumbPixHeight}, {u"ImagePixWidth"_s, info->imagePixWidth},
+            {u"ImagePixHeight"_s, info->imagePixHeight}, {u"ImageBitDepth"_s, info->imageBitDepth},
+            {u"ParentObject"_s, info->parentObject}, {u"AssociationType"_s, info->associationType},
+            {u"AssociationDesc"_s, info->associationDesc}, {u"SequenceNumber"_s, info->sequenceNumber}};
         int compared = 0;
         for (const QString& line : recordedExpectation(QString::fromLatin1(c.name))) {
             const QString key = line.section(u':', 0, 0).trimmed();
@@ -266,7 +275,8 @@ TEST(RealCameraTraceTest, StorageAndHandleLists)
     EXPECT_EQ(storage->storageDescription, u"SD"_s);
     EXPECT_EQ(storage->volumeLabel, QString());
 
-    EXPECT_EQ(PTPDecoder(recordedDataPhase(u"canon-eos60d-getstorageids"_s)).readUInt32Array(), std::vector<std::uint32_t>{0x00020001});
+    EXPECT_EQ(PTPDecoder(recordedDataPhase(u"canon-eos60d-getstorageids"_s)).readUInt32Array(),
+        std::vector<std::uint32_t>{0x00020001});
     const auto handles = PTPDecoder(recordedDataPhase(u"canon-eos60d-unit2-getobjecthandles"_s)).readUInt32Array();
     ASSERT_TRUE(handles);
     ASSERT_EQ(handles->size(), 47u);
@@ -284,7 +294,8 @@ TEST(RealCameraTraceTest, EveryRecordedResponseIsRead)
         ASSERT_TRUE(body) << name.toStdString();
         const std::uint16_t expected = name.endsWith(u"-busy"_s) ? 0x2019 : 0x2001;
         EXPECT_EQ(body->code, expected) << name.toStdString();
-        EXPECT_EQ(body->transactionId, PTPContainer::readHeader(recorded(name + u".hex"_s))->transactionId) << name.toStdString();
+        EXPECT_EQ(body->transactionId, PTPContainer::readHeader(recorded(name + u".hex"_s))->transactionId)
+            << name.toStdString();
     }
 }
 
@@ -307,11 +318,13 @@ TEST_F(RecordedExchangeTest, CaptureDestinationWritesAsRecorded)
 {
     ASSERT_TRUE(controller.enterRemoteMode());
     forgetTraffic();
-    for (const auto& [value, name] : {std::pair{4u, u"canon-eos60d-setpropex-d11c-4"_s}, {2u, u"canon-eos60d-setpropex-d11c-2"_s}}) {
+    for (const auto& [value, name] :
+        {std::pair{4u, u"canon-eos60d-setpropex-d11c-4"_s}, {2u, u"canon-eos60d-setpropex-d11c-2"_s}}) {
         replay(0x9110, name);
         ASSERT_TRUE(controller.setPropertyEOS(CanonProperty::captureDestination, value));
         const auto sent = camera->sent().back();
-        EXPECT_EQ(hex(withTransactionId(sent.command, recorded(name + u".cmd.hex"_s))), hex(recorded(name + u".cmd.hex"_s)));
+        EXPECT_EQ(
+            hex(withTransactionId(sent.command, recorded(name + u".cmd.hex"_s))), hex(recorded(name + u".cmd.hex"_s)));
         EXPECT_EQ(hex(withTransactionId(sent.data, recorded(name + u".hex"_s))), hex(recorded(name + u".hex"_s)));
     }
 }
@@ -324,7 +337,8 @@ TEST_F(RecordedExchangeTest, BusyApertureWriteAsRecorded)
     const auto result = controller.setAperture(u"f/3.5");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), u"Device busy"_s);
-    EXPECT_EQ(hex(withTransactionId(camera->sent().back().data, recorded(name + u".hex"_s))), hex(recorded(name + u".hex"_s)));
+    EXPECT_EQ(hex(withTransactionId(camera->sent().back().data, recorded(name + u".hex"_s))),
+        hex(recorded(name + u".hex"_s)));
 }
 
 TEST_F(RecordedExchangeTest, PollDeviceInfoAndHandles)
@@ -333,7 +347,8 @@ TEST_F(RecordedExchangeTest, PollDeviceInfoAndHandles)
     const auto events = controller.pollEvents();
     ASSERT_TRUE(events);
     EXPECT_EQ(events->size(), 165u);
-    EXPECT_EQ(hex(withTransactionId(camera->sent().back().command, recorded(u"canon-eos60d-getevent-initial.cmd.hex"_s))),
+    EXPECT_EQ(
+        hex(withTransactionId(camera->sent().back().command, recorded(u"canon-eos60d-getevent-initial.cmd.hex"_s))),
         hex(recorded(u"canon-eos60d-getevent-initial.cmd.hex"_s)));
 
     replay(0x1001, u"canon-eos60d-deviceinfo"_s);

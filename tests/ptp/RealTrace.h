@@ -19,14 +19,16 @@ inline QByteArray recorded(const QString& file)
 /// The dataset of a recorded data phase: its container checked and its header taken off.
 inline QByteArray recordedDataPhase(const QString& name)
 {
-    return PTPContainer::takeDataPayload(recorded(name + QStringLiteral(".hex")), PTPTransport::kMaxDataInBytes).value_or(QByteArray());
+    return PTPContainer::takeDataPayload(recorded(name + QStringLiteral(".hex")), PTPTransport::kMaxDataInBytes)
+        .value_or(QByteArray());
 }
 
 /// The interpretation lines recorded with a data phase (comment lines left out).
 inline QStringList recordedExpectation(const QString& name)
 {
     QStringList lines;
-    for (const QByteArray& line : testsupport::readFixture(QStringLiteral("ptp-real/") + name + QStringLiteral(".expected.txt")).split('\n')) {
+    for (const QByteArray& line :
+        testsupport::readFixture(QStringLiteral("ptp-real/") + name + QStringLiteral(".expected.txt")).split('\n')) {
         if (!line.startsWith('#') && !line.trimmed().isEmpty())
             lines.append(QString::fromUtf8(line));
     }
@@ -37,7 +39,8 @@ inline QStringList recordedExpectation(const QString& name)
 inline QStringList recordedNames(const QString& infix)
 {
     QStringList names;
-    for (const QString& file : QDir(testsupport::fixturePath(QStringLiteral("ptp-real"))).entryList({QStringLiteral("*.hex")})) {
+    for (const QString& file :
+        QDir(testsupport::fixturePath(QStringLiteral("ptp-real"))).entryList({QStringLiteral("*.hex")})) {
         if (!file.contains(QStringLiteral(".cmd.")) && !file.contains(QStringLiteral(".resp.")) && file.contains(infix))
             names.append(file.chopped(4));
     }

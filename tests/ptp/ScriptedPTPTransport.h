@@ -147,7 +147,7 @@ protected:
             in.data = PTPContainer::data(out.opcode, out.transactionId, *answer.data);
         in.response = answer.rawResponse ? *answer.rawResponse
                                          : PTPContainer::withParameters(PTPContainerType::response, answer.code,
-                                               out.transactionId, answer.parameters);
+                                             out.transactionId, answer.parameters);
         return in;
     }
 

@@ -78,7 +78,7 @@ TEST(AccountDataTest, AccountFields)
 
 TEST(AccountDataTest, TemplateCompositingSwitch)
 {
-    for (const auto& [text, on] : {std::pair {"true", true}, {"TRUE", true}, {"True", true}, {" true \n", true},
+    for (const auto& [text, on] : {std::pair{"true", true}, {"TRUE", true}, {"True", true}, {" true \n", true},
              {"yes", false}, {"1", false}, {"truee", false}, {"", false}}) {
         const QByteArray xml = QByteArray("<r><template>") + text + "</template></r>";
         EXPECT_EQ(AccountData::parse(xml).useTemplateCompositing(), on) << text;
@@ -95,8 +95,8 @@ TEST(AccountDataTest, SetsAreSortedStablyByPriority)
                              "<set><priority>5</priority><displaytitle>five-b</displaytitle></set>"
                              "<set><displaytitle>none</displaytitle></set>"
                              "<set priority='9'><priority>-3</priority><displaytitle>minus</displaytitle></set></r>");
-    EXPECT_EQ(titles(account), (QStringList {"minus", "none", "one", "two", "five-a", "five-b"}));
-    EXPECT_EQ(priorities(account), (QList<qint64> {-3, 0, 1, 2, 5, 5}));
+    EXPECT_EQ(titles(account), (QStringList{"minus", "none", "one", "two", "five-a", "five-b"}));
+    EXPECT_EQ(priorities(account), (QList<qint64>{-3, 0, 1, 2, 5, 5}));
     // Every set is a new record.
     EXPECT_NE(account.templateSets[0].id, account.templateSets[1].id);
     EXPECT_FALSE(account.templateSets[0].id.isNull());
@@ -104,7 +104,7 @@ TEST(AccountDataTest, SetsAreSortedStablyByPriority)
 
 TEST(AccountDataTest, PriorityTexts)
 {
-    for (const auto& [text, value] : {std::pair {"7", 7LL}, {"+7", 7LL}, {"007", 7LL}, {"-12", -12LL},
+    for (const auto& [text, value] : {std::pair{"7", 7LL}, {"+7", 7LL}, {"007", 7LL}, {"-12", -12LL},
              {"9223372036854775807", 9223372036854775807LL}, {"-9223372036854775808", (-9223372036854775807LL - 1)},
              {"9223372036854775808", 0LL}, {"abc", 0LL}, {"2.5", 0LL}, {"1 2", 0LL}, {"+-1", 0LL}, {"-+1", 0LL},
              {"++1", 0LL}, {"+", 0LL}, {"-", 0LL}, {"", 0LL}, {"\u0663", 0LL}, {"0x10", 0LL}})
@@ -124,9 +124,9 @@ TEST(AccountDataTest, SetKeysFillTheRecord)
     const TemplateSet& set = account.templateSets.first();
     EXPECT_EQ(set.displayTitle, "Summer");
     EXPECT_EQ(set.priority, 3);
-    EXPECT_EQ((QStringList {set.bgLandscapeURL, set.bgPortraitURL, set.overlayLandscapeURL, set.overlayPortraitURL,
+    EXPECT_EQ((QStringList{set.bgLandscapeURL, set.bgPortraitURL, set.overlayLandscapeURL, set.overlayPortraitURL,
                   set.liveLandscapeURL, set.livePortraitURL}),
-        (QStringList {"u1", "u2", "u3", "u4", "u5", "u6"}));
+        (QStringList{"u1", "u2", "u3", "u4", "u5", "u6"}));
     EXPECT_EQ(set.subfolder(), "template_3");
     EXPECT_FALSE(account.fields.contains("bglandscape"));
 }
@@ -140,7 +140,7 @@ TEST(AccountDataTest, ACutOffDocumentKeepsWhatCameBefore)
             &complete);
     EXPECT_FALSE(complete);
     EXPECT_EQ(account.event(), "Gala");
-    EXPECT_EQ(priorities(account), (QList<qint64> {1, 2}));
+    EXPECT_EQ(priorities(account), (QList<qint64>{1, 2}));
 
     EXPECT_TRUE(AccountData::parse("<r><event>Gala</event></r>", &complete).hasTemplates() == false && complete);
 }
@@ -158,8 +158,8 @@ TEST(AccountDataTest, EqualPrioritiesGetFoldersOfTheirOwn)
     for (const TemplateSet& set : account.templateSets)
         folders << set.subfolder();
     EXPECT_EQ(folders,
-        (QStringList {"template_-2", "template_-2_2", "template_1", "template_5", "template_5_2", "template_5_3"}));
-    EXPECT_EQ(titles(account), (QStringList {"E", "F", "B", "A", "C", "D"}));
+        (QStringList{"template_-2", "template_-2_2", "template_1", "template_5", "template_5_2", "template_5_3"}));
+    EXPECT_EQ(titles(account), (QStringList{"E", "F", "B", "A", "C", "D"}));
 }
 
 TEST(AccountDataTest, DeclaredEntitiesAreRefused)

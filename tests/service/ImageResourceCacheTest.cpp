@@ -95,11 +95,11 @@ TEST_F(ImageResourceCacheTest, DownloadsStoresAndReports)
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(64, 48));
     // Stored as received, under the key and the URL's lower-cased extension.
-    EXPECT_EQ(entries(root()), QStringList {QStringLiteral("header.png")});
+    EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.png")});
     EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png);
     const QString size = QString::number(png.size());
     EXPECT_EQ(cacheLines(capture),
-        (QStringList {
+        (QStringList{
             QStringLiteral("[ImageCache] Downloading: header from ")
                 + server.url(QStringLiteral("/img/Header.PNG?v=2#top")),
             QStringLiteral("[ImageCache] Downloaded: header ") + kDash + QStringLiteral(" ") + size
@@ -120,7 +120,7 @@ TEST_F(ImageResourceCacheTest, CachedImageIsAHitWithoutTheNetwork)
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(server.requestCount(QStringLiteral("/img/Header.PNG")), before);
     EXPECT_EQ(cacheLines(capture),
-        (QStringList {QStringLiteral("[ImageCache] Load: header ") + kDash + QStringLiteral(" 64×48px, .size=64×48pt (")
+        (QStringList{QStringLiteral("[ImageCache] Load: header ") + kDash + QStringLiteral(" 64×48px, .size=64×48pt (")
                 + QString::number(png.size()) + QStringLiteral(" bytes)"),
             QStringLiteral("[ImageCache] Hit: header")}));
 }
@@ -147,11 +147,11 @@ TEST_F(ImageResourceCacheTest, UnusableUrlsGiveNothingEvenWithACachedImage)
         EXPECT_FALSE(
             await(ImageResourceCache::fetchTemplate(QStringLiteral("template_1"), QStringLiteral("bglandscape"), url)));
         EXPECT_EQ(cacheLines(capture),
-            QStringList {QStringLiteral("[ImageCache] Failed: other ") + kDash
+            QStringList{QStringLiteral("[ImageCache] Failed: other ") + kDash
                 + QStringLiteral(" only http and https URLs are fetched")});
     }
     QFile::remove(QDir::temp().filePath(QStringLiteral("quorvex-local.png")));
-    EXPECT_EQ(entries(root()), QStringList {QStringLiteral("header.png")});
+    EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.png")});
 }
 
 TEST_F(ImageResourceCacheTest, ErrorPageKeepsTheCachedFileAndGivesNothing)
@@ -161,11 +161,11 @@ TEST_F(ImageResourceCacheTest, ErrorPageKeepsTheCachedFileAndGivesNothing)
     EXPECT_FALSE(
         await(ImageResourceCache::fetch(QStringLiteral("header"), server.url(QStringLiteral("/error.png")), true)));
     EXPECT_EQ(cacheLines(capture),
-        (QStringList {
+        (QStringList{
             QStringLiteral("[ImageCache] Downloading: header from ") + server.url(QStringLiteral("/error.png")),
             QStringLiteral("[ImageCache] Downloaded: header ") + kDash + QStringLiteral(" 40 bytes, HTTP 500"),
             QStringLiteral("[ImageCache] Failed to decode: header")}));
-    EXPECT_EQ(entries(root()), QStringList {QStringLiteral("header.png")});
+    EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.png")});
     EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ImageResourceCacheTest, FailedDownloadsGiveTheCachedCopy)
             << lines[1].toStdString();
         EXPECT_TRUE(lines[1].contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << lines[1].toStdString();
         EXPECT_TRUE(lines[2].startsWith(QStringLiteral("[ImageCache] Load: header"))) << c.name;
-        EXPECT_EQ(entries(root()), QStringList {QStringLiteral("header.png")}) << c.name;
+        EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.png")}) << c.name;
         EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png) << c.name;
     }
     // Without a cached copy a failure gives nothing.
@@ -238,7 +238,7 @@ TEST_F(ImageResourceCacheTest, NewDownloadReplacesTheFileOfAnotherExtension)
         = await(ImageResourceCache::fetch(QStringLiteral("header"), server.url(QStringLiteral("/photo.jpg")), true));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(30, 40)); // upright: the JPEG says turned right
-    EXPECT_EQ(entries(root()), QStringList {QStringLiteral("header.jpg")});
+    EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.jpg")});
     EXPECT_EQ(readAll(root() + QStringLiteral("/header.jpg")), jpeg); // bytes as received, never re-encoded
 }
 
@@ -255,7 +255,7 @@ TEST_F(ImageResourceCacheTest, FailedWriteKeepsThePreviousFile)
     const QStringList lines = cacheLines(capture);
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("[ImageCache] Failed: header ") + kDash)) << lines[3].toStdString();
-    EXPECT_EQ(entries(root()), (QStringList {QStringLiteral("header.jpg"), QStringLiteral("header.png")}));
+    EXPECT_EQ(entries(root()), (QStringList{QStringLiteral("header.jpg"), QStringLiteral("header.png")}));
     EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png);
 }
 
@@ -266,10 +266,10 @@ TEST_F(ImageResourceCacheTest, FindsTheFileOfAKey)
         const char* key;
         bool found;
     };
-    for (const Case& c : {Case {"header.png", "header", true}, Case {"header", "header", true},
-             Case {"Header.png", "header", false}, Case {".header.png", "header", false},
-             Case {"header.tar.gz", "header.tar", true}, Case {"header.tar.gz", "header", false},
-             Case {"headers.png", "header", false}, Case {"header.png", "../ImageResources/header", false}}) {
+    for (const Case& c : {Case{"header.png", "header", true}, Case{"header", "header", true},
+             Case{"Header.png", "header", false}, Case{".header.png", "header", false},
+             Case{"header.tar.gz", "header.tar", true}, Case{"header.tar.gz", "header", false},
+             Case{"headers.png", "header", false}, Case{"header.png", "../ImageResources/header", false}}) {
         ImageResourceCache::clearAll();
         writeFile(root() + QLatin1Char('/') + QLatin1String(c.file), png);
         const auto path = ImageResourceCache::findFile(QLatin1String(c.key));
@@ -287,13 +287,13 @@ TEST_F(ImageResourceCacheTest, StoredFileNames)
         const char* url;
         const char* name;
     };
-    for (const Case& c : {Case {"http://h/img/Header.PNG?v=2", "header.png"}, Case {"http://h/img/frame", "header"},
-             Case {"http://h/a/b.tar.gz", "header.gz"}, Case {"http://h/a/b.JPEG#x.png", "header.jpeg"},
-             Case {"http://h/a/b.png?name=c.jpg", "header.png"}, Case {"http://h/dir.webp/", "header.webp"},
-             Case {"http://h/a/.hidden", "header"}, Case {"http://h/a/b.", "header"},
-             Case {"http://h/a/b.abcdefghi", "header"}, Case {"http://h/a/b.p-g", "header"},
-             Case {"http://h/a/b.png%2F..%2F..%2Fx", "header"}, Case {"http://h/a/b.j%20g", "header"},
-             Case {"http://h", "header"}})
+    for (const Case& c : {Case{"http://h/img/Header.PNG?v=2", "header.png"}, Case{"http://h/img/frame", "header"},
+             Case{"http://h/a/b.tar.gz", "header.gz"}, Case{"http://h/a/b.JPEG#x.png", "header.jpeg"},
+             Case{"http://h/a/b.png?name=c.jpg", "header.png"}, Case{"http://h/dir.webp/", "header.webp"},
+             Case{"http://h/a/.hidden", "header"}, Case{"http://h/a/b.", "header"},
+             Case{"http://h/a/b.abcdefghi", "header"}, Case{"http://h/a/b.p-g", "header"},
+             Case{"http://h/a/b.png%2F..%2F..%2Fx", "header"}, Case{"http://h/a/b.j%20g", "header"},
+             Case{"http://h", "header"}})
         EXPECT_EQ(ImageResourceCache::storedFileName(QStringLiteral("header"), QUrl(QLatin1String(c.url))),
             QLatin1String(c.name))
             << c.url;
@@ -309,7 +309,7 @@ TEST_F(ImageResourceCacheTest, TemplateImagesDownloadEveryTimeAndReplaceEachOthe
         await(ImageResourceCache::fetchTemplate(QStringLiteral("template_3"), QStringLiteral("bglandscape"), png2)));
     EXPECT_EQ(server.requestCount(QStringLiteral("/img/Header.PNG")), 2);
     const QString dir = ImageResourceCache::templatesDir() + QStringLiteral("/template_3");
-    EXPECT_EQ(entries(dir), QStringList {QStringLiteral("bglandscape.png")});
+    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("bglandscape.png")});
     EXPECT_EQ(cacheLines(capture).value(0),
         QStringLiteral("[ImageCache] Saved template: template_3/bglandscape.png (") + QString::number(png.size())
             + QStringLiteral(" bytes)"));
@@ -317,7 +317,7 @@ TEST_F(ImageResourceCacheTest, TemplateImagesDownloadEveryTimeAndReplaceEachOthe
     // Another extension replaces the file, so the set never shows a stale image.
     ASSERT_TRUE(await(ImageResourceCache::fetchTemplate(
         QStringLiteral("template_3"), QStringLiteral("bglandscape"), server.url(QStringLiteral("/photo.jpg")))));
-    EXPECT_EQ(entries(dir), QStringList {QStringLiteral("bglandscape.jpg")});
+    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("bglandscape.jpg")});
     EXPECT_EQ(ImageResourceCache::loadTemplate(QStringLiteral("template_3"), QStringLiteral("bglandscape"))->size(),
         QSize(30, 40));
 
@@ -330,7 +330,7 @@ TEST_F(ImageResourceCacheTest, TemplateImagesDownloadEveryTimeAndReplaceEachOthe
     const QStringList lines = cacheLines(failures);
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash));
-    EXPECT_EQ(entries(dir), QStringList {QStringLiteral("bglandscape.jpg")});
+    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("bglandscape.jpg")});
 
     // Loading never creates a set's folder.
     EXPECT_FALSE(ImageResourceCache::loadTemplate(QStringLiteral("template_9"), QStringLiteral("bglandscape")));
@@ -357,14 +357,14 @@ TEST_F(ImageResourceCacheTest, TemplateInfoRoundTripsAsABinaryPropertyList)
     const TemplateSet set = sampleSet(3);
     StdoutCapture capture;
     ASSERT_TRUE(ImageResourceCache::saveTemplateInfo(set, set.subfolder()));
-    EXPECT_EQ(cacheLines(capture), QStringList {QStringLiteral("[ImageCache] Saved info.plist in template_3")});
+    EXPECT_EQ(cacheLines(capture), QStringList{QStringLiteral("[ImageCache] Saved info.plist in template_3")});
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo(QStringLiteral("template_3")), set);
 
     const QByteArray bytes = readAll(ImageResourceCache::templatesDir() + QStringLiteral("/template_3/info.plist"));
     EXPECT_TRUE(bytes.startsWith("bplist00"));
     const QVariantMap map = PropertyList::decode(bytes)->toMap();
     EXPECT_EQ(map.keys(),
-        (QStringList {"bgLandscapeURL", "bgPortraitURL", "displayTitle", "id", "liveLandscapeURL", "livePortraitURL",
+        (QStringList{"bgLandscapeURL", "bgPortraitURL", "displayTitle", "id", "liveLandscapeURL", "livePortraitURL",
             "overlayLandscapeURL", "overlayPortraitURL", "priority"}));
     EXPECT_EQ(map.value("id").toString(), set.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(map.value("priority").typeId(), QMetaType::LongLong);
@@ -399,7 +399,7 @@ TEST_F(ImageResourceCacheTest, AllTemplateInfosByPriority)
     QList<qint64> priorities;
     for (const TemplateSet& set : ImageResourceCache::loadAllTemplateInfos())
         priorities.append(set.priority);
-    EXPECT_EQ(priorities, (QList<qint64> {1, 3, 5}));
+    EXPECT_EQ(priorities, (QList<qint64>{1, 3, 5}));
 }
 
 TEST_F(ImageResourceCacheTest, RemovingAndClearing)
@@ -411,21 +411,21 @@ TEST_F(ImageResourceCacheTest, RemovingAndClearing)
     ASSERT_TRUE(ImageResourceCache::saveTemplateInfo(sampleSet(2), QStringLiteral("template_2")));
 
     ImageResourceCache::remove(QStringLiteral("header"));
-    EXPECT_EQ(entries(root()), (QStringList {"frame.png", "headers.png", "templates"}));
+    EXPECT_EQ(entries(root()), (QStringList{"frame.png", "headers.png", "templates"}));
 
     ImageResourceCache::removeTemplateSubfolder(QStringLiteral("template_1"));
     ImageResourceCache::removeTemplateSubfolder(QStringLiteral("template_404"));
     // A name that climbs out of the template area is refused.
     ImageResourceCache::removeTemplateSubfolder(QStringLiteral(".."));
     ImageResourceCache::removeTemplateSubfolder(QStringLiteral("../templates"));
-    EXPECT_EQ(entries(ImageResourceCache::templatesDir()), QStringList {QStringLiteral("template_2")});
+    EXPECT_EQ(entries(ImageResourceCache::templatesDir()), QStringList{QStringLiteral("template_2")});
     EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("/frame.png")));
 
     StdoutCapture capture;
     ImageResourceCache::clearTemplates();
     ImageResourceCache::clearTemplates(); // nothing left: it still says so and keeps the root
     EXPECT_EQ(cacheLines(capture), QStringList(2, QStringLiteral("[ImageCache] Cleared templates folder")));
-    EXPECT_EQ(entries(root()), (QStringList {"frame.png", "headers.png"}));
+    EXPECT_EQ(entries(root()), (QStringList{"frame.png", "headers.png"}));
 
     ImageResourceCache::clearAll();
     EXPECT_FALSE(QFileInfo::exists(root()));

@@ -31,7 +31,7 @@ struct Reply {
 Reply send(
     QNetworkAccessManager& network, const QString& url, const QByteArray& body = {}, const QByteArray& contentType = {})
 {
-    QNetworkRequest request {QUrl(url)};
+    QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(10'000);
     std::unique_ptr<QNetworkReply> reply;
     if (contentType.isEmpty() && body.isEmpty()) {
@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(stub.isListening());
     }
     QTemporaryDir dir;
-    ServiceStub stub {dir.filePath("stub")};
+    ServiceStub stub{dir.filePath("stub")};
     QNetworkAccessManager network;
 };
 

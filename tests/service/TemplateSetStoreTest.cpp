@@ -70,7 +70,7 @@ TEST(TemplateSetTest, Subfolders)
 class TemplateSetStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    DefaultsStore defaults {dir.filePath("defaults.json")};
+    DefaultsStore defaults{dir.filePath("defaults.json")};
 
     void storeJson(const QByteArray& json) { defaults.setData(TemplateSetStore::kKey, json); }
 };
@@ -82,11 +82,11 @@ TEST_F(TemplateSetStoreTest, SavesAndLoadsInOrder)
     EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty());
     EXPECT_EQ(defaults.dataValue(TemplateSetStore::kKey), "[]");
 
-    const QList<TemplateSet> sets {sample(1, "Sommer – Köln"), sample(2, "B"), sample(3, "C")};
+    const QList<TemplateSet> sets{sample(1, "Sommer – Köln"), sample(2, "B"), sample(3, "C")};
     TemplateSetStore::save(sets, defaults);
     EXPECT_EQ(TemplateSetStore::load(defaults), sets);
     EXPECT_EQ(capture.lines().filter("[Templates]"),
-        (QStringList {"[Templates] Saved 0 sets to UserDefaults", "[Templates] Saved 3 sets to UserDefaults"}));
+        (QStringList{"[Templates] Saved 0 sets to UserDefaults", "[Templates] Saved 3 sets to UserDefaults"}));
 
     // Compact JSON, upper-case ids, all nine keys.
     const QByteArray json = defaults.dataValue(TemplateSetStore::kKey);
@@ -99,7 +99,7 @@ TEST_F(TemplateSetStoreTest, SavesAndLoadsInOrder)
 
 TEST_F(TemplateSetStoreTest, UnreadableListsLoadEmpty)
 {
-    const QByteArray good = QJsonDocument(QJsonArray {sample(1, "A").toJson()}).toJson(QJsonDocument::Compact);
+    const QByteArray good = QJsonDocument(QJsonArray{sample(1, "A").toJson()}).toJson(QJsonDocument::Compact);
     EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty()); // never saved
 
     defaults.setValue(TemplateSetStore::kKey, QString::fromUtf8(good)); // a string, not data
@@ -108,7 +108,7 @@ TEST_F(TemplateSetStoreTest, UnreadableListsLoadEmpty)
     const auto withElement = [&](const std::function<void(QJsonObject&)>& change) {
         QJsonObject element = sample(2, "B").toJson();
         change(element);
-        return QJsonDocument(QJsonArray {sample(1, "A").toJson(), element}).toJson(QJsonDocument::Compact);
+        return QJsonDocument(QJsonArray{sample(1, "A").toJson(), element}).toJson(QJsonDocument::Compact);
     };
     const QByteArray broken[] = {
         "not json",

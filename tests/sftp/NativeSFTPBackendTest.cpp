@@ -151,7 +151,7 @@ TEST_F(SftpPeerTest, UploadCreatesFoldersAndReportsTheBytesSent)
     EXPECT_EQ(result.remotePath, sshd.root() + QStringLiteral("/a/b/photo one.jpg"));
     EXPECT_EQ(result.bytesTransferred, content.size());
     EXPECT_EQ(readFile(result.remotePath), content);
-    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/a/b")), QStringList {QStringLiteral("photo one.jpg")});
+    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/a/b")), QStringList{QStringLiteral("photo one.jpg")});
     ASSERT_EQ(recorded.reports.size(), 1);
     EXPECT_EQ(recorded.reports[0].bytesTransferred, content.size());
     EXPECT_EQ(recorded.reports[0].fileName, QStringLiteral("photo one.jpg"));
@@ -189,7 +189,7 @@ TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
         bool success;
         QByteArray remoteAfter;
     };
-    for (const Case& c : {Case {false, false, "old"}, Case {true, true, "new"}}) {
+    for (const Case& c : {Case{false, false, "old"}, Case{true, true, "new"}}) {
         makeRemoteFile(QStringLiteral("upload/photo.jpg"), "old");
         config.overwriteExisting = c.overwrite;
         const QString photo = writeLocal(QStringLiteral("photo.jpg"), "new");
@@ -202,7 +202,7 @@ TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
             EXPECT_EQ(result.bytesTransferred, 0);
         }
         // No temporary file is left either way.
-        EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList {QStringLiteral("photo.jpg")});
+        EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList{QStringLiteral("photo.jpg")});
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(SftpPeerTest, ListingKeepsDotEntriesAndReadsTypesAndSizes)
     for (const SFTPRemoteFile& entry : *listed)
         byName.insert(entry.name, entry);
     EXPECT_EQ(byName.keys(),
-        (QStringList {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("five.txt"), QStringLiteral("sub")}));
+        (QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral("five.txt"), QStringLiteral("sub")}));
     EXPECT_TRUE(byName[QStringLiteral(".")].isDirectory);
     EXPECT_TRUE(byName[QStringLiteral("..")].isDirectory);
     EXPECT_TRUE(byName[QStringLiteral("sub")].isDirectory);
@@ -316,7 +316,7 @@ TEST_F(SftpPeerTest, ConnectionTestPassesWithoutTheBaseFolder)
     config.remoteBasePath = sshd.root() + QStringLiteral("/not/there");
     const auto tested = backend().testConnection(config, recorded.log());
     ASSERT_TRUE(tested) << tested.error().message().toStdString();
-    EXPECT_EQ(recorded.lines, QStringList {QStringLiteral("✓ Connection test passed")});
+    EXPECT_EQ(recorded.lines, QStringList{QStringLiteral("✓ Connection test passed")});
 }
 
 TEST_F(SftpPeerTest, WrongPasswordIsAnAuthenticationFailure)

@@ -1,7 +1,7 @@
 #include "sftp/SFTPConfiguration.h"
-#include "support/MemorySecretStore.h"
 #include "foundation/DefaultsStore.h"
 #include "support/LogCapture.h"
+#include "support/MemorySecretStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +16,7 @@ const QString service = QStringLiteral("SFTPConfiguration");
 
 struct Stores {
     QTemporaryDir dir;
-    DefaultsStore defaults {dir.path() + QStringLiteral("/defaults.json")};
+    DefaultsStore defaults{dir.path() + QStringLiteral("/defaults.json")};
     MemorySecretStore secrets;
 
     QJsonObject storedJson() { return QJsonDocument::fromJson(defaults.dataValue(key)).object(); }
@@ -42,7 +42,7 @@ TEST(SFTPConfiguration, NothingStoredGivesTheDefaults)
     EXPECT_EQ(config.remoteBasePath, QStringLiteral("/upload"));
     EXPECT_EQ(config.connectionTimeoutSeconds, 15);
     EXPECT_EQ(log.messages(QStringLiteral("sftp")),
-        QStringList {QStringLiteral("load: no data at key SFTPConfiguration, returning defaults")});
+        QStringList{QStringLiteral("load: no data at key SFTPConfiguration, returning defaults")});
 
     // A string rather than data counts as nothing stored.
     stores.defaults.setValue(key, QString::fromUtf8(SFTPConfiguration().toJson()));

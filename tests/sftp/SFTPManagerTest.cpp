@@ -228,7 +228,7 @@ TEST_F(SFTPManagerTest, BatchWithNothingToDoOpensNoConnection)
         int files;
         int concurrency;
     };
-    for (const Case c : {Case {0, 3}, Case {2, 0}, Case {2, -1}}) {
+    for (const Case c : {Case{0, 3}, Case{2, 0}, Case{2, -1}}) {
         const auto results = runToEnd(scope, manager->uploadBatch(localFiles(c.files), std::nullopt, c.concurrency));
         ASSERT_TRUE(results);
         EXPECT_TRUE(results->isEmpty());

@@ -19,15 +19,15 @@ TEST(SFTPError, MessagesKeepThePayloadAsGiven)
 
 TEST(SFTPProgress, FractionIsNotClamped)
 {
-    EXPECT_EQ((SFTPProgress {{}, 0, 0}.fraction()), 0.0);
-    EXPECT_EQ((SFTPProgress {{}, 50, 100}.fraction()), 0.5);
-    EXPECT_EQ((SFTPProgress {{}, 150, 100}.fraction()), 1.5);
-    EXPECT_EQ((SFTPProgress {{}, 5, -1}.fraction()), 0.0);
+    EXPECT_EQ((SFTPProgress{{}, 0, 0}.fraction()), 0.0);
+    EXPECT_EQ((SFTPProgress{{}, 50, 100}.fraction()), 0.5);
+    EXPECT_EQ((SFTPProgress{{}, 150, 100}.fraction()), 1.5);
+    EXPECT_EQ((SFTPProgress{{}, 5, -1}.fraction()), 0.0);
 }
 
 TEST(SFTPRemoteFile, ModifiedTakesPartInEquality)
 {
-    const SFTPRemoteFile without {QStringLiteral("a"), false, 1, std::nullopt};
+    const SFTPRemoteFile without{QStringLiteral("a"), false, 1, std::nullopt};
     SFTPRemoteFile with = without;
     with.modified = QDateTime::fromSecsSinceEpoch(0);
     EXPECT_NE(without, with);

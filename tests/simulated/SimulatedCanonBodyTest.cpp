@@ -3,10 +3,10 @@
 #include "support/CanonBodyRig.h"
 
 #include "foundation/PlatformImage.h"
-#include "simulated/SimulatedCanonRecordings.h"
 #include "ptp/CanonCameraController.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/PTPOpcode.h"
+#include "simulated/SimulatedCanonRecordings.h"
 #include "support/RecordingSleeper.h"
 
 namespace {
@@ -147,20 +147,20 @@ TEST(SimulatedCanonBody, PartialObjectsAreClippedToTheObject)
         QByteArray data;
     };
     const Case cases[] = {
-        { 0, 30, 0x2001, movie.first(30) }, { 90, 30, 0x2001, movie.sliced(90) }, // the length is clipped to the end
-        { 100, 30, 0x2001, {} }, // a piece at the end is empty
-        { 101, 30, 0x201D, {} }, // one past it is refused
+        {0, 30, 0x2001, movie.first(30)}, {90, 30, 0x2001, movie.sliced(90)}, // the length is clipped to the end
+        {100, 30, 0x2001, {}}, // a piece at the end is empty
+        {101, 30, 0x201D, {}}, // one past it is refused
     };
     for (const Case& c : cases) {
-        const auto answer = rig.session->send(PTPOpcode::getPartialObject, { handle, c.offset, c.maxBytes });
+        const auto answer = rig.session->send(PTPOpcode::getPartialObject, {handle, c.offset, c.maxBytes});
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->code, c.code) << c.offset;
         EXPECT_EQ(answer->data, c.data) << c.offset;
         if (answer->isOK()) {
-            EXPECT_EQ(answer->parameters, std::vector<std::uint32_t> { std::uint32_t(c.data.size()) }) << c.offset;
+            EXPECT_EQ(answer->parameters, std::vector<std::uint32_t>{std::uint32_t(c.data.size())}) << c.offset;
         }
     }
-    EXPECT_EQ(rig.session->send(PTPOpcode::getPartialObject, { 0x1234, 0, 10 })->code, 0x2009);
+    EXPECT_EQ(rig.session->send(PTPOpcode::getPartialObject, {0x1234, 0, 10})->code, 0x2009);
 }
 
 TEST(SimulatedCanonBody, PropertyWritesAreCheckedAgainstTheAllowedValuesAndEchoed)
@@ -307,7 +307,8 @@ TEST(SimulatedCanonBodyFaults, SlowDataPhaseWithinItsTimeArrivesBelowTheMinimumR
     const auto slow = rig.controller->downloadObject(handle);
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error().kind(), PTPError::Kind::osError);
-    EXPECT_TRUE(slow.error().message().contains("timed out") || slow.error().message().contains("did not answer in time"))
+    EXPECT_TRUE(
+        slow.error().message().contains("timed out") || slow.error().message().contains("did not answer in time"))
         << slow.error().message().toStdString();
 }
 

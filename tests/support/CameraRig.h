@@ -1,14 +1,14 @@
 #pragma once
 
 #include "camera/CanonCameraManager.h"
-#include "support/VirtualScheduler.h"
-#include "support/QtPrinters.h"
 #include "platform/DeviceBrowser.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingSleeper.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +44,8 @@ protected:
         = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
     std::unique_ptr<CanonCameraManager> manager;
     /// The free space of the scratch folder's disk as the manager measures it.
-    std::shared_ptr<std::atomic<std::uint64_t>> freeBytes = std::make_shared<std::atomic<std::uint64_t>>(500'000'000ull * 4096);
+    std::shared_ptr<std::atomic<std::uint64_t>> freeBytes
+        = std::make_shared<std::atomic<std::uint64_t>>(500'000'000ull * 4096);
 
     static SimulatedCanonBody::Options bodyOptions()
     {
@@ -75,8 +76,8 @@ protected:
 
     void makeManager()
     {
-        manager = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{
-            browser, clock, sleeper, scratch(), [free = freeBytes] { return HostCapacity::fromCounts(*free / 4096, 4096); }});
+        manager = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, clock, sleeper,
+            scratch(), [free = freeBytes] { return HostCapacity::fromCounts(*free / 4096, 4096); }});
     }
 
     /// Runs until `done` holds; false when it never does within `budget` of virtual time.
@@ -106,7 +107,10 @@ protected:
     }
 
     /// Runs the work already started, without moving the clock.
-    void settle() { runUntil([] { return false; }, 0s); }
+    void settle()
+    {
+        runUntil([] { return false; }, 0s);
+    }
 
     /// Runs for `duration` of virtual time.
     void runFor(std::chrono::nanoseconds duration)
@@ -139,7 +143,10 @@ protected:
     }
 
     /// Files in the scratch folder (hidden ones too), by name.
-    QStringList scratchFiles() const { return QDir(scratch()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
+    QStringList scratchFiles() const
+    {
+        return QDir(scratch()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
 
     /// How often the body was asked for `opcode`.
     int operationCount(std::uint16_t opcode) const
@@ -165,9 +172,11 @@ protected:
     {
         QStringList shown;
         for (const std::uint32_t parameter : parameters)
-            shown.append(QStringLiteral("0x") + QString::number(parameter, 16).toUpper().rightJustified(8, QLatin1Char('0')));
-        return QStringLiteral("send opcode=0x") + QString::number(opcode, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-            + QStringLiteral(" params=[") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
+            shown.append(
+                QStringLiteral("0x") + QString::number(parameter, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+        return QStringLiteral("send opcode=0x")
+            + QString::number(opcode, 16).toUpper().rightJustified(4, QLatin1Char('0')) + QStringLiteral(" params=[")
+            + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
 
     /// Takes a picture with the body itself, behind the manager's back; its handle.

@@ -50,8 +50,7 @@ bool LocalHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         return true; // the connection stays open and silent
     if (!answer->location.isEmpty()) {
         makeResponder(request, socket)
-            .write({{"Location", answer->location}, {"Content-Length", "0"}},
-                QHttpServerResponder::StatusCode::Found);
+            .write({{"Location", answer->location}, {"Content-Length", "0"}}, QHttpServerResponder::StatusCode::Found);
         return true;
     }
     makeResponder(request, socket)

@@ -46,7 +46,8 @@ public:
         QStringList out;
         for (const auto& e : entries()) {
             if (categories.isEmpty() || categories.contains(e.category))
-                out.append(QString(QLatin1Char(shortTag(e.level))) + QLatin1Char(' ') + e.category + QStringLiteral(": ") + e.message);
+                out.append(QString(QLatin1Char(shortTag(e.level))) + QLatin1Char(' ') + e.category
+                    + QStringLiteral(": ") + e.message);
         }
         return out;
     }

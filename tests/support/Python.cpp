@@ -8,7 +8,7 @@ PythonResult runPython(const QString& script, const QStringList& args)
 {
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList {QStringLiteral("-c"), script} + args);
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
     if (!python.waitForFinished(30'000)) {
         python.kill();
         python.waitForFinished(5'000);

@@ -36,9 +36,9 @@ void put32(QByteArray& out, quint32 v)
 QByteArray exifSegment(int orientation, OrientationEntry entry)
 {
     QByteArray tiff("MM\x00\x2A", 4); // big-endian TIFF header
-    put32(tiff, 8);                    // IFD0 right after the header
-    put16(tiff, 1);                    // one entry
-    put16(tiff, 0x0112);               // Orientation
+    put32(tiff, 8); // IFD0 right after the header
+    put16(tiff, 1); // one entry
+    put16(tiff, 0x0112); // Orientation
     if (entry == OrientationEntry::shortNumber) {
         put16(tiff, 3); // SHORT
         put32(tiff, 1);

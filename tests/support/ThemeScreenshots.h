@@ -16,8 +16,8 @@ namespace uitest {
 /// Runs `shoot` in each of `themes` with the file its picture goes to
 /// ("screenshots/<name>-<theme>.png" in the test's folder of the build tree),
 /// and puts the theme back afterwards.
-inline void inThemes(const QString& name, std::initializer_list<AppTheme> themes,
-    const std::function<void(const QString& file)>& shoot)
+inline void inThemes(
+    const QString& name, std::initializer_list<AppTheme> themes, const std::function<void(const QString& file)>& shoot)
 {
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -1,7 +1,7 @@
 #include "templates/VraxAssetResolution.h"
 
-#include "support/TemplateTestSupport.h"
 #include "VraxTreeFixture.h"
+#include "support/TemplateTestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -66,8 +66,9 @@ TEST_F(VraxAssetResolutionTest, FailureListsEveryCandidate)
 
     const auto before = log.messages().size();
     EXPECT_FALSE(resolveAsset(QStringLiteral("Frames/gone.png")));
-    EXPECT_EQ(log.messages().value(before), QStringLiteral("resolveAsset FAILED — literal:Frames/gone.png | flatBasename:")
-            + res + QStringLiteral("/gone.png"));
+    EXPECT_EQ(log.messages().value(before),
+        QStringLiteral("resolveAsset FAILED — literal:Frames/gone.png | flatBasename:") + res
+            + QStringLiteral("/gone.png"));
     // The folder listing comes with the first failure of the process only.
     for (const QString& line : log.messages().mid(before + 1))
         EXPECT_FALSE(line.startsWith(QLatin1String("bundle "))) << line.toStdString();
@@ -88,10 +89,10 @@ TEST_F(VraxAssetResolutionTest, PathsNeverLeaveTheRoots)
     VraxTree::write(tree.base() + QStringLiteral("/secret.png"));
 
     const QString cases[] = {
-        outside,                                                   // exists, but in no root
+        outside, // exists, but in no root
         tree.root() + QStringLiteral("/../../private/secret.png"), // climbs out of the root
         tree.root() + QStringLiteral("/Graphics/../../../secret.png"),
-        tree.root() + QStringLiteral("foo/x.png"),                 // a sibling folder sharing the root's name
+        tree.root() + QStringLiteral("foo/x.png"), // a sibling folder sharing the root's name
         tree.resources() + QStringLiteral("/../secret.png"),
         QStringLiteral("/Users/Shared/Vantrell/VRAX/../../../../") + outside,
     };
@@ -116,11 +117,11 @@ TEST_F(VraxAssetResolutionTest, SymbolicLinksAreJudgedByWhereTheyPoint)
     };
 
     const QString outFile = link(secret, tree.root() + QStringLiteral("/Graphics/Links/out.png"));
-    const QString outFolder = link(tree.base() + QStringLiteral("/private"), tree.root() + QStringLiteral("/Graphics/Away"));
+    const QString outFolder
+        = link(tree.base() + QStringLiteral("/private"), tree.root() + QStringLiteral("/Graphics/Away"));
     link(secret, tree.resources() + QStringLiteral("/flat.png"));
     const QString refused[] = {
-        outFile,
-        QStringLiteral("/Users/Shared/Vantrell/VRAX/Graphics/Links/out.png"),
+        outFile, QStringLiteral("/Users/Shared/Vantrell/VRAX/Graphics/Links/out.png"),
         outFolder + QStringLiteral("/secret.png"),
         tree.root() + QStringLiteral("/Graphics/Cat/flat.png"), // only the flat name in the resources matches
     };
@@ -128,7 +129,8 @@ TEST_F(VraxAssetResolutionTest, SymbolicLinksAreJudgedByWhereTheyPoint)
         EXPECT_FALSE(resolveAsset(path)) << path.toStdString();
 
     const QString inFile = link(inside, tree.root() + QStringLiteral("/Graphics/Links/in.png"));
-    const QString inFolder = link(tree.root() + QStringLiteral("/Graphics/Cat"), tree.root() + QStringLiteral("/Graphics/Same"));
+    const QString inFolder
+        = link(tree.root() + QStringLiteral("/Graphics/Cat"), tree.root() + QStringLiteral("/Graphics/Same"));
     const QString toRoot = link(inside, tree.resources() + QStringLiteral("/shared.png"));
     EXPECT_EQ(resolveAsset(inFile), inFile);
     EXPECT_EQ(resolveAsset(inFolder + QStringLiteral("/real.png")), inFolder + QStringLiteral("/real.png"));
@@ -152,8 +154,9 @@ TEST_F(VraxAssetResolutionTest, DumpListsAResourcesFolderWithoutVrax)
     QStringList first40;
     for (int i = 0; i < 40; ++i)
         first40 << QStringLiteral("f%1.png").arg(i, 2, 10, QLatin1Char('0'));
-    EXPECT_EQ(log.messages(), (QStringList{QStringLiteral("bundle resource root has 55 entries: ") + first40.join(u", "),
-                                  QStringLiteral("bundle has NO VRAX/ subfolder")}));
+    EXPECT_EQ(log.messages(),
+        (QStringList{QStringLiteral("bundle resource root has 55 entries: ") + first40.join(u", "),
+            QStringLiteral("bundle has NO VRAX/ subfolder")}));
 }
 
 TEST_F(VraxAssetResolutionTest, DumpListsVraxAndGraphics)

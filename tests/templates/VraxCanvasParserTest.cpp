@@ -2,7 +2,6 @@
 #include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +9,8 @@ namespace {
 using Pairs = VraxExtras;
 using DKind = VraxCanvasDestination::Kind;
 
-std::optional<VraxCanvas> canvasOf(const QByteArray& document, const QString& path = QStringLiteral("/o/Wedding Prints.xml"))
+std::optional<VraxCanvas> canvasOf(
+    const QByteArray& document, const QString& path = QStringLiteral("/o/Wedding Prints.xml"))
 {
     auto c = VraxCanvasParser().parse(document, path);
     if (!c) {
@@ -67,7 +67,8 @@ TEST(VraxCanvasParser, ReadsTheFixture)
     EXPECT_EQ(c->destinations[2].kind, DKind::filepath);
     EXPECT_EQ(c->destinations[2].copies, -1);
 
-    EXPECT_EQ(c->extras, pairs({{"dpi", "300"}, {"note", "first"}, {"note", "second"}, {"dpi", "600"}, {"options", "600"}}));
+    EXPECT_EQ(
+        c->extras, pairs({{"dpi", "300"}, {"note", "first"}, {"note", "second"}, {"dpi", "600"}, {"options", "600"}}));
 }
 
 TEST(VraxCanvasParser, CanvasNames)
@@ -85,10 +86,11 @@ TEST(VraxCanvasParser, CopiesTexts)
         const char* text;
         std::optional<std::int64_t> expected;
     };
-    const Case cases[] = {{"2", 2}, {" 3 ", 3}, {"+4", 4}, {"-1", -1}, {"two", std::nullopt}, {"2.0", std::nullopt},
-        {"", std::nullopt}};
+    const Case cases[] = {
+        {"2", 2}, {" 3 ", 3}, {"+4", 4}, {"-1", -1}, {"two", std::nullopt}, {"2.0", std::nullopt}, {"", std::nullopt}};
     for (const auto& c : cases) {
-        const auto canvas = canvasOf(QByteArray("<output><destination><copies>") + c.text + "</copies></destination></output>");
+        const auto canvas
+            = canvasOf(QByteArray("<output><destination><copies>") + c.text + "</copies></destination></output>");
         ASSERT_EQ(canvas->destinations.size(), 1u);
         EXPECT_EQ(canvas->destinations[0].copies, c.expected) << c.text;
     }

@@ -2,7 +2,6 @@
 #include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,8 +28,9 @@ TEST(VraxPackageParser, ReadsTheFixture)
         {1, QStringLiteral("7.00")}, {1, QStringLiteral("6.50")}, {1, QString()}};
     EXPECT_EQ(p->prices, tiers);
     EXPECT_EQ(p->flatPrice, QStringLiteral("12.50"));
-    EXPECT_EQ(p->extras, (VraxExtras{{QStringLiteral("note"), QStringLiteral("package note")},
-                             {QStringLiteral("filepath"), QStringLiteral("loose/path.xml")}}));
+    EXPECT_EQ(p->extras,
+        (VraxExtras{{QStringLiteral("note"), QStringLiteral("package note")},
+            {QStringLiteral("filepath"), QStringLiteral("loose/path.xml")}}));
 
     ASSERT_EQ(p->canvases.size(), 2u);
     const auto& first = p->canvases[0];
@@ -44,8 +44,9 @@ TEST(VraxPackageParser, ReadsTheFixture)
     EXPECT_EQ(first.destinations[0].queue, QStringLiteral("Q1"));
     EXPECT_EQ(first.destinations[0].copies, 4);
     EXPECT_EQ(first.destinations[0].extras, (VraxExtras{{QStringLiteral("speed"), QStringLiteral("fast")}}));
-    EXPECT_EQ(first.extras, (VraxExtras{{QStringLiteral("note"), QStringLiteral("canvas note")},
-                                {QStringLiteral("quantity"), QStringLiteral("inside an output")}}));
+    EXPECT_EQ(first.extras,
+        (VraxExtras{{QStringLiteral("note"), QStringLiteral("canvas note")},
+            {QStringLiteral("quantity"), QStringLiteral("inside an output")}}));
 
     const auto& second = p->canvases[1];
     EXPECT_EQ(second.id, path);
@@ -62,7 +63,8 @@ TEST(VraxPackageParser, NamesAndCodes)
     EXPECT_EQ(packageOf("<root/>")->name, QStringLiteral("Summer Set"));
     const auto p = packageOf("<root><data plucode=\"\"/><package plucode=\"P-2\"/></root>");
     EXPECT_EQ(p->plucode, QString());
-    EXPECT_EQ(packageOf("<root><package plucode=\"P-2\"/><data plucode=\"P-3\"/></root>")->plucode, QStringLiteral("P-3"));
+    EXPECT_EQ(
+        packageOf("<root><package plucode=\"P-2\"/><data plucode=\"P-3\"/></root>")->plucode, QStringLiteral("P-3"));
     EXPECT_EQ(packageOf("<root/>")->plucode, std::nullopt);
 }
 
@@ -74,7 +76,8 @@ TEST(VraxPackageParser, PricesAndTiers)
 
     const auto falling = packageOf("<package><price>text<quantity start=\"5\">8.00</quantity>"
                                    "<quantity start=\"1\">10.00</quantity></price></package>");
-    EXPECT_EQ(falling->prices, (std::vector<VraxPackagePrice>{{5, QStringLiteral("8.00")}, {1, QStringLiteral("10.00")}}));
+    EXPECT_EQ(
+        falling->prices, (std::vector<VraxPackagePrice>{{5, QStringLiteral("8.00")}, {1, QStringLiteral("10.00")}}));
     EXPECT_EQ(falling->flatPrice, std::nullopt);
 
     EXPECT_TRUE(packageOf("<package><quantity start=\"2\">1</quantity></package>")->prices.empty());

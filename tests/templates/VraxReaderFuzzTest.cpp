@@ -13,9 +13,9 @@
 namespace {
 
 const char* const kTokens[] = {"<layer type=\"textbox\">", "</layer>", "<layer/>", "<layout size=\"{10, 10}\">",
-    "</layout>", "<![CDATA[", "]]>", "<!--", "-->", "&amp;", "&#0;", "&#xD800;", "<font size=\"1e999\">",
-    "<string>", "</string>", "zindex=\"-9223372036854775808\"", "frame=\"{{nan, 1}, {1, 1}}\"", "<output>",
-    "</output>", "<destination>", "</destination>", "<price>", "<quantity start=\"+\">", "xml:space=\"preserve\"",
+    "</layout>", "<![CDATA[", "]]>", "<!--", "-->", "&amp;", "&#0;", "&#xD800;", "<font size=\"1e999\">", "<string>",
+    "</string>", "zindex=\"-9223372036854775808\"", "frame=\"{{nan, 1}, {1, 1}}\"", "<output>", "</output>",
+    "<destination>", "</destination>", "<price>", "<quantity start=\"+\">", "xml:space=\"preserve\"",
     "<!DOCTYPE a [<!ENTITY e \"&e;\">]>", "\xEF\xBB\xBF", "\xC3", "\r\n", "\t", "<?pi x?>", "<a:layer>"};
 
 QByteArray mutate(QByteArray input, std::mt19937& rng)

@@ -55,8 +55,8 @@ void fuzzVraxReaders(const std::uint8_t* data, std::size_t size)
     const S::ZindexEdits zindexes{{1, -3}};
     const S::TextboxEditMap boxes{{1, S::TextboxEdits{.string = QStringLiteral(" x "), .fontSize = 12}}};
     const S::StampEditMap stamps{{2, S::StampEdits{.prefixString = QStringLiteral("P: ")}}};
-    for (const S::LayerEdits& edits : {S::LayerEdits{frames, {}, zindexes, {}, {}}, S::LayerEdits{{}, paths, {}, {}, {}},
-             S::LayerEdits{{}, {}, {}, boxes, stamps}}) {
+    for (const S::LayerEdits& edits : {S::LayerEdits{frames, {}, zindexes, {}, {}},
+             S::LayerEdits{{}, paths, {}, {}, {}}, S::LayerEdits{{}, {}, {}, boxes, stamps}}) {
         const auto edited = S::applyLayerEdits(text, path, edits);
         if (!edited)
             continue;

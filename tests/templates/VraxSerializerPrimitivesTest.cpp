@@ -11,13 +11,13 @@ namespace {
 
 using namespace VraxTemplateSerializer;
 
-const QString kBlock = QStringLiteral(
-    "    <layer type=\"textbox\" frame=\"{{0, 0}, {10, 10}}\" zindex=\"1\">\n"
-    "        <string>Hi</string>\n"
-    "        <font size=\"48\">Helvetica</font>\n"
-    "        <shadow blur=\"1\" color=\"#000000FF\" offset=\"{1, 1}\">yes</shadow>\n"
-    "        <border clipsContent=\"no\" color=\"#000000FF\" width=\"1\">no</border>\n"
-    "    </layer>");
+const QString kBlock
+    = QStringLiteral("    <layer type=\"textbox\" frame=\"{{0, 0}, {10, 10}}\" zindex=\"1\">\n"
+                     "        <string>Hi</string>\n"
+                     "        <font size=\"48\">Helvetica</font>\n"
+                     "        <shadow blur=\"1\" color=\"#000000FF\" offset=\"{1, 1}\">yes</shadow>\n"
+                     "        <border clipsContent=\"no\" color=\"#000000FF\" width=\"1\">no</border>\n"
+                     "    </layer>");
 
 TEST(VraxSerializerPrimitives, EscapeXMLText)
 {
@@ -36,9 +36,19 @@ TEST_P(NumberForms, FormatVraxDouble)
         const char* text;
     };
     const Case cases[] = {
-        {48, "48"}, {48.5, "48.5"}, {-0.0, "0"}, {-3, "-3"}, {999999999, "999999999"}, {1e9, "1000000000"},
-        {1e15, "1e+15"}, {2.5e-7, "2.5e-07"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
-        {std::nan(""), "nan"}, {inf, "inf"}, {-inf, "-inf"},
+        {48, "48"},
+        {48.5, "48.5"},
+        {-0.0, "0"},
+        {-3, "-3"},
+        {999999999, "999999999"},
+        {1e9, "1000000000"},
+        {1e15, "1e+15"},
+        {2.5e-7, "2.5e-07"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {std::nan(""), "nan"},
+        {inf, "inf"},
+        {-inf, "-inf"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatVraxDouble(c.value), QString::fromLatin1(c.text)) << c.text;
@@ -119,19 +129,22 @@ TEST(VraxSerializerPrimitives, DecorationsReplaceOnlyTheirOwnElement)
     EXPECT_EQ(*out, expected);
     EXPECT_EQ(applyDecorations(std::nullopt, std::nullopt, std::nullopt, kBlock), kBlock);
 
-    const auto added = applyDecorations(std::nullopt, std::nullopt, VraxBackgroundAttrs{false, VraxColor::opaqueWhite()}, kBlock);
+    const auto added
+        = applyDecorations(std::nullopt, std::nullopt, VraxBackgroundAttrs{false, VraxColor::opaqueWhite()}, kBlock);
     ASSERT_TRUE(added);
-    EXPECT_TRUE(added->contains(QStringLiteral("\n        <background color=\"#FFFFFFFF\">no</background>\n    </layer>")));
+    EXPECT_TRUE(
+        added->contains(QStringLiteral("\n        <background color=\"#FFFFFFFF\">no</background>\n    </layer>")));
 }
 
 TEST(VraxSerializerPrimitives, EmptyShadowElementGetsASecondOne)
 {
     const QString block = QStringLiteral("<layer type=\"stamp\">\n    <shadow/>\n</layer>");
-    const auto out = replaceOrInsertWholeElement(block, u"shadow",
-        formatShadowElement({true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, -3)}));
+    const auto out = replaceOrInsertWholeElement(
+        block, u"shadow", formatShadowElement({true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, -3)}));
     ASSERT_TRUE(out);
-    EXPECT_EQ(*out, QStringLiteral("<layer type=\"stamp\">\n    <shadow/>\n    <shadow blur=\"4\" color=\"#00000080\" "
-                                   "offset=\"{2, -3}\">yes</shadow>\n</layer>"));
+    EXPECT_EQ(*out,
+        QStringLiteral("<layer type=\"stamp\">\n    <shadow/>\n    <shadow blur=\"4\" color=\"#00000080\" "
+                       "offset=\"{2, -3}\">yes</shadow>\n</layer>"));
     const auto t = templatetest::parsed(("<layout>" + *out + "</layout>").toUtf8());
     ASSERT_TRUE(t && t->layers.size() == 1);
     EXPECT_TRUE(t->layers[0].as<VraxStampLayer>()->shadow->enabled);

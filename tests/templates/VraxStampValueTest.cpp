@@ -78,7 +78,8 @@ TEST(VraxStampValue, FileNameFlags)
 
 TEST(VraxStampValue, PrefixOnlyWithAValue)
 {
-    EXPECT_EQ(resolveStampValue(stamp(QStringLiteral("filename"), {}, QStringLiteral("File: ")), withFile(QStringLiteral("IMG_0042.jpg"))),
+    EXPECT_EQ(resolveStampValue(stamp(QStringLiteral("filename"), {}, QStringLiteral("File: ")),
+                  withFile(QStringLiteral("IMG_0042.jpg"))),
         QStringLiteral("File: IMG_0042.jpg"));
     EXPECT_EQ(resolveStampValue(stamp(QStringLiteral("filename"), {}, QStringLiteral("File: ")), VraxStampContext()),
         std::nullopt);
@@ -130,9 +131,13 @@ TEST(VraxStampValue, ContextNamesAndCodes)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"packagename", QStringLiteral("Pkg")}, {"PackageName", QStringLiteral("Pkg")},
-        {"package_title", QStringLiteral("Pkg")}, {"templateName", QStringLiteral("Tpl")},
-        {"templates", QStringLiteral("Tpl")}, {"groupCode", QStringLiteral("G7")}, {"group", std::nullopt},
+        {"packagename", QStringLiteral("Pkg")},
+        {"PackageName", QStringLiteral("Pkg")},
+        {"package_title", QStringLiteral("Pkg")},
+        {"templateName", QStringLiteral("Tpl")},
+        {"templates", QStringLiteral("Tpl")},
+        {"groupCode", QStringLiteral("G7")},
+        {"group", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(resolveStampValue(stamp(QString::fromUtf8(c.key)), context), c.expected) << c.key;
@@ -147,8 +152,10 @@ TEST(VraxStampValue, FileNameParts)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"customfilenamepart_a", QStringLiteral("GROUP1")}, {"customFileNamePart_D", QStringLiteral("003")},
-        {"customfilenamepart_e", std::nullopt}, {"customfilenamepart", std::nullopt},
+        {"customfilenamepart_a", QStringLiteral("GROUP1")},
+        {"customFileNamePart_D", QStringLiteral("003")},
+        {"customfilenamepart_e", std::nullopt},
+        {"customfilenamepart", std::nullopt},
         {"customfilenamepart_f", std::nullopt},
     };
     for (const auto& c : cases)

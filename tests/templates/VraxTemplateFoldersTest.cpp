@@ -2,9 +2,9 @@
 #include "templates/VraxTemplatePickerController.h"
 #include "templates/VraxTemplateSidebarController.h"
 
+#include "VraxTreeFixture.h"
 #include "foundation/DefaultsStore.h"
 #include "support/TemplateTestSupport.h"
-#include "VraxTreeFixture.h"
 
 #include <QFileInfo>
 

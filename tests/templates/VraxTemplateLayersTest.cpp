@@ -1,5 +1,5 @@
-#include "templates/VraxTemplateSerializer.h"
 #include "support/TemplateTestSupport.h"
+#include "templates/VraxTemplateSerializer.h"
 
 #include <QTemporaryDir>
 
@@ -36,12 +36,13 @@ protected:
 TEST_F(LayersTest, TextboxWithEveryDefault)
 {
     ASSERT_TRUE(S::appendTextboxLayer(source(), out(), QRectF(10, 20, 300, 40.5), 4));
-    EXPECT_EQ(inserted(), "        <layer type=\"textbox\" frame=\"{{10, 20}, {300, 41}}\" zindex=\"4\">\n"
-                          "            <string>Text</string>\n"
-                          "            <font size=\"48\">Helvetica</font>\n"
-                          "            <color>#000000FF</color>\n"
-                          "            <textAlignment>left</textAlignment>\n"
-                          "        </layer>\n");
+    EXPECT_EQ(inserted(),
+        "        <layer type=\"textbox\" frame=\"{{10, 20}, {300, 41}}\" zindex=\"4\">\n"
+        "            <string>Text</string>\n"
+        "            <font size=\"48\">Helvetica</font>\n"
+        "            <color>#000000FF</color>\n"
+        "            <textAlignment>left</textAlignment>\n"
+        "        </layer>\n");
     const auto t = VraxTemplateParser().parse(out());
     ASSERT_TRUE(t && t->layers.size() == 2);
     EXPECT_EQ(t->layers[1].as<VraxTextboxLayer>()->fontSize, 48);
@@ -50,41 +51,47 @@ TEST_F(LayersTest, TextboxWithEveryDefault)
 TEST_F(LayersTest, StampAndImageLayers)
 {
     ASSERT_TRUE(S::appendStampLayer(source(), out(), QRectF(0, 0, 5, 5), -3));
-    EXPECT_EQ(inserted(), "        <layer type=\"stamp\" frame=\"{{0, 0}, {5, 5}}\" zindex=\"-3\">\n"
-                          "            <key>filename</key>\n"
-                          "            <string></string>\n"
-                          "            <font size=\"48\">Helvetica</font>\n"
-                          "            <color>#000000FF</color>\n"
-                          "            <textAlignment>center</textAlignment>\n"
-                          "        </layer>\n");
+    EXPECT_EQ(inserted(),
+        "        <layer type=\"stamp\" frame=\"{{0, 0}, {5, 5}}\" zindex=\"-3\">\n"
+        "            <key>filename</key>\n"
+        "            <string></string>\n"
+        "            <font size=\"48\">Helvetica</font>\n"
+        "            <color>#000000FF</color>\n"
+        "            <textAlignment>center</textAlignment>\n"
+        "        </layer>\n");
     ASSERT_TRUE(S::appendImageLayer(source(), out(), QRectF(1, 2, 3, 4), 2, QStringLiteral("a&b")));
-    EXPECT_EQ(inserted(), "        <layer type=\"image\" frame=\"{{1, 2}, {3, 4}}\" zindex=\"2\">\n"
-                          "            <key>a&amp;b</key>\n"
-                          "            <filepath>ImageFile</filepath>\n"
-                          "        </layer>\n");
+    EXPECT_EQ(inserted(),
+        "        <layer type=\"image\" frame=\"{{1, 2}, {3, 4}}\" zindex=\"2\">\n"
+        "            <key>a&amp;b</key>\n"
+        "            <filepath>ImageFile</filepath>\n"
+        "        </layer>\n");
 }
 
 TEST_F(LayersTest, GraphicFollowsTheLayoutIndentation)
 {
     ASSERT_TRUE(S::appendGraphicLayer(source(), out(), QRectF(0, 0, 1, 1), 1, QStringLiteral("x&y.png")));
-    EXPECT_EQ(inserted(), "    <layer type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\">\n"
-                          "        <filepath>x&amp;y.png</filepath>\n"
-                          "        <hasMovableFrame>yes</hasMovableFrame>\n"
-                          "        <hasReplaceableContent>yes</hasReplaceableContent>\n"
-                          "    </layer>\n");
+    EXPECT_EQ(inserted(),
+        "    <layer type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\">\n"
+        "        <filepath>x&amp;y.png</filepath>\n"
+        "        <hasMovableFrame>yes</hasMovableFrame>\n"
+        "        <hasReplaceableContent>yes</hasReplaceableContent>\n"
+        "    </layer>\n");
 
     QByteArray indented = kOneImage;
     indented.replace("</layout>", "  </layout>");
-    ASSERT_TRUE(S::appendGraphicLayer(source(indented), out(), QRectF(0, 0, 1, 1), 1, QStringLiteral("g.png"), false, true));
-    EXPECT_EQ(inserted(indented), "      <layer type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\">\n"
-                                  "          <filepath>g.png</filepath>\n"
-                                  "          <hasReplaceableContent>yes</hasReplaceableContent>\n"
-                                  "      </layer>\n");
+    ASSERT_TRUE(
+        S::appendGraphicLayer(source(indented), out(), QRectF(0, 0, 1, 1), 1, QStringLiteral("g.png"), false, true));
+    EXPECT_EQ(inserted(indented),
+        "      <layer type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\">\n"
+        "          <filepath>g.png</filepath>\n"
+        "          <hasReplaceableContent>yes</hasReplaceableContent>\n"
+        "      </layer>\n");
 }
 
 TEST_F(LayersTest, ClosingLayoutMustStandOnItsOwnLine)
 {
-    const QByteArray shared = "<layout>\n    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"></layer></layout>\n";
+    const QByteArray shared
+        = "<layout>\n    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"></layer></layout>\n";
     const QString src = source(shared);
     const auto r = S::appendTextboxLayer(src, src, QRectF(0, 0, 1, 1), 1);
     ASSERT_FALSE(r);
@@ -136,11 +143,13 @@ TEST_F(LayersTest, DeleteWithCarriageReturnsLeavesAnEmptyLine)
 
 TEST_F(LayersTest, DeleteAfterOtherTextOnTheLine)
 {
-    const QByteArray text = "<layout>\n  <!-- c -->  \t<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"></layer> tail\n"
-                            "    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"></layer>\n</layout>\n";
+    const QByteArray text
+        = "<layout>\n  <!-- c -->  \t<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"></layer> tail\n"
+          "    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"></layer>\n</layout>\n";
     ASSERT_TRUE(S::deleteLayer(source(text), out(), 0));
-    EXPECT_EQ(readBytes(out()), "<layout>\n  <!-- c --> tail\n"
-                                "    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"></layer>\n</layout>\n");
+    EXPECT_EQ(readBytes(out()),
+        "<layout>\n  <!-- c --> tail\n"
+        "    <layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"></layer>\n</layout>\n");
 }
 
 } // namespace

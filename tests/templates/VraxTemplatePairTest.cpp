@@ -1,7 +1,7 @@
-#include "templates/VraxTemplate.h"
 #include "templates/VraxTemplatePair.h"
 #include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
+#include "templates/VraxTemplate.h"
 
 #include <QTemporaryDir>
 
@@ -22,11 +22,16 @@ TEST(VraxTemplatePair, ParseNames)
         O orient;
     };
     const Case cases[] = {
-        {"/t/Party_ls.xml", "Party", O::landscape}, {"/t/Party Portrait.xml", "Party", O::portrait},
-        {"/t/Party_L.xml", "Party", O::landscape}, {"/t/my_party_p.xml", "my_party", O::portrait},
-        {"/t/Party_lns.xml", "Party", O::landscape}, {"/t/Party\tprt.xml", "Party", O::portrait},
-        {"/t/Party.xml", "Party", O::neutral}, {"/t/Party_2.xml", "Party_2", O::neutral},
-        {"/t/Party_ls_final.xml", "Party_ls_final", O::neutral}, {"/t/Party_.xml", "Party_", O::neutral},
+        {"/t/Party_ls.xml", "Party", O::landscape},
+        {"/t/Party Portrait.xml", "Party", O::portrait},
+        {"/t/Party_L.xml", "Party", O::landscape},
+        {"/t/my_party_p.xml", "my_party", O::portrait},
+        {"/t/Party_lns.xml", "Party", O::landscape},
+        {"/t/Party\tprt.xml", "Party", O::portrait},
+        {"/t/Party.xml", "Party", O::neutral},
+        {"/t/Party_2.xml", "Party_2", O::neutral},
+        {"/t/Party_ls_final.xml", "Party_ls_final", O::neutral},
+        {"/t/Party_.xml", "Party_", O::neutral},
         {"/t/Party_p .xml", "Party", O::portrait},
     };
     for (const auto& c : cases) {
@@ -73,7 +78,8 @@ TEST_F(VraxTemplatePairFolder, ExtensionCaseCountsButOtherExtensionsDoNot)
 
 TEST_F(VraxTemplatePairFolder, UnreadableFolderGivesNone)
 {
-    EXPECT_EQ(VraxTemplatePair::findSibling(dir.path() + QStringLiteral("/gone/Party_ls.xml"), O::portrait), std::nullopt);
+    EXPECT_EQ(
+        VraxTemplatePair::findSibling(dir.path() + QStringLiteral("/gone/Party_ls.xml"), O::portrait), std::nullopt);
 }
 
 TEST_F(VraxTemplatePairFolder, LoadByPath)

@@ -131,8 +131,9 @@ TEST_P(VraxTemplateParserTest, LayerAttributes)
 
 TEST_P(VraxTemplateParserTest, UnknownTypesAreLeftOutInOrder)
 {
-    const auto t = parsed("<layout><layer type=\"image\"><key>a</key></layer><layer type=\"Graphic\"/><layer/>"
-                          "<layer type=\"qrcode\"><key>x</key></layer><layer type=\"image\"><key>b</key></layer></layout>");
+    const auto t
+        = parsed("<layout><layer type=\"image\"><key>a</key></layer><layer type=\"Graphic\"/><layer/>"
+                 "<layer type=\"qrcode\"><key>x</key></layer><layer type=\"image\"><key>b</key></layer></layout>");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->layers.size(), 2u);
     EXPECT_EQ(t->layers[0].as<VraxImageLayer>()->key, QStringLiteral("a"));
@@ -152,8 +153,8 @@ TEST_P(VraxTemplateParserTest, TextboxWithoutChildrenTakesEveryDefault)
     EXPECT_EQ(tb->textAlignment, QStringLiteral("left"));
     EXPECT_EQ(tb->textOpacity, 1);
     EXPECT_EQ(tb->rotation, 0);
-    EXPECT_FALSE(tb->autorotate || tb->excludeFromPrintToFile || tb->excludeFromPrintToPrinter
-        || tb->hasMovableFrame || tb->hasReplaceableContent);
+    EXPECT_FALSE(tb->autorotate || tb->excludeFromPrintToFile || tb->excludeFromPrintToPrinter || tb->hasMovableFrame
+        || tb->hasReplaceableContent);
     EXPECT_FALSE(tb->shadow || tb->border || tb->background);
 }
 
@@ -164,7 +165,8 @@ TEST_P(VraxTemplateParserTest, TextboxValueRules)
         QByteArray children;
         std::function<void(const VraxTextboxLayer&)> check;
     };
-    const auto text = [](const char* s) { return [s](const VraxTextboxLayer& l) { EXPECT_EQ(l.string, QString::fromUtf8(s)); }; };
+    const auto text
+        = [](const char* s) { return [s](const VraxTextboxLayer& l) { EXPECT_EQ(l.string, QString::fromUtf8(s)); }; };
     const auto font = [](const char* name, double size) {
         return [=](const VraxTextboxLayer& l) {
             EXPECT_EQ(l.fontName, QString::fromUtf8(name));
@@ -197,18 +199,22 @@ TEST_P(VraxTemplateParserTest, TextboxValueRules)
         {"<textOpacity>7</textOpacity>", [](const VraxTextboxLayer& l) { EXPECT_EQ(l.textOpacity, 7); }},
         {"<autorotate> YES </autorotate><hasMovableFrame>on</hasMovableFrame>",
             [](const VraxTextboxLayer& l) { EXPECT_TRUE(l.autorotate && !l.hasMovableFrame); }},
-        {"<shadow/>", [](const VraxTextboxLayer& l) {
-             EXPECT_EQ(l.shadow, (VraxShadowAttrs{false, 0, VraxColor::opaqueBlack(), QSizeF(0, 0)}));
-         }},
-        {"<background color=\"#zzzzzz\">yes</background>", [](const VraxTextboxLayer& l) {
-             EXPECT_EQ(l.background, (VraxBackgroundAttrs{true, VraxColor::opaqueWhite()}));
-         }},
-        {"<border clipsContent=\" yes\" width=\"2\">yes</border>", [](const VraxTextboxLayer& l) {
-             EXPECT_EQ(l.border, (VraxBorderAttrs{true, false, VraxColor::opaqueBlack(), 2}));
-         }},
-        {"<shadow blur=\"1e99\" offset=\"{nan, 1}\">yes</shadow>", [](const VraxTextboxLayer& l) {
-             EXPECT_EQ(l.shadow, (VraxShadowAttrs{true, 0, VraxColor::opaqueBlack(), QSizeF(0, 0)}));
-         }},
+        {"<shadow/>",
+            [](const VraxTextboxLayer& l) {
+                EXPECT_EQ(l.shadow, (VraxShadowAttrs{false, 0, VraxColor::opaqueBlack(), QSizeF(0, 0)}));
+            }},
+        {"<background color=\"#zzzzzz\">yes</background>",
+            [](const VraxTextboxLayer& l) {
+                EXPECT_EQ(l.background, (VraxBackgroundAttrs{true, VraxColor::opaqueWhite()}));
+            }},
+        {"<border clipsContent=\" yes\" width=\"2\">yes</border>",
+            [](const VraxTextboxLayer& l) {
+                EXPECT_EQ(l.border, (VraxBorderAttrs{true, false, VraxColor::opaqueBlack(), 2}));
+            }},
+        {"<shadow blur=\"1e99\" offset=\"{nan, 1}\">yes</shadow>",
+            [](const VraxTextboxLayer& l) {
+                EXPECT_EQ(l.shadow, (VraxShadowAttrs{true, 0, VraxColor::opaqueBlack(), QSizeF(0, 0)}));
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.children.toStdString());
@@ -249,7 +255,8 @@ TEST_P(VraxTemplateParserTest, TruncatedDocumentGivesNoPartialTemplate)
     const auto t = VraxTemplateParser().parseData(whole.left(cut));
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().kind, VraxXmlReadError::Kind::parserFailed);
-    EXPECT_TRUE(t.error().message().startsWith(QStringLiteral("XML parse failed: "))) << t.error().message().toStdString();
+    EXPECT_TRUE(t.error().message().startsWith(QStringLiteral("XML parse failed: ")))
+        << t.error().message().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, VraxTemplateParserTest, ::testing::ValuesIn(testsupport::kTestLocales));

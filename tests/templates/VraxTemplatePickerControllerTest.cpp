@@ -57,7 +57,8 @@ TEST_F(VraxTemplatePickerControllerTest, OpensOnTheStoredTemplate)
     };
     const Case cases[] = {
         {QString(), Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
-        {tree.base() + QStringLiteral("/gone.xml"), Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
+        {tree.base() + QStringLiteral("/gone.xml"), Kind::preview,
+            kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
         {printWedding, Kind::print, kind(Kind::print) + QStringLiteral("/Weddings"), printWedding},
         {printLoose, Kind::print, kind(Kind::print), printLoose}, // the root category
         {outside, Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
@@ -104,7 +105,8 @@ TEST_F(VraxTemplatePickerControllerTest, ChoicesRunTheirReactions)
 
 TEST_F(VraxTemplatePickerControllerTest, AKindWithoutCategoriesKeepsAStoredFile)
 {
-    const QString loose = VraxTree::write(tree.base() + QStringLiteral("/elsewhere/T.xml"), "<layout size=\"{10, 10}\"/>");
+    const QString loose
+        = VraxTree::write(tree.base() + QStringLiteral("/elsewhere/T.xml"), "<layout size=\"{10, 10}\"/>");
     auto picker = opened(loose);
     EXPECT_TRUE(picker->categories().isEmpty());
     EXPECT_EQ(picker->localURL(), loose);
@@ -154,15 +156,15 @@ TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
         heavyLayers += "<layer type=\"textbox\" frame=\"{{0, " + QByteArray::number(i * 400)
             + "}, {5000, 400}}\"><string>Heavy text with a soft shadow</string><font size=\"200\">Helvetica</font>"
               "<shadow blur=\"30\" color=\"#00000080\" offset=\"{10, 10}\">yes</shadow></layer>";
-    const QString heavy = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/heavy.xml"), layout("5000, 5000", heavyLayers));
+    const QString heavy
+        = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/heavy.xml"), layout("5000, 5000", heavyLayers));
     const QString light = templateFile(Kind::preview, QStringLiteral("A/light.xml"), "40, 30");
     auto picker = opened(light);
     ASSERT_TRUE(settled(*picker));
 
     std::vector<QSize> shown;
-    QObject::connect(picker.get(), &VraxTemplatePickerController::previewChanged, picker.get(), [&] {
-        shown.push_back(picker->previewImage() ? picker->previewImage()->size() : QSize());
-    });
+    QObject::connect(picker.get(), &VraxTemplatePickerController::previewChanged, picker.get(),
+        [&] { shown.push_back(picker->previewImage() ? picker->previewImage()->size() : QSize()); });
     QSignalSpy busy(picker.get(), &VraxTemplatePickerController::renderingChanged);
 
     // Heavy first, light last: the light one is the only one that may show.

@@ -15,7 +15,7 @@ using namespace templatetest;
 using VraxTemplateRenderer::render;
 
 const QColor kMissingTint(248, 214, 214); // red at 0.18 over white
-const QColor kSlotTint(214, 228, 253);    // blue at 0.18 over white
+const QColor kSlotTint(214, 228, 253); // blue at 0.18 over white
 
 QByteArray frame(int x, int y, int w, int h)
 {
@@ -58,12 +58,9 @@ TEST_F(VraxTemplateRendererTest, SizesOutsideTheCanvasBoundGiveAReason)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {{0.9, 500}, VraxRenderError::Kind::emptyCanvas},
-        {{500, 0}, VraxRenderError::Kind::emptyCanvas},
-        {{-10, 10}, VraxRenderError::Kind::emptyCanvas},
-        {{nan, 10}, VraxRenderError::Kind::emptyCanvas},
-        {{1e12, 1e12}, VraxRenderError::Kind::canvasTooLarge},
-        {{30001, 10}, VraxRenderError::Kind::canvasTooLarge},
+        {{0.9, 500}, VraxRenderError::Kind::emptyCanvas}, {{500, 0}, VraxRenderError::Kind::emptyCanvas},
+        {{-10, 10}, VraxRenderError::Kind::emptyCanvas}, {{nan, 10}, VraxRenderError::Kind::emptyCanvas},
+        {{1e12, 1e12}, VraxRenderError::Kind::canvasTooLarge}, {{30001, 10}, VraxRenderError::Kind::canvasTooLarge},
         {{40000, 0}, VraxRenderError::Kind::canvasTooLarge}, // too large wins over empty
         {{std::numeric_limits<double>::infinity(), 10}, VraxRenderError::Kind::canvasTooLarge},
         {{20000, 20000}, VraxRenderError::Kind::canvasTooLarge}, // 1.6 GB
@@ -98,8 +95,8 @@ TEST_F(VraxTemplateRendererTest, PlaceholdersOfMissingPicturesAndEmptySlots)
 // A portrait photo in a landscape slot turns a quarter turn counter-clockwise.
 TEST_F(VraxTemplateRendererTest, PhotoOfTheOtherOrientationIsTurned)
 {
-    const auto t = templateOf(layout("400, 200", "<layer type=\"image\" frame=\"" + frame(0, 0, 400, 200)
-            + "\"><key>image1</key></layer>"));
+    const auto t = templateOf(
+        layout("400, 200", "<layer type=\"image\" frame=\"" + frame(0, 0, 400, 200) + "\"><key>image1</key></layer>"));
     const QImage image = rendered(t, {{QStringLiteral("image1"), halves(100, 200, Qt::red, Qt::blue)}});
     // Turned, the photo is 200 x 100 fitted to 400 x 200: the whole slot, top half to the left.
     EXPECT_TRUE(near(image.pixel(50, 100), Qt::red));
@@ -115,8 +112,8 @@ TEST_F(VraxTemplateRendererTest, PhotoOfTheOtherOrientationIsTurned)
     EXPECT_TRUE(isWhite(QColor(upright.pixel(200, 160))));
 
     // A square photo counts as landscape: in a portrait slot it is turned.
-    const auto portrait = templateOf(layout("100, 200", "<layer type=\"image\" frame=\"" + frame(0, 0, 100, 200)
-            + "\"><key>image1</key></layer>"));
+    const auto portrait = templateOf(
+        layout("100, 200", "<layer type=\"image\" frame=\"" + frame(0, 0, 100, 200) + "\"><key>image1</key></layer>"));
     const QImage square = rendered(portrait, {{QStringLiteral("image1"), halves(100, 100, Qt::red, Qt::blue)}});
     EXPECT_TRUE(near(square.pixel(25, 100), Qt::red));
     EXPECT_TRUE(near(square.pixel(75, 100), Qt::blue));
@@ -130,17 +127,21 @@ TEST_F(VraxTemplateRendererTest, EqualZIndexKeepsFileOrderAndNegativeComesFirst)
         return "<layer type=\"graphic\" frame=\"" + frame(0, 0, 50, 50) + "\" zindex=\"" + QByteArray::number(z)
             + "\"><filepath>" + path.toUtf8() + "</filepath></layer>\n";
     };
-    EXPECT_TRUE(near(rendered(templateOf(layout("50, 50", graphic(green, 0) + graphic(red, 0)))).pixel(25, 25), Qt::red));
-    EXPECT_TRUE(near(rendered(templateOf(layout("50, 50", graphic(red, 0) + graphic(green, 0)))).pixel(25, 25), Qt::green));
-    EXPECT_TRUE(near(rendered(templateOf(layout("50, 50", graphic(green, 0) + graphic(red, -1)))).pixel(25, 25), Qt::green));
+    EXPECT_TRUE(
+        near(rendered(templateOf(layout("50, 50", graphic(green, 0) + graphic(red, 0)))).pixel(25, 25), Qt::red));
+    EXPECT_TRUE(
+        near(rendered(templateOf(layout("50, 50", graphic(red, 0) + graphic(green, 0)))).pixel(25, 25), Qt::green));
+    EXPECT_TRUE(
+        near(rendered(templateOf(layout("50, 50", graphic(green, 0) + graphic(red, -1)))).pixel(25, 25), Qt::green));
 }
 
 TEST_F(VraxTemplateRendererTest, GravityPlacesPictures)
 {
     const QString wide = VraxTree::writePng(tree.root() + QStringLiteral("/wide.png"), {100, 50}, Qt::green);
     const auto placed = [&](const char* gravity) {
-        return rendered(templateOf(layout("300, 300", "<layer type=\"graphic\" frame=\"" + frame(100, 100, 50, 50)
-                + "\"><filepath>" + wide.toUtf8() + "</filepath><gravity>" + gravity + "</gravity></layer>")));
+        return rendered(templateOf(layout("300, 300",
+            "<layer type=\"graphic\" frame=\"" + frame(100, 100, 50, 50) + "\"><filepath>" + wide.toUtf8()
+                + "</filepath><gravity>" + gravity + "</gravity></layer>")));
     };
     const QImage fill = placed("fill");
     EXPECT_TRUE(near(fill.pixel(101, 101), Qt::green));
@@ -162,8 +163,9 @@ TEST_F(VraxTemplateRendererTest, TextOpacityTouchesOnlyTheText)
     const QByteArray decorations = "<background color=\"#FFFF00FF\">yes</background>"
                                    "<border color=\"#0000FFFF\" width=\"4\">yes</border>";
     const auto withOpacity = [&](const char* opacity) {
-        return rendered(templateOf(layout("300, 100", textbox(frame(20, 20, 260, 60), "MMMMMMMMMM",
-            decorations + "<textOpacity>" + opacity + "</textOpacity>"))));
+        return rendered(templateOf(layout("300, 100",
+            textbox(
+                frame(20, 20, 260, 60), "MMMMMMMMMM", decorations + "<textOpacity>" + opacity + "</textOpacity>"))));
     };
     const QRect inside(26, 26, 248, 48);
     const QImage invisible = withOpacity("0");
@@ -186,12 +188,12 @@ TEST_F(VraxTemplateRendererTest, TextStartsAtTheTopAndDropsLinesThatDoNotFit)
     EXPECT_GT(count(two, QRect(0, 24, 300, 24), isDark), 30);
     EXPECT_EQ(count(two, QRect(0, 48, 300, 72), isDark), 0);
     // A line taller than its box is not drawn at all.
-    const QImage none = rendered(templateOf(layout("300, 60", textbox(frame(0, 0, 300, 60), "MMMM",
-        "<font size=\"90\">Helvetica</font>"))));
+    const QImage none = rendered(
+        templateOf(layout("300, 60", textbox(frame(0, 0, 300, 60), "MMMM", "<font size=\"90\">Helvetica</font>"))));
     EXPECT_EQ(count(none, none.rect(), isDark), 0);
     // Long text wraps at the frame's width instead of running past it.
-    const QImage wrapped = rendered(templateOf(layout("300, 200", textbox(frame(0, 0, 100, 200),
-        "wrapping words onto further lines"))));
+    const QImage wrapped
+        = rendered(templateOf(layout("300, 200", textbox(frame(0, 0, 100, 200), "wrapping words onto further lines"))));
     EXPECT_EQ(count(wrapped, QRect(102, 0, 198, 200), isDark), 0);
     EXPECT_GT(count(wrapped, QRect(0, 60, 100, 30), isDark), 10);
 }
@@ -199,8 +201,8 @@ TEST_F(VraxTemplateRendererTest, TextStartsAtTheTopAndDropsLinesThatDoNotFit)
 TEST_F(VraxTemplateRendererTest, AlignmentIgnoresCaseAndDefaultsToLeft)
 {
     const auto aligned = [](const char* alignment) {
-        return rendered(templateOf(layout("300, 40", textbox(frame(0, 0, 300, 40), "Middle",
-            QByteArray("<textAlignment>") + alignment + "</textAlignment>"))));
+        return rendered(templateOf(layout("300, 40",
+            textbox(frame(0, 0, 300, 40), "Middle", QByteArray("<textAlignment>") + alignment + "</textAlignment>"))));
     };
     const QImage centre = aligned("center");
     EXPECT_EQ(aligned("CeNtEr"), centre);
@@ -216,8 +218,7 @@ TEST_F(VraxTemplateRendererTest, AlignmentIgnoresCaseAndDefaultsToLeft)
 TEST_F(VraxTemplateRendererTest, StampsWithoutContextShowTheirKeyInBrackets)
 {
     const auto stamp = [](const QByteArray& format) {
-        return "<layer type=\"stamp\" frame=\"" + frame(0, 0, 400, 40)
-            + "\"><key>filename</key><string>" + format
+        return "<layer type=\"stamp\" frame=\"" + frame(0, 0, 400, 40) + "\"><key>filename</key><string>" + format
             + "</string><prefixString xml:space=\"preserve\">File: </prefixString>"
               "<font size=\"24\">Helvetica</font><color>#000000FF</color></layer>";
     };
@@ -235,8 +236,9 @@ TEST_F(VraxTemplateRendererTest, StampsWithoutContextShowTheirKeyInBrackets)
 
 TEST_F(VraxTemplateRendererTest, RotationTurnsBackgroundAndTextAboutTheCentre)
 {
-    const QByteArray box = textbox(frame(100, 175, 200, 50), "", "<background color=\"#00FF00FF\">yes</background>"
-                                   "<rotation>1.5707963267948966</rotation>");
+    const QByteArray box = textbox(frame(100, 175, 200, 50), "",
+        "<background color=\"#00FF00FF\">yes</background>"
+        "<rotation>1.5707963267948966</rotation>");
     const QImage image = rendered(templateOf(layout("400, 400", box)));
     // Turned a quarter: 50 wide and 200 high about (200, 200).
     EXPECT_TRUE(near(image.pixel(200, 110), Qt::green));
@@ -250,9 +252,10 @@ TEST_F(VraxTemplateRendererTest, ShadowKeepsItsCanvasOffsetUnderRotation)
 {
     const auto isShadow = [](QColor c) { return c.red() > 200 && c.green() < 160 && c.blue() < 160; };
     for (const char* rotation : {"0", "1.5707963267948966", "3.141592653589793"}) {
-        const QImage image = rendered(templateOf(layout("400, 400", textbox(frame(100, 100, 200, 100), "MMMM",
-            QByteArray("<rotation>") + rotation
-                + "</rotation><shadow blur=\"2\" color=\"#FF0000FF\" offset=\"{0, 120}\">yes</shadow>"))));
+        const QImage image = rendered(templateOf(layout("400, 400",
+            textbox(frame(100, 100, 200, 100), "MMMM",
+                QByteArray("<rotation>") + rotation
+                    + "</rotation><shadow blur=\"2\" color=\"#FF0000FF\" offset=\"{0, 120}\">yes</shadow>"))));
         double textY = 0, shadowY = 0;
         int texts = 0, shadows = 0;
         for (int y = 0; y < 400; ++y) {
@@ -276,12 +279,14 @@ TEST_F(VraxTemplateRendererTest, ShadowKeepsItsCanvasOffsetUnderRotation)
 TEST_F(VraxTemplateRendererTest, BorderClipKeepsTextInsideTheBorder)
 {
     const auto bordered = [](const char* width) {
-        return rendered(templateOf(layout("300, 100", textbox(frame(0, 0, 300, 100), "MMMMMMMMMMMM",
-            QByteArray("<font size=\"90\">Helvetica</font><border clipsContent=\"yes\" color=\"#FFFFFFFF\" width=\"")
-                + width + "\">yes</border>"))));
+        return rendered(templateOf(layout("300, 100",
+            textbox(frame(0, 0, 300, 100), "MMMMMMMMMMMM",
+                QByteArray(
+                    "<font size=\"90\">Helvetica</font><border clipsContent=\"yes\" color=\"#FFFFFFFF\" width=\"")
+                    + width + "\">yes</border>"))));
     };
-    const QImage unclipped = rendered(templateOf(layout("300, 100", textbox(frame(0, 0, 300, 100), "MMMMMMMMMMMM",
-        "<font size=\"90\">Helvetica</font>"))));
+    const QImage unclipped = rendered(templateOf(
+        layout("300, 100", textbox(frame(0, 0, 300, 100), "MMMMMMMMMMMM", "<font size=\"90\">Helvetica</font>"))));
     ASSERT_GT(count(unclipped, QRect(0, 0, 20, 100), isDark), 50);
     const QImage clipped = bordered("20");
     EXPECT_EQ(count(clipped, QRect(0, 0, 20, 100), isDark), 0);
@@ -307,8 +312,9 @@ TEST_F(VraxNodeRenderTest, NestedTemplateGetsTheNodesPhotoAsImage1)
 {
     const QString nested = nodeFile(QStringLiteral("slot.xml"),
         "<layer type=\"image\" frame=\"" + frame(0, 0, 100, 100) + "\"><key>image1</key></layer>");
-    const auto outer = templateOf(layout("200, 100", node(nested, "photoA", frame(0, 0, 100, 100))
-            + "<layer type=\"image\" frame=\"" + frame(100, 0, 100, 100) + "\"><key>image1</key></layer>"));
+    const auto outer = templateOf(layout("200, 100",
+        node(nested, "photoA", frame(0, 0, 100, 100)) + "<layer type=\"image\" frame=\"" + frame(100, 0, 100, 100)
+            + "\"><key>image1</key></layer>"));
     QImage green(50, 50, QImage::Format_ARGB32);
     green.fill(Qt::green);
     QImage red(50, 50, QImage::Format_ARGB32);
@@ -326,8 +332,8 @@ TEST_F(VraxNodeRenderTest, NodesNestOneLevelAndMissingFilesShowPlaceholders)
 {
     const QString path = tree.root() + QStringLiteral("/Nodes/self.xml");
     nodeFile(QStringLiteral("self.xml"), node(path, "image1", frame(10, 10, 80, 80)));
-    const QImage image = rendered(templateOf(layout("300, 100", node(path, "", frame(0, 0, 100, 100))
-            + node(QStringLiteral("/nowhere/gone.xml"), "", frame(100, 0, 100, 100))
+    const QImage image = rendered(templateOf(layout("300, 100",
+        node(path, "", frame(0, 0, 100, 100)) + node(QStringLiteral("/nowhere/gone.xml"), "", frame(100, 0, 100, 100))
             + node(QStringLiteral("/nowhere/gone.xml"), "", frame(200, 0, 100, 100)))));
     // The nested copy shows its own node as unsupported; both missing nodes show placeholders.
     EXPECT_TRUE(near(image.pixel(85, 85), kMissingTint, 4)) << QColor(image.pixel(85, 85)).name().toStdString();
@@ -345,8 +351,8 @@ TEST_F(VraxNodeRenderTest, ANodeFileThatIsNoTemplateShowsAPlaceholder)
 
 TEST_F(VraxTemplateRendererTest, ThumbnailsAreScaledDrawings)
 {
-    const auto t = templateOf(layout("3600, 5400", "<layer type=\"image\" frame=\"" + frame(0, 0, 1800, 5400)
-            + "\"><key>image1</key></layer>"));
+    const auto t = templateOf(layout(
+        "3600, 5400", "<layer type=\"image\" frame=\"" + frame(0, 0, 1800, 5400) + "\"><key>image1</key></layer>"));
     const auto thumb = VraxTemplateRenderer::renderThumbnail(t, 300);
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->size(), QSize(200, 300));

@@ -25,7 +25,8 @@ class SerializerTest : public ::testing::Test {
 protected:
     QString copy(const char* fixture, const QString& as = QStringLiteral("t.xml"))
     {
-        return writeFile(dir.path(), as, testsupport::readFixture(QStringLiteral("templates/") + QLatin1String(fixture)));
+        return writeFile(
+            dir.path(), as, testsupport::readFixture(QStringLiteral("templates/") + QLatin1String(fixture)));
     }
     QString out() const { return dir.filePath(QStringLiteral("out.xml")); }
     static VraxTemplate reread(const QString& path)
@@ -39,7 +40,8 @@ protected:
 
 TEST_F(SerializerTest, NoEditsCopiesTheTextUnchanged)
 {
-    const QString src = writeFile(dir.path(), QStringLiteral("odd.xml"), "\xEF\xBB\xBF<layout>\r\n<x/>  not even <layer/>");
+    const QString src
+        = writeFile(dir.path(), QStringLiteral("odd.xml"), "\xEF\xBB\xBF<layout>\r\n<x/>  not even <layer/>");
     ASSERT_TRUE(S::saveLayerEdits(src, out()));
     EXPECT_EQ(readBytes(out()), readBytes(src));
 }
@@ -103,7 +105,8 @@ TEST_F(SerializerTest, FilePathsAreEscapedAndAddedWhenMissing)
     EXPECT_EQ(reread(out()).layers[0].as<VraxGraphicLayer>()->filepath, QStringLiteral("a&b <c>.png"));
 
     const QString bare = writeFile(dir.path(), QStringLiteral("bare.xml"),
-        templatetest::oneLayer("type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"", "        <gravity>fill</gravity>"));
+        templatetest::oneLayer(
+            "type=\"graphic\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"", "        <gravity>fill</gravity>"));
     ASSERT_TRUE(S::saveLayerEdits(bare, bare, {}, {{0, QStringLiteral("new.png")}}));
     EXPECT_EQ(reread(bare).layers[0].as<VraxGraphicLayer>()->filepath, QStringLiteral("new.png"));
 }
@@ -178,7 +181,8 @@ TEST_F(SerializerTest, OneCallEqualsTwoSaves)
 TEST_F(SerializerTest, ZindexAttributeIsSetWhereverItStands)
 {
     const QString src = writeFile(dir.path(), QStringLiteral("z.xml"),
-        "<layout>\n<layer type=\"image\" zindex='2'><key>a</key></layer>\n<layer type=\"image\"><key>b</key></layer>\n</layout>");
+        "<layout>\n<layer type=\"image\" zindex='2'><key>a</key></layer>\n<layer "
+        "type=\"image\"><key>b</key></layer>\n</layout>");
     ASSERT_TRUE(S::saveLayerEdits(src, src, {{1, QRectF(5, 5, 5, 5)}}, {}, {{0, -7}, {1, 9}}));
     const auto t = reread(src);
     EXPECT_EQ(t.layers[0].zindex(), -7);
@@ -193,12 +197,21 @@ TEST_F(SerializerTest, EditedTemplateReadsBackAsEdited)
     const QString src = copy("all-kinds.xml");
     const VraxShadowAttrs shadow{false, 0.5, VraxColor::sRGB(0.1, 0.2, 0.3, 0.4), QSizeF(-1, 2.25)};
     const VraxBackgroundAttrs background{true, VraxColor::sRGB(0, 0, 0, 1)};
-    const S::TextboxEdits box{.string = QStringLiteral("  two\nlines & <tags>  "), .fontName = QStringLiteral("Arial"),
-        .fontSize = 30.5, .color = VraxColor::sRGB(0, 0.5, 1, 1), .textAlignment = QStringLiteral("right\"><x>"),
-        .rotation = 0.1 + 0.2, .shadow = shadow, .background = background};
-    const S::StampEdits stamp{.key = QStringLiteral("date"), .stringFormat = QStringLiteral("shortDate"),
-        .prefixString = QStringLiteral("Taken: "), .hideExtension = false, .hideImageNumber = true,
-        .fontSize = 12, .textAlignment = QStringLiteral("left")};
+    const S::TextboxEdits box{.string = QStringLiteral("  two\nlines & <tags>  "),
+        .fontName = QStringLiteral("Arial"),
+        .fontSize = 30.5,
+        .color = VraxColor::sRGB(0, 0.5, 1, 1),
+        .textAlignment = QStringLiteral("right\"><x>"),
+        .rotation = 0.1 + 0.2,
+        .shadow = shadow,
+        .background = background};
+    const S::StampEdits stamp{.key = QStringLiteral("date"),
+        .stringFormat = QStringLiteral("shortDate"),
+        .prefixString = QStringLiteral("Taken: "),
+        .hideExtension = false,
+        .hideImageNumber = true,
+        .fontSize = 12,
+        .textAlignment = QStringLiteral("left")};
     ASSERT_TRUE(S::saveLayerEdits(src, src, {}, {}, {}, {{2, box}}, {{4, stamp}}));
 
     const auto t = reread(src);
@@ -210,7 +223,9 @@ TEST_F(SerializerTest, EditedTemplateReadsBackAsEdited)
     EXPECT_EQ(tb->color, VraxColor::sRGB(0, 128 / 255.0, 1, 1));
     EXPECT_EQ(tb->textAlignment, QStringLiteral("right\"><x>"));
     EXPECT_EQ(tb->rotation, 0.3);
-    EXPECT_EQ(tb->shadow, (VraxShadowAttrs{false, 0.5, VraxColor::sRGB(26 / 255.0, 51 / 255.0, 77 / 255.0, 102 / 255.0), QSizeF(-1, 2.25)}));
+    EXPECT_EQ(tb->shadow,
+        (VraxShadowAttrs{
+            false, 0.5, VraxColor::sRGB(26 / 255.0, 51 / 255.0, 77 / 255.0, 102 / 255.0), QSizeF(-1, 2.25)}));
     EXPECT_EQ(tb->background, background);
     EXPECT_EQ(tb->border, (VraxBorderAttrs{false, true, VraxColor::sRGB(0, 0, 1, 1), 2.5})); // untouched
 
@@ -271,10 +286,12 @@ TEST_F(SerializerTest, EditThatCannotBePlacedIsRefused)
 TEST_F(SerializerTest, ByteOrderMarkAndLineEndsPassThrough)
 {
     const QString src = writeFile(dir.path(), QStringLiteral("bom.xml"),
-        "\xEF\xBB\xBF<layout>\r\n<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"0\"><key>a</key></layer>\r\n</layout>\r\n");
+        "\xEF\xBB\xBF<layout>\r\n<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" "
+        "zindex=\"0\"><key>a</key></layer>\r\n</layout>\r\n");
     ASSERT_TRUE(S::saveLayerEdits(src, out(), {}, {}, {{0, 3}}));
     EXPECT_EQ(readBytes(out()),
-        "\xEF\xBB\xBF<layout>\r\n<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"3\"><key>a</key></layer>\r\n</layout>\r\n");
+        "\xEF\xBB\xBF<layout>\r\n<layer type=\"image\" frame=\"{{0, 0}, {1, 1}}\" "
+        "zindex=\"3\"><key>a</key></layer>\r\n</layout>\r\n");
 }
 
 TEST_F(SerializerTest, UnreadableSources)
@@ -287,14 +304,16 @@ TEST_F(SerializerTest, UnreadableSources)
     const QString latin1 = writeFile(dir.path(), QStringLiteral("l1.xml"), "<layout>caf\xE9</layout>");
     const auto r = S::saveFrameEdits(latin1, out(), {});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), QStringLiteral("Could not read source XML at %1: the file is not valid UTF-8").arg(latin1));
+    EXPECT_EQ(r.error().message(),
+        QStringLiteral("Could not read source XML at %1: the file is not valid UTF-8").arg(latin1));
     EXPECT_FALSE(QFile::exists(out()));
 }
 
 // Makes a file unwritable even for root (immutable flag), else by its mode.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const QString& path) : m_path(path.toLocal8Bit())
+    explicit ReadOnlyFile(const QString& path)
+        : m_path(path.toLocal8Bit())
     {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         const int fd = ::open(m_path.constData(), O_RDONLY);

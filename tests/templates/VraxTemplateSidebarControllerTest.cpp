@@ -1,8 +1,8 @@
 #include "templates/VraxTemplateSidebarController.h"
 
-#include "foundation/DefaultsStore.h"
 #include "VraxRenderTestSupport.h"
 #include "VraxTreeFixture.h"
+#include "foundation/DefaultsStore.h"
 
 #include <QSignalSpy>
 
@@ -81,13 +81,15 @@ TEST_F(VraxTemplateSidebarControllerTest, ResizingClampsAndStoresEveryChange)
 
 TEST_F(VraxTemplateSidebarControllerTest, TapWritesThePathAndLogs)
 {
-    const QString t = VraxTree::write(category(QStringLiteral("W")) + QStringLiteral("/Summer Wedding.xml"), "<layout/>");
+    const QString t
+        = VraxTree::write(category(QStringLiteral("W")) + QStringLiteral("/Summer Wedding.xml"), "<layout/>");
     auto s = sidebar();
     s->tap(t);
     s->tap(t);
     EXPECT_EQ(selected, t);
     EXPECT_EQ(log.messages().filter(QStringLiteral("tapped")),
-        (QStringList{QStringLiteral("sidebar tapped → Summer Wedding.xml"), QStringLiteral("sidebar tapped → Summer Wedding.xml")}));
+        (QStringList{QStringLiteral("sidebar tapped → Summer Wedding.xml"),
+            QStringLiteral("sidebar tapped → Summer Wedding.xml")}));
 }
 
 TEST_F(VraxTemplateSidebarControllerTest, ThumbnailsRenderOnceAndAreKept)
@@ -103,8 +105,9 @@ TEST_F(VraxTemplateSidebarControllerTest, ThumbnailsRenderOnceAndAreKept)
     const QImage thumb = *s->thumbnail(t);
     EXPECT_EQ(thumb.size(), QSize(640, 426));
     EXPECT_TRUE(near(thumb.pixel(100, 200), QColor(214, 228, 253)));
-    EXPECT_EQ(log.messages(), (QStringList{QStringLiteral("sidebar cell rendering Wedding.xml"),
-                                  QStringLiteral("sidebar cell rendered OK Wedding.xml — 1800x1200")}));
+    EXPECT_EQ(log.messages(),
+        (QStringList{QStringLiteral("sidebar cell rendering Wedding.xml"),
+            QStringLiteral("sidebar cell rendered OK Wedding.xml — 1800x1200")}));
 
     // Held: asking again renders nothing, also after a trip to another category.
     VraxTree::mkdir(category(QStringLiteral("X")));
@@ -144,8 +147,9 @@ TEST_F(VraxTemplateSidebarControllerTest, FailedThumbnailsSayWhy)
         (QStringList{QStringLiteral("sidebar cell rendering Missing.xml"),
             QStringLiteral("sidebar cell PARSE FAILED Missing.xml: Could not open XML file"),
             QStringLiteral("sidebar cell render NIL Missing.xml")}));
-    EXPECT_EQ(lines.filter(QStringLiteral("Empty.xml")), (QStringList{QStringLiteral("sidebar cell rendering Empty.xml"),
-                                                             QStringLiteral("sidebar cell render NIL Empty.xml")}));
+    EXPECT_EQ(lines.filter(QStringLiteral("Empty.xml")),
+        (QStringList{
+            QStringLiteral("sidebar cell rendering Empty.xml"), QStringLiteral("sidebar cell render NIL Empty.xml")}));
 
     // Looking again tries again: the mended file renders.
     VraxTree::write(missing, "<layout size=\"{20, 10}\"/>");
@@ -161,10 +165,12 @@ TEST_F(VraxTemplateSidebarControllerTest, SwitchingCategoryWithdrawsQueuedThumbn
 {
     for (int i = 0; i < 40; ++i)
         VraxTree::write(category(QStringLiteral("Big")) + QStringLiteral("/T%1.xml").arg(i),
-            layout("3000, 2000", "<layer type=\"textbox\" frame=\"{{0, 0}, {3000, 2000}}\"><string>Big</string>"
-                                 "<font size=\"600\">Helvetica</font>"
-                                 "<shadow blur=\"40\" color=\"#00000080\" offset=\"{10, 10}\">yes</shadow></layer>"));
-    const QString small = VraxTree::write(category(QStringLiteral("Small")) + QStringLiteral("/S.xml"), "<layout size=\"{10, 10}\"/>");
+            layout("3000, 2000",
+                "<layer type=\"textbox\" frame=\"{{0, 0}, {3000, 2000}}\"><string>Big</string>"
+                "<font size=\"600\">Helvetica</font>"
+                "<shadow blur=\"40\" color=\"#00000080\" offset=\"{10, 10}\">yes</shadow></layer>"));
+    const QString small
+        = VraxTree::write(category(QStringLiteral("Small")) + QStringLiteral("/S.xml"), "<layout size=\"{10, 10}\"/>");
     auto s = sidebar();
     ASSERT_EQ(s->selectedCategoryURL(), category(QStringLiteral("Big")));
     for (const QString& t : s->templates())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/TemplateTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TemplateTestSupport.h"
 #include "templates/VraxPreviewJob.h"
 
 #include <QByteArray>

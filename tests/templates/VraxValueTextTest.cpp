@@ -18,14 +18,32 @@ TEST_P(VraxValueTextTest, Numbers)
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {u"0.5", 0.5}, {u"-2.25", -2.25}, {u"+3", 3}, {u"1e3", 1000}, {u".5", 0.5}, {u"5.", 5},
-        {u"0x1p3", 8}, {u"-0x10", -16}, {u"7", 7},
+        {u"0.5", 0.5},
+        {u"-2.25", -2.25},
+        {u"+3", 3},
+        {u"1e3", 1000},
+        {u".5", 0.5},
+        {u"5.", 5},
+        {u"0x1p3", 8},
+        {u"-0x10", -16},
+        {u"7", 7},
         // unreadable: locale forms, blanks, extra text
-        {u"0,5", std::nullopt}, {u" 1", std::nullopt}, {u"1 ", std::nullopt}, {u"", std::nullopt},
-        {u"abc", std::nullopt}, {u"1e", std::nullopt}, {u"--1", std::nullopt}, {u"+-1", std::nullopt},
+        {u"0,5", std::nullopt},
+        {u" 1", std::nullopt},
+        {u"1 ", std::nullopt},
+        {u"", std::nullopt},
+        {u"abc", std::nullopt},
+        {u"1e", std::nullopt},
+        {u"--1", std::nullopt},
+        {u"+-1", std::nullopt},
         // non-finite and absurd values fall back to the defaults
-        {u"inf", std::nullopt}, {u"-infinity", std::nullopt}, {u"nan", std::nullopt}, {u"1e400", std::nullopt},
-        {u"1e10", std::nullopt}, {u"-2e9", std::nullopt}, {u"1e9", 1e9},
+        {u"inf", std::nullopt},
+        {u"-infinity", std::nullopt},
+        {u"nan", std::nullopt},
+        {u"1e400", std::nullopt},
+        {u"1e10", std::nullopt},
+        {u"-2e9", std::nullopt},
+        {u"1e9", 1e9},
     };
     for (const auto& c : cases)
         EXPECT_EQ(number(QStringView(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
@@ -38,9 +56,17 @@ TEST_P(VraxValueTextTest, Integers)
         std::optional<std::int64_t> expected;
     };
     const Case cases[] = {
-        {u"3", 3}, {u"-2", -2}, {u"+4", 4}, {u"9223372036854775807", INT64_MAX},
-        {u"3.0", std::nullopt}, {u"three", std::nullopt}, {u" 3", std::nullopt}, {u"+-3", std::nullopt},
-        {u"9223372036854775808", std::nullopt}, {u"", std::nullopt}, {u"-", std::nullopt},
+        {u"3", 3},
+        {u"-2", -2},
+        {u"+4", 4},
+        {u"9223372036854775807", INT64_MAX},
+        {u"3.0", std::nullopt},
+        {u"three", std::nullopt},
+        {u" 3", std::nullopt},
+        {u"+-3", std::nullopt},
+        {u"9223372036854775808", std::nullopt},
+        {u"", std::nullopt},
+        {u"-", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(integer(QStringView(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();

@@ -1,7 +1,7 @@
+#include "support/TemplateTestSupport.h"
 #include "templates/VraxCanvasParser.h"
 #include "templates/VraxPackageParser.h"
 #include "templates/VraxTemplateParser.h"
-#include "support/TemplateTestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -26,13 +26,16 @@ TEST(VraxXmlReadError, EveryReaderReportsItsFailures)
         const char* cannotOpen;
     };
     const Case cases[] = {
-        {"template", [&](const QString& p) { return errorOf(VraxTemplateParser().parse(p)); }, "Could not open XML file"},
+        {"template", [&](const QString& p) { return errorOf(VraxTemplateParser().parse(p)); },
+            "Could not open XML file"},
         {"canvas", [&](const QString& p) { return errorOf(VraxCanvasParser().parse(p)); }, "Could not open canvas XML"},
-        {"package", [&](const QString& p) { return errorOf(VraxPackageParser().parse(p)); }, "Could not open package XML"},
+        {"package", [&](const QString& p) { return errorOf(VraxPackageParser().parse(p)); },
+            "Could not open package XML"},
     };
     const QString missing = dir.filePath(QStringLiteral("none.xml"));
     const QString empty = templatetest::writeFile(dir.path(), QStringLiteral("empty.xml"), "");
-    const QString cut = templatetest::writeFile(dir.path(), QStringLiteral("cut.xml"), "<data><output name=\"x\"><layer>");
+    const QString cut
+        = templatetest::writeFile(dir.path(), QStringLiteral("cut.xml"), "<data><output name=\"x\"><layer>");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reader);
         const auto notOpened = c.read(missing);
@@ -44,11 +47,13 @@ TEST(VraxXmlReadError, EveryReaderReportsItsFailures)
             const auto failed = c.read(path);
             ASSERT_TRUE(failed);
             EXPECT_EQ(failed->kind, VraxXmlReadError::Kind::parserFailed);
-            EXPECT_TRUE(failed->message().startsWith(QStringLiteral("XML parse failed: "))) << failed->message().toStdString();
+            EXPECT_TRUE(failed->message().startsWith(QStringLiteral("XML parse failed: ")))
+                << failed->message().toStdString();
         }
     }
-    EXPECT_EQ((VraxXmlReadError{VraxXmlReadError::Kind::parserFailed, VraxXmlReadError::Document::canvasFile, std::nullopt})
-                  .message(),
+    EXPECT_EQ(
+        (VraxXmlReadError{VraxXmlReadError::Kind::parserFailed, VraxXmlReadError::Document::canvasFile, std::nullopt})
+            .message(),
         QStringLiteral("XML parse failed: unknown"));
 }
 

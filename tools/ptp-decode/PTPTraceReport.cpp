@@ -5,12 +5,12 @@
 #include "ptp/CanonProperty.h"
 #include "ptp/CanonPropertyFormatter.h"
 #include "ptp/DevicePropDesc.h"
+#include "ptp/PTPContainer.h"
 #include "ptp/PTPDeviceInfo.h"
+#include "ptp/PTPFormat.h"
 #include "ptp/PTPObjectInfo.h"
 #include "ptp/PTPResponse.h"
 #include "ptp/PTPStorageInfo.h"
-#include "ptp/PTPContainer.h"
-#include "ptp/PTPFormat.h"
 
 namespace PTPTraceReport {
 namespace {
@@ -134,24 +134,25 @@ Report describeDeviceInfo(const QByteArray& data)
     if (!info)
         return failed(QStringLiteral("deviceinfo: the dataset ends before its last field"));
     return Report{QStringList{
-        QStringLiteral("standardVersion=") + QString::number(info->standardVersion),
-        QStringLiteral("vendorExtensionId=") + QString::number(info->vendorExtensionId),
-        QStringLiteral("vendorExtensionVersion=") + QString::number(info->vendorExtensionVersion),
-        QStringLiteral("vendorExtensionDescription=") + info->vendorExtensionDescription,
-        QStringLiteral("functionalMode=") + hex4(info->functionalMode),
-        QStringLiteral("manufacturer=") + info->manufacturer,
-        QStringLiteral("model=") + info->model,
-        QStringLiteral("version=") + info->deviceVersion,
-        QStringLiteral("serial=") + info->serialNumber,
-        QStringLiteral("operations=") + QString::number(info->operationsSupported.size()),
-        QStringLiteral("operationCodes=") + codeList(info->operationsSupported),
-        QStringLiteral("events=") + QString::number(info->eventsSupported.size()),
-        QStringLiteral("eventCodes=") + codeList(info->eventsSupported),
-        QStringLiteral("properties=") + QString::number(info->devicePropertiesSupported.size()),
-        QStringLiteral("propertyCodes=") + codeList(info->devicePropertiesSupported),
-        QStringLiteral("captureFormats=") + codeList(info->captureFormats),
-        QStringLiteral("imageFormats=") + codeList(info->imageFormats),
-    }, {}};
+                      QStringLiteral("standardVersion=") + QString::number(info->standardVersion),
+                      QStringLiteral("vendorExtensionId=") + QString::number(info->vendorExtensionId),
+                      QStringLiteral("vendorExtensionVersion=") + QString::number(info->vendorExtensionVersion),
+                      QStringLiteral("vendorExtensionDescription=") + info->vendorExtensionDescription,
+                      QStringLiteral("functionalMode=") + hex4(info->functionalMode),
+                      QStringLiteral("manufacturer=") + info->manufacturer,
+                      QStringLiteral("model=") + info->model,
+                      QStringLiteral("version=") + info->deviceVersion,
+                      QStringLiteral("serial=") + info->serialNumber,
+                      QStringLiteral("operations=") + QString::number(info->operationsSupported.size()),
+                      QStringLiteral("operationCodes=") + codeList(info->operationsSupported),
+                      QStringLiteral("events=") + QString::number(info->eventsSupported.size()),
+                      QStringLiteral("eventCodes=") + codeList(info->eventsSupported),
+                      QStringLiteral("properties=") + QString::number(info->devicePropertiesSupported.size()),
+                      QStringLiteral("propertyCodes=") + codeList(info->devicePropertiesSupported),
+                      QStringLiteral("captureFormats=") + codeList(info->captureFormats),
+                      QStringLiteral("imageFormats=") + codeList(info->imageFormats),
+                  },
+        {}};
 }
 
 QString valueList(const std::vector<PTPValue>& values)
@@ -176,7 +177,8 @@ Report describePropDesc(const QByteArray& data)
     };
     if (const auto* range = std::get_if<DevicePropDesc::Range>(&desc->form)) {
         lines << QStringLiteral("form=range") << QStringLiteral("min=") + range->min.description()
-              << QStringLiteral("max=") + range->max.description() << QStringLiteral("step=") + range->step.description();
+              << QStringLiteral("max=") + range->max.description()
+              << QStringLiteral("step=") + range->step.description();
     } else if (const auto* enumeration = std::get_if<DevicePropDesc::Enumeration>(&desc->form)) {
         lines << QStringLiteral("form=enumeration") << QStringLiteral("values=") + valueList(enumeration->values);
     } else {
@@ -191,26 +193,27 @@ Report describeObjectInfo(const QByteArray& data)
     if (!info)
         return failed(QStringLiteral("objectinfo: the dataset ends before its last field"));
     return Report{QStringList{
-        QStringLiteral("storageId=") + ptpHandleText(info->storageId),
-        QStringLiteral("objectFormat=") + hex4(info->objectFormat),
-        QStringLiteral("protectionStatus=") + hex4(info->protectionStatus),
-        QStringLiteral("compressedSize=") + QString::number(info->compressedSize),
-        QStringLiteral("thumbFormat=") + hex4(info->thumbFormat),
-        QStringLiteral("thumbCompressedSize=") + QString::number(info->thumbCompressedSize),
-        QStringLiteral("thumbPixWidth=") + QString::number(info->thumbPixWidth),
-        QStringLiteral("thumbPixHeight=") + QString::number(info->thumbPixHeight),
-        QStringLiteral("imagePixWidth=") + QString::number(info->imagePixWidth),
-        QStringLiteral("imagePixHeight=") + QString::number(info->imagePixHeight),
-        QStringLiteral("imageBitDepth=") + QString::number(info->imageBitDepth),
-        QStringLiteral("parentObject=") + ptpHandleText(info->parentObject),
-        QStringLiteral("associationType=") + hex4(info->associationType),
-        QStringLiteral("associationDesc=") + ptpHandleText(info->associationDesc),
-        QStringLiteral("sequenceNumber=") + QString::number(info->sequenceNumber),
-        QStringLiteral("filename=") + info->filename,
-        QStringLiteral("captureDate=") + info->captureDate,
-        QStringLiteral("modificationDate=") + info->modificationDate,
-        QStringLiteral("keywords=") + info->keywords,
-    }, {}};
+                      QStringLiteral("storageId=") + ptpHandleText(info->storageId),
+                      QStringLiteral("objectFormat=") + hex4(info->objectFormat),
+                      QStringLiteral("protectionStatus=") + hex4(info->protectionStatus),
+                      QStringLiteral("compressedSize=") + QString::number(info->compressedSize),
+                      QStringLiteral("thumbFormat=") + hex4(info->thumbFormat),
+                      QStringLiteral("thumbCompressedSize=") + QString::number(info->thumbCompressedSize),
+                      QStringLiteral("thumbPixWidth=") + QString::number(info->thumbPixWidth),
+                      QStringLiteral("thumbPixHeight=") + QString::number(info->thumbPixHeight),
+                      QStringLiteral("imagePixWidth=") + QString::number(info->imagePixWidth),
+                      QStringLiteral("imagePixHeight=") + QString::number(info->imagePixHeight),
+                      QStringLiteral("imageBitDepth=") + QString::number(info->imageBitDepth),
+                      QStringLiteral("parentObject=") + ptpHandleText(info->parentObject),
+                      QStringLiteral("associationType=") + hex4(info->associationType),
+                      QStringLiteral("associationDesc=") + ptpHandleText(info->associationDesc),
+                      QStringLiteral("sequenceNumber=") + QString::number(info->sequenceNumber),
+                      QStringLiteral("filename=") + info->filename,
+                      QStringLiteral("captureDate=") + info->captureDate,
+                      QStringLiteral("modificationDate=") + info->modificationDate,
+                      QStringLiteral("keywords=") + info->keywords,
+                  },
+        {}};
 }
 
 Report describeStorageInfo(const QByteArray& data)
@@ -219,15 +222,16 @@ Report describeStorageInfo(const QByteArray& data)
     if (!info)
         return failed(QStringLiteral("storageinfo: the dataset ends before its last field"));
     return Report{QStringList{
-        QStringLiteral("storageType=") + QString::number(info->storageType),
-        QStringLiteral("filesystemType=") + QString::number(info->filesystemType),
-        QStringLiteral("accessCapability=") + QString::number(info->accessCapability),
-        QStringLiteral("maxCapacity=") + QString::number(info->maxCapacity),
-        QStringLiteral("freeSpaceInBytes=") + QString::number(info->freeSpaceInBytes),
-        QStringLiteral("freeSpaceInImages=") + QString::number(info->freeSpaceInImages),
-        QStringLiteral("storageDescription=") + info->storageDescription,
-        QStringLiteral("volumeLabel=") + info->volumeLabel,
-    }, {}};
+                      QStringLiteral("storageType=") + QString::number(info->storageType),
+                      QStringLiteral("filesystemType=") + QString::number(info->filesystemType),
+                      QStringLiteral("accessCapability=") + QString::number(info->accessCapability),
+                      QStringLiteral("maxCapacity=") + QString::number(info->maxCapacity),
+                      QStringLiteral("freeSpaceInBytes=") + QString::number(info->freeSpaceInBytes),
+                      QStringLiteral("freeSpaceInImages=") + QString::number(info->freeSpaceInImages),
+                      QStringLiteral("storageDescription=") + info->storageDescription,
+                      QStringLiteral("volumeLabel=") + info->volumeLabel,
+                  },
+        {}};
 }
 
 Report describeResponse(const QByteArray& container)
@@ -259,8 +263,8 @@ QByteArray datasetOf(const QByteArray& bytes)
 
 QStringList kinds()
 {
-    return {QStringLiteral("event"), QStringLiteral("deviceinfo"), QStringLiteral("propdesc"), QStringLiteral("objectinfo"),
-        QStringLiteral("storageinfo"), QStringLiteral("response")};
+    return {QStringLiteral("event"), QStringLiteral("deviceinfo"), QStringLiteral("propdesc"),
+        QStringLiteral("objectinfo"), QStringLiteral("storageinfo"), QStringLiteral("response")};
 }
 
 std::expected<QByteArray, QString> parseHex(const QByteArray& text)
@@ -271,7 +275,8 @@ std::expected<QByteArray, QString> parseHex(const QByteArray& text)
         if (QChar::isSpace(static_cast<unsigned char>(c)))
             continue;
         if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return std::unexpected(QStringLiteral("input holds '%1', which is not a hexadecimal digit").arg(QLatin1Char(c)));
+            return std::unexpected(
+                QStringLiteral("input holds '%1', which is not a hexadecimal digit").arg(QLatin1Char(c)));
         digits.append(c);
     }
     if (digits.size() % 2 != 0)

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2 || !PTPTraceReport::kinds().contains(args.at(1))) {
-        printLine(stderr, QStringLiteral("usage: ptp-decode %1 < hex").arg(PTPTraceReport::kinds().join(QLatin1Char('|'))));
+        printLine(
+            stderr, QStringLiteral("usage: ptp-decode %1 < hex").arg(PTPTraceReport::kinds().join(QLatin1Char('|'))));
         return 2;
     }
     QFile input;

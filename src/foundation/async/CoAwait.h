@@ -55,7 +55,8 @@ public:
         m_state = std::make_shared<JobState<R>>();
         m_state->handle = handle;
         m_queue.submit(
-            [job = std::move(m_job), weak = std::weak_ptr<JobState<R>>(m_state), context = m_context, queue = &m_queue]() mutable {
+            [job = std::move(m_job), weak = std::weak_ptr<JobState<R>>(m_state), context = m_context,
+                queue = &m_queue]() mutable {
                 auto result = std::make_shared<Stored<R>>();
                 if constexpr (std::is_void_v<R>)
                     job();
@@ -199,8 +200,9 @@ public:
                 },
                 Qt::QueuedConnection);
         };
-        m_future.then(m_context, [settle](T value) { settle(std::move(value)); })
-            .onCanceled(m_context, [settle] { settle(std::nullopt); });
+        m_future.then(m_context, [settle](T value) { settle(std::move(value)); }).onCanceled(m_context, [settle] {
+            settle(std::nullopt);
+        });
     }
 
     /// None when the future was cancelled.
@@ -234,7 +236,8 @@ detail::FutureAwaiter<T> result(QFuture<T>& future, QObject* context, int* pendi
 /// expression: g++ 12 destroys such a temporary twice, releasing what it
 /// captured one time too many. Taking `F&` turns that mistake into a compile error.
 template <typename F>
-detail::JobAwaiter<std::remove_const_t<F>> runOn(JobQueue& queue, QObject* context, F& job, JobQueue::Priority priority = JobQueue::Priority::high)
+detail::JobAwaiter<std::remove_const_t<F>> runOn(
+    JobQueue& queue, QObject* context, F& job, JobQueue::Priority priority = JobQueue::Priority::high)
 {
     return detail::JobAwaiter<std::remove_const_t<F>>(queue, context, job, priority);
 }

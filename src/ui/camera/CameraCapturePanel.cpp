@@ -1,8 +1,8 @@
 #include "ui/camera/CameraCapturePanel.h"
 
 #include "camera/CanonCameraManager.h"
-#include "ui/common/Icons.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "ui/common/Icons.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ void CameraCapturePanel::update()
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
     const QImage image = m_camera.lastCapturedImage();
-    m_preview->setPixmap(image.isNull() ? QPixmap()
-                                        : QPixmap::fromImage(image.scaled(480, 320, Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation)));
+    m_preview->setPixmap(image.isNull()
+            ? QPixmap()
+            : QPixmap::fromImage(image.scaled(480, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

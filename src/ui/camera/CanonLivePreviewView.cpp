@@ -2,9 +2,9 @@
 
 #include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
-#include "ui/common/Icons.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
+#include "ui/common/Icons.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -51,7 +51,8 @@ CanonLivePreviewView::CanonLivePreviewView(
     indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(kIndicatorSpacing);
     auto* radio = new QLabel(m_live);
-    radio->setPixmap(ui::tintedIcon(ui::symbolIcon(u"dot.radiowaves.left.and.right"), QColor(0x2E, 0x9E, 0x4F)).pixmap(16, 16));
+    radio->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(u"dot.radiowaves.left.and.right"), QColor(0x2E, 0x9E, 0x4F)).pixmap(16, 16));
     indicator->addWidget(radio);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);
@@ -107,5 +108,6 @@ void CanonLivePreviewView::refresh()
     m_preview->setPlaceholderText(m_controller->hasStream() ? QStringLiteral("Waiting for first frame\u2026")
                                                             : QStringLiteral("Starting live view\u2026"));
     m_live->setVisible(m_controller->hasStream());
-    m_liveText->setText(QStringLiteral("Live \u00B7 ") + QString::number(m_controller->streamFrameCount()) + QStringLiteral(" frames"));
+    m_liveText->setText(
+        QStringLiteral("Live \u00B7 ") + QString::number(m_controller->streamFrameCount()) + QStringLiteral(" frames"));
 }

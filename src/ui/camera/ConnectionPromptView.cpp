@@ -1,8 +1,8 @@
 #include "ui/camera/ConnectionPromptView.h"
 
 #include "ptp/PTPCameraManaging.h"
-#include "ui/common/Icons.h"
 #include "ui/camera/ConnectionStatusView.h"
+#include "ui/common/Icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,7 +51,8 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("instructions"));
     box->setMaximumWidth(460);
-    box->setStyleSheet(QStringLiteral("QFrame#instructions { border-radius: 12px; background: rgba(127,127,127,40); }"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#instructions { border-radius: 12px; background: rgba(127,127,127,40); }"));
     auto* lines = new QVBoxLayout(box);
     lines->setSpacing(12);
     lines->addWidget(instruction(QStringLiteral("Use any standard USB cable"), u"cable.connector", box));

@@ -73,10 +73,12 @@ void LivePreviewArea::paintEvent(QPaintEvent*)
         const QFontMetrics metrics(font());
         const qreal height = kSymbolSize + kPlaceholderSpacing + metrics.height();
         const QPointF top(area.center().x(), area.center().y() - height / 2);
-        const QIcon symbol = ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), QColor(255, 255, 255, int(255 * 0.4)));
+        const QIcon symbol
+            = ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), QColor(255, 255, 255, int(255 * 0.4)));
         symbol.paint(&painter, QRect(int(top.x()) - kSymbolSize / 2, int(top.y()), kSymbolSize, kSymbolSize));
         painter.setPen(QColor(255, 255, 255, int(255 * 0.5)));
-        painter.drawText(QRectF(area.left(), top.y() + kSymbolSize + kPlaceholderSpacing, area.width(), metrics.height()),
+        painter.drawText(
+            QRectF(area.left(), top.y() + kSymbolSize + kPlaceholderSpacing, area.width(), metrics.height()),
             Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
     }
     if (!m_overlay.isNull())

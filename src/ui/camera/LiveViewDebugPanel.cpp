@@ -15,8 +15,9 @@ namespace {
 
 void tint(QPushButton* button, const QColor& color)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 5px; padding: 4px 10px; }"
-                                         "QPushButton:disabled { background-color: palette(mid); }")
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 5px; padding: 4px 10px; }"
+                       "QPushButton:disabled { background-color: palette(mid); }")
             .arg(color.name()));
 }
 
@@ -68,7 +69,8 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setMargin(8);
     m_status->setAutoFillBackground(true);
-    m_status->setStyleSheet(QStringLiteral("QLabel { background: palette(alternate-base); border-radius: 8px; color: palette(mid); }"));
+    m_status->setStyleSheet(
+        QStringLiteral("QLabel { background: palette(alternate-base); border-radius: 8px; color: palette(mid); }"));
     content->addWidget(m_status);
     layout->addWidget(m_content);
 

@@ -1,8 +1,8 @@
 #include "ui/camera/MacRootView.h"
 
 #include "ptp/PTPCameraManaging.h"
-#include "ui/common/Icons.h"
 #include "ui/camera/ConnectionStatusView.h"
+#include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
 
 #include <QHBoxLayout>
@@ -97,8 +97,10 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
 
-    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
-    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
+    connect(m_sidebar, &QListWidget::currentRowChanged, this,
+        [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this,
+        [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
     setSelection(Section::capture);
 }
 

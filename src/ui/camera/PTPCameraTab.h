@@ -14,8 +14,8 @@ class QStackedLayout;
 class PTPCameraTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit PTPCameraTab(PTPCameraManaging& camera, MacRootView::SectionFactory sections = {},
-        QWidget* parent = nullptr);
+    explicit PTPCameraTab(
+        PTPCameraManaging& camera, MacRootView::SectionFactory sections = {}, QWidget* parent = nullptr);
 
     /// The split view, while connected; null otherwise.
     MacRootView* rootView() const { return m_root; }

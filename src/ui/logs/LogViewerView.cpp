@@ -2,8 +2,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
-#include "presentation/ThemeManager.h"
 #include "platform/FileManager.h"
+#include "presentation/ThemeManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -140,7 +140,8 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     emptyTitle->setFont(headline);
     emptyTitle->setAlignment(Qt::AlignCenter);
     auto* emptyText = new QLabel(
-        QStringLiteral("No content in the current log file yet.\nRestart the app or take an action to generate entries."),
+        QStringLiteral(
+            "No content in the current log file yet.\nRestart the app or take an action to generate entries."),
         empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setEnabled(false);
@@ -203,8 +204,8 @@ void LogViewerView::applyColors()
     p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
     m_surface->setPalette(p);
 
-    const LogViewerModel::LineKind kinds[] = {
-        LogViewerModel::LineKind::error, LogViewerModel::LineKind::info, LogViewerModel::LineKind::debug};
+    const LogViewerModel::LineKind kinds[]
+        = {LogViewerModel::LineKind::error, LogViewerModel::LineKind::info, LogViewerModel::LineKind::debug};
     for (int i = 0; i < 3; ++i)
         m_chips[i]->setStyleSheet(chipStyle(colorFor(kinds[i], scheme)));
     m_list->viewport()->update();
@@ -262,9 +263,9 @@ void LogViewerView::updateState()
     m_reveal->setEnabled(haveFiles);
     m_copyPaths->setEnabled(haveFiles);
     if (const auto whole = m_model->truncatedFrom()) {
-        m_truncated->setText(QStringLiteral("Showing the last %1 of this %2 file.")
-                                 .arg(QLocale().formattedDataSize(LogViewerModel::kMaxReadBytes),
-                                     QLocale().formattedDataSize(*whole)));
+        m_truncated->setText(
+            QStringLiteral("Showing the last %1 of this %2 file.")
+                .arg(QLocale().formattedDataSize(LogViewerModel::kMaxReadBytes), QLocale().formattedDataSize(*whole)));
         m_truncated->setVisible(true);
     } else {
         m_truncated->setVisible(false);

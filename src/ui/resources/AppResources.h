@@ -22,7 +22,7 @@ QColor backgroundColor();
 QImage image(const QString& name, QSize size = {});
 
 /// The scanner overlay for an area: landscape when it is at least as wide as high.
-QString scannerOverlayName(QSize area, const QString& portrait = overlayVertical,
-    const QString& landscape = overlayHorizontal);
+QString scannerOverlayName(
+    QSize area, const QString& portrait = overlayVertical, const QString& landscape = overlayHorizontal);
 
 } // namespace AppResources

@@ -23,8 +23,8 @@ public:
 
     static constexpr int kMinimumSide = 640;
 
-    VraxTemplatePickerSheet(VraxPathBinding selectedPath, const QString& title, const QString& confirmLabel,
-        QWidget* parent = nullptr);
+    VraxTemplatePickerSheet(
+        VraxPathBinding selectedPath, const QString& title, const QString& confirmLabel, QWidget* parent = nullptr);
 
     VraxTemplatePickerController& controller() const { return *m_controller; }
 

@@ -46,8 +46,8 @@ QRectF VraxTemplatePreviewPane::pictureRect() const
     if (!image || image->isNull())
         return {};
     // Room for the mat and the shadow; the picture keeps its proportions.
-    const QRectF room = QRectF(rect()).adjusted(kMat + kShadowRadius, kVerticalPadding + kMat,
-        -kMat - kShadowRadius, -kVerticalPadding - kMat - kShadowDrop - kShadowRadius);
+    const QRectF room = QRectF(rect()).adjusted(kMat + kShadowRadius, kVerticalPadding + kMat, -kMat - kShadowRadius,
+        -kVerticalPadding - kMat - kShadowDrop - kShadowRadius);
     if (room.width() <= 0 || room.height() <= 0)
         return {};
     // The full-size picture's proportions, not those of the rounded display copy.
@@ -90,7 +90,8 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         const int line = QFontMetrics(f).lineSpacing();
         p.setFont(f);
         p.setPen(colors.secondaryForeground);
-        p.drawText(QRect(0, kVerticalPadding + 24, width(), line), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("No preview"));
+        p.drawText(QRect(0, kVerticalPadding + 24, width(), line), Qt::AlignHCenter | Qt::AlignTop,
+            QStringLiteral("No preview"));
         // Why, when a render failed: the text comes from outside, drawn as plain text.
         const QString why = m_controller ? m_controller->previewFailure() : QString();
         if (!why.isEmpty())

@@ -29,8 +29,8 @@ VraxTemplateSidebar::VraxTemplateSidebar(VraxPathBinding selectedPath, QString a
 {
 }
 
-VraxTemplateSidebar::VraxTemplateSidebar(VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults,
-    QWidget* parent)
+VraxTemplateSidebar::VraxTemplateSidebar(
+    VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults, QWidget* parent)
     : QWidget(parent)
     , m_controller(new VraxTemplateSidebarController(std::move(selectedPath), std::move(activePath), defaults, this))
 {
@@ -82,12 +82,13 @@ VraxTemplateSidebar::VraxTemplateSidebar(VraxPathBinding selectedPath, QString a
     m_handle = new VraxSidebarResizeHandle(*m_controller, this);
     m_handle->raise();
 
-    connect(m_categoryMenu, &QComboBox::activated, this, [this](int index) {
-        m_controller->setSelectedCategoryURL(m_categoryMenu->itemData(index).toString());
-    });
+    connect(m_categoryMenu, &QComboBox::activated, this,
+        [this](int index) { m_controller->setSelectedCategoryURL(m_categoryMenu->itemData(index).toString()); });
     connect(m_hideButton, &QToolButton::clicked, m_controller, &VraxTemplateSidebarController::hide);
-    connect(m_controller, &VraxTemplateSidebarController::categoriesChanged, this, &VraxTemplateSidebar::showCategories);
-    connect(m_controller, &VraxTemplateSidebarController::selectedCategoryChanged, this, &VraxTemplateSidebar::showCategories);
+    connect(
+        m_controller, &VraxTemplateSidebarController::categoriesChanged, this, &VraxTemplateSidebar::showCategories);
+    connect(m_controller, &VraxTemplateSidebarController::selectedCategoryChanged, this,
+        &VraxTemplateSidebar::showCategories);
     connect(m_controller, &VraxTemplateSidebarController::templatesChanged, this, &VraxTemplateSidebar::showTemplates);
     connect(m_controller, &VraxTemplateSidebarController::activePathChanged, this, &VraxTemplateSidebar::markActive);
     connect(m_controller, &VraxTemplateSidebarController::settingsChanged, this, &VraxTemplateSidebar::applySettings);

@@ -28,8 +28,8 @@ public:
     /// `selectedPath`: the session's template path, written on a click;
     /// `activePath`: the template in use, marked.
     VraxTemplateSidebar(VraxPathBinding selectedPath, QString activePath, QWidget* parent = nullptr);
-    VraxTemplateSidebar(VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults,
-        QWidget* parent = nullptr);
+    VraxTemplateSidebar(
+        VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults, QWidget* parent = nullptr);
 
     VraxTemplateSidebarController& controller() const { return *m_controller; }
     /// The template in use moved (the sidebar marks it; the category stays).

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kShadowTop = 2;    // the card's shadow falls 2 points down
+constexpr int kShadowTop = 2; // the card's shadow falls 2 points down
 constexpr int kShadowBottom = 6;
 constexpr int kIconSize = 16;
 constexpr int kNameLines = 2;
@@ -26,7 +26,8 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-VraxTemplateSidebarCell::VraxTemplateSidebarCell(VraxTemplateSidebarController& controller, QString url, QWidget* parent)
+VraxTemplateSidebarCell::VraxTemplateSidebarCell(
+    VraxTemplateSidebarController& controller, QString url, QWidget* parent)
     : QWidget(parent)
     , m_controller(&controller)
     , m_url(std::move(url))
@@ -107,8 +108,7 @@ void VraxTemplateSidebarCell::adopt()
             setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(m_failure.toHtmlEscaped()));
         }
         break;
-    case State::rendering:
-        break;
+    case State::rendering: break;
     case State::none:
         // A picture this cell already holds stays; otherwise ask for one.
         if (!m_rendered) {
@@ -223,7 +223,8 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
 
     // The card and its picture cast one shadow: faint under the translucent card,
     // full under the opaque picture frame.
-    ui::paintSoftShadow(p, card.translated(0, kShadowTop), kCornerRadius, kShadowReach, withAlpha(shadowColor, shadowColor.alphaF() * 0.15));
+    ui::paintSoftShadow(p, card.translated(0, kShadowTop), kCornerRadius, kShadowReach,
+        withAlpha(shadowColor, shadowColor.alphaF() * 0.15));
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, kCornerRadius, kCornerRadius);
     p.fillPath(cardPath, withAlpha(QColor(128, 128, 128), 0.15));
@@ -264,7 +265,8 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         int y = area.bottom() + 1 + kSpacing;
         for (const QString& line : nameLines(area.width())) {
             // drawText with a plain string never reads markup.
-            p.drawText(QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
+            p.drawText(
+                QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
             y += metrics.lineSpacing();
         }
     }

@@ -1,6 +1,6 @@
 // The coroutine machinery the manager's sequences run on.
-#include "foundation/async/CoAwait.h"
 #include "foundation/async/CoTask.h"
+#include "foundation/async/CoAwait.h"
 #include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
 

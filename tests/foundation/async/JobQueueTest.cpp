@@ -1,6 +1,6 @@
 // The queues that blocking work runs on, and the counts that say when it is through.
-#include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
+#include "foundation/async/CoAwait.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "support/FakeCameraManager.h"
 #include "presentation/ThemeManager.h"
+#include "support/FakeCameraManager.h"
 #include "support/TestSupport.h"
 #include "ui/camera/ConnectionPromptView.h"
 #include "ui/camera/ConnectionStatusView.h"
@@ -49,7 +49,8 @@ TEST(CameraWindowTest, PhotosNotSavedYetAreShownWithTheirCountAndCanBeRetried)
     EXPECT_FALSE(view.retryButton()->isVisible());
 
     camera.setFailures(2, QStringLiteral("Save failed: <no space> left"));
-    EXPECT_EQ(view.failureText(), QStringLiteral("2 photos not saved yet, kept on the camera: Save failed: <no space> left"));
+    EXPECT_EQ(
+        view.failureText(), QStringLiteral("2 photos not saved yet, kept on the camera: Save failed: <no space> left"));
     EXPECT_EQ(view.statusText(), QStringLiteral("Connected")); // the connection line stays as it is
     ASSERT_TRUE(view.retryButton()->isVisible());
     view.retryButton()->click();

@@ -1,9 +1,9 @@
-#include "support/CameraRig.h"
-#include "camera/LiveViewController.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "camera/LiveViewController.h"
+#include "support/CameraRig.h"
+#include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
-#include "ui/camera/CameraCapturePanel.h"
 
 #include "ptp/CanonEOSOpcode.h"
 
@@ -32,7 +32,8 @@ protected:
 
     void openSheet()
     {
-        sheet = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue));
+        sheet
+            = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue));
         QObject::connect(sheet.get(), &CanonLivePreviewView::shutterReleased, sheet.get(), [this] { ++shutters; });
         sheet->show();
     }

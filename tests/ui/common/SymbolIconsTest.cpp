@@ -1,5 +1,5 @@
-#include "foundation/FileKinds.h"
 #include "presentation/SymbolIcons.h"
+#include "foundation/FileKinds.h"
 #include "support/RecordingLogSink.h"
 #include "ui/common/Icons.h"
 
@@ -37,8 +37,8 @@ TEST(SymbolIconsTest, EverySymbolHasABundledFallbackThatDraws)
 
 TEST(SymbolIconsTest, SymbolsNamedBySharedCodeAreInTheTable)
 {
-    for (const char* name : {"folder.fill", "photo", "doc.text", "curlybraces", "doc.richtext", "film", "doc",
-             "xmark.circle.fill"})
+    for (const char* name :
+        {"folder.fill", "photo", "doc.text", "curlybraces", "doc.richtext", "film", "doc", "xmark.circle.fill"})
         EXPECT_TRUE(SymbolIcons::themeIconName(QString::fromLatin1(name)).has_value()) << name;
     EXPECT_EQ(FileKinds::fileIcon(QStringLiteral("/nowhere/a.json")), QStringLiteral("curlybraces"));
 }
@@ -58,8 +58,8 @@ TEST(SymbolIconsTest, TintedIconsKeepTheShapeInOneColour)
 {
     const QIcon source = ui::symbolIcon(u"trash");
     const QImage original = source.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage tinted = ui::tintedIcon(source, QColor(255, 0, 0)).pixmap(32, 32).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage tinted
+        = ui::tintedIcon(source, QColor(255, 0, 0)).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(tinted.size(), original.size());
     int opaque = 0;
     for (int y = 0; y < tinted.height(); ++y) {

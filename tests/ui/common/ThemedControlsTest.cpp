@@ -190,9 +190,8 @@ TEST_F(ThemedControlsTest, PickerSelectsByValue)
 
 TEST_F(ThemedControlsTest, PickerOnTheBrandTheme)
 {
-    ThemedSegmentedPicker picker({{QStringLiteral("cloud"), QStringLiteral("Cloud")},
-                                     {QStringLiteral("sftp"), QStringLiteral("SFTP")}},
-        themes);
+    ThemedSegmentedPicker picker(
+        {{QStringLiteral("cloud"), QStringLiteral("Cloud")}, {QStringLiteral("sftp"), QStringLiteral("SFTP")}}, themes);
     picker.setSelection(QStringLiteral("cloud"));
     picker.resize(300, picker.sizeHint().height());
     const QImage image = rendered(picker);
@@ -232,7 +231,8 @@ TEST_F(ThemedControlsTest, Screenshots)
         panel.setPalette(colours);
         auto* layout = new QVBoxLayout(&panel);
         layout->setSpacing(12);
-        layout->addWidget(new ThemedButton(QStringLiteral("Start Session"), false, themes, &panel), 0, Qt::AlignHCenter);
+        layout->addWidget(
+            new ThemedButton(QStringLiteral("Start Session"), false, themes, &panel), 0, Qt::AlignHCenter);
         layout->addWidget(new ThemedButton(QStringLiteral("Sign Out"), true, themes, &panel), 0, Qt::AlignHCenter);
         auto* disabled = new ThemedButton(QStringLiteral("Upload (disabled)"), false, themes, &panel);
         disabled->setEnabled(false);

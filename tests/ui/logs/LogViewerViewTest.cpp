@@ -87,8 +87,8 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
     using Kind = LogViewerModel::LineKind;
     const Kind kinds[] = {Kind::error, Kind::info, Kind::debug, Kind::plain};
 
-    uitest::inThemes(QStringLiteral("log-viewer"), {AppTheme::pictavo, AppTheme::dark, AppTheme::light},
-        [&](const QString& shot) {
+    uitest::inThemes(
+        QStringLiteral("log-viewer"), {AppTheme::pictavo, AppTheme::dark, AppTheme::light}, [&](const QString& shot) {
             LogViewerView view(file);
             view.resize(560, 260);
             view.show();
@@ -103,8 +103,9 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
                 const QColor color = LogViewerView::rowColor(kinds[row]);
                 EXPECT_GE(contrast(color, ground), 3.0) << shot.toStdString() << " row " << row;
                 // The row's text is painted in that colour.
-                const QRect rect = view.listView()->visualRect(view.model()->index(row, 0)).translated(
-                    view.listView()->viewport()->mapTo(&view, QPoint(0, 0)));
+                const QRect rect = view.listView()
+                                       ->visualRect(view.model()->index(row, 0))
+                                       .translated(view.listView()->viewport()->mapTo(&view, QPoint(0, 0)));
                 bool painted = false;
                 for (int y = rect.top(); y <= rect.bottom() && !painted; ++y) {
                     for (int x = rect.left(); x <= rect.right() && !painted; ++x) {

@@ -1,9 +1,9 @@
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
 #include "SampleTemplates.h"
-#include "support/ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/templates/VraxTemplatePreviewPane.h"
 

@@ -1,9 +1,9 @@
 #include "ui/templates/VraxTemplateSidebar.h"
 
 #include "SampleTemplates.h"
-#include "support/ThemeScreenshots.h"
 #include "foundation/DefaultsStore.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "templates/VraxPreviewJob.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/templates/VraxSidebarResizeHandle.h"
@@ -33,13 +33,17 @@ protected:
         weddings << uitest::writeSampleTemplate(tree,
             category(QStringLiteral("Weddings")) + QStringLiteral("/Garden Ceremony with a Very Long Name.xml"),
             QStringLiteral("Garden"), QColor(0xA8, 0xE0, 0x63), QColor(0x56, 0xAB, 0x2F));
-        weddings << uitest::writeSampleTemplate(tree, category(QStringLiteral("Weddings")) + QStringLiteral("/Summer Wedding.xml"),
+        weddings << uitest::writeSampleTemplate(tree,
+            category(QStringLiteral("Weddings")) + QStringLiteral("/Summer Wedding.xml"),
             QStringLiteral("Summer Wedding"), QColor(0xF6, 0xD3, 0x65), QColor(0xFD, 0xA0, 0x85));
-        weddings << uitest::writeSampleTemplate(tree, category(QStringLiteral("Weddings")) + QStringLiteral("/Winter Wedding.xml"),
+        weddings << uitest::writeSampleTemplate(tree,
+            category(QStringLiteral("Weddings")) + QStringLiteral("/Winter Wedding.xml"),
             QStringLiteral("Winter Wedding"), QColor(0x89, 0xF7, 0xFE), QColor(0x66, 0xA6, 0xFF), {1200, 1800});
-        weddings << VraxTree::write(category(QStringLiteral("Weddings")) + QStringLiteral("/Zz Broken.xml"), "<layout><layer>");
-        birthday = uitest::writeSampleTemplate(tree, category(QStringLiteral("Birthdays")) + QStringLiteral("/Party.xml"),
-            QStringLiteral("Happy Birthday"), QColor(0xFF, 0x9A, 0x9E), QColor(0xFA, 0xD0, 0xC4));
+        weddings << VraxTree::write(
+            category(QStringLiteral("Weddings")) + QStringLiteral("/Zz Broken.xml"), "<layout><layer>");
+        birthday
+            = uitest::writeSampleTemplate(tree, category(QStringLiteral("Birthdays")) + QStringLiteral("/Party.xml"),
+                QStringLiteral("Happy Birthday"), QColor(0xFF, 0x9A, 0x9E), QColor(0xFA, 0xD0, 0xC4));
     }
     VraxPathBinding binding()
     {
@@ -47,9 +51,8 @@ protected:
     }
     static bool allSettled(const VraxTemplateSidebar& sidebar)
     {
-        return testsupport::waitUntil([&] {
-            return std::ranges::none_of(sidebar.cells(), [](auto* c) { return c->showsProgress(); });
-        });
+        return testsupport::waitUntil(
+            [&] { return std::ranges::none_of(sidebar.cells(), [](auto* c) { return c->showsProgress(); }); });
     }
 
     VraxTree tree;
