@@ -1,6 +1,7 @@
 #include "app/QuorvexApp.h"
 
 #include "app/MainWindow.h"
+#include "foundation/AppEvents.h"
 #include "foundation/Bundle.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
@@ -20,6 +21,8 @@
 #include "service/DeepLinkManager.h"
 #include "simulated/SimulatedDevices.h"
 #include "ui/phones/ICCCameraView.h"
+#include "ui/sftp/SFTPExampleContentView.h"
+#include "ui/shell/BetaToolsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
@@ -131,8 +134,17 @@ void QuorvexApp::cleanupOldCache()
 void QuorvexApp::showMainWindow()
 {
     if (!m_window)
-        m_window = new MainWindow(m_camera,
-            [this] { return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared()); });
+        m_window = new MainWindow(m_camera, [this] {
+            return new BetaToolsView({
+                {QStringLiteral("Phones and Tablets"),
+                    [this] {
+                        return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
+                    },
+                    {}},
+                {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
+                {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
+            });
+        });
     bringMainWindowToFront();
     runStartTask();
 }
