@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -188,8 +189,17 @@ bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>&
         m_items.append(std::move(item));
         added = true;
     }
-    if (added)
-        std::ranges::stable_sort(m_items, {}, [](const UploadItem& i) { return nameOrder(i.filename); });
+    if (added) {
+        // Each name's order once, not once per comparison: 10,000 photos join at a time.
+        std::vector<std::pair<QList<uint>, UploadItem>> keyed;
+        keyed.reserve(m_items.size());
+        for (UploadItem& item : m_items)
+            keyed.emplace_back(nameOrder(item.filename), std::move(item));
+        std::ranges::stable_sort(keyed, {}, &std::pair<QList<uint>, UploadItem>::first);
+        m_items.clear();
+        for (auto& [order, item] : keyed)
+            m_items.append(std::move(item));
+    }
     const auto removed = m_items.removeIf([&](const UploadItem& i) {
         return i.state == UploadItemState::pending && known.contains(i.fileURL) && !result.listed.contains(i.fileURL);
     });
