@@ -21,6 +21,19 @@ QList<QFileInfo> photos(const QString& folder)
     return out;
 }
 
+ScanResult scan(const QString& folder, const QSet<QString>& known)
+{
+    ScanResult result;
+    for (const QFileInfo& info : photos(folder)) {
+        QString path = info.filePath();
+        result.listed.insert(path);
+        if (known.contains(path))
+            continue;
+        result.added.append({path, info.fileName(), readSidecar(sidecarOf(path))});
+    }
+    return result;
+}
+
 int countPhotos(const QString& folder)
 {
     return static_cast<int>(photos(folder).size());

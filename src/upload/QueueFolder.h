@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,33 @@ int countPhotos(const QString& folder);
 /// The sidecar's text entries, and its "compositeMetaData" when that holds
 /// only texts; none when it is no property-list dictionary.
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path);
+
+/// A photo found by `scan`, with its sidecar's texts when it has a readable one.
+struct ScannedPhoto {
+    QString path;
+    QString fileName;
+    std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> sidecar;
+};
+
+struct ScanResult {
+    QList<ScannedPhoto> added; // photos not in `known`, in listing order
+    QSet<QString> listed; // every photo path the listing held
+};
+
+/// The photo paths of a queue's items.
+template <typename Items>
+QSet<QString> pathsOf(const Items& items)
+{
+    QSet<QString> paths;
+    paths.reserve(items.size());
+    for (const auto& item : items)
+        paths.insert(item.fileURL);
+    return paths;
+}
+
+/// Lists the folder and reads the sidecars of the photos not in `known`;
+/// never opens a photo. Safe on any thread.
+ScanResult scan(const QString& folder, const QSet<QString>& known);
 
 /// Moves a photo and then its sidecar into `folder`, both or neither (the
 /// photo goes back when the sidecar cannot follow). Files of the same names

@@ -1,6 +1,7 @@
 #include "upload/SFTPQueueManager.h"
 
 #include "foundation/Log.h"
+#include "foundation/async/CoAwait.h"
 #include "sftp/SFTPManager.h"
 #include "upload/QueueFolder.h"
 
@@ -92,7 +93,7 @@ void SFTPQueueManager::resume()
 
 void SFTPQueueManager::refresh()
 {
-    enqueueNewFiles();
+    enqueue(scan(m_destination.queueFolderURL(), pathsOf(m_items)));
     refreshDoneOnDiskCount();
 }
 
@@ -165,20 +166,20 @@ void SFTPQueueManager::update(const UploadDestination& destination)
             .arg(toRaw(m_destination.postAction), m_destination.enabled ? "true" : "false"));
 }
 
-void SFTPQueueManager::enqueueNewFiles()
+void SFTPQueueManager::enqueue(QueueFolder::ScanResult scanned)
 {
+    const QSet<QString> known = pathsOf(m_items); // a refresh may have run meanwhile
     bool added = false;
-    for (const QFileInfo& info : photos(m_destination.queueFolderURL())) {
-        const QString photo = info.filePath();
-        if (std::ranges::find(m_items, photo, &Item::fileURL) != m_items.end())
+    for (ScannedPhoto& photo : scanned.added) {
+        if (known.contains(photo.path))
             continue;
         Item item;
         item.id = QUuid::createUuid();
-        item.fileURL = photo;
-        item.plistURL = sidecarOf(photo);
-        item.filename = info.fileName();
-        if (auto sidecar = readSidecar(item.plistURL))
-            item.metadata = std::move(sidecar->first);
+        item.fileURL = photo.path;
+        item.plistURL = sidecarOf(photo.path);
+        item.filename = photo.fileName;
+        if (photo.sidecar)
+            item.metadata = std::move(photo.sidecar->first);
         m_items.append(std::move(item));
         added = true;
     }
@@ -192,7 +193,13 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     m_processing = true;
     ++m_scanCount;
-    enqueueNewFiles();
+    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items)] { return scan(folder, known); };
+    QueueFolder::ScanResult scanned = co_await Co::runOn(*m_scanJobs, this, job);
+    enqueue(std::move(scanned));
+    if (m_state == ManagerState::paused) {
+        m_processing = false;
+        co_return;
+    }
     const auto next = std::ranges::find(m_items, State::pending, &Item::state);
     if (next == m_items.end()) {
         m_processing = false;

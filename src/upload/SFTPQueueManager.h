@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
 #include "sftp/SFTPConfiguration.h"
+#include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
@@ -11,6 +13,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /// The SFTP upload queue of one destination: every 5 seconds a pass lists
@@ -82,7 +85,8 @@ private:
     int count(State state) const;
     void setState(ManagerState state);
     void ensureFolders();
-    void enqueueNewFiles();
+    /// Adds a scan's new photos in one step; those without a readable sidecar are sent without texts.
+    void enqueue(QueueFolder::ScanResult scanned);
     Co::Task<void> scanAndProcess();
     /// Empty on success.
     QString handlePostUpload(const Item& item);
@@ -97,5 +101,6 @@ private:
     int m_scanCount = 0;
     bool m_processing = false;
     ConfigurationSource m_configuration;
+    std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     Co::Scope m_scope;
 };

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
+#include "foundation/async/CoAwait.h"
 #include "upload/QueueFolder.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -145,56 +147,65 @@ void UploadManager::stopScanning()
 void UploadManager::scanFolder()
 {
     ++m_scanCount;
-    const bool added = enqueueNewFiles();
-    pruneRemovedFiles();
+    if (m_scanInFlight)
+        return; // the running scan will see the same files
+    m_scanInFlight = true;
+    m_scope.spawn(scanInBackground());
+}
+
+Co::Task<void> UploadManager::scanInBackground()
+{
+    const QSet<QString> known = pathsOf(m_items);
+    auto job = [folder = m_destination.queueFolderURL(), known] { return QueueFolder::scan(folder, known); };
+    QueueFolder::ScanResult result = co_await Co::runOn(*m_scanJobs, this, job);
+    m_scanInFlight = false;
+    const bool added = publish(std::move(result), known);
     if (added && m_state != ManagerState::paused)
         startUploading();
 }
 
 void UploadManager::refreshItems()
 {
-    enqueueNewFiles();
-    pruneRemovedFiles();
+    const QSet<QString> known = pathsOf(m_items);
+    publish(QueueFolder::scan(m_destination.queueFolderURL(), known), known);
     refreshDoneOnDiskCount();
 }
 
-bool UploadManager::enqueueNewFiles()
+bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>& known)
 {
-    const QDir dir(m_destination.queueFolderURL());
-    if (!dir.exists())
-        return false;
+    // Items that joined while the scan ran (a refresh) are not listed twice.
+    const QSet<QString> now = pathsOf(m_items);
     bool added = false;
-    for (const QFileInfo& info : photos(dir.path())) {
-        const QString photo = info.filePath();
-        const QString sidecar = sidecarOf(photo);
-        if (!QFile::exists(sidecar) || std::ranges::find(m_items, photo, &UploadItem::fileURL) != m_items.end())
-            continue;
-        auto read = readSidecar(sidecar);
-        if (!read)
+    for (ScannedPhoto& photo : result.added) {
+        if (!photo.sidecar || now.contains(photo.path))
             continue;
         UploadItem item;
         item.id = QUuid::createUuid();
-        item.fileURL = photo;
-        item.plistURL = sidecar;
-        item.filename = info.fileName();
-        item.metadata = std::move(read->first);
-        item.compositeMetadata = std::move(read->second);
+        item.fileURL = photo.path;
+        item.plistURL = sidecarOf(photo.path);
+        item.filename = photo.fileName;
+        item.metadata = std::move(photo.sidecar->first);
+        item.compositeMetadata = std::move(photo.sidecar->second);
         m_items.append(std::move(item));
         added = true;
     }
-    if (!added)
-        return false;
-    std::ranges::stable_sort(m_items, {}, [](const UploadItem& i) { return nameOrder(i.filename); });
-    emit itemsChanged();
-    return true;
-}
-
-void UploadManager::pruneRemovedFiles()
-{
-    const auto removed = m_items.removeIf(
-        [](const UploadItem& i) { return i.state == UploadItemState::pending && !QFile::exists(i.fileURL); });
-    if (removed > 0)
+    if (added) {
+        // Each name's order once, not once per comparison: 10,000 photos join at a time.
+        std::vector<std::pair<QList<uint>, UploadItem>> keyed;
+        keyed.reserve(m_items.size());
+        for (UploadItem& item : m_items)
+            keyed.emplace_back(nameOrder(item.filename), std::move(item));
+        std::ranges::stable_sort(keyed, {}, &std::pair<QList<uint>, UploadItem>::first);
+        m_items.clear();
+        for (auto& [order, item] : keyed)
+            m_items.append(std::move(item));
+    }
+    const auto removed = m_items.removeIf([&](const UploadItem& i) {
+        return i.state == UploadItemState::pending && known.contains(i.fileURL) && !result.listed.contains(i.fileURL);
+    });
+    if (added || removed > 0)
         emit itemsChanged();
+    return added;
 }
 
 void UploadManager::startUploading()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
+#include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
@@ -10,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -57,6 +61,8 @@ public:
     ManagerState state() const { return m_state; }
     bool isScanning() const { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
+    /// A timed scan is listing the folder off the GUI thread.
+    bool isScanInFlight() const { return m_scanInFlight; }
     int doneOnDiskCount() const { return m_doneOnDiskCount; }
 
     int pendingCount() const { return count(UploadItemState::pending); }
@@ -118,8 +124,11 @@ private:
     int count(UploadItemState state) const;
     void setState(ManagerState state);
     void scanFolder();
-    bool enqueueNewFiles();
-    void pruneRemovedFiles();
+    Co::Task<void> scanInBackground();
+    /// Takes a scan's result in one step: new photos with a readable sidecar
+    /// join, pending photos of `known` the listing no longer holds leave.
+    /// True when photos joined.
+    bool publish(QueueFolder::ScanResult result, const QSet<QString>& known);
     void startNextUpload();
     void finished(QNetworkReply* reply);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
@@ -142,4 +151,9 @@ private:
     QTimer m_retryTimer;
     int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
+    bool m_scanInFlight = false;
+    // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
+    std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
+    // Last, so a suspended scan ends before the state it would touch.
+    Co::Scope m_scope;
 };

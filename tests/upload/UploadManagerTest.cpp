@@ -310,7 +310,7 @@ TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
             {"compositeMetaData", QVariantMap{{"code", "inner"}, {"colorSettings", QVariantMap{{"k", 1}}}}}});
     destination.enabled = false;
     UploadManager& m = start();
-    ASSERT_EQ(m.items().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return m.items().size() == 1; })); // the scan lists off the GUI thread
     m.reassignItem(m.items()[0].id, "NEW");
     EXPECT_EQ(m.items()[0].metadata["code"], "NEW");
     const QVariantMap stored = PropertyList::readFile(path + ".plist")->toMap();

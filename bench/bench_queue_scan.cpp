@@ -1,0 +1,117 @@
+// A queue folder of 10,000 pending photos of 8 MB with sidecars: how long the
+// scan takes, the longest the GUI thread went without handling an event, and
+// how much memory the listing costs. The same for a refresh, which still
+// scans on the GUI thread, for comparison.
+#include "BenchSupport.h"
+
+#include "upload/UploadManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kPhotos = 10000;
+constexpr qint64 kPhotoSize = 8 * 1024 * 1024;
+
+UploadDestination makeQueue(const QString& name)
+{
+    UploadDestination d = UploadDestination::fallback(DestinationKind::http);
+    d.queueFolderName = name;
+    d.doneFolderName = name + QStringLiteral("-done");
+    d.enabled = false; // list only
+    QDir().mkpath(d.queueFolderURL());
+    const QByteArray sidecar = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><dict><key>code</key><string>AB12</string>"
+                               "<key>keypw</key><string>0a1b2c3d</string></dict></plist>\n";
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString path = d.queueFolderURL() + QStringLiteral("/p%1.jpg").arg(i, 5, 10, QChar(u'0'));
+        QFile photo(path);
+        if (photo.open(QIODevice::WriteOnly))
+            photo.resize(kPhotoSize); // sparse: 8 MB each without the disk
+        QFile plist(path + ".plist");
+        if (plist.open(QIODevice::WriteOnly))
+            plist.write(sidecar);
+    }
+    return d;
+}
+
+/// Measures the gaps between ticks of a 0 ms timer while `running` holds.
+struct StallWatch {
+    QTimer tick;
+    QElapsedTimer sinceLast;
+    qint64 longestNs = 0;
+    StallWatch()
+    {
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        tick.start();
+    }
+    void stop()
+    {
+        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        tick.stop();
+    }
+};
+
+void measure(benchmark::State& state, const QString& name, const std::function<bool(UploadManager&)>& scan)
+{
+    const UploadDestination d = makeQueue(name);
+    for (auto _ : state) {
+        const double before = bench::residentMegabytes();
+        UploadManager manager(d);
+        QElapsedTimer clock;
+        clock.start();
+        StallWatch watch;
+        const bool listed = scan(manager);
+        watch.stop();
+        if (!listed)
+            state.SkipWithError("the queue was not listed");
+        state.counters["scan_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["longest_stall_ms"] = double(watch.longestNs) / 1e6;
+        state.counters["memory_growth_MB"] = bench::residentMegabytes() - before;
+        state.counters["photos_MB"] = double(kPhotos) * double(kPhotoSize) / (1024.0 * 1024.0);
+        state.counters["listed"] = double(manager.items().size());
+    }
+    QDir(d.queueFolderURL()).removeRecursively();
+}
+
+void QueueScanOffTheGuiThread(benchmark::State& state)
+{
+    measure(state, QStringLiteral("bench-scan"), [](UploadManager& manager) {
+        manager.startScanning();
+        return QTest::qWaitFor([&] { return manager.items().size() == kPhotos; }, 600000);
+    });
+}
+
+void QueueRefreshOnTheGuiThread(benchmark::State& state)
+{
+    measure(state, QStringLiteral("bench-refresh"), [](UploadManager& manager) {
+        QCoreApplication::processEvents();
+        manager.refreshItems();
+        QCoreApplication::processEvents();
+        return manager.items().size() == kPhotos;
+    });
+}
+
+} // namespace
+
+BENCHMARK(QueueScanOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(QueueRefreshOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("QUORVEX_HOME", home.path().toUtf8());
+    return bench::runWithWidgets(argc, argv);
+}
