@@ -86,7 +86,9 @@ QString CaptureSessionStore::defaultFolder()
 
 QString CaptureSessionStore::sessionsFolder() const
 {
-    QDir().mkpath(m_folder);
+    // The folder holds customer photos and the upload key: the operator's alone.
+    if (!QFileInfo::exists(m_folder) && QDir().mkpath(m_folder))
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return m_folder;
 }
 

@@ -86,6 +86,8 @@ print("ok")
     struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("ma260105070809004.jpg.plist"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u) << "the sidecar holds the upload key";
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "a new session folder is private";
     for (const auto& e : log.entries())
         EXPECT_FALSE(e.message.contains(kKeypw)) << e.message.toStdString();
 }
