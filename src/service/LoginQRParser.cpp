@@ -1,26 +1,12 @@
 #include "service/LoginQRParser.h"
 
+#include "foundation/Blanks.h"
+
 #include <array>
 
 namespace LoginQRParser {
 
 namespace {
-
-bool isHorizontalBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalBlank(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 std::optional<Credentials> parseQuasken(const QString& text)
 {

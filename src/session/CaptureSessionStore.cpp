@@ -1,0 +1,217 @@
+#include "session/CaptureSessionStore.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/PendingFile.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+constexpr auto category = "capture";
+// Enough to get past any burst saved within one moment; a folder that full is broken.
+constexpr int kMaxNameAttempts = 1000;
+
+std::optional<QVariantMap> readSidecar(const QString& photoPath)
+{
+    const auto root = PropertyList::readFile(CaptureSessionStore::sidecarPath(photoPath));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return root->toMap();
+}
+
+std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
+{
+    if (!sidecar)
+        return std::nullopt;
+    const auto code = sidecar->value(QStringLiteral("code"));
+    if (code.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return code.toString();
+}
+
+bool writeSidecar(const QString& photoPath, const QVariantMap& fields)
+{
+    const auto bytes = PropertyList::encode(fields, PropertyList::Format::xml);
+    if (!bytes) {
+        Log::shared().error(category, QStringLiteral("sidecar of %1 not encoded: %2").arg(photoPath, bytes.error()));
+        return false;
+    }
+    // The sidecar carries the upload key: private to the operator.
+    const auto written
+        = AtomicFile::write(CaptureSessionStore::sidecarPath(photoPath), *bytes, AtomicFile::kPrivatePermissions);
+    if (!written) {
+        Log::shared().error(category, QStringLiteral("sidecar not written: %1").arg(written.error()));
+        return false;
+    }
+    return true;
+}
+
+// The name holds the moment of the save and survives copies; Linux file
+// systems often keep no birth time, and "now" would reshuffle every load.
+QDateTime creationDate(const QFileInfo& info)
+{
+    if (const auto named = CaptureSessionStore::timeOfName(info.fileName()); named.isValid())
+        return named;
+    if (const auto born = info.birthTime(); born.isValid())
+        return born;
+    if (const auto modified = info.lastModified(); modified.isValid())
+        return modified;
+    return QDateTime::currentDateTime();
+}
+
+} // namespace
+
+CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock)
+    : m_folder(std::move(folder))
+    , m_keypw(std::move(keypw))
+    , m_clock(std::move(clock))
+{
+}
+
+QString CaptureSessionStore::defaultFolder()
+{
+    return Paths::documentsSubfolder(QStringLiteral("Sessions"));
+}
+
+QString CaptureSessionStore::sessionsFolder() const
+{
+    // The folder holds customer photos and the upload key: the operator's alone.
+    if (!QFileInfo::exists(m_folder) && QDir().mkpath(m_folder))
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return m_folder;
+}
+
+QString CaptureSessionStore::timestamp(const QDateTime& moment)
+{
+    const QDateTime local = moment.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf(
+        "%02d%02d%02d%02d%02d%02d%03d", d.year() % 100, d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QDateTime CaptureSessionStore::timeOfName(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^ma(\\d{15})\\.jpg$"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return {};
+    const QString digits = match.captured(1);
+    const auto number = [&](int from, int length) { return digits.mid(from, length).toInt(); };
+    const QDate date(2000 + number(0, 2), number(2, 2), number(4, 2));
+    const QTime time(number(6, 2), number(8, 2), number(10, 2), number(12, 3));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QString CaptureSessionStore::sidecarPath(const QString& photoPath)
+{
+    return photoPath + QStringLiteral(".plist");
+}
+
+std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<QVariantMap>& compositeFields) const
+{
+    const auto jpeg = PlatformImage::jpegData(image, 0.92);
+    if (!jpeg)
+        return std::nullopt;
+    const QString folder = sessionsFolder();
+    auto pending = PendingFile::create(folder);
+    if (!pending || !pending->append(*jpeg)) {
+        Log::shared().error(category, QStringLiteral("photo not written in %1").arg(folder));
+        return std::nullopt;
+    }
+
+    // Two saves in one millisecond must not share a file: the commit refuses a
+    // taken name and the next millisecond is tried.
+    QDateTime moment = m_clock();
+    QString path;
+    for (int attempt = 0;; ++attempt, moment = moment.addMSecs(1)) {
+        path = folder + QStringLiteral("/ma") + timestamp(moment) + QStringLiteral(".jpg");
+        const auto committed = pending->commit(path, PendingFile::IfExists::fail);
+        if (committed)
+            break;
+        if (committed.error().code != std::errc::file_exists || attempt + 1 >= kMaxNameAttempts) {
+            Log::shared().error(category, QStringLiteral("photo not written: %1").arg(committed.error().message()));
+            return std::nullopt;
+        }
+    }
+
+    QVariantMap fields{{QStringLiteral("code"), basecode}, {QStringLiteral("account"), account},
+        {QStringLiteral("locationid"), location}, {QStringLiteral("keypw"), m_keypw}};
+    if (!email.isEmpty())
+        fields.insert(QStringLiteral("email"), email);
+    if (compositeFields)
+        fields.insert(QStringLiteral("compositeMetaData"), *compositeFields);
+    // A photo without its sidecar would belong to nobody: the save fails whole.
+    if (!writeSidecar(path, fields)) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    return CapturedPhoto{QUuid::createUuid(), image, creationDate(QFileInfo(path)), path, basecode};
+}
+
+std::vector<CapturedPhoto> CaptureSessionStore::load(const QString& basecode, Selection selection) const
+{
+    std::vector<CapturedPhoto> photos;
+    const QDir dir(sessionsFolder());
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (info.suffix().toLower() != QLatin1String("jpg"))
+            continue;
+        const QString path = info.absoluteFilePath();
+        const auto code = codeOf(readSidecar(path));
+        if (selection == Selection::matching && code != basecode)
+            continue;
+        if (selection == Selection::others && code.value_or(QString()) == basecode)
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const auto image = PlatformImage::from(file.readAll());
+        if (!image)
+            continue;
+        photos.push_back({QUuid::createUuid(), *image, creationDate(info), path, code.value_or(QString())});
+    }
+    std::ranges::stable_sort(photos, std::greater<>{}, &CapturedPhoto::date);
+    return photos;
+}
+
+std::vector<CapturedPhoto> CaptureSessionStore::loadPhotos(const QString& basecode) const
+{
+    return load(basecode, Selection::matching);
+}
+
+std::vector<CapturedPhoto> CaptureSessionStore::loadOrphanPhotos(const QString& excludingBasecode) const
+{
+    return load(excludingBasecode, Selection::others);
+}
+
+CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QString& toBasecode) const
+{
+    QVariantMap fields = readSidecar(photo.fileURL).value_or(QVariantMap());
+    fields.insert(QStringLiteral("code"), toBasecode);
+    writeSidecar(photo.fileURL, fields);
+    CapturedPhoto renamed = photo;
+    renamed.code = toBasecode;
+    return renamed;
+}
+
+void CaptureSessionStore::remove(const CapturedPhoto& photo) const
+{
+    QFile::remove(photo.fileURL);
+    QFile::remove(sidecarPath(photo.fileURL));
+}

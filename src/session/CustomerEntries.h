@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// The stored settings the entries depend on, read afresh at every use.
+struct EntrySettings {
+    QString entryType = QStringLiteral("basecode"); ///< "prefEntryType"
+    bool multipleEntries = false; ///< "prefMultipleEntries"
+    bool scanOnly = false; ///< "prefScanOnly"
+    bool promptEmailAtEnd = false; ///< "prefPromptEmailAtEnd"
+    /// The signed-in account composites onto template sets it has; false when signed out.
+    bool accountCompositesOnTemplates = false;
+};
+
+/// Longest scanned text taken into an entry, in characters.
+inline constexpr qsizetype kMaxScannedLength = 256;
+
+/// The code in a scanned text: the last path segment of an http(s) address,
+/// any other text unchanged.
+QString extractingCodeFromURL(const QString& text);
+/// A scanned text as it may enter a code: control characters removed, at most
+/// `kMaxScannedLength` characters. Scans come from outside and end up in XML.
+QString cleanedScannedText(const QString& text);
+
+/// The customers of a capture session: base codes or e-mail addresses, one
+/// or a list, typed or scanned, and the code and e-mail the photos carry.
+class CustomerEntries {
+public:
+    enum class Submission { ignored, start };
+
+    explicit CustomerEntries(std::function<EntrySettings()> settings);
+
+    bool isEmailEntry() const;
+    bool scanOnlyActive() const;
+    bool isDeferredEntry() const;
+    bool entryIsEmpty() const;
+
+    void addToEntryList();
+    /// `start` when the session may start (through the terms page).
+    Submission submitBasecode(bool legalLoading);
+    /// A code read by the scanner.
+    Submission scanned(const QString& text, bool legalLoading);
+    void confirmRemoval();
+    void cancelRemoval() { entryToDelete.reset(); }
+    /// Session end and sign-out.
+    void clear();
+
+    QString photoCode() const;
+    QString photoEmail() const;
+    QString captureDisplayCodes() const;
+    QString captureDisplayLabel() const;
+
+    QString basecode;
+    bool basecodeFieldFocused = false;
+    QStringList entryList;
+    int currentEntryIndex = 0;
+    std::optional<QString> entryToDelete;
+    QString sessionMUID;
+    QString endSessionCode;
+
+private:
+    bool usesList() const;
+
+    std::function<EntrySettings()> m_settings;
+};

@@ -1,0 +1,104 @@
+// Customer entries: typed and scanned codes and e-mail addresses, the list,
+// and what the session's photos carry.
+#include "session/CustomerEntries.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Entries {
+    EntrySettings settings;
+    CustomerEntries entries{[this] { return settings; }};
+};
+
+TEST(CustomerEntries, CodeFromAScannedText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/c/AB12CD34", "AB12CD34"},
+        {"HTTPS://example.com/c/AB12CD34/?x=1#top", "AB12CD34"},
+        {"http://example.com", ""},
+        {"AB12CD34", "AB12CD34"},
+        {"myapp://login/AB12CD34", "myapp://login/AB12CD34"},
+    };
+    for (const auto& [scanned, code] : cases)
+        EXPECT_EQ(extractingCodeFromURL(QString::fromUtf8(scanned)), QString::fromUtf8(code)) << scanned;
+}
+
+TEST(CustomerEntries, ScannedTextLosesControlCharactersAndIsBounded)
+{
+    EXPECT_EQ(cleanedScannedText(QStringLiteral("AB\x01"
+                                                "12\r\nCD\x7f"
+                                                "34\u0085")),
+        QStringLiteral("AB12CD34"));
+    EXPECT_EQ(cleanedScannedText(QString(10000, u'A')).size(), kMaxScannedLength);
+    // A character outside the basic plane is kept whole at the bound.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString bounded = cleanedScannedText(QString(kMaxScannedLength - 1, u'A') + emoji + emoji);
+    EXPECT_TRUE(bounded.endsWith(emoji));
+    EXPECT_EQ(bounded.size(), kMaxScannedLength + 1);
+
+    Entries e;
+    e.settings.scanOnly = true;
+    EXPECT_EQ(e.entries.scanned(QStringLiteral("https://x.io/AB\x1b"
+                                               "12"),
+                  false),
+        CustomerEntries::Submission::start);
+    EXPECT_EQ(e.entries.basecode, QStringLiteral("AB12"));
+}
+
+TEST(CustomerEntries, ListOfEmailsIsCleanedAndKeptUnique)
+{
+    Entries e;
+    e.settings.entryType = QStringLiteral("email");
+    e.settings.multipleEntries = true;
+    e.settings.scanOnly = true; // never applies to e-mail entry
+    EXPECT_FALSE(e.entries.scanOnlyActive());
+    e.entries.basecode = QStringLiteral(" Ann@Example.COM ");
+    e.entries.addToEntryList();
+    e.entries.basecode = QStringLiteral("ann@example.com");
+    e.entries.addToEntryList();
+    EXPECT_EQ(e.entries.entryList, QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(e.entries.basecode, QString()) << "a duplicate still clears the field";
+    e.entries.basecode = QStringLiteral("bob@");
+    e.entries.addToEntryList();
+    EXPECT_EQ(e.entries.basecode, QStringLiteral("bob@"));
+    EXPECT_EQ(e.entries.entryList.size(), 1);
+
+    e.entries.basecode = QStringLiteral("cy@example.org");
+    e.entries.sessionMUID = QStringLiteral("MUID1");
+    EXPECT_EQ(e.entries.submitBasecode(false), CustomerEntries::Submission::start);
+    EXPECT_EQ(e.entries.basecode, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(e.entries.photoCode(), QStringLiteral("MUID1"));
+    EXPECT_EQ(e.entries.photoEmail(), QStringLiteral("ann@example.com,cy@example.org"));
+}
+
+TEST(CustomerEntries, CodesOfTheSessionAndTheHeader)
+{
+    Entries e;
+    e.settings.multipleEntries = true;
+    EXPECT_EQ(e.entries.submitBasecode(false), CustomerEntries::Submission::ignored);
+    e.entries.basecode = QStringLiteral("AB12");
+    e.entries.addToEntryList();
+    EXPECT_EQ(e.entries.captureDisplayLabel(), QStringLiteral("CODE"));
+    e.entries.basecode = QStringLiteral("\tCD34 ");
+    EXPECT_EQ(e.entries.submitBasecode(true), CustomerEntries::Submission::ignored) << "terms page still loading";
+    EXPECT_EQ(e.entries.captureDisplayLabel(), QStringLiteral("CODES"));
+    EXPECT_EQ(e.entries.captureDisplayCodes(), QStringLiteral("AB12, CD34"));
+    EXPECT_EQ(e.entries.photoCode(), QStringLiteral("AB12,CD34"));
+    EXPECT_EQ(e.entries.photoEmail(), QString());
+
+    e.entries.entryToDelete = QStringLiteral("AB12");
+    e.entries.confirmRemoval();
+    EXPECT_EQ(e.entries.entryList, QStringList{QStringLiteral("CD34")});
+    EXPECT_FALSE(e.entries.entryToDelete);
+
+    e.settings.promptEmailAtEnd = true;
+    EXPECT_FALSE(e.entries.isDeferredEntry()) << "an account without template sets";
+    e.settings.accountCompositesOnTemplates = true;
+    EXPECT_EQ(e.entries.captureDisplayCodes(), QStringLiteral("Code pending\u2026"));
+
+    e.settings.entryType = QStringLiteral("Email");
+    EXPECT_FALSE(e.entries.isEmailEntry());
+}
+
+} // namespace
