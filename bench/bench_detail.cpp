@@ -4,9 +4,9 @@
 // picture is in place), and the record each page reads on the GUI thread.
 #include "BenchSupport.h"
 #include "media/detail/PhotoInfoReader.h"
-#include "ui/detail/InspectorSheet.h"
 #include "ui/detail/PhotoDetailView.h"
-#include "ui/detail/PhotoFilesInspector.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,8 +59,8 @@ void BM_OpenLargePhoto(benchmark::State& state)
         const double before = bench::residentMegabytes();
         QElapsedTimer clock;
         clock.start();
-        PhotoFilesInspector inspector(photos.paths, 0);
-        QSignalSpy shown(&inspector, &PhotoFilesInspector::imageShown);
+        PhotoFilePages inspector(photos.paths, 0);
+        QSignalSpy shown(&inspector, &PhotoFilePages::imageShown);
         inspector.sheet()->show();
         while (shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -77,7 +77,7 @@ void BM_PageThrough100(benchmark::State& state)
     Folder& photos = folder();
     double longestStallMs = 0;
     for (auto _ : state) {
-        PhotoFilesInspector inspector(photos.paths, 0);
+        PhotoFilePages inspector(photos.paths, 0);
         inspector.sheet()->show();
         QCoreApplication::processEvents();
         QElapsedTimer clock;

@@ -5,7 +5,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemedSegmentedPicker.h"
-#include "ui/detail/InspectorSheet.h"
+#include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QFileDialog>
@@ -267,13 +267,13 @@ void LocalPhotosView::openInspector()
         return;
     }
     // The library's list may change while the sheet is open; each page reads it afresh.
-    InspectorSheet::Source source;
+    PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_manager.items().size()); };
     source.infoFor = [this](int i) { return m_manager.unifiedInfo(m_manager.items().at(std::size_t(i))); };
     source.thumbnailFor = [this](int i) { return m_manager.thumbnail(m_manager.items().at(std::size_t(i)).id); };
     source.prefetch = [this](int i) { m_manager.requestThumbnailIfNeeded(m_manager.items().at(std::size_t(i))); };
-    m_inspector = new InspectorSheet(std::move(source), m_inspectedIndex, this);
-    connect(m_inspector, &InspectorSheet::presentedIndexChanged, this, [this](std::optional<int> index) {
+    m_inspector = new PhotoPagesSheet(std::move(source), m_inspectedIndex, this);
+    connect(m_inspector, &PhotoPagesSheet::presentedIndexChanged, this, [this](std::optional<int> index) {
         m_inspectedIndex = index;
         emit inspectedIndexChanged();
     });
@@ -283,7 +283,7 @@ void LocalPhotosView::openInspector()
         if (m_inspectedIndex && *m_inspectedIndex < int(items.size()) && items[std::size_t(*m_inspectedIndex)].id == id)
             m_inspector->refresh();
     });
-    connect(&m_manager, &LocalPhotosManager::itemsChanged, m_inspector, &InspectorSheet::refresh);
+    connect(&m_manager, &LocalPhotosManager::itemsChanged, m_inspector, &PhotoPagesSheet::refresh);
     m_inspector->open();
 }
 

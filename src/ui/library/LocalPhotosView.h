@@ -9,7 +9,7 @@
 #include <optional>
 
 class DatePickerField;
-class InspectorSheet;
+class PhotoPagesSheet;
 class LocalPhotosManager;
 class PhotoGrid;
 class QLabel;
@@ -77,7 +77,7 @@ private:
     std::function<void()> m_onBack;
     PhotoGridModel m_model;
     std::optional<int> m_inspectedIndex;
-    InspectorSheet* m_inspector = nullptr;
+    PhotoPagesSheet* m_inspector = nullptr;
 
     QStackedWidget* m_faces = nullptr;
     AuthorizationPromptView* m_prompt = nullptr;

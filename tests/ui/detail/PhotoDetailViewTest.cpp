@@ -1,9 +1,9 @@
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/DetailInfoDrawer.h"
 #include "ui/detail/DetailWindowResizer.h"
-#include "ui/detail/InspectorSheet.h"
 #include "ui/detail/PhotoDetailPreview.h"
-#include "ui/detail/PhotoFilesInspector.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
 
 #include "foundation/PropertyList.h"
 #include "support/TestImages.h"
@@ -301,9 +301,9 @@ struct InspectorCaller {
     bool withInfo = true;
     bool withPrefetch = true;
 
-    InspectorSheet::Source source()
+    PhotoPagesSheet::Source source()
     {
-        InspectorSheet::Source s;
+        PhotoPagesSheet::Source s;
         s.count = [this] { return int(items.size()); };
         s.infoFor = [this](int i) -> std::optional<UnifiedPhotoInfo> {
             if (!withInfo)
@@ -326,7 +326,7 @@ TEST(Inspector, PagesPrefetchTheirNeighboursOncePerIndex)
     InspectorCaller caller;
     for (int i = 0; i < 10; ++i)
         caller.items.push_back(QStringLiteral("item%1.jpg").arg(i));
-    InspectorSheet sheet(caller.source(), 4);
+    PhotoPagesSheet sheet(caller.source(), 4);
     sheet.show();
     settle();
     ASSERT_TRUE(sheet.detailView());
@@ -367,14 +367,14 @@ TEST(Inspector, EmptyForAnIndexOutsideOrAnItemWithoutInformation)
     InspectorCaller caller;
     caller.items = {QStringLiteral("only.jpg")};
     for (const std::optional<int> index : {std::optional<int>(), std::optional<int>(-1), std::optional<int>(1)}) {
-        InspectorSheet sheet(caller.source(), index);
+        PhotoPagesSheet sheet(caller.source(), index);
         sheet.show();
         settle();
         EXPECT_TRUE(!sheet.detailView() || !sheet.detailView()->isVisible());
     }
     EXPECT_TRUE(caller.prefetched.empty());
     {
-        InspectorSheet sheet(caller.source(), 0);
+        PhotoPagesSheet sheet(caller.source(), 0);
         sheet.show();
         settle();
         EXPECT_FALSE(sheet.detailView()->page().canGoPrevious || sheet.detailView()->page().canGoNext);
@@ -386,7 +386,7 @@ TEST(Inspector, EmptyForAnIndexOutsideOrAnItemWithoutInformation)
     caller.items = {QStringLiteral("a.jpg")};
     caller.withInfo = false;
     caller.withPrefetch = false;
-    InspectorSheet none(caller.source(), 0);
+    PhotoPagesSheet none(caller.source(), 0);
     none.show();
     settle();
     EXPECT_FALSE(none.detailView());
@@ -404,7 +404,7 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     }
     ASSERT_TRUE(PropertyList::writeFile(
         paths[2] + ".plist", QVariantMap{{"code", "C3"}, {"keypw", "0a1b2c3d"}}, PropertyList::Format::xml));
-    PhotoFilesInspector inspector(paths, 0);
+    PhotoFilePages inspector(paths, 0);
     inspector.loader().setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
         QThread::msleep(path == first ? 400 : path == second ? 200 : 0);
     });
@@ -459,7 +459,7 @@ TEST(PhotoDetail, Screenshots)
     });
     InspectorCaller caller;
     caller.items = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
-    InspectorSheet sheet(caller.source(), 1);
+    PhotoPagesSheet sheet(caller.source(), 1);
     sheet.show();
     settle();
     EXPECT_TRUE(sheet.detailView()->backButton()->isEnabled());

@@ -7,8 +7,8 @@
 #include "support/TestSupport.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/ThemedSegmentedPicker.h"
-#include "ui/detail/InspectorSheet.h"
 #include "ui/detail/PhotoDetailView.h"
+#include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QDateEdit>
@@ -215,7 +215,7 @@ TEST_F(LocalPhotosPage, DoubleClickOpensTheInspectorOnThatItemAndASingleClickDoe
     EXPECT_EQ(view->inspectedIndex(), 0);
     EXPECT_EQ(manager->items()[0].mediaType, LocalMediaType::video);
     // The inspector shows that item and pages the library's list.
-    auto* sheet = view->findChild<InspectorSheet*>();
+    auto* sheet = view->findChild<PhotoPagesSheet*>();
     ASSERT_TRUE(sheet && sheet->detailView());
     EXPECT_EQ(sheet->detailView()->page().info.title, manager->unifiedInfo(manager->items()[0])->title);
     QTest::keyClick(sheet->detailView(), Qt::Key_Right);
@@ -224,7 +224,7 @@ TEST_F(LocalPhotosPage, DoubleClickOpensTheInspectorOnThatItemAndASingleClickDoe
     QTest::keyClick(sheet->detailView(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->inspectedIndex(), std::nullopt);
-    EXPECT_FALSE(view->findChild<InspectorSheet*>());
+    EXPECT_FALSE(view->findChild<PhotoPagesSheet*>());
 }
 
 TEST_F(LocalPhotosPage, Screenshot)

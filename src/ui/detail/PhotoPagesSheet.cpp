@@ -1,4 +1,4 @@
-#include "ui/detail/InspectorSheet.h"
+#include "ui/detail/PhotoPagesSheet.h"
 
 #include "presentation/PhotoDetailModel.h"
 #include "ui/detail/PhotoDetailPreview.h"
@@ -7,7 +7,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 
-InspectorSheet::InspectorSheet(Source source, std::optional<int> presentedIndex, QWidget* parent)
+PhotoPagesSheet::PhotoPagesSheet(Source source, std::optional<int> presentedIndex, QWidget* parent)
     : QDialog(parent)
     , m_source(std::move(source))
     , m_index(presentedIndex)
@@ -21,7 +21,7 @@ InspectorSheet::InspectorSheet(Source source, std::optional<int> presentedIndex,
     build();
 }
 
-void InspectorSheet::setPresentedIndex(std::optional<int> index)
+void PhotoPagesSheet::setPresentedIndex(std::optional<int> index)
 {
     if (index == m_index)
         return;
@@ -30,12 +30,12 @@ void InspectorSheet::setPresentedIndex(std::optional<int> index)
     emit presentedIndexChanged(index);
 }
 
-void InspectorSheet::refresh()
+void PhotoPagesSheet::refresh()
 {
     build();
 }
 
-void InspectorSheet::build()
+void PhotoPagesSheet::build()
 {
     const int count = m_source.count ? m_source.count() : 0;
     std::optional<UnifiedPhotoInfo> info;
@@ -72,7 +72,7 @@ void InspectorSheet::build()
         schedulePrefetch();
 }
 
-void InspectorSheet::schedulePrefetch()
+void PhotoPagesSheet::schedulePrefetch()
 {
     m_prefetchedFor = m_index;
     const quint64 generation = ++m_prefetchGeneration;

@@ -16,7 +16,7 @@ class QStackedLayout;
 /// caller may set, and asks per page for the item's information, its current
 /// thumbnail and (optionally) to have it and its two neighbours ready.
 /// Empty for an index outside the list or an item without information.
-class InspectorSheet final : public QDialog {
+class PhotoPagesSheet final : public QDialog {
     Q_OBJECT
 public:
     struct Source {
@@ -27,7 +27,7 @@ public:
         std::function<void(int index)> prefetch;
     };
 
-    explicit InspectorSheet(Source source, std::optional<int> presentedIndex, QWidget* parent = nullptr);
+    explicit PhotoPagesSheet(Source source, std::optional<int> presentedIndex, QWidget* parent = nullptr);
 
     std::optional<int> presentedIndex() const { return m_index; }
     void setPresentedIndex(std::optional<int> index);

@@ -9,19 +9,19 @@
 
 #include <optional>
 
-class InspectorSheet;
+class PhotoPagesSheet;
 class QWidget;
 
 /// The inspector over photo files of a folder: each page's record comes from
 /// the file, its EXIF and its sidecar; its picture is decoded off the GUI
 /// thread at the size of the screen, and only the page on show gets one.
-class PhotoFilesInspector final : public QObject {
+class PhotoFilePages final : public QObject {
     Q_OBJECT
 public:
-    PhotoFilesInspector(QStringList paths, int index, QWidget* parent = nullptr);
-    ~PhotoFilesInspector() override;
+    PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr);
+    ~PhotoFilePages() override;
 
-    InspectorSheet* sheet() const { return m_sheet.data(); }
+    PhotoPagesSheet* sheet() const { return m_sheet.data(); }
     DetailImageLoader& loader() { return m_loader; }
     /// The index whose picture is shown; none while it is being decoded.
     std::optional<int> shownImageIndex() const { return m_image ? std::optional<int>(m_imageIndex) : std::nullopt; }
@@ -36,7 +36,7 @@ private:
 
     QStringList m_paths;
     DetailImageLoader m_loader;
-    QPointer<InspectorSheet> m_sheet;
+    QPointer<PhotoPagesSheet> m_sheet;
     int m_imageIndex = -1;
     int m_loadingIndex = -1;
     std::optional<QImage> m_image;
