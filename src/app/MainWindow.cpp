@@ -33,9 +33,10 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 
 } // namespace
 
-MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent, QWidget* parent)
+MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent,
+    ContentView::SettingsContentFactory settingsContent, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), this))
+    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -14,7 +14,7 @@ class MainWindow final : public QMainWindow {
 public:
     /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
     explicit MainWindow(PTPCameraManaging* camera = nullptr, ContentView::BetaContentFactory betaContent = {},
-        QWidget* parent = nullptr);
+        ContentView::SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

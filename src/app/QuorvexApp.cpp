@@ -19,8 +19,10 @@
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
+#include "settings/DiagnosticLogs.h"
 #include "simulated/SimulatedDevices.h"
 #include "ui/phones/ICCCameraView.h"
+#include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
 #include "ui/shell/BetaToolsView.h"
 #include "upload/DestinationRegistry.h"
@@ -35,7 +37,6 @@
 namespace {
 
 const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
-const QString kLogLevelKey = QStringLiteral("prefLogLevel");
 const QString kOpenPrefix = QStringLiteral("open ");
 
 QString paddedBannerLine(const QString& text, int width)
@@ -72,13 +73,7 @@ QuorvexApp::~QuorvexApp()
 
 LogLevel QuorvexApp::storedLogLevel()
 {
-    const QJsonValue stored = DefaultsStore::shared().value(kLogLevelKey);
-    if (!stored.isDouble())
-        return LogLevel::info;
-    const double raw = stored.toDouble();
-    if (raw != static_cast<double>(static_cast<qint64>(raw)))
-        return LogLevel::info;
-    return logLevelFromRaw(static_cast<qint64>(raw)).value_or(LogLevel::info);
+    return DiagnosticLogs::storedLevel(DefaultsStore::shared());
 }
 
 QString QuorvexApp::systemInfo()
@@ -134,17 +129,24 @@ void QuorvexApp::cleanupOldCache()
 void QuorvexApp::showMainWindow()
 {
     if (!m_window)
-        m_window = new MainWindow(m_camera, [this] {
-            return new BetaToolsView({
-                {QStringLiteral("Phones and Tablets"),
-                    [this] {
-                        return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
-                    },
-                    {}},
-                {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
-                {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
+        m_window = new MainWindow(
+            m_camera,
+            [this] {
+                return new BetaToolsView({
+                    {QStringLiteral("Phones and Tablets"),
+                        [this] {
+                            return new ICCCameraView(
+                                *m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
+                        },
+                        {}},
+                    {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
+                    {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
+                });
+            },
+            [this] {
+                return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
+                    DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
             });
-        });
     bringMainWindowToFront();
     runStartTask();
 }

@@ -109,6 +109,7 @@ QString SettingsCodingError::message() const
     case Kind::notAnObject: return QStringLiteral("The settings file does not hold a JSON object.");
     case Kind::missingKey: return QStringLiteral("The settings file lacks the key \"%1\".").arg(key);
     case Kind::wrongType: return QStringLiteral("The settings key \"%1\" must hold %2.").arg(key, detail);
+    case Kind::badValue: return QStringLiteral("The settings key \"%1\" holds no usable value: %2").arg(key, detail);
     }
     return {};
 }
@@ -169,7 +170,7 @@ std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QJso
     return settings;
 }
 
-std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QByteArray& json)
+std::expected<QJsonObject, SettingsCodingError> AppSettings::parseObject(const QByteArray& json)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -177,7 +178,15 @@ std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QByt
         return std::unexpected(SettingsCodingError{SettingsCodingError::Kind::notJson, {}, error.errorString()});
     if (!document.isObject())
         return std::unexpected(SettingsCodingError{SettingsCodingError::Kind::notAnObject, {}, {}});
-    return fromJson(document.object());
+    return document.object();
+}
+
+std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QByteArray& json)
+{
+    const auto object = parseObject(json);
+    if (!object)
+        return std::unexpected(object.error());
+    return fromJson(*object);
 }
 
 size_t qHash(const AppSettings& settings, size_t seed)

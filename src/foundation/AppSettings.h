@@ -15,7 +15,7 @@
 
 /// Why a settings JSON document could not be read; names the offending key.
 struct SettingsCodingError {
-    enum class Kind { notJson, notAnObject, missingKey, wrongType };
+    enum class Kind { notJson, notAnObject, missingKey, wrongType, badValue };
     Kind kind{};
     QString key;
     QString detail;
@@ -90,6 +90,8 @@ struct AppSettings {
     /// number is accepted for the retry delay, a fraction is not for the log level.
     static std::expected<AppSettings, SettingsCodingError> fromJson(const QJsonObject& object);
     static std::expected<AppSettings, SettingsCodingError> fromJson(const QByteArray& json);
+    /// The JSON object of a settings file, before its keys are read.
+    static std::expected<QJsonObject, SettingsCodingError> parseObject(const QByteArray& json);
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -42,21 +42,49 @@ QString configuredBaseURL(const DefaultsStore& defaults)
     return QString::fromLatin1(kPlaceholderBaseURL);
 }
 
-std::expected<QUrl, QString> validated(const QString& text)
+namespace {
+
+enum class QueryRule { refused, allowed };
+
+// One rule for every address a customer's data or a login code goes to.
+std::expected<QUrl, QString> checked(const QString& text, const QString& what, QueryRule query)
 {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return std::unexpected(QStringLiteral("The service address is not a valid URL."));
+        return std::unexpected(QStringLiteral("The %1 is not a valid URL.").arg(what));
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url.host())))
-        return std::unexpected(QStringLiteral("The service address must use https."));
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return std::unexpected(QStringLiteral("The service address may hold only scheme, host, port and path."));
-    QString path = url.path();
+        return std::unexpected(QStringLiteral("The %1 must use https.").arg(what));
+    if (!url.userInfo().isEmpty() || (query == QueryRule::refused && url.hasQuery()) || url.hasFragment()) {
+        return std::unexpected(query == QueryRule::refused
+                ? QStringLiteral("The %1 may hold only scheme, host, port and path.").arg(what)
+                : QStringLiteral("The %1 may hold no user name, password or fragment.").arg(what));
+    }
+    return url;
+}
+
+} // namespace
+
+std::expected<QUrl, QString> validated(const QString& text)
+{
+    auto url = checked(text, QStringLiteral("service address"), QueryRule::refused);
+    if (!url)
+        return url;
+    QString path = url->path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    url.setPath(path);
+    url->setPath(path);
     return url;
+}
+
+std::expected<QUrl, QString> validatedUploadURL(const QString& text)
+{
+    return checked(text.trimmed(), QStringLiteral("upload URL"), QueryRule::allowed);
+}
+
+QString redacted(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
 
 std::expected<QUrl, QString> baseURL(const DefaultsStore& defaults)

@@ -28,6 +28,15 @@ QString configuredBaseURL(const DefaultsStore& defaults);
 /// user name, query or fragment. A trailing "/" is dropped.
 std::expected<QUrl, QString> validated(const QString& text);
 
+/// An upload endpoint typed by the operator: the same rule as the service
+/// address (https, http only on loopback, no user name or password, no
+/// fragment), except that a query is allowed. Surrounding blanks are dropped.
+std::expected<QUrl, QString> validatedUploadURL(const QString& text);
+
+/// `url` for a log line: without user name, password and query, which may
+/// carry credentials.
+QString redacted(const QUrl& url);
+
 /// The checked base URL of `defaults` (the shared store when none is given).
 std::expected<QUrl, QString> baseURL(const DefaultsStore& defaults);
 std::expected<QUrl, QString> baseURL();

@@ -2,9 +2,30 @@
 
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
+#include "foundation/ServiceEndpoint.h"
 #include "presentation/ThemeManager.h"
 
 #include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// What an operator could not have stored through the screens.
+std::optional<SettingsCodingError> unusableValue(const AppSettings& settings)
+{
+    using Key = AppSettings::CodingKey;
+    if (const auto url = ServiceEndpoint::validatedUploadURL(settings.uploadURL); !url) {
+        return SettingsCodingError{SettingsCodingError::Kind::badValue, toRaw(Key::uploadURL), url.error()};
+    }
+    if (!std::isfinite(settings.uploadRetryDelay) || settings.uploadRetryDelay < 0) {
+        return SettingsCodingError{SettingsCodingError::Kind::badValue, toRaw(Key::uploadRetryDelay),
+            QStringLiteral("a retry delay must be zero seconds or more.")};
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 AppSettingsStore& AppSettingsStore::shared()
 {
@@ -61,9 +82,18 @@ void AppSettingsStore::setCurrent(const AppSettings& settings)
     emit currentChanged();
 }
 
-void AppSettingsStore::nudgeObservers()
+void AppSettingsStore::replaced(const AppSettings& settings)
 {
+    setCurrent(settings);
+    // A stored level outside the three reads as info, as at start-up.
+    Log::shared().setMinimumLevel(logLevelFromRaw(settings.logLevel).value_or(LogLevel::info));
     m_themeManager.announceChange();
+    emit settingsReplaced();
+}
+
+QStringList AppSettingsStore::loginKeys()
+{
+    return {toRaw(AppSettings::CodingKey::account), toRaw(AppSettings::CodingKey::locationCode)};
 }
 
 AppSettings AppSettingsStore::snapshot()
@@ -80,30 +110,38 @@ void AppSettingsStore::applySettings(const AppSettings& settings)
     if (copy.cameraSource == QLatin1StringView("tethered"))
         copy.cameraSource = QStringLiteral("ptpCamera");
     writeToDefaults(copy);
-    setCurrent(copy);
-    nudgeObservers();
+    replaced(copy);
 }
 
 void AppSettingsStore::resetToDefaults()
 {
     m_defaults.removeValues(AppSettings::keys());
-    setCurrent(AppSettings::factoryDefaults());
-    nudgeObservers();
+    replaced(AppSettings::factoryDefaults());
 }
 
 QByteArray AppSettingsStore::exportJSON()
 {
-    return QJsonDocument(snapshot().toJson()).toJson(QJsonDocument::Indented);
+    QJsonObject json = snapshot().toJson();
+    for (const QString& key : loginKeys())
+        json.remove(key);
+    return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
 std::expected<void, SettingsCodingError> AppSettingsStore::importJSON(const QByteArray& json)
 {
-    auto settings = AppSettings::fromJson(json);
+    auto object = AppSettings::parseObject(json);
+    if (!object)
+        return std::unexpected(object.error());
+    // The login stays the one of this machine, whatever the file says.
+    for (const QString& key : loginKeys())
+        object->insert(key, m_defaults.stringValue(key));
+    auto settings = AppSettings::fromJson(*object);
     if (!settings)
         return std::unexpected(settings.error());
+    if (auto unusable = unusableValue(*settings))
+        return std::unexpected(*unusable);
     writeToDefaults(*settings);
-    setCurrent(*settings);
-    nudgeObservers();
+    replaced(*settings);
     return {};
 }
 

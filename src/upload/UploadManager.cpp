@@ -4,6 +4,7 @@
 #include "foundation/Formatting.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/ServiceEndpoint.h"
 #include "foundation/StandardOutput.h"
 #include "foundation/async/CoAwait.h"
 #include "upload/QueueFolder.h"
@@ -124,7 +125,7 @@ void UploadManager::update(const UploadDestination& destination)
     Log::shared().info(category,
         QStringLiteral("destination updated: postAction=%1 autoRetry=%2 retryDelay=%3 url=%4")
             .arg(toRaw(m_destination.postAction), m_destination.autoRetry ? "true" : "false",
-                QString::number(m_destination.retryDelay, 'f', 1), m_uploadURL.toString()));
+                QString::number(m_destination.retryDelay, 'f', 1), ServiceEndpoint::redacted(m_uploadURL)));
     emit destinationChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/AppSettingsStore.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
 #include "presentation/ThemeManager.h"
 #include "support/RecordingLogSink.h"
 
@@ -68,7 +69,6 @@ TEST_F(AppSettingsStoreTest, StartsFromTheFactoryDefaultsWithNothingStored)
 TEST_F(AppSettingsStoreTest, ExportOfTheDefaultsIsSortedPrettyJson)
 {
     const QByteArray expected = R"({
-    "prefAccount": "",
     "prefAppTheme": "Pictavo",
     "prefApplyOverlay": true,
     "prefAutoSFTPOnLaunch": true,
@@ -78,7 +78,6 @@ TEST_F(AppSettingsStoreTest, ExportOfTheDefaultsIsSortedPrettyJson)
     "prefContinuousShot": false,
     "prefEntryType": "basecode",
     "prefEventName": "",
-    "prefLocationCode": "",
     "prefLogLevel": 1,
     "prefMultipleEntries": false,
     "prefPhotoDimensions": "",
@@ -124,10 +123,47 @@ TEST_F(AppSettingsStoreTest, ExportThenImportIsTheIdentity)
         store->applySettings(record);
         const QByteArray exported = store->exportJSON();
         store->resetToDefaults();
+        // The login is this machine's: it is not in the file and an import keeps it.
+        defaults.setValues({{QStringLiteral("prefAccount"), record.account},
+            {QStringLiteral("prefLocationCode"), record.locationCode}});
         ASSERT_TRUE(store->importJSON(exported).has_value());
         EXPECT_EQ(store->current(), record);
         EXPECT_EQ(store->exportJSON(), exported);
     }
+}
+
+TEST_F(AppSettingsStoreTest, TheLoginNeverLeavesThroughAnExportNorComesInThroughAnImport)
+{
+    store->applySettings(allChanged());
+    const QByteArray exported = store->exportJSON();
+    EXPECT_FALSE(exported.contains("prefAccount"));
+    EXPECT_FALSE(exported.contains("prefLocationCode"));
+    EXPECT_FALSE(exported.contains("LOC42"));
+
+    QJsonObject foreign = QJsonDocument::fromJson(exported).object();
+    foreign.insert(QStringLiteral("prefAccount"), QStringLiteral("someone else"));
+    foreign.insert(QStringLiteral("prefLocationCode"), 12); // not even text: ignored all the same
+    ASSERT_TRUE(store->importJSON(QJsonDocument(foreign).toJson()).has_value());
+    EXPECT_EQ(store->current().account, QStringLiteral("Studio Ä"));
+    EXPECT_EQ(store->current().locationCode, QStringLiteral("LOC42"));
+}
+
+TEST_F(AppSettingsStoreTest, ReplacingTheRecordSetsTheLoggersLevelAtOnce)
+{
+    const LogLevel saved = Log::shared().minimumLevel();
+    QSignalSpy replaced(store.get(), &AppSettingsStore::settingsReplaced);
+
+    ASSERT_TRUE(store->importJSON(QJsonDocument(AppSettings{.logLevel = 2}.toJson()).toJson()).has_value());
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::debug);
+    store->applySettings(AppSettings{.logLevel = 0});
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
+    store->resetToDefaults();
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::info);
+    store->applySettings(AppSettings{.logLevel = 9}); // no level: read as info, as at start-up
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::info);
+    EXPECT_EQ(replaced.count(), 4);
+
+    Log::shared().setMinimumLevel(saved);
 }
 
 TEST_F(AppSettingsStoreTest, ValuesSurviveARestartWithTheirJsonTypes)
@@ -236,10 +272,9 @@ TEST_F(AppSettingsStoreTest, ExportAndSnapshotHoldValuesWrittenByScreens)
     defaults.setValue(QStringLiteral("prefAccount"), QStringLiteral("Studio 1"));
     EXPECT_FALSE(store->current().scanOnly);
 
-    const auto exported = AppSettings::fromJson(store->exportJSON());
-    ASSERT_TRUE(exported.has_value());
-    EXPECT_TRUE(exported->scanOnly);
-    EXPECT_EQ(exported->account, QStringLiteral("Studio 1"));
+    const QJsonObject exported = QJsonDocument::fromJson(store->exportJSON()).object();
+    EXPECT_EQ(exported.value(QStringLiteral("prefScanOnly")), QJsonValue(true));
+    EXPECT_EQ(store->current().account, QStringLiteral("Studio 1"));
     EXPECT_TRUE(store->current().scanOnly);
 
     defaults.setValue(QStringLiteral("prefLogLevel"), 0);

@@ -17,7 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent, QWidget* parent)
+ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
+    SettingsContentFactory settingsContent, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -37,7 +38,10 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
                        QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
         QIcon(), QStringLiteral("Folders"));
-    m_tabs->addTab(new PlaceholderView(QStringLiteral("Settings"), QStringLiteral("The settings screen comes here.")),
+    QWidget* settings = settingsContent ? settingsContent() : nullptr;
+    m_tabs->addTab(settings
+            ? settings
+            : new PlaceholderView(QStringLiteral("Settings"), QStringLiteral("The settings screen comes here.")),
         QIcon(), QStringLiteral("Settings"));
     QWidget* beta = betaContent ? betaContent() : nullptr;
     m_tabs->addTab(

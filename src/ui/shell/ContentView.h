@@ -24,8 +24,10 @@ public:
 
     /// Makes the Beta tab's page (the phone and tablet browser); none leaves a placeholder.
     using BetaContentFactory = std::function<QWidget*()>;
-    explicit ContentView(
-        CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {}, QWidget* parent = nullptr);
+    /// Makes the Settings tab's page; none leaves a placeholder.
+    using SettingsContentFactory = std::function<QWidget*()>;
+    explicit ContentView(CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {},
+        SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);

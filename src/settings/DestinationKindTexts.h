@@ -1,0 +1,26 @@
+#pragma once
+
+#include "upload/UploadDestination.h"
+
+#include <QString>
+
+/// What the settings screen shows and mirrors for one destination kind.
+struct DestinationKindTexts {
+    QString sectionTitle;
+    QString sectionKeywords;
+    QString enabledLabel;
+    QString enabledKeywords;
+    QString autoStartLabel;
+    QString autoStartKeywords;
+    /// The SFTP queue retries only on the operator's command.
+    bool autoRetryImplemented = false;
+    /// The older per-kind flags, kept in step with the destination.
+    QString enabledLegacyKey;
+    QString autoStartLegacyKey;
+
+    static const DestinationKindTexts& of(DestinationKind kind);
+
+    /// The six rows' words: enabled, auto-start, post action, auto-retry,
+    /// retry delay, and the URL field (HTTP) or status row (SFTP).
+    static QStringList rowKeywords(DestinationKind kind);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <initializer_list>
+#include <vector>
+
+/// The search rule of the settings screen: `query` without the blanks around
+/// it (spaces, tabs and the other space separators, never line breaks); an
+/// empty rest matches, otherwise it must stand as one piece in one of the
+/// fields, letter case aside. Fields are tried one by one, never joined.
+bool settingsMatches(QStringView query, std::initializer_list<QStringView> fields);
+
+/// The sections of the settings screen, in the order the screen shows them.
+enum class SettingsSectionID {
+    about,
+    appearance,
+    cameraSource,
+    codeEntry,
+    capture,
+    vraxTemplate,
+    uploadOptions,
+    sftpOptions,
+    diagnosticLogs,
+    eventProfiles,
+    backupReset,
+};
+
+/// What the search sees of one section: its header, its words and the words
+/// of each of its searchable rows, in row order.
+struct SettingsSectionSpec {
+    SettingsSectionID id{};
+    QString title;
+    QString keywords;
+    QStringList rowKeywords;
+    /// False for the one section found by its keywords alone.
+    bool titleSearched = true;
+
+    bool isVisible(QStringView query) const;
+    /// A row shows only inside a shown section and when its own words match.
+    bool isRowVisible(int row, QStringView query) const;
+};
+
+/// The eleven sections with their words.
+const std::vector<SettingsSectionSpec>& settingsSections();
+const SettingsSectionSpec& settingsSection(SettingsSectionID id);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/settings/SettingsControls.h"
+#include "ui/settings/SettingsFormSection.h"
+
+class AppSettingsStore;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+
+/// "Backup & Reset": exporting and importing the settings, the reset to the
+/// factory defaults, and quitting to start again.
+class BackupRestoreSection final : public SettingsFormSection {
+    Q_OBJECT
+public:
+    /// Exports go to `exportFolder` (the temporary folder by default).
+    BackupRestoreSection(AppSettingsStore& store, QString exportFolder = {}, ui::settings::RevealFiles reveal = {},
+        QWidget* parent = nullptr);
+
+    QPushButton* shareButton() const { return m_share; }
+    QPushButton* importButton() const { return m_import; }
+    QPushButton* resetButton() const { return m_reset; }
+    QPushButton* relaunchButton() const { return m_relaunch; }
+    /// Where the last export went, under the share button.
+    QLabel* exportNote() const { return m_note; }
+    /// The alert shown now (an error or the reset confirmation), or null.
+    QMessageBox* alert() const { return m_alert; }
+
+    /// Writes a fresh export of the settings stored now, shows it in the file
+    /// manager and puts it on the clipboard; an error shows "Export Failed".
+    void prepareExport();
+    /// Imports the file; an error shows "Import Failed" and changes nothing.
+    void importFrom(const QString& path);
+    void confirmReset();
+
+private:
+    void showError(const QString& title, const QString& message);
+    QMessageBox* makeAlert(const QString& title, const QString& message);
+
+    AppSettingsStore& m_store;
+    QString m_exportFolder;
+    QPushButton* m_share;
+    QPushButton* m_import;
+    QPushButton* m_reset;
+    QPushButton* m_relaunch;
+    QLabel* m_note;
+    QMessageBox* m_alert = nullptr;
+    ui::settings::RevealFiles m_revealFiles;
+};

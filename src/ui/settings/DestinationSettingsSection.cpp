@@ -1,0 +1,191 @@
+#include "ui/settings/DestinationSettingsSection.h"
+
+#include "foundation/DefaultsStore.h"
+#include "presentation/ThemeManager.h"
+#include "settings/DestinationSettings.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/common/TextStyles.h"
+#include "ui/settings/SettingsControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace ui::settings;
+
+namespace {
+
+SettingsSectionID sectionID(DestinationKind kind)
+{
+    return kind == DestinationKind::http ? SettingsSectionID::uploadOptions : SettingsSectionID::sftpOptions;
+}
+
+QFont monospaceCaption(const QFont& body)
+{
+    QFont font = ui::textStyleFont(body, ui::TextStyle::caption);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    return font;
+}
+
+QColor toneColor(SftpStatus::Tone tone)
+{
+    const AppTheme theme = ThemeManager::shared().current();
+    const ColorScheme scheme = colorScheme(theme);
+    switch (tone) {
+    case SftpStatus::Tone::warning: return SystemColors::orange(scheme);
+    case SftpStatus::Tone::secondary: return ::palette(theme).secondaryForeground;
+    case SftpStatus::Tone::failure: return SystemColors::red(scheme);
+    case SftpStatus::Tone::success: return SystemColors::green(scheme);
+    }
+    return {};
+}
+
+const QString kLastTestKeys[] = {QStringLiteral("prefSFTPLastTestOK"), QStringLiteral("prefSFTPLastTestDate")};
+
+} // namespace
+
+DestinationSettingsSection::DestinationSettingsSection(
+    DestinationKind kind, DestinationSettingsController& controller, DefaultsStore& defaults, QWidget* parent)
+    : SettingsFormSection(settingsSection(sectionID(kind)), parent)
+    , m_kind(kind)
+    , m_controller(controller)
+    , m_defaults(defaults)
+    , m_enabled(makeToggle(DestinationKindTexts::of(kind).enabledLabel, this))
+    , m_autoStart(makeToggle(DestinationKindTexts::of(kind).autoStartLabel, this))
+    , m_postAction(new QComboBox(this))
+    , m_autoRetry(makeToggle(QStringLiteral("Auto-retry failed uploads"), this))
+    , m_retryDelay(new QComboBox(this))
+{
+    setObjectName(toRaw(kind) + QStringLiteral("Section"));
+    for (const PostUploadAction action : allCases<PostUploadAction>())
+        m_postAction->addItem(displayName(action), toRaw(action));
+    for (const auto& option : DestinationSettingsController::retryOptions())
+        m_retryDelay->addItem(option.label, option.seconds);
+
+    addRow(0, m_enabled);
+    addRow(1, m_autoStart);
+    addRow(2, labelled(QStringLiteral("After successful upload"), m_postAction, this));
+    addRow(3, m_autoRetry);
+    addRow(4, labelled(QStringLiteral("Retry delay"), m_retryDelay, this));
+    addRow(5, kind == DestinationKind::http ? makeURLRow() : makeStatusRow());
+
+    connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) { m_controller.setEnabled(m_kind, on); });
+    connect(m_autoStart, &QCheckBox::toggled, this, [this](bool on) { m_controller.setAutoStart(m_kind, on); });
+    connect(m_postAction, &QComboBox::activated, this, [this](int index) {
+        if (const auto action = fromRaw<PostUploadAction>(m_postAction->itemData(index).toString()))
+            m_controller.setPostAction(m_kind, *action);
+    });
+    connect(m_autoRetry, &QCheckBox::toggled, this, [this](bool on) { m_controller.setAutoRetry(m_kind, on); });
+    connect(m_retryDelay, &QComboBox::activated, this,
+        [this](int index) { m_controller.setRetryDelay(m_kind, m_retryDelay->itemData(index).toDouble()); });
+    connect(&m_controller, &DestinationSettingsController::changed, this, &DestinationSettingsSection::refresh);
+    refresh();
+}
+
+QWidget* DestinationSettingsSection::makeURLRow()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QLabel* title = ui::plainLabel(QStringLiteral("Upload Server URL"), row);
+    title->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    layout->addWidget(title);
+    m_url = new QLineEdit(row);
+    m_url->setObjectName(QStringLiteral("uploadURL"));
+    m_url->setPlaceholderText(QStringLiteral("Upload URL"));
+    m_url->setFont(monospaceCaption(font()));
+    layout->addWidget(m_url);
+    m_urlError = ui::plainLabel({}, row);
+    m_urlError->setWordWrap(true);
+    m_urlError->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
+    QPalette red = m_urlError->palette();
+    red.setColor(QPalette::WindowText, SystemColors::red(colorScheme(ThemeManager::shared().current())));
+    m_urlError->setPalette(red);
+    m_urlError->hide();
+    layout->addWidget(m_urlError);
+    // Taken when editing ends (Return or leaving the field), never per keystroke.
+    connect(m_url, &QLineEdit::editingFinished, this, &DestinationSettingsSection::commitURL);
+    return row;
+}
+
+void DestinationSettingsSection::commitURL()
+{
+    const auto committed = m_controller.commitUploadURL(m_url->text());
+    m_urlError->setText(committed ? QString() : committed.error());
+    m_urlError->setVisible(!committed);
+}
+
+QWidget* DestinationSettingsSection::makeStatusRow()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* status = new QVBoxLayout;
+    status->setSpacing(2);
+    QLabel* title = ui::plainLabel(QStringLiteral("Status"), row);
+    title->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    status->addWidget(title);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    m_statusIcon = new QLabel(row);
+    m_statusText = ui::plainLabel({}, row);
+    m_statusText->setFont(monospaceCaption(font()));
+    line->addWidget(m_statusIcon);
+    line->addWidget(m_statusText, 1);
+    status->addLayout(line);
+    layout->addLayout(status, 1);
+    m_configure
+        = new QPushButton(ui::symbolIcon(u"externaldrive.connected.to.line.below"), QStringLiteral("Configure…"), row);
+    layout->addWidget(m_configure);
+    connect(m_configure, &QPushButton::clicked, this, &DestinationSettingsSection::configureRequested);
+    // The SFTP settings screen records each connection test in these keys.
+    connect(&m_defaults, &DefaultsStore::valueChanged, this, [this](const QString& key) {
+        if (key == kLastTestKeys[0] || key == kLastTestKeys[1])
+            refreshStatus();
+    });
+    return row;
+}
+
+void DestinationSettingsSection::refreshStatus()
+{
+    if (!m_statusText)
+        return;
+    const SftpStatus status = SftpStatus::stored(m_defaults);
+    const QColor color = toneColor(status.tone);
+    m_statusIcon->setPixmap(ui::tintedIcon(ui::symbolIcon(status.symbol), color).pixmap(14, 14));
+    m_statusText->setText(status.text);
+    QPalette pal = m_statusText->palette();
+    pal.setColor(QPalette::WindowText, ::palette(ThemeManager::shared().current()).secondaryForeground);
+    m_statusText->setPalette(pal);
+}
+
+void DestinationSettingsSection::refresh()
+{
+    const UploadDestination destination = m_controller.primary(m_kind);
+    const bool retryImplemented = DestinationKindTexts::of(m_kind).autoRetryImplemented;
+    {
+        const QSignalBlocker b1(m_enabled), b2(m_autoStart), b3(m_postAction), b4(m_autoRetry), b5(m_retryDelay);
+        m_enabled->setChecked(destination.enabled);
+        m_autoStart->setChecked(destination.autoStartOnLaunch);
+        selectData(*m_postAction, toRaw(destination.postAction));
+        m_autoRetry->setChecked(destination.autoRetry);
+        // A stored delay that is none of the choices stays in use; the picker then shows none.
+        selectData(*m_retryDelay, destination.retryDelay);
+    }
+    // Disabling shows the stored value and changes nothing stored.
+    m_autoStart->setEnabled(destination.enabled);
+    m_autoRetry->setEnabled(retryImplemented);
+    m_retryDelay->setEnabled(retryImplemented && destination.autoRetry);
+    // A refused URL stays in the field with its reason until it is mended.
+    if (m_url && !m_url->hasFocus() && m_urlError->isHidden())
+        m_url->setText(m_controller.uploadURL());
+    refreshStatus();
+}

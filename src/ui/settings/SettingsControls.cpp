@@ -1,0 +1,90 @@
+#include "ui/settings/SettingsControls.h"
+
+#include "platform/FileManager.h"
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/common/TextStyles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace ui::settings {
+
+RevealFiles revealOrFileManager(RevealFiles reveal)
+{
+    if (reveal)
+        return reveal;
+    return [](const QStringList& paths) { FileManager::reveal(paths); };
+}
+
+QCheckBox* makeToggle(const QString& text, QWidget* parent)
+{
+    auto* toggle = new QCheckBox(text, parent);
+    QPalette pal = toggle->palette();
+    pal.setColor(QPalette::Highlight, SystemColors::green(colorScheme(ThemeManager::shared().current())));
+    toggle->setPalette(pal);
+    return toggle;
+}
+
+QWidget* labelled(const QString& label, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ui::plainLabel(label, row));
+    layout->addStretch(1);
+    control->setParent(row);
+    layout->addWidget(control);
+    return row;
+}
+
+void copyFilesToClipboard(const QStringList& paths)
+{
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+QPushButton* rowButton(const QString& symbol, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("text-align: left"));
+    return button;
+}
+
+void tintDestructive(QWidget& widget)
+{
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::ButtonText, SystemColors::red(colorScheme(ThemeManager::shared().current())));
+    widget.setPalette(pal);
+}
+
+QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)
+{
+    QLabel* label = ui::plainLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(ui::textStyleFont(label->font(), ui::TextStyle::caption));
+    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, tertiary ? colors.tertiaryForeground : colors.secondaryForeground);
+    label->setPalette(pal);
+    return label;
+}
+
+void selectData(QComboBox& box, const QVariant& value)
+{
+    box.setCurrentIndex(box.findData(value));
+}
+
+} // namespace ui::settings
