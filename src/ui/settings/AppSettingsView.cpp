@@ -120,9 +120,8 @@ QWidget* AppSettingsView::makeSearchBar()
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
-    auto* glass = new QLabel(bar);
-    glass->setPixmap(ui::symbolIcon(u"magnifyingglass").pixmap(16, 16));
-    layout->addWidget(glass);
+    m_glass = new QLabel(bar);
+    layout->addWidget(m_glass);
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Search Settings"));
@@ -130,7 +129,6 @@ QWidget* AppSettingsView::makeSearchBar()
     layout->addWidget(m_search, 1);
     m_clear = new QToolButton(bar);
     m_clear->setObjectName(QStringLiteral("clearSearch"));
-    m_clear->setIcon(ui::symbolIcon(u"xmark.circle.fill"));
     m_clear->setAutoRaise(true);
     m_clear->setVisible(false);
     layout->addWidget(m_clear);
@@ -180,13 +178,18 @@ void AppSettingsView::scheduleRefresh()
 
 void AppSettingsView::applyFormTheme()
 {
+    // The brand theme paints its own colour behind the sections; the others keep the window's.
     const AppTheme theme = m_deps.themes.current();
-    QPalette pal = m_formBody->palette();
-    pal.setColor(QPalette::Window,
-        paintsCustomFormBackground(theme) ? ::palette(theme).background : palette().color(QPalette::Window));
+    const bool custom = paintsCustomFormBackground(theme);
+    QPalette pal;
+    if (custom)
+        pal.setColor(QPalette::Window, ::palette(theme).background);
     m_formBody->setPalette(pal);
-    m_formBody->setAutoFillBackground(true);
+    m_formBody->setAutoFillBackground(custom);
     m_formBody->update();
+    const QColor secondary = ::palette(theme).secondaryForeground;
+    m_glass->setPixmap(ui::tintedIcon(ui::symbolIcon(u"magnifyingglass"), secondary).pixmap(16, 16));
+    m_clear->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), secondary));
 }
 
 void AppSettingsView::push(QWidget* page, const QString& title)

@@ -12,6 +12,7 @@ class AppSettingsStore;
 class DefaultsStore;
 class DestinationRegistry;
 class DestinationSettingsController;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -71,6 +72,7 @@ private:
     QWidget* m_root;
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;
+    QLabel* m_glass = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_formBody = nullptr;
     std::map<SettingsSectionID, SettingsFormSection*> m_sections;

@@ -105,9 +105,8 @@ QWidget* DestinationSettingsSection::makeURLRow()
     m_urlError = ui::plainLabel({}, row);
     m_urlError->setWordWrap(true);
     m_urlError->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
-    QPalette red = m_urlError->palette();
-    red.setColor(QPalette::WindowText, SystemColors::red(colorScheme(ThemeManager::shared().current())));
-    m_urlError->setPalette(red);
+    followTheme(
+        *m_urlError, QPalette::WindowText, [](AppTheme theme) { return SystemColors::red(colorScheme(theme)); });
     m_urlError->hide();
     layout->addWidget(m_urlError);
     // Taken when editing ends (Return or leaving the field), never per keystroke.
@@ -138,6 +137,8 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     m_statusIcon = new QLabel(row);
     m_statusText = ui::plainLabel({}, row);
     m_statusText->setFont(monospaceCaption(font()));
+    followTheme(
+        *m_statusText, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryForeground; });
     line->addWidget(m_statusIcon);
     line->addWidget(m_statusText, 1);
     status->addLayout(line);
@@ -146,6 +147,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
         = new QPushButton(ui::symbolIcon(u"externaldrive.connected.to.line.below"), QStringLiteral("Configure…"), row);
     layout->addWidget(m_configure);
     connect(m_configure, &QPushButton::clicked, this, &DestinationSettingsSection::configureRequested);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &DestinationSettingsSection::refreshStatus);
     // The SFTP settings screen records each connection test in these keys.
     connect(&m_defaults, &DefaultsStore::valueChanged, this, [this](const QString& key) {
         if (key == kLastTestKeys[0] || key == kLastTestKeys[1])
@@ -162,9 +164,6 @@ void DestinationSettingsSection::refreshStatus()
     const QColor color = toneColor(status.tone);
     m_statusIcon->setPixmap(ui::tintedIcon(ui::symbolIcon(status.symbol), color).pixmap(14, 14));
     m_statusText->setText(status.text);
-    QPalette pal = m_statusText->palette();
-    pal.setColor(QPalette::WindowText, ::palette(ThemeManager::shared().current()).secondaryForeground);
-    m_statusText->setPalette(pal);
 }
 
 void DestinationSettingsSection::refresh()

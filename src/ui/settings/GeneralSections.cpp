@@ -247,9 +247,8 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     texts->addWidget(m_name);
     layout->addLayout(texts, 1);
     layout->addWidget(m_change);
-    QPalette orange = m_reset->palette();
-    orange.setColor(QPalette::ButtonText, SystemColors::orange(colorScheme(ThemeManager::shared().current())));
-    m_reset->setPalette(orange);
+    followTheme(
+        *m_reset, QPalette::ButtonText, [](AppTheme theme) { return SystemColors::orange(colorScheme(theme)); });
     layout->addWidget(m_reset);
     addRow(0, row);
     connect(m_change, &QPushButton::clicked, this, &VraxTemplateSettingsSection::showPicker);

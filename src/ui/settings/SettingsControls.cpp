@@ -24,12 +24,26 @@ RevealFiles revealOrFileManager(RevealFiles reveal)
     return [](const QStringList& paths) { FileManager::reveal(paths); };
 }
 
+void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color)
+{
+    auto apply = [&widget, role, color = std::move(color)] {
+        const QColor chosen = color(ThemeManager::shared().current());
+        QColor faded = chosen;
+        faded.setAlphaF(chosen.alphaF() * 0.4); // a disabled control still looks disabled
+        QPalette pal = widget.palette();
+        pal.setColor(QPalette::Active, role, chosen);
+        pal.setColor(QPalette::Inactive, role, chosen);
+        pal.setColor(QPalette::Disabled, role, faded);
+        widget.setPalette(pal);
+    };
+    apply();
+    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &widget, apply);
+}
+
 QCheckBox* makeToggle(const QString& text, QWidget* parent)
 {
     auto* toggle = new QCheckBox(text, parent);
-    QPalette pal = toggle->palette();
-    pal.setColor(QPalette::Highlight, SystemColors::green(colorScheme(ThemeManager::shared().current())));
-    toggle->setPalette(pal);
+    followTheme(*toggle, QPalette::Highlight, [](AppTheme theme) { return SystemColors::green(colorScheme(theme)); });
     return toggle;
 }
 
@@ -60,14 +74,14 @@ QPushButton* rowButton(const QString& symbol, const QString& text, QWidget* pare
     auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("text-align: left"));
+    // Drawn on the row, not on a button face.
+    followTheme(*button, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).foreground; });
     return button;
 }
 
 void tintDestructive(QWidget& widget)
 {
-    QPalette pal = widget.palette();
-    pal.setColor(QPalette::ButtonText, SystemColors::red(colorScheme(ThemeManager::shared().current())));
-    widget.setPalette(pal);
+    followTheme(widget, QPalette::ButtonText, [](AppTheme theme) { return SystemColors::red(colorScheme(theme)); });
 }
 
 QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)
@@ -75,10 +89,9 @@ QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)
     QLabel* label = ui::plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(ui::textStyleFont(label->font(), ui::TextStyle::caption));
-    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, tertiary ? colors.tertiaryForeground : colors.secondaryForeground);
-    label->setPalette(pal);
+    followTheme(*label, QPalette::WindowText, [tertiary](AppTheme theme) {
+        return tertiary ? ::palette(theme).tertiaryForeground : ::palette(theme).secondaryForeground;
+    });
     return label;
 }
 

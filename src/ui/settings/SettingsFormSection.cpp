@@ -22,8 +22,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const AppTheme theme = ThemeManager::shared().current();
-        const QColor fill
-            = paintsCustomFormBackground(theme) ? QColor(255, 255, 255, 56) : palette().color(QPalette::Base);
+        // A dark row on the platform's base colour would hide the switches' boxes.
+        const QColor fill = paintsCustomFormBackground(theme) ? QColor(255, 255, 255, 56)
+            : colorScheme(theme) == ColorScheme::dark         ? palette().color(QPalette::Window).lighter(140)
+                                                              : palette().color(QPalette::Base);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;

@@ -1,0 +1,341 @@
+#include "ui/settings/AppSettingsView.h"
+
+#include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
+#include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeManager.h"
+#include "settings/DestinationSettings.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/logs/LogViewerView.h"
+#include "ui/settings/BackupRestoreSection.h"
+#include "ui/settings/DestinationSettingsSection.h"
+#include "ui/settings/DiagnosticLogsSection.h"
+#include "ui/settings/GeneralSections.h"
+#include "upload/DestinationRegistry.h"
+#include "upload/SFTPQueueManager.h"
+#include "upload/UploadManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ID = SettingsSectionID;
+
+// The screen over its own defaults, registry and running queues, as the program holds them.
+class AppSettingsViewTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    MemorySecretStore secrets;
+    std::unique_ptr<AppSettingsStore> store = [this] {
+        AppSettingsStore::registerDefaults(defaults);
+        return std::make_unique<AppSettingsStore>(defaults, ThemeManager::shared());
+    }();
+    DestinationRegistry registry{defaults, secrets};
+    UploadManager upload{registry.primaryHTTP()};
+    SFTPQueueManager sftp{registry.primarySFTP()};
+    QStringList revealed;
+    QString exportFolder = dir.filePath(QStringLiteral("exports"));
+    LogLevel savedLevel = Log::shared().minimumLevel();
+    std::unique_ptr<AppSettingsView> view
+        = std::make_unique<AppSettingsView>(AppSettingsView::Dependencies{defaults, *store, ThemeManager::shared(),
+            registry, upload, sftp, {}, exportFolder, [this](const QStringList& paths) { revealed << paths; }});
+
+    void SetUp() override
+    {
+        QDir().mkpath(exportFolder);
+        view->resize(640, 900);
+        view->show();
+    }
+    void TearDown() override { Log::shared().setMinimumLevel(savedLevel); }
+
+    template <typename T>
+    T* section(ID id)
+    {
+        return static_cast<T*>(view->section(id));
+    }
+    QByteArray defaultsFile()
+    {
+        QFile file(defaults.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(AppSettingsViewTest, EachSectionInEachTheme)
+{
+    defaults.setValue(QStringLiteral("prefVraxTemplatePath"), QStringLiteral("/templates/Weddings/Rose.xml"));
+    SFTPConfiguration config;
+    config.host = QStringLiteral("files.example.com");
+    config.username = QStringLiteral("studio");
+    config.save(defaults, secrets);
+    SFTPLastTest::record(defaults, false, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    settle();
+    uitest::inThemes(
+        QStringLiteral("settings"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            settle();
+            ASSERT_TRUE(view->grab().save(file));
+            for (const auto& spec : settingsSections()) {
+                SettingsFormSection* shown = view->section(spec.id);
+                ASSERT_TRUE(shown->isVisible()) << spec.title.toStdString();
+                QString name = file;
+                name.replace(QStringLiteral("settings-"),
+                    QStringLiteral("settings-%1-").arg(static_cast<int>(spec.id), 2, 10, QLatin1Char('0')));
+                ASSERT_TRUE(shown->grab().save(name));
+            }
+        });
+    EXPECT_EQ(
+        section<VraxTemplateSettingsSection>(ID::vraxTemplate)->nameLabel()->text(), QStringLiteral("Rose (Weddings)"));
+    const QString status = section<DestinationSettingsSection>(ID::sftpOptions)->statusLabel()->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("files.example.com:22 · failed ("))) << status.toStdString();
+}
+
+TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
+{
+    EXPECT_FALSE(view->clearButton()->isVisible());
+    QTest::keyClicks(view->searchField(), QStringLiteral("retry"));
+    EXPECT_TRUE(view->clearButton()->isVisible());
+    for (const auto& spec : settingsSections()) {
+        const bool destination = spec.id == ID::uploadOptions || spec.id == ID::sftpOptions;
+        EXPECT_EQ(view->section(spec.id)->isVisible(), destination) << spec.title.toStdString();
+    }
+    auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
+    EXPECT_FALSE(http->enabledToggle()->isVisible());
+    EXPECT_TRUE(http->autoRetryToggle()->isVisible());
+    EXPECT_TRUE(http->retryDelayPicker()->isVisible());
+    EXPECT_FALSE(http->urlField()->isVisible());
+
+    view->setSearchText(QStringLiteral("about"));
+    EXPECT_TRUE(view->section(ID::about)->headerLabel()->isVisible());
+    EXPECT_EQ(view->section(ID::about)->shownRowCount(), 0);
+
+    view->setSearchText(QStringLiteral("zzz"));
+    for (const auto& spec : settingsSections())
+        EXPECT_FALSE(view->section(spec.id)->isVisible());
+
+    view->activateWindow();
+    QTest::mouseClick(view->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->searchField()->text().isEmpty());
+    EXPECT_FALSE(view->clearButton()->isVisible());
+    EXPECT_EQ(view->focusWidget(), view->searchField());
+    for (const auto& spec : settingsSections())
+        EXPECT_TRUE(view->section(spec.id)->isVisible());
+}
+
+TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStays)
+{
+    auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
+    QLineEdit* field = http->urlField();
+    const QUrl before = upload.uploadURL();
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("https://exa"));
+    EXPECT_EQ(upload.uploadURL(), before); // not per keystroke
+    field->setText(QStringLiteral("http://example.com/upload"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(http->urlError()->isVisible());
+    EXPECT_EQ(http->urlError()->text(), QStringLiteral("The upload URL must use https."));
+    EXPECT_EQ(field->text(), QStringLiteral("http://example.com/upload"));
+    EXPECT_EQ(upload.uploadURL(), before);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefUploadURL")));
+
+    field->setText(QStringLiteral("https://photos.example.com/upload"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(http->urlError()->isVisible());
+    EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("https://photos.example.com/upload")));
+    EXPECT_EQ(registry.primaryHTTP().http->uploadURL, QStringLiteral("https://photos.example.com/upload"));
+    EXPECT_EQ(defaults.value(QStringLiteral("prefUploadURL")), QJsonValue("https://photos.example.com/upload"));
+}
+
+TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
+{
+    auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
+    auto* sftpSection = section<DestinationSettingsSection>(ID::sftpOptions);
+    http->autoStartToggle()->setChecked(true);
+    http->enabledToggle()->setChecked(false);
+    EXPECT_FALSE(http->autoStartToggle()->isEnabled());
+    EXPECT_TRUE(http->autoStartToggle()->isChecked()); // disabled, still the stored value
+    EXPECT_TRUE(registry.primaryHTTP().autoStartOnLaunch);
+    EXPECT_FALSE(upload.destination().enabled);
+    EXPECT_EQ(defaults.value(QStringLiteral("prefHttpUploadEnabled")), QJsonValue(false));
+
+    EXPECT_FALSE(sftpSection->autoRetryToggle()->isEnabled());
+    EXPECT_FALSE(sftpSection->retryDelayPicker()->isEnabled());
+    http->autoRetryToggle()->setChecked(false);
+    EXPECT_FALSE(http->retryDelayPicker()->isEnabled());
+    http->autoRetryToggle()->setChecked(true);
+    EXPECT_TRUE(http->retryDelayPicker()->isEnabled());
+
+    const int twoMinutes = http->retryDelayPicker()->findText(QStringLiteral("2 minutes"));
+    http->retryDelayPicker()->setCurrentIndex(twoMinutes);
+    emit http->retryDelayPicker()->activated(twoMinutes);
+    EXPECT_EQ(upload.destination().retryDelay, 120);
+    EXPECT_EQ(defaults.value(QStringLiteral("prefUploadRetryDelay")), QJsonValue(120.0));
+
+    const int move = sftpSection->postActionPicker()->findText(QStringLiteral("Move to Done folder"));
+    emit sftpSection->postActionPicker()->activated(move);
+    EXPECT_EQ(sftp.destination().postAction, PostUploadAction::move);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefPostUploadAction")));
+    EXPECT_FALSE(upload.isScanning());
+    EXPECT_FALSE(sftp.isScanning());
+}
+
+TEST_F(AppSettingsViewTest, CodeEntryAndCameraSourceWriteTheirKeysAtOnce)
+{
+    auto* codes = section<CodeEntrySection>(ID::codeEntry);
+    EXPECT_EQ(codes->entryTypePicker()->currentText(), QStringLiteral("Base Code"));
+    codes->scanOnlyToggle()->setChecked(true);
+    const int email = codes->entryTypePicker()->findText(QStringLiteral("Email"));
+    emit codes->entryTypePicker()->activated(email);
+    EXPECT_EQ(defaults.value(QStringLiteral("prefEntryType")), QJsonValue("email"));
+    EXPECT_FALSE(codes->scanOnlyToggle()->isEnabled());
+    EXPECT_TRUE(codes->scanOnlyToggle()->isChecked());
+    EXPECT_EQ(defaults.value(QStringLiteral("prefScanOnly")), QJsonValue(true));
+
+    defaults.setValue(QStringLiteral("prefEntryType"), QStringLiteral("phone")); // no entry type
+    settle();
+    EXPECT_EQ(codes->entryTypePicker()->currentIndex(), -1);
+    EXPECT_FALSE(codes->scanOnlyToggle()->isEnabled());
+
+    auto* camera = section<CameraSourceSection>(ID::cameraSource);
+    EXPECT_EQ(camera->sourceMenu()->text(), QStringLiteral("Built-in Camera"));
+    EXPECT_FALSE(camera->isRowShown(2));
+    const QList<QAction*> actions = camera->sourceMenu()->menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("PTP Camera (USB)"));
+    actions[1]->trigger();
+    EXPECT_EQ(defaults.value(QStringLiteral("prefCameraSource")), QJsonValue("ptpCamera"));
+    EXPECT_TRUE(camera->isRowShown(2));
+    EXPECT_FALSE(camera->isRowShown(1));
+    EXPECT_TRUE(actions[0]->icon().isNull()); // the check mark moved to the chosen source
+    EXPECT_FALSE(actions[1]->icon().isNull());
+}
+
+TEST_F(AppSettingsViewTest, TheLogLevelPickerReachesTheLoggerAtOnce)
+{
+    auto* logs = section<DiagnosticLogsSection>(ID::diagnosticLogs);
+    EXPECT_EQ(logs->levelPicker()->currentText(), QStringLiteral("Normal (info + errors)"));
+    const int verbose = logs->levelPicker()->findText(QStringLiteral("Verbose (all)"));
+    emit logs->levelPicker()->activated(verbose);
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::debug);
+    EXPECT_EQ(defaults.value(QStringLiteral("prefLogLevel")), QJsonValue(2));
+}
+
+TEST_F(AppSettingsViewTest, ExportFailureIsTitledExportFailed)
+{
+    auto backup = std::make_unique<BackupRestoreSection>(
+        *store, dir.filePath(QStringLiteral("missing/folder")), [](const QStringList&) {});
+    backup->prepareExport();
+    ASSERT_NE(backup->alert(), nullptr);
+    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Export Failed"));
+    EXPECT_TRUE(backup->alert()->informativeText().startsWith(QStringLiteral("Couldn't prepare export: ")));
+}
+
+TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywhere)
+{
+    auto* backup = section<BackupRestoreSection>(ID::backupReset);
+    defaults.setValue(QStringLiteral("prefScanOnly"), true);
+    backup->prepareExport();
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_TRUE(backup->exportNote()->isVisible());
+    QFile exported(revealed.first());
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(exported.readAll()).object();
+    EXPECT_EQ(json.value(QStringLiteral("prefScanOnly")), QJsonValue(true));
+
+    // A file with another level, theme and upload options.
+    json.insert(QStringLiteral("prefLogLevel"), 0);
+    json.insert(QStringLiteral("prefPostUploadAction"), QStringLiteral("move"));
+    json.insert(QStringLiteral("prefUploadRetryDelay"), 300);
+    json.insert(QStringLiteral("prefAppTheme"), QStringLiteral("Dark"));
+    const QString path = dir.filePath(QStringLiteral("restore.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(json).toJson());
+    file.close();
+
+    backup->importFrom(path);
+    settle();
+    EXPECT_EQ(backup->alert(), nullptr);
+    EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
+    EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
+    EXPECT_EQ(upload.destination().retryDelay, 300);
+    EXPECT_EQ(section<DestinationSettingsSection>(ID::uploadOptions)->postActionPicker()->currentText(),
+        QStringLiteral("Move to Done folder"));
+    EXPECT_EQ(section<DiagnosticLogsSection>(ID::diagnosticLogs)->levelPicker()->currentText(),
+        QStringLiteral("Errors only"));
+    EXPECT_EQ(defaults.value(QStringLiteral("prefAppTheme")), QJsonValue("Dark"));
+}
+
+TEST_F(AppSettingsViewTest, ABadImportShowsImportFailedAndChangesNothing)
+{
+    auto* backup = section<BackupRestoreSection>(ID::backupReset);
+    const QString path = dir.filePath(QStringLiteral("<b>bold<i>.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"prefAppTheme": "Dark"})");
+    file.close();
+    const QByteArray before = defaultsFile();
+
+    backup->importFrom(path);
+    ASSERT_NE(backup->alert(), nullptr);
+    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Import Failed"));
+    EXPECT_EQ(backup->alert()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(backup->alert()->informativeText().startsWith(QStringLiteral("Couldn't import \"<b>bold<i>.json\": ")));
+    EXPECT_EQ(defaultsFile(), before);
+}
+
+TEST_F(AppSettingsViewTest, ResetAsksFirstAndThenRestoresTheDefaults)
+{
+    defaults.setValue(QStringLiteral("prefContinuousShot"), true);
+    auto* backup = section<BackupRestoreSection>(ID::backupReset);
+    backup->confirmReset();
+    ASSERT_NE(backup->alert(), nullptr);
+    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Reset All Settings?"));
+    QTest::keyClick(backup->alert(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(defaults.value(QStringLiteral("prefContinuousShot")), QJsonValue(true));
+
+    backup->confirmReset();
+    auto* reset = backup->alert()->findChild<QPushButton*>(QStringLiteral("reset"));
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    settle();
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefContinuousShot")));
+    EXPECT_FALSE(section<CaptureSettingsSection>(ID::capture)->toggle(0)->isChecked());
+}
+
+TEST_F(AppSettingsViewTest, ViewLogsOpensTheViewerWithAWayBack)
+{
+    auto* logs = section<DiagnosticLogsSection>(ID::diagnosticLogs);
+    emit logs->viewLogsRequested();
+    ASSERT_NE(view->currentPage()->findChild<LogViewerView*>(), nullptr);
+    auto* back = view->currentPage()->findChild<QPushButton*>(QStringLiteral("back"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(view->currentPage()->findChild<LogViewerView*>(), nullptr);
+    EXPECT_TRUE(view->searchField()->isVisible());
+}
+
+} // namespace
