@@ -190,6 +190,7 @@ void AppSettingsView::applyFormTheme()
     const QColor secondary = ::palette(theme).secondaryForeground;
     m_glass->setPixmap(ui::tintedIcon(ui::symbolIcon(u"magnifyingglass"), secondary).pixmap(16, 16));
     m_clear->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), secondary));
+    scheduleRefresh();
 }
 
 void AppSettingsView::push(QWidget* page, const QString& title)

@@ -67,6 +67,8 @@ QMessageBox* BackupRestoreSection::makeAlert(const QString& title, const QString
     m_alert->setTextFormat(Qt::PlainText);
     m_alert->setText(title);
     m_alert->setInformativeText(message);
+    if (auto* informative = m_alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_alert, &QObject::destroyed, this, [this, alert = m_alert] {
         if (m_alert == alert)

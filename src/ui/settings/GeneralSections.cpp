@@ -126,7 +126,6 @@ CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* paren
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the text
-    m_menuButton->setIcon(ui::symbolIcon(u"chevron.up.chevron.down"));
     m_menuButton->setIconSize(QSize(10, 10));
     auto* menu = new QMenu(m_menuButton);
     menu->setLayoutDirection(Qt::LeftToRight);
@@ -158,6 +157,8 @@ void CameraSourceSection::refresh()
     const CameraSource current
         = fromRaw<CameraSource>(m_defaults.stringValue(toRaw(Key::cameraSource))).value_or(CameraSource::builtin);
     m_menuButton->setText(displayName(current));
+    m_menuButton->setIcon(ui::tintedIcon(
+        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryForeground));
     for (QAction* action : m_menuButton->menu()->actions())
         action->setIcon(action->data().toString() == toRaw(current) ? ui::symbolIcon(u"checkmark") : QIcon());
     setRowPresent(1, current == CameraSource::tethered);

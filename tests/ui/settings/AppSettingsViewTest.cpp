@@ -301,7 +301,11 @@ TEST_F(AppSettingsViewTest, ABadImportShowsImportFailedAndChangesNothing)
     backup->importFrom(path);
     ASSERT_NE(backup->alert(), nullptr);
     EXPECT_EQ(backup->alert()->text(), QStringLiteral("Import Failed"));
-    EXPECT_EQ(backup->alert()->textFormat(), Qt::PlainText);
+    for (const QLabel* label : backup->alert()->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) { // the icon's label holds a picture
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(backup->alert()->informativeText().startsWith(QStringLiteral("Couldn't import \"<b>bold<i>.json\": ")));
     EXPECT_EQ(defaultsFile(), before);
 }

@@ -1,0 +1,37 @@
+// The Settings tab holds the settings screen over the program's own queues.
+#include "app/QuorvexApp.h"
+#include "settings/DestinationSettings.h"
+#include "support/FakeCameraManager.h"
+#include "ui/settings/AppSettingsView.h"
+#include "ui/shell/ContentView.h"
+#include "upload/UploadManager.h"
+
+#include <QDir>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
+{
+    FakeCameraManager camera;
+    QuorvexApp app;
+    app.setCameraManager(&camera);
+    app.showMainWindow();
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->contentView()->setTab(ContentView::Tab::settings);
+    auto* settings = qobject_cast<AppSettingsView*>(window->contentView()->tabWidget()->currentWidget());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+
+    settings->destinations().setPostAction(DestinationKind::http, PostUploadAction::move);
+    EXPECT_EQ(app.uploadManager().destination().postAction, PostUploadAction::move);
+
+    window->resize(900, 700);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    window->grab().save(QStringLiteral("screenshots/settings-tab.png"));
+}
+
+} // namespace
