@@ -1,6 +1,5 @@
 // The Beta tab reaches every tool built so far, the camera sheet included.
-#include "app/QuorvexApp.h"
-#include "support/FakeCameraManager.h"
+#include "ShownApp.h"
 #include "support/TestSupport.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
@@ -17,11 +16,8 @@ namespace {
 
 TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
 {
-    FakeCameraManager camera;
-    QuorvexApp app;
-    app.setCameraManager(&camera);
-    app.showMainWindow();
-    MainWindow* window = app.mainWindow();
+    ShownApp shown;
+    MainWindow* window = shown.window();
     ASSERT_NE(window, nullptr);
     auto* tools = window->findChild<BetaToolsView*>();
     ASSERT_NE(tools, nullptr);

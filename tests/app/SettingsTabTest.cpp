@@ -1,7 +1,6 @@
 // The Settings tab holds the settings screen over the program's own queues.
-#include "app/QuorvexApp.h"
+#include "ShownApp.h"
 #include "settings/DestinationSettings.h"
-#include "support/FakeCameraManager.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "upload/UploadManager.h"
@@ -15,11 +14,8 @@ namespace {
 
 TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
 {
-    FakeCameraManager camera;
-    QuorvexApp app;
-    app.setCameraManager(&camera);
-    app.showMainWindow();
-    MainWindow* window = app.mainWindow();
+    ShownApp shown;
+    MainWindow* window = shown.window();
     ASSERT_NE(window, nullptr);
     window->contentView()->setTab(ContentView::Tab::settings);
     auto* settings = qobject_cast<AppSettingsView*>(window->contentView()->tabWidget()->currentWidget());
@@ -27,7 +23,7 @@ TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
     EXPECT_TRUE(settings->isVisible());
 
     settings->destinations().setPostAction(DestinationKind::http, PostUploadAction::move);
-    EXPECT_EQ(app.uploadManager().destination().postAction, PostUploadAction::move);
+    EXPECT_EQ(shown.app.uploadManager().destination().postAction, PostUploadAction::move);
 
     window->resize(900, 700);
     QDir().mkpath(QStringLiteral("screenshots"));
