@@ -343,3 +343,44 @@ TEST_F(AppSettingsViewTest, ViewLogsOpensTheViewerWithAWayBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppSettingsViewTest, TheThemePickerRecoloursAtOnceAndShowsTheAppName)
+{
+    auto* appearance = section<AppearanceSection>(ID::appearance);
+    QComboBox* picker = appearance->themePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), QApplication::applicationName()); // the brand theme
+    const AppTheme saved = ThemeManager::shared().current();
+    const int dark = picker->findText(QStringLiteral("Dark"));
+    emit picker->activated(dark);
+    EXPECT_EQ(ThemeManager::shared().current(), AppTheme::dark);
+    ThemeManager::shared().setCurrent(AppTheme::light); // from elsewhere: the picker follows
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Light"));
+    ThemeManager::shared().setCurrent(saved);
+}
+
+TEST_F(AppSettingsViewTest, TheDefaultTemplateShowsItsNameAndResetsWithoutAsking)
+{
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {{"", "Bundled sample"}, {"/vrax/Weddings/Rose.xml", "Rose (Weddings)"},
+        {"/vrax/Print/a.b.xml", "a.b (Print)"}, {"/gone/Folder/Missing.xml", "Missing (Folder)"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(VraxTemplateSettingsSection::displayName(QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
+    }
+    auto* vrax = section<VraxTemplateSettingsSection>(ID::vraxTemplate);
+    EXPECT_FALSE(vrax->resetButton()->isVisible());
+    defaults.setValue(QStringLiteral("prefVraxTemplatePath"), QStringLiteral("/vrax/Weddings/Rose.xml"));
+    settle();
+    EXPECT_TRUE(vrax->resetButton()->isVisible());
+    vrax->resetButton()->click();
+    EXPECT_EQ(defaults.value(QStringLiteral("prefVraxTemplatePath")), QJsonValue(QString()));
+    EXPECT_EQ(vrax->nameLabel()->text(), QStringLiteral("Bundled sample"));
+    EXPECT_FALSE(vrax->resetButton()->isVisible());
+}
+
+} // namespace
