@@ -18,6 +18,8 @@ TEST(SimulatedPhoneDemo, TheNamedPhoneIsListedWithItsCameraRoll)
     }));
     const auto device
         = std::ranges::find(phones.devices(), QStringLiteral("Simulated iPhone"), &ICCCameraManager::Device::name);
+    // Its kind, not the name of the driver that reads its folder.
+    EXPECT_EQ(device->model, "iPhone (simulated)");
     phones.select(*device);
     ASSERT_TRUE(testsupport::waitUntil([&] { return phones.items().size() == 5; }));
     EXPECT_EQ(phones.items().front().id, "/DCIM/101APPLE/IMG_0003.JPG");
