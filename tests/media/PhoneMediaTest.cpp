@@ -4,6 +4,7 @@
 #include "media/phones/gphoto2/GPhotoCamera.h"
 #include "media/phones/imobiledevice/AppleLockdown.h"
 #include "support/PhoneFolderFixture.h"
+#include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -386,9 +387,13 @@ TEST_F(PhoneTrust, AnUntrustedPhoneShowsTheHintUntilItTrustsAndThenItsLockState)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m->lastErrorMessage(); }));
     answerWith(PhoneAccess{.restricted = false, .locked = true});
     ASSERT_TRUE(testsupport::waitUntil([&] { return m->isSelectedDeviceLocked(); }));
-    // A phone that cannot be asked changes nothing.
-    answerWith(std::unexpected(QStringLiteral("usbmuxd is not running")));
-    QTest::qWait(100);
+    // A phone that cannot be asked changes nothing, and says so once, not at every poll.
+    {
+        StdoutCapture out;
+        answerWith(std::unexpected(QStringLiteral("usbmuxd is not running")));
+        QTest::qWait(200);
+        EXPECT_EQ(out.lines().filter("[ICC] trust state unknown for Test iPhone: usbmuxd is not running").size(), 1);
+    }
     EXPECT_TRUE(m->isSelectedDeviceLocked());
     EXPECT_FALSE(m->lastErrorMessage());
     EXPECT_EQ(m->items().size(), 4u);

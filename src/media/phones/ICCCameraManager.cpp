@@ -247,9 +247,13 @@ QString ICCCameraManager::trustHint()
 void ICCCameraManager::applyAccess(const std::expected<PhoneAccess, QString>& access, const QString& name)
 {
     if (!access) {
-        writeLine(QStringLiteral("[ICC] trust state unknown for ") + name + QStringLiteral(": ") + access.error());
+        // Asked every few seconds: a lasting failure is told once.
+        if (access.error() != m_accessError)
+            writeLine(QStringLiteral("[ICC] trust state unknown for ") + name + QStringLiteral(": ") + access.error());
+        m_accessError = access.error();
         return;
     }
+    m_accessError.clear();
     const std::optional<PhoneAccess> before = m_access;
     m_access = *access;
     if (!before) {
@@ -310,6 +314,7 @@ void ICCCameraManager::deselect()
     m_pendingRefresh.stop();
     m_accessPoll.stop();
     m_access.reset();
+    m_accessError.clear();
     m_accessQueryPending = false;
     closeSession();
     m_selected.reset();

@@ -154,6 +154,7 @@ private:
     /// The selected device's last known access; none until it answers.
     std::optional<PhoneAccess> m_access;
     bool m_accessQueryPending = false;
+    QString m_accessError;
     /// Grows with every selection and deselection; answers of an older one are dropped.
     quint64 m_generation = 0;
     std::shared_ptr<PhoneCamera> m_session;
