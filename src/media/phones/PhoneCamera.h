@@ -59,5 +59,8 @@ public:
     using Sink = std::function<std::expected<void, QString>(QByteArrayView piece)>;
     /// The file's bytes handed to `sink` as the device sends them, never held whole.
     virtual std::expected<void, QString> readTo(const PhoneFile& file, const Sink& sink) = 0;
+    /// Up to `length` bytes of the file from `offset`: the count read. An
+    /// error where the device (or its driver) sends only whole files.
+    virtual std::expected<qint64, QString> readAt(const PhoneFile& file, qint64 offset, char* into, qint64 length) = 0;
     virtual std::expected<void, QString> remove(const PhoneFile& file) = 0;
 };

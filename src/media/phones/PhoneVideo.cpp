@@ -5,8 +5,31 @@
 
 namespace PhoneVideo {
 
+namespace {
+
+// Pieces by position where the device sends them (PTP's partial reads): only
+// the header and a frame cross the cable, whatever the video's size.
+std::optional<Details> inspectInPlace(PhoneCamera& camera, const PhoneFile& file, int maxSide)
+{
+    char first = 0;
+    if (file.size <= 0 || !camera.readAt(file, 0, &first, 1))
+        return std::nullopt;
+    const VideoProbe::RandomAccess source{
+        .size = file.size, .read = [&](qint64 offset, char* into, qint64 length) -> qint64 {
+            return camera.readAt(file, offset, into, length).value_or(-1);
+        }};
+    const auto probed = VideoProbe::probe(source);
+    if (!probed)
+        return std::nullopt;
+    return Details{.info = *probed, .frame = VideoProbe::frame(source, maxSide)};
+}
+
+} // namespace
+
 std::expected<Details, QString> inspect(PhoneCamera& camera, const PhoneFile& file, int maxSide)
 {
+    if (auto inPlace = inspectInPlace(camera, file, maxSide))
+        return *inPlace;
     if (file.size > kMaxCopyBytes)
         return std::unexpected(QStringLiteral("Too large to look at"));
     // Private to this user (0700) and gone with the scope, whatever happens.

@@ -5,8 +5,9 @@
 
 #include <expected>
 
-/// A video on a device, looked at through FFmpeg on a private copy: devices
-/// offer no length, and most no picture, of a video.
+/// A video on a device, looked at through FFmpeg: devices offer no length,
+/// and most no picture, of a video. Read in place where the device sends
+/// pieces of a file, else from a private copy.
 namespace PhoneVideo {
 
 struct Details {
@@ -18,9 +19,10 @@ struct Details {
 /// tens of megabytes a second at best.
 inline constexpr qint64 kMaxCopyBytes = 256LL * 1024 * 1024;
 
-/// Streams the file into a private temporary folder, reads its length,
-/// size and an early frame (at most `maxSide` on a side) and removes the copy.
-/// An error when the file is too large, cannot be read or is no video.
+/// Reads the video's length, size and an early frame (at most `maxSide` on
+/// a side): in place, or streamed into a private temporary folder that is
+/// removed again. An error when the file is too large to copy, cannot be
+/// read or is no video.
 std::expected<Details, QString> inspect(PhoneCamera& camera, const PhoneFile& file, int maxSide);
 
 } // namespace PhoneVideo

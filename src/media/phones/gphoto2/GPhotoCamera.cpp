@@ -186,6 +186,18 @@ public:
         return {};
     }
 
+    std::expected<qint64, QString> readAt(const PhoneFile& file, qint64 offset, char* into, qint64 length) override
+    {
+        const QByteArray folder = file.folder.toUtf8();
+        const QByteArray name = file.name.toUtf8();
+        uint64_t size = uint64_t(std::max<qint64>(0, length));
+        const int result = gp_camera_file_read(m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_NORMAL,
+            uint64_t(offset), into, &size, m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        return qint64(size);
+    }
+
     std::expected<void, QString> remove(const PhoneFile& file) override
     {
         const QByteArray folder = file.folder.toUtf8();
