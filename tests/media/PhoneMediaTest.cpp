@@ -14,6 +14,7 @@
 
 #include <libimobiledevice/lockdown.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -420,6 +421,34 @@ TEST_F(PhoneTrust, APhoneThatRefusesTheSessionWhileUntrustedIsOpenedOnceItTrusts
     ASSERT_TRUE(testsupport::waitUntil([&] { return m->items().size() == 4; }));
     EXPECT_FALSE(m->lastErrorMessage());
     EXPECT_TRUE(m->selectedDevice());
+}
+
+TEST_F(PhoneTrust, APhonePluggedInAgainIsOneDeviceOnItsNewPortAndLosesItsSession)
+{
+    testsupport::PhoneFolderFixture otherPort;
+    std::atomic<bool> moved = false;
+    auto address = GPhotoCamera::folderDevice(
+        phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8);
+    address.serial = QStringLiteral("00008030001A35E11E88802E");
+    auto backend = ICCCameraManager::gphotoBackend(nullptr);
+    backend.detect = [&, address]() mutable {
+        if (moved)
+            address.port = QStringLiteral("disk:") + otherPort.path();
+        return std::vector{address};
+    };
+    ICCCameraManager m(std::move(backend));
+    openFirst(m);
+
+    moved = true;
+    m.stopSearching();
+    m.startSearching();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m.selectedDevice(); }));
+    ASSERT_EQ(m.devices().size(), 1u);
+    EXPECT_EQ(m.devices().front().address.port, QStringLiteral("disk:") + otherPort.path());
+    // Opened again, it is read where it is now.
+    QFile::remove(otherPort.root.filePath("DCIM/100APPLE/IMG_0003.PNG"));
+    m.select(m.devices().front());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m.isOpeningSession() && m.items().size() == 3; }));
 }
 
 TEST(AppleLockdownStates, WhatEachLockdownAnswerMeansForTheMediaView)

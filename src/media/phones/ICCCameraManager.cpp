@@ -166,14 +166,21 @@ void ICCCameraManager::detectDevices()
 void ICCCameraManager::updateDevices(const std::vector<PhoneDeviceAddress>& present)
 {
     QSet<QString> presentIds;
+    QSet<QString> replugged;
     bool listChanged = false;
     for (const PhoneDeviceAddress& address : present) {
         if (m_backend.acceptsVendor && !m_backend.acceptsVendor(address.usbVendor))
             continue;
         const QString id = deviceId(address);
         presentIds.insert(id);
-        if (std::ranges::any_of(m_devices, [&](const Device& device) { return device.id == id; }))
+        if (const auto known = std::ranges::find(m_devices, id, &Device::id); known != m_devices.end()) {
+            // Plugged in again between two looks: the same device on another port.
+            if (known->address.port != address.port) {
+                known->address = address;
+                replugged.insert(id);
+            }
             continue;
+        }
         m_devices.push_back({.id = id,
             .name = address.name.isEmpty() ? QStringLiteral("iPhone / iPad") : address.name,
             .model = address.productKind,
@@ -184,7 +191,8 @@ void ICCCameraManager::updateDevices(const std::vector<PhoneDeviceAddress>& pres
         = std::ranges::remove_if(m_devices, [&](const Device& device) { return !presentIds.contains(device.id); });
     listChanged = listChanged || !gone.empty();
     m_devices.erase(gone.begin(), gone.end());
-    if (m_selected && !presentIds.contains(m_selected->id))
+    // A selected device that went away, even if it is back already, lost its session.
+    if (m_selected && (!presentIds.contains(m_selected->id) || replugged.contains(m_selected->id)))
         deselect();
     else if (listChanged)
         emit changed();
