@@ -50,8 +50,8 @@ ICCCameraManager::Backend phoneBackend()
     std::vector<PhoneDeviceAddress> fixed;
     if (const QString folder = SimulatedDevices::phoneFolderFromEnvironment(Paths::cachesDirectory());
         !folder.isEmpty())
-        fixed.push_back(GPhotoCamera::folderDevice(
-            folder, QStringLiteral("Simulated iPhone"), ICCCameraManager::appleUSBVendorID, 0x12a8));
+        fixed.push_back(GPhotoCamera::folderDevice(folder, QStringLiteral("Simulated iPhone"),
+            QStringLiteral("iPhone (simulated)"), ICCCameraManager::appleUSBVendorID, 0x12a8));
     return ICCCameraManager::gphotoBackend(std::make_shared<LibusbDeviceMonitor>(), std::move(fixed));
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedMovie.h"
 #include "simulated/SimulatedPicture.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "simulated/SimulatedVideoCamera.h"
@@ -101,10 +102,12 @@ QString phoneFolder(const QStringList& names, const QString& root)
         file.flush();
         file.setFileTime(shot.taken, QFileDevice::FileModificationTime);
     }
-    // A clip the media view counts as a video; nothing decodes it.
+    // A four-second clip, its movie header after its frames as phones write it.
+    // An older folder may hold a clip of another make: it is written anew.
+    const QByteArray movie = SimulatedMovie::clip(QSize(640, 360), 4, base.addDays(-10));
     QFile clip(folder + QStringLiteral("/DCIM/101APPLE/IMG_0004.MOV"));
-    if (!clip.exists() && clip.open(QIODevice::WriteOnly)) {
-        clip.write(QByteArray(4096, '\0'));
+    if (clip.size() != movie.size() && clip.open(QIODevice::WriteOnly)) {
+        clip.write(movie);
         clip.flush();
         clip.setFileTime(base.addDays(-10), QFileDevice::FileModificationTime);
     }

@@ -1,10 +1,21 @@
+#include "media/PhotoFolderFixture.h"
 #include "media/phones/ICCCameraManager.h"
 #include "media/phones/ICCMediaFilter.h"
 #include "media/phones/gphoto2/GPhotoCamera.h"
+#include "media/phones/imobiledevice/AppleLockdown.h"
 #include "support/PhoneFolderFixture.h"
+#include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <libimobiledevice/lockdown.h>
+
+#include <atomic>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +37,9 @@ protected:
 
     std::unique_ptr<ICCCameraManager> manager(int vendor = ICCCameraManager::appleUSBVendorID)
     {
-        auto backend = ICCCameraManager::gphotoBackend(
-            nullptr, {GPhotoCamera::folderDevice(phone.path(), QStringLiteral("Test iPhone"), vendor, 0x12a8)});
+        auto backend = ICCCameraManager::gphotoBackend(nullptr,
+            {GPhotoCamera::folderDevice(
+                phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), vendor, 0x12a8)});
         // The bus of the machine running the tests is not part of them.
         backend.detect = [fixed = backend.detect, path = phone.path()] {
             auto all = fixed();
@@ -232,7 +244,7 @@ TEST_F(PhoneMedia, ADeviceThatCannotBeOpenedStaysSelectedWithTheReason)
     auto backend = ICCCameraManager::gphotoBackend(nullptr);
     backend.detect = [] {
         return std::vector{
-            GPhotoCamera::folderDevice("/nonexistent/phone", "Gone", ICCCameraManager::appleUSBVendorID, 1)};
+            GPhotoCamera::folderDevice("/nonexistent/phone", "Gone", {}, ICCCameraManager::appleUSBVendorID, 1)};
     };
     ICCCameraManager m(std::move(backend));
     m.startSearching();
@@ -246,6 +258,239 @@ TEST_F(PhoneMedia, ADeviceThatCannotBeOpenedStaysSelectedWithTheReason)
         m.refresh();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.pendingWork() == 0; }));
     EXPECT_TRUE(m.lastErrorMessage().has_value());
+}
+
+} // namespace
+
+namespace {
+
+qint64 statusKB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+QByteArray sha1(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+TEST_F(PhoneMedia, ALargeDownloadStreamsToItsFileInBoundedMemory)
+{
+    // 192 MiB of varied bytes: held whole, it would more than double the process.
+    constexpr qint64 kSize = 192LL * 1024 * 1024;
+    const QString source = phone.root.filePath("DCIM/102APPLE/IMG_0100.MOV");
+    QDir().mkpath(QFileInfo(source).path());
+    {
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (qint64 written = 0; written < kSize; written += block.size()) {
+            for (qsizetype n = 0; n < block.size(); n += 8)
+                qToLittleEndian(quint64(written + n) * 0x9E3779B97F4A7C15ULL, block.data() + n);
+            ASSERT_EQ(out.write(block), block.size());
+        }
+    }
+    auto m = manager();
+    openFirst(*m, 5);
+    const auto item = std::ranges::find(m->items(), QStringLiteral("/DCIM/102APPLE/IMG_0100.MOV"), &Item::id);
+    ASSERT_NE(item, m->items().end());
+
+    QTemporaryDir target;
+    std::optional<std::expected<QString, QString>> result;
+    QObject context;
+    // Resets the peak so it measures only the download.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    clear.close();
+    const qint64 before = statusKB("VmRSS:");
+    m->download(*item, target.path(), &context, [&](std::expected<QString, QString> path) { result = path; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
+    const qint64 peak = statusKB("VmHWM:");
+    ASSERT_TRUE(result->has_value()) << result->error().toStdString();
+    EXPECT_LT(peak - before, 48 * 1024) << "grew by " << (peak - before) << " KiB";
+    EXPECT_EQ(QFileInfo(**result).size(), kSize);
+    EXPECT_EQ(sha1(**result), sha1(source));
+}
+
+TEST_F(PhoneMedia, AVideoGetsAFrameAsThumbnailAndItsLengthAndSize)
+{
+    mediatest::writeVideo(phone.root.filePath("DCIM/102APPLE/IMG_0200.MOV"), QSize(320, 240), 25, Qt::red);
+    auto m = manager();
+    openFirst(*m, 5);
+    const auto video = std::ranges::find(m->items(), QStringLiteral("/DCIM/102APPLE/IMG_0200.MOV"), &Item::id);
+    const auto fake = std::ranges::find(m->items(), QStringLiteral("/DCIM/101APPLE/IMG_0002.MOV"), &Item::id);
+    ASSERT_TRUE(video != m->items().end() && fake != m->items().end());
+    EXPECT_FALSE(m->unifiedInfo(*video)->duration);
+
+    m->requestThumbnailIfNeeded(*video);
+    m->requestThumbnailIfNeeded(*fake);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->pendingWork() == 0 && m->thumbnail(video->id); }));
+    const QImage frame = *m->thumbnail(video->id);
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    const QColor centre = frame.pixelColor(160, 120);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+    const auto info = m->unifiedInfo(*video);
+    ASSERT_TRUE(info && info->duration);
+    EXPECT_NEAR(*info->duration, 2.5, 0.2);
+    EXPECT_EQ(info->dimensions, QSize(320, 240));
+    // A file that only carries a video's name: no picture, no length, nothing else amiss.
+    EXPECT_FALSE(m->thumbnail(fake->id));
+    EXPECT_FALSE(m->unifiedInfo(*fake)->duration);
+}
+
+// Trust and lock as a phone reports them; the test plays the phone's part.
+class PhoneTrust : public PhoneMedia {
+protected:
+    std::mutex lock;
+    std::expected<PhoneAccess, QString> answer = PhoneAccess{.restricted = true, .locked = false};
+
+    void answerWith(std::expected<PhoneAccess, QString> next)
+    {
+        std::lock_guard guard(lock);
+        answer = std::move(next);
+    }
+
+    std::unique_ptr<ICCCameraManager> trustingManager()
+    {
+        auto address = GPhotoCamera::folderDevice(
+            phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8);
+        address.serial = QStringLiteral("00008030001A35E11E88802E");
+        auto backend = ICCCameraManager::gphotoBackend(nullptr);
+        backend.detect = [address] { return std::vector{address}; };
+        backend.access = [this](const PhoneDeviceAddress&) {
+            std::lock_guard guard(lock);
+            return answer;
+        };
+        backend.accessPollMs = 20;
+        return std::make_unique<ICCCameraManager>(std::move(backend));
+    }
+};
+
+TEST_F(PhoneTrust, AnUntrustedPhoneShowsTheHintUntilItTrustsAndThenItsLockState)
+{
+    auto m = trustingManager();
+    openFirst(*m);
+    EXPECT_EQ(m->devices().front().id, "00008030001A35E11E88802E");
+    EXPECT_EQ(m->lastErrorMessage(), ICCCameraManager::trustHint());
+    EXPECT_FALSE(m->isSelectedDeviceLocked());
+
+    answerWith(PhoneAccess{.restricted = false, .locked = false});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m->lastErrorMessage(); }));
+    answerWith(PhoneAccess{.restricted = false, .locked = true});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->isSelectedDeviceLocked(); }));
+    // A phone that cannot be asked changes nothing, and says so once, not at every poll.
+    {
+        StdoutCapture out;
+        answerWith(std::unexpected(QStringLiteral("usbmuxd is not running")));
+        QTest::qWait(200);
+        EXPECT_EQ(out.lines().filter("[ICC] trust state unknown for Test iPhone: usbmuxd is not running").size(), 1);
+    }
+    EXPECT_TRUE(m->isSelectedDeviceLocked());
+    EXPECT_FALSE(m->lastErrorMessage());
+    EXPECT_EQ(m->items().size(), 4u);
+
+    m->deselect();
+    EXPECT_FALSE(m->isSelectedDeviceLocked());
+}
+
+TEST_F(PhoneTrust, APhoneThatRefusesTheSessionWhileUntrustedIsOpenedOnceItTrusts)
+{
+    // Until trusted, the phone's camera roll is out of reach.
+    QDir hidden(phone.path() + QStringLiteral("-hidden"));
+    ASSERT_TRUE(QDir().rename(phone.path(), hidden.path()));
+    auto m = trustingManager();
+    m->startSearching();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->devices().size() == 1; }));
+    m->select(m->devices().front());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m->isOpeningSession() && m->lastErrorMessage(); }));
+    EXPECT_EQ(m->lastErrorMessage(), ICCCameraManager::trustHint());
+    EXPECT_TRUE(m->items().empty());
+
+    ASSERT_TRUE(QDir().rename(hidden.path(), phone.path()));
+    answerWith(PhoneAccess{.restricted = false, .locked = false});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->items().size() == 4; }));
+    EXPECT_FALSE(m->lastErrorMessage());
+    EXPECT_TRUE(m->selectedDevice());
+}
+
+TEST_F(PhoneTrust, APhonePluggedInAgainIsOneDeviceOnItsNewPortAndLosesItsSession)
+{
+    testsupport::PhoneFolderFixture otherPort;
+    std::atomic<bool> moved = false;
+    auto address = GPhotoCamera::folderDevice(
+        phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8);
+    address.serial = QStringLiteral("00008030001A35E11E88802E");
+    auto backend = ICCCameraManager::gphotoBackend(nullptr);
+    backend.detect = [&, address]() mutable {
+        if (moved)
+            address.port = QStringLiteral("disk:") + otherPort.path();
+        return std::vector{address};
+    };
+    ICCCameraManager m(std::move(backend));
+    openFirst(m);
+
+    moved = true;
+    m.stopSearching();
+    m.startSearching();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m.selectedDevice(); }));
+    ASSERT_EQ(m.devices().size(), 1u);
+    EXPECT_EQ(m.devices().front().address.port, QStringLiteral("disk:") + otherPort.path());
+    // Opened again, it is read where it is now.
+    QFile::remove(otherPort.root.filePath("DCIM/100APPLE/IMG_0003.PNG"));
+    m.select(m.devices().front());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m.isOpeningSession() && m.items().size() == 3; }));
+}
+
+TEST(AppleLockdownStates, WhatEachLockdownAnswerMeansForTheMediaView)
+{
+    using AppleLockdown::Pairing;
+    struct Case {
+        int result;
+        bool lockedNow;
+        Pairing pairing;
+        std::optional<PhoneAccess> access;
+    };
+    const PhoneAccess open{.restricted = false, .locked = false};
+    const PhoneAccess restricted{.restricted = true, .locked = false};
+    const std::vector<Case> cases{
+        {LOCKDOWN_E_SUCCESS, false, Pairing::trusted, open},
+        {LOCKDOWN_E_SUCCESS, true, Pairing::trusted, PhoneAccess{.restricted = false, .locked = true}},
+        {LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING, false, Pairing::trustDialogPending, restricted},
+        {LOCKDOWN_E_PASSWORD_PROTECTED, false, Pairing::passcodeLocked,
+            PhoneAccess{.restricted = true, .locked = true}},
+        {LOCKDOWN_E_USER_DENIED_PAIRING, false, Pairing::denied, restricted},
+        {LOCKDOWN_E_INVALID_HOST_ID, false, Pairing::notPaired, restricted},
+        {LOCKDOWN_E_MISSING_PAIR_RECORD, false, Pairing::notPaired, restricted},
+        {LOCKDOWN_E_INVALID_PAIR_RECORD, false, Pairing::notPaired, restricted},
+        {LOCKDOWN_E_PAIRING_FAILED, false, Pairing::notPaired, restricted},
+        {LOCKDOWN_E_MUX_ERROR, false, Pairing::unknown, std::nullopt},
+        {LOCKDOWN_E_RECEIVE_TIMEOUT, false, Pairing::unknown, std::nullopt},
+        {LOCKDOWN_E_SSL_ERROR, false, Pairing::unknown, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppleLockdown::pairingFor(c.result), c.pairing) << c.result;
+        EXPECT_EQ(AppleLockdown::accessFor(c.pairing, c.lockedNow), c.access) << c.result;
+    }
+}
+
+TEST(AppleLockdownStates, WithoutThePhoneNothingIsClaimed)
+{
+    // No usbmuxd, or no device of that serial: an error, never a made-up state.
+    const auto access = AppleLockdown::access(QStringLiteral("00008030-0000000000000000"));
+    ASSERT_FALSE(access.has_value());
+    EXPECT_FALSE(access.error().isEmpty());
+    EXPECT_FALSE(AppleLockdown::identity(QStringLiteral("00008030-0000000000000000")));
+    EXPECT_FALSE(AppleLockdown::access(QString()).has_value());
 }
 
 } // namespace

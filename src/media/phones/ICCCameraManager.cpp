@@ -2,7 +2,10 @@
 
 #include "foundation/PendingFile.h"
 #include "foundation/async/JobQueue.h"
+#include "media/phones/ICCMediaFilter.h"
+#include "media/phones/PhoneVideo.h"
 #include "media/phones/gphoto2/GPhotoCamera.h"
+#include "media/phones/imobiledevice/AppleLockdown.h"
 #include "platform/CameraFileName.h"
 #include "platform/UsbDeviceMonitor.h"
 
@@ -22,9 +25,17 @@ void writeLine(const QString& line)
     std::fflush(stdout);
 }
 
+// The serial number stays with a device across plugs; a port does not.
 QString deviceId(const PhoneDeviceAddress& address)
 {
+    if (!address.serial.isEmpty())
+        return address.serial;
     return address.model + u'@' + address.port;
+}
+
+bool isApple(const PhoneDeviceAddress& address)
+{
+    return address.usbVendor == ICCCameraManager::appleUSBVendorID && !address.serial.isEmpty();
 }
 
 QString upperExtension(const QString& name)
@@ -40,11 +51,27 @@ ICCCameraManager::Backend ICCCameraManager::gphotoBackend(
     return {.detect =
                 [fixed] {
                     auto devices = fixed;
-                    std::ranges::move(GPhotoCamera::detect(), std::back_inserter(devices));
+                    for (PhoneDeviceAddress address : GPhotoCamera::detect()) {
+                        // The driver knows only the model; lockdownd knows the device's own name.
+                        if (isApple(address)) {
+                            if (const auto identity = AppleLockdown::identity(address.serial)) {
+                                if (!identity->name.isEmpty())
+                                    address.name = identity->name;
+                                address.productKind = identity->productKind;
+                            }
+                        }
+                        devices.push_back(std::move(address));
+                    }
                     return devices;
                 },
         .open = GPhotoCamera::open,
         .acceptsVendor = [](int vendor) { return vendor == appleUSBVendorID; },
+        .access = [](const PhoneDeviceAddress& address) -> std::expected<PhoneAccess, QString> {
+            if (!isApple(address))
+                return PhoneAccess{};
+            return AppleLockdown::access(address.serial);
+        },
+        .accessPollMs = 2000,
         .monitor = std::move(monitor)};
 }
 
@@ -62,6 +89,8 @@ ICCCameraManager::ICCCameraManager(Backend backend, QObject* parent)
     m_pendingRefresh.setSingleShot(true);
     m_pendingRefresh.setInterval(kRefreshDelayMs);
     connect(&m_pendingRefresh, &QTimer::timeout, this, &ICCCameraManager::refreshItems);
+    m_accessPoll.setInterval(std::max(10, m_backend.accessPollMs));
+    connect(&m_accessPoll, &QTimer::timeout, this, &ICCCameraManager::pollAccess);
 }
 
 ICCCameraManager::~ICCCameraManager()
@@ -137,17 +166,24 @@ void ICCCameraManager::detectDevices()
 void ICCCameraManager::updateDevices(const std::vector<PhoneDeviceAddress>& present)
 {
     QSet<QString> presentIds;
+    QSet<QString> replugged;
     bool listChanged = false;
     for (const PhoneDeviceAddress& address : present) {
         if (m_backend.acceptsVendor && !m_backend.acceptsVendor(address.usbVendor))
             continue;
         const QString id = deviceId(address);
         presentIds.insert(id);
-        if (std::ranges::any_of(m_devices, [&](const Device& device) { return device.id == id; }))
+        if (const auto known = std::ranges::find(m_devices, id, &Device::id); known != m_devices.end()) {
+            // Plugged in again between two looks: the same device on another port.
+            if (known->address.port != address.port) {
+                known->address = address;
+                replugged.insert(id);
+            }
             continue;
+        }
         m_devices.push_back({.id = id,
             .name = address.name.isEmpty() ? QStringLiteral("iPhone / iPad") : address.name,
-            .model = address.model == address.name ? QString() : address.model,
+            .model = address.productKind,
             .address = address});
         listChanged = true;
     }
@@ -155,7 +191,8 @@ void ICCCameraManager::updateDevices(const std::vector<PhoneDeviceAddress>& pres
         = std::ranges::remove_if(m_devices, [&](const Device& device) { return !presentIds.contains(device.id); });
     listChanged = listChanged || !gone.empty();
     m_devices.erase(gone.begin(), gone.end());
-    if (m_selected && !presentIds.contains(m_selected->id))
+    // A selected device that went away, even if it is back already, lost its session.
+    if (m_selected && (!presentIds.contains(m_selected->id) || replugged.contains(m_selected->id)))
         deselect();
     else if (listChanged)
         emit changed();
@@ -171,8 +208,12 @@ void ICCCameraManager::select(const Device& device)
     const quint64 generation = m_generation;
     writeLine(QStringLiteral("[ICC] select ") + device.name + QStringLiteral(" \u2014 requestOpenSession"));
     emit changed();
-    m_worker->submit([this, open = m_backend.open, address = device.address, generation] {
+    m_worker->submit([this, open = m_backend.open, access = m_backend.access, address = device.address, generation] {
         auto opened = open ? open(address) : std::unexpected(QStringLiteral("No device layer"));
+        // An untrusted phone shows the driver nothing worth reading: its trust state explains why.
+        std::optional<std::expected<PhoneAccess, QString>> granted;
+        if (access)
+            granted = access(address);
         std::shared_ptr<PhoneCamera> session;
         QString error;
         if (opened) {
@@ -182,7 +223,7 @@ void ICCCameraManager::select(const Device& device)
             error = opened.error();
             writeLine(QStringLiteral("[ICC] didOpenSession FAILED for ") + address.name + QStringLiteral(": ") + error);
         }
-        post([this, session = std::move(session), error, generation]() mutable {
+        post([this, session = std::move(session), error, granted, name = address.name, generation]() mutable {
             if (generation != m_generation) {
                 // Opened for a device no longer selected: closed again on the worker.
                 if (session)
@@ -190,8 +231,12 @@ void ICCCameraManager::select(const Device& device)
                 return;
             }
             m_openingSession = false;
+            if (granted)
+                applyAccess(*granted, name);
+            if (!m_selected->address.serial.isEmpty() && m_backend.access)
+                m_accessPoll.start();
             if (!session) {
-                m_lastError = error;
+                m_lastError = m_access && m_access->restricted ? trustHint() : error;
                 emit changed();
                 return;
             }
@@ -200,6 +245,68 @@ void ICCCameraManager::select(const Device& device)
             refreshItems();
         });
     });
+}
+
+QString ICCCameraManager::trustHint()
+{
+    return QStringLiteral("On your iPhone or iPad, unlock the device and tap \"Trust\" when prompted.");
+}
+
+void ICCCameraManager::applyAccess(const std::expected<PhoneAccess, QString>& access, const QString& name)
+{
+    if (!access) {
+        // Asked every few seconds: a lasting failure is told once.
+        if (access.error() != m_accessError)
+            writeLine(QStringLiteral("[ICC] trust state unknown for ") + name + QStringLiteral(": ") + access.error());
+        m_accessError = access.error();
+        return;
+    }
+    m_accessError.clear();
+    const std::optional<PhoneAccess> before = m_access;
+    m_access = *access;
+    if (!before) {
+        // The first answer: the hint for a device that has not let us in.
+        if (access->restricted)
+            m_lastError = trustHint();
+        m_locked = access->locked;
+        return;
+    }
+    if (before->restricted && !access->restricted) {
+        writeLine(QStringLiteral("[ICC] ") + name + QStringLiteral(" now trusts this computer"));
+        m_lastError.reset();
+        if (!m_session && m_selected) {
+            // The session it refused while untrusted is opened now.
+            const Device device = *m_selected;
+            deselect();
+            select(device);
+            return;
+        }
+        scheduleRefresh();
+    }
+    if (before->locked != access->locked) {
+        m_locked = access->locked;
+        scheduleRefresh();
+    }
+}
+
+void ICCCameraManager::pollAccess()
+{
+    if (!m_selected || !m_backend.access || m_accessQueryPending)
+        return;
+    m_accessQueryPending = true;
+    const quint64 generation = m_generation;
+    m_worker->submit(
+        [this, access = m_backend.access, address = m_selected->address, generation] {
+            auto answer = access(address);
+            post([this, answer = std::move(answer), name = address.name, generation] {
+                if (generation != m_generation)
+                    return;
+                m_accessQueryPending = false;
+                applyAccess(answer, name);
+                emit changed();
+            });
+        },
+        JobQueue::Priority::low);
 }
 
 void ICCCameraManager::closeSession()
@@ -213,11 +320,16 @@ void ICCCameraManager::deselect()
 {
     ++m_generation;
     m_pendingRefresh.stop();
+    m_accessPoll.stop();
+    m_access.reset();
+    m_accessError.clear();
+    m_accessQueryPending = false;
     closeSession();
     m_selected.reset();
     m_items.clear();
     m_thumbnails.clear();
     m_thumbnailsOnTheirWay.clear();
+    m_videoDetails.clear();
     m_lastError.reset();
     m_openingSession = false;
     m_deleting = false;
@@ -249,7 +361,8 @@ void ICCCameraManager::refreshItems()
             if (generation != m_generation)
                 return;
             if (!listed) {
-                m_lastError = listed.error();
+                // A phone that has not trusted us lists nothing; the hint says why.
+                m_lastError = m_access && m_access->restricted ? trustHint() : listed.error();
                 emit changed();
                 return;
             }
@@ -296,16 +409,35 @@ void ICCCameraManager::requestThumbnailIfNeeded(const MediaItem& item)
     const quint64 generation = m_generation;
     m_worker->submit(
         [this, session = m_session, item, generation] {
-            auto image = session->thumbnail(item.file, kThumbnailSide);
+            std::expected<QImage, QString> image = std::unexpected(QString());
+            std::optional<VideoDetails> video;
+            if (ICCMedia::isVideoExtension(upperExtension(item.file.name))) {
+                // The device says nothing of a video's length: FFmpeg reads it, with a frame.
+                auto details = PhoneVideo::inspect(*session, item.file, kThumbnailSide);
+                if (details) {
+                    video = VideoDetails{.duration = details->info.duration, .pixelSize = details->info.pixelSize};
+                    if (details->frame)
+                        image = *details->frame;
+                }
+                if (!image)
+                    image = session->thumbnail(item.file, kThumbnailSide);
+            } else {
+                image = session->thumbnail(item.file, kThumbnailSide);
+            }
             if (!image)
                 writeLine(
                     QStringLiteral("[ICC] thumbnail error for ") + item.name + QStringLiteral(": ") + image.error());
-            post([this, image = std::move(image), id = item.id, generation] {
+            post([this, image = std::move(image), video, id = item.id, generation] {
                 if (generation != m_generation)
                     return;
                 m_thumbnailsOnTheirWay.remove(id);
-                if (!image)
+                if (video)
+                    m_videoDetails.insert(id, *video);
+                if (!image) {
+                    if (video)
+                        emit changed(); // its length is known all the same
                     return;
+                }
                 const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
                 m_thumbnails.insert(id, new QImage(*image), kilobytes);
                 emit thumbnailArrived(id);
@@ -383,14 +515,22 @@ void ICCCameraManager::download(const MediaItem& item, const QString& folder, QO
     }
     m_worker->submit([this, session = m_session, file = item.file, folder, receiver, done] {
         auto write = [&]() -> std::expected<QString, QString> {
-            auto bytes = session->read(file);
-            if (!bytes)
-                return std::unexpected(bytes.error());
             auto pending = PendingFile::create(folder);
             if (!pending)
                 return std::unexpected(pending.error().message());
-            if (auto appended = pending->append(*bytes); !appended)
-                return std::unexpected(appended.error().message());
+            // Piece by piece into the unnamed file: a video of gigabytes never sits in memory.
+            auto read = session->readTo(file, [&](QByteArrayView piece) -> std::expected<void, QString> {
+                if (auto appended = pending->append(piece); !appended)
+                    return std::unexpected(appended.error().message());
+                return {};
+            });
+            if (!read)
+                return std::unexpected(read.error());
+            if (file.size > 0 && pending->size() != file.size)
+                return std::unexpected(QStringLiteral("The device sent %1 of %2 bytes of %3")
+                                           .arg(pending->size())
+                                           .arg(file.size)
+                                           .arg(file.name));
             const QString safeName = CameraFileName::safeBaseName(file.name);
             // Another writer may take the free name first: look again rather than overwrite.
             for (int attempt = 0; attempt < 100; ++attempt) {
@@ -424,5 +564,11 @@ std::optional<UnifiedPhotoInfo> ICCCameraManager::unifiedInfo(const MediaItem& i
     if (const QString extension = upperExtension(item.file.name); !extension.isEmpty())
         info.fileType = extension;
     info.capturedDate = item.createdAt;
+    if (const auto video = m_videoDetails.constFind(item.id); video != m_videoDetails.cend()) {
+        if (video->duration > 0)
+            info.duration = video->duration;
+        if (!info.dimensions && !video->pixelSize.isEmpty())
+            info.dimensions = video->pixelSize;
+    }
     return info;
 }

@@ -57,6 +57,12 @@ public:
         std::function<std::expected<std::unique_ptr<PhoneCamera>, QString>(const PhoneDeviceAddress&)> open;
         /// Which USB vendors are phones and tablets of ours (Apple by default).
         std::function<bool(int usbVendor)> acceptsVendor;
+        /// Whether the device lets this computer in; an error when it cannot
+        /// tell. May be null: then every device counts as open to us.
+        std::function<std::expected<PhoneAccess, QString>(const PhoneDeviceAddress&)> access;
+        /// How often the trust and lock state of a selected device with a
+        /// serial number is asked again (the device tells nobody when it changes).
+        int accessPollMs = 2000;
         /// Hot-plug: a report of the bus makes the browser look again. May be null.
         std::shared_ptr<UsbDeviceMonitor> monitor;
     };
@@ -86,6 +92,7 @@ public:
     /// The thumbnail at hand; a lookup that starts nothing.
     std::optional<QImage> thumbnail(const QString& id) const;
     /// Asks the device for the thumbnail unless it is at hand or on its way.
+    /// A video's comes from an early frame, read with its length and size.
     void requestThumbnailIfNeeded(const MediaItem& item);
     /// Largest side of a thumbnail, in pixels.
     static constexpr int kThumbnailSide = 320;
@@ -100,12 +107,15 @@ public:
     /// over) a file of that name; gives the copy's path.
     void download(const MediaItem& item, const QString& folder, QObject* context,
         std::function<void(std::expected<QString, QString>)> done);
+    /// A video's length and size are known once its thumbnail was made.
     std::optional<UnifiedPhotoInfo> unifiedInfo(const MediaItem& item) const;
 
     /// Device work sent and not yet answered (for tests and teardown).
     int pendingWork() const;
 
     static QString reasonForDeleteFailure(const QString& error);
+    /// What the media view shows while a device has not trusted this computer.
+    static QString trustHint();
 
 signals:
     /// Any published state changed.
@@ -119,6 +129,8 @@ private:
     void refreshItems();
     void scheduleRefresh();
     void closeSession();
+    void pollAccess();
+    void applyAccess(const std::expected<PhoneAccess, QString>& access, const QString& name);
 
     Backend m_backend;
     std::vector<Device> m_devices;
@@ -131,7 +143,18 @@ private:
     bool m_browsing = false;
     QCache<QString, QImage> m_thumbnails;
     QSet<QString> m_thumbnailsOnTheirWay;
+    /// What FFmpeg read of a video when its thumbnail was made.
+    struct VideoDetails {
+        double duration = 0;
+        QSize pixelSize;
+    };
+    QHash<QString, VideoDetails> m_videoDetails;
     QTimer m_pendingRefresh;
+    QTimer m_accessPoll;
+    /// The selected device's last known access; none until it answers.
+    std::optional<PhoneAccess> m_access;
+    bool m_accessQueryPending = false;
+    QString m_accessError;
     /// Grows with every selection and deselection; answers of an older one are dropped.
     quint64 m_generation = 0;
     std::shared_ptr<PhoneCamera> m_session;

@@ -32,16 +32,91 @@ struct PacketCloser {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
-Input open(const QString& path)
+// Reading through our own callbacks: the context owns neither them nor its buffer.
+struct CallbackIo {
+    const RandomAccess* source = nullptr;
+    qint64 position = 0;
+    AVIOContext* context = nullptr;
+    ~CallbackIo()
+    {
+        if (context) {
+            av_freep(&context->buffer);
+            avio_context_free(&context);
+        }
+    }
+};
+
+// An opened input with what it reads through; the input goes first.
+struct Opened {
+    std::unique_ptr<CallbackIo> io;
+    Input input;
+    explicit operator bool() const { return bool(input); }
+    AVFormatContext* get() const { return input.get(); }
+    AVFormatContext* operator->() const { return input.get(); }
+};
+
+int readPacket(void* opaque, uint8_t* into, int length)
+{
+    auto* io = static_cast<CallbackIo*>(opaque);
+    if (io->position >= io->source->size)
+        return AVERROR_EOF;
+    const qint64 read = io->source->read(io->position, reinterpret_cast<char*>(into), length);
+    if (read < 0)
+        return AVERROR(EIO);
+    if (read == 0)
+        return AVERROR_EOF;
+    io->position += read;
+    return int(read);
+}
+
+int64_t seekTo(void* opaque, int64_t offset, int whence)
+{
+    auto* io = static_cast<CallbackIo*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return io->source->size;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += io->position; break;
+    case SEEK_END: offset += io->source->size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    io->position = offset;
+    return offset;
+}
+
+Opened open(const QString& path, const RandomAccess* source)
 {
     av_log_set_level(AV_LOG_QUIET); // a library scan meets many odd files; they are simply not videos
+    Opened opened;
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return nullptr;
-    Input input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
-        return nullptr;
-    return input;
+    if (source) {
+        // Large pieces: each one may be a transaction with a device.
+        constexpr int kBufferBytes = 256 * 1024;
+        opened.io = std::make_unique<CallbackIo>();
+        opened.io->source = source;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+        opened.io->context = buffer
+            ? avio_alloc_context(buffer, kBufferBytes, 0, opened.io.get(), readPacket, nullptr, seekTo)
+            : nullptr;
+        if (!opened.io->context) {
+            av_free(buffer);
+            return {};
+        }
+        raw = avformat_alloc_context();
+        if (!raw)
+            return {};
+        raw->pb = opened.io->context;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    // On failure the input is freed by FFmpeg; the callbacks are still ours.
+    if (avformat_open_input(&raw, source ? nullptr : QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return {};
+    opened.input.reset(raw);
+    if (avformat_find_stream_info(opened.get(), nullptr) < 0)
+        opened.input.reset();
+    return opened;
 }
 
 // Degrees the picture is turned for showing, from the stream's display matrix.
@@ -60,9 +135,10 @@ int rotation(const AVStream* stream)
 
 } // namespace
 
-std::optional<Info> probe(const QString& path)
+namespace {
+
+std::optional<Info> probeOpened(const Opened& input)
 {
-    Input input = open(path);
     if (!input)
         return std::nullopt;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -85,9 +161,8 @@ std::optional<Info> probe(const QString& path)
     return info;
 }
 
-std::optional<QImage> frame(const QString& path, int maxSide)
+std::optional<QImage> frameOpened(const Opened& input, int maxSide)
 {
-    Input input = open(path);
     if (!input || maxSide <= 0)
         return std::nullopt;
     const AVCodec* codec = nullptr;
@@ -137,6 +212,28 @@ std::optional<QImage> frame(const QString& path, int maxSide)
     if (turned != 0)
         image = image.transformed(QTransform().rotate(-turned));
     return image;
+}
+
+} // namespace
+
+std::optional<Info> probe(const QString& path)
+{
+    return probeOpened(open(path, nullptr));
+}
+
+std::optional<Info> probe(const RandomAccess& source)
+{
+    return source.read ? probeOpened(open({}, &source)) : std::nullopt;
+}
+
+std::optional<QImage> frame(const QString& path, int maxSide)
+{
+    return frameOpened(open(path, nullptr), maxSide);
+}
+
+std::optional<QImage> frame(const RandomAccess& source, int maxSide)
+{
+    return source.read ? frameOpened(open({}, &source), maxSide) : std::nullopt;
 }
 
 } // namespace VideoProbe

@@ -5,7 +5,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemedSegmentedPicker.h"
-#include "ui/detail/PhotoPagesSheet.h"
+#include "ui/detail/PhotoPagesPresenter.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QFileDialog>
@@ -75,6 +75,15 @@ LocalPhotosView::LocalPhotosView(LocalPhotosManager& manager, ThemeManager& them
               manager.requestThumbnailIfNeeded(LocalPhotoItem{id, {}, 0, 0, {}, 0});
           })
 {
+    m_inspector = new PhotoPagesPresenter([this] { return inspectorSource(); }, this);
+    connect(m_inspector, &PhotoPagesPresenter::indexChanged, this, &LocalPhotosView::inspectedIndexChanged);
+    connect(&m_manager, &LocalPhotosManager::thumbnailChanged, m_inspector, [this](const QString& id) {
+        const auto& items = m_manager.items();
+        const auto index = m_inspector->index();
+        if (index && *index < int(items.size()) && items[std::size_t(*index)].id == id)
+            m_inspector->refresh();
+    });
+    connect(&m_manager, &LocalPhotosManager::itemsChanged, m_inspector, &PhotoPagesPresenter::refresh);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_faces = new QStackedWidget(this);
@@ -129,9 +138,7 @@ QWidget* LocalPhotosView::buildBrowser()
         const auto& items = m_manager.items();
         for (std::size_t n = 0; n < items.size(); ++n) {
             if (items[n].id == item.id) {
-                m_inspectedIndex = int(n);
-                openInspector();
-                emit inspectedIndexChanged();
+                m_inspector->open(int(n));
                 return;
             }
         }
@@ -249,42 +256,25 @@ LocalPhotosView::Content LocalPhotosView::content() const
     return Content(m_contents->currentIndex());
 }
 
-void LocalPhotosView::closeInspector()
+std::optional<int> LocalPhotosView::inspectedIndex() const
 {
-    if (m_inspector)
-        m_inspector->deleteLater();
-    m_inspector = nullptr;
-    if (!m_inspectedIndex)
-        return;
-    m_inspectedIndex.reset();
-    emit inspectedIndexChanged();
+    return m_inspector->index();
 }
 
-void LocalPhotosView::openInspector()
+void LocalPhotosView::closeInspector()
 {
-    if (m_inspector) {
-        m_inspector->setPresentedIndex(m_inspectedIndex);
-        return;
-    }
+    m_inspector->close();
+}
+
+PhotoPagesSheet::Source LocalPhotosView::inspectorSource()
+{
     // The library's list may change while the sheet is open; each page reads it afresh.
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_manager.items().size()); };
     source.infoFor = [this](int i) { return m_manager.unifiedInfo(m_manager.items().at(std::size_t(i))); };
     source.thumbnailFor = [this](int i) { return m_manager.thumbnail(m_manager.items().at(std::size_t(i)).id); };
     source.prefetch = [this](int i) { m_manager.requestThumbnailIfNeeded(m_manager.items().at(std::size_t(i))); };
-    m_inspector = new PhotoPagesSheet(std::move(source), m_inspectedIndex, this);
-    connect(m_inspector, &PhotoPagesSheet::presentedIndexChanged, this, [this](std::optional<int> index) {
-        m_inspectedIndex = index;
-        emit inspectedIndexChanged();
-    });
-    connect(m_inspector, &QDialog::finished, this, &LocalPhotosView::closeInspector);
-    connect(&m_manager, &LocalPhotosManager::thumbnailChanged, m_inspector, [this](const QString& id) {
-        const auto& items = m_manager.items();
-        if (m_inspectedIndex && *m_inspectedIndex < int(items.size()) && items[std::size_t(*m_inspectedIndex)].id == id)
-            m_inspector->refresh();
-    });
-    connect(&m_manager, &LocalPhotosManager::itemsChanged, m_inspector, &PhotoPagesSheet::refresh);
-    m_inspector->open();
+    return source;
 }
 
 void LocalPhotosView::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/PhotoGridModel.h"
+#include "ui/detail/PhotoPagesSheet.h"
 #include "ui/library/LibraryAccessViews.h"
 
 #include <QWidget>
@@ -9,7 +10,7 @@
 #include <optional>
 
 class DatePickerField;
-class PhotoPagesSheet;
+class PhotoPagesPresenter;
 class LocalPhotosManager;
 class PhotoGrid;
 class QLabel;
@@ -37,7 +38,7 @@ public:
     Content content() const;
 
     /// The index in the library's items of the item in the inspector; none while none is.
-    std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
+    std::optional<int> inspectedIndex() const;
     void closeInspector();
 
     QString title() const;
@@ -65,7 +66,7 @@ protected:
 private:
     QWidget* buildBrowser();
     QWidget* buildFilterBar();
-    void openInspector();
+    PhotoPagesSheet::Source inspectorSource();
     void updateFace();
     void updateContent();
     void updateItems();
@@ -76,8 +77,7 @@ private:
     ThemeManager& m_themes;
     std::function<void()> m_onBack;
     PhotoGridModel m_model;
-    std::optional<int> m_inspectedIndex;
-    PhotoPagesSheet* m_inspector = nullptr;
+    PhotoPagesPresenter* m_inspector = nullptr;
 
     QStackedWidget* m_faces = nullptr;
     AuthorizationPromptView* m_prompt = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/detail/PhotoPagesPresenter.h"
 #include "ui/library/LocalPhotosView.h"
 #include "ui/photogrid/PhotoGrid.h"
 
@@ -180,6 +181,14 @@ ICCDeviceDetailView::ICCDeviceDetailView(
             return box.exec() != QMessageBox::Cancel;
         };
     }
+    m_inspector = new PhotoPagesPresenter([this] { return inspectorSource(); }, this);
+    connect(m_inspector, &PhotoPagesPresenter::indexChanged, this, &ICCDeviceDetailView::inspectedIndexChanged);
+    connect(&m_manager, &ICCCameraManager::thumbnailArrived, m_inspector, [this](const QString& id) {
+        const auto items = filteredItems();
+        const auto index = m_inspector->index();
+        if (index && *index < int(items.size()) && items[std::size_t(*index)].id == id)
+            m_inspector->refresh();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -221,10 +230,8 @@ ICCDeviceDetailView::ICCDeviceDetailView(
     m_grid->setOnDoubleTap([this](const PhotoGridItem& item) {
         if (m_isSelecting)
             return;
-        if (const auto row = m_model.rowOf(item.id)) {
-            m_inspectedIndex = *row;
-            emit inspectedIndexChanged();
-        }
+        if (const auto row = m_model.rowOf(item.id))
+            m_inspector->open(*row);
     });
     for (QWidget* page : {m_opening, m_waiting, m_noMatch, static_cast<QWidget*>(m_grid)})
         m_contents->addWidget(page);
@@ -382,6 +389,48 @@ void ICCDeviceDetailView::performDelete()
     });
 }
 
+PhotoPagesSheet::Source ICCDeviceDetailView::inspectorSource()
+{
+    // Pages the list the grid shows; each page reads it afresh, so the index
+    // keeps its number while the device's list or the filter changes.
+    auto itemAt = [this](int index) -> std::optional<ICCCameraManager::MediaItem> {
+        auto items = filteredItems();
+        if (index < 0 || std::size_t(index) >= items.size())
+            return std::nullopt;
+        return std::move(items[std::size_t(index)]);
+    };
+    PhotoPagesSheet::Source source;
+    source.count = [this] { return int(filteredItems().size()); };
+    source.infoFor = [this, itemAt](int index) -> std::optional<UnifiedPhotoInfo> {
+        const auto item = itemAt(index);
+        return item ? m_manager.unifiedInfo(*item) : std::nullopt;
+    };
+    source.thumbnailFor = [this, itemAt](int index) -> std::optional<QImage> {
+        const auto item = itemAt(index);
+        return item ? m_manager.thumbnail(item->id) : std::nullopt;
+    };
+    source.prefetch = [this, itemAt](int index) {
+        if (const auto item = itemAt(index))
+            m_manager.requestThumbnailIfNeeded(*item);
+    };
+    return source;
+}
+
+std::optional<int> ICCDeviceDetailView::inspectedIndex() const
+{
+    return m_inspector->index();
+}
+
+PhotoPagesSheet* ICCDeviceDetailView::inspector() const
+{
+    return m_inspector->sheet();
+}
+
+void ICCDeviceDetailView::closeInspector()
+{
+    m_inspector->close();
+}
+
 QString ICCDeviceDetailView::countText(int filtered, int total)
 {
     if (filtered == total)
@@ -469,6 +518,7 @@ void ICCDeviceDetailView::update()
     case Content::noMatch: m_contents->setCurrentWidget(m_noMatch); break;
     case Content::grid: m_contents->setCurrentWidget(m_grid); break;
     }
+    m_inspector->refresh();
 }
 
 void ICCDeviceDetailView::paintSelection(QPainter& painter, const QRectF& tile, const QModelIndex& index) const

@@ -3,6 +3,7 @@
 #include "media/phones/ICCCameraManager.h"
 #include "media/phones/ICCMediaFilter.h"
 #include "presentation/PhotoGridModel.h"
+#include "ui/detail/PhotoPagesSheet.h"
 
 #include <QWidget>
 
@@ -12,6 +13,7 @@ class DatePickerField;
 class LocalPhotosManager;
 class LocalPhotosView;
 class PhotoGrid;
+class PhotoPagesPresenter;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -66,7 +68,10 @@ public:
     void clearFilters();
     void performDelete();
     const std::optional<QString>& deleteResultMessage() const { return m_deleteResultMessage; }
-    std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
+    /// The position in `filteredItems` of the item the inspector shows; none while it is closed.
+    std::optional<int> inspectedIndex() const;
+    PhotoPagesSheet* inspector() const;
+    void closeInspector();
 
     enum class Content { opening, waiting, noMatch, grid };
     Content content() const;
@@ -94,6 +99,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildFilterBar(ThemeManager& themes);
     void update();
+    PhotoPagesSheet::Source inspectorSource();
     void paintSelection(QPainter& painter, const QRectF& tile, const QModelIndex& index) const;
 
     ICCCameraManager& m_manager;
@@ -103,7 +109,7 @@ private:
     bool m_isSelecting = false;
     QSet<QString> m_selectedIDs;
     std::optional<QString> m_deleteResultMessage;
-    std::optional<int> m_inspectedIndex;
+    PhotoPagesPresenter* m_inspector = nullptr;
     ICCMediaFilter m_mediaFilter = ICCMediaFilter::all;
     std::optional<QDateTime> m_startDate;
     std::optional<QDateTime> m_endDate;

@@ -6,14 +6,19 @@
 #include "presentation/ThemeManager.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/TestSupport.h"
+#include "ui/detail/PhotoDetailView.h"
+#include "ui/detail/PhotoPagesSheet.h"
 #include "ui/library/LocalPhotosView.h"
 #include "ui/photogrid/PhotoGrid.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -29,7 +34,8 @@ protected:
         photos = std::make_unique<LocalPhotosManager>(*defaults);
         auto backend = ICCCameraManager::gphotoBackend(nullptr);
         backend.detect = [path = phone.path()] {
-            return std::vector{GPhotoCamera::folderDevice(path, QStringLiteral("Test iPhone"), 0x05AC, 0x12a8)};
+            return std::vector{GPhotoCamera::folderDevice(
+                path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
         };
         manager = std::make_unique<ICCCameraManager>(std::move(backend));
         view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
@@ -135,6 +141,73 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     EXPECT_FALSE(QFile::exists(phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0002.MOV")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0001.JPG")));
+}
+
+TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
+{
+    auto backend = ICCCameraManager::gphotoBackend(nullptr);
+    backend.detect = [path = phone.path()] {
+        return std::vector{
+            GPhotoCamera::folderDevice(path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+    };
+    backend.access = [](const PhoneDeviceAddress&) -> std::expected<PhoneAccess, QString> {
+        return PhoneAccess{.restricted = true, .locked = true};
+    };
+    manager = std::make_unique<ICCCameraManager>(std::move(backend));
+    view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
+    view->resize(820, 600);
+    openDevice();
+    auto* detail = view->detail();
+    EXPECT_TRUE(detail->errorBand()->isVisibleTo(detail));
+    EXPECT_EQ(detail->errorBand()->text(), ICCCameraManager::trustHint());
+    EXPECT_FALSE(detail->lockedNotice()->isVisibleTo(detail));
+    detail->selectButton()->click();
+    EXPECT_TRUE(detail->lockedNotice()->isVisibleTo(detail));
+    QCoreApplication::processEvents();
+    screenshot(*view, "phones-untrusted-locked.png");
+}
+
+TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
+{
+    openDevice();
+    auto* detail = view->detail();
+    auto doubleClick = [&](int row) {
+        const QPoint at = detail->grid()->cellRect(row).center().toPoint();
+        QTest::mouseDClick(detail->grid()->viewport(), Qt::LeftButton, {}, at);
+    };
+    // Under "Videos" the one video is the first cell, third in the device's list.
+    detail->setMediaFilter(ICCMediaFilter::videos);
+    doubleClick(0);
+    ASSERT_EQ(detail->inspectedIndex(), 0);
+    PhotoPagesSheet* sheet = detail->inspector();
+    ASSERT_TRUE(sheet && sheet->detailView());
+    EXPECT_EQ(sheet->detailView()->page().info.title, "IMG_0002.MOV");
+    EXPECT_EQ(sheet->detailView()->page().totalCount, 1);
+    screenshot(*sheet, "phones-inspector.png");
+    QTest::keyClick(sheet->detailView(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
+    EXPECT_FALSE(detail->findChild<PhotoPagesSheet*>());
+
+    // All items: the second cell, paged forward to the third.
+    detail->clearFilters();
+    doubleClick(1);
+    ASSERT_EQ(detail->inspectedIndex(), 1);
+    sheet = detail->inspector();
+    ASSERT_TRUE(sheet && sheet->detailView());
+    EXPECT_EQ(sheet->detailView()->page().info.title, manager->items()[1].name);
+    QTest::keyClick(sheet->detailView(), Qt::Key_Right);
+    EXPECT_EQ(detail->inspectedIndex(), 2);
+    EXPECT_EQ(sheet->detailView()->page().info.title, manager->items()[2].name);
+    sheet->reject();
+    EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
+
+    // In selection mode a double click neither opens the inspector nor toggles.
+    detail->selectButton()->click();
+    doubleClick(0);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
+    EXPECT_TRUE(detail->selectedIDs().isEmpty());
 }
 
 TEST_F(PhoneBrowser, TheLibraryOfThisComputerOpensFromTheListAndComesBack)

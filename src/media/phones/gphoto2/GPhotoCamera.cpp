@@ -69,14 +69,20 @@ QImage scaled(QByteArray bytes, int maxSide)
     return image;
 }
 
-// The USB vendor and product of "usb:BBB,DDD", read from sysfs.
-std::pair<int, int> usbIds(const QString& port)
+struct UsbIds {
+    int vendor = 0;
+    int product = 0;
+    QString serial;
+};
+
+// The USB vendor, product and serial number of "usb:BBB,DDD", read from sysfs.
+UsbIds usbIds(const QString& port)
 {
     if (!port.startsWith(u"usb:"))
-        return {0, 0};
+        return {};
     const QStringList parts = port.mid(4).split(u',');
     if (parts.size() != 2)
-        return {0, 0};
+        return {};
     const int bus = parts[0].toInt();
     const int address = parts[1].toInt();
     const QDir devices(QStringLiteral("/sys/bus/usb/devices"));
@@ -86,9 +92,9 @@ std::pair<int, int> usbIds(const QString& port)
             return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
         };
         if (read("busnum").toInt() == bus && read("devnum").toInt() == address)
-            return {read("idVendor").toInt(nullptr, 16), read("idProduct").toInt(nullptr, 16)};
+            return {read("idVendor").toInt(nullptr, 16), read("idProduct").toInt(nullptr, 16), read("serial")};
     }
-    return {0, 0};
+    return {};
 }
 
 class GPhotoSession final : public PhoneCamera {
@@ -125,25 +131,71 @@ public:
         }
         if (file.size > kMaxFileForThumbnail)
             return std::unexpected(QStringLiteral("No preview"));
-        auto bytes = read(file);
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        const QImage image = scaled(*bytes, maxSide);
+        QByteArray bytes;
+        auto read = readTo(file, [&](QByteArrayView piece) -> std::expected<void, QString> {
+            if (bytes.size() + piece.size() > kMaxFileForThumbnail)
+                return std::unexpected(QStringLiteral("No preview"));
+            bytes.append(piece);
+            return {};
+        });
+        if (!read)
+            return std::unexpected(read.error());
+        const QImage image = scaled(bytes, maxSide);
         if (image.isNull())
             return std::unexpected(QStringLiteral("No preview"));
         return image;
     }
 
-    std::expected<QByteArray, QString> read(const PhoneFile& file) override
+    std::expected<void, QString> readTo(const PhoneFile& file, const Sink& sink) override
     {
-        File data;
+        // The driver hands each piece to the handler as it arrives: nothing is held whole.
+        struct Stream {
+            const Sink* sink;
+            QString error;
+        } stream{&sink, {}};
+        CameraFileHandler handler{};
+        handler.size = [](void*, uint64_t* size) {
+            *size = 0;
+            return int(GP_OK);
+        };
+        handler.read = [](void*, unsigned char*, uint64_t*) { return int(GP_ERROR_NOT_SUPPORTED); };
+        handler.write = [](void* priv, unsigned char* data, uint64_t* length) {
+            auto* into = static_cast<Stream*>(priv);
+            // Some drivers go on after a failed piece: the first error stands.
+            if (!into->error.isEmpty())
+                return int(GP_ERROR_IO_WRITE);
+            if (auto taken = (*into->sink)(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(*length)));
+                !taken) {
+                into->error = taken.error();
+                return int(GP_ERROR_IO_WRITE);
+            }
+            return int(GP_OK);
+        };
+        CameraFile* target = nullptr;
+        if (const int made = gp_file_new_from_handler(&target, &handler, &stream); made < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(made));
         const QByteArray folder = file.folder.toUtf8();
         const QByteArray name = file.name.toUtf8();
         const int result = gp_camera_file_get(
-            m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_NORMAL, data.file, m_context.context);
+            m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_NORMAL, target, m_context.context);
+        gp_file_unref(target);
+        if (!stream.error.isEmpty())
+            return std::unexpected(stream.error);
         if (result < GP_OK)
             return std::unexpected(GPhotoCamera::errorText(result));
-        return data.bytes();
+        return {};
+    }
+
+    std::expected<qint64, QString> readAt(const PhoneFile& file, qint64 offset, char* into, qint64 length) override
+    {
+        const QByteArray folder = file.folder.toUtf8();
+        const QByteArray name = file.name.toUtf8();
+        uint64_t size = uint64_t(std::max<qint64>(0, length));
+        const int result = gp_camera_file_read(m_camera, folder.constData(), name.constData(), GP_FILE_TYPE_NORMAL,
+            uint64_t(offset), into, &size, m_context.context);
+        if (result < GP_OK)
+            return std::unexpected(GPhotoCamera::errorText(result));
+        return qint64(size);
     }
 
     std::expected<void, QString> remove(const PhoneFile& file) override
@@ -271,17 +323,26 @@ std::vector<PhoneDeviceAddress> detect()
     if (gp_camera_autodetect(list.list, context.context) < GP_OK)
         return devices;
     for (const auto& [model, port] : list.entries()) {
-        const auto [vendor, product] = usbIds(port);
-        devices.push_back({.model = model, .port = port, .name = model, .usbVendor = vendor, .usbProduct = product});
+        const UsbIds ids = usbIds(port);
+        devices.push_back({.model = model,
+            .port = port,
+            .name = model,
+            .productKind = {},
+            .serial = ids.serial,
+            .usbVendor = ids.vendor,
+            .usbProduct = ids.product});
     }
     return devices;
 }
 
-PhoneDeviceAddress folderDevice(const QString& folder, const QString& name, int usbVendor, int usbProduct)
+PhoneDeviceAddress folderDevice(
+    const QString& folder, const QString& name, const QString& productKind, int usbVendor, int usbProduct)
 {
     return {.model = QStringLiteral("Directory Browse"),
         .port = QStringLiteral("disk:") + folder,
         .name = name,
+        .productKind = productKind,
+        .serial = {},
         .usbVendor = usbVendor,
         .usbProduct = usbProduct};
 }

@@ -14,8 +14,10 @@ std::expected<std::unique_ptr<PhoneCamera>, QString> open(const PhoneDeviceAddre
 std::vector<PhoneDeviceAddress> detect();
 
 /// A folder browsed as a device by libgphoto2's directory driver: a real
-/// peer without hardware, reported with the given vendor and product.
-PhoneDeviceAddress folderDevice(const QString& folder, const QString& name, int usbVendor, int usbProduct);
+/// peer without hardware, reported with the given name, kind, vendor and
+/// product (the driver's own name is not the device's).
+PhoneDeviceAddress folderDevice(
+    const QString& folder, const QString& name, const QString& productKind, int usbVendor, int usbProduct);
 
 /// The text for a libgphoto2 result code; a device claimed by another
 /// program is named as the cause, with what to do.
