@@ -1,12 +1,12 @@
 #include "session/CaptureSessionStore.h"
 
-#include "foundation/AtomicFile.h"
+#include "foundation/DefaultsStore.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PendingFile.h"
 #include "foundation/PlatformImage.h"
-#include "foundation/PropertyList.h"
+#include "session/SessionSidecar.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +19,10 @@
 namespace {
 
 constexpr auto category = "capture";
+// The upload key of a fresh installation; the settings may hold another.
+const QString kBuiltInKeypw = QStringLiteral("7c3e91a4");
 // Enough to get past any burst saved within one moment; a folder that full is broken.
 constexpr int kMaxNameAttempts = 1000;
-
-std::optional<QVariantMap> readSidecar(const QString& photoPath)
-{
-    const auto root = PropertyList::readFile(CaptureSessionStore::sidecarPath(photoPath));
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
-}
 
 std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
 {
@@ -38,23 +32,6 @@ std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
     if (code.typeId() != QMetaType::QString)
         return std::nullopt;
     return code.toString();
-}
-
-bool writeSidecar(const QString& photoPath, const QVariantMap& fields)
-{
-    const auto bytes = PropertyList::encode(fields, PropertyList::Format::xml);
-    if (!bytes) {
-        Log::shared().error(category, QStringLiteral("sidecar of %1 not encoded: %2").arg(photoPath, bytes.error()));
-        return false;
-    }
-    // The sidecar carries the upload key: private to the operator.
-    const auto written
-        = AtomicFile::write(CaptureSessionStore::sidecarPath(photoPath), *bytes, AtomicFile::kPrivatePermissions);
-    if (!written) {
-        Log::shared().error(category, QStringLiteral("sidecar not written: %1").arg(written.error()));
-        return false;
-    }
-    return true;
 }
 
 // The name holds the moment of the save and survives copies; Linux file
@@ -72,11 +49,37 @@ QDateTime creationDate(const QFileInfo& info)
 
 } // namespace
 
-CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock)
+const QString CaptureSessionStore::kKeypwKey = QStringLiteral("prefKeyPW");
+const QString CaptureSessionStore::kPublishedToKey = QStringLiteral("publishedTo");
+
+CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock, HandOffPeers peers)
     : m_folder(std::move(folder))
     , m_keypw(std::move(keypw))
     , m_clock(std::move(clock))
+    , m_peers(std::move(peers))
 {
+}
+
+CaptureSessionStore CaptureSessionStore::standard(HandOffPeers peers)
+{
+    return CaptureSessionStore(defaultFolder(), configuredKeypw(), &QDateTime::currentDateTime, std::move(peers));
+}
+
+QString CaptureSessionStore::configuredKeypw(const DefaultsStore& defaults)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
+    const QString value = defaults.stringValue(kKeypwKey, kBuiltInKeypw);
+    if (form.match(value).hasMatch())
+        return value;
+    // The value itself is a secret: only the key is named.
+    Log::shared().error(
+        "settings", kKeypwKey + QStringLiteral(" holds no 8 lower-case hexadecimal digits; the built-in key is used"));
+    return kBuiltInKeypw;
+}
+
+QString CaptureSessionStore::configuredKeypw()
+{
+    return configuredKeypw(DefaultsStore::shared());
 }
 
 QString CaptureSessionStore::defaultFolder()
@@ -158,7 +161,7 @@ std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, cons
     if (compositeFields)
         fields.insert(QStringLiteral("compositeMetaData"), *compositeFields);
     // A photo without its sidecar would belong to nobody: the save fails whole.
-    if (!writeSidecar(path, fields)) {
+    if (!SessionSidecar::write(path, fields)) {
         QFile::remove(path);
         return std::nullopt;
     }
@@ -173,7 +176,7 @@ std::vector<CapturedPhoto> CaptureSessionStore::load(const QString& basecode, Se
         if (info.suffix().toLower() != QLatin1String("jpg"))
             continue;
         const QString path = info.absoluteFilePath();
-        const auto code = codeOf(readSidecar(path));
+        const auto code = codeOf(SessionSidecar::read(path));
         if (selection == Selection::matching && code != basecode)
             continue;
         if (selection == Selection::others && code.value_or(QString()) == basecode)
@@ -202,9 +205,9 @@ std::vector<CapturedPhoto> CaptureSessionStore::loadOrphanPhotos(const QString& 
 
 CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QString& toBasecode) const
 {
-    QVariantMap fields = readSidecar(photo.fileURL).value_or(QVariantMap());
+    QVariantMap fields = SessionSidecar::read(photo.fileURL).value_or(QVariantMap());
     fields.insert(QStringLiteral("code"), toBasecode);
-    writeSidecar(photo.fileURL, fields);
+    SessionSidecar::write(photo.fileURL, fields);
     CapturedPhoto renamed = photo;
     renamed.code = toBasecode;
     return renamed;
