@@ -20,7 +20,6 @@ const QString kEntryTypeKey = QStringLiteral("prefEntryType");
 const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
 const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
 const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
-const QString kKeypwKey = QStringLiteral("prefKeypw");
 
 QString plural(qsizetype count, const QString& word)
 {
@@ -44,12 +43,30 @@ QString toText(CaptureFlowState state)
 CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
-    , m_store(m_deps.store ? *m_deps.store
-                           : CaptureSessionStore(CaptureSessionStore::defaultFolder(),
-                               (m_deps.defaults ? *m_deps.defaults : DefaultsStore::shared()).stringValue(kKeypwKey)))
+    , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
     , m_entries([this] { return entrySettings(); })
     , m_background(std::make_unique<BackgroundJobs>(1))
 {
+    HandOffPeers peers;
+    peers.registry = m_deps.destinations;
+    if (m_deps.camera) {
+        // The camera leftovers the store may adopt or delete are exactly the ones offered.
+        peers.scratchFiles = [this] {
+            const QStringList waiting = m_deps.camera->ptpScratchOrphanURLs();
+            QStringList offered;
+            for (const QString& file : std::as_const(m_inboxOrphanURLs)) {
+                if (waiting.contains(file))
+                    offered.append(file);
+            }
+            return offered;
+        };
+        peers.removeScratchFile = [camera = QPointer(m_deps.camera)](const QString& file) {
+            if (camera)
+                camera->removeScratchFile(file);
+        };
+    }
+    m_store.setHandOffPeers(std::move(peers));
+
     if (!m_deps.login)
         m_ownLogin = std::make_unique<LoginController>(defaults());
     m_login = m_deps.login ? m_deps.login : m_ownLogin.get();

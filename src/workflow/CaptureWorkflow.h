@@ -376,9 +376,12 @@ private:
     std::optional<CapturedPhoto> store(const QImage& image, const std::optional<QVariantMap>& compositeFields);
     void discardScratch(const QString& path);
     QString holdPhoto(const QImage& image);
-    /// The photos that no destination took.
-    std::vector<CapturedPhoto> handOff(const HandOffRequest& request);
-    void reportNotTaken(const std::vector<CapturedPhoto>& notTaken);
+    /// The photos still in the session folder: no destination took them, or
+    /// only some did (`partial` counts those).
+    std::vector<CapturedPhoto> handOff(const HandOffRequest& request, int* partial = nullptr);
+    std::vector<CapturedPhoto> keptAfter(
+        const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
+    void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
     void resetSession();
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();

@@ -1,43 +1,30 @@
-// Session photos handed to the upload destinations.
+// Session photos handed to the upload destinations through the session store.
 #include "workflow/CaptureWorkflow.h"
 
-#include "foundation/PropertyList.h"
-#include "upload/DestinationRegistry.h"
-#include "upload/PublishingService.h"
-
-#include <QFile>
-
-std::vector<CapturedPhoto> CaptureWorkflow::handOff(const HandOffRequest& request)
+std::vector<CapturedPhoto> CaptureWorkflow::handOff(const HandOffRequest& request, int* partial)
 {
-    const DestinationRegistry& registry = m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared();
-    std::vector<CapturedPhoto> notTaken;
-    for (const CapturedPhoto& photo : request.photos) {
-        const QString sidecar = CaptureSessionStore::sidecarPath(photo.fileURL);
-        QMap<QString, QString> metadata;
-        const auto stored = PropertyList::readFile(sidecar);
-        if (stored && stored->typeId() == QMetaType::QVariantMap) {
-            const QVariantMap map = stored->toMap();
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                if (it.value().typeId() == QMetaType::QString)
-                    metadata.insert(it.key(), it.value().toString());
-            }
-        } else {
-            metadata = {{QStringLiteral("code"), request.code}, {QStringLiteral("account"), request.account},
-                {QStringLiteral("locationid"), request.location}};
-            if (!request.email.isEmpty())
-                metadata.insert(QStringLiteral("email"), request.email);
-        }
-        if (request.decided) {
-            metadata.insert(QStringLiteral("code"), request.decided->first);
-            if (!request.decided->second.isEmpty())
-                metadata.insert(QStringLiteral("email"), request.decided->second);
-        }
-        if (PublishingService::publish(photo.fileURL, metadata, registry).isEmpty()) {
-            notTaken.push_back(photo);
-            continue;
-        }
-        QFile::remove(photo.fileURL);
-        QFile::remove(sidecar);
+    std::optional<DecidedEntry> decided;
+    if (request.decided)
+        decided = DecidedEntry{request.decided->first, request.decided->second};
+    const HandOffReport report = request.overFrame ? m_store.compositeAndMoveToForUpload(request.photos, request.code,
+                                     request.account, request.location, request.email, decided)
+                                                   : m_store.moveToForUpload(request.photos, request.code,
+                                                       request.account, request.location, request.email, decided);
+    return keptAfter(report, request.photos, partial);
+}
+
+std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(
+    const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial)
+{
+    std::vector<CapturedPhoto> kept;
+    int some = 0;
+    for (const CapturedPhoto& photo : photos) {
+        const bool reachedSome = report.partial.contains(photo.fileURL);
+        if (reachedSome || report.undelivered.contains(photo.fileURL))
+            kept.push_back(photo);
+        some += reachedSome ? 1 : 0;
     }
-    return notTaken;
+    if (partial)
+        *partial = some;
+    return kept;
 }

@@ -11,8 +11,6 @@
 #include "foundation/StandardOutput.h"
 #include "service/LoginController.h"
 
-#include <QImageReader>
-
 #include <algorithm>
 
 namespace {
@@ -186,7 +184,8 @@ void CaptureWorkflow::finishSession()
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
 
-    std::vector<CapturedPhoto> notTaken = handOff(request);
+    int partial = 0;
+    std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
     if (!notTaken.empty()) {
         // The session stays open with what is left, so nothing is lost and the end can be repeated.
         m_capturedPhotos = std::move(notTaken);
@@ -194,7 +193,7 @@ void CaptureWorkflow::finishSession()
         m_selectedIDs.clear();
         notify(&CaptureWorkflow::photosChanged);
         notify(&CaptureWorkflow::selectionChanged);
-        reportNotTaken(m_capturedPhotos);
+        reportNotTaken(m_capturedPhotos, partial);
         return;
     }
 
@@ -212,14 +211,24 @@ void CaptureWorkflow::finishSession()
     }
 }
 
-void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken)
+void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial)
 {
     const int count = int(notTaken.size());
-    const QString message = QString::number(count)
-        + (count == 1 ? QStringLiteral(" photo could not be handed to any upload destination.")
-                      : QStringLiteral(" photos could not be handed to any upload destination."))
-        + QStringLiteral(" They stay in this session: check that an upload destination is enabled and its folder "
-                         "can be written, then end the session again.");
+    const int none = count - partial;
+    QStringList parts;
+    if (none > 0) {
+        parts << QString::number(none)
+                + (none == 1 ? QStringLiteral(" photo could not be handed to any upload destination.")
+                             : QStringLiteral(" photos could not be handed to any upload destination."));
+    }
+    if (partial > 0) {
+        parts << QString::number(partial)
+                + (partial == 1 ? QStringLiteral(" photo reached only some upload destinations.")
+                                : QStringLiteral(" photos reached only some upload destinations."));
+    }
+    const QString message = parts.join(QLatin1Char(' '))
+        + QStringLiteral(" They stay in the Sessions folder: check that the upload destinations are enabled and "
+                         "their folders can be written, then try again.");
     Log::shared().error("capture", message);
     m_sessionEndFailure = message;
     setAlert(CaptureAlert::sessionEndFailure, true);
@@ -278,7 +287,8 @@ void CaptureWorkflow::moveSelectedToUpload()
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
-    const std::vector<CapturedPhoto> notTaken = handOff(request);
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
     QSet<QUuid> kept;
     for (const CapturedPhoto& photo : notTaken)
         kept.insert(photo.id);
@@ -290,7 +300,7 @@ void CaptureWorkflow::moveSelectedToUpload()
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
     if (!notTaken.empty())
-        reportNotTaken(notTaken);
+        reportNotTaken(notTaken, partial);
 }
 
 void CaptureWorkflow::sortPhotosNewestFirst()
@@ -304,15 +314,13 @@ void CaptureWorkflow::sortPhotosNewestFirst()
 void CaptureWorkflow::moveOrphansToUpload()
 {
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
-    HandOffRequest request;
-    request.photos = m_orphanPhotos;
-    request.account = accountName();
-    request.location = locationCode();
-    const std::vector<CapturedPhoto> notTaken = handOff(request);
+    const HandOffReport report = m_store.moveOrphansToForUpload(m_orphanPhotos, accountName(), locationCode());
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = keptAfter(report, m_orphanPhotos, &partial);
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
     if (!notTaken.empty())
-        reportNotTaken(notTaken);
+        reportNotTaken(notTaken, partial);
 }
 
 void CaptureWorkflow::reassignOrphans()
@@ -339,22 +347,10 @@ void CaptureWorkflow::deleteOrphans()
 void CaptureWorkflow::adoptInboxOrphans()
 {
     if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
-        // Only what was offered is taken, one file at a time; a file is removed only once it is stored.
-        for (const QString& file : std::as_const(m_inboxOrphanURLs)) {
-            QImageReader reader(file);
-            reader.setAutoTransform(true);
-            const QImage image = reader.read();
-            if (image.isNull()) {
-                Log::shared().error("capture", QStringLiteral("camera leftover could not be read: ") + file);
-                continue;
-            }
-            std::optional<CapturedPhoto> photo
-                = m_store.save(image, m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
-            if (!photo)
-                continue;
-            m_capturedPhotos.push_back(*photo);
-            m_deps.camera->removeScratchFile(file);
-        }
+        // Only what was offered is taken, and a download leaves the scratch folder only once it is stored.
+        std::vector<CapturedPhoto> adopted
+            = m_store.adoptPTPOrphans(m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
+        m_capturedPhotos.insert(m_capturedPhotos.end(), adopted.begin(), adopted.end());
         sortPhotosNewestFirst();
         notify(&CaptureWorkflow::photosChanged);
     }
@@ -366,8 +362,9 @@ void CaptureWorkflow::deleteInboxOrphans()
 {
     if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
         // Exactly the files the operator was shown; a download that came later stays.
-        for (const QString& file : std::as_const(m_inboxOrphanURLs))
-            m_deps.camera->removeScratchFile(file);
+        const QStringList left = m_store.deletePTPOrphans(m_inboxOrphanURLs);
+        for (const QString& file : left)
+            Log::shared().error("capture", QStringLiteral("camera leftover could not be deleted: ") + file);
     }
     m_inboxOrphanURLs.clear();
     notify(&CaptureWorkflow::orphansChanged);
