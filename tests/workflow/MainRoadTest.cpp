@@ -277,3 +277,44 @@ TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_EQ(sidecarOf(workflow->capturedPhotos().front().fileURL).value("code").toString(), "LATE1");
 }
+
+// "Delete" in the inbox clean-up removes what the operator was shown and
+// nothing that came later; adopting takes only what was shown.
+TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
+{
+    ASSERT_TRUE(logIn(account));
+    for (int shot = 0; shot < 2; ++shot) {
+        const int before = camera->savedPhotoCount();
+        camera->captureAndDownload();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->savedPhotoCount() == before + 1; }, 20s));
+    }
+    workflow->setBasecode("LATE2");
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
+    const QStringList offered = workflow->inboxOrphanURLs();
+    ASSERT_GE(offered.size(), 2);
+
+    // A download that arrives while the offer is on screen is not part of it.
+    const QString later = scratch() + "/IMG_20240517_143100_0000FFFF.jpg";
+    ASSERT_TRUE(QFile::copy(offered.front(), later));
+    workflow->deleteInboxOrphans();
+    workflow->sheetDismissed(CaptureSheet::inboxCleanup);
+    for (const QString& file : offered)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(later));
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    // The next start offers it; adopting it takes it and only it.
+    workflow->requestSignOut();
+    workflow->confirmSignOut();
+    ASSERT_TRUE(logIn(account));
+    workflow->setBasecode("LATE2");
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->inboxOrphanURLs(), QStringList{later});
+    const QString latest = scratch() + "/IMG_20240517_143200_0000FFFE.jpg";
+    ASSERT_TRUE(QFile::copy(later, latest));
+    workflow->adoptInboxOrphans();
+    EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_TRUE(QFileInfo::exists(latest));
+}
