@@ -55,6 +55,9 @@ protected:
 
         auto d = dependencies();
         d.camera = camera.get();
+        // The real compositing screen: the subject cut out by the segmentation model.
+        d.compositing.cutOut = true;
+        d.compositing.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
         make(std::move(d));
         camera->startAutoMonitor();
         ASSERT_TRUE(connected());
