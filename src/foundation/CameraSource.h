@@ -2,9 +2,13 @@
 
 #include "foundation/RawTextEnum.h"
 
+#include <QString>
+
+#include <array>
+
 /// Where photos come from, stored by raw text under "prefCameraSource".
-/// `tethered` names the tethering of an older release; start-up rewrites it
-/// to `ptpCamera`, and no screen offers it.
+/// `tethered` names the tethering of an older release: still read (it behaves
+/// like the built-in camera), rewritten to `ptpCamera` at start-up, never offered.
 enum class CameraSource { builtin, tethered, ptpCamera };
 
 template <>
@@ -16,5 +20,15 @@ struct RawTextCases<CameraSource> {
     }};
 };
 
-/// The sources this system can use, in declaration order.
-inline constexpr std::array<CameraSource, 2> kAvailableCameraSources{CameraSource::builtin, CameraSource::ptpCamera};
+namespace CameraSources {
+
+// toRaw() gives the raw text (also the name log lines print), displayName()
+// the label, fromRaw() exactly one of the three raw texts.
+
+/// A stored text as the workflow reads it: an unknown one is the built-in camera.
+CameraSource fromStored(const QString& text);
+bool isAvailableOnThisPlatform(CameraSource source);
+/// What the settings screen offers: built-in, then PTP.
+inline constexpr std::array<CameraSource, 2> availableCases{CameraSource::builtin, CameraSource::ptpCamera};
+
+} // namespace CameraSources

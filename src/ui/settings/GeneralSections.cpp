@@ -129,7 +129,7 @@ CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* paren
     m_menuButton->setIconSize(QSize(10, 10));
     auto* menu = new QMenu(m_menuButton);
     menu->setLayoutDirection(Qt::LeftToRight);
-    for (const CameraSource source : kAvailableCameraSources) {
+    for (const CameraSource source : CameraSources::availableCases) {
         QAction* action = menu->addAction(displayName(source));
         action->setData(toRaw(source));
         connect(action, &QAction::triggered, this, [this, source] {
