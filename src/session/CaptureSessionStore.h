@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -20,6 +22,43 @@ struct CapturedPhoto {
     QString code;
 };
 
+class DefaultsStore;
+class DestinationRegistry;
+
+/// What the hand-off reaches outside the session folder. The scratch-folder
+/// functions are the camera manager's (`ptpScratchOrphanURLs`,
+/// `removeScratchFile`); without them there are no camera leftovers.
+struct HandOffPeers {
+    /// The upload destinations; `DestinationRegistry::shared()` when null.
+    const DestinationRegistry* registry = nullptr;
+    /// The downloads waiting in the camera's scratch folder.
+    std::function<QStringList()> scratchFiles;
+    /// Deletes one of those downloads.
+    std::function<void(const QString&)> removeScratchFile;
+};
+
+/// The code and e-mail decided at the end of a deferred session. They win
+/// over every photo's own sidecar: "code" always, "email" when not empty.
+struct DecidedEntry {
+    QString code;
+    QString email;
+};
+
+/// What a hand-off did, photo by photo (paths of the session JPEGs).
+struct HandOffReport {
+    /// Every enabled destination has them; gone from the session folder.
+    QStringList delivered;
+    /// Some enabled destinations have them, but they are kept in the session
+    /// folder (others lack them, or the files could not be removed); a later
+    /// hand-off sends them only to the destinations that lack them.
+    QStringList partial;
+    /// No destination took them (none enabled, or every copy failed): kept.
+    QStringList undelivered;
+
+    /// Whether every photo left the session folder.
+    bool complete() const { return partial.isEmpty() && undelivered.isEmpty(); }
+};
+
 /// The session folder: each photo a JPEG named "ma" plus a 15-digit local
 /// timestamp, with a property-list sidecar named after the photo's whole file
 /// name plus ".plist" that says whom the photo belongs to. Main thread only.
@@ -29,10 +68,23 @@ public:
 
     /// `folder` is created on demand; `keypw` goes unchanged into every
     /// sidecar and never into the log.
-    CaptureSessionStore(QString folder, QString keypw, Clock clock = &QDateTime::currentDateTime);
+    CaptureSessionStore(
+        QString folder, QString keypw, Clock clock = &QDateTime::currentDateTime, HandOffPeers peers = {});
+
+    /// The Sessions folder of the documents folder with the upload key of the settings.
+    static CaptureSessionStore standard(HandOffPeers peers = {});
+
+    void setHandOffPeers(HandOffPeers peers) { m_peers = std::move(peers); }
 
     /// "Sessions" in the documents folder.
     static QString defaultFolder();
+
+    /// The user-defaults key of the upload key ("keypw") every sidecar carries.
+    static const QString kKeypwKey;
+    /// The upload key of the settings; the built-in value when the key holds
+    /// no text of 8 lower-case hexadecimal digits. Never logged.
+    static QString configuredKeypw(const DefaultsStore& defaults);
+    static QString configuredKeypw();
 
     QString sessionsFolder() const;
 
@@ -53,6 +105,57 @@ public:
     /// Removes the JPEG and its sidecar; failures are ignored.
     void remove(const CapturedPhoto& photo) const;
 
+    // Hand-off to publishing. Each photo goes to every enabled upload
+    // destination (a copy with its upload metadata in the destination's queue
+    // folder); its session files are removed only once every enabled
+    // destination has it. Which destinations already have a photo is kept in
+    // its sidecar, so a later hand-off sends it only to the missing ones.
+
+    /// "forUpload" in the documents folder, created on demand.
+    static QString forUploadFolder();
+
+    /// Publishes each photo unchanged, in the order given. `basecode`,
+    /// `account`, `location` and `email` stand in for a photo without a
+    /// readable sidecar; `decided` is given at the end of a deferred session.
+    HandOffReport moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
+        const QString& account, const QString& location, const QString& email = {},
+        const std::optional<DecidedEntry>& decided = std::nullopt) const;
+
+    /// The same, each photo drawn under the account's frame overlay first
+    /// (published under the photo's own name; uncomposited when there is no
+    /// overlay). Composites live in a private temporary folder only while
+    /// they are published.
+    HandOffReport compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
+        const QString& account, const QString& location, const QString& email = {},
+        const std::optional<DecidedEntry>& decided = std::nullopt) const;
+
+    /// Hands photos of earlier sessions to publishing as a session end does,
+    /// each with its own sidecar's texts; `account` and `location` stand in for
+    /// a photo without a readable sidecar (which keeps its own code, "").
+    HandOffReport moveOrphansToForUpload(
+        const std::vector<CapturedPhoto>& photos, const QString& account = {}, const QString& location = {}) const;
+
+    /// Saves every JPEG download waiting in the camera's scratch folder as a
+    /// new photo of the session (dated now), in the listed order, and deletes
+    /// the downloads it saved and those that are no readable image. A download
+    /// whose save fails stays where it is; other files are never touched.
+    std::vector<CapturedPhoto> adoptPTPOrphans(
+        const QString& basecode, const QString& account, const QString& location, const QString& email = {}) const;
+
+    /// Deletes the given downloads (the ones the operator was shown) that are
+    /// still in the scratch folder; nothing else. Gives those still on disk.
+    QStringList deletePTPOrphans(const QStringList& files) const;
+
+    /// The upload metadata of a photo: the text entries of its sidecar, or,
+    /// without a readable one, "code", "account", "locationid", "keypw" and
+    /// "email" (when not empty) from the arguments; `decided` wins over both.
+    QMap<QString, QString> buildMetadata(const CapturedPhoto& photo, const QString& basecode, const QString& account,
+        const QString& location, const QString& email, const std::optional<DecidedEntry>& decided = std::nullopt) const;
+
+    /// The sidecar key that lists the destinations that have a photo (never a
+    /// text, so it is never passed on as upload metadata).
+    static const QString kPublishedToKey;
+
     /// The 15 digits of a photo name for `moment`: yyMMddhhmmss and milliseconds.
     static QString timestamp(const QDateTime& moment);
     /// The moment a photo name stands for, invalid for any other name.
@@ -63,7 +166,14 @@ private:
     enum class Selection { matching, others };
     std::vector<CapturedPhoto> load(const QString& basecode, Selection selection) const;
 
+    enum class Source { unchanged, composited };
+    HandOffReport handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
+        const QString& account, const QString& location, const QString& email,
+        const std::optional<DecidedEntry>& decided) const;
+    const DestinationRegistry& registry() const;
+
     QString m_folder;
     QString m_keypw;
     Clock m_clock;
+    HandOffPeers m_peers;
 };

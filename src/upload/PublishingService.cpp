@@ -61,13 +61,18 @@ namespace PublishingService {
 
 QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata, const DestinationRegistry& registry)
 {
+    return publish(file, metadata, registry.destinations());
+}
+
+QSet<QUuid> publish(
+    const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
+{
     // Written even when empty: a queue only takes a photo that has its sidecar.
     QVariantMap sidecar;
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         sidecar.insert(it.key(), it.value());
     QSet<QUuid> taken;
     QStringList names;
-    const QList<UploadDestination> destinations = registry.destinations();
     for (const UploadDestination& destination : destinations) {
         if (!destination.enabled || !writeCopy(file, sidecar, destination))
             continue;

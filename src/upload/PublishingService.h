@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
 class DestinationRegistry;
+struct UploadDestination;
 
 /// Hands a finished photo to every enabled upload destination: a copy and a
 /// sidecar of its metadata in each destination's queue folder.
@@ -18,5 +20,9 @@ namespace PublishingService {
 /// its sidecar. The given file is never moved or deleted.
 QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata, const DestinationRegistry& registry);
 QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata = {});
+/// The same over the enabled ones of `destinations` (a photo that some
+/// destinations already have goes only to the others).
+QSet<QUuid> publish(
+    const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations);
 
 } // namespace PublishingService

@@ -388,7 +388,11 @@ bool ServiceStub::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     }
     record(request);
     const auto fault = takeFault(path);
-    Answer answer = answerFor(request);
+    // The service keeps no photo it refuses: a refused upload is answered without being stored.
+    const bool refusedUpload = fault && fault->status >= 400 && path == QLatin1String("/upload");
+    Answer answer = refusedUpload
+        ? Answer{fault->status, QByteArrayLiteral("refused\n"), QByteArrayLiteral("text/plain")}
+        : answerFor(request);
     if (fault && fault->status != 0)
         answer.status = fault->status;
     if (fault && !fault->body.isEmpty())

@@ -1,0 +1,575 @@
+#include "workflow/CaptureWorkflow.h"
+
+#include "camera/CanonCameraManager.h"
+#include "foundation/AppSettings.h"
+#include "foundation/Blanks.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/MUIDGenerator.h"
+#include "foundation/async/JobQueue.h"
+#include "service/DeepLinkManager.h"
+#include "service/LegalPageLoader.h"
+#include "service/LoginController.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
+const QString kEntryTypeKey = QStringLiteral("prefEntryType");
+const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
+const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
+const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
+
+QString plural(qsizetype count, const QString& word)
+{
+    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+QString toText(CaptureFlowState state)
+{
+    switch (state) {
+    case CaptureFlowState::start: return QStringLiteral("start");
+    case CaptureFlowState::login: return QStringLiteral("login");
+    case CaptureFlowState::basecode: return QStringLiteral("basecode");
+    case CaptureFlowState::legalAgreement: return QStringLiteral("legalAgreement");
+    case CaptureFlowState::capturing: return QStringLiteral("capturing");
+    }
+    return {};
+}
+
+CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
+    , m_entries([this] { return entrySettings(); })
+    , m_background(std::make_unique<BackgroundJobs>(1))
+{
+    HandOffPeers peers;
+    peers.registry = m_deps.destinations;
+    if (m_deps.camera) {
+        // The camera leftovers the store may adopt or delete are exactly the ones offered.
+        peers.scratchFiles = [this] {
+            const QStringList waiting = m_deps.camera->ptpScratchOrphanURLs();
+            QStringList offered;
+            for (const QString& file : std::as_const(m_inboxOrphanURLs)) {
+                if (waiting.contains(file))
+                    offered.append(file);
+            }
+            return offered;
+        };
+        peers.removeScratchFile = [camera = QPointer(m_deps.camera)](const QString& file) {
+            if (camera)
+                camera->removeScratchFile(file);
+        };
+    }
+    m_store.setHandOffPeers(std::move(peers));
+
+    if (!m_deps.login)
+        m_ownLogin = std::make_unique<LoginController>(defaults());
+    m_login = m_deps.login ? m_deps.login : m_ownLogin.get();
+    if (!m_deps.legal)
+        m_ownLegal = std::make_unique<LegalPageLoader>();
+    m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
+
+    connect(m_login, &LoginController::stateChanged, this, [this] {
+        emit loginChanged();
+        emit entriesChanged(); // deferred entry follows the account
+        emit changed();
+    });
+    connect(m_login, &LoginController::loginSucceeded, this, &CaptureWorkflow::loginSucceeded);
+    connect(m_legal, &LegalPageLoader::changed, this, [this] {
+        emit loginChanged();
+        emit changed();
+    });
+    connect(&defaults(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
+        if (key == kCameraSourceKey) {
+            emit cameraSourceChanged(cameraSource());
+            syncPTPSession();
+            emit changed();
+        } else if (key == kEntryTypeKey || key == kMultipleEntriesKey || key == kScanOnlyKey
+            || key == kPromptAtEndKey) {
+            notify(&CaptureWorkflow::entriesChanged);
+        }
+    });
+    if (m_deps.camera) {
+        m_lastSavedPhotoCount = m_deps.camera->savedPhotoCount();
+        connect(m_deps.camera, &PTPCameraManaging::capturedPhotosChanged, this, &CaptureWorkflow::savedPhotosChanged);
+    }
+    if (m_deps.deepLinks) {
+        m_login->followDeepLinks(*m_deps.deepLinks, [self = QPointer(this)] {
+            if (!self || (self->m_flowState != CaptureFlowState::start && self->m_flowState != CaptureFlowState::login))
+                return false;
+            self->setFlowState(CaptureFlowState::login);
+            return true;
+        });
+    }
+}
+
+CaptureWorkflow::~CaptureWorkflow()
+{
+    // The compositing screen's results must not reach a half-destroyed workflow.
+    if (m_compositing)
+        m_compositing->disconnect(this);
+}
+
+DefaultsStore& CaptureWorkflow::defaults() const
+{
+    return m_deps.defaults ? *m_deps.defaults : DefaultsStore::shared();
+}
+
+EntrySettings CaptureWorkflow::entrySettings() const
+{
+    const AppSettings factory = AppSettings::factoryDefaults();
+    EntrySettings s;
+    const DefaultsStore& d = defaults();
+    s.entryType = d.stringValue(kEntryTypeKey, factory.entryType);
+    s.multipleEntries = d.boolValue(kMultipleEntriesKey, factory.multipleEntries);
+    s.scanOnly = d.boolValue(kScanOnlyKey, factory.scanOnly);
+    s.promptEmailAtEnd = d.boolValue(kPromptAtEndKey, factory.promptEmailAtEnd);
+    const auto& account = m_login ? m_login->accountData() : std::optional<AccountData>();
+    s.accountCompositesOnTemplates = account && account->useTemplateCompositing() && account->hasTemplates();
+    return s;
+}
+
+void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
+{
+    emit(this->*signal)();
+    emit changed();
+}
+
+// ---- Flow ----------------------------------------------------------------
+
+void CaptureWorkflow::setFlowState(CaptureFlowState state)
+{
+    if (state == m_flowState)
+        return;
+    m_flowState = state;
+    emit flowStateChanged(state);
+    emit changed();
+    syncPTPSession();
+}
+
+void CaptureWorkflow::start()
+{
+    if (m_flowState == CaptureFlowState::start)
+        setFlowState(CaptureFlowState::login);
+}
+
+void CaptureWorkflow::setViewVisible(bool visible)
+{
+    m_viewVisible = visible;
+    syncPTPSession();
+}
+
+// ---- Login and terms --------------------------------------------------------
+
+const std::optional<AccountData>& CaptureWorkflow::accountData() const
+{
+    return m_login->accountData();
+}
+
+QString CaptureWorkflow::accountName() const
+{
+    return m_login->accountName();
+}
+
+QString CaptureWorkflow::locationCode() const
+{
+    return m_login->locationCode();
+}
+
+bool CaptureWorkflow::performLogin()
+{
+    return m_login->performLogin();
+}
+
+void CaptureWorkflow::loginSucceeded()
+{
+    if (!isDeferredEntry()) {
+        setFlowState(CaptureFlowState::basecode);
+        return;
+    }
+    // No entries before the session: it runs under a fresh identifier until its end names the customer.
+    m_entries.sessionMUID
+        = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
+    m_entries.basecode = m_entries.sessionMUID;
+    if (!selectedTemplateSet())
+        setSheet(CaptureSheet::templatePicker, true);
+    startCaptureSession();
+}
+
+void CaptureWorkflow::loadLegalAndContinue()
+{
+    const auto& account = accountData();
+    if (account && m_legal->load(account->appDataURL())) {
+        setFlowState(CaptureFlowState::legalAgreement);
+        return;
+    }
+    startCaptureSession();
+}
+
+void CaptureWorkflow::agreeToTerms()
+{
+    if (m_flowState == CaptureFlowState::legalAgreement && m_legal->canAgree())
+        startCaptureSession();
+}
+
+void CaptureWorkflow::declineTerms()
+{
+    if (m_flowState == CaptureFlowState::legalAgreement)
+        setFlowState(CaptureFlowState::basecode);
+}
+
+// ---- Customer entries ---------------------------------------------------------
+
+bool CaptureWorkflow::multipleEntries() const
+{
+    return entrySettings().multipleEntries;
+}
+
+void CaptureWorkflow::setBasecode(const QString& text)
+{
+    if (m_entries.basecode == text)
+        return;
+    m_entries.basecode = text;
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+void CaptureWorkflow::setBasecodeFieldFocused(bool focused)
+{
+    m_entries.basecodeFieldFocused = focused;
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+void CaptureWorkflow::addToEntryList()
+{
+    m_entries.addToEntryList();
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+void CaptureWorkflow::submitBasecode()
+{
+    const auto submission = m_entries.submitBasecode(m_legal->isLoading());
+    notify(&CaptureWorkflow::entriesChanged);
+    if (submission == CustomerEntries::Submission::start)
+        loadLegalAndContinue();
+}
+
+void CaptureWorkflow::scannedCode(const QString& text)
+{
+    const auto submission = m_entries.scanned(text, m_legal->isLoading());
+    notify(&CaptureWorkflow::entriesChanged);
+    if (submission == CustomerEntries::Submission::start)
+        loadLegalAndContinue();
+}
+
+void CaptureWorkflow::requestEntryRemoval(const QString& entry)
+{
+    m_entries.entryToDelete = entry;
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+void CaptureWorkflow::confirmEntryRemoval()
+{
+    m_entries.confirmRemoval();
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+void CaptureWorkflow::cancelEntryRemoval()
+{
+    m_entries.cancelRemoval();
+    notify(&CaptureWorkflow::entriesChanged);
+}
+
+// ---- Selection -----------------------------------------------------------------
+
+void CaptureWorkflow::setSelecting(bool on)
+{
+    m_isSelecting = on;
+    if (!on)
+        m_selectedIDs.clear();
+    notify(&CaptureWorkflow::selectionChanged);
+}
+
+void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
+{
+    if (selected)
+        m_selectedIDs.insert(id);
+    else
+        m_selectedIDs.remove(id);
+    notify(&CaptureWorkflow::selectionChanged);
+}
+
+void CaptureWorkflow::clearSelection()
+{
+    m_selectedIDs.clear();
+    notify(&CaptureWorkflow::selectionChanged);
+}
+
+void CaptureWorkflow::requestReassign()
+{
+    m_renameBasecode.clear();
+    setAlert(CaptureAlert::reassign, true);
+}
+
+void CaptureWorkflow::renameSelected()
+{
+    setAlert(CaptureAlert::reassign, false);
+    if (!canReassign())
+        return;
+    const QString code = trimBlanks(m_renameBasecode);
+    for (CapturedPhoto& photo : m_capturedPhotos) {
+        if (m_selectedIDs.contains(photo.id))
+            photo = m_store.rename(photo, code);
+    }
+    m_isSelecting = false;
+    m_selectedIDs.clear();
+    notify(&CaptureWorkflow::photosChanged);
+    notify(&CaptureWorkflow::selectionChanged);
+}
+
+void CaptureWorkflow::deleteSelected()
+{
+    std::erase_if(m_capturedPhotos, [this](const CapturedPhoto& photo) {
+        if (!m_selectedIDs.contains(photo.id))
+            return false;
+        m_store.remove(photo);
+        return true;
+    });
+    m_selectedIDs.clear();
+    m_isSelecting = false;
+    m_inspectedIndex.reset();
+    notify(&CaptureWorkflow::photosChanged);
+    notify(&CaptureWorkflow::selectionChanged);
+}
+
+// ---- Inspector -------------------------------------------------------------------
+
+void CaptureWorkflow::inspect(int index)
+{
+    if (index < 0 || index >= int(m_capturedPhotos.size()))
+        return;
+    m_inspectedIndex = index;
+    notify(&CaptureWorkflow::inspectorChanged);
+    notify(&CaptureWorkflow::sheetsChanged);
+}
+
+// ---- Template sets -------------------------------------------------------------------
+
+QList<TemplateSet> CaptureWorkflow::templateSets() const
+{
+    const auto& account = accountData();
+    return account ? account->templateSets : QList<TemplateSet>();
+}
+
+const std::optional<TemplateSet>& CaptureWorkflow::selectedTemplateSet() const
+{
+    return m_login->selectedTemplateSet();
+}
+
+void CaptureWorkflow::selectTemplateSet(const std::optional<TemplateSet>& set)
+{
+    m_login->setSelectedTemplateSet(set);
+    notify(&CaptureWorkflow::templateSetChanged);
+}
+
+void CaptureWorkflow::continueTemplatePicker()
+{
+    m_pendingCameraOpen = true;
+    sheetDismissed(CaptureSheet::templatePicker);
+}
+
+// ---- Sheets ----------------------------------------------------------------------------
+
+bool CaptureWorkflow::isSheetRaised(CaptureSheet sheet) const
+{
+    switch (sheet) {
+    case CaptureSheet::none: return false;
+    case CaptureSheet::compositing: return m_compositing != nullptr;
+    case CaptureSheet::inspector: return m_inspectedIndex.has_value();
+    default: return m_sheets.contains(sheet);
+    }
+}
+
+CaptureSheet CaptureWorkflow::currentSheet() const
+{
+    // One at a time: what the operator asked for last stays up; clean-up first, then the
+    // template picker, then the inbox offer, then the camera and what it produced.
+    static constexpr CaptureSheet order[] = {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker,
+        CaptureSheet::inboxCleanup, CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera,
+        CaptureSheet::livePreview, CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector};
+    for (CaptureSheet sheet : order) {
+        if (isSheetRaised(sheet))
+            return sheet;
+    }
+    return CaptureSheet::none;
+}
+
+void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
+{
+    const bool was = m_sheets.contains(sheet);
+    if (raised)
+        m_sheets.insert(sheet);
+    else
+        m_sheets.erase(sheet);
+    if (was != raised)
+        notify(&CaptureWorkflow::sheetsChanged);
+}
+
+void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
+{
+    // A sheet the workflow closed itself has had its dismissal already.
+    if (!isSheetRaised(sheet))
+        return;
+    setSheet(sheet, false);
+    switch (sheet) {
+    case CaptureSheet::templatePicker:
+        if (m_pendingCameraOpen) {
+            m_pendingCameraOpen = false;
+            openCamera();
+        }
+        break;
+    case CaptureSheet::camera:
+    case CaptureSheet::livePreview: presentCompositingIfNeeded(); break;
+    case CaptureSheet::burstPicker: handleContinuousPickerDismiss(); break;
+    case CaptureSheet::inspector:
+        m_inspectedIndex.reset();
+        notify(&CaptureWorkflow::inspectorChanged);
+        notify(&CaptureWorkflow::sheetsChanged);
+        break;
+    case CaptureSheet::sessionCleanup:
+        if (isDeferredEntry() && !selectedTemplateSet())
+            setSheet(CaptureSheet::templatePicker, true);
+        checkInboxOrphans();
+        break;
+    case CaptureSheet::compositing:
+        // Closing the screen without a result keeps the photo, as "Don't Save" does.
+        if (m_compositing)
+            m_compositing->decline();
+        break;
+    default: break;
+    }
+}
+
+void CaptureWorkflow::openBasecodeScanner()
+{
+    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::basecodeScanner, true); }));
+}
+
+void CaptureWorkflow::openLoginScanner()
+{
+    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::loginScanner, true); }));
+}
+
+Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
+{
+    const auto ask = [request = m_deps.cameraPermission] { return request ? request() : CameraPermission::request(); };
+    const CameraPermission::Result result = co_await Co::runOn(*m_background, this, ask);
+    if (result == CameraPermission::Result::granted)
+        granted();
+    else
+        setAlert(CaptureAlert::cameraAccess, true);
+}
+
+// ---- Alerts ---------------------------------------------------------------------------------
+
+bool CaptureWorkflow::isAlertRaised(CaptureAlert alert) const
+{
+    return m_alerts.contains(alert);
+}
+
+CaptureAlert CaptureWorkflow::currentAlert() const
+{
+    static constexpr CaptureAlert order[]
+        = {CaptureAlert::sessionEndFailure, CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation,
+            CaptureAlert::endSessionPrompt, CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
+    for (CaptureAlert alert : order) {
+        if (isAlertRaised(alert))
+            return alert;
+    }
+    return CaptureAlert::none;
+}
+
+void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
+{
+    const bool was = m_alerts.contains(alert);
+    if (raised)
+        m_alerts.insert(alert);
+    else
+        m_alerts.erase(alert);
+    if (was != raised)
+        notify(&CaptureWorkflow::alertsChanged);
+}
+
+void CaptureWorkflow::alertDismissed(CaptureAlert alert)
+{
+    setAlert(alert, false);
+}
+
+void CaptureWorkflow::requestSignOut()
+{
+    setAlert(CaptureAlert::signOutConfirmation, true);
+}
+
+void CaptureWorkflow::confirmSignOut()
+{
+    setAlert(CaptureAlert::signOutConfirmation, false);
+    resetEntriesAndSession();
+    setFlowState(CaptureFlowState::login);
+}
+
+QString CaptureWorkflow::cameraAccessTitle()
+{
+    return QStringLiteral("Camera Access Needed");
+}
+
+QString CaptureWorkflow::cameraAccessMessage() const
+{
+    return QStringLiteral("This app needs camera access to take photos. ") + CameraPermission::deniedHelpText();
+}
+
+QString CaptureWorkflow::reassignMessage() const
+{
+    return QStringLiteral("Current base code: ") + m_entries.basecode
+        + QStringLiteral("\nEnter a new base code for the ")
+        + plural(m_selectedIDs.size(), QStringLiteral("selected photo")) + QLatin1Char('.');
+}
+
+QString CaptureWorkflow::endSessionPromptTitle() const
+{
+    return isEmailEntry() ? QStringLiteral("Enter Email") : QStringLiteral("Enter Code");
+}
+
+QString CaptureWorkflow::endSessionPromptPlaceholder() const
+{
+    return isEmailEntry() ? QStringLiteral("Email address") : QStringLiteral("Base code");
+}
+
+QString CaptureWorkflow::endSessionPromptMessage() const
+{
+    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo")) + QStringLiteral(" ready. Enter ")
+        + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
+        + QStringLiteral(" to send to upload.");
+}
+
+QString CaptureWorkflow::endSessionConfirmationMessage() const
+{
+    if (m_capturedPhotos.empty())
+        return QStringLiteral("This session has no photos.");
+    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+        + QStringLiteral(" will be saved for upload.");
+}
+
+QString CaptureWorkflow::signOutMessage() const
+{
+    // The photos are not discarded: they stay in the session folder and come back at a session start.
+    if (isDeferredEntry() && !m_capturedPhotos.empty()) {
+        return QStringLiteral("You have ") + plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+            + QStringLiteral(" not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
+                             "offered again when a session starts.");
+    }
+    return QStringLiteral("Are you sure you want to sign out?");
+}

@@ -1,0 +1,427 @@
+#pragma once
+
+#include "compositing/CompositeJob.h"
+#include "compositing/CompositingController.h"
+#include "foundation/async/CoTask.h"
+#include "platform/CameraPermission.h"
+#include "service/AccountData.h"
+#include "service/TemplateSet.h"
+#include "session/CaptureSessionStore.h"
+#include "session/CustomerEntries.h"
+#include "workflow/CameraSource.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class BackgroundJobs;
+class CanonCameraManager;
+class DeepLinkManager;
+class DefaultsStore;
+class DestinationRegistry;
+class LegalPageLoader;
+class LoginController;
+class QTemporaryDir;
+
+/// The step of the Home tab's capture view that is shown.
+enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing };
+/// "start", "login", "basecode", "legalAgreement", "capturing".
+QString toText(CaptureFlowState state);
+
+/// The sheets of the capture view. At most one is on screen: `currentSheet()`.
+enum class CaptureSheet {
+    none,
+    camera, ///< the built-in camera
+    templatePicker,
+    livePreview, ///< the Canon live view
+    burstPicker,
+    compositing,
+    inspector,
+    sessionCleanup, ///< photos of earlier sessions
+    inboxCleanup, ///< camera downloads no session claimed
+    basecodeScanner,
+    loginScanner,
+};
+
+/// The alerts of the capture view; several flags may be up, `currentAlert()` is the one shown.
+enum class CaptureAlert {
+    none,
+    cameraAccess, ///< "Camera Access Needed"
+    reassign, ///< "Reassign Selected Photos"
+    endSessionPrompt, ///< "Enter Email" / "Enter Code"
+    signOutConfirmation, ///< "Sign Out"
+    endSessionConfirmation, ///< "End this capture session?"
+    sessionEndFailure, ///< photos that no upload destination took
+};
+
+/// A captured photo waiting for the compositing screen. The queue of them is
+/// shown one at a time, oldest first; a later photo never replaces one on screen.
+struct PendingComposite {
+    QUuid id; ///< new for every record: each one is a new screen
+    QImage photo;
+    QString subfolder; ///< the template set's image-cache folder
+    /// The photo's file, read by the compositing screen: the camera's scratch
+    /// copy of a tethered photo, else a private copy the workflow wrote.
+    QString photoPath;
+    /// The camera's scratch copy, removed once the photo (or its composite) is stored.
+    QString scratchPath;
+};
+
+/// The whole state of the Home tab's capture view, headless: login (through
+/// the `LoginController`), terms, customer entries, the session and its
+/// photos, the camera source and the Canon session, the routing of each
+/// captured image, the sheets and the alerts. Widgets show it and call its
+/// operations; every change is signalled. GUI thread only.
+///
+/// A photo is never dropped without the operator's word: a composite that is
+/// declined keeps the original, queued composites wait their turn, and the
+/// camera's scratch copy of a tethered photo is removed only once the photo
+/// is in the session folder.
+class CaptureWorkflow final : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        /// Settings: "prefCameraSource", "prefEntryType", ...; the shared store when null.
+        DefaultsStore* defaults = nullptr;
+        /// The login of the service; the workflow makes its own when null.
+        LoginController* login = nullptr;
+        /// The terms page; the workflow makes its own when null.
+        LegalPageLoader* legal = nullptr;
+        /// Opened login links; none followed when null.
+        DeepLinkManager* deepLinks = nullptr;
+        /// The Canon manager; no PTP camera when null.
+        CanonCameraManager* camera = nullptr;
+        /// The session folder; `CaptureSessionStore::defaultFolder()` when none.
+        std::optional<CaptureSessionStore> store;
+        /// Where session photos go at the end; the shared destinations when null.
+        DestinationRegistry* destinations = nullptr;
+        /// Asked off the GUI thread; the platform's check of the video devices when empty.
+        std::function<CameraPermission::Result()> cameraPermission;
+        /// For the compositing screen (model, cut-out, job store).
+        CompositingController::Options compositing;
+    };
+
+    explicit CaptureWorkflow(Dependencies dependencies, QObject* parent = nullptr);
+    ~CaptureWorkflow() override;
+
+    // ---- Flow ------------------------------------------------------------
+    CaptureFlowState flowState() const { return m_flowState; }
+    /// The start screen's button: on to the login.
+    void start();
+    /// The view came on screen or left it (tab switches); the Canon session follows.
+    void setViewVisible(bool visible);
+    bool isViewVisible() const { return m_viewVisible; }
+
+    // ---- Login and terms (subsystem 11) -----------------------------------
+    LoginController& login() const { return *m_login; }
+    LegalPageLoader& legal() const { return *m_legal; }
+    /// The answer of the last successful login, or none.
+    const std::optional<AccountData>& accountData() const;
+    QString accountName() const;
+    QString locationCode() const;
+    /// Starts the login with the fields as they stand (see LoginController).
+    bool performLogin();
+    /// The terms step when the account names a terms page, else the session starts.
+    void loadLegalAndContinue();
+    /// "I Agree" on the terms step.
+    void agreeToTerms();
+    /// "Decline" on the terms step: back to the entries.
+    void declineTerms();
+
+    // ---- Customer entries (base-code screen) ------------------------------
+    const CustomerEntries& entries() const { return m_entries; }
+    QString basecode() const { return m_entries.basecode; }
+    QStringList entryList() const { return m_entries.entryList; }
+    int currentEntryIndex() const { return m_entries.currentEntryIndex; }
+    std::optional<QString> entryToDelete() const { return m_entries.entryToDelete; }
+    bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
+    bool isEmailEntry() const { return m_entries.isEmailEntry(); }
+    bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
+    /// Entry waits for the session's end ("prefPromptEmailAtEnd" and a compositing account with sets).
+    bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
+    bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
+    bool multipleEntries() const;
+    QString captureDisplayCodes() const { return m_entries.captureDisplayCodes(); }
+    QString captureDisplayLabel() const { return m_entries.captureDisplayLabel(); }
+    /// The code and e-mail the session's photos carry now.
+    QString photoCode() const { return m_entries.photoCode(); }
+    QString photoEmail() const { return m_entries.photoEmail(); }
+
+    void setBasecode(const QString& text);
+    void setBasecodeFieldFocused(bool focused);
+    void addToEntryList();
+    /// "Start Session" / "Continue" / Return: the session starts (through the terms) when the entries allow.
+    void submitBasecode();
+    /// A text read by the base-code scanner.
+    void scannedCode(const QString& text);
+    /// A list row's remove button: asks for confirmation ("Remove Entry").
+    void requestEntryRemoval(const QString& entry);
+    void confirmEntryRemoval();
+    void cancelEntryRemoval();
+
+    // ---- Session (lifecycle) ----------------------------------------------
+    QString sessionMUID() const { return m_entries.sessionMUID; }
+    /// The session's photos, newest first.
+    const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
+    bool isSelecting() const { return m_isSelecting; }
+    const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
+    const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
+    const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
+    /// "prefApplyOverlay": photos go over the frame overlay at the end.
+    bool applyOverlay() const;
+
+    /// Begins a session from the entries: its own photos, photos of other
+    /// codes offered, camera leftovers offered.
+    void startCaptureSession();
+    /// Offers the camera downloads no session claimed (PTP source only).
+    void checkInboxOrphans();
+    /// The capture screen's "Done Session": asks "End this capture session?".
+    void requestEndSession();
+    /// "End Session" in that confirmation: the prompt for a deferred code, or the end.
+    void endSession();
+    /// Hands the photos to the upload destinations and resets the session;
+    /// photos no destination took stay in the session, which stays open, and
+    /// `sessionEndFailure` says so.
+    void finishSession();
+    /// The upload fields the compositing screen stores with a job.
+    JobUploadInfo currentUploadInfo() const;
+
+    // ---- Selection (capture screen) -----------------------------------------
+    void setSelecting(bool on);
+    void setSelected(const QUuid& id, bool selected);
+    void clearSelection();
+    /// The reassign button: opens "Reassign Selected Photos" with an empty field.
+    void requestReassign();
+    QString renameBasecode() const { return m_renameBasecode; }
+    /// White space of every kind is dropped as typed.
+    void setRenameBasecode(const QString& text);
+    bool canReassign() const;
+    /// "Reassign": the selected photos take the typed code; selection mode ends.
+    void renameSelected();
+    /// Deletes the selected photos from the session folder.
+    void deleteSelected();
+    /// Hands the selected photos to the upload destinations like a session end.
+    void moveSelectedToUpload();
+
+    // ---- Inspector ------------------------------------------------------------
+    std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
+    /// Opens the inspector on a photo of `capturedPhotos`; an index outside it is ignored.
+    void inspect(int index);
+
+    // ---- Camera (hand-off) ----------------------------------------------------
+    CameraSource cameraSource() const;
+    QString cameraSourceRaw() const;
+    /// Stores "prefCameraSource"; the Canon session follows.
+    void setCameraSource(CameraSource source);
+    /// The capture screen's "Take Photo": the template picker first for a
+    /// compositing account with sets, else the camera.
+    void takePhoto();
+    /// One photo by the camera source: Canon shutter (or live view for a
+    /// compositing account), or the built-in camera after the permission check.
+    void openCamera();
+    /// Keeps the Canon session running exactly while capturing with the PTP source.
+    void syncPTPSession();
+    bool pendingCameraOpen() const { return m_pendingCameraOpen; }
+
+    // ---- Template sets ---------------------------------------------------------
+    QList<TemplateSet> templateSets() const;
+    const std::optional<TemplateSet>& selectedTemplateSet() const;
+    void selectTemplateSet(const std::optional<TemplateSet>& set);
+    /// The picker's "Continue": the camera opens once the picker has closed.
+    void continueTemplatePicker();
+
+    // ---- Captured images (pipeline) ----------------------------------------------
+    /// An image from the built-in camera sheet (or any camera without a file).
+    void handleCapturedImage(const QImage& image);
+    /// Stores an image in the session with the session's codes; the new photo
+    /// goes first in `capturedPhotos`. An image dropped on the capture screen.
+    std::optional<CapturedPhoto> saveCapturedImage(
+        const QImage& image, const std::optional<QVariantMap>& compositeFields = std::nullopt);
+    /// "prefContinuousShot".
+    bool continuousShot() const;
+    /// The burst waiting for the picker.
+    QList<QImage> continuousShotPhotos() const;
+    /// "Use Photo" in the burst picker with the photo at `index`; the picker closes.
+    void selectBurstPhoto(int index);
+    /// Composites waiting, the one on screen first.
+    const std::deque<PendingComposite>& pendingComposites() const { return m_pendingComposites; }
+    /// The compositing screen's state for the composite on screen, or null.
+    CompositingController* compositing() const { return m_compositing.get(); }
+    /// The template title the compositing screen shows.
+    QString compositingTitle() const;
+    /// The photos that could not be stored (the store failed); kept, not lost.
+    int unsavedPhotoCount() const { return m_unsavedPhotoCount; }
+
+    // ---- Sheets ----------------------------------------------------------------------
+    bool isSheetRaised(CaptureSheet sheet) const;
+    /// The sheet to show now; the others wait.
+    CaptureSheet currentSheet() const;
+    /// A sheet closed, however: its flag goes down and its dismissal runs.
+    void sheetDismissed(CaptureSheet sheet);
+    /// Session cleanup: "Move to Upload Folder" publishes them like a session end.
+    void moveOrphansToUpload();
+    /// Session cleanup: the orphans take the session's code and join it.
+    void reassignOrphans();
+    void deleteOrphans();
+    /// Inbox cleanup: the offered downloads become photos of the session.
+    void adoptInboxOrphans();
+    /// Inbox cleanup: removes exactly the offered downloads.
+    void deleteInboxOrphans();
+    /// Opens the base-code scanner after the camera permission check.
+    void openBasecodeScanner();
+    void openLoginScanner();
+
+    // ---- Alerts ----------------------------------------------------------------------
+    bool isAlertRaised(CaptureAlert alert) const;
+    CaptureAlert currentAlert() const;
+    /// An alert closed by any button; its flag goes down.
+    void alertDismissed(CaptureAlert alert);
+    QString endSessionCode() const { return m_entries.endSessionCode; }
+    void setEndSessionCode(const QString& text);
+    /// "Submit" is enabled: a code, or in e-mail entry a valid address.
+    bool canSubmitEndSessionCode() const;
+    /// "Submit" in the end-of-session prompt.
+    void submitEndSessionCode();
+    /// The sign-out buttons: asks first.
+    void requestSignOut();
+    /// "Sign Out": entries and session cleared, photos left in the session folder, back to the login.
+    void confirmSignOut();
+    /// Why the last session end (or move to upload) left photos behind; none when it did not.
+    std::optional<QString> sessionEndFailure() const { return m_sessionEndFailure; }
+
+    /// The texts of the alerts, as they stand now.
+    static QString cameraAccessTitle();
+    QString cameraAccessMessage() const;
+    QString reassignMessage() const;
+    QString endSessionPromptTitle() const;
+    QString endSessionPromptPlaceholder() const;
+    QString endSessionPromptMessage() const;
+    QString endSessionConfirmationMessage() const;
+    QString signOutMessage() const;
+
+signals:
+    void flowStateChanged(CaptureFlowState state);
+    /// `entries()` and the values read from it.
+    void entriesChanged();
+    /// `capturedPhotos`, `sessionMUID`.
+    void photosChanged();
+    void selectionChanged();
+    /// `orphanPhotos`, `inboxOrphanURLs`.
+    void orphansChanged();
+    void cameraSourceChanged(CameraSource source);
+    /// The stash, the burst, the pending composites or the compositing screen.
+    void pipelineChanged();
+    void sheetsChanged();
+    void alertsChanged();
+    /// `inspectedIndex`.
+    void inspectorChanged();
+    /// The template-set choice.
+    void templateSetChanged();
+    /// The login's state (forwarded from the LoginController).
+    void loginChanged();
+    /// A session end (or a move to upload) left photos that no destination took.
+    void handOffFailed(const QString& message, int photoCount);
+    /// A photo was stored in the session.
+    void photoStored(const CapturedPhoto& photo);
+    /// Any of the above.
+    void changed();
+
+private:
+    /// Session photos for the upload destinations, unchanged or over the
+    /// frame overlay; the decided code and e-mail of a deferred session win
+    /// over the sidecars.
+    struct HandOffRequest {
+        std::vector<CapturedPhoto> photos;
+        QString code;
+        QString account;
+        QString location;
+        QString email;
+        bool overFrame = false;
+        std::optional<std::pair<QString, QString>> decided; ///< code, e-mail
+    };
+
+    struct Captured {
+        QImage image;
+        QString scratchPath; ///< the camera's copy; empty for the built-in camera
+    };
+
+    // Internals, in CaptureWorkflow*.cpp.
+    DefaultsStore& defaults() const;
+    EntrySettings entrySettings() const;
+    void setFlowState(CaptureFlowState state);
+    void setSheet(CaptureSheet sheet, bool raised);
+    void setAlert(CaptureAlert alert, bool raised);
+    void notify(void (CaptureWorkflow::*signal)());
+    void loginSucceeded();
+    void savedPhotosChanged();
+    void route(Captured captured);
+    void presentCompositingIfNeeded();
+    void handleContinuousPickerDismiss();
+    void enqueueComposite(Captured captured, const QString& subfolder);
+    void showNextComposite();
+    void compositingFinished(const CompositingOutcome& outcome);
+    std::optional<CapturedPhoto> store(const QImage& image, const std::optional<QVariantMap>& compositeFields);
+    void discardScratch(const QString& path);
+    QString holdPhoto(const QImage& image);
+    /// The photos still in the session folder: no destination took them, or
+    /// only some did (`partial` counts those).
+    std::vector<CapturedPhoto> handOff(const HandOffRequest& request, int* partial = nullptr);
+    std::vector<CapturedPhoto> keptAfter(
+        const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
+    void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
+    void resetSession();
+    void resetEntriesAndSession();
+    void sortPhotosNewestFirst();
+    Co::Task<> askCameraPermission(std::function<void()> granted);
+
+    Dependencies m_deps;
+    std::unique_ptr<LoginController> m_ownLogin;
+    std::unique_ptr<LegalPageLoader> m_ownLegal;
+    LoginController* m_login = nullptr;
+    LegalPageLoader* m_legal = nullptr;
+    CaptureSessionStore m_store;
+    CustomerEntries m_entries;
+
+    CaptureFlowState m_flowState = CaptureFlowState::login;
+    bool m_viewVisible = false;
+    std::vector<CapturedPhoto> m_capturedPhotos;
+    bool m_isSelecting = false;
+    QSet<QUuid> m_selectedIDs;
+    QString m_renameBasecode;
+    std::optional<int> m_inspectedIndex;
+    std::vector<CapturedPhoto> m_orphanPhotos;
+    QStringList m_inboxOrphanURLs;
+    std::set<CaptureSheet> m_sheets;
+    std::set<CaptureAlert> m_alerts;
+    bool m_pendingCameraOpen = false;
+    std::optional<QString> m_sessionEndFailure;
+    std::optional<std::pair<QString, QString>> m_deferredDecision;
+
+    // The pipeline.
+    std::optional<Captured> m_stashedPhoto;
+    std::optional<QString> m_stashedSubfolder;
+    std::vector<Captured> m_burst;
+    std::optional<Captured> m_burstPick;
+    std::deque<PendingComposite> m_pendingComposites;
+    std::unique_ptr<CompositingController> m_compositing;
+    int m_unsavedPhotoCount = 0;
+    int m_lastSavedPhotoCount = 0;
+    QString m_lastRoutedScratch;
+    std::unique_ptr<QTemporaryDir> m_holding;
+
+    std::unique_ptr<BackgroundJobs> m_background;
+    Co::Scope m_scope;
+};

@@ -1,0 +1,365 @@
+// The cameras and the road of each captured image: stash, burst, compositing queue, session store.
+#include "workflow/CaptureWorkflow.h"
+
+#include "camera/CanonCameraManager.h"
+#include "foundation/AppSettings.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Log.h"
+#include "service/ImageResourceCache.h"
+#include "service/LoginController.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
+const QString kContinuousShotKey = QStringLiteral("prefContinuousShot");
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+// ---- Camera source and hand-off ------------------------------------------------
+
+CameraSource CaptureWorkflow::cameraSource() const
+{
+    return CameraSources::fromStored(cameraSourceRaw());
+}
+
+QString CaptureWorkflow::cameraSourceRaw() const
+{
+    return defaults().stringValue(kCameraSourceKey, AppSettings::factoryDefaults().cameraSource);
+}
+
+void CaptureWorkflow::setCameraSource(CameraSource source)
+{
+    defaults().setValue(kCameraSourceKey, toRaw(source));
+}
+
+void CaptureWorkflow::takePhoto()
+{
+    const auto& account = accountData();
+    if (account && account->useTemplateCompositing() && account->hasTemplates()) {
+        selectTemplateSet(std::nullopt);
+        setSheet(CaptureSheet::templatePicker, true);
+        return;
+    }
+    openCamera();
+}
+
+void CaptureWorkflow::openCamera()
+{
+    if (cameraSource() == CameraSource::ptpCamera) {
+        const auto& account = accountData();
+        if (account && account->useTemplateCompositing() && account->hasTemplates()) {
+            setSheet(CaptureSheet::livePreview, true);
+            return;
+        }
+        // The manager reports a missing camera or a refused shutter itself.
+        if (m_deps.camera)
+            m_deps.camera->captureAndDownload();
+        return;
+    }
+    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::camera, true); }));
+}
+
+void CaptureWorkflow::syncPTPSession()
+{
+    CanonCameraManager* camera = m_deps.camera;
+    if (!camera)
+        return;
+    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && m_flowState == CaptureFlowState::capturing;
+    if (shouldRun) {
+        camera->setAutoStartSessionOnConnect(true);
+        if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
+            camera->debugStartSession();
+            Log::shared().info(
+                "capture", QStringLiteral("entering capture flow with .ptpCamera \u2014 starting PTP session"));
+        }
+        return;
+    }
+    if (camera->isPollerRunning() || camera->isDownloaderRunning()) {
+        camera->debugStopSession();
+        Log::shared().info(
+            "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));
+    }
+    camera->setAutoStartSessionOnConnect(false);
+}
+
+void CaptureWorkflow::savedPhotosChanged()
+{
+    CanonCameraManager* camera = m_deps.camera;
+    const int count = camera->savedPhotoCount();
+    const bool arrived = count > m_lastSavedPhotoCount;
+    m_lastSavedPhotoCount = count;
+    if (!arrived)
+        return; // a listing refreshed or a file removed
+    const QImage image = camera->lastCapturedImage();
+    const CameraSource source = cameraSource();
+    if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || image.isNull()) {
+        // The file stays in the scratch folder and is offered at the next session start.
+        Log::shared().debug("capture",
+            QStringLiteral("PTP onChange: skipped \u2014 cameraSource=") + toRaw(source)
+                + QStringLiteral(", flowState=") + toText(m_flowState) + QStringLiteral(", hasImage=")
+                + flag(!image.isNull()));
+        return;
+    }
+    const QStringList urls = camera->savedPhotoURLs();
+    const QString scratch = urls.isEmpty() ? QString() : urls.front();
+    const auto& account = accountData();
+    const auto& set = selectedTemplateSet();
+    Log::shared().info("capture",
+        QStringLiteral("PTP photo arrived \u2014 savedPhotoCount=") + QString::number(count)
+            + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
+            + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
+            + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
+    route(Captured{image, scratch});
+    if (isSheetRaised(CaptureSheet::livePreview)) {
+        Log::shared().debug("capture",
+            QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
+        sheetDismissed(CaptureSheet::livePreview);
+    } else {
+        Log::shared().debug("capture", QStringLiteral("PTP path \u2192 calling presentCompositingIfNeeded explicitly"));
+        presentCompositingIfNeeded();
+    }
+}
+
+// ---- Routing -----------------------------------------------------------------------
+
+bool CaptureWorkflow::continuousShot() const
+{
+    return defaults().boolValue(kContinuousShotKey, AppSettings::factoryDefaults().continuousShot);
+}
+
+QList<QImage> CaptureWorkflow::continuousShotPhotos() const
+{
+    QList<QImage> photos;
+    for (const Captured& c : m_burst)
+        photos.append(c.image);
+    return photos;
+}
+
+void CaptureWorkflow::handleCapturedImage(const QImage& image)
+{
+    route(Captured{image, {}});
+}
+
+void CaptureWorkflow::route(Captured captured)
+{
+    const auto& account = accountData();
+    const bool useTemplate = account && account->useTemplateCompositing();
+    const auto& set = selectedTemplateSet();
+    const std::optional<QString> subfolder = set ? std::optional(set->subfolder()) : std::nullopt;
+    const bool continuous = continuousShot();
+    Log::shared().debug("capture",
+        QStringLiteral("handleCapturedImage: useTemplate=") + flag(useTemplate) + QStringLiteral(", subfolder=")
+            + subfolder.value_or(QStringLiteral("nil")) + QStringLiteral(", continuous=") + flag(continuous)
+            + QStringLiteral(", hasTemplates=") + flag(account && account->hasTemplates()));
+    if (useTemplate && subfolder) {
+        if (!continuous) {
+            // A photo still waiting for its screen goes into the queue, never overwritten.
+            if (m_stashedPhoto && m_stashedSubfolder)
+                enqueueComposite(std::move(*m_stashedPhoto), *m_stashedSubfolder);
+            m_stashedPhoto = std::move(captured);
+            m_stashedSubfolder = subfolder;
+            Log::shared().info(
+                "capture", QStringLiteral("Stashed photo for compositing (subfolder=") + *subfolder + QLatin1Char(')'));
+        } else {
+            m_burst.push_back(std::move(captured));
+            m_stashedSubfolder = subfolder;
+            Log::shared().info("capture",
+                QStringLiteral("Collected photo ") + QString::number(m_burst.size())
+                    + QStringLiteral(" for picker (continuous mode)"));
+        }
+        notify(&CaptureWorkflow::pipelineChanged);
+        return;
+    }
+    Log::shared().debug("capture",
+        QStringLiteral("handleCapturedImage \u2192 no template path, saving directly (useTemplate=") + flag(useTemplate)
+            + QStringLiteral(", subfolderNil=") + flag(!subfolder) + QLatin1Char(')'));
+    if (store(captured.image, std::nullopt))
+        discardScratch(captured.scratchPath);
+    else
+        ++m_unsavedPhotoCount; // the scratch copy stays and is offered again at the next session start
+}
+
+void CaptureWorkflow::presentCompositingIfNeeded()
+{
+    Log::shared().debug("capture",
+        QStringLiteral("presentCompositingIfNeeded: photo=") + flag(m_stashedPhoto.has_value())
+            + QStringLiteral(", continuousPhotos=") + QString::number(m_burst.size()) + QStringLiteral(", subfolder=")
+            + m_stashedSubfolder.value_or(QStringLiteral("nil")));
+    if (!m_burst.empty() && m_stashedSubfolder) {
+        if (m_burst.size() == 1) {
+            Captured only = std::move(m_burst.front());
+            m_burst.clear();
+            const QString subfolder = *m_stashedSubfolder;
+            m_stashedSubfolder.reset();
+            Log::shared().info("capture",
+                QStringLiteral("presentCompositingIfNeeded \u2192 single continuous photo, opening compositing"));
+            enqueueComposite(std::move(only), subfolder);
+        } else {
+            Log::shared().info("capture",
+                QStringLiteral("presentCompositingIfNeeded \u2192 ") + QString::number(m_burst.size())
+                    + QStringLiteral(" continuous photos, opening picker"));
+            setSheet(CaptureSheet::burstPicker, true);
+        }
+        notify(&CaptureWorkflow::pipelineChanged);
+        return;
+    }
+    if (m_stashedPhoto && m_stashedSubfolder) {
+        Captured photo = std::move(*m_stashedPhoto);
+        const QString subfolder = *m_stashedSubfolder;
+        m_stashedPhoto.reset();
+        m_stashedSubfolder.reset();
+        Log::shared().info("capture",
+            QStringLiteral("presentCompositingIfNeeded \u2192 stashed photo, opening compositing (subfolder=")
+                + subfolder + QLatin1Char(')'));
+        enqueueComposite(std::move(photo), subfolder);
+        notify(&CaptureWorkflow::pipelineChanged);
+        return;
+    }
+    Log::shared().debug("capture",
+        QStringLiteral("presentCompositingIfNeeded \u2192 nothing to do (no stashed photo and no continuous photos)"));
+}
+
+void CaptureWorkflow::selectBurstPhoto(int index)
+{
+    if (index < 0 || index >= int(m_burst.size()))
+        return;
+    m_burstPick = m_burst[std::size_t(index)];
+    sheetDismissed(CaptureSheet::burstPicker);
+}
+
+void CaptureWorkflow::handleContinuousPickerDismiss()
+{
+    std::optional<Captured> pick = std::move(m_burstPick);
+    const std::optional<QString> subfolder = m_stashedSubfolder;
+    m_burstPick.reset();
+    std::vector<Captured> burst = std::move(m_burst);
+    m_burst.clear();
+    m_stashedSubfolder.reset();
+    // The operator chose: the other photos of the burst are let go, their camera copies with them.
+    for (const Captured& c : burst) {
+        if (!pick || c.scratchPath != pick->scratchPath || c.scratchPath.isEmpty())
+            discardScratch(c.scratchPath);
+    }
+    if (pick && subfolder)
+        enqueueComposite(std::move(*pick), *subfolder);
+    notify(&CaptureWorkflow::pipelineChanged);
+}
+
+// ---- The compositing queue ------------------------------------------------------------
+
+QString CaptureWorkflow::holdPhoto(const QImage& image)
+{
+    // The compositing screen reads a file; a photo of the built-in camera has none yet.
+    if (!m_holding)
+        m_holding = std::make_unique<QTemporaryDir>();
+    const QString path = m_holding->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg");
+    QImageWriter writer(path, "jpg");
+    writer.setQuality(95);
+    if (!writer.write(image))
+        Log::shared().error(
+            "capture", QStringLiteral("could not keep the photo for compositing: ") + writer.errorString());
+    return path;
+}
+
+void CaptureWorkflow::enqueueComposite(Captured captured, const QString& subfolder)
+{
+    PendingComposite pending;
+    pending.id = QUuid::createUuid();
+    pending.photo = captured.image;
+    pending.subfolder = subfolder;
+    pending.scratchPath = captured.scratchPath;
+    pending.photoPath = captured.scratchPath.isEmpty() ? holdPhoto(captured.image) : captured.scratchPath;
+    m_pendingComposites.push_back(std::move(pending));
+    showNextComposite();
+    notify(&CaptureWorkflow::pipelineChanged);
+}
+
+QString CaptureWorkflow::compositingTitle() const
+{
+    const auto& set = selectedTemplateSet();
+    if (set && !set->displayTitle.isEmpty())
+        return set->displayTitle;
+    return m_pendingComposites.empty() ? QString() : m_pendingComposites.front().subfolder;
+}
+
+void CaptureWorkflow::showNextComposite()
+{
+    if (m_compositing || m_pendingComposites.empty())
+        return;
+    const PendingComposite& next = m_pendingComposites.front();
+    m_compositing = std::make_unique<CompositingController>(m_deps.compositing);
+    connect(m_compositing.get(), &CompositingController::finished, this, &CaptureWorkflow::compositingFinished,
+        Qt::QueuedConnection);
+    CompositingTemplate compositingTemplate;
+    compositingTemplate.subfolder = next.subfolder;
+    compositingTemplate.title = compositingTitle();
+    compositingTemplate.image
+        = [subfolder = next.subfolder](const QString& key) { return ImageResourceCache::loadTemplate(subfolder, key); };
+    m_compositing->start(next.photoPath, std::move(compositingTemplate), currentUploadInfo());
+    notify(&CaptureWorkflow::sheetsChanged);
+}
+
+void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
+{
+    if (m_pendingComposites.empty() || !m_compositing)
+        return;
+    const PendingComposite done = m_pendingComposites.front();
+    m_pendingComposites.pop_front();
+    // The screen's controller may still be on the stack of whoever showed it.
+    m_compositing.release()->deleteLater();
+
+    // Saved: the composite with its fields; declined or failed: the photo itself, so nothing is lost.
+    const std::optional<CapturedPhoto> stored
+        = outcome.composite ? store(outcome.composite->image, outcome.plistFields()) : store(done.photo, std::nullopt);
+    if (stored) {
+        discardScratch(done.scratchPath);
+        if (done.photoPath != done.scratchPath)
+            QFile::remove(done.photoPath);
+    } else {
+        ++m_unsavedPhotoCount;
+    }
+    notify(&CaptureWorkflow::sheetsChanged);
+    notify(&CaptureWorkflow::pipelineChanged);
+    showNextComposite();
+}
+
+// ---- The session store ----------------------------------------------------------------------
+
+std::optional<CapturedPhoto> CaptureWorkflow::saveCapturedImage(
+    const QImage& image, const std::optional<QVariantMap>& compositeFields)
+{
+    return store(image, compositeFields);
+}
+
+std::optional<CapturedPhoto> CaptureWorkflow::store(
+    const QImage& image, const std::optional<QVariantMap>& compositeFields)
+{
+    std::optional<CapturedPhoto> photo = m_store.save(
+        image, m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail(), compositeFields);
+    if (!photo)
+        return std::nullopt;
+    m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
+    if (m_inspectedIndex)
+        ++*m_inspectedIndex; // the inspector stays on its photo
+    emit photoStored(*photo);
+    notify(&CaptureWorkflow::photosChanged);
+    return photo;
+}
+
+void CaptureWorkflow::discardScratch(const QString& path)
+{
+    if (path.isEmpty() || !m_deps.camera)
+        return;
+    m_deps.camera->removeScratchFile(path);
+    Log::shared().debug("capture", QStringLiteral("removed scratch copy: ") + QFileInfo(path).fileName());
+}

@@ -1,0 +1,371 @@
+// The session lifecycle: start, leftovers of earlier sessions and of the camera, end and hand-off.
+#include "workflow/CaptureWorkflow.h"
+
+#include "camera/CanonCameraManager.h"
+#include "foundation/AppSettings.h"
+#include "foundation/Blanks.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Email.h"
+#include "foundation/Log.h"
+#include "foundation/MUIDGenerator.h"
+#include "foundation/StandardOutput.h"
+#include "service/LoginController.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kApplyOverlayKey = QStringLiteral("prefApplyOverlay");
+
+QString withoutWhiteSpace(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+bool CaptureWorkflow::applyOverlay() const
+{
+    return defaults().boolValue(kApplyOverlayKey, AppSettings::factoryDefaults().applyOverlay);
+}
+
+void CaptureWorkflow::startCaptureSession()
+{
+    m_entries.basecode = trimBlanks(m_entries.basecode);
+    const EntrySettings settings = entrySettings();
+    const bool newIdentifier = m_entries.isEmailEntry() || (settings.multipleEntries && m_entries.entryList.size() > 1);
+    m_entries.sessionMUID = newIdentifier
+        ? MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()))
+        : QString();
+    // The code the photos are saved under finds them again: with several codes that is the joined list.
+    const QString code = m_entries.photoCode();
+    m_capturedPhotos = m_store.loadPhotos(code);
+    m_isSelecting = false;
+    m_selectedIDs.clear();
+    m_inspectedIndex.reset();
+    m_sessionEndFailure.reset();
+    setAlert(CaptureAlert::sessionEndFailure, false);
+    notify(&CaptureWorkflow::entriesChanged);
+    notify(&CaptureWorkflow::photosChanged);
+    notify(&CaptureWorkflow::selectionChanged);
+    setFlowState(CaptureFlowState::capturing);
+
+    std::vector<CapturedPhoto> orphans = m_store.loadOrphanPhotos(code);
+    StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(orphans.size())
+        + QStringLiteral(" orphan(s) with wrong basecode"));
+    if (!orphans.empty()) {
+        m_orphanPhotos = std::move(orphans);
+        notify(&CaptureWorkflow::orphansChanged);
+        setSheet(CaptureSheet::sessionCleanup, true);
+        return;
+    }
+    checkInboxOrphans();
+}
+
+void CaptureWorkflow::checkInboxOrphans()
+{
+    QStringList found;
+    const CameraSource source = cameraSource();
+    if (source == CameraSource::ptpCamera && m_deps.camera) {
+        // A photo the workflow still holds (waiting for compositing) is no leftover.
+        QSet<QString> held;
+        if (m_stashedPhoto)
+            held.insert(m_stashedPhoto->scratchPath);
+        for (const Captured& c : m_burst)
+            held.insert(c.scratchPath);
+        for (const PendingComposite& p : m_pendingComposites)
+            held.insert(p.scratchPath);
+        for (const QString& file : m_deps.camera->ptpScratchOrphanURLs()) {
+            if (!held.contains(file))
+                found.append(file);
+        }
+    }
+    StandardOutput::printLine(QStringLiteral("[InboxOrphan] Found ") + QString::number(found.size())
+        + QStringLiteral(" orphan(s) \u2014 source=") + toRaw(source));
+    for (const QString& file : found)
+        StandardOutput::printLine(QStringLiteral("[InboxOrphan]   ") + file);
+    if (found.isEmpty())
+        return;
+    m_inboxOrphanURLs = found;
+    notify(&CaptureWorkflow::orphansChanged);
+    setSheet(CaptureSheet::inboxCleanup, true);
+}
+
+void CaptureWorkflow::requestEndSession()
+{
+    setAlert(CaptureAlert::endSessionConfirmation, true);
+}
+
+void CaptureWorkflow::endSession()
+{
+    setAlert(CaptureAlert::endSessionConfirmation, false);
+    if (isDeferredEntry() && !m_capturedPhotos.empty()) {
+        m_entries.endSessionCode.clear();
+        notify(&CaptureWorkflow::entriesChanged);
+        setAlert(CaptureAlert::endSessionPrompt, true);
+        return;
+    }
+    finishSession();
+}
+
+void CaptureWorkflow::setEndSessionCode(const QString& text)
+{
+    m_entries.endSessionCode = text;
+    notify(&CaptureWorkflow::entriesChanged);
+    notify(&CaptureWorkflow::alertsChanged);
+}
+
+namespace {
+
+/// The deferred customer as typed at the end: an e-mail address cleaned and
+/// checked, a code without white space; none when it cannot be used.
+std::optional<QString> decidedEntry(const QString& typed, bool email)
+{
+    if (email) {
+        const QString address = sanitizedEmail(trimBlanks(typed));
+        return isValidEmail(address) ? std::optional(address) : std::nullopt;
+    }
+    const QString code = withoutWhiteSpace(typed);
+    return code.isEmpty() ? std::nullopt : std::optional(code);
+}
+
+} // namespace
+
+void CaptureWorkflow::setRenameBasecode(const QString& text)
+{
+    m_renameBasecode = withoutWhiteSpace(text);
+    notify(&CaptureWorkflow::alertsChanged);
+}
+
+bool CaptureWorkflow::canReassign() const
+{
+    return !trimBlanks(m_renameBasecode).isEmpty();
+}
+
+bool CaptureWorkflow::canSubmitEndSessionCode() const
+{
+    return decidedEntry(m_entries.endSessionCode, isEmailEntry()).has_value();
+}
+
+void CaptureWorkflow::submitEndSessionCode()
+{
+    if (!canSubmitEndSessionCode())
+        return;
+    setAlert(CaptureAlert::endSessionPrompt, false);
+    finishSession();
+}
+
+void CaptureWorkflow::finishSession()
+{
+    const bool deferred = isDeferredEntry();
+    HandOffRequest request;
+    request.photos = m_capturedPhotos;
+    request.account = accountName();
+    request.location = locationCode();
+    request.overFrame = applyOverlay();
+    if (deferred) {
+        const std::optional<QString> typed = decidedEntry(m_entries.endSessionCode, isEmailEntry());
+        // A typo in the address would send the photos nowhere: nothing leaves without a usable entry.
+        if (!typed && !m_capturedPhotos.empty()) {
+            setAlert(CaptureAlert::endSessionPrompt, true);
+            return;
+        }
+        request.code = isEmailEntry() ? m_entries.sessionMUID : typed.value_or(QString());
+        request.email = isEmailEntry() ? typed.value_or(QString()) : QString();
+        request.decided = std::pair(request.code, request.email);
+    } else {
+        request.code = m_entries.photoCode();
+        request.email = m_entries.photoEmail();
+    }
+    setAlert(CaptureAlert::endSessionPrompt, false);
+
+    int partial = 0;
+    std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
+    if (!notTaken.empty()) {
+        // The session stays open with what is left, so nothing is lost and the end can be repeated.
+        m_capturedPhotos = std::move(notTaken);
+        m_isSelecting = false;
+        m_selectedIDs.clear();
+        notify(&CaptureWorkflow::photosChanged);
+        notify(&CaptureWorkflow::selectionChanged);
+        reportNotTaken(m_capturedPhotos, partial);
+        return;
+    }
+
+    resetSession();
+    if (isDeferredEntry()) {
+        // The next customer's photos are kept apart under an identifier of their own.
+        m_entries.sessionMUID
+            = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
+        m_entries.basecode = m_entries.sessionMUID;
+        notify(&CaptureWorkflow::entriesChanged);
+        selectTemplateSet(std::nullopt);
+        setSheet(CaptureSheet::templatePicker, true);
+    } else {
+        setFlowState(CaptureFlowState::basecode);
+    }
+}
+
+void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial)
+{
+    const int count = int(notTaken.size());
+    const int none = count - partial;
+    QStringList parts;
+    if (none > 0) {
+        parts << QString::number(none)
+                + (none == 1 ? QStringLiteral(" photo could not be handed to any upload destination.")
+                             : QStringLiteral(" photos could not be handed to any upload destination."));
+    }
+    if (partial > 0) {
+        parts << QString::number(partial)
+                + (partial == 1 ? QStringLiteral(" photo reached only some upload destinations.")
+                                : QStringLiteral(" photos reached only some upload destinations."));
+    }
+    const QString message = parts.join(QLatin1Char(' '))
+        + QStringLiteral(" They stay in the Sessions folder: check that the upload destinations are enabled and "
+                         "their folders can be written, then try again.");
+    Log::shared().error("capture", message);
+    m_sessionEndFailure = message;
+    setAlert(CaptureAlert::sessionEndFailure, true);
+    emit handOffFailed(message, count);
+}
+
+void CaptureWorkflow::resetSession()
+{
+    m_entries.clear();
+    m_capturedPhotos.clear();
+    m_isSelecting = false;
+    m_selectedIDs.clear();
+    m_inspectedIndex.reset();
+    m_sessionEndFailure.reset();
+    m_alerts.erase(CaptureAlert::sessionEndFailure);
+    notify(&CaptureWorkflow::entriesChanged);
+    notify(&CaptureWorkflow::photosChanged);
+    notify(&CaptureWorkflow::selectionChanged);
+    notify(&CaptureWorkflow::alertsChanged);
+}
+
+void CaptureWorkflow::resetEntriesAndSession()
+{
+    resetSession();
+}
+
+JobUploadInfo CaptureWorkflow::currentUploadInfo() const
+{
+    JobUploadInfo info;
+    const bool email = isEmailEntry();
+    const bool multiple = multipleEntries();
+    info.account = accountName();
+    info.location = locationCode();
+    info.code = m_entries.basecode;
+    info.email = email ? m_entries.basecode : QString();
+    if (multiple && !email)
+        info.codes = m_entries.entryList;
+    if (multiple && email)
+        info.emails = m_entries.entryList;
+    const auto& account = accountData();
+    info.event = account ? account->event() : QString();
+    return info;
+}
+
+void CaptureWorkflow::moveSelectedToUpload()
+{
+    HandOffRequest request;
+    for (const CapturedPhoto& photo : m_capturedPhotos) {
+        if (m_selectedIDs.contains(photo.id))
+            request.photos.push_back(photo);
+    }
+    if (request.photos.empty())
+        return;
+    request.code = m_entries.photoCode();
+    request.email = m_entries.photoEmail();
+    request.account = accountName();
+    request.location = locationCode();
+    request.overFrame = applyOverlay();
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
+    QSet<QUuid> kept;
+    for (const CapturedPhoto& photo : notTaken)
+        kept.insert(photo.id);
+    std::erase_if(m_capturedPhotos,
+        [&](const CapturedPhoto& photo) { return m_selectedIDs.contains(photo.id) && !kept.contains(photo.id); });
+    m_selectedIDs.clear();
+    m_isSelecting = false;
+    m_inspectedIndex.reset();
+    notify(&CaptureWorkflow::photosChanged);
+    notify(&CaptureWorkflow::selectionChanged);
+    if (!notTaken.empty())
+        reportNotTaken(notTaken, partial);
+}
+
+void CaptureWorkflow::sortPhotosNewestFirst()
+{
+    std::stable_sort(m_capturedPhotos.begin(), m_capturedPhotos.end(),
+        [](const CapturedPhoto& a, const CapturedPhoto& b) { return a.date > b.date; });
+}
+
+// ---- Session cleanup --------------------------------------------------------------
+
+void CaptureWorkflow::moveOrphansToUpload()
+{
+    // Published like a session end, so every enabled destination gets them, each under its own sidecar.
+    const HandOffReport report = m_store.moveOrphansToForUpload(m_orphanPhotos, accountName(), locationCode());
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = keptAfter(report, m_orphanPhotos, &partial);
+    m_orphanPhotos.clear();
+    notify(&CaptureWorkflow::orphansChanged);
+    if (!notTaken.empty())
+        reportNotTaken(notTaken, partial);
+}
+
+void CaptureWorkflow::reassignOrphans()
+{
+    const QString code = m_entries.photoCode();
+    for (const CapturedPhoto& photo : m_orphanPhotos)
+        m_capturedPhotos.push_back(m_store.rename(photo, code));
+    sortPhotosNewestFirst();
+    m_orphanPhotos.clear();
+    notify(&CaptureWorkflow::orphansChanged);
+    notify(&CaptureWorkflow::photosChanged);
+}
+
+void CaptureWorkflow::deleteOrphans()
+{
+    for (const CapturedPhoto& photo : m_orphanPhotos)
+        m_store.remove(photo);
+    m_orphanPhotos.clear();
+    notify(&CaptureWorkflow::orphansChanged);
+}
+
+// ---- Inbox cleanup ---------------------------------------------------------------------
+
+void CaptureWorkflow::adoptInboxOrphans()
+{
+    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
+        // Only what was offered is taken, and a download leaves the scratch folder only once it is stored.
+        std::vector<CapturedPhoto> adopted
+            = m_store.adoptPTPOrphans(m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
+        m_capturedPhotos.insert(m_capturedPhotos.end(), adopted.begin(), adopted.end());
+        sortPhotosNewestFirst();
+        notify(&CaptureWorkflow::photosChanged);
+    }
+    m_inboxOrphanURLs.clear();
+    notify(&CaptureWorkflow::orphansChanged);
+}
+
+void CaptureWorkflow::deleteInboxOrphans()
+{
+    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
+        // Exactly the files the operator was shown; a download that came later stays.
+        const QStringList left = m_store.deletePTPOrphans(m_inboxOrphanURLs);
+        for (const QString& file : left)
+            Log::shared().error("capture", QStringLiteral("camera leftover could not be deleted: ") + file);
+    }
+    m_inboxOrphanURLs.clear();
+    notify(&CaptureWorkflow::orphansChanged);
+}

@@ -1,0 +1,430 @@
+// The hand-off of session photos to real upload destinations whose queue
+// folders lie in this test's documents folder, the camera's leftovers in a real
+// scratch folder, and the queue sidecars read back with Python's plistlib.
+#include "session/CaptureSessionStore.h"
+
+#include "camera/ScratchFolder.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
+#include "foundation/PropertyList.h"
+#include "service/ImageResourceCache.h"
+#include "support/LogCapture.h"
+#include "support/MemorySecretStore.h"
+#include "support/Python.h"
+#include "support/StdoutCapture.h"
+#include "upload/DestinationRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kKeypw = QStringLiteral("5e1f0c9a");
+int round = 0;
+
+QImage solid(QColor color, int width = 64, int height = 48)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+struct HandOff : ::testing::Test {
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    MemorySecretStore secrets;
+    DestinationRegistry registry{defaults, secrets};
+    QString sessions = dir.filePath(QStringLiteral("Sessions"));
+    QString scratchPath = dir.filePath(QStringLiteral("Scratch"));
+    ScratchFolder scratch{scratchPath};
+    QDateTime now{QDate(2026, 1, 5), QTime(7, 8, 9, 4)};
+    CaptureSessionStore store{sessions, kKeypw, [this] { return now; },
+        HandOffPeers{
+            &registry, [this] { return scratch.list(); }, [](const QString& file) { ScratchFolder::remove(file); }}};
+    ptptest::LogCapture log;
+
+    void SetUp() override
+    {
+        // Queue folders of their own: the documents folder is the whole program's.
+        ++round;
+        for (UploadDestination d : registry.destinations()) {
+            d.queueFolderName = QStringLiteral("queue-%1-%2").arg(toRaw(d.kind)).arg(round);
+            ASSERT_TRUE(registry.update(d));
+        }
+        ImageResourceCache::clearAll();
+    }
+    void TearDown() override { ImageResourceCache::clearAll(); }
+
+    UploadDestination http() const { return registry.primaryHTTP(); }
+    UploadDestination sftp() const { return registry.primarySFTP(); }
+    void enable(UploadDestination d, bool on)
+    {
+        d.enabled = on;
+        ASSERT_TRUE(registry.update(d));
+    }
+    // A queue folder that cannot be made: a file stands where it goes.
+    void block(const UploadDestination& d)
+    {
+        QFile file(d.queueFolderURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    CapturedPhoto saved(const QString& code, const QString& email = {},
+        const std::optional<QVariantMap>& composite = std::nullopt, QColor color = Qt::red)
+    {
+        auto photo = store.save(solid(color), code, QStringLiteral("studio7"), QStringLiteral("L9"), email, composite);
+        EXPECT_TRUE(photo);
+        now = now.addMSecs(10);
+        return photo.value_or(CapturedPhoto{});
+    }
+    QString queued(const UploadDestination& d, const CapturedPhoto& photo) const
+    {
+        return d.queueFolderURL() + QLatin1Char('/') + QFileInfo(photo.fileURL).fileName();
+    }
+    // The queue sidecar as plistlib reads it, as JSON.
+    QJsonObject queueSidecar(const QString& photoPath)
+    {
+        const auto result = testsupport::runPython(QStringLiteral(R"PY(
+import json, plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    assert f.read(5) == b"<?xml"
+    f.seek(0)
+    print(json.dumps(plistlib.load(f)))
+)PY"),
+            {photoPath + QStringLiteral(".plist")});
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+        return QJsonDocument::fromJson(result.output.toUtf8()).object();
+    }
+};
+
+} // namespace
+
+TEST_F(HandOff, UploadMetadataComesFromTheSidecarOrTheSessionAndTheDecidedEntryWins)
+{
+    struct Case {
+        const char* what;
+        std::optional<QVariantMap> sidecar; // none: the photo has no sidecar
+        QString passedEmail;
+        std::optional<DecidedEntry> decided;
+        QJsonObject expected;
+    };
+    const QVariantMap own{{"code", "A"}, {"account", "acct0"}, {"locationid", "L0"}, {"keypw", "0a1b2c3d"},
+        {"email", "own@x.io"}, {"compositeMetaData", QVariantMap{{"template_title", "Gala"}}}};
+    const QJsonObject ownTexts{
+        {"code", "A"}, {"account", "acct0"}, {"locationid", "L0"}, {"keypw", "0a1b2c3d"}, {"email", "own@x.io"}};
+    auto with = [](QJsonObject o, const QString& key, const QString& value) {
+        o.insert(key, value);
+        return o;
+    };
+    const Case cases[] = {
+        {"own sidecar wins, its compositing record stays", own, {}, std::nullopt, ownTexts},
+        {"deferred code and e-mail win", own, {}, DecidedEntry{"Z9", "z@x.io"},
+            with(with(ownTexts, "code", "Z9"), "email", "z@x.io")},
+        {"deferred code without e-mail keeps the sidecar's", own, {}, DecidedEntry{"Z9", ""},
+            with(ownTexts, "code", "Z9")},
+        {"no sidecar: the session's values and the upload key", std::nullopt, "b@x.io", std::nullopt,
+            {{"code", "B"}, {"account", "acct"}, {"locationid", "loc"}, {"keypw", kKeypw}, {"email", "b@x.io"}}},
+        {"no sidecar, no e-mail", std::nullopt, "", std::nullopt,
+            {{"code", "B"}, {"account", "acct"}, {"locationid", "loc"}, {"keypw", kKeypw}}},
+        {"no sidecar, deferred", std::nullopt, "", DecidedEntry{"Z9", "z@x.io"},
+            {{"code", "Z9"}, {"account", "acct"}, {"locationid", "loc"}, {"keypw", kKeypw}, {"email", "z@x.io"}}},
+        {"only texts pass on", QVariantMap{{"code", "C"}, {"count", qint64(3)}, {"flag", true}}, {}, std::nullopt,
+            {{"code", "C"}}},
+    };
+    for (const Case& c : cases) {
+        const CapturedPhoto photo = saved(QStringLiteral("A"));
+        QFile::remove(CaptureSessionStore::sidecarPath(photo.fileURL));
+        if (c.sidecar) {
+            ASSERT_TRUE(PropertyList::writeFile(
+                CaptureSessionStore::sidecarPath(photo.fileURL), *c.sidecar, PropertyList::Format::xml));
+        }
+        const auto report = store.moveToForUpload(
+            {photo}, QStringLiteral("B"), QStringLiteral("acct"), QStringLiteral("loc"), c.passedEmail, c.decided);
+        EXPECT_EQ(report.delivered, QStringList{photo.fileURL}) << c.what;
+        EXPECT_EQ(queueSidecar(queued(http(), photo)), c.expected) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(photo.fileURL)) << c.what;
+    }
+    EXPECT_TRUE(filesIn(sessions).isEmpty());
+    for (const auto& e : log.entries())
+        EXPECT_FALSE(e.message.contains(kKeypw)) << e.message.toStdString();
+}
+
+TEST_F(HandOff, WithNoDestinationEnabledEverythingStaysAndTheReportSaysSo)
+{
+    enable(http(), false);
+    const std::vector<CapturedPhoto> photos{saved(QStringLiteral("A")), saved(QStringLiteral("A"))};
+    const QStringList before = filesIn(sessions);
+    ASSERT_EQ(before.size(), 4);
+    const QStringList paths{photos[0].fileURL, photos[1].fileURL};
+    for (const bool composite : {false, true}) {
+        const auto report = composite
+            ? store.compositeAndMoveToForUpload(photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"))
+            : store.moveToForUpload(photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+        EXPECT_FALSE(report.complete());
+        EXPECT_EQ(report.undelivered, paths);
+        EXPECT_TRUE(report.delivered.isEmpty() && report.partial.isEmpty());
+        EXPECT_EQ(filesIn(sessions), before);
+    }
+    const auto sidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(photos[0].fileURL))->toMap();
+    EXPECT_FALSE(sidecar.contains(CaptureSessionStore::kPublishedToKey));
+}
+
+TEST_F(HandOff, APhotoStaysUntilEveryEnabledDestinationHasItAndGoesOnlyWhereItIsMissing)
+{
+    enable(sftp(), true);
+    block(sftp());
+    const CapturedPhoto photo = saved(QStringLiteral("A"), {}, QVariantMap{{"template_title", "Gala"}});
+
+    const auto first = store.moveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+    EXPECT_EQ(first.partial, QStringList{photo.fileURL});
+    EXPECT_FALSE(first.complete());
+    ASSERT_TRUE(QFileInfo::exists(queued(http(), photo)));
+    EXPECT_TRUE(QFileInfo::exists(photo.fileURL)) << "the SFTP destination has no copy yet";
+    EXPECT_TRUE(QFileInfo::exists(CaptureSessionStore::sidecarPath(photo.fileURL)));
+
+    // The record of who has the photo is no text, the rest of the sidecar is kept.
+    const auto result = testsupport::runPython(QStringLiteral(R"PY(
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    d = plistlib.load(f)
+assert d["publishedTo"] == [sys.argv[2].lower()], d
+assert d["code"] == "A" and d["compositeMetaData"] == {"template_title": "Gala"}, d
+print("ok")
+)PY"),
+        {CaptureSessionStore::sidecarPath(photo.fileURL), http().id.toString(QUuid::WithoutBraces)});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+    // The HTTP queue has sent its copy meanwhile; the SFTP queue folder works again.
+    QFile::remove(queued(http(), photo));
+    QFile::remove(queued(http(), photo) + QStringLiteral(".plist"));
+    QFile::remove(sftp().queueFolderURL());
+    const auto again = store.loadPhotos(QStringLiteral("A"));
+    ASSERT_EQ(again.size(), 1u);
+    const auto second = store.moveToForUpload(again, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+    EXPECT_EQ(second.delivered, QStringList{photo.fileURL});
+    EXPECT_TRUE(second.complete());
+    EXPECT_FALSE(QFileInfo::exists(queued(http(), photo))) << "sent twice to HTTP";
+    ASSERT_TRUE(QFileInfo::exists(queued(sftp(), photo)));
+    const QJsonObject sent = queueSidecar(queued(sftp(), photo));
+    EXPECT_EQ(sent.value("code"), "A");
+    EXPECT_FALSE(sent.contains(CaptureSessionStore::kPublishedToKey));
+    EXPECT_TRUE(filesIn(sessions).isEmpty());
+}
+
+TEST_F(HandOff, APartlyDeliveredDeferredPhotoKeepsTheDecidedCodeForTheOthers)
+{
+    enable(sftp(), true);
+    block(sftp());
+    const CapturedPhoto photo = saved(QStringLiteral("MUID0001"));
+    store.moveToForUpload(
+        {photo}, QStringLiteral("MUID0001"), QStringLiteral("s"), QStringLiteral("l"), {}, DecidedEntry{"Z9", {}});
+    QFile::remove(sftp().queueFolderURL());
+    // A later session of the decided code finds it and sends it under that code.
+    const auto again = store.loadPhotos(QStringLiteral("Z9"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(
+        store.moveToForUpload(again, QStringLiteral("Z9"), QStringLiteral("s"), QStringLiteral("l")).complete());
+    EXPECT_EQ(queueSidecar(queued(sftp(), photo)).value("code"), "Z9");
+}
+
+TEST_F(HandOff, TheCompositeGoesOutUnderThePhotosNameFromAPrivateFolderAndIsGone)
+{
+    // Composites are written where the temporary folder is; someone has laid a
+    // link under the photo's name there, to a file of the operator's.
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.toUtf8());
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString cache = Paths::documentsSubfolder(QStringLiteral("ImageResources"));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QImage overlay(300, 200, QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    ASSERT_TRUE(overlay.save(cache + QStringLiteral("/frame.png")));
+
+    const CapturedPhoto photo = saved(QStringLiteral("A"));
+    const QString name = QFileInfo(photo.fileURL).fileName();
+    ASSERT_TRUE(QFile::link(victim, tmp + QLatin1Char('/') + name));
+    std::optional<HandOffReport> report;
+    QStringList printed;
+    {
+        StdoutCapture out;
+        report
+            = store.compositeAndMoveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+        printed = out.lines();
+    }
+    qputenv("TMPDIR", savedTmp);
+
+    EXPECT_TRUE(report->complete());
+    EXPECT_TRUE(printed.contains(QStringLiteral("[Composite] Composited ") + name));
+    EXPECT_EQ(bytesOf(victim), QByteArray("keep me"));
+    EXPECT_EQ(filesIn(tmp), QStringList{name}) << "only the link is left";
+    EXPECT_TRUE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    const QImage published(queued(http(), photo));
+    EXPECT_EQ(published.size(), QSize(300, 200)) << "the composite, under the photo's name";
+    EXPECT_EQ(queueSidecar(queued(http(), photo)).value("code"), "A");
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(queued(http(), photo)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the composite was readable by others";
+    EXPECT_TRUE(filesIn(sessions).isEmpty());
+}
+
+TEST_F(HandOff, WithoutAFrameThePlainPhotoIsPublished)
+{
+    const CapturedPhoto photo = saved(QStringLiteral("A"));
+    const QByteArray original = bytesOf(photo.fileURL);
+    StdoutCapture out;
+    const auto report
+        = store.compositeAndMoveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(bytesOf(queued(http(), photo)), original);
+    EXPECT_TRUE(out.lines().contains(QStringLiteral("[Compositor] No overlay found: frame")));
+}
+
+TEST_F(HandOff, OrphansArePublishedToEveryEnabledDestinationNotStaged)
+{
+    enable(sftp(), true);
+    const CapturedPhoto withSidecar = saved(QStringLiteral("OLD"), QStringLiteral("o@x.io"));
+    CapturedPhoto bare = saved(QStringLiteral("X"));
+    QFile::remove(CaptureSessionStore::sidecarPath(bare.fileURL));
+    bare.code.clear();
+
+    const auto report
+        = store.moveOrphansToForUpload({withSidecar, bare}, QStringLiteral("acct"), QStringLiteral("loc"));
+    EXPECT_EQ(report.delivered, (QStringList{withSidecar.fileURL, bare.fileURL}));
+    for (const UploadDestination& d : {http(), sftp()}) {
+        EXPECT_EQ(queueSidecar(queued(d, withSidecar)),
+            (QJsonObject{{"code", "OLD"}, {"account", "studio7"}, {"locationid", "L9"}, {"keypw", kKeypw},
+                {"email", "o@x.io"}}));
+        EXPECT_EQ(queueSidecar(queued(d, bare)),
+            (QJsonObject{{"code", ""}, {"account", "acct"}, {"locationid", "loc"}, {"keypw", kKeypw}}));
+    }
+    EXPECT_TRUE(filesIn(sessions).isEmpty());
+    EXPECT_TRUE(filesIn(CaptureSessionStore::forUploadFolder()).isEmpty()) << "nothing goes around the queues";
+}
+
+TEST_F(HandOff, AnOrphanThatNoDestinationTakesStaysWithItsSidecar)
+{
+    block(http());
+    const CapturedPhoto orphan = saved(QStringLiteral("OLD"));
+    const QStringList before = filesIn(sessions);
+    const auto report = store.moveOrphansToForUpload({orphan});
+    EXPECT_EQ(report.undelivered, QStringList{orphan.fileURL});
+    EXPECT_EQ(filesIn(sessions), before);
+}
+
+TEST_F(HandOff, AdoptionTakesTheJpegDownloadsAndRemovesOnlyThose)
+{
+    // Nothing waiting: nothing happens, a raw file of the camera included.
+    ASSERT_TRUE(QDir().mkpath(scratchPath));
+    const QString raw = scratchPath + QStringLiteral("/IMG_0004.cr2");
+    {
+        QFile file(raw);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("II*\0raw");
+    }
+    EXPECT_TRUE(store.adoptPTPOrphans(QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l")).empty());
+    EXPECT_EQ(filesIn(scratchPath), QStringList{QStringLiteral("IMG_0004.cr2")});
+    EXPECT_TRUE(filesIn(sessions).isEmpty());
+    QFile::remove(raw);
+
+    // Three downloads, one of them no picture.
+    const QStringList names{
+        QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg"), QStringLiteral("IMG_0003.JPG")};
+    ASSERT_TRUE(solid(Qt::red).save(scratchPath + QLatin1Char('/') + names[0], "JPG"));
+    {
+        QFile file(scratchPath + QLatin1Char('/') + names[1]);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    ASSERT_TRUE(solid(Qt::blue).save(scratchPath + QLatin1Char('/') + names[2], "JPG"));
+    // Taken long ago; adopted now.
+    const QDateTime capture(QDate(2025, 6, 1), QTime(12, 0));
+    for (const QString& name : names) {
+        QFile file(scratchPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(capture, QFileDevice::FileModificationTime));
+    }
+
+    // A photo that arrives while the others are adopted is not one of them.
+    const QString late = scratchPath + QStringLiteral("/IMG_0005.jpg");
+    store.setHandOffPeers(HandOffPeers{&registry,
+        [&] {
+            const QStringList listed = scratch.list();
+            solid(Qt::green).save(late, "JPG");
+            return listed;
+        },
+        [](const QString& file) { ScratchFolder::remove(file); }});
+    const auto adopted = store.adoptPTPOrphans(
+        QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"), QStringLiteral("e@x.io"));
+    ASSERT_EQ(adopted.size(), 2u);
+    EXPECT_EQ(QFileInfo(adopted[0].fileURL).fileName(), QStringLiteral("ma260105070809004.jpg"));
+    EXPECT_EQ(QFileInfo(adopted[1].fileURL).fileName(), QStringLiteral("ma260105070809005.jpg"));
+    EXPECT_EQ(adopted[0].date, now) << "dated at adoption, not at capture";
+    EXPECT_GT(qRed(adopted[0].image.pixel(5, 5)), 200) << "in the order of the downloads";
+    EXPECT_GT(qBlue(adopted[1].image.pixel(5, 5)), 200);
+    EXPECT_EQ(filesIn(scratchPath), QStringList{QStringLiteral("IMG_0005.jpg")});
+    const auto sidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(adopted[1].fileURL))->toMap();
+    EXPECT_EQ(sidecar.value("code"), "A");
+    EXPECT_EQ(sidecar.value("email"), "e@x.io");
+    EXPECT_EQ(store.loadPhotos(QStringLiteral("A")).size(), 2u);
+}
+
+TEST_F(HandOff, DiscardingRemovesOnlyTheDownloadsTheOperatorWasShown)
+{
+    ASSERT_TRUE(QDir().mkpath(scratchPath));
+    const QString shown = scratchPath + QStringLiteral("/IMG_0001.jpg");
+    const QString arrived = scratchPath + QStringLiteral("/IMG_0002.jpg");
+    const QString elsewhere = dir.filePath(QStringLiteral("IMG_0003.jpg"));
+    for (const QString& path : {shown, arrived, elsewhere})
+        ASSERT_TRUE(solid(Qt::red).save(path, "JPG"));
+    EXPECT_TRUE(store.deletePTPOrphans({shown, elsewhere}).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_TRUE(QFileInfo::exists(arrived));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere)) << "not a file of the scratch folder";
+}
+
+TEST(SessionUploadKey, ComesFromTheSettingsWithTheBuiltInValueAsDefault)
+{
+    QTemporaryDir dir;
+    DefaultsStore defaults(dir.filePath(QStringLiteral("defaults.json")));
+    const QString builtIn = CaptureSessionStore::configuredKeypw(defaults);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(builtIn).hasMatch()) << builtIn.toStdString();
+    EXPECT_EQ(CaptureSessionStore::kKeypwKey, QStringLiteral("prefKeyPW"));
+
+    defaults.setValue(CaptureSessionStore::kKeypwKey, QStringLiteral("0badc0de"));
+    EXPECT_EQ(CaptureSessionStore::configuredKeypw(defaults), QStringLiteral("0badc0de"));
+
+    ptptest::LogCapture log;
+    defaults.setValue(CaptureSessionStore::kKeypwKey, QStringLiteral("Secret-99"));
+    EXPECT_EQ(CaptureSessionStore::configuredKeypw(defaults), builtIn);
+    ASSERT_EQ(log.messages(QStringLiteral("settings")).size(), 1);
+    for (const auto& e : log.entries()) {
+        EXPECT_FALSE(e.message.contains(QStringLiteral("Secret-99")));
+        EXPECT_FALSE(e.message.contains(builtIn));
+    }
+}

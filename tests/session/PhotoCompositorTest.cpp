@@ -1,0 +1,141 @@
+// The photo-on-frame compositor with overlays in the real image cache folder.
+#include "session/PhotoCompositor.h"
+
+#include "foundation/Paths.h"
+#include "service/ImageResourceCache.h"
+#include "support/StdoutCapture.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kFrame(0, 0, 255);
+
+// A frame of `border` opaque pixels around a transparent window.
+QImage frameOverlay(int width, int height, int border = 100)
+{
+    QImage overlay(width, height, QImage::Format_ARGB32);
+    overlay.fill(kFrame);
+    QPainter painter(&overlay);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(border, border, width - 2 * border, height - 2 * border, Qt::transparent);
+    return overlay;
+}
+
+// Three vertical bands: red, green, blue, the outer ones `edge` pixels wide.
+QImage bands(int width, int height, int edge)
+{
+    QImage photo(width, height, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    QPainter painter(&photo);
+    painter.fillRect(0, 0, edge, height, Qt::red);
+    painter.fillRect(width - edge, 0, edge, height, Qt::blue);
+    return photo;
+}
+
+QColor at(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+struct Compositor : ::testing::Test {
+    QString cache = Paths::documentsSubfolder(QStringLiteral("ImageResources"));
+
+    void SetUp() override { ImageResourceCache::clearAll(); }
+    void TearDown() override { ImageResourceCache::clearAll(); }
+
+    void cacheOverlay(const QString& key, const QImage& overlay)
+    {
+        ASSERT_TRUE(QDir().mkpath(cache));
+        ASSERT_TRUE(overlay.save(cache + QLatin1Char('/') + key + QStringLiteral(".png")));
+    }
+};
+
+} // namespace
+
+TEST(PhotoCompositorGeometry, AspectFillCoversTheCanvasCentred)
+{
+    struct Case {
+        QSizeF photo, canvas;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {{6000, 4000}, {1800, 1200}, {0, 0, 1800, 1200}}, // same shape: exactly the canvas
+        {{6000, 4000}, {1200, 1200}, {-300, 0, 1800, 1200}}, // wider: cut left and right
+        {{4000, 6000}, {1200, 1800}, {0, 0, 1200, 1800}},
+        {{4000, 6000}, {1200, 1200}, {0, -300, 1200, 1800}}, // taller: cut top and bottom
+        {{600, 400}, {1800, 1200}, {0, 0, 1800, 1200}}, // smaller: scaled up
+        {{100, 100}, {1800, 1200}, {0, -300, 1800, 1800}},
+        {{3000, 2000}, {1001, 1001}, {-250.25, 0, 1501.5, 1001}}, // unrounded
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PhotoCompositor::aspectFillRect(c.photo, c.canvas), c.expected)
+            << c.photo.width() << "x" << c.photo.height() << " on " << c.canvas.width() << "x" << c.canvas.height();
+    }
+}
+
+TEST_F(Compositor, TheOverlayHidesThePhotoWhereOpaqueAndTheCutIsEven)
+{
+    // 6000 x 4000 on 1200 x 1200: the photo is drawn 1800 wide at x = -300, so
+    // 1000 source pixels (300 canvas pixels) go at each side.
+    const QImage photo = bands(6000, 4000, 1000);
+    StdoutCapture out;
+    const auto result = PhotoCompositor::composite(photo, frameOverlay(1200, 1200));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), QSize(1200, 1200));
+    EXPECT_EQ(at(*result, 10, 600), kFrame) << "opaque frame over the photo";
+    EXPECT_EQ(at(*result, 1190, 600), kFrame);
+    EXPECT_EQ(at(*result, 110, 600), QColor(Qt::green)) << "the red band is cut off";
+    EXPECT_EQ(at(*result, 1090, 600), QColor(Qt::green)) << "the blue band is cut off";
+    EXPECT_TRUE(out.lines().contains(QStringLiteral("[Compositor] overlay 1200×1200px, photo 6000×4000px")));
+
+    // The same photo on a frame of its own shape keeps all three bands.
+    const auto same = PhotoCompositor::composite(photo, frameOverlay(1800, 1200, 10));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->size(), QSize(1800, 1200));
+    EXPECT_EQ(at(*same, 20, 600), QColor(Qt::red));
+    EXPECT_EQ(at(*same, 900, 600), QColor(Qt::green));
+    EXPECT_EQ(at(*same, 1780, 600), QColor(Qt::blue));
+}
+
+TEST_F(Compositor, ASmallPhotoIsScaledUpToCoverTheCanvas)
+{
+    const auto result = PhotoCompositor::composite(bands(60, 40, 10), frameOverlay(1800, 1200, 0));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), QSize(1800, 1200));
+    EXPECT_EQ(at(*result, 5, 5), QColor(Qt::red)) << "the photo reaches every corner";
+    EXPECT_EQ(at(*result, 1795, 1195), QColor(Qt::blue));
+    EXPECT_EQ(at(*result, 900, 600), QColor(Qt::green));
+}
+
+TEST_F(Compositor, TheOverlayFollowsThePhotosOrientation)
+{
+    cacheOverlay(QStringLiteral("frame"), frameOverlay(300, 200, 20));
+    cacheOverlay(QStringLiteral("pframe"), frameOverlay(200, 300, 20));
+    struct Case {
+        QSize photo;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{600, 400}, {300, 200}}, // landscape: "frame"
+        {{400, 600}, {200, 300}}, // portrait: "pframe"
+        {{500, 500}, {200, 300}}, // square: "pframe" as well
+    };
+    for (const Case& c : cases) {
+        const auto result = PhotoCompositor::composite(bands(c.photo.width(), c.photo.height(), 50));
+        ASSERT_TRUE(result) << c.photo.width() << "x" << c.photo.height();
+        EXPECT_EQ(result->size(), c.expected) << c.photo.width() << "x" << c.photo.height();
+        EXPECT_EQ(at(*result, 5, 5), kFrame);
+    }
+}
+
+TEST_F(Compositor, AMissingOverlayGivesNoCompositeAndSaysWhichOne)
+{
+    cacheOverlay(QStringLiteral("pframe"), frameOverlay(200, 300, 20));
+    StdoutCapture out;
+    EXPECT_FALSE(PhotoCompositor::composite(bands(600, 400, 50)));
+    EXPECT_TRUE(out.lines().contains(QStringLiteral("[Compositor] No overlay found: frame")));
+}

@@ -1,0 +1,222 @@
+// The road of each captured image of the built-in camera: straight into the
+// session, through the compositing screen (one at a time, in order), or
+// through the burst picker; and the sheets that chain around it.
+#include "WorkflowRig.h"
+
+using namespace workflowtest;
+
+namespace {
+
+class CapturePipeline : public WorkflowRig {
+protected:
+    /// Capturing for "P1" with a compositing account; the first set chosen when `withSet`.
+    CaptureWorkflow& capturing(bool withSet = true, bool compositing = true)
+    {
+        CaptureWorkflow& w = make();
+        stub.setAccount(plainAccount(compositing));
+        EXPECT_TRUE(logIn(plainAccount(compositing)));
+        w.setBasecode("P1");
+        w.submitBasecode();
+        EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+        if (withSet)
+            w.selectTemplateSet(w.templateSets().front());
+        return w;
+    }
+
+    /// Waits for the compositing screen to be ready, then saves or declines.
+    bool finishCompositing(CaptureWorkflow& w, bool save)
+    {
+        CompositingController* screen = w.compositing();
+        if (!screen)
+            return false;
+        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
+            return false;
+        const std::size_t before = w.capturedPhotos().size();
+        if (save)
+            screen->save();
+        else
+            screen->decline();
+        return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; });
+    }
+
+    /// "Take Photo", the first set, "Continue": the camera sheet is up.
+    bool openCameraSheet(CaptureWorkflow& w)
+    {
+        w.takePhoto();
+        if (w.currentSheet() != CaptureSheet::templatePicker)
+            return false;
+        w.selectTemplateSet(w.templateSets().front());
+        w.continueTemplatePicker();
+        return testsupport::waitUntil([&] { return w.currentSheet() == CaptureSheet::camera; });
+    }
+};
+
+QRgb centre(const QImage& image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+// Two photos taken before the camera sheet closes both reach the compositing
+// screen, one after the other; neither replaces the other.
+TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
+{
+    CaptureWorkflow& w = capturing();
+    ASSERT_TRUE(openCameraSheet(w));
+
+    const QImage first = testPhoto(21);
+    const QImage second = testPhoto(22);
+    w.handleCapturedImage(first);
+    w.handleCapturedImage(second);
+    EXPECT_TRUE(w.capturedPhotos().empty()); // nothing stored before compositing
+    w.sheetDismissed(CaptureSheet::camera);
+    ASSERT_EQ(w.pendingComposites().size(), 2u);
+    EXPECT_EQ(w.currentSheet(), CaptureSheet::compositing);
+    EXPECT_EQ(centre(w.pendingComposites()[0].photo), centre(first));
+    EXPECT_EQ(centre(w.pendingComposites()[1].photo), centre(second));
+    EXPECT_EQ(w.pendingComposites()[0].subfolder, "template_1");
+    EXPECT_EQ(w.compositingTitle(), "Summer");
+
+    // The first is declined: the photo itself is kept. The second is saved as a composite.
+    ASSERT_TRUE(finishCompositing(w, false));
+    EXPECT_FALSE(sidecarOf(w.capturedPhotos()[0].fileURL).contains("compositeMetaData"));
+    ASSERT_EQ(w.pendingComposites().size(), 1u);
+    ASSERT_TRUE(finishCompositing(w, true));
+    const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
+    EXPECT_EQ(sidecar.value("compositeMetaData").toMap().value("template_subfolder").toString(), "template_1");
+    EXPECT_EQ(sidecar.value("code").toString(), "P1");
+    EXPECT_TRUE(w.pendingComposites().empty());
+    EXPECT_EQ(w.compositing(), nullptr);
+    EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+}
+
+TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
+{
+    set("prefContinuousShot", true);
+    struct Case {
+        int photos;
+        std::optional<int> pick; // none: "Cancel"
+    };
+    for (const Case& c : {Case{3, 1}, Case{3, std::nullopt}, Case{1, std::nullopt}}) {
+        SCOPED_TRACE(c.photos);
+        CaptureWorkflow& w = capturing();
+        ASSERT_TRUE(openCameraSheet(w));
+        std::vector<QImage> burst;
+        for (int i = 0; i < c.photos; ++i) {
+            burst.push_back(testPhoto(30 + i));
+            w.handleCapturedImage(burst.back());
+        }
+        EXPECT_EQ(w.continuousShotPhotos().size(), c.photos);
+        w.sheetDismissed(CaptureSheet::camera);
+        if (c.photos == 1) {
+            // A burst of one needs no picker.
+            EXPECT_EQ(w.currentSheet(), CaptureSheet::compositing);
+            EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+            ASSERT_TRUE(finishCompositing(w, true));
+            continue;
+        }
+        ASSERT_EQ(w.currentSheet(), CaptureSheet::burstPicker);
+        if (c.pick) {
+            w.selectBurstPhoto(*c.pick);
+            ASSERT_EQ(w.pendingComposites().size(), 1u);
+            EXPECT_EQ(centre(w.pendingComposites()[0].photo), centre(burst[std::size_t(*c.pick)]));
+            ASSERT_TRUE(finishCompositing(w, true));
+            EXPECT_EQ(w.capturedPhotos().size(), 1u);
+        } else {
+            w.sheetDismissed(CaptureSheet::burstPicker);
+            EXPECT_TRUE(w.pendingComposites().empty());
+            EXPECT_TRUE(w.capturedPhotos().empty());
+        }
+        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+        EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+        QDir(sessions()).removeRecursively();
+    }
+}
+
+TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool compositingAccount;
+        bool withSet;
+        bool continuous;
+    };
+    const Case cases[] = {
+        {"no set chosen", true, false, false},
+        {"account does not composite", false, true, false},
+        {"continuous without compositing", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("prefContinuousShot", c.continuous);
+        CaptureWorkflow& w = capturing(c.withSet, c.compositingAccount);
+        w.handleCapturedImage(testPhoto(40));
+        w.handleCapturedImage(testPhoto(41));
+        EXPECT_EQ(w.capturedPhotos().size(), 2u);
+        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+        EXPECT_TRUE(w.pendingComposites().empty());
+        EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "P1");
+        QDir(sessions()).removeRecursively();
+    }
+}
+
+TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
+{
+    struct Case {
+        const char* name;
+        bool continued;
+        CameraPermission::Result permission;
+        CaptureSheet sheet;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"continue, access granted", true, CameraPermission::Result::granted, CaptureSheet::camera, false},
+        {"continue, access denied", true, CameraPermission::Result::denied, CaptureSheet::none, true},
+        {"cancel", false, CameraPermission::Result::granted, CaptureSheet::none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = dependencies();
+        d.cameraPermission = [p = c.permission] { return p; };
+        CaptureWorkflow& w = make(std::move(d));
+        stub.setAccount(plainAccount(true));
+        ASSERT_TRUE(logIn(plainAccount(true)));
+        w.setBasecode("P2");
+        w.submitBasecode();
+        w.takePhoto();
+        ASSERT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        EXPECT_FALSE(w.selectedTemplateSet());
+        if (c.continued)
+            w.continueTemplatePicker();
+        else
+            w.sheetDismissed(CaptureSheet::templatePicker);
+        EXPECT_FALSE(w.pendingCameraOpen());
+        testsupport::waitUntil(
+            [&] { return w.currentSheet() != CaptureSheet::none || w.currentAlert() != CaptureAlert::none; }, 1s);
+        EXPECT_EQ(w.currentSheet(), c.sheet);
+        EXPECT_EQ(w.isAlertRaised(CaptureAlert::cameraAccess), c.alert);
+    }
+}
+
+TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
+{
+    CaptureWorkflow& w = capturing(false, false);
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(50)));
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(51)));
+    w.setSelecting(true);
+    w.setSelected(w.capturedPhotos()[0].id, true);
+    w.requestReassign();
+    EXPECT_EQ(w.currentAlert(), CaptureAlert::reassign);
+    EXPECT_EQ(w.reassignMessage(), "Current base code: P1\nEnter a new base code for the 1 selected photo.");
+    w.setRenameBasecode(" \t\n ");
+    EXPECT_EQ(w.renameBasecode(), "");
+    EXPECT_FALSE(w.canReassign());
+    w.setRenameBasecode(" N 9\n9 ");
+    EXPECT_EQ(w.renameBasecode(), "N99");
+    w.renameSelected();
+    EXPECT_FALSE(w.isSelecting());
+    EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "N99");
+    EXPECT_EQ(sidecarOf(w.capturedPhotos()[1].fileURL).value("code").toString(), "P1");
+}

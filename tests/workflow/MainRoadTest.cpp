@@ -1,0 +1,320 @@
+// The main road end to end with real parts: login and upload against the
+// service stand-in, capture with the simulated Canon EOS body through the
+// real camera manager, the real compositing, session store, publishing and
+// HTTP upload queue.
+#include "WorkflowRig.h"
+#include "camera/CanonCameraManager.h"
+#include "platform/DeviceBrowser.h"
+#include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "upload/UploadManager.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using namespace workflowtest;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MainRoad : public WorkflowRig {
+protected:
+    std::shared_ptr<SimulatedCanonBody> body;
+    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
+    std::shared_ptr<DeviceBrowser> browser
+        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
+    std::unique_ptr<CanonCameraManager> camera;
+    std::unique_ptr<UploadManager> uploads;
+    ServiceStub::Account account = plainAccount(true);
+
+    void SetUp() override
+    {
+        WorkflowRig::SetUp();
+        SimulatedCanonBody::Options options;
+        options.imageSize = QSize(600, 400);
+        options.liveViewSize = QSize(320, 240);
+        body = std::make_shared<SimulatedCanonBody>(options);
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
+        camera = std::make_unique<CanonCameraManager>(
+            CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath("Scratch"), {}});
+        set("prefCameraSource", "ptpCamera");
+        stub.setAccount(account);
+
+        UploadDestination http = registry->primaryHTTP();
+        http.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+        http.retryDelay = 0.2;
+        http.autoRetry = true;
+        ASSERT_TRUE(registry->update(http));
+        uploads = std::make_unique<UploadManager>(registry->primaryHTTP());
+        uploads->startScanning();
+
+        auto d = dependencies();
+        d.camera = camera.get();
+        make(std::move(d));
+        camera->startAutoMonitor();
+        ASSERT_TRUE(connected());
+    }
+
+    void TearDown() override
+    {
+        workflow.reset();
+        uploads.reset();
+        camera->disconnect();
+        if (!browser->devices().isEmpty())
+            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
+        camera.reset();
+        WorkflowRig::TearDown();
+    }
+
+    bool connected()
+    {
+        return testsupport::waitUntil(
+            [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s);
+    }
+
+    QString scratch() const { return temp.filePath("Scratch"); }
+
+    /// "Take Photo" on a compositing account: the picker (with or without a
+    /// set), "Continue", the live view, its shutter. Composited photos are
+    /// saved on the compositing screen; the scratch copy stays until then.
+    bool shoot(bool composite)
+    {
+        CaptureWorkflow& w = *workflow;
+        const std::size_t before = w.capturedPhotos().size();
+        w.takePhoto();
+        if (w.currentSheet() != CaptureSheet::templatePicker)
+            return false;
+        if (composite)
+            w.selectTemplateSet(w.templateSets().front());
+        w.continueTemplatePicker();
+        if (w.currentSheet() != CaptureSheet::livePreview)
+            return false;
+        camera->captureAndDownload(); // the live view's shutter
+        if (!composite)
+            return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; }, 20s)
+                && !w.isSheetRaised(CaptureSheet::livePreview);
+        if (!testsupport::waitUntil([&] { return w.compositing() != nullptr; }, 20s))
+            return false;
+        EXPECT_FALSE(w.isSheetRaised(CaptureSheet::livePreview));
+        CompositingController* screen = w.compositing();
+        const QString scratchCopy = w.pendingComposites().front().scratchPath;
+        EXPECT_TRUE(QFileInfo::exists(scratchCopy)) << "the camera's copy is kept while the photo is not stored";
+        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
+            return false;
+        screen->save();
+        if (!testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; }))
+            return false;
+        EXPECT_FALSE(QFileInfo::exists(scratchCopy)) << "stored: the camera's copy goes";
+        return true;
+    }
+
+    void startSession(const QString& entry)
+    {
+        ASSERT_TRUE(logIn(account));
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+        workflow->setBasecode(entry);
+        workflow->submitBasecode();
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    }
+
+    /// Three photos, the first composited onto the account's first template set.
+    void shootThree(const std::function<void()>& afterSecond = {})
+    {
+        ASSERT_TRUE(shoot(true));
+        ASSERT_TRUE(shoot(false));
+        if (afterSecond)
+            afterSecond();
+        ASSERT_TRUE(shoot(false));
+        ASSERT_EQ(workflow->capturedPhotos().size(), 3u);
+        EXPECT_EQ(jpegs(sessions()).size(), 3);
+        EXPECT_EQ(workflow->unsavedPhotoCount(), 0);
+    }
+
+    /// Waits for the stand-in to hold `count` photos; the upload folders.
+    QStringList delivered(int count, std::chrono::milliseconds timeout = 30s)
+    {
+        uploads->refreshItems();
+        uploads->startUploading();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return int(stub.uploads().size()) >= count; }, timeout));
+        testsupport::waitUntil([] { return false; }, 300ms); // nothing more arrives
+        return stub.uploads();
+    }
+
+    /// The data.xml of every delivered photo carries these values; the photos are all different.
+    void expectDelivered(const QStringList& folders, const QMap<QString, QString>& fields)
+    {
+        ASSERT_EQ(folders.size(), 3);
+        QSet<QByteArray> digests;
+        for (const QString& folder : folders) {
+            const QByteArray xml = fileBytes(folder + "/data.xml");
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+                EXPECT_TRUE(xml.contains(("<" + it.key() + ">" + it.value() + "</" + it.key() + ">").toUtf8()))
+                    << xml.toStdString();
+            }
+            EXPECT_FALSE(xml.contains("compositeMetaData"));
+            const QStringList photos = jpegs(folder);
+            ASSERT_EQ(photos.size(), 1);
+            digests.insert(
+                QCryptographicHash::hash(fileBytes(folder + "/" + photos.front()), QCryptographicHash::Sha256));
+        }
+        EXPECT_EQ(digests.size(), 3) << "no photo twice";
+        EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    }
+};
+
+} // namespace
+
+TEST_F(MainRoad, BaseCodeSessionReachesTheService)
+{
+    startSession("ROAD1");
+    shootThree();
+    // The composite went in with its compositing fields.
+    int composited = 0;
+    for (const CapturedPhoto& photo : workflow->capturedPhotos())
+        composited += sidecarOf(photo.fileURL).contains("compositeMetaData") ? 1 : 0;
+    EXPECT_EQ(composited, 1);
+    EXPECT_TRUE(jpegs(scratch()).filter("IMG_").isEmpty() || workflow->inboxOrphanURLs().isEmpty());
+
+    workflow->requestEndSession();
+    workflow->endSession();
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    EXPECT_FALSE(workflow->sessionEndFailure());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_FALSE(camera->isSessionRunning()); // the Canon session runs only while capturing
+    expectDelivered(delivered(3), {{"code", "ROAD1"}, {"account", account.name}, {"locationid", account.locationCode}});
+}
+
+TEST_F(MainRoad, CameraUnpluggedAndPluggedInAgainLosesAndRepeatsNothing)
+{
+    startSession("ROAD2");
+    shootThree([&] {
+        monitor->unplug(SimulatedCanonBody::usbDeviceInfo().path);
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return camera->connectionState() != PTPConnectionState::connected(); }, 15s));
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
+        ASSERT_TRUE(connected());
+        // Still capturing: the session starts again by itself.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    });
+    workflow->endSession();
+    expectDelivered(delivered(3), {{"code", "ROAD2"}, {"account", account.name}, {"locationid", account.locationCode}});
+}
+
+TEST_F(MainRoad, PhotosWaitInTheQueueWhileTheServiceRefuses)
+{
+    ServiceStub::Fault refusal;
+    refusal.status = 503;
+    refusal.count = -1;
+    stub.injectFault("/upload", refusal);
+    startSession("ROAD3");
+    shootThree();
+    workflow->endSession();
+    uploads->refreshItems();
+    uploads->startUploading();
+    // Refused again and again (automatic retries): nothing arrives, nothing leaves the queue.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stub.requestCount("/upload") >= 3; }, 20s));
+    EXPECT_TRUE(stub.uploads().isEmpty());
+    EXPECT_EQ(jpegs(forUpload()).size(), 3);
+    stub.clearFaults();
+    expectDelivered(delivered(3, 60s), {{"code", "ROAD3"}, {"account", account.name}});
+}
+
+TEST_F(MainRoad, EmailSessionReachesTheService)
+{
+    set("prefEntryType", "email");
+    startSession("Kunde@Example.org");
+    const QString identifier = workflow->sessionMUID();
+    ASSERT_EQ(identifier.size(), 16);
+    shootThree();
+    workflow->endSession();
+    expectDelivered(delivered(3), {{"code", identifier}, {"email", "kunde@example.org"}, {"account", account.name}});
+}
+
+TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
+{
+    set("prefPromptEmailAtEnd", true);
+    ASSERT_TRUE(logIn(account));
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    workflow->sheetDismissed(CaptureSheet::templatePicker);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    shootThree();
+    workflow->endSession();
+    ASSERT_EQ(workflow->currentAlert(), CaptureAlert::endSessionPrompt);
+    workflow->setEndSessionCode(" DEF 42 ");
+    workflow->submitEndSessionCode();
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    expectDelivered(delivered(3), {{"code", "DEF42"}, {"account", account.name}, {"locationid", account.locationCode}});
+}
+
+// A photo taken with the camera's own button outside a session is no
+// customer's: it waits in the scratch folder and is offered at the next start.
+TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
+{
+    ASSERT_TRUE(logIn(account));
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    const int before = camera->savedPhotoCount();
+    camera->captureAndDownload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->savedPhotoCount() == before + 1; }, 20s));
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    const QString left = camera->savedPhotoURLs().front();
+
+    workflow->setBasecode("LATE1");
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
+    ASSERT_TRUE(workflow->inboxOrphanURLs().contains(left));
+    const QStringList offered = workflow->inboxOrphanURLs();
+    workflow->adoptInboxOrphans();
+    workflow->sheetDismissed(CaptureSheet::inboxCleanup);
+    EXPECT_EQ(int(workflow->capturedPhotos().size()), int(offered.size()));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(sidecarOf(workflow->capturedPhotos().front().fileURL).value("code").toString(), "LATE1");
+}
+
+// "Delete" in the inbox clean-up removes what the operator was shown and
+// nothing that came later; adopting takes only what was shown.
+TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
+{
+    ASSERT_TRUE(logIn(account));
+    for (int shot = 0; shot < 2; ++shot) {
+        const int before = camera->savedPhotoCount();
+        camera->captureAndDownload();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->savedPhotoCount() == before + 1; }, 20s));
+    }
+    workflow->setBasecode("LATE2");
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
+    const QStringList offered = workflow->inboxOrphanURLs();
+    ASSERT_GE(offered.size(), 2);
+
+    // A download that arrives while the offer is on screen is not part of it.
+    const QString later = scratch() + "/IMG_20240517_143100_0000FFFF.jpg";
+    ASSERT_TRUE(QFile::copy(offered.front(), later));
+    workflow->deleteInboxOrphans();
+    workflow->sheetDismissed(CaptureSheet::inboxCleanup);
+    for (const QString& file : offered)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(later));
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    // The next start offers it; adopting it takes it and only it.
+    workflow->requestSignOut();
+    workflow->confirmSignOut();
+    ASSERT_TRUE(logIn(account));
+    workflow->setBasecode("LATE2");
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->inboxOrphanURLs(), QStringList{later});
+    const QString latest = scratch() + "/IMG_20240517_143200_0000FFFE.jpg";
+    ASSERT_TRUE(QFile::copy(later, latest));
+    workflow->adoptInboxOrphans();
+    EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_TRUE(QFileInfo::exists(latest));
+}

@@ -1,0 +1,389 @@
+// The capture session from the entries to the hand-off, with the real login
+// against the stand-in, the real session folder and the real publishing.
+#include "WorkflowRig.h"
+#include "support/StdoutCapture.h"
+
+#include <QFile>
+
+using namespace workflowtest;
+
+namespace {
+
+class SessionLifecycle : public WorkflowRig {
+protected:
+    /// Logged in with a plain account, at the base-code step.
+    CaptureWorkflow& atBasecode(const ServiceStub::Account& account = plainAccount())
+    {
+        CaptureWorkflow& w = make();
+        stub.setAccount(account);
+        EXPECT_TRUE(logIn(account));
+        EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+        return w;
+    }
+
+    void startWith(CaptureWorkflow& w, const QStringList& entries)
+    {
+        if (entries.size() == 1 && !w.multipleEntries()) {
+            w.setBasecode(entries.front());
+        } else {
+            for (const QString& entry : entries) {
+                w.setBasecode(entry);
+                w.addToEntryList();
+            }
+        }
+        w.submitBasecode();
+    }
+};
+
+} // namespace
+
+TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
+{
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {" \tAB12  "});
+    ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.basecode(), "AB12");
+    EXPECT_EQ(w.sessionMUID(), "");
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(1)));
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(2)));
+    ASSERT_EQ(w.capturedPhotos().size(), 2u);
+    EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "AB12");
+    // The newest first.
+    EXPECT_GT(w.capturedPhotos()[0].fileURL, w.capturedPhotos()[1].fileURL);
+
+    // Signing out keeps the files; the same code finds them again, with no clean-up offered.
+    w.requestSignOut();
+    w.confirmSignOut();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::login);
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    EXPECT_EQ(w.accountName(), "studio7"); // the login fields stay
+    ASSERT_TRUE(logIn(plainAccount()));
+    startWith(w, {"AB12"});
+    EXPECT_EQ(w.capturedPhotos().size(), 2u);
+    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::sessionCleanup));
+}
+
+// Several codes: the photos carry the joined list, and a restarted session
+// with the same list finds them as its own (not as photos of another code).
+TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
+{
+    set("prefMultipleEntries", true);
+    struct Case {
+        QStringList codes;
+        bool identifier;
+    };
+    for (const Case& c : {Case{{"A1", "B2"}, true}, Case{{"C3"}, false}}) {
+        SCOPED_TRACE(c.codes.join(",").toStdString());
+        CaptureWorkflow& w = atBasecode();
+        startWith(w, c.codes);
+        ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+        EXPECT_EQ(w.sessionMUID().size(), c.identifier ? 16 : 0);
+        EXPECT_EQ(w.captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
+        ASSERT_TRUE(w.saveCapturedImage(testPhoto(3)));
+        EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), c.codes.join(','));
+        w.requestSignOut();
+        w.confirmSignOut();
+
+        ASSERT_TRUE(logIn(plainAccount()));
+        startWith(w, c.codes);
+        EXPECT_EQ(w.capturedPhotos().size(), 1u);
+        EXPECT_TRUE(w.orphanPhotos().empty());
+        EXPECT_FALSE(w.isSheetRaised(CaptureSheet::sessionCleanup));
+        // Reassigned leftovers take the same joined code.
+        w.endSession();
+        EXPECT_TRUE(jpegs(sessions()).isEmpty());
+        EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    }
+}
+
+TEST_F(SessionLifecycle, EmailSessionsEachGetANewIdentifier)
+{
+    set("prefEntryType", "email");
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {" Foo@Example.COM "});
+    ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.basecode(), "foo@example.com");
+    const QString first = w.sessionMUID();
+    EXPECT_EQ(first.size(), 16);
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(4)));
+    const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
+    EXPECT_EQ(sidecar.value("code").toString(), first);
+    EXPECT_EQ(sidecar.value("email").toString(), "foo@example.com");
+    const JobUploadInfo info = w.currentUploadInfo();
+    EXPECT_EQ(info.code, "foo@example.com");
+    EXPECT_EQ(info.email, "foo@example.com");
+    EXPECT_TRUE(info.codes.isEmpty() && info.emails.isEmpty());
+    EXPECT_EQ(info.event, "Demo Event");
+    EXPECT_EQ(info.account, "studio7");
+    EXPECT_EQ(info.location, "LOC12345");
+}
+
+TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
+{
+    CaptureSessionStore store(sessions(), kKeypw);
+    ASSERT_TRUE(store.save(testPhoto(5), "OTHER", "a", "l"));
+    CaptureWorkflow& w = atBasecode();
+    StdoutCapture out;
+    startWith(w, {"MINE"});
+    EXPECT_TRUE(out.lines().contains("[Orphan] Sessions folder: 1 orphan(s) with wrong basecode"));
+    EXPECT_FALSE(out.lines().filter("[InboxOrphan]").size());
+    ASSERT_EQ(w.currentSheet(), CaptureSheet::sessionCleanup);
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+
+    w.reassignOrphans();
+    w.sheetDismissed(CaptureSheet::sessionCleanup);
+    EXPECT_TRUE(out.lines().contains(QString("[InboxOrphan] Found 0 orphan(s) \u2014 source=builtin")));
+    EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+    ASSERT_EQ(w.capturedPhotos().size(), 1u);
+    EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "MINE");
+}
+
+// "Move to Upload Folder" publishes like a session end: every enabled
+// destination gets the photo with its own sidecar, HTTP and SFTP alike.
+TEST_F(SessionLifecycle, MovingOrphansToUploadPublishesToEveryDestination)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = true;
+        ASSERT_TRUE(registry->update(d));
+    }
+    CaptureSessionStore store(sessions(), kKeypw);
+    const auto orphan = store.save(testPhoto(6), "OTHER", "a", "l");
+    ASSERT_TRUE(orphan);
+    const QString name = QFileInfo(orphan->fileURL).fileName();
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {"MINE"});
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    w.moveOrphansToUpload();
+    w.sheetDismissed(CaptureSheet::sessionCleanup);
+    EXPECT_EQ(jpegs(forUpload()), QStringList{name});
+    EXPECT_EQ(jpegs(forSftp()), QStringList{name});
+    EXPECT_EQ(sidecarOf(forSftp() + "/" + name).value("code").toString(), "OTHER");
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_FALSE(w.sessionEndFailure());
+}
+
+// A session end that no destination takes is a failure the operator sees,
+// and nothing is lost: the photos stay in the open session.
+TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = false;
+        ASSERT_TRUE(registry->update(d));
+    }
+    CaptureWorkflow& w = atBasecode();
+    QSignalSpy failed(&w, &CaptureWorkflow::handOffFailed);
+    startWith(w, {"AB12"});
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(7)));
+    ASSERT_TRUE(w.saveCapturedImage(testPhoto(8)));
+    w.requestEndSession();
+    EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionConfirmation);
+    EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved for upload.");
+    w.endSession();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    ASSERT_TRUE(w.sessionEndFailure());
+    EXPECT_TRUE(w.sessionEndFailure()->startsWith("2 photos could not be handed to any upload destination."));
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.capturedPhotos().size(), 2u);
+    EXPECT_EQ(w.basecode(), "AB12");
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+
+    // With a destination again, the same end goes through.
+    UploadDestination http = registry->primaryHTTP();
+    http.enabled = true;
+    ASSERT_TRUE(registry->update(http));
+    w.alertDismissed(CaptureAlert::sessionEndFailure);
+    w.endSession();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(jpegs(forUpload()).size(), 2);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_FALSE(w.sessionEndFailure());
+}
+
+// Deferred entry: the code or address is asked for at the end, checked, and
+// wins over what the photos were saved under.
+TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
+{
+    set("prefPromptEmailAtEnd", true);
+    set("prefApplyOverlay", false);
+    struct Case {
+        const char* entryType;
+        QStringList refused; // typed texts that keep "Submit" disabled
+        QString typed;
+        QString code; // "" = the session identifier
+        QString email;
+    };
+    const Case cases[] = {
+        {"basecode", {"", "  \t "}, " ZX 99 ", "ZX99", ""},
+        {"email", {"", "anna@", "anna at example.com", "  "}, " Anna@Example.org ", "", "anna@example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entryType);
+        set("prefEntryType", c.entryType);
+        CaptureWorkflow& w = make();
+        stub.setAccount(plainAccount(true));
+        ASSERT_TRUE(logIn(plainAccount(true)));
+        ASSERT_TRUE(w.isDeferredEntry());
+        // Straight to capturing; the template set is asked for first.
+        EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+        EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        EXPECT_EQ(w.captureDisplayCodes(), "Code pending\u2026");
+        w.sheetDismissed(CaptureSheet::templatePicker);
+        ASSERT_TRUE(w.saveCapturedImage(testPhoto(9)));
+        const QString identifier = w.sessionMUID();
+
+        w.endSession();
+        EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionPrompt);
+        EXPECT_EQ(w.endSessionPromptMessage(),
+            QString("1 photo ready. Enter ") + (QString(c.entryType) == "email" ? "an email" : "a code")
+                + " to send to upload.");
+        for (const QString& text : c.refused) {
+            w.setEndSessionCode(text);
+            EXPECT_FALSE(w.canSubmitEndSessionCode()) << text.toStdString();
+            w.submitEndSessionCode();
+            EXPECT_EQ(w.capturedPhotos().size(), 1u);
+        }
+        // Cancel keeps everything.
+        w.alertDismissed(CaptureAlert::endSessionPrompt);
+        EXPECT_EQ(w.capturedPhotos().size(), 1u);
+
+        w.endSession();
+        w.setEndSessionCode(c.typed);
+        ASSERT_TRUE(w.canSubmitEndSessionCode());
+        w.submitEndSessionCode();
+        ASSERT_EQ(jpegs(forUpload()).size(), 1);
+        const QVariantMap published = sidecarOf(forUpload() + "/" + jpegs(forUpload()).front());
+        const QString sessionCode = QString(c.entryType) == "email" ? w.sessionMUID() : QString();
+        EXPECT_EQ(published.value("code").toString(), c.code.isEmpty() ? identifier : c.code);
+        EXPECT_EQ(published.value("email").toString(), c.email);
+        EXPECT_EQ(published.value("account").toString(), "studio7");
+        // Ready for the next customer, under an identifier of its own.
+        EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+        EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        EXPECT_FALSE(w.selectedTemplateSet());
+        EXPECT_TRUE(w.capturedPhotos().empty());
+        EXPECT_NE(w.basecode(), "");
+        QDir(forUpload()).removeRecursively();
+        Q_UNUSED(sessionCode);
+    }
+}
+
+TEST_F(SessionLifecycle, DeferredSessionWithoutPhotosEndsAtOnce)
+{
+    set("prefPromptEmailAtEnd", true);
+    CaptureWorkflow& w = make();
+    stub.setAccount(plainAccount(true));
+    ASSERT_TRUE(logIn(plainAccount(true)));
+    w.endSession();
+    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::endSessionPrompt));
+    EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+}
+
+// The sign-out warning says what happens: the photos stay in the Sessions folder.
+TEST_F(SessionLifecycle, SignOutWarningSaysThePhotosStay)
+{
+    struct Case {
+        bool deferred;
+        int photos;
+        QString message;
+    };
+    const Case cases[] = {
+        {false, 0, "Are you sure you want to sign out?"},
+        {false, 2, "Are you sure you want to sign out?"},
+        {true, 0, "Are you sure you want to sign out?"},
+        {true, 1,
+            "You have 1 photo not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
+            "offered again when a session starts."},
+        {true, 3,
+            "You have 3 photos not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
+            "offered again when a session starts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photos);
+        set("prefPromptEmailAtEnd", c.deferred);
+        CaptureWorkflow& w = make();
+        stub.setAccount(plainAccount(true));
+        ASSERT_TRUE(logIn(plainAccount(true)));
+        if (!c.deferred) {
+            w.setBasecode("S1");
+            w.submitBasecode();
+            w.agreeToTerms();
+        }
+        for (int i = 0; i < c.photos; ++i)
+            ASSERT_TRUE(w.saveCapturedImage(testPhoto(10 + i)));
+        w.requestSignOut();
+        EXPECT_EQ(w.currentAlert(), CaptureAlert::signOutConfirmation);
+        EXPECT_EQ(w.signOutMessage(), c.message);
+        const int before = int(jpegs(sessions()).size());
+        w.confirmSignOut();
+        EXPECT_EQ(w.flowState(), CaptureFlowState::login);
+        EXPECT_EQ(int(jpegs(sessions()).size()), before); // nothing is discarded
+        QDir(sessions()).removeRecursively();
+    }
+}
+
+TEST_F(SessionLifecycle, UploadInfoFollowsTheEntryMode)
+{
+    set("prefMultipleEntries", true);
+    struct Case {
+        const char* entryType;
+        QStringList entries;
+        QStringList codes;
+        QStringList emails;
+        QString email;
+    };
+    const Case cases[] = {
+        {"basecode", {"A1", "B2"}, {"A1", "B2"}, {}, ""},
+        {"email", {"a@x.org", "b@x.org"}, {}, {"a@x.org", "b@x.org"}, "a@x.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entryType);
+        set("prefEntryType", c.entryType);
+        CaptureWorkflow& w = atBasecode();
+        startWith(w, c.entries);
+        const JobUploadInfo info = w.currentUploadInfo();
+        EXPECT_EQ(info.code, c.entries.front());
+        EXPECT_EQ(info.email, c.email);
+        EXPECT_EQ(info.codes, c.codes);
+        EXPECT_EQ(info.emails, c.emails);
+    }
+}
+
+TEST_F(SessionLifecycle, TermsStepComesBeforeTheSession)
+{
+    ServiceStub::Account account = plainAccount();
+    account.terms = true;
+    CaptureWorkflow& w = atBasecode(account);
+    w.setBasecode("T1");
+    w.submitBasecode();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::legalAgreement);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal->isLoading(); }));
+    w.declineTerms();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    w.submitBasecode();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return legal->canAgree(); }));
+    w.agreeToTerms();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+}
+
+TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
+{
+    auto d = dependencies();
+    d.deepLinks = &DeepLinkManager::shared();
+    CaptureWorkflow& w = make(std::move(d));
+    QSignalSpy succeeded(login.get(), &LoginController::loginSucceeded);
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"studio7", "LOC12345"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return succeeded.size() == 1; }));
+    EXPECT_FALSE(DeepLinkManager::shared().pendingLogin());
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    w.setBasecode("Q1");
+    w.submitBasecode();
+    ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
+    testsupport::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(w.accountName(), "other");
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(succeeded.size(), 1);
+}

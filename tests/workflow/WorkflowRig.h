@@ -1,0 +1,139 @@
+#pragma once
+
+#include "ServiceStub.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/PropertyList.h"
+#include "service/DeepLinkManager.h"
+#include "service/LegalPageLoader.h"
+#include "service/LoginController.h"
+#include "session/CaptureSessionStore.h"
+#include "support/MemorySecretStore.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceStubSetup.h"
+#include "support/TestSupport.h"
+#include "upload/DestinationRegistry.h"
+#include "workflow/CaptureWorkflow.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace workflowtest {
+
+using namespace std::chrono_literals;
+
+inline const QString kKeypw = QStringLiteral("0a1b2c3d");
+
+/// An account of the stand-in without terms page and, unless asked, without compositing.
+inline ServiceStub::Account plainAccount(bool compositing = false)
+{
+    ServiceStub::Account account = ServiceStub::demoAccount();
+    account.name = QStringLiteral("studio7");
+    account.locationCode = QStringLiteral("LOC12345");
+    account.terms = false;
+    account.compositing = compositing;
+    return account;
+}
+
+/// A photo with something in it: a figure on a coloured ground.
+inline QImage testPhoto(int seed, QSize size = QSize(600, 400))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 120, 220));
+    QPainter painter(&image);
+    painter.setBrush(QColor::fromHsv((seed * 91) % 360, 200, 90));
+    painter.drawEllipse(QRect(size.width() / 3, size.height() / 5, size.width() / 3, size.height() * 3 / 5));
+    return image;
+}
+
+inline QStringList jpegs(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList({"*.jpg", "*.JPG"}, QDir::Files);
+    names.sort();
+    return names;
+}
+
+inline QVariantMap sidecarOf(const QString& photo)
+{
+    const auto value = PropertyList::readFile(photo + ".plist");
+    return value ? value->toMap() : QVariantMap();
+}
+
+/// Every folder of the program in a fresh temporary tree, the service
+/// stand-in with a plain account, the destinations seeded (HTTP on "forUpload"),
+/// and a workflow over all of it (no camera unless the test adds one).
+class WorkflowRig : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    QString home = temp.filePath("Documents");
+    DefaultsStore defaults{temp.filePath("config/defaults.json")};
+    ServiceStub stub{temp.filePath("stub")};
+    MemorySecretStore secrets;
+    std::unique_ptr<DestinationRegistry> registry;
+    std::unique_ptr<LoginController> login;
+    std::unique_ptr<LegalPageLoader> legal;
+    std::unique_ptr<CaptureWorkflow> workflow;
+
+    void SetUp() override
+    {
+        qputenv("QUORVEX_HOME", home.toUtf8());
+        QDir().mkpath(home);
+        ASSERT_TRUE(testsupport::useServiceStub(stub, defaults));
+        stub.setAccount(plainAccount());
+        registry = std::make_unique<DestinationRegistry>(defaults, secrets);
+        login = std::make_unique<LoginController>(defaults);
+        login->setLimits({{5s, 4 << 20}, {5s, 4 << 20}});
+        legal = std::make_unique<LegalPageLoader>();
+    }
+
+    void TearDown() override
+    {
+        workflow.reset();
+        qputenv("QUORVEX_HOME", QByteArray());
+    }
+
+    QString sessions() const { return home + "/Sessions"; }
+    QString forUpload() const { return home + "/forUpload"; }
+    QString forSftp() const { return home + "/forSftp"; }
+
+    CaptureWorkflow::Dependencies dependencies()
+    {
+        CaptureWorkflow::Dependencies d;
+        d.defaults = &defaults;
+        d.login = login.get();
+        d.legal = legal.get();
+        d.store = CaptureSessionStore(sessions(), kKeypw);
+        d.destinations = registry.get();
+        d.cameraPermission = [] { return CameraPermission::Result::granted; };
+        d.compositing.cutOut = false;
+        return d;
+    }
+
+    CaptureWorkflow& make() { return make(dependencies()); }
+    CaptureWorkflow& make(CaptureWorkflow::Dependencies d)
+    {
+        workflow = std::make_unique<CaptureWorkflow>(std::move(d));
+        return *workflow;
+    }
+
+    /// Logs in with the stand-in's account; true once the service accepted it.
+    bool logIn(const ServiceStub::Account& account)
+    {
+        QSignalSpy succeeded(login.get(), &LoginController::loginSucceeded);
+        login->setAccountName(account.name);
+        login->setLocationCode(account.locationCode);
+        if (!workflow->performLogin())
+            return false;
+        return testsupport::waitUntil([&] { return succeeded.size() == 1 && !login->isLoggingIn(); }, 15s);
+    }
+
+    void set(const QString& key, const QJsonValue& value) { defaults.setValue(key, value); }
+};
+
+} // namespace workflowtest
