@@ -35,7 +35,8 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 
 MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), this))
+    , m_content(new ContentView(
+          cameraContent(camera), std::move(betaContent), dynamic_cast<CanonCameraManager*>(camera), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -31,10 +31,14 @@ QMessageBox* confirmation(const QString& title, const QString& message, const QS
     box->setDefaultButton(cancelIsDefault ? cancel : yes);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, yes, acted = std::move(acted)] {
-        if (box->clickedButton() == yes && acted)
-            acted();
-    });
+    // Once: a dialog closed again while it closes reports finished twice.
+    QObject::connect(
+        box, &QMessageBox::finished, box,
+        [box, yes, acted = std::move(acted)] {
+            if (box->clickedButton() == yes && acted)
+                acted();
+        },
+        Qt::SingleShotConnection);
     return box;
 }
 

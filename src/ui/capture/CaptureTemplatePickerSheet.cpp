@@ -59,7 +59,9 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
 
     setSelected(selected);
-    connect(m_grid, &QListWidget::currentRowChanged, this, [this](int row) {
+    // Only the operator chooses: focus alone must not pick the first set.
+    connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_grid->row(item);
         if (row >= 0 && row < m_sets.size())
             emit templateSetChosen(m_sets[row]);
     });
@@ -78,5 +80,7 @@ void CaptureTemplatePickerSheet::setSelected(const std::optional<TemplateSet>& s
             row = i;
     const QSignalBlocker quiet(m_grid);
     m_grid->setCurrentRow(row);
+    if (row < 0)
+        m_grid->clearSelection();
     m_continue->setEnabled(row >= 0);
 }

@@ -132,12 +132,15 @@ void reportsAfterConfirmation(
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("deleteConfirmation"));
-        QObject::connect(box, &QMessageBox::finished, &sheet, [&sheet, box, remove, report] {
-            if (box->clickedButton() != remove)
-                return;
-            report();
-            sheet.accept();
-        });
+        QObject::connect(
+            box, &QMessageBox::finished, &sheet,
+            [&sheet, box, remove, report] {
+                if (box->clickedButton() != remove)
+                    return;
+                report();
+                sheet.accept();
+            },
+            Qt::SingleShotConnection);
         box->open();
     });
 }

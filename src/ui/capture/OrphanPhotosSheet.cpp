@@ -95,3 +95,8 @@ void OrphanPhotosSheet::inspect(int index)
     connect(m_inspector->sheet(), &QDialog::finished, m_inspector, &QObject::deleteLater);
     m_inspector->sheet()->open();
 }
+
+PhotoFilePages* OrphanPhotosSheet::inspector() const
+{
+    return m_inspector;
+}

@@ -34,7 +34,7 @@ public:
     QAbstractButton* deleteButton() const { return m_delete; }
     QPushButton* skipButton() const { return m_skip; }
     /// The inspector opened by a double click, or null.
-    PhotoFilePages* inspector() const { return m_inspector; }
+    PhotoFilePages* inspector() const;
 
 signals:
     void moveToUploadRequested();

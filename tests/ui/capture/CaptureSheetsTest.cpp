@@ -37,9 +37,13 @@ void shoot(QWidget& widget, const QString& name)
     });
 }
 
+/// The open confirmation (a closed one may linger until its deletion).
 QMessageBox* deleteConfirmation(QWidget& sheet)
 {
-    return sheet.findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
+    for (QMessageBox* box : sheet.findChildren<QMessageBox*>(QStringLiteral("deleteConfirmation")))
+        if (box->isVisible())
+            return box;
+    return nullptr;
 }
 
 void press(QMessageBox* box, const QString& text)
