@@ -2,6 +2,7 @@
 
 #include "foundation/Email.h"
 #include "ui/capture/BusyOverlay.h"
+#include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/Dimmed.h"
 #include "ui/capture/RoundedPanel.h"
 #include "ui/common/ClearableModifier.h"
@@ -346,14 +347,11 @@ void BasecodeScreen::onReturn()
 
 void BasecodeScreen::showRemovalAlert()
 {
-    m_removal = new QMessageBox(QMessageBox::Question, QStringLiteral("Remove Entry"),
+    m_removal = CaptureAlerts::alert(QMessageBox::Question, QStringLiteral("Remove Entry"),
         QStringLiteral("Remove \"") + m_state.entryToDelete.value_or(QString()) + QStringLiteral("\" from the list?"),
-        QMessageBox::NoButton, this);
-    m_removal->setTextFormat(Qt::PlainText);
+        this);
     QPushButton* remove = m_removal->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     m_removal->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    m_removal->setWindowModality(Qt::WindowModal);
-    m_removal->setAttribute(Qt::WA_DeleteOnClose);
     QMessageBox* alert = m_removal;
     connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
         const bool removed = alert->clickedButton() == remove;

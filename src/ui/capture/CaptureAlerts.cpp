@@ -12,25 +12,36 @@
 
 namespace CaptureAlerts {
 
-QMessageBox* notice(const QString& title, const QString& message, QWidget* parent)
+QMessageBox* alert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* parent)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(icon, title, QString(), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(message);
+    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+QMessageBox* notice(const QString& title, const QString& message, QWidget* parent)
+{
+    QMessageBox* box = alert(QMessageBox::Warning, title, message, parent);
+    box->addButton(QMessageBox::Ok);
     return box;
 }
 
 QMessageBox* confirmation(const QString& title, const QString& message, const QString& action,
     std::function<void()> acted, QWidget* parent, bool cancelIsDefault)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box = alert(QMessageBox::Question, title, message, parent);
     QPushButton* yes = box->addButton(action, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancelIsDefault ? cancel : yes);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     // Once: a dialog closed again while it closes reports finished twice.
     QObject::connect(
         box, &QMessageBox::finished, box,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 
 #include <functional>
 
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 class QWidget;
 
@@ -14,6 +14,10 @@ class QWidget;
 /// gives. Each is window-modal, deletes itself when it closes and is opened
 /// by its caller with open().
 namespace CaptureAlerts {
+
+/// An alert without buttons yet: the title in bold and the message below it
+/// (the window's own title is not shown everywhere), window-modal, deleted when closed.
+QMessageBox* alert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* parent);
 
 /// An alert with one button: "OK".
 QMessageBox* notice(const QString& title, const QString& message, QWidget* parent);

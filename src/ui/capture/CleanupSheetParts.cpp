@@ -1,5 +1,6 @@
 #include "ui/capture/CleanupSheetParts.h"
 
+#include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/Dimmed.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -125,12 +126,9 @@ void reportsAfterConfirmation(
     QAbstractButton& button, QDialog& sheet, const QString& title, const QString& message, std::function<void()> report)
 {
     QObject::connect(&button, &QAbstractButton::clicked, &sheet, [&sheet, title, message, report] {
-        auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, &sheet);
-        box->setTextFormat(Qt::PlainText);
+        QMessageBox* box = CaptureAlerts::alert(QMessageBox::Warning, title, message, &sheet);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("deleteConfirmation"));
         QObject::connect(
             box, &QMessageBox::finished, &sheet,

@@ -172,7 +172,7 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
     ASSERT_EQ(s.removeButtons().size(), 2);
     s.removeButtons()[0]->click();
     ASSERT_NE(s.removalAlert(), nullptr);
-    EXPECT_EQ(s.removalAlert()->text(), QStringLiteral("Remove \"ann@example.com\" from the list?"));
+    EXPECT_EQ(s.removalAlert()->informativeText(), QStringLiteral("Remove \"ann@example.com\" from the list?"));
     shoot(s, QStringLiteral("basecode-remove-entry"));
     s.removalAlert()->reject();
     EXPECT_FALSE(h.entries.entryToDelete);

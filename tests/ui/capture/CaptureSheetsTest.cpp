@@ -245,7 +245,7 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
             sheet.assignButton()->click();
         } else {
             sheet.deleteButton()->click();
-            EXPECT_EQ(deleteConfirmation(sheet)->text(), InboxOrphanSheet::deleteMessage(4));
+            EXPECT_EQ(deleteConfirmation(sheet)->informativeText(), InboxOrphanSheet::deleteMessage(4));
             press(deleteConfirmation(sheet), QStringLiteral("Delete"));
         }
         EXPECT_EQ(assigned.size(), assign ? 1 : 0);

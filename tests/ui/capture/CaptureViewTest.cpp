@@ -121,8 +121,9 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     step->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("End this capture session?"));
-    EXPECT_EQ(alertBox()->text(), workflow->endSessionConfirmationMessage());
-    EXPECT_TRUE(alertBox()->text().startsWith(QStringLiteral("2 photos will be saved")));
+    EXPECT_EQ(alertBox()->text(), QStringLiteral("End this capture session?")); // in the box, too
+    EXPECT_EQ(alertBox()->informativeText(), workflow->endSessionConfirmationMessage());
+    EXPECT_TRUE(alertBox()->informativeText().startsWith(QStringLiteral("2 photos will be saved")));
     shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::endSessionConfirmation));
@@ -168,7 +169,7 @@ TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
     ASSERT_TRUE(logInByHand(plainAccount()));
     home.basecodeScreen()->signOutButton()->click();
     ASSERT_NE(alertBox(), nullptr);
-    EXPECT_EQ(alertBox()->text(), QStringLiteral("Are you sure you want to sign out?"));
+    EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("Are you sure you want to sign out?"));
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     home.basecodeScreen()->signOutButton()->click();
