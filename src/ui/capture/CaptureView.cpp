@@ -19,7 +19,6 @@
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/login/LegalAgreementScreen.h"
 #include "ui/login/LoginScreen.h"
-#include "ui/login/QRScannerGate.h"
 #include "ui/login/StartScreen.h"
 #include "ui/videocamera/BuiltInCameraSheet.h"
 #include "ui/videocamera/ContinuousPhotoPickerView.h"
@@ -61,10 +60,9 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     : QWidget(parent)
     , m_workflow(workflow)
     , m_options(std::move(options))
-    , m_gate(new QRScannerGate({}, this))
     , m_stack(new QStackedWidget(this))
     , m_start(new StartScreen(m_stack))
-    , m_login(new LoginScreen(workflow.login(), *m_gate, m_options.cameraAvailable, m_stack))
+    , m_login(new LoginScreen(workflow.login(), m_options.cameraAvailable, m_stack))
     , m_basecode(new BasecodeScreen(m_stack))
     , m_legal(new LegalAgreementScreen(workflow.legal(), m_stack))
     , m_capture(new CaptureStepScreen(m_stack))
@@ -84,10 +82,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(m_start, &StartScreen::startRequested, w, &CaptureWorkflow::start);
     connect(m_legal, &LegalAgreementScreen::agreed, w, &CaptureWorkflow::agreeToTerms);
     connect(m_legal, &LegalAgreementScreen::declined, w, &CaptureWorkflow::declineTerms);
-    // The login screen asks for camera access itself before its scanner opens.
-    connect(m_gate, &QRScannerGate::accessRefused, this, [this] {
-        CaptureAlerts::notice(CaptureWorkflow::cameraAccessTitle(), m_workflow.cameraAccessMessage(), this)->open();
-    });
+    connect(m_login, &LoginScreen::qrLoginRequested, w, &CaptureWorkflow::openLoginScanner);
 
     connect(m_basecode, &BasecodeScreen::basecodeEdited, w, &CaptureWorkflow::setBasecode);
     connect(m_basecode, &BasecodeScreen::addRequested, w, &CaptureWorkflow::addToEntryList);
@@ -313,8 +308,10 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         if (sheet == CaptureSheet::basecodeScanner)
             connect(dialog, &QRScannerSheet::codeScanned, w, &CaptureWorkflow::scannedCode);
         else
-            connect(dialog, &QRScannerSheet::codeScanned, w,
-                [w](const QString& text) { w->login().loginWithScannedCode(text); });
+            // Queued, so the scanner has closed before a failure's alert opens.
+            connect(
+                dialog, &QRScannerSheet::codeScanned, w,
+                [w](const QString& text) { w->login().loginWithScannedCode(text); }, Qt::QueuedConnection);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

@@ -13,7 +13,6 @@ class CaptureWorkflow;
 class LegalAgreementScreen;
 class LoginScreen;
 class QDialog;
-class QRScannerGate;
 class QStackedWidget;
 class StartScreen;
 class VideoCamera;
@@ -72,7 +71,6 @@ private:
 
     CaptureWorkflow& m_workflow;
     Options m_options;
-    QRScannerGate* m_gate;
     QStackedWidget* m_stack;
     StartScreen* m_start;
     LoginScreen* m_login;
