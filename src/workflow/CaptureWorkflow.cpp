@@ -21,6 +21,29 @@ const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
 const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
 const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
 
+/// Raises or lowers a flag of a set; whether it changed.
+template <typename E>
+bool setFlag(std::set<E>& flags, E flag, bool raised)
+{
+    const bool was = flags.contains(flag);
+    if (raised)
+        flags.insert(flag);
+    else
+        flags.erase(flag);
+    return was != raised;
+}
+
+/// The first of `order` that `raised` holds, else `none`.
+template <typename E, std::size_t N, typename Raised>
+E firstRaised(const E (&order)[N], E none, Raised raised)
+{
+    for (E value : order) {
+        if (raised(value))
+            return value;
+    }
+    return none;
+}
+
 QString plural(qsizetype count, const QString& word)
 {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -401,21 +424,12 @@ CaptureSheet CaptureWorkflow::currentSheet() const
     static constexpr CaptureSheet order[] = {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker,
         CaptureSheet::inboxCleanup, CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera,
         CaptureSheet::livePreview, CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector};
-    for (CaptureSheet sheet : order) {
-        if (isSheetRaised(sheet))
-            return sheet;
-    }
-    return CaptureSheet::none;
+    return firstRaised(order, CaptureSheet::none, [this](CaptureSheet sheet) { return isSheetRaised(sheet); });
 }
 
 void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
 {
-    const bool was = m_sheets.contains(sheet);
-    if (raised)
-        m_sheets.insert(sheet);
-    else
-        m_sheets.erase(sheet);
-    if (was != raised)
+    if (setFlag(m_sheets, sheet, raised))
         notify(&CaptureWorkflow::sheetsChanged);
 }
 
@@ -486,21 +500,12 @@ CaptureAlert CaptureWorkflow::currentAlert() const
     static constexpr CaptureAlert order[]
         = {CaptureAlert::sessionEndFailure, CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation,
             CaptureAlert::endSessionPrompt, CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
-    for (CaptureAlert alert : order) {
-        if (isAlertRaised(alert))
-            return alert;
-    }
-    return CaptureAlert::none;
+    return firstRaised(order, CaptureAlert::none, [this](CaptureAlert alert) { return isAlertRaised(alert); });
 }
 
 void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 {
-    const bool was = m_alerts.contains(alert);
-    if (raised)
-        m_alerts.insert(alert);
-    else
-        m_alerts.erase(alert);
-    if (was != raised)
+    if (setFlag(m_alerts, alert, raised))
         notify(&CaptureWorkflow::alertsChanged);
 }
 

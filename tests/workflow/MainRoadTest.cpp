@@ -55,6 +55,9 @@ protected:
 
         auto d = dependencies();
         d.camera = camera.get();
+        // The real compositing screen: the subject cut out by the segmentation model.
+        d.compositing.cutOut = true;
+        d.compositing.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
         make(std::move(d));
         camera->startAutoMonitor();
         ASSERT_TRUE(connected());
@@ -317,4 +320,56 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(later));
     EXPECT_TRUE(QFileInfo::exists(latest));
+}
+
+// The Canon session runs exactly while capturing with the PTP source.
+TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
+{
+    ASSERT_TRUE(logIn(account));
+    EXPECT_FALSE(camera->isSessionRunning());
+    EXPECT_FALSE(camera->autoStartSessionOnConnect());
+    workflow->setBasecode("SYNC1");
+    workflow->submitBasecode();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    EXPECT_TRUE(camera->autoStartSessionOnConnect());
+
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        bool running;
+    };
+    const Step steps[] = {
+        {"built-in source", [&] { workflow->setCameraSource(CameraSource::builtin); }, false},
+        {"PTP source again", [&] { workflow->setCameraSource(CameraSource::ptpCamera); }, true},
+        {"stored \"tethered\" is no PTP source", [&] { set("prefCameraSource", "tethered"); }, false},
+        {"unknown stored text reads as built-in", [&] { set("prefCameraSource", "PTPCAMERA"); }, false},
+        {"PTP source", [&] { set("prefCameraSource", "ptpCamera"); }, true},
+        {"view hidden while capturing", [&] { workflow->setViewVisible(false); }, true},
+        {"session ended", [&] { workflow->endSession(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.action();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning() == step.running; }, 15s));
+        EXPECT_EQ(camera->autoStartSessionOnConnect(), step.running);
+    }
+    EXPECT_EQ(workflow->cameraSource(), CameraSource::ptpCamera);
+}
+
+// Without template compositing, "Take Photo" releases the shutter at once and the photo goes straight in.
+TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
+{
+    account = plainAccount(false);
+    stub.setAccount(account);
+    startSession("PLAIN1");
+    const QStringList leftovers = camera->ptpScratchOrphanURLs();
+    for (std::size_t shot = 1; shot <= 2; ++shot) {
+        workflow->takePhoto();
+        EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == shot; }, 20s));
+    }
+    EXPECT_EQ(body->shotsTaken(), 2);
+    // Each photo's scratch copy went once it was stored.
+    testsupport::waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(camera->ptpScratchOrphanURLs().size(), leftovers.size());
 }

@@ -1,0 +1,275 @@
+// The hand-off of session photos to publishing and the camera's leftovers.
+#include "session/CaptureSessionStore.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/StandardOutput.h"
+#include "session/PhotoCompositor.h"
+#include "session/SessionSidecar.h"
+#include "upload/DestinationRegistry.h"
+#include "upload/PublishingService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr auto category = "capture";
+
+QSet<QUuid> publishedTo(const std::optional<QVariantMap>& sidecar)
+{
+    QSet<QUuid> ids;
+    if (!sidecar)
+        return ids;
+    for (const QVariant& entry : sidecar->value(CaptureSessionStore::kPublishedToKey).toList()) {
+        if (const QUuid id(entry.toString()); !id.isNull())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// The photo and its sidecar leave together: a sidecar whose photo stayed would
+// leave the photo to be published under no one's code.
+bool removePair(const QString& photoPath)
+{
+    if (!QFile::remove(photoPath) && QFileInfo::exists(photoPath))
+        return false;
+    QFile::remove(CaptureSessionStore::sidecarPath(photoPath));
+    return true;
+}
+
+QImage pictureOf(const CapturedPhoto& photo)
+{
+    if (!photo.image.isNull())
+        return photo.image;
+    QFile file(photo.fileURL);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return PlatformImage::from(file.readAll()).value_or(QImage());
+}
+
+// Composites exist only while they are published, in a folder of this
+// process that nobody else can enter.
+class CompositeFolder {
+public:
+    /// The composite of the photo under the photo's own name, or none.
+    std::optional<QString> write(const CapturedPhoto& photo)
+    {
+        const auto composite = PhotoCompositor::composite(pictureOf(photo));
+        const auto jpeg = composite ? PlatformImage::jpegData(*composite, 0.92) : std::nullopt;
+        if (!jpeg)
+            return std::nullopt;
+        if (!m_dir) {
+            m_dir.emplace(QDir::tempPath() + QStringLiteral("/quorvex-handoff-XXXXXX"));
+            if (m_dir->isValid())
+                QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString name = QFileInfo(photo.fileURL).fileName();
+        if (!m_dir->isValid()) {
+            Log::shared().error(category, QStringLiteral("no private temporary folder for the composite of ") + name);
+            return QString();
+        }
+        const QString path = m_dir->filePath(name);
+        if (const auto written = AtomicFile::write(path, *jpeg, AtomicFile::kPrivatePermissions); !written) {
+            Log::shared().error(category, QStringLiteral("composite not written: ") + written.error());
+            return QString();
+        }
+        StandardOutput::printLine(QStringLiteral("[Composite] Composited ") + name);
+        return path;
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+} // namespace
+
+QString CaptureSessionStore::forUploadFolder()
+{
+    const QString folder = Paths::documentsSubfolder(QStringLiteral("forUpload"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const DestinationRegistry& CaptureSessionStore::registry() const
+{
+    return m_peers.registry ? *m_peers.registry : DestinationRegistry::shared();
+}
+
+QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& photo, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    QMap<QString, QString> metadata;
+    if (const auto sidecar = SessionSidecar::read(photo.fileURL)) {
+        // Only texts pass on: the nested compositing record and the list of
+        // destinations stay in the session.
+        for (auto it = sidecar->cbegin(); it != sidecar->cend(); ++it) {
+            if (it.value().typeId() == QMetaType::QString)
+                metadata.insert(it.key(), it.value().toString());
+        }
+    } else {
+        metadata = {{QStringLiteral("code"), basecode}, {QStringLiteral("account"), account},
+            {QStringLiteral("locationid"), location}, {QStringLiteral("keypw"), m_keypw}};
+        if (!email.isEmpty())
+            metadata.insert(QStringLiteral("email"), email);
+    }
+    if (decided) {
+        metadata.insert(QStringLiteral("code"), decided->code);
+        if (!decided->email.isEmpty())
+            metadata.insert(QStringLiteral("email"), decided->email);
+    }
+    return metadata;
+}
+
+HandOffReport CaptureSessionStore::moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    return handOff(photos, Source::unchanged, basecode, account, location, email, decided);
+}
+
+HandOffReport CaptureSessionStore::compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos,
+    const QString& basecode, const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    return handOff(photos, Source::composited, basecode, account, location, email, decided);
+}
+
+HandOffReport CaptureSessionStore::moveOrphansToForUpload(
+    const std::vector<CapturedPhoto>& photos, const QString& account, const QString& location) const
+{
+    // An orphan keeps its own code: a photo without a sidecar goes out with "".
+    HandOffReport report;
+    for (const CapturedPhoto& photo : photos) {
+        const HandOffReport one
+            = handOff({photo}, Source::unchanged, photo.code, account, location, QString(), std::nullopt);
+        report.delivered += one.delivered;
+        report.partial += one.partial;
+        report.undelivered += one.undelivered;
+    }
+    return report;
+}
+
+HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& photos, Source source,
+    const QString& basecode, const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    HandOffReport report;
+    QList<UploadDestination> enabled;
+    for (const UploadDestination& destination : registry().destinations()) {
+        if (destination.enabled)
+            enabled.append(destination);
+    }
+    CompositeFolder composites;
+    for (const CapturedPhoto& photo : photos) {
+        const auto sidecar = SessionSidecar::read(photo.fileURL);
+        const QMap<QString, QString> metadata = buildMetadata(photo, basecode, account, location, email, decided);
+        QSet<QUuid> have = publishedTo(sidecar);
+        QList<UploadDestination> missing;
+        for (const UploadDestination& destination : enabled) {
+            if (!have.contains(destination.id))
+                missing.append(destination);
+        }
+
+        QSet<QUuid> taken;
+        if (!missing.isEmpty()) {
+            std::optional<QString> file = photo.fileURL;
+            if (source == Source::composited) {
+                // No overlay: the photo goes out as it is.
+                if (auto composite = composites.write(photo))
+                    file = composite->isEmpty() ? std::nullopt : composite;
+            }
+            if (file)
+                taken = PublishingService::publish(*file, metadata, missing);
+            if (file && *file != photo.fileURL)
+                QFile::remove(*file);
+        }
+        have += taken;
+
+        int enabledHaving = 0;
+        for (const UploadDestination& destination : enabled)
+            enabledHaving += have.contains(destination.id) ? 1 : 0;
+        if (!enabled.isEmpty() && enabledHaving == enabled.size()) {
+            if (removePair(photo.fileURL)) {
+                report.delivered.append(photo.fileURL);
+                continue;
+            }
+            Log::shared().error(category, QStringLiteral("published but not removed: ") + photo.fileURL);
+        }
+        (enabledHaving > 0 ? report.partial : report.undelivered).append(photo.fileURL);
+
+        // What stays remembers who has it and the code it went out with, so a
+        // later hand-off sends the same photo to the others.
+        if (taken.isEmpty() && !decided)
+            continue;
+        QVariantMap fields = sidecar.value_or(QVariantMap());
+        for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        if (!have.isEmpty()) {
+            QStringList ids;
+            for (const QUuid& id : std::as_const(have))
+                ids.append(id.toString(QUuid::WithoutBraces));
+            ids.sort();
+            fields.insert(kPublishedToKey, ids);
+        }
+        if (QFileInfo::exists(photo.fileURL))
+            SessionSidecar::write(photo.fileURL, fields);
+    }
+    return report;
+}
+
+std::vector<CapturedPhoto> CaptureSessionStore::adoptPTPOrphans(
+    const QString& basecode, const QString& account, const QString& location, const QString& email) const
+{
+    std::vector<CapturedPhoto> adopted;
+    if (!m_peers.scratchFiles)
+        return adopted;
+    const auto discard = [this](const QString& file) {
+        if (m_peers.removeScratchFile)
+            m_peers.removeScratchFile(file);
+    };
+    for (const QString& file : m_peers.scratchFiles()) {
+        // Raw files and other objects of the camera are not photos to adopt.
+        if (QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
+            continue;
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly))
+            continue;
+        const auto image = PlatformImage::from(source.readAll());
+        source.close();
+        if (!image) {
+            Log::shared().info(
+                category, QStringLiteral("no photo in camera download ") + file + QStringLiteral(", removed"));
+            discard(file);
+            continue;
+        }
+        auto photo = save(*image, basecode, account, location, email);
+        if (!photo)
+            continue; // the download waits for another try
+        adopted.push_back(std::move(*photo));
+        discard(file);
+    }
+    return adopted;
+}
+
+QStringList CaptureSessionStore::deletePTPOrphans(const QStringList& files) const
+{
+    if (!m_peers.scratchFiles)
+        return {};
+    const QStringList waiting = m_peers.scratchFiles();
+    QStringList left;
+    for (const QString& file : files) {
+        if (!waiting.contains(file))
+            continue;
+        if (m_peers.removeScratchFile)
+            m_peers.removeScratchFile(file);
+        if (QFileInfo::exists(file))
+            left.append(file);
+    }
+    return left;
+}
