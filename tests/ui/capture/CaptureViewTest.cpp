@@ -2,6 +2,7 @@
 // workflow, the service stand-in for the login and the upload folders of a
 // temporary documents folder; screenshots in "screenshots/".
 #include "ui/capture/CaptureView.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
@@ -10,6 +11,8 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/login/LoginScreen.h"
+#include "ui/videocamera/QRScannerSheet.h"
+#include "videocamera/VideoCameraSource.h"
 #include "workflow/WorkflowRig.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -245,6 +249,64 @@ TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
     alertBox()->accept();
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
     EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::cameraAccess));
+}
+
+TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
+{
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    const auto saved = workflow->saveCapturedImage(testPhoto(5));
+    ASSERT_TRUE(saved);
+    workflow->setSelecting(true);
+    workflow->setSelected(saved->id, true);
+    workflow->requestReassign();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
+    auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Reassign Selected Photos"));
+    EXPECT_EQ(prompt->messageLabel()->text(), workflow->reassignMessage());
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClicks(prompt->field(), QStringLiteral(" N E\tW "));
+    EXPECT_EQ(prompt->field()->text(), QStringLiteral("NEW")); // white space never enters the code
+    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    prompt->acceptButton()->click();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
+    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::reassign));
+    ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW"));
+    EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
+}
+
+TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "a real video device is used before the simulated webcam";
+    qputenv("QUORVEX_SIMULATED_WEBCAM_QR", "https://codes.test/p/QR77?x=1");
+    ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
+    auto d = dependencies();
+    make(std::move(d));
+    CaptureView::Options options;
+    options.cameraAvailable = true;
+    view = std::make_unique<CaptureView>(*workflow, std::move(options));
+    view->resize(760, 640);
+    view->show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+
+    BasecodeScreen* entry = view->basecodeScreen();
+    ASSERT_TRUE(entry->scanButton()->isVisible());
+    entry->scanButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->basecode() == QStringLiteral("QR77"); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::basecodeScanner));
+    EXPECT_EQ(entry->entryField()->text(), QStringLiteral("QR77"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode); // not scan-only: it waits in the field
+    qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
+    VideoCameraSource::setFallback({});
 }
 
 } // namespace
