@@ -393,7 +393,7 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
             /*cancelIsDefault=*/true);
     case CaptureAlert::sessionEndFailure:
         return CaptureAlerts::notice(
-            QStringLiteral("Photos Not Uploaded"), m_workflow.sessionEndFailure().value_or(QString()), this);
+            QStringLiteral("Photos Not Sent to Upload"), m_workflow.sessionEndFailure().value_or(QString()), this);
     }
     return nullptr;
 }

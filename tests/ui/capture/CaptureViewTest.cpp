@@ -309,4 +309,30 @@ TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
     VideoCameraSource::setFallback({});
 }
 
+TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStays)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = false;
+        ASSERT_TRUE(registry->update(d));
+    }
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(6)));
+    home.captureScreen()->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    press(alertBox(), QStringLiteral("End Session"));
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return alertBox() && alertBox()->text() == QStringLiteral("Photos Not Sent to Upload"); }));
+    EXPECT_EQ(alertBox()->informativeText(), *workflow->sessionEndFailure());
+    shoot(*alertBox(), QStringLiteral("home-session-end-failure"));
+    alertBox()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
 } // namespace
