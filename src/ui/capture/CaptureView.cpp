@@ -54,6 +54,48 @@ QString cameraStatusLine(const CanonCameraManager& camera)
     return {};
 }
 
+/// Shows the dialog the workflow wants now (a sheet or an alert), at most one:
+/// a dialog the workflow no longer wants closes without reporting back, and one
+/// that closes by itself reports `closed` once. `make` may give none, for a
+/// dialog that cannot be shown; `unavailable` then tells the workflow.
+template <typename Kind>
+struct DialogSlot {
+    QPointer<QDialog>& dialog;
+    Kind& shown;
+    std::function<Kind()> wanted;
+    std::function<QDialog*(Kind)> make;
+    std::function<void(Kind)> closed;
+    std::function<void(Kind)> unavailable;
+
+    void sync(QObject* owner) const
+    {
+        if (wanted() == shown && (dialog || shown == Kind::none))
+            return;
+        if (dialog) {
+            QDialog* old = dialog;
+            dialog = nullptr;
+            shown = Kind::none;
+            old->disconnect(owner);
+            if (old->isVisible())
+                old->reject();
+        }
+        // Closing may have run workflow code that opened the next dialog already.
+        const Kind next = wanted();
+        if (dialog || next == Kind::none)
+            return;
+        shown = next;
+        dialog = make(next);
+        if (!dialog) {
+            shown = Kind::none;
+            if (unavailable)
+                unavailable(next);
+            return;
+        }
+        QObject::connect(dialog, &QDialog::finished, owner, [closed = closed, next] { closed(next); });
+        dialog->open();
+    }
+};
+
 } // namespace
 
 CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* parent)
@@ -189,30 +231,10 @@ std::unique_ptr<VideoCamera> CaptureView::videoCamera() const
 
 void CaptureView::syncSheet()
 {
-    if (m_workflow.currentSheet() == m_sheetKind && (m_sheet || m_sheetKind == CaptureSheet::none))
-        return;
-    if (m_sheet) {
-        // The workflow took this sheet down itself: close it without reporting back.
-        QDialog* old = m_sheet;
-        m_sheet = nullptr;
-        m_sheetKind = CaptureSheet::none;
-        old->disconnect(this);
-        if (old->isVisible())
-            old->reject();
-    }
-    // Closing may have run workflow code that opened the next sheet already.
-    const CaptureSheet wanted = m_workflow.currentSheet();
-    if (m_sheet || wanted == CaptureSheet::none)
-        return;
-    m_sheetKind = wanted;
-    m_sheet = makeSheet(wanted);
-    if (!m_sheet) {
-        m_sheetKind = CaptureSheet::none;
-        m_workflow.sheetDismissed(wanted);
-        return;
-    }
-    connect(m_sheet, &QDialog::finished, this, [this, wanted] { sheetClosed(wanted); });
-    m_sheet->open();
+    DialogSlot<CaptureSheet>{m_sheet, m_sheetKind, [this] { return m_workflow.currentSheet(); },
+        [this](CaptureSheet sheet) { return makeSheet(sheet); }, [this](CaptureSheet sheet) { sheetClosed(sheet); },
+        [this](CaptureSheet sheet) { m_workflow.sheetDismissed(sheet); }}
+        .sync(this);
 }
 
 void CaptureView::sheetClosed(CaptureSheet sheet)
@@ -321,23 +343,9 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
 
 void CaptureView::syncAlert()
 {
-    if (m_workflow.currentAlert() == m_alertKind && (m_alert || m_alertKind == CaptureAlert::none))
-        return;
-    if (m_alert) {
-        QDialog* old = m_alert;
-        m_alert = nullptr;
-        m_alertKind = CaptureAlert::none;
-        old->disconnect(this);
-        if (old->isVisible())
-            old->reject();
-    }
-    const CaptureAlert wanted = m_workflow.currentAlert();
-    if (m_alert || wanted == CaptureAlert::none)
-        return;
-    m_alertKind = wanted;
-    m_alert = makeAlert(wanted);
-    connect(m_alert, &QDialog::finished, this, [this, wanted] { alertClosed(wanted); });
-    m_alert->open();
+    DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.currentAlert(); },
+        [this](CaptureAlert alert) { return makeAlert(alert); }, [this](CaptureAlert alert) { alertClosed(alert); }, {}}
+        .sync(this);
 }
 
 void CaptureView::alertClosed(CaptureAlert alert)
@@ -353,7 +361,7 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
 {
     CaptureWorkflow* w = &m_workflow;
     switch (alert) {
-    case CaptureAlert::none:
+    case CaptureAlert::none: return nullptr;
     case CaptureAlert::cameraAccess:
         return CaptureAlerts::notice(CaptureWorkflow::cameraAccessTitle(), m_workflow.cameraAccessMessage(), this);
     case CaptureAlert::reassign: {
