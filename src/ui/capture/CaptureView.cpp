@@ -254,9 +254,10 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::none: return nullptr;
     case CaptureSheet::camera: {
         const auto& set = m_workflow.selectedTemplateSet();
-        auto* dialog = new BuiltInCameraSheet(videoCamera(), DefaultsStore::shared(),
-            liveOverlay(set, QStringLiteral("livelandscape")), liveOverlay(set, QStringLiteral("liveportrait")),
-            window());
+        auto* dialog
+            = new BuiltInCameraSheet(videoCamera(), m_options.defaults ? *m_options.defaults : DefaultsStore::shared(),
+                liveOverlay(set, QStringLiteral("livelandscape")), liveOverlay(set, QStringLiteral("liveportrait")),
+                window());
         connect(dialog, &BuiltInCameraSheet::photoCaptured, w, &CaptureWorkflow::handleCapturedImage);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;

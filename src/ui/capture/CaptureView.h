@@ -10,6 +10,7 @@ class BasecodeScreen;
 class CanonCameraManager;
 class CaptureStepScreen;
 class CaptureWorkflow;
+class DefaultsStore;
 class LegalAgreementScreen;
 class LoginScreen;
 class QDialog;
@@ -33,6 +34,9 @@ public:
         std::function<QList<QWidget*>()> banners;
         /// The Canon manager the workflow drives, for the live view and the camera status; none without one.
         CanonCameraManager* camera = nullptr;
+        /// The settings the camera sheet reads (photo size, continuous shot): the
+        /// workflow's; the shared store when null.
+        DefaultsStore* defaults = nullptr;
         /// The built-in camera for the camera sheet; the system's when empty.
         std::function<std::unique_ptr<VideoCamera>()> videoCamera;
     };

@@ -3,6 +3,7 @@
 // temporary documents folder; screenshots in "screenshots/".
 #include "ui/capture/CaptureView.h"
 #include "simulated/SimulatedDevices.h"
+#include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
@@ -11,7 +12,10 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/login/LoginScreen.h"
+#include "ui/videocamera/BuiltInCameraSheet.h"
+#include "ui/videocamera/BuiltInCameraView.h"
 #include "ui/videocamera/QRScannerSheet.h"
+#include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
 #include "workflow/WorkflowRig.h"
 
@@ -332,6 +336,43 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
+TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
+{
+    make();
+    CaptureView::Options options;
+    options.cameraAvailable = true;
+    options.defaults = &defaults;
+    SimulatedVideoCamera* camera = nullptr;
+    options.videoCamera = [&camera] {
+        auto owned = std::make_unique<SimulatedVideoCamera>();
+        camera = owned.get();
+        return std::unique_ptr<VideoCamera>(std::move(owned));
+    };
+    view = std::make_unique<CaptureView>(*workflow, std::move(options));
+    view->resize(760, 640);
+    view->show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    CaptureStepScreen* step = view->captureScreen();
+    ASSERT_TRUE(step->takePhotoButton()->isEnabled());
+
+    step->takePhotoButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return camera && camera->isRunning() && !sheet->cameraView()->preview()->frame().isNull(); }));
+    sheet->cameraView()->shutterButton()->click();
+
+    // A single shot closes the sheet; the photo is the session's.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
+    EXPECT_EQ(step->photoList()->count(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
