@@ -246,6 +246,22 @@ TEST_F(HandOff, APartlyDeliveredDeferredPhotoKeepsTheDecidedCodeForTheOthers)
     EXPECT_EQ(queueSidecar(queued(sftp(), photo)).value("code"), "Z9");
 }
 
+TEST_F(HandOff, ADeferredPhotoThatNoDestinationTakesKeepsTheDecidedCode)
+{
+    enable(http(), false);
+    const CapturedPhoto photo = saved(QStringLiteral("MUID0001"), {}, QVariantMap{{"template_title", "Gala"}});
+    const auto report = store.moveToForUpload({photo}, QStringLiteral("MUID0001"), QStringLiteral("s"),
+        QStringLiteral("l"), {}, DecidedEntry{"Z9", "z@x.io"});
+    EXPECT_EQ(report.undelivered, QStringList{photo.fileURL});
+    // Left for a later session: it belongs to the customer now decided.
+    const auto sidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(photo.fileURL))->toMap();
+    EXPECT_EQ(sidecar.value("code"), "Z9");
+    EXPECT_EQ(sidecar.value("email"), "z@x.io");
+    EXPECT_EQ(sidecar.value("compositeMetaData").toMap().value("template_title"), "Gala");
+    EXPECT_FALSE(sidecar.contains(CaptureSessionStore::kPublishedToKey));
+    EXPECT_EQ(store.loadPhotos(QStringLiteral("Z9")).size(), 1u);
+}
+
 TEST_F(HandOff, TheCompositeGoesOutUnderThePhotosNameFromAPrivateFolderAndIsGone)
 {
     // Composites are written where the temporary folder is; someone has laid a

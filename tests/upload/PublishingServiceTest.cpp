@@ -119,3 +119,18 @@ TEST_F(Publishing, APhotoAlreadyInItsQueueGetsItsSidecarAndStays)
     EXPECT_EQ(PublishingService::publish(inQueue, {{"code", "C"}}, registry).size(), 1);
     EXPECT_EQ(files(http()), (QStringList{"ma1.jpg", "ma1.jpg.plist"}));
 }
+
+TEST_F(Publishing, AChosenListReachesOnlyItsEnabledDestinations)
+{
+    enable(sftp(), true);
+    EXPECT_EQ(
+        PublishingService::publish(photo, {{"code", "C"}}, QList<UploadDestination>{sftp()}), QSet<QUuid>{sftp().id});
+    EXPECT_EQ(files(sftp()), (QStringList{"ma1.jpg", "ma1.jpg.plist"}));
+    EXPECT_FALSE(QDir(http().queueFolderURL()).exists());
+    EXPECT_EQ(log.messages("publish"), QStringList{"ma1.jpg → SFTP"});
+
+    UploadDestination off = http();
+    off.enabled = false;
+    EXPECT_TRUE(PublishingService::publish(photo, {{"code", "C"}}, QList<UploadDestination>{off}).isEmpty());
+    EXPECT_FALSE(QDir(http().queueFolderURL()).exists());
+}

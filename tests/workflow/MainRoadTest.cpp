@@ -373,3 +373,39 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
     testsupport::waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(camera->ptpScratchOrphanURLs().size(), leftovers.size());
 }
+
+// A photo taken with the camera's own button while the compositing screen is
+// open waits its turn; its camera copy stays until it is stored.
+TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
+{
+    startSession("QUEUE1");
+    workflow->takePhoto();
+    workflow->selectTemplateSet(workflow->templateSets().front());
+    workflow->continueTemplatePicker();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::livePreview);
+    camera->captureAndDownload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->compositing() != nullptr; }, 20s));
+    CompositingController* first = workflow->compositing();
+
+    camera->captureAndDownload(); // the body's own shutter button
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().size() == 2; }, 20s));
+    EXPECT_EQ(workflow->compositing(), first);
+    const QString firstCopy = workflow->pendingComposites()[0].scratchPath;
+    const QString secondCopy = workflow->pendingComposites()[1].scratchPath;
+    EXPECT_NE(firstCopy, secondCopy);
+    EXPECT_TRUE(QFileInfo::exists(firstCopy));
+    EXPECT_TRUE(QFileInfo::exists(secondCopy));
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }));
+    first->save();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(firstCopy));
+    EXPECT_TRUE(QFileInfo::exists(secondCopy));
+    ASSERT_NE(workflow->compositing(), nullptr);
+    EXPECT_NE(workflow->compositing(), first);
+    workflow->sheetDismissed(CaptureSheet::compositing); // closed without saving: the photo itself is kept
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 2; }));
+    EXPECT_FALSE(QFileInfo::exists(secondCopy));
+    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+}
