@@ -204,7 +204,6 @@ void CaptureView::showBasecode()
 
 void CaptureView::showCapture()
 {
-    const auto& account = m_workflow.accountData();
     const bool ptp = m_workflow.cameraSource() == CameraSource::ptpCamera;
     CanonCameraManager* camera = m_options.camera;
     const bool takeEnabled = ptp ? camera && camera->connectionState().kind() == PTPConnectionState::Kind::connected
@@ -216,7 +215,6 @@ void CaptureView::showCapture()
         status = m_options.cameraAvailable ? QStringLiteral("Built-in camera") : QStringLiteral("No video camera");
     m_capture->setState({m_workflow.captureDisplayLabel(), m_workflow.captureDisplayCodes(), takeEnabled,
         m_workflow.isDeferredEntry(), status});
-    Q_UNUSED(account);
 }
 
 void CaptureView::showPhotos()
