@@ -376,4 +376,35 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
+TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
+{
+    set(QStringLiteral("prefPromptEmailAtEnd"), true);
+    set(QStringLiteral("prefEntryType"), QStringLiteral("email"));
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount(true)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
+    press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(9)));
+    home.captureScreen()->doneButton()->click();
+    press(alertBox(), QStringLiteral("End Session"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
+    auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Email"));
+    EXPECT_EQ(prompt->field()->placeholderText(), QStringLiteral("Email address"));
+
+    // Not blank is not enough: a typo would send the photos nowhere.
+    QTest::keyClicks(prompt->field(), QStringLiteral("ann@example"));
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_TRUE(workflow->isAlertRaised(CaptureAlert::endSessionPrompt));
+    QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
+    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    prompt->acceptButton()->click();
+    ASSERT_EQ(jpegs(forUpload()).size(), 1);
+    EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
+        QStringLiteral("ann@example.com"));
+}
+
 } // namespace
