@@ -36,7 +36,8 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent,
     ContentView::SettingsContentFactory settingsContent, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent), this))
+    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent),
+          dynamic_cast<CanonCameraManager*>(camera), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -5,20 +5,18 @@
 #include "foundation/StandardOutput.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
-#include "service/LegalPageLoader.h"
-#include "service/LoginController.h"
+#include "ui/capture/CaptureView.h"
 #include "ui/common/Icons.h"
-#include "ui/login/HomeFlowView.h"
-#include "ui/login/QRScannerGate.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 #include "videocamera/VideoCameraSource.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
-    SettingsContentFactory settingsContent, QWidget* parent)
+    SettingsContentFactory settingsContent, CanonCameraManager* camera, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -30,10 +28,15 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     connect(
         &DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this, &ContentView::onPendingLoginChanged);
 
-    // The login steps hold the tab until the capture workflow takes it over.
-    auto* login = new LoginController(this);
-    m_home = new HomeFlowView(*login, *new LegalPageLoader(this), *new QRScannerGate({}, this),
-        DeepLinkManager::shared(), {VideoCameraSource::isCameraAvailable()});
+    // The Home tab is the capture workflow; an opened login link reaches its login.
+    CaptureWorkflow::Dependencies dependencies;
+    dependencies.deepLinks = &DeepLinkManager::shared();
+    dependencies.camera = camera;
+    m_workflow = new CaptureWorkflow(std::move(dependencies), this);
+    CaptureView::Options options;
+    options.cameraAvailable = VideoCameraSource::isCameraAvailable();
+    options.camera = camera;
+    m_home = new CaptureView(*m_workflow, std::move(options));
     m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
     m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
                        QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
