@@ -219,7 +219,7 @@ void UploadManager::startUploading()
 
 void UploadManager::startNextUpload()
 {
-    while (m_state == ManagerState::uploading && !m_running) {
+    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody) {
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setState(ManagerState::idle);
@@ -246,14 +246,9 @@ void UploadManager::startNextUpload()
             say(QStringLiteral("XML data:\n") + UploadRequest::xmlDump(item.metadata));
         }
 
-        const auto fail = [&](const QString& message) {
-            item.state = UploadItemState::failed;
-            item.errorMessage = message;
-            emit itemsChanged();
-        };
         QFile photo(item.fileURL);
         if (!photo.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("Cannot read file"));
+            failItem(item, QStringLiteral("Cannot read file"));
             say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
             continue;
         }
@@ -261,41 +256,138 @@ void UploadManager::startNextUpload()
         photo.close();
         say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
         if (!UploadRequest::quotedFileName(item.filename)) {
-            fail(QStringLiteral("The file name holds a line break and cannot be sent"));
+            failItem(item, QStringLiteral("The file name holds a line break and cannot be sent"));
             continue;
         }
-        const QString boundary = UploadRequest::newBoundary();
-        auto body = UploadRequest::writeBodyFile(item.fileURL, item.metadata, boundary);
-        if (!body) {
-            Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error());
-            fail(QStringLiteral("Cannot write temp file"));
-            continue;
+        m_waitingForBody = item.id;
+        if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
+            Body body = std::move(*m_ahead);
+            m_ahead.reset();
+            bodyArrived(std::move(body));
+            return;
         }
-        say(QStringLiteral("Multipart body size: %1 bytes").arg((*body)->size()));
-
-        QNetworkRequest request(m_uploadURL);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(boundary));
-        request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-        QNetworkReply* reply = m_network.post(request, body->get());
-        m_running = Running{reply, std::move(*body), item.fileURL};
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-            const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-            if (it == m_items.end())
-                return;
-            it->bytesUploaded = sent;
-            if (it->totalBytes == 0)
-                it->totalBytes = total;
-            emit itemsChanged();
-        });
-        connect(reply, &QNetworkReply::readyRead, this, [reply] {
-            const QByteArray chunk = reply->readAll();
-            QStringDecoder decode(QStringDecoder::Utf8);
-            const QString text = decode(chunk);
-            say(QStringLiteral("Response body: ")
-                + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+        m_ahead.reset();
+        if (!m_bodiesInFlight.contains(item.fileURL))
+            prepareBody(item);
+        return;
     }
+}
+
+UploadManager::FileStamp UploadManager::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
+}
+
+void UploadManager::prepareBody(const UploadItem& item)
+{
+    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}};
+    auto file = UploadRequest::newBodyFile();
+    if (file)
+        body.file = std::move(*file);
+    else
+        body.error = file.error();
+    m_bodiesInFlight.append(item.fileURL);
+    m_scope.spawn(writeBody(std::move(body)));
+}
+
+Co::Task<void> UploadManager::writeBody(Body body)
+{
+    // Writing 8 MB takes tens of milliseconds: never on the GUI thread, and
+    // the next photo's while this one is sent.
+    if (body.file) {
+        auto job = [bodyPath = body.file->fileName(), photoPath = body.photoPath, metadata = body.metadata,
+                       boundary = body.boundary] {
+            const auto written = UploadRequest::writeBody(bodyPath, photoPath, metadata, boundary);
+            return written ? QString() : written.error();
+        };
+        const QString error = co_await Co::runOn(*m_bodyJobs, this, job);
+        body.error = error;
+        if (body.error.isEmpty() && !body.file->open())
+            body.error = body.file->errorString();
+    }
+    bodyArrived(std::move(body));
+}
+
+void UploadManager::bodyArrived(Body body)
+{
+    m_bodiesInFlight.removeOne(body.photoPath);
+    // Kept for later only while it may still be sent: a paused queue keeps no bodies.
+    const auto keepAhead = [this](Body&& ahead) {
+        if (m_state != ManagerState::paused && ahead.error.isEmpty())
+            m_ahead = std::move(ahead);
+    };
+    if (!m_waitingForBody) {
+        keepAhead(std::move(body));
+        return;
+    }
+    UploadItem* item = find(*m_waitingForBody);
+    if (!item || item->state != UploadItemState::uploading || m_state != ManagerState::uploading) {
+        // Paused or removed while the body was written.
+        m_waitingForBody.reset();
+        keepAhead(std::move(body));
+        startNextUpload();
+        return;
+    }
+    if (body.photoPath != item->fileURL || body.metadata != item->metadata || body.stamp != stampOf(item->fileURL)) {
+        // Written ahead for another photo, or before a reassignment or a
+        // replaced photo: the item's own body comes next.
+        if (!m_bodiesInFlight.contains(item->fileURL))
+            prepareBody(*item);
+        return;
+    }
+    m_waitingForBody.reset();
+    if (!body.error.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
+        failItem(*item, QStringLiteral("Cannot write temp file"));
+        startNextUpload();
+        return;
+    }
+    post(*item, std::move(body));
+}
+
+void UploadManager::prepareAhead()
+{
+    if (m_ahead || !m_bodiesInFlight.isEmpty())
+        return;
+    const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
+    if (next != m_items.end() && UploadRequest::quotedFileName(next->filename))
+        prepareBody(*next);
+}
+
+void UploadManager::failItem(UploadItem& item, const QString& message)
+{
+    item.state = UploadItemState::failed;
+    item.errorMessage = message;
+    emit itemsChanged();
+}
+
+void UploadManager::post(UploadItem& item, Body body)
+{
+    say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
+    QNetworkRequest request(m_uploadURL);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
+    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+    QNetworkReply* reply = m_network.post(request, body.file.get());
+    m_running = Running{reply, std::move(body.file), item.fileURL};
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+        if (it == m_items.end())
+            return;
+        it->bytesUploaded = sent;
+        if (it->totalBytes == 0)
+            it->totalBytes = total;
+        emit itemsChanged();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        const QByteArray chunk = reply->readAll();
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString text = decode(chunk);
+        say(QStringLiteral("Response body: ")
+            + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    prepareAhead();
 }
 
 void UploadManager::finished(QNetworkReply* reply)
@@ -432,6 +524,7 @@ void UploadManager::pause()
     setState(ManagerState::paused);
     stopScanning();
     cancelAutoRetry();
+    m_ahead.reset();
     for (UploadItem& item : m_items) {
         if (item.state == UploadItemState::uploading) {
             item.state = UploadItemState::pending;

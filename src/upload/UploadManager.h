@@ -120,7 +120,17 @@ private:
         QDateTime modified;
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
+    /// A request body written off the GUI thread, for one photo as it was.
+    struct Body {
+        QString photoPath;
+        UploadRequest::Metadata metadata;
+        FileStamp stamp;
+        QString boundary;
+        std::unique_ptr<QTemporaryFile> file;
+        QString error; // the body could not be written
+    };
 
+    static FileStamp stampOf(const QString& path);
     int count(UploadItemState state) const;
     void setState(ManagerState state);
     void scanFolder();
@@ -130,6 +140,14 @@ private:
     /// True when photos joined.
     bool publish(QueueFolder::ScanResult result, const QSet<QString>& known);
     void startNextUpload();
+    /// Writes the photo's body on the worker; `bodyArrived` takes it.
+    void prepareBody(const UploadItem& item);
+    Co::Task<void> writeBody(Body body);
+    void bodyArrived(Body body);
+    /// Starts the body of the photo after the running one while it is sent.
+    void prepareAhead();
+    void post(UploadItem& item, Body body);
+    void failItem(UploadItem& item, const QString& message);
     void finished(QNetworkReply* reply);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Empty on success, else what went wrong.
@@ -152,6 +170,11 @@ private:
     int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
     bool m_scanInFlight = false;
+    // The item whose body is being written before it is sent.
+    std::optional<QUuid> m_waitingForBody;
+    QStringList m_bodiesInFlight; // photo paths, in the order they are written
+    std::optional<Body> m_ahead; // written for the photo that comes next
+    std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

@@ -319,6 +319,28 @@ TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
     EXPECT_EQ(stored["compositeMetaData"].toMap()["code"], "inner");
 }
 
+TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
+{
+    // The next photo's body is written while the running one is sent.
+    fault({.delay = 1000ms});
+    addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg");
+    const QString c = addPhoto("c.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
+    QTest::qWait(200);
+    m.reassignItem(item("b.jpg")->id, "NEW");
+    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
+    const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
+    EXPECT_TRUE(requests[0].body.contains("filename=\"b.jpg\""));
+    EXPECT_TRUE(requests[0].body.contains("<code>NEW</code>"));
+    EXPECT_FALSE(requests[0].body.contains("<code>AB12</code>"));
+    EXPECT_TRUE(requests[1].body.contains("filename=\"c.jpg\""));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_FALSE(QFile::exists(c));
+    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(UploadQueue, AnUnparsableUploadUrlFallsBackToTheFactoryOne)
 {
     destination.http = UploadDestination::HTTPConfig{""};
