@@ -3,6 +3,8 @@
 // to the same stand-in, in the same run. Reported for one post (the median
 // post) and for the whole run; ours must reach at least 0.9 of curl's
 // throughput over the run, the benchmark reports an error otherwise.
+#include "BenchSupport.h"
+
 #include "foundation/PropertyList.h"
 #include "upload/UploadManager.h"
 #include "upload/UploadRequest.h"
@@ -10,18 +12,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -51,23 +50,6 @@ struct Stub {
         process.waitForFinished();
     }
 };
-
-// Runs the event loop until `done` holds: the queue's network work is fed
-// from this thread, so the wait must never sleep (QTest::qWaitFor does).
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(2);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 void writePhotos(const QString& folder, const QByteArray& bytes)
 {
@@ -148,8 +130,8 @@ void HttpUploadAgainstCurl(benchmark::State& state)
             }
         });
         manager.startScanning();
-        const bool emptied
-            = waitUntil([&] { return QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty(); }, 600000);
+        const bool emptied = bench::waitUntil(
+            [&] { return QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty(); }, 600000);
         const double ourSeconds = double(ourClock.nsecsElapsed()) / 1e9;
         if (!emptied)
             state.SkipWithError("the queue did not empty");

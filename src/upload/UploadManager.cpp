@@ -62,11 +62,15 @@ QUrl resolveUploadURL(const UploadDestination& destination)
 using namespace QueueFolder;
 
 UploadManager::UploadManager(UploadDestination destination, QObject* parent)
-    : QObject(parent)
+    : UploadBannerSource(parent)
     , m_destination(std::move(destination))
     , m_uploadURL(resolveUploadURL(m_destination))
     , m_scanner(kScanInterval, [this] { scanFolder(); })
 {
+    for (const auto changed :
+        {&UploadManager::itemsChanged, &UploadManager::stateChanged, &UploadManager::scanningChanged,
+            &UploadManager::doneOnDiskCountChanged, &UploadManager::destinationChanged})
+        connect(this, changed, this, &UploadBannerSource::bannerChanged);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (failedCount() == 0 || m_state == ManagerState::paused)
@@ -88,19 +92,19 @@ UploadManager::~UploadManager()
     }
 }
 
-int UploadManager::count(UploadItemState state) const
+qint64 UploadManager::count(UploadItemState state) const
 {
-    return static_cast<int>(std::ranges::count(m_items, state, &UploadItem::state));
+    return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
 }
 
-std::optional<std::pair<qint64, qint64>> UploadManager::byteProgress() const
+std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
     if (m_state != ManagerState::uploading)
         return std::nullopt;
     const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
     if (it == m_items.end() || it->totalBytes <= 0)
         return std::nullopt;
-    return std::pair{it->bytesUploaded, it->totalBytes};
+    return UploadByteProgress{it->bytesUploaded, it->totalBytes};
 }
 
 void UploadManager::setState(ManagerState state)
@@ -144,41 +148,16 @@ void UploadManager::stopScanning()
     emit scanningChanged();
 }
 
-void UploadManager::scanFolder()
+UploadManager::ScannedItems UploadManager::scanItems(
+    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
 {
-    ++m_scanCount;
-    if (m_scanInFlight)
-        return; // the running scan will see the same files
-    m_scanInFlight = true;
-    m_scope.spawn(scanInBackground());
-}
-
-Co::Task<void> UploadManager::scanInBackground()
-{
-    const QSet<QString> known = pathsOf(m_items);
-    auto job = [folder = m_destination.queueFolderURL(), known] { return QueueFolder::scan(folder, known); };
-    QueueFolder::ScanResult result = co_await Co::runOn(*m_scanJobs, this, job);
-    m_scanInFlight = false;
-    const bool added = publish(std::move(result), known);
-    if (added && m_state != ManagerState::paused)
-        startUploading();
-}
-
-void UploadManager::refreshItems()
-{
-    const QSet<QString> known = pathsOf(m_items);
-    publish(QueueFolder::scan(m_destination.queueFolderURL(), known), known);
-    refreshDoneOnDiskCount();
-}
-
-bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>& known)
-{
-    // Items that joined while the scan ran (a refresh) are not listed twice.
-    const QSet<QString> now = pathsOf(m_items);
-    bool added = false;
-    for (ScannedPhoto& photo : result.added) {
-        if (!photo.sidecar || now.contains(photo.path))
-            continue;
+    QueueFolder::ScanResult scanned = QueueFolder::scan(folder, known);
+    ScannedItems out;
+    out.listed = std::move(scanned.listed);
+    out.added.reserve(scanned.added.size());
+    for (ScannedPhoto& photo : scanned.added) {
+        if (!photo.sidecar)
+            continue; // waits for its sidecar
         UploadItem item;
         item.id = QUuid::createUuid();
         item.fileURL = photo.path;
@@ -186,23 +165,85 @@ bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>&
         item.filename = photo.fileName;
         item.metadata = std::move(photo.sidecar->first);
         item.compositeMetadata = std::move(photo.sidecar->second);
-        m_items.append(std::move(item));
-        added = true;
+        QList<uint> order = nameOrder(item.filename);
+        out.added.emplace_back(std::move(order), std::move(item));
     }
-    if (added) {
-        // Each name's order once, not once per comparison: 10,000 photos join at a time.
-        std::vector<std::pair<QList<uint>, UploadItem>> keyed;
-        keyed.reserve(m_items.size());
-        for (UploadItem& item : m_items)
-            keyed.emplace_back(nameOrder(item.filename), std::move(item));
-        std::ranges::stable_sort(keyed, {}, &std::pair<QList<uint>, UploadItem>::first);
-        m_items.clear();
-        for (auto& [order, item] : keyed)
-            m_items.append(std::move(item));
+    // Each name's order once, not once per comparison: 10,000 photos join at a time.
+    std::ranges::stable_sort(out.added, {}, &std::pair<QList<uint>, UploadItem>::first);
+    if (doneFolder)
+        out.doneCount = countPhotos(*doneFolder);
+    return out;
+}
+
+void UploadManager::scanFolder()
+{
+    ++m_scanCount;
+    requestScan(false);
+}
+
+void UploadManager::refreshItems()
+{
+    requestScan(true);
+}
+
+void UploadManager::requestScan(bool recountDone)
+{
+    if (m_scanInFlight) {
+        // The running scan may have listed the folder already: one more after it.
+        m_rescan = m_rescan || recountDone;
+        m_rescanRequested = true;
+        return;
     }
-    const auto removed = m_items.removeIf([&](const UploadItem& i) {
+    m_scanInFlight = true;
+    m_scope.spawn(scanInBackground(recountDone));
+}
+
+Co::Task<void> UploadManager::scanInBackground(bool recountDone)
+{
+    while (true) {
+        const QSet<QString> known = pathsOf(m_items);
+        auto job = [folder = m_destination.queueFolderURL(), known,
+                       done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt] {
+            return scanItems(folder, known, done);
+        };
+        ScannedItems result = co_await Co::runOn(*m_scanJobs, this, job);
+        const bool added = take(result, known);
+        if (result.doneCount)
+            setDoneOnDiskCount(*result.doneCount);
+        if (added && m_state != ManagerState::paused)
+            startUploading();
+        if (!m_rescanRequested)
+            break;
+        recountDone = m_rescan;
+        m_rescan = false;
+        m_rescanRequested = false;
+    }
+    m_scanInFlight = false;
+    emit scanFinished();
+}
+
+bool UploadManager::take(ScannedItems& result, const QSet<QString>& known)
+{
+    // Only a scan adds items and one runs at a time: none of the new ones
+    // joined meanwhile. The list stays in name order.
+    const qsizetype removed = m_items.removeIf([&](const UploadItem& i) {
         return i.state == UploadItemState::pending && known.contains(i.fileURL) && !result.listed.contains(i.fileURL);
     });
+    const bool added = !result.added.empty();
+    if (added) {
+        QList<UploadItem> merged;
+        merged.reserve(m_items.size() + qsizetype(result.added.size()));
+        auto next = result.added.begin();
+        for (UploadItem& item : m_items) {
+            const QList<uint> order = nameOrder(item.filename);
+            for (; next != result.added.end() && next->first < order; ++next)
+                merged.append(std::move(next->second));
+            merged.append(std::move(item));
+        }
+        for (; next != result.added.end(); ++next)
+            merged.append(std::move(next->second));
+        m_items = std::move(merged);
+    }
     if (added || removed > 0)
         emit itemsChanged();
     return added;
@@ -369,7 +410,10 @@ void UploadManager::post(UploadItem& item, Body body)
     request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
     request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
     QNetworkReply* reply = m_network.post(request, body.file.get());
-    m_running = Running{reply, std::move(body.file), item.fileURL};
+    // The network layer may read the body until the reply is gone, also
+    // after an abort: the file goes with the reply.
+    body.file.release()->setParent(reply);
+    m_running = Running{reply, item.fileURL};
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
         if (it == m_items.end())
@@ -397,7 +441,6 @@ void UploadManager::finished(QNetworkReply* reply)
         return;
     Running running = std::move(*m_running);
     m_running.reset();
-    running.body.reset(); // removes the body file
 
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : -1;
@@ -483,7 +526,11 @@ QString UploadManager::handlePostUpload(const QString& photoPath)
 
 void UploadManager::refreshDoneOnDiskCount()
 {
-    const int count = countPhotos(m_destination.doneFolderURL());
+    setDoneOnDiskCount(countPhotos(m_destination.doneFolderURL()));
+}
+
+void UploadManager::setDoneOnDiskCount(int count)
+{
     if (count == m_doneOnDiskCount)
         return;
     m_doneOnDiskCount = count;

@@ -341,6 +341,63 @@ TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
     EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
+{
+    destination.enabled = false; // lists, never sends
+    for (const QString& name : QStringList{"b.jpg", "d.jpg", "gone.jpg"})
+        addPhoto(name);
+    manager = std::make_unique<UploadManager>(destination);
+    UploadManager& m = *manager;
+    QSignalSpy finished(&m, &UploadManager::scanFinished);
+    m.refreshItems();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(m.totalItems(), 3);
+    const QUuid b = item("b.jpg")->id;
+
+    for (const QString& name : QStringList{"e.jpg", "a.jpg", "c.jpg"})
+        addPhoto(name);
+    ASSERT_TRUE(QFile::remove(queue() + "/gone.jpg"));
+    QDir().mkpath(done());
+    QFile(done() + "/x.JPG").open(QIODevice::WriteOnly);
+    m.refreshItems();
+    EXPECT_EQ(m.totalItems(), 3); // taken later, in one step
+    ASSERT_TRUE(finished.wait(10000));
+    QStringList names;
+    for (const UploadItem& i : m.items())
+        names << i.filename;
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(item("b.jpg")->id, b); // listed items stay what they were
+    EXPECT_EQ(m.doneOnDiskCount(), 1);
+}
+
+TEST_F(UploadQueue, TheBannerReadsTheQueue)
+{
+    fault({.delay = 1500ms});
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    UploadManager& m = start(PostUploadAction::move);
+    const UploadBannerSource& banner = m;
+    QSignalSpy changed(&m, &UploadBannerSource::bannerChanged);
+    ASSERT_TRUE(waitFor([&] { return banner.bannerState() == UploadBannerState::uploading; }));
+    EXPECT_EQ(banner.uploadingCount(), 1);
+    EXPECT_EQ(banner.pendingCount(), 1);
+    EXPECT_EQ(banner.totalItems(), 2);
+    EXPECT_TRUE(banner.isScanning());
+    EXPECT_TRUE(banner.isEnabled());
+    ASSERT_TRUE(waitFor([&] { return banner.byteProgress() && banner.byteProgress()->current > 0; }));
+    EXPECT_EQ(banner.byteProgress()->total, item("a.jpg")->totalBytes);
+    m.pause();
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::paused);
+    EXPECT_FALSE(banner.byteProgress().has_value());
+    EXPECT_FALSE(banner.isScanning());
+    m.resume();
+    ASSERT_TRUE(waitFor([&] { return banner.doneOnDiskCount() == 2 && banner.totalItems() == 0; }));
+    EXPECT_EQ(banner.doneCount(), banner.doneOnDiskCount());
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::idle);
+    EXPECT_FALSE(banner.byteProgress().has_value());
+    EXPECT_GT(changed.count(), 4);
+}
+
 TEST_F(UploadQueue, AnUnparsableUploadUrlFallsBackToTheFactoryOne)
 {
     destination.http = UploadDestination::HTTPConfig{""};
