@@ -55,7 +55,6 @@ public:
     qint64 uploadingCount() const override { return count(State::uploading); }
     qint64 completedCount() const { return count(State::completed); }
     qint64 failedCount() const override { return count(State::failed); }
-    qint64 doneCount() const override { return m_doneOnDiskCount; }
     qint64 totalItems() const override { return m_items.size(); }
     UploadBannerState bannerState() const override { return bannerStateOf(m_state); }
     bool isEnabled() const override { return m_destination.enabled; }

@@ -35,9 +35,9 @@ public:
     virtual qint64 pendingCount() const = 0;
     virtual qint64 uploadingCount() const = 0;
     virtual qint64 failedCount() const = 0;
-    /// The uploaded photos the banner reports: the done folder's count.
-    virtual qint64 doneCount() const = 0;
     virtual qint64 doneOnDiskCount() const = 0;
+    /// The uploaded photos the banner reports: the done folder's count.
+    qint64 doneCount() const { return doneOnDiskCount(); }
     /// Items listed, whatever their state.
     virtual qint64 totalItems() const = 0;
     virtual UploadBannerState bannerState() const = 0;

@@ -71,7 +71,6 @@ public:
     qint64 uploadingCount() const override { return count(UploadItemState::uploading); }
     qint64 completedCount() const { return count(UploadItemState::completed); }
     qint64 failedCount() const override { return count(UploadItemState::failed); }
-    qint64 doneCount() const override { return m_doneOnDiskCount; }
     qint64 totalItems() const override { return m_items.size(); }
     UploadBannerState bannerState() const override { return bannerStateOf(m_state); }
     bool isEnabled() const override { return m_destination.enabled; }

@@ -1,8 +1,10 @@
 #include "upload/UploadManager.h"
 #include "foundation/AppSettings.h"
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 
 #include "ServiceStub.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,18 +155,44 @@ TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
 
 TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
 {
-    fault({.status = 503, .count = 2});
-    addPhoto("a.jpg");
-    UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
-    EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
-    EXPECT_TRUE(m.isRetryArmed());
-    EXPECT_EQ(m.nextRetryDelay(), 200ms);
-    ASSERT_TRUE(waitFor([&] { return sent() == 2 && m.failedCount() == 1; }));
-    EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
-    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
-    EXPECT_EQ(m.nextRetryDelay(), 200ms);
-    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    for (const int status : {500, 503}) {
+        destination = makeDestination();
+        const int before = sent();
+        fault({.status = status, .count = 2});
+        addPhoto("a.jpg");
+        UploadManager& m = start();
+        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << status;
+        EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
+        EXPECT_TRUE(m.isRetryArmed());
+        EXPECT_EQ(m.nextRetryDelay(), 200ms);
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 2 && m.failedCount() == 1; })) << status;
+        EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 3 && idleAndEmpty(); })) << status;
+        EXPECT_EQ(m.nextRetryDelay(), 200ms);
+        EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    }
+}
+
+TEST_F(UploadQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTheKeyCode)
+{
+    const LogLevel level = Log::shared().minimumLevel();
+    for (const LogLevel shown : {LogLevel::info, LogLevel::debug}) {
+        destination = makeDestination();
+        Log::shared().setMinimumLevel(shown);
+        const int before = sent();
+        const QString lines = [&] {
+            StdoutCapture out;
+            addPhoto("a.jpg", {{"code", "AB12"}, {"email", "kim@example.org"}, {"keypw", "0a1b2c3d"}});
+            start();
+            EXPECT_TRUE(waitFor([&] { return sent() > before && idleAndEmpty(); }));
+            return out.lines().join('\n');
+        }();
+        EXPECT_TRUE(lines.contains("[Upload] Metadata keys: [\"code\", \"email\", \"keypw\"]"));
+        EXPECT_FALSE(lines.contains("0a1b2c3d"));
+        EXPECT_EQ(lines.contains("kim@example.org"), shown == LogLevel::debug);
+        EXPECT_EQ(lines.contains("<keypw>********</keypw>"), shown == LogLevel::debug);
+    }
+    Log::shared().setMinimumLevel(level);
 }
 
 TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
