@@ -134,17 +134,21 @@ void QuorvexApp::cleanupOldCache()
 void QuorvexApp::showMainWindow()
 {
     if (!m_window)
-        m_window = new MainWindow(m_camera, [this] {
-            return new BetaToolsView({
-                {QStringLiteral("Phones and Tablets"),
-                    [this] {
-                        return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
-                    },
-                    {}},
-                {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
-                {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
-            });
-        });
+        m_window = new MainWindow(
+            m_camera,
+            [this] {
+                return new BetaToolsView({
+                    {QStringLiteral("Phones and Tablets"),
+                        [this] {
+                            return new ICCCameraView(
+                                *m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
+                        },
+                        {}},
+                    {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
+                    {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
+                });
+            },
+            nullptr, m_nikon);
     bringMainWindowToFront();
     runStartTask();
 }
@@ -182,8 +186,12 @@ void QuorvexApp::handleForwardedMessage(const QString& message)
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
-    if (m_camera && DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera"))
-        m_camera->startAutoMonitor();
+    if (DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera")) {
+        if (m_camera)
+            m_camera->startAutoMonitor();
+        if (m_nikon)
+            m_nikon->startAutoMonitor();
+    }
     if (m_queueStartPending)
         return;
     // A disabled destination never uploads, whatever it says about launch.
