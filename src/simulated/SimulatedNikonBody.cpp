@@ -26,11 +26,11 @@ std::uint16_t op(NikonOpCode code)
 const std::vector<std::uint16_t>& supportedOperations()
 {
     static const std::vector<std::uint16_t> operations{PTPOpcode::getDeviceInfo, PTPOpcode::openSession,
-        PTPOpcode::closeSession, PTPOpcode::getStorageIDs, PTPOpcode::getObjectInfo, PTPOpcode::getObject,
-        PTPOpcode::getDevicePropDesc, PTPOpcode::getDevicePropValue, PTPOpcode::setDevicePropValue,
-        op(NikonOpCode::getVendorPropCodes), op(NikonOpCode::initiateCaptureRecInSdram), op(NikonOpCode::afDrive),
-        op(NikonOpCode::delImageSDRAM), op(NikonOpCode::getEvent), op(NikonOpCode::deviceReady),
-        op(NikonOpCode::initiateCaptureRecInMedia)};
+        PTPOpcode::closeSession, PTPOpcode::getStorageIDs, PTPOpcode::getObjectHandles, PTPOpcode::getObjectInfo,
+        PTPOpcode::getObject, PTPOpcode::getDevicePropDesc, PTPOpcode::getDevicePropValue,
+        PTPOpcode::setDevicePropValue, op(NikonOpCode::getVendorPropCodes), op(NikonOpCode::initiateCaptureRecInSdram),
+        op(NikonOpCode::afDrive), op(NikonOpCode::delImageSDRAM), op(NikonOpCode::getEvent),
+        op(NikonOpCode::deviceReady), op(NikonOpCode::initiateCaptureRecInMedia)};
     return operations;
 }
 
@@ -115,6 +115,14 @@ void SimulatedNikonBody::queueEvent(std::uint16_t code, std::uint32_t param)
     m_events.emplace_back(code, param);
 }
 
+std::uint32_t SimulatedNikonBody::addFileToCard(const QString& name, QByteArray bytes)
+{
+    std::lock_guard lock(m_mutex);
+    const auto handle = static_cast<std::uint32_t>(0x00010000 + m_card.size() + 1);
+    m_card[handle] = Picture{name, now(), std::move(bytes), false};
+    return handle;
+}
+
 std::uint32_t SimulatedNikonBody::releaseShutter()
 {
     std::lock_guard lock(m_mutex);
@@ -191,15 +199,23 @@ SimulatedPTPDevice::Answer SimulatedNikonBody::dispatch(const Operation& operati
         m_events.clear();
         return ok();
     case PTPOpcode::getStorageIDs: {
-        // No card in the body: its pictures stay in memory until the host takes them.
         PTPEncoder data;
-        data.writeUInt32(0);
+        data.writeUInt32(1);
+        data.writeUInt32(kCardStorageId);
+        return withData(data.data);
+    }
+    case PTPOpcode::getObjectHandles: {
+        // The card's files; pictures in memory are on no storage.
+        PTPEncoder data;
+        data.writeUInt32(static_cast<std::uint32_t>(m_card.size()));
+        for (const auto& entry : m_card)
+            data.writeUInt32(entry.first);
         return withData(data.data);
     }
     case PTPOpcode::getObjectInfo: return objectInfo(parameter(0));
     case PTPOpcode::getObject: {
-        const auto it = m_memory.find(parameter(0));
-        return it == m_memory.end() ? code(PTPResponse::invalidObjectHandle) : withData(it->second.bytes);
+        const Picture* picture = find(parameter(0));
+        return picture ? withData(picture->bytes) : code(PTPResponse::invalidObjectHandle);
     }
     case PTPOpcode::getDevicePropDesc: return propertyDescription(property);
     case PTPOpcode::getDevicePropValue: return getProperty(property);
@@ -335,14 +351,22 @@ SimulatedPTPDevice::Answer SimulatedNikonBody::setProperty(std::uint16_t code, c
     return ok();
 }
 
+const SimulatedNikonBody::Picture* SimulatedNikonBody::find(std::uint32_t handle) const
+{
+    if (const auto it = m_memory.find(handle); it != m_memory.end())
+        return &it->second;
+    const auto it = m_card.find(handle);
+    return it == m_card.end() ? nullptr : &it->second;
+}
+
 SimulatedPTPDevice::Answer SimulatedNikonBody::objectInfo(std::uint32_t handle) const
 {
-    const auto it = m_memory.find(handle);
-    if (it == m_memory.end())
+    const Picture* found = find(handle);
+    if (!found)
         return code(PTPResponse::invalidObjectHandle);
-    const Picture& picture = it->second;
+    const Picture& picture = *found;
     PTPEncoder data;
-    data.writeUInt32(0); // in memory, on no storage
+    data.writeUInt32(m_card.contains(handle) ? kCardStorageId : 0); // pictures in memory are on no storage
     data.writeUInt16(picture.raw ? kFormatUndefined : kFormatJpeg);
     data.writeUInt16(0);
     data.writeUInt32(static_cast<std::uint32_t>(picture.bytes.size()));

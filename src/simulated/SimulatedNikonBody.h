@@ -47,6 +47,7 @@ public:
     static constexpr std::uint16_t kVendorId = 0x04B0;
     static constexpr std::uint16_t kProductId = 0x0429;
     static constexpr std::uint32_t kFirstMemoryHandle = 0xFFFF0001;
+    static constexpr std::uint32_t kCardStorageId = 0x00010001;
     static constexpr std::uint16_t kInvalidDevicePropValue = 0x201C;
 
     static UsbDeviceInfo usbDeviceInfo(
@@ -55,6 +56,8 @@ public:
     // Further faults and events (the common faults are `SimulatedBody`'s).
     /// Queues an event record, as the body would on its own.
     void queueEvent(std::uint16_t code, std::uint32_t param);
+    /// A file recorded on the card before the host looks; its handle.
+    std::uint32_t addFileToCard(const QString& name, QByteArray bytes);
     /// A picture appears in the body's memory (as a release with the body's own button would make it); its handle.
     std::uint32_t releaseShutter();
 
@@ -98,6 +101,8 @@ private:
     Answer getProperty(std::uint16_t code) const;
     Answer setProperty(std::uint16_t code, const QByteArray& data);
     Answer objectInfo(std::uint32_t handle) const;
+    /// A picture in memory or on the card.
+    const Picture* find(std::uint32_t handle) const;
     Answer eventBlock();
     /// Takes one picture into memory; the caller holds the lock.
     std::uint32_t takePicture();
@@ -108,6 +113,7 @@ private:
     int m_shots = 0;
     int m_busyPolls = 0;
     std::map<std::uint32_t, Picture> m_memory;
+    std::map<std::uint32_t, Picture> m_card;
     std::map<std::uint16_t, Property> m_properties;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> m_events;
     std::vector<TakenObject> m_taken;

@@ -3,6 +3,7 @@
 #include "camera/ScratchFolder.h"
 #include "ptp/PTPOpcode.h"
 #include "ptp/PTPResponse.h"
+#include "simulated/SimulatedPicture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -260,6 +261,37 @@ TEST_F(NikonCapture, SoakWithFaultsLosesNoPhoto)
     EXPECT_EQ(manager->failedPhotoCount(), 0);
     expectEveryShotSavedOnce(*body, manager->savedPhotoURLs());
     EXPECT_EQ(scratchFiles().size(), body->takenObjects().size());
+}
+
+TEST_F(NikonCapture, ACardFileIsCopiedUnderOneSafeNameBesideTheOthers)
+{
+    const QByteArray photo = SimulatedPicture::photo(QSize(64, 48), 1, QDateTime::currentDateTime(), u"D5100"_s);
+    const std::uint32_t handle = body->addFileToCard(u"../../evil.jpg"_s, photo);
+    connectCamera();
+    auto catalogue = manager->connectedCamera()->requestCatalogue();
+    ASSERT_TRUE(runUntil([&] { return catalogue.isFinished(); }));
+    settle();
+
+    CameraItem item;
+    item.name = u"../../evil.jpg"_s;
+    item.underlyingFile = CameraFileRef{SimulatedNikonBody::kCardStorageId, handle};
+    auto first = manager->download(item);
+    ASSERT_TRUE(runUntil([&] { return first.isFinished(); }));
+    ASSERT_TRUE(first.result()) << first.result().error().toStdString();
+    EXPECT_EQ(*first.result(), scratch() + u"/evil.jpg"_s);
+    // A second copy never replaces the first.
+    auto second = manager->download(item);
+    ASSERT_TRUE(runUntil([&] { return second.isFinished(); }));
+    ASSERT_TRUE(second.result());
+    EXPECT_NE(*second.result(), *first.result());
+    EXPECT_EQ(QFileInfo(*second.result()).absolutePath(), QFileInfo(scratch()).absoluteFilePath());
+    EXPECT_EQ(digestOf(*first.result()), QCryptographicHash::hash(photo, QCryptographicHash::Sha1));
+    EXPECT_FALSE(QFile::exists(temp.path() + u"/evil.jpg"_s));
+
+    CameraItem without;
+    auto refused = manager->download(without);
+    ASSERT_TRUE(runUntil([&] { return refused.isFinished(); }));
+    EXPECT_EQ(refused.result(), std::unexpected(u"Item has no underlying camera file"_s));
 }
 
 TEST_F(NikonCapture, TheScratchFolderKeepsItsOwnFilesOnly)
