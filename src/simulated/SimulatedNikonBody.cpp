@@ -258,7 +258,7 @@ SimulatedPTPDevice::Answer SimulatedNikonBody::dispatch(const Operation& operati
 
 std::uint32_t SimulatedNikonBody::takePicture()
 {
-    std::uint32_t handle = kFirstMemoryHandle;
+    std::uint32_t handle = m_options.firstMemoryHandle;
     while (m_memory.contains(handle))
         ++handle;
     const int number = ++m_shots;

@@ -37,6 +37,8 @@ public:
         int busyPollsAfterRelease = 2;
         std::function<QDateTime()> clock;
         std::uint16_t productId = kProductId;
+        /// The handle of the first picture in memory.
+        std::uint32_t firstMemoryHandle = kFirstMemoryHandle;
     };
 
     SimulatedNikonBody();

@@ -11,6 +11,7 @@
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -48,6 +49,9 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("nikon-FFFF0001.jpg"));
     EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("Photos saved this session: 1"));
+    // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
+    EXPECT_FALSE(panel->previewLabel()->pixmap().isNull());
+    QCoreApplication::processEvents();
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-demo.png"));
     nikon.disconnect();
 }

@@ -113,6 +113,21 @@ TEST_F(NikonCapture, OnlyPicturesAddedToMemoryAreFetched)
     EXPECT_EQ(operationCount(kGetObject), 1);
 }
 
+TEST_F(NikonCapture, TheEventBlockOfOnePictureBringsItIn)
+{
+    // The body's answer to GetEvent is then 01 00 01 C1 2A 00 00 00.
+    SimulatedNikonBody::Options options = bodyOptions();
+    options.firstMemoryHandle = 42;
+    body = std::make_shared<SimulatedNikonBody>(options);
+    connectCamera();
+    body->queueEvent(0xC101, body->releaseShutter());
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && !manager->isDownloading(); }));
+    settle();
+    EXPECT_EQ(scratchFiles(), QStringList{u"nikon-0000002A.jpg"_s});
+    EXPECT_TRUE(body->picturesInMemory().empty());
+    EXPECT_EQ(operationCount(0x90C3), 1);
+}
+
 TEST_F(NikonCapture, TwoPicturesOfOnePollComeInOrder)
 {
     connectCamera();

@@ -6,9 +6,14 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+constexpr QSize kPreviewSize(480, 320);
+} // namespace
 
 CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent)
     : QWidget(parent)
@@ -58,8 +63,17 @@ void CameraCapturePanel::update()
                          .arg(canon ? canon->sessionPhotoCount() : m_camera.savedPhotoCount()));
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
-    const QImage image = m_camera.lastCapturedImage();
+    QImage image = m_camera.lastCapturedImage();
+    if (image.isNull() && !saved.isEmpty()) {
+        // A manager that keeps no decoded photo (the Nikon one): the newest file, decoded at the shown size.
+        QImageReader reader(saved.first());
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid())
+            reader.setScaledSize(full.scaled(kPreviewSize, Qt::KeepAspectRatio));
+        image = reader.read();
+    }
     m_preview->setPixmap(image.isNull()
             ? QPixmap()
-            : QPixmap::fromImage(image.scaled(480, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            : QPixmap::fromImage(image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

@@ -16,6 +16,7 @@ public:
     QPushButton* liveViewButton() const { return m_liveView; }
     QPushButton* takePhotoButton() const { return m_takePhoto; }
     QLabel* countLabel() const { return m_count; }
+    QLabel* previewLabel() const { return m_preview; }
 
 private:
     void update();
