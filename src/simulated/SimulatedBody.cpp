@@ -3,6 +3,8 @@
 #include "ptp/PTPResponse.h"
 #include "simulated/SimulatedBulkPipe.h"
 
+#include <QCryptographicHash>
+
 void SimulatedBody::answerBusy(int calls)
 {
     std::lock_guard lock(m_mutex);
@@ -39,6 +41,17 @@ std::vector<std::uint16_t> SimulatedBody::operations() const
 {
     std::lock_guard lock(m_mutex);
     return m_operations;
+}
+
+std::vector<SimulatedBody::TakenObject> SimulatedBody::takenObjects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
+void SimulatedBody::recordTaken(std::uint32_t handle, const QString& name, const QByteArray& bytes)
+{
+    m_taken.push_back({handle, name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)});
 }
 
 std::optional<SimulatedPTPDevice::Answer> SimulatedBody::injectedFault(std::uint16_t opcode)

@@ -2,6 +2,8 @@
 
 #include "simulated/SimulatedPTPDevice.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -33,6 +35,16 @@ public:
     /// Every operation the body was asked for, in order.
     std::vector<std::uint16_t> operations() const;
 
+    /// One file a shot produced.
+    struct TakenObject {
+        std::uint32_t handle = 0;
+        QString name;
+        /// SHA-1 of its bytes.
+        QByteArray digest;
+    };
+    /// Every file the shots since switching on produced, in order.
+    std::vector<TakenObject> takenObjects() const;
+
 protected:
     /// Whether the body knows the operation; others answer "Operation not supported".
     virtual bool supports(std::uint16_t opcode) const = 0;
@@ -40,6 +52,9 @@ protected:
     virtual Answer dispatch(const Operation& operation) = 0;
 
     Answer perform(const Operation& operation) final;
+
+    /// Records a file a shot produced; called with `m_mutex` held.
+    void recordTaken(std::uint32_t handle, const QString& name, const QByteArray& bytes);
 
     /// Guards the subclass's state as well.
     mutable std::mutex m_mutex;
@@ -59,4 +74,5 @@ private:
     std::map<std::uint16_t, qint64> m_vanishings;
     qint64 m_dataInRate = 0;
     std::vector<std::uint16_t> m_operations;
+    std::vector<TakenObject> m_taken;
 };

@@ -90,15 +90,7 @@ public:
     /// Handles of the pictures on the card.
     std::vector<std::uint32_t> picturesOnCard() const;
 
-    /// One file a shot produced.
-    struct TakenObject {
-        std::uint32_t handle = 0;
-        QString name;
-        /// SHA-1 of its bytes.
-        QByteArray digest;
-    };
-    /// Every file the shots since switching on produced (a RAW+JPEG shot gives two), in order.
-    std::vector<TakenObject> takenObjects() const;
+    // `takenObjects()`: a RAW+JPEG shot gives two.
 
 protected:
     bool hasDataOut(std::uint16_t opcode) const override;
@@ -175,7 +167,6 @@ private:
     bool m_reuseHandles = false;
     /// Handles of pictures that left the body's memory, latest last.
     std::vector<std::uint32_t> m_releasedHandles;
-    std::vector<TakenObject> m_taken;
     int m_liveViewFrames = 0;
 
     /// Raw values of the properties, by code.

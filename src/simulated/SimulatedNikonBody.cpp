@@ -7,7 +7,6 @@
 #include "ptp/PTPResponse.h"
 #include "simulated/SimulatedPicture.h"
 
-#include <QCryptographicHash>
 #include <QLocale>
 
 namespace {
@@ -157,12 +156,6 @@ std::optional<std::uint32_t> SimulatedNikonBody::propertyValue(std::uint16_t cod
     return it == m_properties.end() ? std::nullopt : std::optional<std::uint32_t>(it->second.value);
 }
 
-std::vector<SimulatedNikonBody::TakenObject> SimulatedNikonBody::takenObjects() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_taken;
-}
-
 // Dispatch.
 
 bool SimulatedNikonBody::hasDataOut(std::uint16_t opcode) const
@@ -272,8 +265,7 @@ std::uint32_t SimulatedNikonBody::takePicture()
     picture.bytes = picture.raw
         ? nef(number, taken)
         : SimulatedPicture::photo(m_options.imageSize, number, taken, QStringLiteral("NIKON D5100"));
-    m_taken.push_back(
-        TakenObject{handle, picture.name, QCryptographicHash::hash(picture.bytes, QCryptographicHash::Sha1)});
+    recordTaken(handle, picture.name, picture.bytes);
     m_memory[handle] = std::move(picture);
     m_busyPolls = m_options.busyPollsAfterRelease;
     return handle;

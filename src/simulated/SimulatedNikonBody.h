@@ -70,15 +70,6 @@ public:
     std::vector<std::uint32_t> picturesInMemory() const;
     std::optional<std::uint32_t> propertyValue(std::uint16_t code) const;
 
-    struct TakenObject {
-        std::uint32_t handle = 0;
-        QString name;
-        /// SHA-1 of its bytes.
-        QByteArray digest;
-    };
-    /// Every picture released into memory, in order.
-    std::vector<TakenObject> takenObjects() const;
-
 protected:
     bool hasDataOut(std::uint16_t opcode) const override;
     bool supports(std::uint16_t opcode) const override;
@@ -118,5 +109,4 @@ private:
     std::map<std::uint32_t, Picture> m_card;
     std::map<std::uint16_t, Property> m_properties;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> m_events;
-    std::vector<TakenObject> m_taken;
 };
