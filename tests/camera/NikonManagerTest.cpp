@@ -98,6 +98,47 @@ TEST_F(NikonManager, DisconnectClosesTheSession)
     EXPECT_EQ(operationCount(0x90C7), polls);
 }
 
+TEST_F(NikonManager, ASessionThatCannotOpenIsAnErrorAndASearchTriesAgain)
+{
+    QSignalSpy stateChanged(manager.get(), &NikonCameraManager::nikonCameraStateChanged);
+    QSignalSpy disconnected(manager.get(), &NikonCameraManager::nikonCameraDisconnected);
+    body->answerError(PTPOpcode::openSession, PTPResponse::generalError);
+    plugIn();
+    manager->startAutoMonitor();
+    ASSERT_TRUE(runUntil([&] { return manager->connectionState().kind() == PTPConnectionState::Kind::error; }));
+    const QStringList seen = states(stateChanged);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[2].startsWith(u"error(\""_s)) << seen[2].toStdString();
+    EXPECT_EQ(disconnected.size(), 0);
+    EXPECT_EQ(manager->lastErrorMessage(), manager->connectionState().message());
+
+    manager->startSearching();
+    ASSERT_TRUE(runUntil([&] { return isConnected() && manager->isPolling(); }));
+}
+
+TEST_F(NikonManager, ABodyUnpluggedDuringItsSetUpIsNeverShownConnected)
+{
+    QSignalSpy connected(manager.get(), &NikonCameraManager::nikonCameraConnected);
+    body->vanishDuring(0x90CA);
+    plugIn();
+    manager->startAutoMonitor();
+    ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::disconnected(); }));
+    runFor(2s);
+    EXPECT_EQ(connected.size(), 0);
+    EXPECT_FALSE(manager->isPolling());
+    EXPECT_EQ(manager->connectionState(), PTPConnectionState::disconnected());
+}
+
+TEST_F(NikonManager, DisconnectingTwicePostsNothingMore)
+{
+    connectCamera();
+    manager->disconnect();
+    QSignalSpy stateChanged(manager.get(), &NikonCameraManager::nikonCameraStateChanged);
+    manager->disconnect();
+    settle();
+    EXPECT_EQ(stateChanged.size(), 0);
+}
+
 TEST_F(NikonManager, ASecondBodyWaitsUntilTheFirstIsGone)
 {
     connectCamera();
