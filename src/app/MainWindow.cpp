@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "camera/CanonCameraManager.h"
 #include "foundation/Bundle.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
@@ -16,27 +15,29 @@
 
 namespace {
 
-ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
+ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCameraManaging* nikon)
 {
     if (!camera)
         return {};
-    // The Canon manager gets its capture panel; other sections stay placeholders for now.
-    auto* canon = dynamic_cast<CanonCameraManager*>(camera);
-    MacRootView::SectionFactory sections;
-    if (canon) {
-        sections = [canon](MacRootView::Section section, PTPCameraManaging&) -> QWidget* {
-            return section == MacRootView::Section::capture ? new CameraCapturePanel(*canon) : nullptr;
-        };
-    }
-    return [camera, sections]() -> QWidget* { return new PTPCameraTab(*camera, sections); };
+    // The capture panel shows whichever camera is connected; other sections stay placeholders for now.
+    const MacRootView::SectionFactory sections
+        = [](MacRootView::Section section, PTPCameraManaging& shown) -> QWidget* {
+        return section == MacRootView::Section::capture ? new CameraCapturePanel(shown) : nullptr;
+    };
+    return [camera, nikon, sections]() -> QWidget* {
+        auto* tab = new PTPCameraTab(*camera, sections);
+        if (nikon)
+            tab->addCamera(*nikon);
+        return tab;
+    };
 }
 
 } // namespace
 
 MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent,
-    ContentView::SettingsContentFactory settingsContent, QWidget* parent)
+    ContentView::SettingsContentFactory settingsContent, QWidget* parent, PTPCameraManaging* nikon)
     : QMainWindow(parent)
-    , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent),
+    , m_content(new ContentView(cameraContent(camera, nikon), std::move(betaContent), std::move(settingsContent),
           dynamic_cast<CanonCameraManager*>(camera), this))
 {
     setObjectName(QStringLiteral("main"));

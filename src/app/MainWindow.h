@@ -13,8 +13,10 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
+    /// `nikon` is shown instead while its body is the one connected.
     explicit MainWindow(PTPCameraManaging* camera = nullptr, ContentView::BetaContentFactory betaContent = {},
-        ContentView::SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr);
+        ContentView::SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr,
+        PTPCameraManaging* nikon = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

@@ -146,7 +146,8 @@ void QuorvexApp::showMainWindow()
             [this] {
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
                     DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
-            });
+            },
+            nullptr, m_nikon);
     bringMainWindowToFront();
     runStartTask();
 }
@@ -184,8 +185,12 @@ void QuorvexApp::handleForwardedMessage(const QString& message)
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
-    if (m_camera && DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera"))
-        m_camera->startAutoMonitor();
+    if (DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera")) {
+        if (m_camera)
+            m_camera->startAutoMonitor();
+        if (m_nikon)
+            m_nikon->startAutoMonitor();
+    }
     if (m_queueStartPending)
         return;
     // A disabled destination never uploads, whatever it says about launch.

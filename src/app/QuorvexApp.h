@@ -68,6 +68,8 @@ public:
 
     /// The camera manager the camera window shows and the start task starts.
     void setCameraManager(PTPCameraManaging* camera) { m_camera = camera; }
+    /// The Nikon manager, started with the Canon one and shown while its body is connected.
+    void setNikonCameraManager(PTPCameraManaging* nikon) { m_nikon = nikon; }
 
     /// The wait before the HTTP queue starts at launch (10 seconds).
     void setHttpStartDelay(std::chrono::milliseconds delay) { m_httpStartDelay = delay; }
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<UploadManager> m_uploadManager;
     std::unique_ptr<SFTPQueueManager> m_sftpQueueManager;
     PTPCameraManaging* m_camera = nullptr;
+    PTPCameraManaging* m_nikon = nullptr;
     QPointer<MainWindow> m_window;
     std::chrono::milliseconds m_httpStartDelay{10'000};
     bool m_queueStartPending = false;

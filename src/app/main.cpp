@@ -2,6 +2,7 @@
 #include "app/QuorvexApp.h"
 #include "app/SingleInstanceGuard.h"
 #include "camera/CanonCameraManager.h"
+#include "camera/NikonCameraManager.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
 #include "platform/InstanceChannel.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     QuorvexApp::registerSimulatedDevices();
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());
+    quorvex.setNikonCameraManager(&NikonCameraManager::shared());
     quorvex.listenTo(channel);
     quorvex.showMainWindow();
     quorvex.openURLs(urls);

@@ -1,6 +1,7 @@
 // State, construction, notifications and teardown.
 #include "camera/CanonCameraManager.h"
 
+#include "camera/CameraBrowser.h"
 #include "foundation/Paths.h"
 
 #include <QCoreApplication>
@@ -51,9 +52,8 @@ CanonCameraManager& CanonCameraManager::shared()
 {
     // The application object owns it, so it is taken apart while the event loop and the
     // threads it relies on still exist; made before the application, it lives to the end.
-    static CanonCameraManager* const manager = new CanonCameraManager(
-        Dependencies{std::shared_ptr<DeviceBrowser>(DeviceBrowser::forThisSystem()), {}, {}, {}, {}},
-        QCoreApplication::instance());
+    static CanonCameraManager* const manager
+        = new CanonCameraManager(Dependencies{CameraBrowser::shared(), {}, {}, {}, {}}, QCoreApplication::instance());
     return *manager;
 }
 
@@ -83,20 +83,7 @@ QString CanonCameraManager::manufacturerName(std::int32_t vendorId)
 
 QString CanonCameraManager::stateText(const PTPConnectionState& state)
 {
-    switch (state.kind()) {
-    case PTPConnectionState::Kind::disconnected: return QStringLiteral("disconnected");
-    case PTPConnectionState::Kind::searching: return QStringLiteral("searching");
-    case PTPConnectionState::Kind::connecting: return QStringLiteral("connecting");
-    case PTPConnectionState::Kind::connected: return QStringLiteral("connected");
-    case PTPConnectionState::Kind::error: break;
-    }
-    QString escaped;
-    for (const QChar c : state.message()) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return QStringLiteral("error(\"") + escaped + QStringLiteral("\")");
+    return connectionStateText(state);
 }
 
 QString CanonCameraManager::message(CameraError error)

@@ -34,8 +34,13 @@ void CanonCameraManager::startAutoMonitor()
     Log::shared().info("ptp", QStringLiteral("startAutoMonitor \u2014 browser running for app lifetime"));
     if (m_connectionState.kind() != PTPConnectionState::Kind::connected)
         setConnectionState(PTPConnectionState::searching());
-    if (m_deviceBrowser)
+    if (m_deviceBrowser) {
+        // The browser is shared with the Nikon manager: one it started already reports nothing new.
+        const bool wasBrowsing = m_deviceBrowser->isBrowsing();
         m_deviceBrowser->start();
+        if (wasBrowsing)
+            offerPresentDevices();
+    }
     startScratchRefreshLoop();
 }
 

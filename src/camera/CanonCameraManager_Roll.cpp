@@ -15,8 +15,6 @@
 
 namespace {
 
-using DownloadResult = std::expected<QString, QString>;
-
 // A burst of downloads asks the card once, this long after the first.
 constexpr auto kCameraRollRefreshDelay = std::chrono::seconds(2);
 
@@ -162,30 +160,15 @@ void CanonCameraManager::camerasItemsRemoved(const std::vector<CameraFile>& file
 
 QFuture<std::expected<QString, QString>> CanonCameraManager::download(const CameraItem& item)
 {
-    auto promise = std::make_shared<QPromise<DownloadResult>>();
-    promise->start();
-    QFuture<DownloadResult> future = promise->future();
-    // A promise dropped unfinished (the manager went away) cancels its future.
-    spawn(
-        [](CanonCameraManager* self, CameraItem item, std::shared_ptr<QPromise<DownloadResult>> promise) -> Co::Task<> {
-            auto result = co_await self->downloadItemTask(std::move(item));
-            promise->addResult(std::move(result));
-            promise->finish();
-        }(this, item, promise));
-    return future;
+    // A task dropped unfinished (the manager went away) cancels the future.
+    return Co::spawnAsFuture(m_scope, downloadItemTask(item));
 }
 
 Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(CameraItem item)
 {
     const std::shared_ptr<CameraDevice> camera = m_connectedCamera;
-    std::optional<CameraFile> file;
-    if (camera && item.underlyingFile) {
-        for (const CameraFile& candidate : camera->mediaFiles()) {
-            if (candidate.storageId == item.underlyingFile->storageId
-                && candidate.handle == item.underlyingFile->handle)
-                file = candidate;
-        }
-    }
+    const std::optional<CameraFile> file
+        = camera && item.underlyingFile ? camera->mediaFile(*item.underlyingFile) : std::nullopt;
     if (!file)
         co_return std::unexpected(message(CameraError::fileUnavailable));
     const QString folder = cameraRollDownloadDirectory();

@@ -78,8 +78,8 @@ QString ScratchFolder::tetheredBaseName(const QDateTime& time, std::uint32_t han
 
 bool ScratchFolder::isOwnedName(const QString& fileName)
 {
-    static const QStringList owned{
-        QStringLiteral("jpg"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("bin")};
+    static const QStringList owned{QStringLiteral("jpg"), QStringLiteral("cr2"), QStringLiteral("cr3"),
+        QStringLiteral("nef"), QStringLiteral("tif"), QStringLiteral("bin")};
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot > 0 && owned.contains(fileName.sliced(dot + 1), Qt::CaseInsensitive);
 }
@@ -92,6 +92,12 @@ QString ScratchFolder::extensionFor(const QByteArray& bytes)
         return QStringLiteral("cr2");
     if (bytes.mid(4, 8) == "ftypcrx ")
         return QStringLiteral("cr3");
+    if (bytes.startsWith("II*\0") || bytes.startsWith("MM\0*")) {
+        // A NEF is a TIFF whose Make tag names the maker, near the start of the file.
+        constexpr qsizetype kMakeSearchBytes = 4096;
+        return bytes.first(std::min(bytes.size(), kMakeSearchBytes)).contains("NIKON") ? QStringLiteral("nef")
+                                                                                       : QStringLiteral("tif");
+    }
     return QStringLiteral("bin");
 }
 

@@ -36,7 +36,8 @@ public:
     static QString tetheredBaseName(const QDateTime& time, std::uint32_t handle);
 
     /// The extension a downloaded object is saved under, from its first bytes:
-    /// "jpg" for JPEG, "cr2" and "cr3" for Canon raw files, "bin" otherwise.
+    /// "jpg" for JPEG, "cr2" and "cr3" for Canon raw files, "nef" for Nikon's,
+    /// "tif" for another TIFF, "bin" otherwise.
     static QString extensionFor(const QByteArray& bytes);
     /// A file name this folder owns by its extension.
     static bool isOwnedName(const QString& fileName);

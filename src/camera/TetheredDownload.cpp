@@ -15,6 +15,11 @@ using Clock = std::chrono::steady_clock;
 
 Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes)
 {
+    return store(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), bytes);
+}
+
+Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode)
+{
     const QString extension = ScratchFolder::extensionFor(bytes);
     Stored stored{std::nullopt, std::unexpected(QString()), {}, {}};
 
@@ -22,13 +27,12 @@ Stored store(const QString& folder, std::uint32_t handle, const QByteArray& byte
     const auto start = Clock::now();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    stored.file = ScratchFolder::saveUnique(
-        folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), extension, bytes);
+    stored.file = ScratchFolder::saveUnique(folder, baseName, extension, bytes);
     const auto saved = Clock::now();
     stored.writeTime = saved - start;
 
     // Only JPEGs are decoded: a raw file holds a small preview that would pass for the photo.
-    if (extension == QLatin1String("jpg")) {
+    if (decode && extension == QLatin1String("jpg")) {
         stored.image = PlatformImage::from(bytes);
         stored.decodeTime = Clock::now() - saved;
     }

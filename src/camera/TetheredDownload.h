@@ -28,4 +28,8 @@ struct Stored {
 /// content) in `folder`, made private when missing; then decodes a JPEG.
 Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes);
 
+/// The same under `baseName` (made unique, with the extension of the content);
+/// the JPEG is decoded only when `decode` is set.
+Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode = true);
+
 } // namespace TetheredDownload

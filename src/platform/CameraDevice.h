@@ -5,6 +5,7 @@
 #include "platform/CameraFile.h"
 #include "platform/PTPCatalogue.h"
 #include "platform/UsbDeviceInfo.h"
+#include "ptp/CameraItem.h"
 #include "ptp/PTPDeviceInfo.h"
 #include "ptp/PTPEvent.h"
 #include "ptp/PTPTransport.h"
@@ -89,6 +90,8 @@ public:
 
     /// The files as the last reading found them, in the device's order.
     const std::vector<CameraFile>& mediaFiles() const { return m_mediaFiles; }
+    /// The listed file an item stands for, if the last reading still holds it.
+    std::optional<CameraFile> mediaFile(const CameraFileRef& ref) const;
     /// Reads the files on the device (only new ones are asked about). `mediaFiles` follows,
     /// and `deviceDidBecomeReadyWithCompleteContentCatalog` is emitted, before a continuation
     /// on the GUI thread runs.

@@ -217,3 +217,12 @@ void CameraDevice::handleEvent(const PTPEvent& event)
     default: break;
     }
 }
+
+std::optional<CameraFile> CameraDevice::mediaFile(const CameraFileRef& ref) const
+{
+    for (const CameraFile& file : m_mediaFiles) {
+        if (file.storageId == ref.storageId && file.handle == ref.handle)
+            return file;
+    }
+    return std::nullopt;
+}

@@ -99,4 +99,15 @@ inline PTPCameraManaging& resolve(PTPCameraManaging& canon)
 {
     return canon;
 }
+
+/// The Nikon manager while its body is connected or being connected and no
+/// Canon body is connected; the Canon manager otherwise.
+inline PTPCameraManaging& resolve(PTPCameraManaging& canon, PTPCameraManaging* nikon)
+{
+    using Kind = PTPConnectionState::Kind;
+    if (!nikon || canon.connectionState().kind() == Kind::connected)
+        return canon;
+    const Kind kind = nikon->connectionState().kind();
+    return kind == Kind::connected || kind == Kind::connecting ? *nikon : canon;
+}
 } // namespace ActivePTPCamera

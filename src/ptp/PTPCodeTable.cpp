@@ -1,6 +1,7 @@
 #include "ptp/PTPCodeTable.h"
 
 #include "ptp/CanonEOSOpcode.h"
+#include "ptp/NikonPTP.h"
 #include "ptp/PTPFormat.h"
 #include "ptp/PTPOpcode.h"
 
@@ -18,6 +19,8 @@ QString ptpOperationText(std::uint16_t opcode)
     const char* name = ptpCodeName(PTPOpcode::table(), opcode);
     if (!name)
         name = ptpCodeName(CanonEOSOpcode::table(), opcode);
+    if (!name)
+        name = ptpCodeName(NikonPTP::operationTable(), opcode);
     const QString hex = QStringLiteral("0x") + ptpHex4(opcode);
     return name ? QString::fromLatin1(name) + QStringLiteral(" (") + hex + QLatin1Char(')') : hex;
 }

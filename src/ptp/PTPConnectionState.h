@@ -31,3 +31,7 @@ private:
     Kind m_kind;
     QString m_message;
 };
+
+/// The state as the connection notifications carry it: the case name, or
+/// error("message") with quotes and backslashes in the message escaped.
+QString connectionStateText(const PTPConnectionState& state);

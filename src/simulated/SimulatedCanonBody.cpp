@@ -78,18 +78,6 @@ QDateTime SimulatedCanonBody::now() const
 
 // Faults and inspection.
 
-void SimulatedCanonBody::answerBusy(int calls)
-{
-    std::lock_guard lock(m_mutex);
-    m_busyCalls = calls;
-}
-
-void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, int times, int after)
-{
-    std::lock_guard lock(m_mutex);
-    m_errors[opcode] = Fault{code, times, after};
-}
-
 std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes)
 {
     std::lock_guard lock(m_mutex);
@@ -98,26 +86,6 @@ std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16
     m_objects[handle] = Object{
         handle, kCardStorageId, kFolderHandle, format, name, now(), m_nextNumber++, std::move(bytes), {}, false};
     return handle;
-}
-
-void SimulatedCanonBody::truncateDataIn(std::uint16_t opcode, qsizetype bytes)
-{
-    std::lock_guard lock(m_mutex);
-    m_truncations[opcode] = bytes;
-}
-
-void SimulatedCanonBody::setDataInBytesPerSecond(qint64 bytesPerSecond)
-{
-    std::lock_guard lock(m_mutex);
-    m_dataInRate = bytesPerSecond;
-    if (SimulatedBulkPipe* target = pipe())
-        target->setBulkInBytesPerSecond(bytesPerSecond);
-}
-
-void SimulatedCanonBody::vanishDuring(std::uint16_t opcode, qint64 bytes)
-{
-    std::lock_guard lock(m_mutex);
-    m_vanishings[opcode] = bytes;
 }
 
 bool SimulatedCanonBody::hasOpenSession() const
@@ -178,12 +146,6 @@ std::vector<std::uint32_t> SimulatedCanonBody::picturesOnCard() const
     return handles;
 }
 
-std::vector<std::uint16_t> SimulatedCanonBody::operations() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_operations;
-}
-
 // Dispatch.
 
 bool SimulatedCanonBody::hasDataOut(std::uint16_t opcode) const
@@ -201,56 +163,8 @@ void SimulatedCanonBody::aborted()
     // A cancelled transaction changes nothing the body keeps.
 }
 
-SimulatedPTPDevice::Answer SimulatedCanonBody::perform(const Operation& operation)
-{
-    std::lock_guard lock(m_mutex);
-    m_operations.push_back(operation.opcode);
-    Answer answer = dispatch(operation);
-    if (auto it = m_truncations.find(operation.opcode); it != m_truncations.end() && answer.dataIn) {
-        answer.truncateDataTo = it->second;
-        m_truncations.erase(it);
-    }
-    if (auto it = m_vanishings.find(operation.opcode); it != m_vanishings.end()) {
-        if (SimulatedBulkPipe* target = pipe()) {
-            if (it->second <= 0)
-                target->disconnect();
-            else
-                target->disconnectAfterBulkInBytes(it->second);
-        }
-        m_vanishings.erase(it);
-    }
-    if (m_dataInRate > 0) {
-        if (SimulatedBulkPipe* target = pipe())
-            target->setBulkInBytesPerSecond(m_dataInRate);
-    }
-    return answer;
-}
-
-std::optional<SimulatedPTPDevice::Answer> SimulatedCanonBody::injectedFault(const Operation& operation)
-{
-    if (m_busyCalls > 0) {
-        --m_busyCalls;
-        return code(PTPResponse::deviceBusy);
-    }
-    if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
-        if (it->second.after > 0) {
-            --it->second.after;
-            return std::nullopt;
-        }
-        const std::uint16_t answer = it->second.code;
-        if (it->second.times > 0 && --it->second.times == 0)
-            m_errors.erase(it);
-        return code(answer);
-    }
-    return std::nullopt;
-}
-
 SimulatedPTPDevice::Answer SimulatedCanonBody::dispatch(const Operation& operation)
 {
-    if (!supports(operation.opcode))
-        return code(PTPResponse::operationNotSupported);
-    if (auto fault = injectedFault(operation))
-        return *fault;
     const auto parameter
         = [&](std::size_t i) { return i < operation.parameters.size() ? operation.parameters[i] : 0u; };
     switch (operation.opcode) {

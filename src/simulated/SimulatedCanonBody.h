@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/UsbDeviceInfo.h"
-#include "simulated/SimulatedPTPDevice.h"
+#include "simulated/SimulatedBody.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -33,7 +33,7 @@
 ///
 /// Fault injection lets tests reproduce what real bodies and cables do.
 /// Thread-safe: a test may inject faults while the host talks to it.
-class SimulatedCanonBody final : public SimulatedPTPDevice {
+class SimulatedCanonBody final : public SimulatedBody {
 public:
     struct Options {
         /// Pixel size of the photos; the real body's is 5184 x 3456, tests use small ones.
@@ -60,20 +60,8 @@ public:
     /// How the body appears on the simulated bus.
     static UsbDeviceInfo usbDeviceInfo();
 
-    // Faults a test can ask for.
+    // Further faults a test can ask for (the common ones are `SimulatedBody`'s).
 
-    /// The next `calls` operations answer Device Busy (0x2019).
-    void answerBusy(int calls);
-    /// The next `times` operations `opcode` answer `code` (every one while `times` is negative),
-    /// once `after` of them have been answered as usual.
-    void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1, int after = 0);
-    /// The next data-in phase of `opcode` stops after `bytes` payload bytes.
-    void truncateDataIn(std::uint16_t opcode, qsizetype bytes);
-    /// Data-in phases arrive at this rate (0: as fast as the host reads).
-    void setDataInBytesPerSecond(qint64 bytesPerSecond);
-    /// The body vanishes from the bus while it answers the next `opcode`,
-    /// after `bytes` bytes of that answer have reached the host.
-    void vanishDuring(std::uint16_t opcode, qint64 bytes = 0);
     /// The card is taken out: its pictures are gone and the removal is announced.
     void removeCard();
     /// A file recorded on the card (a movie, say) before the host looks; its handle.
@@ -101,22 +89,13 @@ public:
     std::vector<std::uint32_t> picturesAwaitingTransfer() const;
     /// Handles of the pictures on the card.
     std::vector<std::uint32_t> picturesOnCard() const;
-    /// Every operation the body was asked for, in order.
-    std::vector<std::uint16_t> operations() const;
 
-    /// One file a shot produced.
-    struct TakenObject {
-        std::uint32_t handle = 0;
-        QString name;
-        /// SHA-1 of its bytes.
-        QByteArray digest;
-    };
-    /// Every file the shots since switching on produced (a RAW+JPEG shot gives two), in order.
-    std::vector<TakenObject> takenObjects() const;
+    // `takenObjects()`: a RAW+JPEG shot gives two.
 
 protected:
     bool hasDataOut(std::uint16_t opcode) const override;
-    Answer perform(const Operation& operation) override;
+    bool supports(std::uint16_t opcode) const override;
+    Answer dispatch(const Operation& operation) override;
     void aborted() override;
 
 private:
@@ -134,16 +113,6 @@ private:
         /// Waits in the body's memory (capture to host) instead of lying on the card.
         bool inMemory = false;
     };
-
-    struct Fault {
-        std::uint16_t code = 0;
-        int times = 0;
-        int after = 0;
-    };
-
-    Answer dispatch(const Operation& operation);
-    std::optional<Answer> injectedFault(const Operation& operation);
-    bool supports(std::uint16_t opcode) const;
 
     // Session and catalogue (SimulatedCanonBody.cpp).
     Answer openSession(const Operation& operation);
@@ -184,7 +153,6 @@ private:
     QDateTime now() const;
 
     const Options m_options;
-    mutable std::mutex m_mutex;
 
     bool m_sessionOpen = false;
     bool m_firstEventSent = false;
@@ -199,7 +167,6 @@ private:
     bool m_reuseHandles = false;
     /// Handles of pictures that left the body's memory, latest last.
     std::vector<std::uint32_t> m_releasedHandles;
-    std::vector<TakenObject> m_taken;
     int m_liveViewFrames = 0;
 
     /// Raw values of the properties, by code.
@@ -209,11 +176,4 @@ private:
     std::map<std::uint32_t, Object> m_objects;
     /// Event records not yet fetched with GetEvent.
     QByteArray m_pendingRecords;
-
-    int m_busyCalls = 0;
-    std::map<std::uint16_t, Fault> m_errors;
-    std::map<std::uint16_t, qsizetype> m_truncations;
-    std::map<std::uint16_t, qint64> m_vanishings;
-    qint64 m_dataInRate = 0;
-    std::vector<std::uint16_t> m_operations;
 };

@@ -8,7 +8,6 @@
 #include "ptp/PTPResponse.h"
 #include "simulated/SimulatedPicture.h"
 
-#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -74,7 +73,7 @@ void SimulatedCanonBody::takeObject(std::uint16_t format, int number, bool toHos
         QStringLiteral("IMG_%1.%2").arg(number, 4, 10, QLatin1Char('0')).arg(extension), now(), number, {}, {},
         toHostOnly};
     render(shot);
-    m_taken.push_back({handle, shot.name, QCryptographicHash::hash(shot.bytes, QCryptographicHash::Sha1)});
+    recordTaken(handle, shot.name, shot.bytes);
     announce(shot);
 }
 
@@ -94,12 +93,6 @@ void SimulatedCanonBody::reuseHandles(bool on)
 {
     std::lock_guard lock(m_mutex);
     m_reuseHandles = on;
-}
-
-std::vector<SimulatedCanonBody::TakenObject> SimulatedCanonBody::takenObjects() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_taken;
 }
 
 std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedMovie.h"
+#include "simulated/SimulatedNikonBody.h"
 #include "simulated/SimulatedPicture.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "simulated/SimulatedVideoCamera.h"
@@ -40,6 +41,8 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
     for (const QString& name : names) {
         if (name.trimmed() == QLatin1String("canon-eos")) {
             simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::make_shared<SimulatedCanonBody>());
+        } else if (name.trimmed() == QLatin1String("nikon")) {
+            simulated->plugIn(SimulatedNikonBody::usbDeviceInfo(), std::make_shared<SimulatedNikonBody>());
         } else if (name.trimmed() == webcam || name.trimmed() == phone) {
             // Not on the simulated bus: registerVideoCamera and phoneFolder take them.
         } else {

@@ -7,7 +7,7 @@
 #include <memory>
 
 /// The simulated devices a user can ask for by name: "canon-eos" is the
-/// simulated EOS body, "webcam" a video camera. Unknown names are logged and
+/// simulated EOS body, "nikon" the simulated Nikon body, "webcam" a video camera. Unknown names are logged and
 /// left out.
 namespace SimulatedDevices {
 

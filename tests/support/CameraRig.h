@@ -83,27 +83,8 @@ protected:
     /// Runs until `done` holds; false when it never does within `budget` of virtual time.
     bool runUntil(const std::function<bool()>& done, std::chrono::nanoseconds budget = 60s)
     {
-        const auto limit = clock->now() + budget;
-        const auto realDeadline = std::chrono::steady_clock::now() + 60s;
-        for (;;) {
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > realDeadline)
-                return false;
-            if (manager && manager->jobsInFlight() > 0) {
-                std::this_thread::sleep_for(20us);
-                continue;
-            }
-            // Results posted by the last jobs are delivered before the clock moves.
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            if (manager && manager->jobsInFlight() > 0)
-                continue;
-            if (!clock->fireNext(limit))
-                return done();
-        }
+        return runUntilDone(
+            *clock, [&] { return manager ? manager->jobsInFlight() : 0; }, done, budget);
     }
 
     /// Runs the work already started, without moving the clock.

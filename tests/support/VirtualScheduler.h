@@ -2,11 +2,15 @@
 
 #include "foundation/async/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace cameratest {
@@ -63,5 +67,36 @@ private:
     std::uint64_t m_sequence = 0;
     std::map<std::pair<std::chrono::nanoseconds, std::uint64_t>, Timer> m_timers;
 };
+
+/// Drives a camera manager on `clock` until `done` holds: the event loop, the
+/// manager's jobs (`jobsInFlight`) and, when nothing else is left to do, the
+/// next timer. False when `done` never holds within `budget` of virtual time
+/// (or a minute of real time).
+inline bool runUntilDone(VirtualScheduler& clock, const std::function<int()>& jobsInFlight,
+    const std::function<bool()>& done, std::chrono::nanoseconds budget)
+{
+    using namespace std::chrono_literals;
+    const auto limit = clock.now() + budget;
+    const auto realDeadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > realDeadline)
+            return false;
+        if (jobsInFlight() > 0) {
+            std::this_thread::sleep_for(20us);
+            continue;
+        }
+        // Results posted by the last jobs are delivered before the clock moves.
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (jobsInFlight() > 0)
+            continue;
+        if (!clock.fireNext(limit))
+            return done();
+    }
+}
 
 } // namespace cameratest

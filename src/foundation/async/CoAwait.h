@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
+#include <QPromise>
 
 #include <chrono>
 #include <functional>
@@ -247,6 +248,22 @@ detail::JobAwaiter<std::remove_const_t<F>> runOn(
 inline detail::SleepAwaiter sleepFor(Scheduler& scheduler, QObject* context, std::chrono::nanoseconds duration)
 {
     return detail::SleepAwaiter(scheduler, context, duration);
+}
+
+/// Runs `task` in `scope` and hands its result over as a future, for callers
+/// outside the coroutines. The future is cancelled when the scope ends the task first.
+template <typename T>
+QFuture<T> spawnAsFuture(Scope& scope, Task<T> task)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    scope.spawn([](Task<T> work, std::shared_ptr<QPromise<T>> target) -> Task<> {
+        T result = co_await std::move(work);
+        target->addResult(std::move(result));
+        target->finish();
+    }(std::move(task), promise));
+    return future;
 }
 
 } // namespace Co

@@ -6,11 +6,16 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* parent)
+namespace {
+constexpr QSize kPreviewSize(480, 320);
+} // namespace
+
+CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent)
     : QWidget(parent)
     , m_camera(camera)
     , m_liveView(new QPushButton(ui::symbolIcon(u"camera.viewfinder"), QStringLiteral("Live View"), this))
@@ -36,11 +41,16 @@ CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* pare
     layout->addWidget(m_last, 0, Qt::AlignHCenter);
 
     connect(m_takePhoto, &QPushButton::clicked, &m_camera, &PTPCameraManaging::captureAndDownload);
-    connect(m_liveView, &QPushButton::clicked, this, [this] {
-        auto* sheet = new CanonLivePreviewView(m_camera, {}, {}, window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-    });
+    // Live view speaks the Canon command set.
+    if (auto* canon = dynamic_cast<CanonCameraManager*>(&m_camera)) {
+        connect(m_liveView, &QPushButton::clicked, this, [this, canon] {
+            auto* sheet = new CanonLivePreviewView(*canon, {}, {}, window());
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        });
+    } else {
+        m_liveView->hide();
+    }
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &CameraCapturePanel::update);
     update();
 }
@@ -48,11 +58,22 @@ CameraCapturePanel::CameraCapturePanel(CanonCameraManager& camera, QWidget* pare
 void CameraCapturePanel::update()
 {
     // Leftovers from before the camera connected and raw files are not this session's photos.
-    m_count->setText(QStringLiteral("Photos saved this session: %1").arg(m_camera.sessionPhotoCount()));
+    const auto* canon = dynamic_cast<const CanonCameraManager*>(&m_camera);
+    m_count->setText(QStringLiteral("Photos saved this session: %1")
+                         .arg(canon ? canon->sessionPhotoCount() : m_camera.savedPhotoCount()));
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
-    const QImage image = m_camera.lastCapturedImage();
+    QImage image = m_camera.lastCapturedImage();
+    if (image.isNull() && !saved.isEmpty()) {
+        // A manager that keeps no decoded photo (the Nikon one): the newest file, decoded at the shown size.
+        QImageReader reader(saved.first());
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid())
+            reader.setScaledSize(full.scaled(kPreviewSize, Qt::KeepAspectRatio));
+        image = reader.read();
+    }
     m_preview->setPixmap(image.isNull()
             ? QPixmap()
-            : QPixmap::fromImage(image.scaled(480, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            : QPixmap::fromImage(image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

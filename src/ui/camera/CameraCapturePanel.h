@@ -2,25 +2,26 @@
 
 #include <QWidget>
 
-class CanonCameraManager;
+class PTPCameraManaging;
 class QLabel;
 class QPushButton;
 
 /// The Capture section of the camera window until the full tether screen
-/// exists: live view, the shutter, and what the last shot left on disk.
+/// exists: live view (Canon bodies), the shutter, and what the last shot left on disk.
 class CameraCapturePanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit CameraCapturePanel(CanonCameraManager& camera, QWidget* parent = nullptr);
+    explicit CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
     QPushButton* liveViewButton() const { return m_liveView; }
     QPushButton* takePhotoButton() const { return m_takePhoto; }
     QLabel* countLabel() const { return m_count; }
+    QLabel* previewLabel() const { return m_preview; }
 
 private:
     void update();
 
-    CanonCameraManager& m_camera;
+    PTPCameraManaging& m_camera;
     QPushButton* m_liveView;
     QPushButton* m_takePhoto;
     QLabel* m_count;

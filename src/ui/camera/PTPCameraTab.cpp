@@ -22,24 +22,44 @@ bool PTPCameraTab::showsRootView() const
     return m_root && m_stack->currentWidget() == m_root;
 }
 
+void PTPCameraTab::addCamera(PTPCameraManaging& other)
+{
+    m_other = &other;
+    connect(m_other, &PTPCameraManaging::connectionChanged, this, &PTPCameraTab::update);
+    if (isVisible())
+        m_other->startAutoMonitor();
+    update();
+}
+
+PTPCameraManaging& PTPCameraTab::activeCamera() const
+{
+    return ActivePTPCamera::resolve(m_camera, m_other);
+}
+
 void PTPCameraTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_camera.startAutoMonitor();
+    if (m_other)
+        m_other->startAutoMonitor();
 }
 
 void PTPCameraTab::update()
 {
-    const bool connected = m_camera.connectionState().kind() == PTPConnectionState::Kind::connected;
-    if (connected && !m_root) {
-        // A new split view for every connection, so it opens on Capture.
-        m_root = new MacRootView(m_camera, m_sections, this);
-        m_stack->addWidget(m_root);
-        m_stack->setCurrentWidget(m_root);
-    } else if (!connected && m_root) {
+    PTPCameraManaging& camera = activeCamera();
+    const bool connected = camera.connectionState().kind() == PTPConnectionState::Kind::connected;
+    // Unplugged, or another maker's body took over, which gets views of its own.
+    if (m_root && (!connected || m_rootCamera != &camera)) {
         m_stack->setCurrentWidget(m_prompt);
         m_stack->removeWidget(m_root);
         m_root->deleteLater();
         m_root = nullptr;
+    }
+    if (connected && !m_root) {
+        // A new split view for every connection, so it opens on Capture.
+        m_rootCamera = &camera;
+        m_root = new MacRootView(camera, m_sections, this);
+        m_stack->addWidget(m_root);
+        m_stack->setCurrentWidget(m_root);
     }
 }
