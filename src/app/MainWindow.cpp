@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "camera/CanonCameraManager.h"
 #include "foundation/Bundle.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"

@@ -2,13 +2,13 @@
 
 #include "compositing/CompositeJob.h"
 #include "compositing/CompositingController.h"
+#include "foundation/CameraSource.h"
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
 #include "service/TemplateSet.h"
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
-#include "foundation/CameraSource.h"
 
 #include <QImage>
 #include <QList>
