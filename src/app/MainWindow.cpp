@@ -4,10 +4,12 @@
 #include "foundation/Bundle.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
+#include "profiles/CameraProfileStore.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
+#include "ui/profiles/CameraSettingsPanel.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>
@@ -20,12 +22,17 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 {
     if (!camera)
         return {};
-    // The Canon manager gets its capture panel; other sections stay placeholders for now.
+    // The Canon manager gets its capture panel and its settings panel; the roll stays a placeholder for now.
     auto* canon = dynamic_cast<CanonCameraManager*>(camera);
     MacRootView::SectionFactory sections;
     if (canon) {
         sections = [canon](MacRootView::Section section, PTPCameraManaging&) -> QWidget* {
-            return section == MacRootView::Section::capture ? new CameraCapturePanel(*canon) : nullptr;
+            switch (section) {
+            case MacRootView::Section::capture: return new CameraCapturePanel(*canon);
+            case MacRootView::Section::settings: return new CameraSettingsPanel(*canon, CameraProfileStore::shared());
+            case MacRootView::Section::roll: return nullptr;
+            }
+            return nullptr;
         };
     }
     return [camera, sections]() -> QWidget* { return new PTPCameraTab(*camera, sections); };

@@ -101,6 +101,7 @@ TEST_F(SFTPSettingsViewModelTest, ATestUploadLogsItsFourLinesAndTheFileArrives)
     const QStringList log = vm->logMessages();
     ASSERT_EQ(log.size(), 4) << log.join(u'\n').toStdString();
     const QString remote = config.remoteBasePath + u"/photo.jpg"_s;
+    EXPECT_TRUE(log[2].startsWith(u"\u2713 Upload complete in "_s)) << log[2].toStdString();
     EXPECT_TRUE(log[1].startsWith(u"Uploading photo.jpg \u2192 "_s + remote + u" (2048 bytes)"_s))
         << log[1].toStdString();
     EXPECT_TRUE(log[3].startsWith(u"\u2713 Uploaded \u2192 "_s + remote + u" (2048 bytes, "_s)) << log[3].toStdString();
