@@ -142,7 +142,16 @@ void QuorvexApp::showMainWindow()
                                 *m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
                         },
                         {}},
-                    {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
+                    {QStringLiteral("SFTP"),
+                        [] {
+                            return new SFTPExampleContentView({}, [](QWidget* sheet) {
+                                QWidget* page = ui::makeSFTPSettingsPage(
+                                    DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
+                                page->setParent(sheet);
+                                return page;
+                            });
+                        },
+                        {}},
                     {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
                 });
             },
