@@ -182,3 +182,40 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
 }
 
 } // namespace
+
+namespace {
+
+TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSettings)
+{
+    RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT);
+    QProcess studio;
+    studio.start(u"avahi-publish"_s, {u"-s"_s, u"Studio's Mac"_s, u"_ssh._tcp"_s, u"2200"_s});
+    ASSERT_TRUE(studio.waitForStarted());
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(u"defaults.json"_s)};
+    MemorySecretStore secrets;
+    SFTPConfiguration start;
+    start.username = u"studio"_s;
+    SFTPSettingsViewModel model({defaults, secrets, dir.filePath(u"known_hosts"_s)}, start);
+    SFTPSettingsView view(model);
+    view.show();
+    QTest::mouseClick(view.scanButton(), Qt::LeftButton);
+    SFTPDiscoveryView* sheet = view.discoverySheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto& all = sheet->browser().services();
+            return !sheet->serverRows().isEmpty()
+                && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
+        },
+        std::chrono::seconds(20)));
+    QTest::mouseClick(view.discoverySheet()->serverRows().front(), Qt::LeftButton);
+    // The machine's real name and the advertised port, not "Studios-Mac.local" on 22.
+    EXPECT_EQ(model.config().host, QSysInfo::machineHostName() + u".local"_s);
+    EXPECT_EQ(model.config().port, 2200);
+    EXPECT_EQ(model.config().username, u"studio"_s);
+    EXPECT_EQ(view.hostField()->text(), model.config().host);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.discoverySheet() == nullptr; }));
+}
+
+} // namespace
