@@ -6,6 +6,7 @@
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -58,15 +59,13 @@ void ProfileListView::setRowBackground(std::optional<QColor> color)
 
 void ProfileListView::paintRow(QWidget* row) const
 {
+    // Only the ground changes: the text colours follow the theme on their own.
     row->setAutoFillBackground(m_rowBackground.has_value());
-    if (m_rowBackground) {
-        QPalette palette = row->palette();
-        palette.setColor(QPalette::Window, *m_rowBackground);
-        palette.setColor(QPalette::Button, *m_rowBackground);
-        row->setPalette(palette);
-    } else {
-        row->setPalette(QPalette());
-    }
+    QPalette palette = row->palette();
+    const QPalette standard = QApplication::palette(row);
+    palette.setColor(QPalette::Window, m_rowBackground.value_or(standard.color(QPalette::Window)));
+    palette.setColor(QPalette::Button, m_rowBackground.value_or(standard.color(QPalette::Button)));
+    row->setPalette(palette);
 }
 
 int ProfileListView::rowCount() const

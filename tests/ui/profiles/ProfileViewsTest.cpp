@@ -122,6 +122,21 @@ TEST_F(EventProfilesSectionTest, DeletingAsksFirstAndCancelKeepsTheProfile)
     EXPECT_TRUE(store.profiles().isEmpty());
 }
 
+TEST_F(EventProfilesSectionTest, TheBrandThemeDrawsTheRowsOnTranslucentWhite)
+{
+    saveAs(u"Studio A"_s);
+    QCoreApplication::processEvents();
+    const AppTheme saved = ThemeManager::shared().current();
+    ThemeManager::shared().setCurrent(AppTheme::pictavo);
+    EXPECT_TRUE(list().row(0)->autoFillBackground());
+    EXPECT_EQ(list().row(0)->palette().color(QPalette::Window), QColor(255, 255, 255, 56));
+    EXPECT_TRUE(list().saveButton()->autoFillBackground());
+    ThemeManager::shared().setCurrent(AppTheme::light);
+    EXPECT_FALSE(list().row(0)->autoFillBackground());
+    EXPECT_FALSE(list().saveButton()->autoFillBackground());
+    ThemeManager::shared().setCurrent(saved);
+}
+
 TEST_F(EventProfilesSectionTest, Screenshots)
 {
     saveAs(u"Studio A"_s);
