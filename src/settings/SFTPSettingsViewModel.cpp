@@ -133,6 +133,7 @@ Co::Task<> SFTPSettingsViewModel::runTest(SFTPConfiguration config)
         setStatus({TestStatus::Kind::failure, result.error().message()});
     }
     SFTPLastTest::record(m_deps.defaults, result.has_value(), QDateTime::currentDateTimeUtc());
+    emit taskEnded();
 }
 
 Co::Task<> SFTPSettingsViewModel::runUpload(SFTPConfiguration config, QString path)
@@ -148,6 +149,7 @@ Co::Task<> SFTPSettingsViewModel::runUpload(SFTPConfiguration config, QString pa
         appendLog(QStringLiteral("\u2717 Upload failed: ")
             + (result.error ? result.error->message() : QStringLiteral("unknown")));
     }
+    emit taskEnded();
 }
 
 void SFTPSettingsViewModel::setStatus(TestStatus status)

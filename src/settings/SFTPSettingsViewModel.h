@@ -74,6 +74,8 @@ signals:
     void configChanged();
     void testStatusChanged();
     void logChanged();
+    /// A test or upload has ended; `tasksRunning()` counts it until control returns to the event loop.
+    void taskEnded();
 
 private:
     std::unique_ptr<SFTPManager> makeManager(SFTPConfiguration config);

@@ -390,11 +390,20 @@ namespace ui {
 
 QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath)
 {
-    // The page owns its model; the stored configuration is read once, when the page opens.
+    // The stored configuration is read once, when the page opens. A test or
+    // upload still running when the page closes goes on to its end (and a
+    // test records its outcome); the model goes once nothing runs.
     auto* model
         = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, SFTPConfiguration::load(defaults, secrets));
     auto* page = new SFTPSettingsView(*model);
-    model->setParent(page);
+    const auto release = [model] {
+        if (model->tasksRunning() == 0)
+            model->deleteLater();
+    };
+    QObject::connect(page, &QObject::destroyed, model, [model, release] {
+        release();
+        QObject::connect(model, &SFTPSettingsViewModel::taskEnded, model, release, Qt::QueuedConnection);
+    });
     return page;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -216,6 +217,27 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     EXPECT_EQ(model.config().username, u"studio"_s);
     EXPECT_EQ(view.hostField()->text(), model.config().host);
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.discoverySheet() == nullptr; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome)
+{
+    config.save(defaults, secrets);
+    QPointer<QWidget> page = ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath());
+    auto* view = qobject_cast<SFTPSettingsView*>(page.data());
+    ASSERT_NE(view, nullptr);
+    QPointer<SFTPSettingsViewModel> pageModel = &view->model();
+    EXPECT_EQ(view->hostField()->text(), config.host);
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    delete page;
+    ASSERT_FALSE(pageModel.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pageModel.isNull(); }, std::chrono::seconds(60)));
+    const auto last = SFTPLastTest::current(defaults);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->ok);
 }
 
 } // namespace
