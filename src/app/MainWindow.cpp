@@ -4,10 +4,12 @@
 #include "foundation/Bundle.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
+#include "profiles/CameraProfileStore.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
+#include "ui/profiles/CameraSettingsPanel.h"
 #include "ui/shell/ContentView.h"
 
 #include <QApplication>
@@ -20,10 +22,18 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCa
 {
     if (!camera)
         return {};
-    // The capture panel shows whichever camera is connected; other sections stay placeholders for now.
+    // The capture panel shows whichever camera is connected; a Canon body also gets its settings panel.
     const MacRootView::SectionFactory sections
         = [](MacRootView::Section section, PTPCameraManaging& shown) -> QWidget* {
-        return section == MacRootView::Section::capture ? new CameraCapturePanel(shown) : nullptr;
+        switch (section) {
+        case MacRootView::Section::capture: return new CameraCapturePanel(shown);
+        case MacRootView::Section::settings:
+            if (auto* canon = dynamic_cast<CanonCameraManager*>(&shown))
+                return new CameraSettingsPanel(*canon, CameraProfileStore::shared());
+            return nullptr;
+        case MacRootView::Section::roll: return nullptr;
+        }
+        return nullptr;
     };
     return [camera, nikon, sections]() -> QWidget* {
         auto* tab = new PTPCameraTab(*camera, sections);

@@ -20,10 +20,13 @@
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
 #include "settings/DiagnosticLogs.h"
+#include "sftp/KeychainSecretStore.h"
+#include "sftp/KnownHosts.h"
 #include "simulated/SimulatedDevices.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
+#include "ui/sftp/SFTPSettingsView.h"
 #include "ui/shell/BetaToolsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
@@ -139,13 +142,25 @@ void QuorvexApp::showMainWindow()
                                 *m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
                         },
                         {}},
-                    {QStringLiteral("SFTP"), [] { return new SFTPExampleContentView(); }, {}},
+                    {QStringLiteral("SFTP"),
+                        [] {
+                            return new SFTPExampleContentView({}, [](QWidget* sheet) {
+                                QWidget* page = ui::makeSFTPSettingsPage(
+                                    DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
+                                page->setParent(sheet);
+                                return page;
+                            });
+                        },
+                        {}},
                     {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
                 });
             },
             [this] {
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
-                    DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
+                    DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager, [] {
+                        return ui::makeSFTPSettingsPage(
+                            DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
+                    }});
             },
             nullptr, m_nikon);
     bringMainWindowToFront();

@@ -146,6 +146,14 @@ public:
     void setWhiteBalance(const QString& label) override;
     void setImageQuality(const QString& label) override;
     void refreshAllSettings() override;
+    /// The setters as sequences that end once the camera has answered, for
+    /// callers that send several settings one after another (camera profiles).
+    /// Failures are reported as by the setters, in `lastErrorMessage`.
+    Co::Task<> changeAperture(QString label);
+    Co::Task<> changeShutterSpeed(QString label);
+    Co::Task<> changeISO(QString label);
+    Co::Task<> changeWhiteBalance(QString label);
+    Co::Task<> changeImageQuality(QString label);
     QStringList ptpScratchOrphanURLs() const override;
     void refreshScratchFolder() override;
     void removeScratchFile(const QString& path) override;

@@ -35,6 +35,31 @@ void CanonCameraManager::setWhiteBalance(const QString& label)
     spawn(setLabelTask(CanonProperty::whiteBalance, label));
 }
 
+Co::Task<> CanonCameraManager::changeAperture(QString label)
+{
+    return setLabelTask(CanonProperty::aperture, std::move(label));
+}
+
+Co::Task<> CanonCameraManager::changeShutterSpeed(QString label)
+{
+    return setLabelTask(CanonProperty::shutterSpeed, std::move(label));
+}
+
+Co::Task<> CanonCameraManager::changeISO(QString label)
+{
+    return setLabelTask(CanonProperty::iso, std::move(label));
+}
+
+Co::Task<> CanonCameraManager::changeWhiteBalance(QString label)
+{
+    return setLabelTask(CanonProperty::whiteBalance, std::move(label));
+}
+
+Co::Task<> CanonCameraManager::changeImageQuality(QString label)
+{
+    return setImageQualityTask(std::move(label));
+}
+
 Co::Task<> CanonCameraManager::setLabelTask(std::uint16_t propertyCode, QString label)
 {
     const auto controller = m_controller;

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString invalidConfigText = QStringLiteral("Host or username is empty");
-
 double secondsSince(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -37,8 +35,8 @@ QString formatSeconds(double seconds)
 // Checks that need no network: what every operation refuses up front.
 std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
 {
-    if (!config.isValid())
-        return SFTPError::invalidConfiguration(invalidConfigText);
+    if (const auto problem = config.problem())
+        return SFTPError::invalidConfiguration(*problem);
     if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey)
         return SFTPError::authenticationFailed(NativeSFTPBackend::keyMethodMessage());
     return std::nullopt;
@@ -132,8 +130,8 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
         return SFTPTransferResult{localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
     };
 
-    if (!config.isValid())
-        return failed(SFTPError::invalidConfiguration(invalidConfigText));
+    if (const auto problem = config.problem())
+        return failed(SFTPError::invalidConfiguration(*problem));
     QFile local(localPath);
     if (!QFileInfo(localPath).isFile())
         return failed(SFTPError::fileNotFound(localPath));

@@ -81,6 +81,15 @@ bool SFTPConfiguration::isValid() const
     return !isBlankText(host) && !isBlankText(username) && port > 0 && port < 65536;
 }
 
+std::optional<QString> SFTPConfiguration::problem() const
+{
+    if (isBlankText(host) || isBlankText(username))
+        return QStringLiteral("Host or username is empty");
+    if (port < 1 || port > 65535)
+        return QStringLiteral("Port must be between 1 and 65535");
+    return std::nullopt;
+}
+
 QByteArray SFTPConfiguration::toJson() const
 {
     QJsonObject object;

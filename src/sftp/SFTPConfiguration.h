@@ -52,6 +52,9 @@ struct SFTPConfiguration {
 
     /// Host and user name not blank, port 1 to 65535.
     bool isValid() const;
+    /// What makes the record unusable, naming the field: "Host or username
+    /// is empty" or "Port must be between 1 and 65535"; none when valid.
+    std::optional<QString> problem() const;
 
     /// The JSON text as stored: compact, without the two secrets.
     QByteArray toJson() const;

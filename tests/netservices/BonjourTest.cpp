@@ -2,6 +2,7 @@
 #include "netservices/bonjour/BonjourAdvertiser.h"
 #include "netservices/bonjour/BonjourBrowser.h"
 
+#include "support/AvahiNamespace.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -19,32 +20,7 @@ namespace {
 // The Bonjour tests need an avahi-daemon, which must never announce on the
 // machine's own network: each runs itself again inside a private network and
 // mount namespace with its own system bus and daemon (avahi-netns.sh).
-bool insideNamespace()
-{
-    return qEnvironmentVariableIsSet("QUORVEX_AVAHI_NETNS");
-}
-
-void runInNamespace()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("unshare"),
-        {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral(QUORVEX_AVAHI_NETNS_SCRIPT),
-            QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(run.waitForFinished(100'000)) << "the namespace run did not end";
-    const QString output = QString::fromUtf8(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-}
-
-#define RUN_IN_AVAHI_NAMESPACE()                                                                                       \
-    if (!insideNamespace()) {                                                                                          \
-        runInNamespace();                                                                                              \
-        return;                                                                                                        \
-    }
+#define RUN_IN_AVAHI_NAMESPACE_HERE() RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT)
 
 struct BrowseLine {
     QString interface, name, host, address, txt;
@@ -68,7 +44,7 @@ QList<BrowseLine> avahiBrowse(const QString& type)
 
 TEST(BonjourAdvertiser, AnnouncesTheBoundPortWithItsTxtEntries)
 {
-    RUN_IN_AVAHI_NAMESPACE();
+    RUN_IN_AVAHI_NAMESPACE_HERE();
     ptptest::LogCapture log;
     BonjourAdvertiser advertiser(QStringLiteral("_vrax-cam._tcp"), std::nullopt, 0, {{"role", "cam"}, {"v", "1"}});
     QList<BonjourAdvertiser::State> seen;
@@ -111,7 +87,7 @@ TEST(BonjourAdvertiser, AnnouncesTheBoundPortWithItsTxtEntries)
 
 TEST(BonjourAdvertiser, ClosesAPeerOnceItsHandshakeIsThroughOrHandsItOver)
 {
-    RUN_IN_AVAHI_NAMESPACE();
+    RUN_IN_AVAHI_NAMESPACE_HERE();
     ptptest::LogCapture log;
     BonjourAdvertiser advertiser(QStringLiteral("_vrax-cam._tcp"), QStringLiteral("Booth 1"), 0);
     ASSERT_TRUE(advertiser.start());
@@ -138,7 +114,7 @@ TEST(BonjourAdvertiser, ClosesAPeerOnceItsHandshakeIsThroughOrHandsItOver)
 
 TEST(BonjourBrowser, ResolvesAPublishedServiceToItsRealHost)
 {
-    RUN_IN_AVAHI_NAMESPACE();
+    RUN_IN_AVAHI_NAMESPACE_HERE();
     const QString name = QStringLiteral("Studio\u2019s Mac mini");
     QProcess publish;
     publish.start(QStringLiteral("avahi-publish"),

@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "presentation/AppSettingsStore.h"
 #include "presentation/ThemeManager.h"
+#include "profiles/EventProfile.h"
 #include "settings/DestinationSettings.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -11,6 +12,7 @@
 #include "ui/settings/BackupRestoreSection.h"
 #include "ui/settings/DestinationSettingsSection.h"
 #include "ui/settings/DiagnosticLogsSection.h"
+#include "ui/settings/EventProfilesSection.h"
 #include "ui/settings/GeneralSections.h"
 #include "ui/shell/PlaceholderView.h"
 
@@ -95,7 +97,8 @@ AppSettingsView::AppSettingsView(Dependencies dependencies, QWidget* parent)
     connect(logs, &DiagnosticLogsSection::viewLogsRequested, this,
         [this] { push(new LogViewerView(), QStringLiteral("Logs")); });
     add(logs);
-    add(new EventProfilesSection(m_formBody));
+    add(new EventProfilesSection(deps.eventProfiles ? *deps.eventProfiles : EventProfileStore::shared(), deps.store,
+        deps.themes, {}, m_formBody));
     add(new BackupRestoreSection(deps.store, deps.exportFolder, deps.reveal, m_formBody));
     form->addStretch(1);
 

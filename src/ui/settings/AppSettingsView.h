@@ -12,6 +12,7 @@ class AppSettingsStore;
 class DefaultsStore;
 class DestinationRegistry;
 class DestinationSettingsController;
+class EventProfileStore;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -40,6 +41,8 @@ public:
         /// Where exports are written; the temporary folder when empty.
         QString exportFolder = {};
         ui::settings::RevealFiles reveal = {};
+        /// The event profiles listed; the program's own store when none.
+        EventProfileStore* eventProfiles = nullptr;
     };
 
     explicit AppSettingsView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -283,11 +283,3 @@ void VraxTemplateSettingsSection::showPicker()
     connect(sheet, &QDialog::finished, this, &VraxTemplateSettingsSection::refresh);
     sheet->open();
 }
-
-// Event profiles
-
-EventProfilesSection::EventProfilesSection(QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::eventProfiles), parent)
-{
-    addPlainRow(helpText(QStringLiteral("Saved event profiles will be listed here."), false, this));
-}

@@ -102,10 +102,3 @@ private:
     QPushButton* m_change;
     QPushButton* m_reset;
 };
-
-/// "Event Profiles": stands for the profile list until the profile stores exist.
-class EventProfilesSection final : public SettingsFormSection {
-    Q_OBJECT
-public:
-    explicit EventProfilesSection(QWidget* parent = nullptr);
-};

@@ -4,15 +4,19 @@
 #include "foundation/Log.h"
 #include "presentation/AppSettingsStore.h"
 #include "presentation/ThemeManager.h"
+#include "profiles/EventProfile.h"
 #include "settings/DestinationSettings.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/logs/LogViewerView.h"
+#include "ui/profiles/ProfileListView.h"
 #include "ui/settings/BackupRestoreSection.h"
 #include "ui/settings/DestinationSettingsSection.h"
 #include "ui/settings/DiagnosticLogsSection.h"
+#include "ui/settings/EventProfilesSection.h"
 #include "ui/settings/GeneralSections.h"
+#include "ui/sftp/SFTPSettingsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
@@ -381,6 +385,29 @@ TEST_F(AppSettingsViewTest, TheDefaultTemplateShowsItsNameAndResetsWithoutAsking
     EXPECT_EQ(defaults.value(QStringLiteral("prefVraxTemplatePath")), QJsonValue(QString()));
     EXPECT_EQ(vrax->nameLabel()->text(), QStringLiteral("Bundled sample"));
     EXPECT_FALSE(vrax->resetButton()->isVisible());
+}
+
+TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfilesAreListed)
+{
+    EventProfileStore events(dir.filePath(QStringLiteral("EventProfiles")));
+    AppSettingsView withPages({defaults, *store, ThemeManager::shared(), registry, upload, sftp,
+        [this] { return ui::makeSFTPSettingsPage(defaults, secrets, dir.filePath(QStringLiteral("known_hosts"))); },
+        exportFolder, {}, &events});
+    withPages.resize(640, 900);
+    withPages.show();
+    auto* profiles = static_cast<EventProfilesSection*>(withPages.section(ID::eventProfiles));
+    QTest::mouseClick(profiles->list()->saveButton(), Qt::LeftButton);
+    profiles->list()->promptField()->setText(QStringLiteral("Studio A"));
+    QTest::mouseClick(profiles->list()->promptSaveButton(), Qt::LeftButton);
+    ASSERT_EQ(events.profiles().size(), 1);
+    EXPECT_EQ(profiles->list()->rowCount(), 1);
+
+    auto* sftpSection = static_cast<DestinationSettingsSection*>(withPages.section(ID::sftpOptions));
+    sftpSection->configureButton()->click();
+    settle();
+    auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->portField()->text(), QStringLiteral("22"));
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#include "profiles/JSONProfileStore.h"
+
+#include "foundation/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+ProfileFolder::ProfileFolder(QString path)
+    : m_path(std::move(path))
+{
+}
+
+QString ProfileFolder::path() const
+{
+    // Made again whenever it has gone missing.
+    QDir().mkpath(m_path);
+    return m_path;
+}
+
+QString ProfileFolder::filePath(const QUuid& id) const
+{
+    return m_path + u'/' + ProfileJson::uuidText(id) + QStringLiteral(".json");
+}
+
+ProfileFolder::Listing ProfileFolder::read(bool includeHidden, bool extensionCaseSensitive) const
+{
+    QDir dir(path());
+    if (!dir.exists())
+        return {};
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (includeHidden)
+        filters |= QDir::Hidden;
+    Listing listing{.listed = true, .contents = {}};
+    for (const QFileInfo& info : dir.entryInfoList(filters, QDir::Name)) {
+        const QString suffix = info.suffix();
+        const bool json
+            = extensionCaseSensitive ? suffix == u"json" : suffix.compare(u"json", Qt::CaseInsensitive) == 0;
+        if (!json)
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        listing.contents.append(file.readAll());
+    }
+    return listing;
+}
+
+std::expected<void, QString> ProfileFolder::write(const QUuid& id, const QByteArray& bytes) const
+{
+    path();
+    return AtomicFile::write(filePath(id), bytes);
+}
+
+std::expected<void, QString> ProfileFolder::remove(const QUuid& id) const
+{
+    QFile file(filePath(id));
+    if (!file.exists())
+        return {};
+    if (!file.remove())
+        return std::unexpected(QStringLiteral("Could not delete %1: %2").arg(file.fileName(), file.errorString()));
+    return {};
+}

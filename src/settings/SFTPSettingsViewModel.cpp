@@ -1,0 +1,159 @@
+#include "settings/SFTPSettingsViewModel.h"
+
+#include "foundation/DefaultsStore.h"
+#include "sftp/KnownHosts.h"
+#include "sftp/NativeSFTPBackend.h"
+#include "sftp/SFTPManager.h"
+
+#include <QFileInfo>
+
+QString SFTPSettingsViewModel::TestStatus::label() const
+{
+    switch (kind) {
+    case Kind::idle: return {};
+    case Kind::testing: return QStringLiteral("Testing\u2026");
+    case Kind::success: return QStringLiteral("\u2713 Connected");
+    case Kind::failure: return QStringLiteral("\u2717 ") + message;
+    }
+    return {};
+}
+
+QColor SFTPSettingsViewModel::TestStatus::color() const
+{
+    switch (kind) {
+    case Kind::idle: return QColor(0x8E, 0x8E, 0x93);
+    case Kind::testing: return QColor(0xFF, 0x95, 0x00);
+    case Kind::success: return QColor(0x34, 0xC7, 0x59);
+    case Kind::failure: return QColor(0xFF, 0x3B, 0x30);
+    }
+    return {};
+}
+
+SFTPSettingsViewModel::SFTPSettingsViewModel(Dependencies dependencies, SFTPConfiguration config, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_config(std::move(config))
+{
+}
+
+SFTPSettingsViewModel::~SFTPSettingsViewModel()
+{
+    *m_alive = false;
+}
+
+void SFTPSettingsViewModel::setConfig(const SFTPConfiguration& config)
+{
+    if (config == m_config)
+        return;
+    m_config = config;
+    save();
+    emit configChanged();
+}
+
+std::optional<QString> SFTPSettingsViewModel::validationHint() const
+{
+    if (m_config.isValid())
+        return std::nullopt;
+    if (m_config.problem() == QStringLiteral("Host or username is empty"))
+        return QStringLiteral("Fill in host and username first.");
+    return QStringLiteral("Enter a port from 1 to 65535.");
+}
+
+void SFTPSettingsViewModel::save()
+{
+    const auto warning = m_config.save(m_deps.defaults, m_deps.secrets);
+    if (warning != m_saveWarning) {
+        m_saveWarning = warning;
+        emit configChanged();
+    }
+}
+
+void SFTPSettingsViewModel::testConnection()
+{
+    setStatus({TestStatus::Kind::testing, {}});
+    m_scope.spawn(runTest(m_config));
+}
+
+void SFTPSettingsViewModel::uploadPickedFile(const QString& path)
+{
+    appendLog(QStringLiteral("Picked ") + QFileInfo(path).fileName() + QStringLiteral(", uploading\u2026"));
+    m_scope.spawn(runUpload(m_config, path));
+}
+
+void SFTPSettingsViewModel::appendLog(const QString& line)
+{
+    m_log.append(line);
+    emit logChanged();
+}
+
+void SFTPSettingsViewModel::clearLog()
+{
+    m_log.clear();
+    emit logChanged();
+}
+
+void SFTPSettingsViewModel::forgetHostKey()
+{
+    KnownHosts hosts(m_deps.knownHostsPath);
+    const auto forgotten = hosts.forget(m_config.host.trimmed(), m_config.port);
+    if (!forgotten) {
+        appendLog(QStringLiteral("\u2717 Could not forget the host key: ") + forgotten.error());
+        return;
+    }
+    m_hostKeyChanged = false;
+    appendLog(QStringLiteral("Forgot the recorded host key of %1:%2; the next connection records the new key.")
+                  .arg(m_config.host.trimmed())
+                  .arg(m_config.port));
+    emit testStatusChanged();
+}
+
+std::unique_ptr<SFTPManager> SFTPSettingsViewModel::makeManager(SFTPConfiguration config)
+{
+    auto manager = std::make_unique<SFTPManager>(std::move(config));
+    const QString knownHosts = m_deps.knownHostsPath;
+    manager->setBackendFactory([knownHosts] { return std::make_unique<NativeSFTPBackend>(knownHosts); });
+    // A line that arrives after the screen has gone is dropped.
+    manager->onLog = [this, alive = m_alive](const QString& line) {
+        if (*alive)
+            appendLog(line);
+    };
+    return manager;
+}
+
+Co::Task<> SFTPSettingsViewModel::runTest(SFTPConfiguration config)
+{
+    const auto manager = makeManager(std::move(config));
+    const auto result = co_await manager->testConnection();
+    if (result) {
+        m_hostKeyChanged = false;
+        setStatus({TestStatus::Kind::success, {}});
+    } else {
+        m_hostKeyChanged = result.error().kind() == SFTPError::Kind::connectionFailed
+            && result.error().payload().contains(QStringLiteral("has changed since it was recorded"));
+        setStatus({TestStatus::Kind::failure, result.error().message()});
+    }
+    SFTPLastTest::record(m_deps.defaults, result.has_value(), QDateTime::currentDateTimeUtc());
+    emit taskEnded();
+}
+
+Co::Task<> SFTPSettingsViewModel::runUpload(SFTPConfiguration config, QString path)
+{
+    const auto manager = makeManager(std::move(config));
+    const SFTPTransferResult result = co_await manager->upload(path);
+    if (result.success) {
+        appendLog(QStringLiteral("\u2713 Uploaded \u2192 %1 (%2 bytes, %3s)")
+                      .arg(result.remotePath)
+                      .arg(result.bytesTransferred)
+                      .arg(QString::asprintf("%.2f", result.durationSeconds)));
+    } else {
+        appendLog(QStringLiteral("\u2717 Upload failed: ")
+            + (result.error ? result.error->message() : QStringLiteral("unknown")));
+    }
+    emit taskEnded();
+}
+
+void SFTPSettingsViewModel::setStatus(TestStatus status)
+{
+    m_status = std::move(status);
+    emit testStatusChanged();
+}

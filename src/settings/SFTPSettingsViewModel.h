@@ -1,0 +1,94 @@
+#pragma once
+
+#include "foundation/async/CoTask.h"
+#include "sftp/SFTPConfiguration.h"
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DefaultsStore;
+class SecretStore;
+class SFTPBackend;
+class SFTPManager;
+
+/// The SFTP settings screen without widgets: the configuration as edited,
+/// the connection test and its status, a test upload of a picked file and
+/// the screen's log. Every test and upload uses a manager of its own with
+/// the configuration as it is at that moment. The log holds what the SFTP
+/// manager reports (never a password) and lives only as long as the screen.
+class SFTPSettingsViewModel final : public QObject {
+    Q_OBJECT
+public:
+    struct TestStatus {
+        enum class Kind { idle, testing, success, failure };
+        Kind kind = Kind::idle;
+        QString message;
+
+        bool operator==(const TestStatus&) const = default;
+        /// "", "Testing…", "✓ Connected" or "✗ " and the message.
+        QString label() const;
+        QColor color() const;
+    };
+
+    struct Dependencies {
+        DefaultsStore& defaults;
+        SecretStore& secrets;
+        /// The program's own known-hosts file.
+        QString knownHostsPath;
+    };
+
+    SFTPSettingsViewModel(Dependencies dependencies, SFTPConfiguration config, QObject* parent = nullptr);
+    ~SFTPSettingsViewModel() override;
+
+    const SFTPConfiguration& config() const { return m_config; }
+    /// Replaces the edited configuration and stores it when it changed.
+    void setConfig(const SFTPConfiguration& config);
+    const TestStatus& testStatus() const { return m_status; }
+    const QStringList& logMessages() const { return m_log; }
+    /// The sentence of the last save that could not keep a secret; none after a good save.
+    const std::optional<QString>& saveWarning() const { return m_saveWarning; }
+
+    /// What keeps the test buttons off, naming the field: the host or user
+    /// name, or the port. None when the configuration can be tried.
+    std::optional<QString> validationHint() const;
+    /// True after a test refused because the server's host key changed.
+    bool hostKeyChanged() const { return m_hostKeyChanged; }
+
+    /// Stores the configuration (secrets in the secret store).
+    void save();
+    void testConnection();
+    void uploadPickedFile(const QString& path);
+    void appendLog(const QString& line);
+    void clearLog();
+    /// Drops the recorded host key of the configured server, on purpose, so
+    /// the next connection records the server's new key.
+    void forgetHostKey();
+    /// Tests and uploads still running.
+    std::size_t tasksRunning() const { return m_scope.running(); }
+
+signals:
+    void configChanged();
+    void testStatusChanged();
+    void logChanged();
+    /// A test or upload has ended; `tasksRunning()` counts it until control returns to the event loop.
+    void taskEnded();
+
+private:
+    std::unique_ptr<SFTPManager> makeManager(SFTPConfiguration config);
+    Co::Task<> runTest(SFTPConfiguration config);
+    Co::Task<> runUpload(SFTPConfiguration config, QString path);
+    void setStatus(TestStatus status);
+
+    Dependencies m_deps;
+    SFTPConfiguration m_config;
+    TestStatus m_status;
+    QStringList m_log;
+    std::optional<QString> m_saveWarning;
+    bool m_hostKeyChanged = false;
+    Co::Scope m_scope;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

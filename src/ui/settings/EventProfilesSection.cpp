@@ -1,0 +1,34 @@
+#include "ui/settings/EventProfilesSection.h"
+
+#include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+#include "profiles/EventProfile.h"
+#include "profiles/ProfileListModel.h"
+#include "ui/profiles/ProfileListView.h"
+
+EventProfilesSection::EventProfilesSection(EventProfileStore& profiles, AppSettingsStore& settings,
+    ThemeManager& themes, ui::settings::RevealFiles share, QWidget* parent)
+    : SettingsFormSection(settingsSection(SettingsSectionID::eventProfiles), parent)
+    , m_themes(themes)
+    , m_model(new StoreProfileListModel<EventProfile>(
+          profiles, [&settings] { return EventProfileStore::captureCurrent(settings); },
+          [&settings](const EventProfile& profile) { EventProfileStore::apply(settings, profile); }, this))
+{
+    ProfileListView::Texts texts;
+    texts.emptyMessage = QStringLiteral(
+        "No saved event profiles yet. Save the current settings as a named profile to recall it later (e.g. "
+        "\"Studio A\", \"Outdoor Wedding\").");
+    m_list = new ProfileListView(*m_model, texts, std::move(share), this);
+    addPlainRow(m_list);
+    connect(&m_themes, &ThemeManager::changed, this, &EventProfilesSection::applyTheme);
+    applyTheme();
+}
+
+void EventProfilesSection::applyTheme()
+{
+    if (paintsCustomFormBackground(m_themes.current()))
+        m_list->setRowBackground(QColor(255, 255, 255, 56));
+    else
+        m_list->setRowBackground(std::nullopt);
+}

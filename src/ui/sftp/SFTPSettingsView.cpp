@@ -1,0 +1,410 @@
+#include "ui/sftp/SFTPSettingsView.h"
+
+#include "settings/SFTPSettingsViewModel.h"
+#include "ui/common/FormGroups.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/settings/SettingsControls.h"
+#include "ui/sftp/SFTPDiscoveryView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using ui::settings::labelled;
+using Method = SFTPConfiguration::AuthMethod;
+
+namespace {
+
+QColor orange()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
+
+void tint(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFile, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_pickFile(pickFile ? std::move(pickFile) : [](QWidget* p) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(p, QStringLiteral("Choose a File to Upload"));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    })
+{
+    setObjectName(QStringLiteral("sftpSettings"));
+    setMinimumWidth(420);
+    QVBoxLayout* form = ui::scrollingForm(this);
+    QWidget* body = form->parentWidget();
+
+    // Server.
+    QVBoxLayout* rows = nullptr;
+    form->addWidget(section(QStringLiteral("Server"), rows));
+    m_host = new QLineEdit(body);
+    m_host->setPlaceholderText(QStringLiteral("192.168.1.50 or hostname"));
+    m_scan = new QToolButton(body);
+    m_scan->setAutoRaise(true);
+    m_scan->setIcon(ui::symbolIcon(u"antenna.radiowaves.left.and.right"));
+    m_scan->setToolTip(QStringLiteral("Scan the local network for SSH servers (Bonjour)"));
+    auto* hostBox = new QWidget(body);
+    auto* hostLayout = new QHBoxLayout(hostBox);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(6);
+    hostLayout->addWidget(m_host, 1);
+    hostLayout->addWidget(m_scan);
+    rows->addWidget(labelled(QStringLiteral("Host / IP"), hostBox, body));
+    m_port = new QLineEdit(body);
+    m_port->setPlaceholderText(QStringLiteral("22"));
+    m_port->setMaximumWidth(80);
+    m_port->setAlignment(Qt::AlignRight);
+    rows->addWidget(labelled(QStringLiteral("Port"), m_port, body));
+    m_user = new QLineEdit(body);
+    m_user->setPlaceholderText(QStringLiteral("sftp_user"));
+    rows->addWidget(labelled(QStringLiteral("Username"), m_user, body));
+    m_timeout = new QSpinBox(body);
+    m_timeout->setRange(5, 120);
+    m_timeout->setSingleStep(5);
+    m_timeout->setSuffix(QStringLiteral("s"));
+    rows->addWidget(labelled(QStringLiteral("Timeout (s)"), m_timeout, body));
+
+    // Authentication: the picker shows the stored method, whichever it is.
+    form->addWidget(section(QStringLiteral("Authentication"), rows));
+    m_method = new QComboBox(body);
+    m_method->addItem(SFTPConfiguration::toRaw(Method::password), static_cast<int>(Method::password));
+    m_method->addItem(SFTPConfiguration::toRaw(Method::publicKey), static_cast<int>(Method::publicKey));
+    rows->addWidget(labelled(QStringLiteral("Method"), m_method, body));
+    m_methodNote = ui::settings::helpText(
+        QStringLiteral("This version connects with a password only; choose Password to connect."), false, body);
+    tint(m_methodNote, orange());
+    rows->addWidget(m_methodNote);
+    m_password = new QLineEdit(body);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(QStringLiteral("required"));
+    m_passwordRow = labelled(QStringLiteral("Password"), m_password, body);
+    rows->addWidget(m_passwordRow);
+    m_keyRows = new QWidget(body);
+    auto* keyLayout = new QVBoxLayout(m_keyRows);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    m_keyPath = new QLineEdit(m_keyRows);
+    m_keyPath->setPlaceholderText(QStringLiteral("~/.ssh/id_rsa"));
+    m_passphrase = new QLineEdit(m_keyRows);
+    m_passphrase->setEchoMode(QLineEdit::Password);
+    m_passphrase->setPlaceholderText(QStringLiteral("optional"));
+    keyLayout->addWidget(labelled(QStringLiteral("Private Key Path"), m_keyPath, m_keyRows));
+    keyLayout->addWidget(labelled(QStringLiteral("Passphrase"), m_passphrase, m_keyRows));
+    rows->addWidget(m_keyRows);
+
+    // Transfer options.
+    form->addWidget(section(QStringLiteral("Transfer Options"), rows));
+    m_remotePath = new QLineEdit(body);
+    m_remotePath->setPlaceholderText(QStringLiteral("/upload"));
+    rows->addWidget(labelled(QStringLiteral("Remote Base Path"), m_remotePath, body));
+    for (QLineEdit* field : {m_host, m_user, m_password, m_keyPath, m_passphrase, m_remotePath})
+        field->setMinimumWidth(240);
+    m_createDirs = ui::settings::makeToggle(QStringLiteral("Create directories if missing"), body);
+    m_overwrite = ui::settings::makeToggle(QStringLiteral("Overwrite existing files"), body);
+    rows->addWidget(m_createDirs);
+    rows->addWidget(m_overwrite);
+
+    // Connection test.
+    form->addWidget(section(QStringLiteral("Connection Test"), rows));
+    auto* buttons = new QHBoxLayout;
+    m_test = new QPushButton(ui::symbolIcon(u"network"), QStringLiteral("Test Connection"), body);
+    m_test->setDefault(true);
+    m_upload = new QPushButton(ui::symbolIcon(u"arrow.up.doc"), QStringLiteral("Upload File\u2026"), body);
+    m_status = ui::plainLabel({}, body);
+    m_status->setWordWrap(true);
+    buttons->addWidget(m_test);
+    buttons->addWidget(m_upload);
+    buttons->addStretch(1);
+    rows->addLayout(buttons);
+    rows->addWidget(m_status);
+    m_hint = ui::plainLabel({}, body);
+    tint(m_hint, orange());
+    rows->addWidget(m_hint);
+    m_saveWarning = ui::plainLabel({}, body);
+    m_saveWarning->setWordWrap(true);
+    tint(m_saveWarning, QColor(0xFF, 0x3B, 0x30));
+    rows->addWidget(m_saveWarning);
+    m_forgetKey = new QPushButton(QStringLiteral("Forget Recorded Host Key\u2026"), body);
+    rows->addWidget(m_forgetKey);
+
+    // Log.
+    m_logSection = new QWidget(body);
+    auto* logLayout = new QVBoxLayout(m_logSection);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    auto* logHeader = new QHBoxLayout;
+    logHeader->addWidget(new QLabel(QStringLiteral("LOG"), m_logSection));
+    logHeader->addStretch(1);
+    m_clearLog = new QPushButton(QStringLiteral("Clear"), m_logSection);
+    m_clearLog->setFlat(true);
+    logHeader->addWidget(m_clearLog);
+    logLayout->addLayout(logHeader);
+    auto* logScroll = new QScrollArea(m_logSection);
+    logScroll->setWidgetResizable(true);
+    logScroll->setMaximumHeight(140);
+    auto* logBody = new QWidget(logScroll);
+    m_logLines = new QVBoxLayout(logBody);
+    m_logLines->setContentsMargins(6, 6, 6, 6);
+    m_logLines->setSpacing(2);
+    m_logLines->addStretch(1);
+    logScroll->setWidget(logBody);
+    logLayout->addWidget(logScroll);
+    form->addWidget(m_logSection);
+    form->addStretch(1);
+
+    connect(m_host, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.host = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_port, &QLineEdit::textEdited, this, [this](const QString& t) {
+        bool ok = false;
+        const qint64 port = t.trimmed().toLongLong(&ok);
+        if (!ok)
+            return;
+        edit([&] {
+            auto c = m_model.config();
+            c.port = port;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_user, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.username = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_timeout, &QSpinBox::valueChanged, this, [this](int v) {
+        edit([&] {
+            auto c = m_model.config();
+            c.connectionTimeoutSeconds = v;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_method, &QComboBox::activated, this, [this](int index) {
+        edit([&] {
+            auto c = m_model.config();
+            c.authMethod = static_cast<Method>(m_method->itemData(index).toInt());
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.password = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_keyPath, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.privateKeyPath = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_passphrase, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.passphrase = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_remotePath, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edit([&] {
+            auto c = m_model.config();
+            c.remoteBasePath = t;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_createDirs, &QCheckBox::toggled, this, [this](bool on) {
+        edit([&] {
+            auto c = m_model.config();
+            c.createRemoteDirs = on;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_overwrite, &QCheckBox::toggled, this, [this](bool on) {
+        edit([&] {
+            auto c = m_model.config();
+            c.overwriteExisting = on;
+            m_model.setConfig(c);
+        });
+    });
+    connect(m_scan, &QToolButton::clicked, this, &SFTPSettingsView::showDiscovery);
+    connect(m_test, &QPushButton::clicked, &m_model, &SFTPSettingsViewModel::testConnection);
+    connect(m_upload, &QPushButton::clicked, this, &SFTPSettingsView::pickAndUpload);
+    connect(m_forgetKey, &QPushButton::clicked, this, [this] {
+        const auto answer = QMessageBox::warning(this, QStringLiteral("Forget Host Key?"),
+            QStringLiteral("The server's host key is not the one recorded. Forget it only if the server's key was "
+                           "replaced on purpose; the next connection then records the new key."),
+            QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Cancel);
+        if (answer == QMessageBox::Discard)
+            m_model.forgetHostKey();
+    });
+    connect(m_clearLog, &QPushButton::clicked, this, [this] {
+        m_confirm = new QMessageBox(QMessageBox::Warning, QStringLiteral("Clear log?"),
+            QStringLiteral("This removes all log lines from view. The data is gone."), QMessageBox::NoButton, this);
+        m_confirm->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton* clear = m_confirm->addButton(QStringLiteral("Clear Log"), QMessageBox::DestructiveRole);
+        clear->setObjectName(QStringLiteral("clearLog"));
+        QPushButton* cancel = m_confirm->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        m_confirm->setEscapeButton(cancel);
+        connect(clear, &QPushButton::clicked, &m_model, &SFTPSettingsViewModel::clearLog);
+        connect(m_confirm, &QObject::destroyed, this, [this] { m_confirm = nullptr; });
+        m_confirm->open();
+    });
+    connect(&m_model, &SFTPSettingsViewModel::configChanged, this, &SFTPSettingsView::showConfig);
+    connect(&m_model, &SFTPSettingsViewModel::testStatusChanged, this, &SFTPSettingsView::showStatus);
+    connect(&m_model, &SFTPSettingsViewModel::logChanged, this, &SFTPSettingsView::showLog);
+    showConfig();
+    showLog();
+}
+
+SFTPSettingsView::~SFTPSettingsView() = default;
+
+QWidget* SFTPSettingsView::section(const QString& header, QVBoxLayout*& rows)
+{
+    return ui::formGroup(header, rows, this);
+}
+
+void SFTPSettingsView::edit(const std::function<void()>& change)
+{
+    if (m_showing)
+        return;
+    change();
+}
+
+void SFTPSettingsView::showConfig()
+{
+    m_showing = true;
+    const SFTPConfiguration& c = m_model.config();
+    const auto put = [](QLineEdit* field, const QString& text) {
+        if (field->text() != text)
+            field->setText(text);
+    };
+    put(m_host, c.host);
+    bool portOk = false;
+    if (m_port->text().trimmed().toLongLong(&portOk) != c.port || !portOk)
+        m_port->setText(QString::number(c.port));
+    put(m_user, c.username);
+    m_timeout->setValue(static_cast<int>(c.connectionTimeoutSeconds));
+    m_method->setCurrentIndex(m_method->findData(static_cast<int>(c.authMethod)));
+    const bool password = c.authMethod == Method::password;
+    m_methodNote->setVisible(!password && !supportsOpenSSHKeys(c.backend));
+    m_passwordRow->setVisible(password);
+    m_keyRows->setVisible(!password);
+    put(m_password, c.password);
+    put(m_keyPath, c.privateKeyPath);
+    put(m_passphrase, c.passphrase);
+    put(m_remotePath, c.remoteBasePath);
+    m_createDirs->setChecked(c.createRemoteDirs);
+    m_overwrite->setChecked(c.overwriteExisting);
+    m_showing = false;
+    const auto hint = m_model.validationHint();
+    m_hint->setText(hint ? QStringLiteral("\u26A0 ") + *hint : QString());
+    m_hint->setVisible(hint.has_value());
+    m_saveWarning->setText(m_model.saveWarning().value_or(QString()));
+    m_saveWarning->setVisible(m_model.saveWarning().has_value());
+    showStatus();
+}
+
+void SFTPSettingsView::showStatus()
+{
+    using Kind = SFTPSettingsViewModel::TestStatus::Kind;
+    const auto& status = m_model.testStatus();
+    const bool valid = m_model.config().isValid();
+    m_test->setEnabled(valid && status.kind != Kind::testing);
+    m_upload->setEnabled(valid);
+    m_status->setText(status.label());
+    tint(m_status, status.color());
+    m_status->setVisible(status.kind != Kind::idle);
+    m_forgetKey->setVisible(m_model.hostKeyChanged());
+}
+
+void SFTPSettingsView::showLog()
+{
+    qDeleteAll(m_lines);
+    m_lines.clear();
+    for (const QString& text : m_model.logMessages()) {
+        QLabel* line = ui::plainLabel(text, m_logLines->parentWidget());
+        line->setWordWrap(true);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->setFont(QFont(QStringLiteral("monospace"), font().pointSize() - 1));
+        m_logLines->insertWidget(m_logLines->count() - 1, line);
+        m_lines.append(line);
+    }
+    m_logSection->setVisible(!m_model.logMessages().isEmpty());
+}
+
+void SFTPSettingsView::showDiscovery()
+{
+    m_discovery = new SFTPDiscoveryView(
+        [this](const DiscoveredService& service) {
+            auto c = m_model.config();
+            c.host = service.hostname();
+            // The resolved port travels with the host: SSH is not always on 22.
+            if (service.resolved && service.port != 0)
+                c.port = service.port;
+            m_model.setConfig(c);
+        },
+        this);
+    m_discovery->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_discovery, &QObject::destroyed, this, [this] { m_discovery = nullptr; });
+    m_discovery->open();
+}
+
+void SFTPSettingsView::pickAndUpload()
+{
+    const auto path = m_pickFile(this);
+    if (path)
+        m_model.uploadPickedFile(*path);
+}
+
+void SFTPSettingsView::hideEvent(QHideEvent* event)
+{
+    m_model.save();
+    QWidget::hideEvent(event);
+}
+
+namespace ui {
+
+QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath)
+{
+    // The stored configuration is read once, when the page opens. A test or
+    // upload still running when the page closes goes on to its end (and a
+    // test records its outcome); the model goes once nothing runs.
+    auto* model
+        = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, SFTPConfiguration::load(defaults, secrets));
+    auto* page = new SFTPSettingsView(*model);
+    const auto release = [model] {
+        if (model->tasksRunning() == 0)
+            model->deleteLater();
+    };
+    QObject::connect(page, &QObject::destroyed, model, [model, release] {
+        release();
+        QObject::connect(model, &SFTPSettingsViewModel::taskEnded, model, release, Qt::QueuedConnection);
+    });
+    return page;
+}
+
+} // namespace ui

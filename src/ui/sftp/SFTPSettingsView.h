@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+class QVBoxLayout;
+class SFTPDiscoveryView;
+class SFTPSettingsViewModel;
+
+/// The SFTP settings page: server, authentication and transfer options
+/// (each change stored at once, the secrets in the secret store), the
+/// connection test and a test upload with their log, the SSH-server scan,
+/// and forgetting a changed host key on purpose.
+class SFTPSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    /// Asks for the file of a test upload; none when cancelled.
+    using PickFile = std::function<std::optional<QString>(QWidget* parent)>;
+
+    explicit SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFile = {}, QWidget* parent = nullptr);
+    ~SFTPSettingsView() override;
+
+    SFTPSettingsViewModel& model() const { return m_model; }
+    QLineEdit* hostField() const { return m_host; }
+    QToolButton* scanButton() const { return m_scan; }
+    QLineEdit* portField() const { return m_port; }
+    QLineEdit* userField() const { return m_user; }
+    QSpinBox* timeoutStepper() const { return m_timeout; }
+    QComboBox* methodPicker() const { return m_method; }
+    QLabel* methodNote() const { return m_methodNote; }
+    QLineEdit* passwordField() const { return m_password; }
+    QLineEdit* keyPathField() const { return m_keyPath; }
+    QLineEdit* passphraseField() const { return m_passphrase; }
+    QLineEdit* remotePathField() const { return m_remotePath; }
+    QCheckBox* createDirsToggle() const { return m_createDirs; }
+    QCheckBox* overwriteToggle() const { return m_overwrite; }
+    QPushButton* testButton() const { return m_test; }
+    QPushButton* uploadButton() const { return m_upload; }
+    QLabel* statusLabel() const { return m_status; }
+    QLabel* hintLabel() const { return m_hint; }
+    QLabel* saveWarningLabel() const { return m_saveWarning; }
+    QPushButton* forgetKeyButton() const { return m_forgetKey; }
+    QWidget* logSection() const { return m_logSection; }
+    QPushButton* clearLogButton() const { return m_clearLog; }
+    QList<QLabel*> logLines() const { return m_lines; }
+    SFTPDiscoveryView* discoverySheet() const { return m_discovery; }
+    QMessageBox* clearLogConfirmation() const { return m_confirm; }
+
+    void showDiscovery();
+    void pickAndUpload();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* section(const QString& header, QVBoxLayout*& rows);
+    void edit(const std::function<void()>& change);
+    void showConfig();
+    void showStatus();
+    void showLog();
+
+    SFTPSettingsViewModel& m_model;
+    PickFile m_pickFile;
+    bool m_showing = false;
+    QLineEdit* m_host;
+    QToolButton* m_scan;
+    QLineEdit* m_port;
+    QLineEdit* m_user;
+    QSpinBox* m_timeout;
+    QComboBox* m_method;
+    QLabel* m_methodNote;
+    QWidget* m_passwordRow;
+    QLineEdit* m_password;
+    QWidget* m_keyRows;
+    QLineEdit* m_keyPath;
+    QLineEdit* m_passphrase;
+    QLineEdit* m_remotePath;
+    QCheckBox* m_createDirs;
+    QCheckBox* m_overwrite;
+    QPushButton* m_test;
+    QPushButton* m_upload;
+    QLabel* m_status;
+    QLabel* m_hint;
+    QLabel* m_saveWarning;
+    QPushButton* m_forgetKey;
+    QWidget* m_logSection;
+    QPushButton* m_clearLog;
+    QVBoxLayout* m_logLines;
+    QList<QLabel*> m_lines;
+    SFTPDiscoveryView* m_discovery = nullptr;
+    QMessageBox* m_confirm = nullptr;
+};
+
+class DefaultsStore;
+class SecretStore;
+
+namespace ui {
+/// The SFTP settings page over the stored configuration, with its model.
+QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath);
+} // namespace ui

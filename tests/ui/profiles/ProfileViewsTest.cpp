@@ -1,0 +1,219 @@
+#include "foundation/DefaultsStore.h"
+#include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeManager.h"
+#include "profiles/CameraProfileListModel.h"
+#include "profiles/EventProfile.h"
+#include "ptp/CanonProperty.h"
+#include "ptp/CanonValueTable.h"
+#include "support/CameraRig.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/profiles/CameraSettingsPanel.h"
+#include "ui/profiles/ProfileListView.h"
+#include "ui/settings/EventProfilesSection.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QAction* action(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+class EventProfilesSectionTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(u"defaults.json"_s)};
+    std::unique_ptr<AppSettingsStore> settings = [this] {
+        AppSettingsStore::registerDefaults(defaults);
+        return std::make_unique<AppSettingsStore>(defaults, ThemeManager::shared());
+    }();
+    EventProfileStore store{dir.filePath(u"EventProfiles"_s)};
+    QStringList shared;
+    EventProfilesSection section{
+        store, *settings, ThemeManager::shared(), [this](const QStringList& paths) { shared << paths; }};
+
+    void SetUp() override
+    {
+        section.resize(520, 420);
+        section.show();
+    }
+    ProfileListView& list() { return *section.list(); }
+    void saveAs(const QString& name)
+    {
+        QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(list().savePrompt()->isVisible());
+        list().promptField()->setText(name);
+        QTest::mouseClick(list().promptSaveButton(), Qt::LeftButton);
+    }
+};
+
+TEST_F(EventProfilesSectionTest, AnEmptyListExplainsItselfAndStillOffersToSave)
+{
+    EXPECT_TRUE(list().emptyLabel()->isVisible());
+    EXPECT_TRUE(list().emptyLabel()->text().contains(u"\"Studio A\", \"Outdoor Wedding\""_s));
+    EXPECT_TRUE(list().saveButton()->isEnabled());
+    EXPECT_FALSE(list().exportButton()->isVisible());
+}
+
+TEST_F(EventProfilesSectionTest, SavingNeedsANameAndListsTheProfileFirst)
+{
+    QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(list().promptField()->text().startsWith(u"Event \u2014 "_s));
+    list().promptField()->setText(u" \t "_s);
+    EXPECT_FALSE(list().promptSaveButton()->isEnabled());
+    list().promptField()->setText(u"  Studio A "_s);
+    QTest::mouseClick(list().promptSaveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    ASSERT_EQ(store.profiles().size(), 1);
+    EXPECT_EQ(store.profiles()[0].name, u"Studio A"_s);
+    EXPECT_TRUE(list().exportButton()->isVisible());
+    QTest::mouseClick(list().exportButton(), Qt::LeftButton);
+    EXPECT_EQ(shared, store.allFileURLs());
+}
+
+TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)
+{
+    // A folder in place of the store's folder: nothing can be written.
+    const QString folder = dir.filePath(u"EventProfiles"_s);
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    saveAs(u"Outdoor"_s);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list().alert(), nullptr);
+    EXPECT_EQ(list().alert()->windowTitle(), u"Could Not Save Profile"_s);
+    EXPECT_TRUE(list().savePrompt()->isVisible());
+    EXPECT_EQ(list().promptField()->text(), u"Outdoor"_s);
+    QFile::remove(folder);
+}
+
+TEST_F(EventProfilesSectionTest, DeletingAsksFirstAndCancelKeepsTheProfile)
+{
+    saveAs(u"Quoted \"name\""_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    QMenu* menu = list().menuOfRow(0);
+    ASSERT_NE(action(menu, u"Share\u2026"_s), nullptr);
+    action(menu, u"Delete"_s)->trigger();
+    ASSERT_NE(list().alert(), nullptr);
+    EXPECT_EQ(list().alert()->text(), u"Permanently delete \"Quoted \"name\"\"? This cannot be undone."_s);
+    QTest::keyClick(list().alert(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.profiles().size(), 1);
+
+    list().menuOfRow(0);
+    action(list().menuOfRow(0), u"Delete"_s)->trigger();
+    list().alert()->findChild<QPushButton*>(u"confirmDelete"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.profiles().isEmpty());
+}
+
+TEST_F(EventProfilesSectionTest, TheBrandThemeDrawsTheRowsOnTranslucentWhite)
+{
+    saveAs(u"Studio A"_s);
+    QCoreApplication::processEvents();
+    const AppTheme saved = ThemeManager::shared().current();
+    ThemeManager::shared().setCurrent(AppTheme::pictavo);
+    EXPECT_TRUE(list().row(0)->autoFillBackground());
+    EXPECT_EQ(list().row(0)->palette().color(QPalette::Window), QColor(255, 255, 255, 56));
+    EXPECT_TRUE(list().saveButton()->autoFillBackground());
+    ThemeManager::shared().setCurrent(AppTheme::light);
+    EXPECT_FALSE(list().row(0)->autoFillBackground());
+    EXPECT_FALSE(list().saveButton()->autoFillBackground());
+    ThemeManager::shared().setCurrent(saved);
+}
+
+TEST_F(EventProfilesSectionTest, Screenshots)
+{
+    saveAs(u"Studio A"_s);
+    defaults.setValue(u"prefMultipleEntries"_s, true);
+    saveAs(u"Outdoor <b>Wedding</b>"_s);
+    QCoreApplication::processEvents();
+    uitest::inThemes(
+        u"event-profiles"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(section.grab().save(file));
+        });
+    QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+    uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list().savePrompt()->grab().save(file));
+    });
+}
+
+/// The panel over the manager of the simulated EOS body.
+class CameraSettingsPanelTest : public cameratest::CameraRig {
+protected:
+    std::unique_ptr<CameraProfileStore> store;
+    std::unique_ptr<CameraSettingsPanel> panel;
+
+    void SetUp() override
+    {
+        CameraRig::SetUp();
+        store = std::make_unique<CameraProfileStore>(temp.path() + u"/CanonProfiles"_s);
+        panel = std::make_unique<CameraSettingsPanel>(*manager, *store);
+        panel->resize(560, 900);
+        panel->show();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        CameraRig::TearDown();
+    }
+};
+
+TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
+{
+    EXPECT_EQ(panel->modelLabel()->text(), u"Unknown"_s);
+    EXPECT_FALSE(panel->isoPicker()->button()->isEnabled());
+    EXPECT_FALSE(panel->profiles()->saveButton()->isEnabled());
+}
+
+TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
+{
+    connectCamera();
+    EXPECT_EQ(panel->modelLabel()->text(), manager->cameraName());
+    EXPECT_EQ(panel->isoPicker()->value(), manager->iso());
+    const QString before = manager->iso();
+    const QStringList options = panel->isoPicker()->options();
+    const QString chosen = options.at(options.indexOf(before) == 1 ? 2 : 1);
+    panel->isoPicker()->choose(chosen);
+    ASSERT_TRUE(runUntil([&] { return panel->isoPicker()->value() == chosen; }));
+    EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
+
+    ProfileListView& list = *panel->profiles();
+    ASSERT_TRUE(list.saveButton()->isEnabled());
+    QTest::mouseClick(list.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(list.promptField()->text().startsWith(manager->cameraName() + u" \u2014 "_s));
+    list.promptField()->setText(u"Studio"_s);
+    QTest::mouseClick(list.promptSaveButton(), Qt::LeftButton);
+    ASSERT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles()[0].iso->label, chosen);
+
+    panel->isoPicker()->choose(before);
+    ASSERT_TRUE(runUntil([&] { return panel->isoPicker()->value() == before; }));
+    action(list.menuOfRow(0), u"Apply"_s)->trigger();
+    ASSERT_TRUE(runUntil([&] { return panel->profileModel().appliesRunning() == 0 && manager->iso() == chosen; }));
+    EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
+
+    uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel->grab().save(file));
+    });
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "ui/sftp/SFTPSettingsView.h"
+#include "foundation/DefaultsStore.h"
+#include "netservices/bonjour/BonjourBrowser.h"
+#include "settings/SFTPSettingsViewModel.h"
+#include "sftp/SftpPeerFixture.h"
+#include "support/AvahiNamespace.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/sftp/SFTPDiscoveryView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSysInfo>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SFTPSettingsViewTest : public SftpPeerTest {
+protected:
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(u"defaults.json"_s)};
+    MemorySecretStore secrets;
+    std::optional<QString> picked;
+    std::unique_ptr<SFTPSettingsViewModel> model;
+    std::unique_ptr<SFTPSettingsView> view;
+
+    void open(const SFTPConfiguration& start)
+    {
+        view.reset();
+        model = std::make_unique<SFTPSettingsViewModel>(
+            SFTPSettingsViewModel::Dependencies{defaults, secrets, knownHostsPath()}, start);
+        view = std::make_unique<SFTPSettingsView>(*model, [this](QWidget*) { return picked; });
+        view->resize(540, 900);
+        view->show();
+    }
+    bool finished() const
+    {
+        return testsupport::waitUntil([&] { return model->tasksRunning() == 0; }, std::chrono::seconds(60));
+    }
+};
+
+TEST_F(SFTPSettingsViewTest, TheDefaultsShowAndNothingIsStoredUntilAnEdit)
+{
+    open(SFTPConfiguration{});
+    EXPECT_EQ(view->portField()->text(), u"22"_s);
+    EXPECT_EQ(view->timeoutStepper()->text(), u"15s"_s);
+    EXPECT_EQ(view->methodPicker()->currentText(), u"Password"_s);
+    EXPECT_TRUE(view->passwordField()->isVisible());
+    EXPECT_FALSE(view->keyPathField()->isVisible());
+    EXPECT_FALSE(view->testButton()->isEnabled());
+    EXPECT_FALSE(view->uploadButton()->isEnabled());
+    EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Fill in host and username first."_s);
+    EXPECT_FALSE(view->logSection()->isVisible());
+    EXPECT_FALSE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
+
+    QTest::keyClicks(view->hostField(), u"h"_s);
+    EXPECT_TRUE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
+    QTest::keyClicks(view->userField(), u"u"_s);
+    view->portField()->selectAll();
+    QTest::keyClicks(view->portField(), u"70000"_s);
+    EXPECT_EQ(model->config().port, 70000);
+    EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Enter a port from 1 to 65535."_s);
+    view->portField()->selectAll();
+    QTest::keyClicks(view->portField(), u"x"_s);
+    EXPECT_EQ(model->config().port, 70000);
+}
+
+TEST_F(SFTPSettingsViewTest, AStoredKeyMethodIsShownAsItIsAndCanBeSwitchedBack)
+{
+    SFTPConfiguration keyed = config;
+    keyed.authMethod = SFTPConfiguration::AuthMethod::publicKey;
+    open(keyed);
+    EXPECT_EQ(view->methodPicker()->currentText(), u"SSH Key"_s);
+    EXPECT_TRUE(view->keyPathField()->isVisible());
+    EXPECT_FALSE(view->passwordField()->isVisible());
+    EXPECT_TRUE(view->methodNote()->isVisible());
+    view->methodPicker()->setCurrentIndex(0);
+    emit view->methodPicker()->activated(0);
+    EXPECT_EQ(model->config().authMethod, SFTPConfiguration::AuthMethod::password);
+    EXPECT_TRUE(view->passwordField()->isVisible());
+}
+
+TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
+{
+    makeRemoteFolder(u"upload"_s);
+    open(config);
+    EXPECT_TRUE(view->passwordField()->echoMode() == QLineEdit::Password);
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->testButton()->isEnabled());
+    EXPECT_EQ(view->statusLabel()->text(), u"Testing\u2026"_s);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+    EXPECT_TRUE(view->logSection()->isVisible());
+
+    picked = writeLocal(u"photo.jpg"_s, QByteArray(2048, 'x'));
+    QTest::mouseClick(view->uploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(view->logLines().size(), 5);
+    EXPECT_TRUE(view->logLines().last()->text().startsWith(u"\u2713 Uploaded \u2192 "_s));
+    for (QLabel* line : view->logLines())
+        EXPECT_FALSE(line->text().contains(config.password));
+    uitest::inLightAndDark(u"sftp-settings"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view->grab().save(file));
+    });
+
+    QTest::mouseClick(view->clearLogButton(), Qt::LeftButton);
+    ASSERT_NE(view->clearLogConfirmation(), nullptr);
+    EXPECT_EQ(view->clearLogConfirmation()->windowTitle(), u"Clear log?"_s);
+    view->clearLogConfirmation()->findChild<QPushButton*>(u"clearLog"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->logSection()->isVisible());
+    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+}
+
+TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
+{
+    KnownHosts hosts(knownHostsPath());
+    ASSERT_TRUE(hosts.check(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x02')}).has_value());
+    open(config);
+    EXPECT_FALSE(view->forgetKeyButton()->isVisible());
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(view->statusLabel()->text().contains(u"has changed since it was recorded"_s));
+    EXPECT_TRUE(view->forgetKeyButton()->isVisible());
+    uitest::inLightAndDark(u"sftp-settings-host-key"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view->grab().save(file));
+    });
+}
+
+TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAndPort)
+{
+    RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT);
+    // Two SSH servers, one on a port of its own; the names are outside text.
+    QProcess studio;
+    studio.start(u"avahi-publish"_s, {u"-s"_s, u"Studios Mac mini (2)"_s, u"_ssh._tcp"_s, u"2222"_s});
+    QProcess markup;
+    markup.start(u"avahi-publish"_s, {u"-s"_s, u"<b>alpha</b>"_s, u"_ssh._tcp"_s, u"22"_s});
+    ASSERT_TRUE(studio.waitForStarted() && markup.waitForStarted());
+    std::optional<DiscoveredService> pickedService;
+    SFTPDiscoveryView sheet([&](const DiscoveredService& s) { pickedService = s; });
+    EXPECT_EQ(sheet.emptyLabel()->text(), u"No SSH servers found yet."_s);
+    sheet.show();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto& all = sheet.browser().services();
+            return sheet.serverRows().size() == 2
+                && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
+        },
+        std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    // One row per server, also when it is seen on two interfaces.
+    ASSERT_EQ(sheet.serverRows().size(), 2);
+    EXPECT_EQ(sheet.serverRows()[0]->findChildren<QLabel*>()[1]->text(), u"<b>alpha</b>"_s);
+    const auto labels = sheet.serverRows()[0]->findChildren<QLabel*>();
+    EXPECT_TRUE(std::all_of(labels.begin(), labels.end(),
+        [](QLabel* l) { return l->text().isEmpty() || l->textFormat() == Qt::PlainText; }));
+    uitest::inLightAndDark(u"sftp-discovery"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sheet.grab().save(file));
+    });
+
+    QTest::mouseClick(sheet.serverRows()[1], Qt::LeftButton, {}, QPoint(sheet.serverRows()[1]->width() - 60, 10));
+    ASSERT_TRUE(pickedService.has_value());
+    EXPECT_TRUE(pickedService->resolved);
+    EXPECT_EQ(pickedService->name(), u"Studios Mac mini (2)"_s);
+    EXPECT_EQ(pickedService->port, 2222);
+    EXPECT_EQ(pickedService->hostname(), QSysInfo::machineHostName() + u".local"_s);
+    EXPECT_EQ(SFTPDiscoveryView::address(*pickedService), pickedService->hostname() + u":2222"_s);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(sheet.browser().isScanning());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSettings)
+{
+    RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT);
+    QProcess studio;
+    studio.start(u"avahi-publish"_s, {u"-s"_s, u"Studio's Mac"_s, u"_ssh._tcp"_s, u"2200"_s});
+    ASSERT_TRUE(studio.waitForStarted());
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(u"defaults.json"_s)};
+    MemorySecretStore secrets;
+    SFTPConfiguration start;
+    start.username = u"studio"_s;
+    SFTPSettingsViewModel model({defaults, secrets, dir.filePath(u"known_hosts"_s)}, start);
+    SFTPSettingsView view(model);
+    view.show();
+    QTest::mouseClick(view.scanButton(), Qt::LeftButton);
+    SFTPDiscoveryView* sheet = view.discoverySheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto& all = sheet->browser().services();
+            return !sheet->serverRows().isEmpty()
+                && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
+        },
+        std::chrono::seconds(20)));
+    QTest::mouseClick(view.discoverySheet()->serverRows().front(), Qt::LeftButton);
+    // The machine's real name and the advertised port, not "Studios-Mac.local" on 22.
+    EXPECT_EQ(model.config().host, QSysInfo::machineHostName() + u".local"_s);
+    EXPECT_EQ(model.config().port, 2200);
+    EXPECT_EQ(model.config().username, u"studio"_s);
+    EXPECT_EQ(view.hostField()->text(), model.config().host);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.discoverySheet() == nullptr; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome)
+{
+    config.save(defaults, secrets);
+    QPointer<QWidget> page = ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath());
+    auto* view = qobject_cast<SFTPSettingsView*>(page.data());
+    ASSERT_NE(view, nullptr);
+    QPointer<SFTPSettingsViewModel> pageModel = &view->model();
+    EXPECT_EQ(view->hostField()->text(), config.host);
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    delete page;
+    ASSERT_FALSE(pageModel.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pageModel.isNull(); }, std::chrono::seconds(60)));
+    const auto last = SFTPLastTest::current(defaults);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->ok);
+}
+
+} // namespace
