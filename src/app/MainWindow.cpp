@@ -4,8 +4,9 @@
 #include "foundation/Bundle.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
-#include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
+#include "ui/camera/TetheredCaptureView.h"
 #include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/shell/ContentView.h"
@@ -20,12 +21,17 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 {
     if (!camera)
         return {};
-    // The Canon manager gets its capture panel; other sections stay placeholders for now.
+    // The Canon manager gets its tether screen and camera roll; the settings section stays a placeholder.
     auto* canon = dynamic_cast<CanonCameraManager*>(camera);
     MacRootView::SectionFactory sections;
     if (canon) {
         sections = [canon](MacRootView::Section section, PTPCameraManaging&) -> QWidget* {
-            return section == MacRootView::Section::capture ? new CameraCapturePanel(*canon) : nullptr;
+            switch (section) {
+            case MacRootView::Section::capture: return new TetheredCaptureView(*canon);
+            case MacRootView::Section::roll: return new CameraRollView(*canon);
+            case MacRootView::Section::settings: break;
+            }
+            return nullptr;
         };
     }
     return [camera, sections]() -> QWidget* { return new PTPCameraTab(*camera, sections); };

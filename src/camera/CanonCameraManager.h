@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,6 +152,9 @@ public:
     void removeScratchFile(const QString& path) override;
     void clearScratchFolder() override;
     QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
+    /// `captureAndDownload()`, then `done` on the GUI thread once the release
+    /// and its wait have ended (not when `context` is gone by then).
+    void captureAndDownload(QObject* context, std::function<void()> done);
     /// Tries every held photo again now.
     void retryFailedPhotos() override;
 
@@ -261,6 +265,9 @@ public:
     // Camera roll.
     /// Copies every listed camera-roll file into the camera-roll download folder.
     void downloadAllItems();
+    /// The same, then `done` on the GUI thread once the last file has been
+    /// tried (not when `context` is gone by then).
+    void downloadAllItems(QObject* context, std::function<void()> done);
     /// Downloads one camera-roll file and shows it as the last captured image.
     void autoDownload(const CameraItem& item);
     UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const;
@@ -318,6 +325,8 @@ private:
     {
         m_scope.spawn(std::move(task), std::move(stop));
     }
+    /// Spawns `task`, then runs `done` unless `context` has gone meanwhile.
+    void spawnThen(Co::Task<> task, QObject* context, std::function<void()> done);
     LoopTask newLoopTask();
     static void cancel(std::optional<LoopTask>& task);
 

@@ -90,6 +90,12 @@ void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, i
     m_errors[opcode] = Fault{code, times, after};
 }
 
+void SimulatedCanonBody::answerErrorFor(std::uint16_t opcode, std::uint32_t handle, std::uint16_t code)
+{
+    std::lock_guard lock(m_mutex);
+    m_objectErrors[{opcode, handle}] = code;
+}
+
 std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes)
 {
     std::lock_guard lock(m_mutex);
@@ -231,6 +237,11 @@ std::optional<SimulatedPTPDevice::Answer> SimulatedCanonBody::injectedFault(cons
     if (m_busyCalls > 0) {
         --m_busyCalls;
         return code(PTPResponse::deviceBusy);
+    }
+    if (!operation.parameters.empty()) {
+        const auto it = m_objectErrors.find({operation.opcode, operation.parameters.front()});
+        if (it != m_objectErrors.end())
+            return code(it->second);
     }
     if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
         if (it->second.after > 0) {
