@@ -42,7 +42,8 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     m_spinner = new ui::SpinnerWidget(m_bar);
     m_spinner->hide();
     auto* bar = new QHBoxLayout(m_bar);
-    bar->setContentsMargins(12, 8, 12, 8);
+    // Room on the right for the camera sheet's close button, which floats over that corner.
+    bar->setContentsMargins(12, 8, 56, 8);
     bar->addWidget(m_count);
     bar->addStretch();
     bar->addWidget(m_spinner);

@@ -204,6 +204,7 @@ TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
     EXPECT_EQ(scratchFiles().size(), 3) << scratchFiles().join(u", "_s).toStdString();
     EXPECT_EQ(manager->savedPhotoCount(), 3);
     EXPECT_EQ(operationCount(CanonEOSOpcode::transferComplete), 3);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 3) << "a photo was fetched twice";
     EXPECT_EQ(view->photosButton()->text(), u"Photos: 3"_s);
 }
 
@@ -220,7 +221,14 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     body->answerErrorFor(CanonEOSOpcode::getObject, damaged, kGeneralError);
     ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == 2; }));
     advanced(u"Downloader \u25B6\uFE0E"_s)->click();
-    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
+    const auto attemptsOnDamaged = [&] { return sends().filter(send(CanonEOSOpcode::getObject, {damaged})).size(); };
+    qsizetype attemptsBeforeNext = 0;
+    ASSERT_TRUE(runUntil([&] {
+        attemptsBeforeNext = attemptsOnDamaged();
+        return manager->savedPhotoCount() == 1;
+    })) << manager->debugLog().toStdString();
+    // The damaged photo went behind the next one after its first failure.
+    EXPECT_EQ(attemptsBeforeNext, 1);
     EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().first()).fileName().endsWith(QString::asprintf("_%08X.jpg", next)));
     ASSERT_TRUE(runUntil([&] { return manager->failedHandles() == QList<std::uint32_t>{damaged}; }));
     settle();
