@@ -1,7 +1,6 @@
 #include "ui/camera/TetheredCaptureView.h"
 
 #include "camera/CanonCameraManager.h"
-#include "platform/FileManager.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -11,6 +10,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -249,8 +250,9 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });
+    // Opens the download folder itself in the file manager; no feedback when it cannot.
     connect(m_reveal, &QPushButton::clicked, this,
-        [] { (void)FileManager::reveal({CanonCameraManager::saveDirectory()}); });
+        [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CanonCameraManager::saveDirectory())); });
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &TetheredCaptureView::updatePhoto);
     connect(&m_camera, &PTPCameraManaging::settingsChanged, this, &TetheredCaptureView::updateSettings);
     connect(&m_camera, &PTPCameraManaging::lastErrorMessageChanged, this, &TetheredCaptureView::updateError);
