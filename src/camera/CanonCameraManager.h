@@ -95,6 +95,8 @@ public:
     static constexpr std::uint64_t kSpareBytes = 16 * 1024 * 1024;
     /// Cameras (1) on the local bus (0x100), as the device browser reports them.
     static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
+    /// Passes "DL Collected" makes at most.
+    static constexpr int kMaxDrainPasses = 50;
     /// Thumbnails read before the camera roll is shown again.
     static constexpr int kThumbnailBatch = 16;
 

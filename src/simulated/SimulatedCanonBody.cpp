@@ -90,6 +90,12 @@ void SimulatedCanonBody::answerError(std::uint16_t opcode, std::uint16_t code, i
     m_errors[opcode] = Fault{code, times, after};
 }
 
+void SimulatedCanonBody::repeatLastAnnouncement(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_repeatLastAnnouncement = on;
+}
+
 void SimulatedCanonBody::answerErrorFor(std::uint16_t opcode, std::uint32_t handle, std::uint16_t code)
 {
     std::lock_guard lock(m_mutex);

@@ -67,6 +67,9 @@ public:
     /// The next `times` operations `opcode` answer `code` (every one while `times` is negative),
     /// once `after` of them have been answered as usual.
     void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1, int after = 0);
+    /// Each event poll that has nothing new reports the last picture again, as
+    /// bodies that repeat their object-added event do.
+    void repeatLastAnnouncement(bool on);
     /// Every `opcode` about the object `handle` (its first parameter) answers
     /// `code`, as for a damaged file on the card.
     void answerErrorFor(std::uint16_t opcode, std::uint32_t handle, std::uint16_t code);
@@ -216,6 +219,8 @@ private:
     int m_busyCalls = 0;
     std::map<std::uint16_t, Fault> m_errors;
     std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t> m_objectErrors;
+    bool m_repeatLastAnnouncement = false;
+    QByteArray m_lastAnnouncement;
     std::map<std::uint16_t, qsizetype> m_truncations;
     std::map<std::uint16_t, qint64> m_vanishings;
     qint64 m_dataInRate = 0;

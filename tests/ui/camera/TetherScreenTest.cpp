@@ -249,8 +249,29 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     advanced(u"DL Collected"_s)->click();
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
-    EXPECT_TRUE(panel().statusLine().startsWith(u"Downloaded 0 collected"_s)) << panel().statusLine().toStdString();
+    EXPECT_EQ(
+        panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), 1 failed, stopped: camera gone");
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+}
+
+TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)
+{
+    connectCamera();
+    openScreen();
+    advanced(u"SD (=2)"_s)->click(); // the pictures stay on the card
+    settle();
+    body->repeatLastAnnouncement(true);
+    shootOnBody();
+    advanced(u"Collect ("_s)->click();
+    ASSERT_TRUE(runUntil([&] { return manager->collectedHandles().size() == 1; }));
+    advanced(u"DL Collected"_s)->click();
+    // The body reports the saved photo again at every poll: nothing new, so the drain stops.
+    ASSERT_TRUE(runUntil([&] { return panel().statusLine().startsWith(u"Downloaded "_s); }, 120s))
+        << panel().statusLine().toStdString();
+    EXPECT_EQ(panel().statusLine(), u"Downloaded 1 collected (in 2 drain passes), stopped: nothing new to download"_s);
+    EXPECT_FALSE(manager->isDownloading());
+    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 1);
 }
 
 TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
