@@ -6,7 +6,9 @@
 #include "presentation/ThemeManager.h"
 #include "profiles/CameraProfileStore.h"
 #include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
+#include "ui/camera/TetheredCaptureView.h"
 #include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/profiles/CameraSettingsPanel.h"
@@ -22,16 +24,16 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCa
 {
     if (!camera)
         return {};
-    // The capture panel shows whichever camera is connected; a Canon body also gets its settings panel.
+    // A Canon body gets its tether screen, camera roll and settings panel; a Nikon body the capture panel.
     const MacRootView::SectionFactory sections
         = [](MacRootView::Section section, PTPCameraManaging& shown) -> QWidget* {
+        auto* canon = dynamic_cast<CanonCameraManager*>(&shown);
         switch (section) {
-        case MacRootView::Section::capture: return new CameraCapturePanel(shown);
+        case MacRootView::Section::capture:
+            return canon ? static_cast<QWidget*>(new TetheredCaptureView(*canon)) : new CameraCapturePanel(shown);
         case MacRootView::Section::settings:
-            if (auto* canon = dynamic_cast<CanonCameraManager*>(&shown))
-                return new CameraSettingsPanel(*canon, CameraProfileStore::shared());
-            return nullptr;
-        case MacRootView::Section::roll: return nullptr;
+            return canon ? new CameraSettingsPanel(*canon, CameraProfileStore::shared()) : nullptr;
+        case MacRootView::Section::roll: return canon ? new CameraRollView(*canon) : nullptr;
         }
         return nullptr;
     };

@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* parent)
     : PTPCameraManaging(parent)
@@ -127,6 +128,15 @@ void CanonCameraManager::setDebugLog(const QString& text)
         return;
     m_debugLog = text;
     emit debugLogChanged();
+}
+
+void CanonCameraManager::spawnThen(Co::Task<> task, QObject* context, std::function<void()> done)
+{
+    spawn([](Co::Task<> task, QPointer<QObject> context, std::function<void()> done) -> Co::Task<> {
+        co_await std::move(task);
+        if (context && done)
+            done();
+    }(std::move(task), QPointer<QObject>(context), std::move(done)));
 }
 
 void CanonCameraManager::setIsDownloading(bool on)

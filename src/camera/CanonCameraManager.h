@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ public:
     static constexpr std::uint64_t kSpareBytes = 16 * 1024 * 1024;
     /// Cameras (1) on the local bus (0x100), as the device browser reports them.
     static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
+    /// Passes "DL Collected" makes at most.
+    static constexpr int kMaxDrainPasses = 50;
     /// Thumbnails read before the camera roll is shown again.
     static constexpr int kThumbnailBatch = 16;
 
@@ -159,6 +162,9 @@ public:
     void removeScratchFile(const QString& path) override;
     void clearScratchFolder() override;
     QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
+    /// `captureAndDownload()`, then `done` on the GUI thread once the release
+    /// and its wait have ended (not when `context` is gone by then).
+    void captureAndDownload(QObject* context, std::function<void()> done);
     /// Tries every held photo again now.
     void retryFailedPhotos() override;
 
@@ -269,6 +275,9 @@ public:
     // Camera roll.
     /// Copies every listed camera-roll file into the camera-roll download folder.
     void downloadAllItems();
+    /// The same, then `done` on the GUI thread once the last file has been
+    /// tried (not when `context` is gone by then).
+    void downloadAllItems(QObject* context, std::function<void()> done);
     /// Downloads one camera-roll file and shows it as the last captured image.
     void autoDownload(const CameraItem& item);
     UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const;
@@ -326,6 +335,8 @@ private:
     {
         m_scope.spawn(std::move(task), std::move(stop));
     }
+    /// Spawns `task`, then runs `done` unless `context` has gone meanwhile.
+    void spawnThen(Co::Task<> task, QObject* context, std::function<void()> done);
     LoopTask newLoopTask();
     static void cancel(std::optional<LoopTask>& task);
 

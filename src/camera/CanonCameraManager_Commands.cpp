@@ -225,10 +225,16 @@ Co::Task<> CanonCameraManager::remoteModeCommandTask(bool enter)
     Log& log = Log::shared();
     if (!enter) {
         log.info("ptp.session", QStringLiteral("=== manual Leave Remote Mode button pressed ==="));
-        const auto job = [controller] { controller->leaveRemoteMode(); };
-        co_await onDevice(job);
-        setDebugLog(QStringLiteral("Left remote mode (manual)"));
-        log.info("ptp.session", QStringLiteral("leaveRemoteMode acked"));
+        const auto job = [controller] { return controller->leaveRemoteModeReporting(); };
+        const auto left = co_await onDevice(job);
+        if (left) {
+            setDebugLog(QStringLiteral("Left remote mode (manual)"));
+            log.info("ptp.session", QStringLiteral("leaveRemoteMode acked"));
+        } else {
+            // A refusal is no success: the body may still be in remote mode.
+            setDebugLog(QStringLiteral("Leave remote FAILED: ") + left.error().message());
+            log.error("ptp.session", QStringLiteral("leaveRemoteMode FAILED: ") + left.error().message());
+        }
         co_return;
     }
     log.info("ptp.session", QStringLiteral("=== manual Enter Remote Mode button pressed ==="));

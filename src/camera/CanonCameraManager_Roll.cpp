@@ -6,6 +6,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/StandardOutput.h"
+#include "platform/CameraFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,32 @@ QString quotedNames(const std::vector<CameraFile>& files)
     for (const CameraFile& file : files)
         quoted.append(QLatin1Char('"') + (file.name.isEmpty() ? QStringLiteral("?") : file.name) + QLatin1Char('"'));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+/// A copy of this card file is in `folder` already: same safe name, same size.
+bool alreadyCopied(const CameraItem& item, const std::shared_ptr<CameraDevice>& camera, const QString& folder)
+{
+    if (!camera || !item.underlyingFile)
+        return false;
+    for (const CameraFile& file : camera->mediaFiles()) {
+        if (file.storageId != item.underlyingFile->storageId || file.handle != item.underlyingFile->handle)
+            continue;
+        if (!file.fileSizeKnown)
+            return false;
+        // The copy has the card's name, or "stem-N.ext" when another file had that name first.
+        const QFileInfo name(CameraFileName::safeBaseName(item.name));
+        const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+        for (int n = 0;; ++n) {
+            const QFileInfo copy(folder + QLatin1Char('/')
+                + (n == 0 ? name.fileName()
+                          : name.completeBaseName() + QLatin1Char('-') + QString::number(n) + suffix));
+            if (!copy.exists() && !copy.isSymLink())
+                return false;
+            if (copy.isFile() && !copy.isSymLink() && quint64(copy.size()) == file.fileSize)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -174,8 +201,8 @@ Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(C
     const QString folder = cameraRollDownloadDirectory();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The device reduces the card's name to a safe base name and replaces a copy of the same name.
-    auto request = camera->requestDownload(*file, folder, item.name, true);
+    // The device reduces the card's name to a safe base name; a file already there is never replaced.
+    auto request = camera->requestDownload(*file, folder, item.name, false);
     const auto saved = co_await fromCamera(request);
     if (!saved)
         co_return std::unexpected(message(CameraError::unknownDownloadResult));
@@ -189,6 +216,11 @@ Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(C
 void CanonCameraManager::downloadAllItems()
 {
     spawn(downloadAllItemsTask());
+}
+
+void CanonCameraManager::downloadAllItems(QObject* context, std::function<void()> done)
+{
+    spawnThen(downloadAllItemsTask(), context, std::move(done));
 }
 
 Co::Task<> CanonCameraManager::downloadAllItemsTask()
@@ -213,13 +245,28 @@ Co::Task<> CanonCameraManager::downloadAllItemsTask()
         setLastErrorMessage(text);
         co_return;
     }
+    int copied = 0;
+    int present = 0;
+    int failed = 0;
     for (const CameraItem& item : items) {
+        if (alreadyCopied(item, m_connectedCamera, folder)) {
+            ++present; // as the confirmation promises: existing files are not downloaded again
+            continue;
+        }
         const auto result = co_await downloadItemTask(item);
-        if (!result) {
+        if (result) {
+            ++copied;
+        } else {
+            ++failed;
             log.error("ic", QStringLiteral("download failed for ") + item.name + QStringLiteral(": ") + result.error());
             setLastErrorMessage(result.error());
         }
     }
+    log.info("ic",
+        QStringLiteral("downloadAllItems: %1 copied, %2 already there, %3 failed")
+            .arg(copied)
+            .arg(present)
+            .arg(failed));
     log.info("ic", QStringLiteral("downloadAllItems \u2014 done"));
 }
 

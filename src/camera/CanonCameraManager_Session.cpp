@@ -262,8 +262,15 @@ Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
     int total = 0;
     int failures = 0;
     int passes = 0;
+    QString stopped;
     while (!m_collectedHandles.isEmpty()) {
+        // Bounded: a body that keeps reporting what it already gave, or goes away, ends the drain.
+        if (passes == kMaxDrainPasses) {
+            stopped = QStringLiteral(", stopped after %1 passes").arg(kMaxDrainPasses);
+            break;
+        }
         ++passes;
+        int tried = 0;
         const QList<std::uint32_t> batch = m_collectedHandles;
         QList<std::uint32_t> queue = m_lastPollHandles;
         for (const std::uint32_t handle : batch)
@@ -278,11 +285,24 @@ Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
                 printCollect(QStringLiteral("sending TransferComplete for ") + ptpHandleText(handle));
                 co_await acknowledge(controller, handle);
                 ++total;
+                ++tried;
             } else if (outcome == DownloadOutcome::failed) {
                 // Not acknowledged: the photo stays on the camera and goes back to the queue.
                 settleFailedHandle(handle);
                 ++failures;
+                ++tried;
             }
+        }
+        if (controller != m_controller) {
+            stopped = QStringLiteral(", stopped: camera gone");
+            setCollectedHandles({});
+            break;
+        }
+        if (tried == 0) {
+            // Every handle of the pass was skipped: what the camera reports again is nothing new.
+            stopped = QStringLiteral(", stopped: nothing new to download");
+            setCollectedHandles({});
+            break;
         }
         printCollect(QStringLiteral("drain pass ") + QString::number(passes)
             + QStringLiteral(": re-polling for handles queued during download\u2026"));
@@ -299,6 +319,7 @@ Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
     setDebugLog(QStringLiteral("Downloaded ") + QString::number(total) + QStringLiteral(" collected (in ")
         + QString::number(passes) + QStringLiteral(" drain pass") + (passes == 1 ? QString() : QStringLiteral("es"))
         + QLatin1Char(')')
-        + (failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString()));
+        + (failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString())
+        + stopped);
     setIsDownloading(false);
 }

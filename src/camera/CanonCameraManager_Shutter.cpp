@@ -56,6 +56,11 @@ void CanonCameraManager::captureAndDownload()
     spawn(captureAndDownloadTask());
 }
 
+void CanonCameraManager::captureAndDownload(QObject* context, std::function<void()> done)
+{
+    spawnThen(captureAndDownloadTask(), context, std::move(done));
+}
+
 Co::Task<> CanonCameraManager::captureAndDownloadTask()
 {
     if (!m_controller) {

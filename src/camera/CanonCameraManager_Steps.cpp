@@ -23,7 +23,8 @@ constexpr StepTexts kSteps[] = {
     {"\u2713 Step 2: SetEventMode(1)", "SetEventMode(1) OK", "\u2717 Step 2 failed: ", "SetEventMode failed: "},
     {"\u2713 SetEventMode(2) Interrupt", "SetEventMode(2) Interrupt OK \u2014 watch logs for pushed events",
         "\u2717 SetEventMode(2) failed: ", "SetEventMode(2) Interrupt failed: "},
-    {"\u2713 Step 3: SetCaptureDestination", "SetCaptureDestination ran", "", ""},
+    {"\u2713 Step 3: SetCaptureDestination", "SetCaptureDestination = 4 (SDRAM/Host)",
+        "\u2717 Step 3 failed: ", "SetCaptureDestination failed: "},
     {"\u2713 Step 4: pcHDDCapacity", "pcHDDCapacity OK", "\u2717 Step 4 failed: ", "pcHDDCapacity failed: "},
 };
 
@@ -33,7 +34,7 @@ CanonCameraController::Result<void> runStep(CanonCameraController& controller, i
     case remoteMode: return controller.setRemoteModeOnly();
     case eventMode: return controller.setEventModeOnly();
     case eventModeInterrupt: return controller.setEventModeInterrupt();
-    case captureDest: controller.setCaptureDestination(); return {};
+    case captureDest: return controller.setPropertyEOS(CanonProperty::captureDestination, 4);
     default: return controller.setHostCapacity();
     }
 }
@@ -73,6 +74,21 @@ Co::Task<> CanonCameraManager::setupStepTask(int step)
     const StepTexts& texts = kSteps[step];
     const auto job = [controller, step] { return runStep(*controller, step); };
     const auto result = co_await onDevice(job);
+    if (!result && step == captureDest) {
+        // The card as the fallback; the status says which value the body took, or that it took none.
+        const auto cardJob = [controller] { return controller->setPropertyEOS(CanonProperty::captureDestination, 2); };
+        const auto card = co_await onDevice(cardJob);
+        if (card) {
+            setDebugLog(QStringLiteral("\u2713 Step 3: SetCaptureDestination = 2 (SD card (Card2)), 4 refused: ")
+                + result.error().message());
+            Log::shared().info("ptp.step", QStringLiteral("SetCaptureDestination = 2 (SD card (Card2))"));
+        } else {
+            setDebugLog(QStringLiteral("\u2717 Step 3 failed: neither 4 nor 2 taken: ") + card.error().message());
+            Log::shared().error("ptp.step",
+                QStringLiteral("SetCaptureDestination failed: neither 4 nor 2 taken: ") + card.error().message());
+        }
+        co_return;
+    }
     if (result) {
         setDebugLog(QString::fromUtf8(texts.success));
         Log::shared().info("ptp.step", QString::fromUtf8(texts.successLog));

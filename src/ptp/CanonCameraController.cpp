@@ -56,6 +56,16 @@ void CanonCameraController::leaveRemoteMode(std::stop_token stop)
     m_hasEnteredRemoteMode.store(false);
 }
 
+CanonCameraController::Result<void> CanonCameraController::leaveRemoteModeReporting(std::stop_token stop)
+{
+    const auto response = m_session->sendWithBusyRetry(CanonEOSOpcode::setRemoteMode, {0}, std::nullopt, false,
+        PTPSession::kDefaultRetryDelay, PTPSession::kDefaultMaxRetries, stop);
+    m_hasEnteredRemoteMode.store(false);
+    if (!response)
+        return std::unexpected(response.error());
+    return response->throwIfError();
+}
+
 CanonCameraController::Result<CanonCameraController::LiveViewData> CanonCameraController::getLiveViewData(
     std::uint32_t bufferHint)
 {

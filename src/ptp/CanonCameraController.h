@@ -65,6 +65,10 @@ public:
     Result<void> enterRemoteMode();
     /// SetRemoteMode(0) with the busy retry, only when remote mode was entered; never fails.
     void leaveRemoteMode(std::stop_token stop = {});
+    /// Leaves remote mode even when the controller has no record of it, with
+    /// the camera's answer: a refusal (also busy past the retries) is an
+    /// error. The record is dropped either way.
+    Result<void> leaveRemoteModeReporting(std::stop_token stop = {});
 
     // Live view (strict).
     Result<LiveViewData> getLiveViewData(std::uint32_t bufferHint = kDefaultLiveViewBufferHint);

@@ -11,6 +11,12 @@ void SimulatedBody::answerBusy(int calls)
     m_busyCalls = calls;
 }
 
+void SimulatedBody::answerErrorFor(std::uint16_t opcode, std::uint32_t handle, std::uint16_t code)
+{
+    std::lock_guard lock(m_mutex);
+    m_objectErrors[{opcode, handle}] = code;
+}
+
 void SimulatedBody::answerError(std::uint16_t opcode, std::uint16_t code, int times, int after)
 {
     std::lock_guard lock(m_mutex);
@@ -54,13 +60,18 @@ void SimulatedBody::recordTaken(std::uint32_t handle, const QString& name, const
     m_taken.push_back({handle, name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)});
 }
 
-std::optional<SimulatedPTPDevice::Answer> SimulatedBody::injectedFault(std::uint16_t opcode)
+std::optional<SimulatedPTPDevice::Answer> SimulatedBody::injectedFault(const Operation& operation)
 {
     if (m_busyCalls > 0) {
         --m_busyCalls;
         return code(PTPResponse::deviceBusy);
     }
-    if (auto it = m_errors.find(opcode); it != m_errors.end()) {
+    if (!operation.parameters.empty()) {
+        const auto it = m_objectErrors.find({operation.opcode, operation.parameters.front()});
+        if (it != m_objectErrors.end())
+            return code(it->second);
+    }
+    if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
         if (it->second.after > 0) {
             --it->second.after;
             return std::nullopt;
@@ -79,7 +90,7 @@ SimulatedPTPDevice::Answer SimulatedBody::perform(const Operation& operation)
     m_operations.push_back(operation.opcode);
     if (!supports(operation.opcode))
         return code(PTPResponse::operationNotSupported);
-    if (auto fault = injectedFault(operation.opcode))
+    if (auto fault = injectedFault(operation))
         return *fault;
     Answer answer = dispatch(operation);
     if (auto it = m_truncations.find(operation.opcode); it != m_truncations.end() && answer.dataIn) {

@@ -24,6 +24,9 @@ public:
     /// The next `times` operations `opcode` answer `code` (every one while `times` is negative),
     /// once `after` of them have been answered as usual.
     void answerError(std::uint16_t opcode, std::uint16_t code, int times = 1, int after = 0);
+    /// Every `opcode` about the object `handle` (its first parameter) answers
+    /// `code`, as for a damaged file on the card.
+    void answerErrorFor(std::uint16_t opcode, std::uint32_t handle, std::uint16_t code);
     /// The next data-in phase of `opcode` stops after `bytes` payload bytes.
     void truncateDataIn(std::uint16_t opcode, qsizetype bytes);
     /// Data-in phases arrive at this rate (0: as fast as the host reads).
@@ -66,10 +69,11 @@ private:
         int after = 0;
     };
 
-    std::optional<Answer> injectedFault(std::uint16_t opcode);
+    std::optional<Answer> injectedFault(const Operation& operation);
 
     int m_busyCalls = 0;
     std::map<std::uint16_t, Fault> m_errors;
+    std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t> m_objectErrors;
     std::map<std::uint16_t, qsizetype> m_truncations;
     std::map<std::uint16_t, qint64> m_vanishings;
     qint64 m_dataInRate = 0;

@@ -78,6 +78,12 @@ QDateTime SimulatedCanonBody::now() const
 
 // Faults and inspection.
 
+void SimulatedCanonBody::repeatLastAnnouncement(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_repeatLastAnnouncement = on;
+}
+
 std::uint32_t SimulatedCanonBody::addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes)
 {
     std::lock_guard lock(m_mutex);

@@ -62,6 +62,9 @@ public:
 
     // Further faults a test can ask for (the common ones are `SimulatedBody`'s).
 
+    /// Each event poll that has nothing new reports the last picture again, as
+    /// bodies that repeat their object-added event do.
+    void repeatLastAnnouncement(bool on);
     /// The card is taken out: its pictures are gone and the removal is announced.
     void removeCard();
     /// A file recorded on the card (a movie, say) before the host looks; its handle.
@@ -176,4 +179,7 @@ private:
     std::map<std::uint32_t, Object> m_objects;
     /// Event records not yet fetched with GetEvent.
     QByteArray m_pendingRecords;
+
+    bool m_repeatLastAnnouncement = false;
+    QByteArray m_lastAnnouncement;
 };

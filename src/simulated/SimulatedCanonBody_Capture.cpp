@@ -133,7 +133,9 @@ void SimulatedCanonBody::announce(const Object& object)
         writeName(payload, object.name);
         payload.writeUInt32(seconds);
     }
+    const qsizetype start = m_pendingRecords.size();
     queueRecord(code, payload.data);
+    m_lastAnnouncement = m_pendingRecords.mid(start);
     // In event mode 2 the body also pushes its events on the interrupt pipe.
     if (m_eventMode == 2)
         pushEvent(static_cast<std::uint16_t>(code), {object.handle, object.storageId, object.format});

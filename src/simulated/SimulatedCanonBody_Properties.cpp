@@ -114,6 +114,8 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::getEvent()
             data += m_pendingRecords + kTerminator;
         }
     } else {
+        if (m_repeatLastAnnouncement && m_pendingRecords.isEmpty())
+            m_pendingRecords = m_lastAnnouncement;
         data = m_pendingRecords + kTerminator;
     }
     m_pendingRecords.clear();

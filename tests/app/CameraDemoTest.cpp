@@ -5,8 +5,9 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "support/TestSupport.h"
-#include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
+#include "ui/camera/TetheredCaptureView.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
@@ -34,14 +35,15 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
         << camera.connectionState().message().toStdString();
 
-    auto* panel = tab->findChild<CameraCapturePanel*>();
-    ASSERT_NE(panel, nullptr);
-    panel->takePhotoButton()->click();
+    auto* screen = tab->findChild<TetheredCaptureView*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(tab->findChild<CameraRollView*>(), nullptr);
+    screen->shutterButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera.savedPhotoCount() == 1; }, std::chrono::seconds(30)));
     const QString saved = camera.savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
-    EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("Photos saved this session: 1"));
+    EXPECT_EQ(screen->photosButton()->text(), QStringLiteral("Photos: 1"));
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });

@@ -56,6 +56,12 @@ std::optional<Metadata> read(const QString& path)
                 }
             }
         }
+        if (const auto original = textOf(exif, "Exif.Photo.DateTimeOriginal")) {
+            // Not trimmed: a fraction with a space in it is no fraction.
+            const auto subseconds = exif.findKey(Exiv2::ExifKey("Exif.Photo.SubSecTimeOriginal"));
+            meta.original = OriginalDate{
+                *original, subseconds == exif.end() ? QString() : QString::fromStdString(subseconds->toString())};
+        }
         const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (orientation != exif.end() && orientation->count() > 0) {
             const long value = orientation->toLong();

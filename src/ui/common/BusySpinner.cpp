@@ -46,4 +46,36 @@ void BusySpinner::paint(QPainter& painter, const QPointF& centre, const QColor& 
     m_painted = box.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
+SpinnerWidget::SpinnerWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_spinner(this)
+    , m_color(palette().color(QPalette::WindowText))
+{
+    setFixedSize(BusySpinner::kSize, BusySpinner::kSize);
+}
+
+void SpinnerWidget::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void SpinnerWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_spinner.setRunning(true);
+}
+
+void SpinnerWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_spinner.setRunning(false); // a hidden spinner costs nothing
+}
+
+void SpinnerWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_spinner.paint(painter, QRectF(rect()).center(), m_color);
+}
+
 } // namespace ui

@@ -5,9 +5,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QTimer>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
 
 namespace ui {
 
@@ -31,6 +31,24 @@ private:
     QTimer m_timer;
     mutable QRect m_painted;
     int m_step = 0;
+};
+
+/// A widget that is only the turning arc, for rows that show progress in place of an icon.
+class SpinnerWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinnerWidget(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QSize sizeHint() const override { return {BusySpinner::kSize, BusySpinner::kSize}; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BusySpinner m_spinner;
+    QColor m_color;
 };
 
 } // namespace ui

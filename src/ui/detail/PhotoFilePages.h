@@ -2,11 +2,14 @@
 
 #include "media/detail/DetailImageLoader.h"
 
+#include "foundation/UnifiedPhotoInfo.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class PhotoPagesSheet;
@@ -18,7 +21,10 @@ class QWidget;
 class PhotoFilePages final : public QObject {
     Q_OBJECT
 public:
-    PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr);
+    /// Builds a page's record; by default from the file, its EXIF and its sidecar.
+    using InfoFor = std::function<UnifiedPhotoInfo(int index)>;
+
+    PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr, InfoFor infoFor = {});
     ~PhotoFilePages() override;
 
     PhotoPagesSheet* sheet() const { return m_sheet.data(); }

@@ -1,0 +1,73 @@
+#include "camera/TetherStatusTexts.h"
+
+namespace TetherStatusTexts {
+
+namespace {
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
+} // namespace
+
+SessionPill sessionPill(bool pollerRunning, bool downloaderRunning, bool downloading, int queued)
+{
+    const bool session = pollerRunning && downloaderRunning;
+    SessionPill pill;
+    if (session && downloading) {
+        pill.indicator = SessionPill::Indicator::spinner;
+        pill.tone = SessionPill::Tone::active;
+        pill.text = QStringLiteral("Downloading\u2026 (") + QString::number(queued) + QStringLiteral(" queued)");
+    } else if (session) {
+        pill.indicator = SessionPill::Indicator::pulsingDot;
+        pill.tone = SessionPill::Tone::success;
+        pill.text = QStringLiteral("Live \u2014 polling every 1s");
+        if (queued >= 1)
+            pill.detail = QStringLiteral("(") + QString::number(queued) + QStringLiteral(" queued)");
+    } else if (pollerRunning || downloaderRunning) {
+        pill.indicator = SessionPill::Indicator::spinner;
+        pill.tone = SessionPill::Tone::warning;
+        pill.text = QStringLiteral("Partial \u2014 poller=") + onOff(pollerRunning) + QStringLiteral(" downloader=")
+            + onOff(downloaderRunning);
+    } else {
+        pill.symbol = QStringLiteral("pause.circle.fill");
+        pill.text = QStringLiteral("Idle \u2014 tap Start Session");
+    }
+    return pill;
+}
+
+CameraBanner cameraBanner(
+    const PTPConnectionState& state, const QString& cameraName, const QString& manufacturer, int pendingInScratch)
+{
+    using Kind = PTPConnectionState::Kind;
+    switch (state.kind()) {
+    case Kind::disconnected:
+        return {QStringLiteral("camera.badge.ellipsis"), CameraBanner::Tint::tertiary,
+            QStringLiteral("USB Camera Not Connected"), QStringLiteral("Waiting for camera")};
+    case Kind::searching:
+        return {QStringLiteral("magnifyingglass"), CameraBanner::Tint::blue,
+            QStringLiteral("Searching for known USB cameras\u2026"), QStringLiteral("Plug in a supported USB camera")};
+    case Kind::connecting:
+        return {QString(), CameraBanner::Tint::tertiary, QStringLiteral("Connecting\u2026"),
+            QStringLiteral("Opening PTP session\u2026")};
+    case Kind::error:
+        return {QStringLiteral("exclamationmark.triangle.fill"), CameraBanner::Tint::red,
+            QStringLiteral("Camera Error"), state.message()};
+    case Kind::connected: break;
+    }
+    QString headline;
+    if (!cameraName.isEmpty())
+        headline = cameraName;
+    else if (!manufacturer.isEmpty())
+        headline = manufacturer + QStringLiteral(" Camera Connected");
+    else
+        headline = QStringLiteral("Camera Connected");
+    QString subtitle = cameraName.isEmpty() ? QStringLiteral("Connected") : cameraName;
+    if (pendingInScratch > 0)
+        subtitle += QStringLiteral(" \u2022 \u26A0\uFE0F ") + QString::number(pendingInScratch)
+            + QStringLiteral(" pending in scratch");
+    return {QStringLiteral("camera.fill"), CameraBanner::Tint::green, headline, subtitle};
+}
+
+} // namespace TetherStatusTexts

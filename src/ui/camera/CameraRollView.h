@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/detail/PhotoPagesSheet.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class CanonCameraManager;
+class PhotoGrid;
+class PhotoGridModel;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+/// The files on the camera's card: a bar with their count and "Download
+/// All" (confirmed), a grid of their thumbnails, and the inspector on a click.
+class CameraRollView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CameraRollView(CanonCameraManager& camera, QWidget* parent = nullptr);
+
+    /// "1 item on camera", "12 items on camera".
+    static QString countText(int count);
+    /// The confirmation's title; no singular form.
+    static QString confirmTitle(int count);
+
+    bool showsGrid() const;
+    QWidget* downloadBar() const { return m_bar; }
+    QString countLabelText() const;
+    QPushButton* downloadAllButton() const { return m_downloadAll; }
+    bool isDownloadingAll() const { return m_downloadingAll; }
+    PhotoGrid* grid() const { return m_grid; }
+    /// The confirmation while it is open.
+    QMessageBox* confirmation() const { return m_confirm; }
+    PhotoPagesSheet* inspector() const { return m_inspector; }
+    std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
+
+    /// The tap on a cell: the first item with `id`, in the inspector.
+    void inspect(const QString& id);
+    /// What "Download All" does after the confirmation.
+    void startDownloadAll();
+
+private:
+    void update();
+    void askDownloadAll();
+    void setDownloadingAll(bool on);
+
+    CanonCameraManager& m_camera;
+    QWidget* m_bar;
+    QLabel* m_count;
+    QPushButton* m_downloadAll;
+    QWidget* m_spinner;
+    QStackedWidget* m_content;
+    PhotoGridModel* m_model;
+    PhotoGrid* m_grid;
+    bool m_downloadingAll = false;
+    std::optional<int> m_inspectedIndex;
+    QPointer<QMessageBox> m_confirm;
+    QPointer<PhotoPagesSheet> m_inspector;
+};

@@ -1,0 +1,107 @@
+#include "ui/camera/PTPCameraStatusBanner.h"
+
+#include "foundation/AppEvents.h"
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+#include "ptp/PTPCameraManaging.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+PTPCameraStatusBanner::PTPCameraStatusBanner(PTPCameraManaging& camera, QWidget* parent)
+    : QWidget(parent)
+    , m_camera(camera)
+    , m_card(new QWidget(this))
+    , m_icon(new QLabel(m_card))
+    , m_spinner(new ui::SpinnerWidget(m_card))
+    , m_headline(new QLabel(m_card))
+    , m_subtitle(new QLabel(m_card))
+{
+    m_card->setObjectName(QStringLiteral("cameraBanner"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(
+        QStringLiteral("#cameraBanner { background: rgba(127, 127, 127, 0.1); border-radius: 10px; }"));
+    m_card->installEventFilter(this);
+    // Camera names and error texts come from the device and the system.
+    m_headline->setTextFormat(Qt::PlainText);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    QFont headline = ui::textStyleFont(m_headline->font(), ui::TextStyle::subheadline);
+    headline.setBold(true);
+    m_headline->setFont(headline);
+    m_subtitle->setFont(ui::textStyleFont(m_subtitle->font(), ui::TextStyle::caption));
+    m_subtitle->setEnabled(false);
+    for (QWidget* child : m_card->findChildren<QWidget*>())
+        child->installEventFilter(this);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_headline);
+    texts->addWidget(m_subtitle);
+    auto* row = new QHBoxLayout(m_card);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(m_icon);
+    row->addWidget(m_spinner);
+    row->addLayout(texts);
+    row->addStretch();
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 0, 16, 0);
+    outer->addWidget(m_card);
+
+    connect(&m_camera, &PTPCameraManaging::connectionChanged, this, &PTPCameraStatusBanner::update);
+    connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &PTPCameraStatusBanner::update);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &PTPCameraStatusBanner::update);
+    update();
+}
+
+bool PTPCameraStatusBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    // Two clicks anywhere on the card, the empty part included; one does nothing.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        emit AppEvents::shared().openPTPCameraSheet();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PTPCameraStatusBanner::update()
+{
+    m_shown = TetherStatusTexts::cameraBanner(m_camera.connectionState(), m_camera.cameraName(),
+        m_camera.cameraManufacturer(), int(m_camera.savedPhotoURLs().size()));
+    const ColorScheme scheme = colorScheme(ThemeManager::shared().current());
+    QColor tint;
+    using Tint = TetherStatusTexts::CameraBanner::Tint;
+    switch (m_shown.tint) {
+    case Tint::tertiary: tint = ::palette(ThemeManager::shared().current()).tertiaryForeground; break;
+    case Tint::blue: tint = SystemColors::blue(scheme); break;
+    case Tint::green: tint = SystemColors::green(scheme); break;
+    case Tint::red: tint = SystemColors::red(scheme); break;
+    }
+    const bool spinner = m_shown.symbol.isEmpty();
+    m_spinner->setVisible(spinner);
+    m_icon->setVisible(!spinner);
+    if (!spinner)
+        m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_shown.symbol), tint).pixmap(24, 24));
+    m_headline->setText(m_shown.headline);
+    m_subtitle->setText(m_shown.subtitle);
+}
+
+QString PTPCameraStatusBanner::headlineText() const
+{
+    return m_headline->text();
+}
+
+QString PTPCameraStatusBanner::subtitleText() const
+{
+    return m_subtitle->text();
+}
+
+bool PTPCameraStatusBanner::isSpinnerShown() const
+{
+    return m_spinner->isVisibleTo(this);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class BackgroundJobs;
+class PhotoFilePages;
+class PhotoGrid;
+class PhotoGridModel;
+class QPushButton;
+class ThumbnailStore;
+
+/// The photos of the download folder as a grid of thumbnails; a click opens
+/// the photo detail view paging through the same list. Thumbnails are made
+/// off the GUI thread and kept up to a memory bound; the detail view decodes
+/// only the page on show, at screen size.
+class SavedPhotosListView final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kThumbnailPixels = 240;
+    static constexpr qsizetype kThumbnailCacheBytes = 48 * 1024 * 1024;
+
+    explicit SavedPhotosListView(QStringList photoPaths, QWidget* parent = nullptr);
+    ~SavedPhotosListView() override;
+
+    const QStringList& photoPaths() const { return m_paths; }
+    PhotoGrid* grid() const { return m_grid; }
+    QPushButton* doneButton() const { return m_done; }
+    const ThumbnailStore& thumbnails() const { return *m_thumbnails; }
+    /// The detail view while it is open.
+    PhotoFilePages* detail() const { return m_detail.data(); }
+    /// Opens the detail view on the first position of `path`; nothing for a path not listed.
+    void select(const QString& path);
+
+private:
+    QStringList m_paths;
+    std::unique_ptr<BackgroundJobs> m_jobs;
+    std::unique_ptr<ThumbnailStore> m_thumbnails;
+    PhotoGridModel* m_model = nullptr;
+    PhotoGrid* m_grid = nullptr;
+    QPushButton* m_done;
+    QPointer<PhotoFilePages> m_detail;
+};

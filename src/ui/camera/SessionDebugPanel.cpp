@@ -1,0 +1,213 @@
+#include "ui/camera/SessionDebugPanel.h"
+
+#include "camera/CanonCameraManager.h"
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+#include "ui/camera/AdvancedDebugControls.h"
+#include "ui/camera/PulsingDot.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
+{
+    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
+    using Tone = TetherStatusTexts::SessionPill::Tone;
+    switch (tone) {
+    case Tone::active: return colors.statusActive;
+    case Tone::success: return colors.statusSuccess;
+    case Tone::warning: return colors.statusWarning;
+    case Tone::secondary: return colors.secondaryForeground;
+    }
+    return colors.secondaryForeground;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+void tintButton(QPushButton* button, const QColor& tint)
+{
+    // The prominent style: filled with the tint, text in a readable contrast.
+    const QColor text = tint.lightnessF() > 0.6 ? QColor(20, 20, 20) : QColor(Qt::white);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
+                                         "padding: 8px 16px; font-weight: bold; }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(tint.name(), text.name(), tint.darker(120).name()));
+}
+
+} // namespace
+
+SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent)
+    : QWidget(parent)
+    , m_camera(camera)
+    , m_pillFrame(new QWidget(this))
+    , m_spinner(new ui::SpinnerWidget(m_pillFrame))
+    , m_dot(new PulsingDot(Qt::green, m_pillFrame))
+    , m_symbol(new QLabel(m_pillFrame))
+    , m_text(new QLabel(m_pillFrame))
+    , m_detail(new QLabel(m_pillFrame))
+    , m_start(new QPushButton(QStringLiteral("\u25B6\uFE0F Start Session"), this))
+    , m_stop(new QPushButton(QStringLiteral("\u23F9 Stop Session"), this))
+    , m_toggle(new QToolButton(this))
+    , m_scroll(new QScrollArea(this))
+    , m_advanced(new AdvancedDebugControls(camera, this))
+    , m_status(new QLabel(this))
+{
+    auto* title = new QLabel(QStringLiteral("Session"), this);
+    QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+
+    // The pill: indicator, texts, and a stretch so it spans the card.
+    m_pillFrame->setObjectName(QStringLiteral("sessionPill"));
+    m_pillFrame->setAttribute(Qt::WA_StyledBackground);
+    m_pillFrame->setStyleSheet(
+        QStringLiteral("#sessionPill { background: rgba(127, 127, 127, 0.18); border-radius: 8px; }"));
+    QFont pillFont = ui::textStyleFont(m_text->font(), ui::TextStyle::caption);
+    QFont bold = pillFont;
+    bold.setBold(true);
+    m_text->setFont(bold);
+    m_detail->setFont(pillFont);
+    m_text->setTextFormat(Qt::PlainText);
+    m_detail->setTextFormat(Qt::PlainText);
+    auto* pillRow = new QHBoxLayout(m_pillFrame);
+    pillRow->setContentsMargins(12, 8, 12, 8);
+    pillRow->setSpacing(8);
+    pillRow->addWidget(m_spinner);
+    pillRow->addWidget(m_dot);
+    pillRow->addWidget(m_symbol);
+    pillRow->addWidget(m_text);
+    pillRow->addWidget(m_detail);
+    pillRow->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch();
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_stop);
+    buttons->addStretch();
+    connect(m_start, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStartSession);
+    connect(m_stop, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStopSession);
+
+    m_toggle->setText(QStringLiteral("Advanced Debug Controls"));
+    m_toggle->setIcon(ui::symbolIcon(u"wrench.and.screwdriver"));
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toggle->setAutoRaise(true);
+    m_toggle->setCheckable(true);
+    QFont toggleFont = titleFont;
+    m_toggle->setFont(toggleFont);
+    connect(m_toggle, &QToolButton::toggled, this, &SessionDebugPanel::setExpanded);
+
+    // Taller controls scroll; shorter ones make the area as tall as they are.
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 8, 0, 12);
+    holderLayout->addWidget(m_advanced);
+    m_scroll->setWidget(holder);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMaximumHeight(kAdvancedMaxHeight);
+    m_scroll->setMinimumHeight(std::min(kAdvancedMaxHeight, holder->sizeHint().height()));
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(ui::textStyleFont(m_status->font(), ui::TextStyle::caption).pointSizeF());
+    m_status->setFont(mono);
+    m_status->setTextFormat(Qt::PlainText); // the camera's and the manager's words
+    m_status->setWordWrap(true);
+    m_status->setEnabled(false);
+    m_status->setMaximumHeight(QFontMetrics(mono).lineSpacing() * kStatusLines + 2);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(m_pillFrame);
+    column->addLayout(buttons);
+    column->addWidget(m_toggle, 0, Qt::AlignLeft);
+    column->addWidget(m_scroll);
+    column->addWidget(m_status);
+    setExpanded(false);
+
+    connect(&m_camera, &CanonCameraManager::runningChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_camera, &CanonCameraManager::handlesChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_camera, &PTPCameraManaging::isDownloadingChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_camera, &CanonCameraManager::debugLogChanged, this, &SessionDebugPanel::updateStatus);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &SessionDebugPanel::updatePill);
+    updatePill();
+    updateStatus();
+}
+
+void SessionDebugPanel::setExpanded(bool expanded)
+{
+    m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_scroll->setVisible(expanded);
+}
+
+bool SessionDebugPanel::isAdvancedExpanded() const
+{
+    return m_toggle->isChecked();
+}
+
+void SessionDebugPanel::updatePill()
+{
+    m_pill = TetherStatusTexts::sessionPill(m_camera.isPollerRunning(), m_camera.isDownloaderRunning(),
+        m_camera.isDownloading(), int(m_camera.lastPollHandles().size()));
+    using Indicator = TetherStatusTexts::SessionPill::Indicator;
+    const QColor color = toneColor(m_pill.tone);
+    m_spinner->setVisible(m_pill.indicator == Indicator::spinner);
+    m_spinner->setColor(color);
+    // A dot taken away and shown again starts anew.
+    if (m_pill.indicator != Indicator::pulsingDot && m_dot->pulse()) {
+        delete m_dot;
+        m_dot = new PulsingDot(color, m_pillFrame);
+        static_cast<QHBoxLayout*>(m_pillFrame->layout())->insertWidget(1, m_dot);
+    }
+    m_dot->setColor(color);
+    m_dot->setVisible(m_pill.indicator == Indicator::pulsingDot);
+    m_symbol->setVisible(m_pill.indicator == Indicator::pausedSymbol);
+    if (!m_pill.symbol.isEmpty())
+        m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(m_pill.symbol), color).pixmap(14, 14));
+    m_text->setText(m_pill.text);
+    setTextColor(m_text, color);
+    m_detail->setText(m_pill.detail.value_or(QString()));
+    m_detail->setVisible(m_pill.detail.has_value());
+    setTextColor(m_detail, ::palette(ThemeManager::shared().current()).secondaryForeground);
+    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
+    tintButton(m_start, colors.statusSuccess);
+    tintButton(m_stop, colors.statusError);
+}
+
+QString SessionDebugPanel::pillText() const
+{
+    return m_pill.detail ? m_pill.text + QLatin1Char(' ') + *m_pill.detail : m_pill.text;
+}
+
+void SessionDebugPanel::updateStatus()
+{
+    const QString text = m_camera.debugLog();
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+QString SessionDebugPanel::statusLine() const
+{
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
+}

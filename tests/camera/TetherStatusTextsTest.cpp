@@ -1,0 +1,76 @@
+#include "camera/TetherStatusTexts.h"
+
+#include <gtest/gtest.h>
+
+using namespace TetherStatusTexts;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Indicator = SessionPill::Indicator;
+using Tone = SessionPill::Tone;
+
+TEST(TetherStatusTextsTest, SessionPillFirstMatchingRowWins)
+{
+    struct Case {
+        bool poller, downloader, downloading;
+        int queued;
+        SessionPill pill;
+    };
+    const Case cases[] = {
+        {true, true, true, 2, {Indicator::spinner, Tone::active, u"Downloading\u2026 (2 queued)"_s, {}, {}}},
+        {true, true, true, 0, {Indicator::spinner, Tone::active, u"Downloading\u2026 (0 queued)"_s, {}, {}}},
+        {true, true, false, 0, {Indicator::pulsingDot, Tone::success, u"Live \u2014 polling every 1s"_s, {}, {}}},
+        {true, true, false, 3,
+            {Indicator::pulsingDot, Tone::success, u"Live \u2014 polling every 1s"_s, u"(3 queued)"_s, {}}},
+        {true, false, true, 1,
+            {Indicator::spinner, Tone::warning, u"Partial \u2014 poller=ON downloader=OFF"_s, {}, {}}},
+        {false, true, false, 0,
+            {Indicator::spinner, Tone::warning, u"Partial \u2014 poller=OFF downloader=ON"_s, {}, {}}},
+        // The auto-poller runs neither loop: downloading alone is still idle.
+        {false, false, true, 4,
+            {Indicator::pausedSymbol, Tone::secondary, u"Idle \u2014 tap Start Session"_s, {}, u"pause.circle.fill"_s}},
+    };
+    for (const Case& c : cases) {
+        const SessionPill pill = sessionPill(c.poller, c.downloader, c.downloading, c.queued);
+        EXPECT_EQ(pill, c.pill) << pill.text.toStdString();
+    }
+}
+
+TEST(TetherStatusTextsTest, CameraBannerForEveryState)
+{
+    using Tint = CameraBanner::Tint;
+    struct Case {
+        PTPConnectionState state;
+        QString name, manufacturer;
+        int pending;
+        CameraBanner banner;
+    };
+    const Case cases[] = {
+        {PTPConnectionState::disconnected(), {}, {}, 0,
+            {u"camera.badge.ellipsis"_s, Tint::tertiary, u"USB Camera Not Connected"_s, u"Waiting for camera"_s}},
+        {PTPConnectionState::searching(), {}, {}, 2,
+            {u"magnifyingglass"_s, Tint::blue, u"Searching for known USB cameras\u2026"_s,
+                u"Plug in a supported USB camera"_s}},
+        {PTPConnectionState::connecting(), u"Canon EOS R6"_s, u"Canon"_s, 0,
+            {{}, Tint::tertiary, u"Connecting\u2026"_s, u"Opening PTP session\u2026"_s}},
+        {PTPConnectionState::connected(), u"Canon EOS R6"_s, u"Canon"_s, 0,
+            {u"camera.fill"_s, Tint::green, u"Canon EOS R6"_s, u"Canon EOS R6"_s}},
+        {PTPConnectionState::connected(), u"Canon EOS R6"_s, u"Canon"_s, 1,
+            {u"camera.fill"_s, Tint::green, u"Canon EOS R6"_s,
+                u"Canon EOS R6 \u2022 \u26A0\uFE0F 1 pending in scratch"_s}},
+        {PTPConnectionState::connected(), {}, u"Canon"_s, 3,
+            {u"camera.fill"_s, Tint::green, u"Canon Camera Connected"_s,
+                u"Connected \u2022 \u26A0\uFE0F 3 pending in scratch"_s}},
+        {PTPConnectionState::connected(), {}, {}, 0,
+            {u"camera.fill"_s, Tint::green, u"Camera Connected"_s, u"Connected"_s}},
+        {PTPConnectionState::error(u"Access denied <b>"_s), u"x"_s, {}, 5,
+            {u"exclamationmark.triangle.fill"_s, Tint::red, u"Camera Error"_s, u"Access denied <b>"_s}},
+        {PTPConnectionState::error({}), {}, {}, 0,
+            {u"exclamationmark.triangle.fill"_s, Tint::red, u"Camera Error"_s, {}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cameraBanner(c.state, c.name, c.manufacturer, c.pending), c.banner) << c.name.toStdString();
+}
+
+} // namespace

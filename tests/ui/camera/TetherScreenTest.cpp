@@ -1,0 +1,442 @@
+// The tether screen, its session panel and sheets, and the camera roll,
+// against the simulated Canon body.
+#include "support/CameraRig.h"
+#include "support/FakeCameraManager.h"
+
+#include "foundation/AppEvents.h"
+#include "foundation/ThumbnailStore.h"
+#include "ptp/CanonEOSOpcode.h"
+#include "ui/camera/AdvancedDebugControls.h"
+#include "ui/camera/CameraRollView.h"
+#include "ui/camera/PTPCameraStatusBanner.h"
+#include "ui/camera/SavedPhotosListView.h"
+#include "ui/camera/SessionDebugPanel.h"
+#include "ui/camera/TetheredCaptureView.h"
+#include "ui/camera/ZoomablePreviewSheet.h"
+#include "ui/detail/PhotoDetailView.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+#include "ui/photogrid/PhotoGrid.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace cameratest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::uint16_t kGeneralError = 0x2002;
+
+void screenshot(QWidget& widget, const QString& name)
+{
+    widget.grab().save(QDir::currentPath() + u"/"_s + name + u".png"_s);
+}
+
+class TetherScreenTest : public CameraRig {
+protected:
+    std::unique_ptr<TetheredCaptureView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        CameraRig::TearDown();
+    }
+
+    void openScreen()
+    {
+        view = std::make_unique<TetheredCaptureView>(*manager);
+        view->resize(760, 1000);
+        view->show();
+    }
+
+    SessionDebugPanel& panel() { return *view->sessionPanel(); }
+
+    QPushButton* advanced(const QString& label)
+    {
+        QPushButton* button = panel().advancedControls()->button(label);
+        EXPECT_NE(button, nullptr) << label.toStdString();
+        return button;
+    }
+
+    /// The pill's texts, each change once, from now on.
+    QStringList recordPill()
+    {
+        auto texts = std::make_shared<QStringList>();
+        const auto record = [this, texts] {
+            const QString text = panel().pillText();
+            if (texts->isEmpty() || texts->last() != text)
+                texts->append(text);
+        };
+        record();
+        for (const auto& signal : {&CanonCameraManager::runningChanged, &CanonCameraManager::handlesChanged})
+            QObject::connect(manager.get(), signal, view.get(), record);
+        QObject::connect(manager.get(), &PTPCameraManaging::isDownloadingChanged, view.get(), record);
+        m_pillTexts = texts;
+        return *texts;
+    }
+    QStringList pillTexts() const { return *m_pillTexts; }
+
+    bool waitForIdleShutter()
+    {
+        return testsupport::waitUntil([&] { return !view->isCapturing(); });
+    }
+
+private:
+    std::shared_ptr<QStringList> m_pillTexts;
+};
+
+TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
+{
+    openScreen();
+    EXPECT_EQ(view->imageAspectRatio(), 1.5);
+    for (SettingPill* pill : view->settingPills())
+        EXPECT_EQ(pill->value(), u"\u2014"_s) << pill->label().toStdString();
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 0"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().statusLine(), QString());
+    EXPECT_FALSE(panel().isAdvancedExpanded());
+    view->openPreview(); // no photo: nothing opens
+    EXPECT_EQ(view->previewSheet(), nullptr);
+
+    view->shutterButton()->click();
+    EXPECT_TRUE(view->isCapturing());
+    EXPECT_FALSE(view->shutterButton()->isEnabled());
+    settle();
+    EXPECT_EQ(view->errorText(), u"No camera connected"_s);
+    ASSERT_TRUE(waitForIdleShutter());
+    EXPECT_TRUE(view->shutterButton()->isEnabled());
+    screenshot(*view, u"tether-no-camera"_s);
+
+    // A second press clears the line first; the new failure shows once the release has failed.
+    QStringList lines;
+    QObject::connect(manager.get(), &PTPCameraManaging::lastErrorMessageChanged, view.get(),
+        [&] { lines.append(view->errorText()); });
+    view->shutterButton()->click();
+    settle();
+    EXPECT_EQ(lines, (QStringList{QString(), u"No camera connected"_s}));
+    ASSERT_TRUE(waitForIdleShutter());
+}
+
+TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
+{
+    connectCamera();
+    openScreen();
+    recordPill();
+    panel().startButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    settle();
+    EXPECT_EQ(panel().statusLine(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
+    EXPECT_EQ(panel().pill().indicator, TetherStatusTexts::SessionPill::Indicator::pulsingDot);
+
+    view->shutterButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && !manager->isDownloading(); }));
+    settle();
+    const QStringList texts = pillTexts();
+    const qsizetype live = texts.indexOf(u"Live \u2014 polling every 1s"_s);
+    const qsizetype downloading = texts.indexOf(u"Downloading\u2026 (1 queued)"_s);
+    ASSERT_GE(live, 0) << texts.join(u" | "_s).toStdString();
+    ASSERT_GT(downloading, live) << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(texts.last(), u"Live \u2014 polling every 1s"_s) << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 1"_s);
+    EXPECT_EQ(view->imageAspectRatio(), 1.5); // the body's 600 x 400 photo
+    ASSERT_TRUE(waitForIdleShutter());
+    screenshot(*view, u"tether-screen"_s);
+
+    // Only one loop left: partial.
+    panel().advancedToggle()->click();
+    EXPECT_TRUE(panel().isAdvancedExpanded());
+    advanced(u"Downloader \u25FC\uFE0E"_s)->click();
+    EXPECT_EQ(panel().pillText(), u"Partial \u2014 poller=ON downloader=OFF"_s);
+    screenshot(*view, u"tether-advanced"_s);
+    panel().stopButton()->click();
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().statusLine(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
+}
+
+TEST_F(TetherScreenTest, AdvancedControlsAreAllThereAndReportTheCamerasAnswer)
+{
+    openScreen();
+    const QStringList titles = panel().advancedControls()->sectionTitles();
+    EXPECT_EQ(titles,
+        (QStringList{u"RECONNECT PROBE (READ-ONLY)"_s, u"SETUP STEPS (RUN INDIVIDUALLY)"_s,
+            u"CAPTURE DESTINATION (0XD11C)"_s, u"CAPTURE"_s, u"HANDLE INSPECTION"_s, u"BACKGROUND TASKS"_s,
+            u"REMOTE MODE"_s, u"UI LOCK (PHYSICAL SHUTTER)"_s}));
+    EXPECT_EQ(panel().advancedControls()->button(u"Collect ("_s)->text(), u"Collect (0)"_s);
+    // No camera: each button still works and says so.
+    advanced(u"Lock"_s)->click();
+    settle();
+    EXPECT_EQ(panel().statusLine(), u"UILock: no camera"_s);
+
+    connectCamera();
+    body->answerError(CanonEOSOpcode::setRemoteMode, kGeneralError);
+    advanced(u"Exit Remote"_s)->click();
+    settle();
+    EXPECT_EQ(panel().statusLine(), u"Leave remote FAILED: General error"_s);
+
+    shootOnBody();
+    shootOnBody();
+    advanced(u"Collect ("_s)->click();
+    runFor(2s);
+    EXPECT_EQ(panel().advancedControls()->button(u"Collect ("_s)->text(), u"Collect (2)"_s);
+}
+
+TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
+{
+    connectCamera();
+    openScreen();
+    panel().startButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    body->setDataInBytesPerSecond(200 * 1024); // downloads overlap
+    for (int i = 0; i < 3; ++i)
+        shootOnBody();
+    advanced(u"Poll Event"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() >= 2; }));
+    advanced(u"Download All"_s)->click();
+    ASSERT_TRUE(runUntil([&] {
+        return manager->savedPhotoCount() == 3 && manager->lastPollHandles().isEmpty() && !manager->isDownloading();
+    }));
+    runFor(3s);
+    EXPECT_EQ(scratchFiles().size(), 3) << scratchFiles().join(u", "_s).toStdString();
+    EXPECT_EQ(manager->savedPhotoCount(), 3);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::transferComplete), 3);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 3) << "a photo was fetched twice";
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 3"_s);
+}
+
+TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
+{
+    connectCamera();
+    openScreen();
+    panel().startButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    // Two photos, the first of them damaged on the card: its every fetch fails.
+    advanced(u"Downloader \u25FC\uFE0E"_s)->click();
+    const std::uint32_t damaged = shootOnBody();
+    const std::uint32_t next = shootOnBody();
+    body->answerErrorFor(CanonEOSOpcode::getObject, damaged, kGeneralError);
+    ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == 2; }));
+    advanced(u"Downloader \u25B6\uFE0E"_s)->click();
+    const auto attemptsOnDamaged = [&] { return sends().filter(send(CanonEOSOpcode::getObject, {damaged})).size(); };
+    qsizetype attemptsBeforeNext = 0;
+    ASSERT_TRUE(runUntil([&] {
+        attemptsBeforeNext = attemptsOnDamaged();
+        return manager->savedPhotoCount() == 1;
+    })) << manager->debugLog().toStdString();
+    // The damaged photo went behind the next one after its first failure.
+    EXPECT_EQ(attemptsBeforeNext, 1);
+    EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().first()).fileName().endsWith(QString::asprintf("_%08X.jpg", next)));
+    ASSERT_TRUE(runUntil([&] { return manager->failedHandles() == QList<std::uint32_t>{damaged}; }));
+    settle();
+    EXPECT_EQ(panel().pillText(), u"Live \u2014 polling every 1s"_s);
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 1"_s);
+    EXPECT_EQ(view->errorText(), u"Download failed: General error"_s);
+}
+
+TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
+{
+    connectCamera();
+    openScreen();
+    shootOnBody();
+    shootOnBody();
+    advanced(u"Collect ("_s)->click();
+    ASSERT_TRUE(runUntil([&] { return manager->collectedHandles().size() == 2; }));
+    body->vanishDuring(CanonEOSOpcode::getObject, 1000);
+    advanced(u"DL Collected"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
+    ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
+    EXPECT_EQ(
+        panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), 1 failed, stopped: camera gone");
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+}
+
+TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)
+{
+    connectCamera();
+    openScreen();
+    advanced(u"SD (=2)"_s)->click(); // the pictures stay on the card
+    settle();
+    body->repeatLastAnnouncement(true);
+    shootOnBody();
+    advanced(u"Collect ("_s)->click();
+    ASSERT_TRUE(runUntil([&] { return manager->collectedHandles().size() == 1; }));
+    advanced(u"DL Collected"_s)->click();
+    // The body reports the saved photo again at every poll: nothing new, so the drain stops.
+    ASSERT_TRUE(runUntil([&] { return panel().statusLine().startsWith(u"Downloaded "_s); }, 120s))
+        << panel().statusLine().toStdString();
+    EXPECT_EQ(panel().statusLine(), u"Downloaded 1 collected (in 2 drain passes), stopped: nothing new to download"_s);
+    EXPECT_FALSE(manager->isDownloading());
+    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 1);
+}
+
+TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
+{
+    connectCamera();
+    openScreen();
+    view->openSavedPhotos();
+    ASSERT_NE(view->savedPhotosSheet(), nullptr);
+    EXPECT_EQ(view->savedPhotosSheet()->windowTitle(), u"Saved Photos (0)"_s);
+    EXPECT_EQ(view->savedPhotosSheet()->grid(), nullptr);
+    screenshot(*view->savedPhotosSheet(), u"tether-saved-empty"_s);
+    view->savedPhotosSheet()->doneButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->savedPhotosSheet() == nullptr; }));
+
+    panel().startButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    for (int i = 0; i < 3; ++i) {
+        view->shutterButton()->click();
+        ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == i + 1; }));
+        ASSERT_TRUE(waitForIdleShutter());
+    }
+
+    view->openPreview();
+    ZoomablePreviewSheet* zoom = view->previewSheet();
+    ASSERT_NE(zoom, nullptr);
+    const UnifiedPhotoInfo latest = zoom->detailView()->page().info;
+    EXPECT_EQ(latest.title, QFileInfo(manager->savedPhotoURLs().first()).fileName());
+    EXPECT_EQ(latest.subtitle, u"Latest of 3"_s);
+    EXPECT_EQ(latest.dimensions, QSize(600, 400));
+    EXPECT_EQ(latest.fileType, u"JPG"_s);
+    EXPECT_EQ(zoom->detailView()->page().totalCount, 0);
+    EXPECT_GE(zoom->minimumWidth(), 600);
+    screenshot(*zoom, u"tether-zoom"_s);
+    zoom->detailView()->doneButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->previewSheet() == nullptr; }));
+
+    view->photosButton()->click();
+    SavedPhotosListView* list = view->savedPhotosSheet();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
+    ASSERT_NE(list->grid(), nullptr);
+    const QStringList paths = manager->savedPhotoURLs();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(
+            paths.begin(), paths.end(), [&](const QString& p) { return list->thumbnails().thumbnail(p).has_value(); });
+    }));
+    for (const QString& path : paths) {
+        const QImage thumb = *list->thumbnails().thumbnail(path);
+        EXPECT_LE(std::max(thumb.width(), thumb.height()), SavedPhotosListView::kThumbnailPixels);
+    }
+    EXPECT_LE(list->thumbnails().maxBytes(), SavedPhotosListView::kThumbnailCacheBytes);
+    list->grid()->viewport()->update();
+    screenshot(*list, u"tether-saved-list"_s);
+
+    list->select(paths.at(1));
+    PhotoFilePages* detail = list->detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 1; }));
+    const UnifiedPhotoInfo info = detail->sheet()->detailView()->page().info;
+    EXPECT_EQ(info.subtitle, u"2 of 3"_s);
+    EXPECT_EQ(info.dimensions, QSize(600, 400));
+    EXPECT_EQ(info.fileType, u"JPG"_s);
+    screenshot(*detail->sheet(), u"tether-saved-detail"_s);
+    // Paging keeps one decoded picture: the page on show.
+    detail->sheet()->detailView()->forwardButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
+    EXPECT_FALSE(detail->sheet()->detailView()->forwardButton()->isEnabled());
+    EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 3"_s);
+}
+
+TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
+{
+    CameraRollView roll(*manager);
+    roll.resize(720, 640);
+    roll.show();
+    EXPECT_FALSE(roll.showsGrid());
+    EXPECT_FALSE(roll.downloadBar()->isVisible());
+    screenshot(roll, u"camera-roll-empty"_s);
+
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] {
+        const auto items = manager->items();
+        return items.size() == 3
+            && std::all_of(items.begin(), items.end(), [](const CameraItem& i) { return !i.thumbnail.isNull(); });
+    }));
+    settle();
+    EXPECT_TRUE(roll.showsGrid());
+    EXPECT_EQ(roll.countLabelText(), u"3 items on camera"_s);
+    screenshot(roll, u"camera-roll"_s);
+
+    // A click opens the inspector on that file.
+    const CameraItem second = manager->items().at(1);
+    roll.inspect(second.id);
+    ASSERT_NE(roll.inspector(), nullptr);
+    EXPECT_EQ(roll.inspectedIndex(), 1);
+    EXPECT_EQ(roll.inspector()->detailView()->page().info.title, second.name);
+    screenshot(*roll.inspector(), u"camera-roll-inspector"_s);
+    roll.inspector()->detailView()->backButton()->click();
+    EXPECT_EQ(roll.inspectedIndex(), 0);
+    roll.inspector()->reject();
+    settle();
+    EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
+    roll.inspect(u"no such file"_s);
+    EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
+
+    // Cancel starts nothing.
+    roll.downloadAllButton()->click();
+    ASSERT_NE(roll.confirmation(), nullptr);
+    EXPECT_EQ(roll.confirmation()->text(), u"Download all 3 items from the camera?"_s);
+    roll.confirmation()->button(QMessageBox::Cancel) ? roll.confirmation()->button(QMessageBox::Cancel)->click()
+                                                     : roll.confirmation()->buttons().last()->click();
+    settle();
+    EXPECT_FALSE(roll.isDownloadingAll());
+
+    roll.downloadAllButton()->click();
+    ASSERT_NE(roll.confirmation(), nullptr);
+    roll.confirmation()->buttons().first()->click();
+    EXPECT_TRUE(roll.isDownloadingAll());
+    EXPECT_FALSE(roll.downloadAllButton()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !roll.isDownloadingAll(); }));
+    EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(roll.downloadAllButton()->isVisible());
+
+    // The camera goes: the empty state at once.
+    manager->disconnect();
+    settle();
+    EXPECT_FALSE(roll.showsGrid());
+    EXPECT_FALSE(roll.downloadBar()->isVisible());
+}
+
+TEST(CameraRollTexts, CountAndConfirmation)
+{
+    EXPECT_EQ(CameraRollView::countText(1), u"1 item on camera"_s);
+    EXPECT_EQ(CameraRollView::countText(0), u"0 items on camera"_s);
+    EXPECT_EQ(CameraRollView::countText(12), u"12 items on camera"_s);
+    EXPECT_EQ(CameraRollView::confirmTitle(1), u"Download all 1 items from the camera?"_s);
+}
+
+TEST(CameraStatusBannerTest, FollowsTheManagerAndOpensTheSheetOnADoubleClickOnly)
+{
+    FakeCameraManager camera;
+    QWidget host;
+    auto* banner = new PTPCameraStatusBanner(camera, &host);
+    banner->setGeometry(0, 0, 480, 80);
+    host.resize(480, 80);
+    host.show();
+    EXPECT_EQ(banner->headlineText(), u"USB Camera Not Connected"_s);
+    EXPECT_EQ(banner->subtitleText(), u"Waiting for camera"_s);
+    camera.set(PTPConnectionState::connecting(), u"Canon EOS 60D"_s);
+    EXPECT_TRUE(banner->isSpinnerShown());
+    EXPECT_EQ(banner->headlineText(), u"Connecting\u2026"_s);
+    camera.set(PTPConnectionState::connected(), u"Canon EOS 60D"_s);
+    EXPECT_FALSE(banner->isSpinnerShown());
+    EXPECT_EQ(banner->headlineText(), u"Canon EOS 60D"_s);
+    EXPECT_EQ(banner->subtitleText(), u"Canon EOS 60D"_s);
+    screenshot(host, u"camera-banner"_s);
+
+    QSignalSpy opened(&AppEvents::shared(), &AppEvents::openPTPCameraSheet);
+    const QPoint emptyPart(banner->card()->width() - 20, banner->card()->height() / 2);
+    QTest::mouseClick(banner->card(), Qt::LeftButton, {}, emptyPart);
+    EXPECT_EQ(opened.size(), 0);
+    QTest::mouseDClick(banner->card(), Qt::LeftButton, {}, emptyPart);
+    EXPECT_EQ(opened.size(), 1);
+    QTest::mouseDClick(banner, Qt::LeftButton, {}, QPoint(4, 40)); // the side padding
+    EXPECT_EQ(opened.size(), 1);
+}
+
+} // namespace
