@@ -102,20 +102,13 @@ namespace {
 
 QString number(qreal value)
 {
-    QString text = QString::number(value, 'g', 17);
-    // The shortest form that reads back as the same value, with a fractional digit.
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString candidate = QString::number(value, 'g', precision);
-        if (candidate.toDouble() == value) {
-            text = candidate;
-            break;
-        }
+    // The shortest fixed form that reads back as the same value, at least one fractional digit.
+    for (int decimals = 1; decimals <= 17; ++decimals) {
+        const QString candidate = QString::number(value, 'f', decimals);
+        if (candidate.toDouble() == value)
+            return candidate;
     }
-    if (text.contains(QLatin1Char('e')))
-        return text;
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
+    return QString::number(value, 'g', 17);
 }
 
 } // namespace

@@ -198,7 +198,8 @@ void VraxTemplatePreview::setDragActive(bool active)
 
 void VraxTemplatePreview::dragEnterEvent(QDragEnterEvent* event)
 {
-    const bool hasText = event->mimeData()->hasText();
+    // Plain text only: a file drag offers its addresses as text too, and is no slot payload.
+    const bool hasText = event->mimeData()->hasFormat(QStringLiteral("text/plain"));
     Log::shared().debug(kCategory, QStringLiteral("validateDrop hasText=%1").arg(hasText ? "true" : "false"));
     if (!hasText) {
         event->ignore();
@@ -246,7 +247,7 @@ void VraxTemplatePreview::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    if (!event->mimeData()->hasText()) {
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain"))) {
         Log::shared().debug(kCategory, "performDrop: no text item provider");
         event->ignore();
         return;
