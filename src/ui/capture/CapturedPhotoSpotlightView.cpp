@@ -1,7 +1,6 @@
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 
 #include "ui/capture/VraxTemplatePreview.h"
-#include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "workflow/SlotZones.h"
 
@@ -162,11 +161,27 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
         painter.drawText(badgeRect, Qt::AlignCenter, number);
     }
 
-    // The tick box, always bottom-trailing.
+    // The tick box, always bottom-trailing: a filled circle with a tick, or an empty ring.
     if (m_options.isSelecting) {
         const QRectF box(square.width() - 3 - 18, square.height() - 3 - 18, 18, 18);
-        const QIcon icon = ui::symbolIcon(m_ticked ? u"checkmark.circle.fill" : u"circle");
-        ui::tintedIcon(icon, m_ticked ? mark : QColor(255, 255, 255, 204)).paint(&painter, box.toRect());
+        painter.setPen(QPen(QColor(0, 0, 0, 102), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box.adjusted(-0.5, -0.5, 0.5, 0.5));
+        if (m_ticked) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark);
+            painter.drawEllipse(box);
+            QPainterPath tick;
+            tick.moveTo(box.left() + 5, box.center().y());
+            tick.lineTo(box.left() + 8, box.bottom() - 5);
+            tick.lineTo(box.right() - 4.5, box.top() + 5.5);
+            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        } else {
+            painter.setPen(QPen(QColor(255, 255, 255, 204), 1.5));
+            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        }
     }
 
     // The ring.
