@@ -12,9 +12,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -447,17 +450,28 @@ void CapturedPhotoSpotlightView::scrollToCell(int index, bool centred)
     const QList<SpotlightThumbnailCell*> all = cells();
     if (index < 0 || index >= all.size() || m_layout == SpotlightStripLayout::none)
         return;
-    m_stripContent->adjustSize();
-    const QRect cell = all[index]->geometry();
+    m_stripLayout->activate();
     const bool horizontal = m_layout == SpotlightStripLayout::horizontalTop;
     QScrollBar* bar = horizontal ? m_strip->horizontalScrollBar() : m_strip->verticalScrollBar();
-    const int viewport = horizontal ? m_strip->viewport()->width() : m_strip->viewport()->height();
-    if (!centred) {
-        bar->setValue(bar->minimum());
+    int target = bar->minimum();
+    if (centred) {
+        const QRect cell = all[index]->geometry();
+        const int viewport = horizontal ? m_strip->viewport()->width() : m_strip->viewport()->height();
+        target = std::clamp(
+            (horizontal ? cell.center().x() : cell.center().y()) - viewport / 2, bar->minimum(), bar->maximum());
+    }
+    if (m_scroll)
+        m_scroll->stop(); // one scroll at a time: the newest request wins
+    if (!isVisible()) {
+        bar->setValue(target);
         return;
     }
-    const int middle = horizontal ? cell.center().x() : cell.center().y();
-    bar->setValue(middle - viewport / 2);
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    m_scroll = animation;
+    animation->setDuration(kScrollMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CapturedPhotoSpotlightView::handleTap(int index)

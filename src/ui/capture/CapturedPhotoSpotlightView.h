@@ -15,6 +15,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QPropertyAnimation;
 class QScrollArea;
 class VraxTemplatePreview;
 
@@ -101,6 +102,9 @@ public:
     /// Placed before the preview in both strip layouts (the template sidebar); not owned across calls.
     void setLeadingPreviewContent(QWidget* content);
 
+    /// How long the strip takes to scroll to a cell.
+    static constexpr int kScrollMs = 250;
+
     /// The strip's height (horizontal) or width (vertical).
     static qreal stripBreadth(qreal thumbnailSize, bool showFilename);
 
@@ -136,6 +140,7 @@ private:
     SpotlightStripLayout m_layout;
     SpotlightOptions m_options;
     QPointer<QWidget> m_leading;
+    QPointer<QPropertyAnimation> m_scroll;
     QBoxLayout* m_outer = nullptr;
     QScrollArea* m_strip;
     QWidget* m_stripContent;
