@@ -76,17 +76,24 @@ Qt::Alignment cornerAlignment(IndexCorner corner)
 
 // ---- Thumbnail cell ------------------------------------------------------------
 
-SpotlightThumbnailCell::SpotlightThumbnailCell(const CapturedPhoto& photo, int index, int count, QWidget* parent)
+SpotlightThumbnailCell::SpotlightThumbnailCell(
+    const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent)
     : QWidget(parent)
     , m_photo(photo)
+    , m_thumb(std::move(thumbnail))
     , m_index(index)
     , m_count(count)
 {
-    // A small copy once, so a strip of full-size photos paints quickly.
-    if (!photo.image.isNull())
-        m_thumb = photo.image.scaled(QSize(440, 440), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     setAccessibleName(QStringLiteral("Photo %1 of %2").arg(count - index).arg(count));
     setCursor(Qt::PointingHandCursor);
+}
+
+QImage SpotlightThumbnailCell::thumbnailOf(const QImage& image)
+{
+    // Large enough for the biggest cell on a high-density screen.
+    if (image.width() <= 440 && image.height() <= 440)
+        return image;
+    return image.scaled(QSize(440, 440), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QString SpotlightThumbnailCell::dragText(const QUuid& id)
@@ -407,12 +414,19 @@ void CapturedPhotoSpotlightView::rebuildCells()
     if (m_layout == SpotlightStripLayout::none)
         return;
     const int count = int(m_photos.size());
+    QHash<QUuid, QImage> kept;
     for (int i = 0; i < count; ++i) {
-        auto* cell = new SpotlightThumbnailCell(m_photos[std::size_t(i)], i, count, m_stripContent);
+        const CapturedPhoto& photo = m_photos[std::size_t(i)];
+        const auto known = m_thumbnails.constFind(photo.id);
+        const QImage thumbnail
+            = known != m_thumbnails.constEnd() ? *known : SpotlightThumbnailCell::thumbnailOf(photo.image);
+        kept.insert(photo.id, thumbnail);
+        auto* cell = new SpotlightThumbnailCell(photo, thumbnail, i, count, m_stripContent);
         connect(cell, &SpotlightThumbnailCell::tapped, this, &CapturedPhotoSpotlightView::handleTap);
         m_stripLayout->addWidget(cell, 0, horizontal ? Qt::AlignVCenter : Qt::AlignHCenter);
     }
     m_stripLayout->addStretch(1);
+    m_thumbnails = std::move(kept);
     refreshCells();
 }
 

@@ -6,6 +6,7 @@
 #include "templates/VraxTemplateRenderer.h"
 #include "workflow/SlotRenderScheduler.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -47,7 +48,10 @@ struct SpotlightOptions {
 class SpotlightThumbnailCell final : public QWidget {
     Q_OBJECT
 public:
-    SpotlightThumbnailCell(const CapturedPhoto& photo, int index, int count, QWidget* parent = nullptr);
+    SpotlightThumbnailCell(
+        const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent = nullptr);
+    /// The small copy a cell draws.
+    static QImage thumbnailOf(const QImage& image);
 
     void setState(bool current, bool ticked, const SpotlightOptions& options);
     const CapturedPhoto& photo() const { return m_photo; }
@@ -136,6 +140,8 @@ private:
     bool showsTemplate() const;
 
     std::vector<CapturedPhoto> m_photos;
+    /// Small copies by photo, kept across rebuilds so a new capture scales one photo, not all.
+    QHash<QUuid, QImage> m_thumbnails;
     int m_selectedIndex = 0;
     SpotlightStripLayout m_layout;
     SpotlightOptions m_options;
