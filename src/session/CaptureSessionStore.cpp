@@ -213,6 +213,21 @@ CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QStr
     return renamed;
 }
 
+CapturedPhoto CaptureSessionStore::reassign(
+    const CapturedPhoto& photo, const QString& toBasecode, const QString& email) const
+{
+    QVariantMap fields = SessionSidecar::read(photo.fileURL).value_or(QVariantMap());
+    fields.insert(QStringLiteral("code"), toBasecode);
+    if (email.isEmpty())
+        fields.remove(QStringLiteral("email"));
+    else
+        fields.insert(QStringLiteral("email"), email);
+    SessionSidecar::write(photo.fileURL, fields);
+    CapturedPhoto moved = photo;
+    moved.code = toBasecode;
+    return moved;
+}
+
 void CaptureSessionStore::remove(const CapturedPhoto& photo) const
 {
     QFile::remove(photo.fileURL);

@@ -102,6 +102,10 @@ public:
 
     /// Rewrites the sidecar's "code", keeping its other keys; the file stays put.
     CapturedPhoto rename(const CapturedPhoto& photo, const QString& toBasecode) const;
+    /// Gives a photo of another session to this one: "code" and "email" are
+    /// rewritten (the e-mail removed when empty), the other keys kept, so an
+    /// earlier customer's address never travels with the current customer's photo.
+    CapturedPhoto reassign(const CapturedPhoto& photo, const QString& toBasecode, const QString& email) const;
     /// Removes the JPEG and its sidecar; failures are ignored.
     void remove(const CapturedPhoto& photo) const;
 

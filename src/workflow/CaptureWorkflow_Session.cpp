@@ -325,9 +325,11 @@ void CaptureWorkflow::moveOrphansToUpload()
 
 void CaptureWorkflow::reassignOrphans()
 {
+    // In an e-mail session the code is the session's identifier and the address goes under "email".
     const QString code = m_entries.photoCode();
+    const QString email = m_entries.photoEmail();
     for (const CapturedPhoto& photo : m_orphanPhotos)
-        m_capturedPhotos.push_back(m_store.rename(photo, code));
+        m_capturedPhotos.push_back(m_store.reassign(photo, code, email));
     sortPhotosNewestFirst();
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
