@@ -159,8 +159,14 @@ void HttpUploadAgainstCurl(benchmark::State& state)
             }
         });
         manager.startScanning();
+        // The folder is listed only once every photo was answered: listing
+        // it every 2 ms would hold up the thread that feeds the upload.
         const bool emptied = bench::waitUntil(
-            [&] { return QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty(); }, 600000);
+            [&] {
+                return std::ssize(ourPosts) >= kPhotos
+                    && QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty();
+            },
+            600000);
         const double ourSeconds = double(ourClock.nsecsElapsed()) / 1e9;
         const double anonAtEnd = residentParts().first;
         if (!emptied)
