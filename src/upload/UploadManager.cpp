@@ -461,8 +461,9 @@ void UploadManager::post(UploadItem& item, Body body)
     request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
     request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
     auto mapped = std::make_unique<MappedBody>(std::move(body.file));
-    // Qt hands a body device to its HTTP thread 16 KB at a time, each piece
-    // read from the file; an array is read in place. Unmappable: the file.
+    // Qt hands every body to its HTTP thread 16 KB at a time: from an array
+    // each piece is taken in place, from a file it is read first. A body
+    // that cannot be mapped is sent from its file.
     QNetworkReply* reply
         = mapped->isMapped() ? m_network.post(request, mapped->bytes()) : m_network.post(request, mapped->file());
     // The network layer may read the body until the reply is gone, also
