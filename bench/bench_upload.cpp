@@ -65,6 +65,26 @@ void writePhotos(const QString& folder, const QByteArray& bytes)
     }
 }
 
+// Anonymous and file-backed resident memory in MB (RssAnon, RssFile).
+std::pair<double, double> residentParts()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {0, 0};
+    double anon = 0;
+    double file = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "RssAnon:")
+            anon = fields[1].toDouble() / 1024.0;
+        else if (fields[0] == "RssFile:")
+            file = fields[1].toDouble() / 1024.0;
+    }
+    return {anon, file};
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -121,7 +141,16 @@ void HttpUploadAgainstCurl(benchmark::State& state)
         // Each post from the moment its item starts uploading to its answer.
         std::vector<double> ourPosts;
         QHash<QUuid, qint64> started;
+        // Resident memory while posts run: it must not grow with the photos.
+        double anonAtTenth = 0;
+        double anonMost = 0;
+        double fileMost = 0;
         QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
+            const auto [anon, file] = residentParts();
+            anonMost = std::max(anonMost, anon);
+            fileMost = std::max(fileMost, file);
+            if (ourPosts.size() == 10 && anonAtTenth == 0)
+                anonAtTenth = anon;
             for (const UploadItem& item : manager.items()) {
                 if (item.state == UploadItemState::uploading && !started.contains(item.id))
                     started.insert(item.id, ourClock.nsecsElapsed());
@@ -130,9 +159,16 @@ void HttpUploadAgainstCurl(benchmark::State& state)
             }
         });
         manager.startScanning();
+        // The folder is listed only once every photo was answered: listing
+        // it every 2 ms would hold up the thread that feeds the upload.
         const bool emptied = bench::waitUntil(
-            [&] { return QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty(); }, 600000);
+            [&] {
+                return std::ssize(ourPosts) >= kPhotos
+                    && QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty();
+            },
+            600000);
         const double ourSeconds = double(ourClock.nsecsElapsed()) / 1e9;
+        const double anonAtEnd = residentParts().first;
         if (!emptied)
             state.SkipWithError("the queue did not empty");
 
@@ -145,6 +181,12 @@ void HttpUploadAgainstCurl(benchmark::State& state)
         state.counters["ours_post_MB_per_s"] = ourPost;
         state.counters["curl_post_MB_per_s"] = curlPost;
         state.counters["post_ratio"] = curlPost > 0 ? ourPost / curlPost : 0;
+        state.counters["anon_MB_most"] = anonMost;
+        state.counters["file_MB_most"] = fileMost;
+        std::fprintf(stderr,
+            "resident while posting: anonymous at most %.1f MB (%.1f after 10 posts, %.1f at the end), "
+            "file-backed at most %.1f MB\n",
+            anonMost, anonAtTenth, anonAtEnd, fileMost);
         std::fprintf(stderr,
             "whole run: ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n"
             "one post (median): ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n",

@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include <sys/mman.h>
 
 using namespace std::chrono_literals;
 
@@ -57,6 +60,37 @@ QUrl resolveUploadURL(const UploadDestination& destination)
             .arg(text, destination.displayName, factory));
     return QUrl(factory);
 }
+
+// A request body's file mapped read-only, living as long as the reply that
+// sends it: the network layer reads the bytes until the reply is gone, also
+// to send them again after a dropped connection. Posted as an array over the
+// mapping, the body is the page cache's copy, never one of our own.
+class MappedBody final : public QObject {
+public:
+    explicit MappedBody(std::unique_ptr<QTemporaryFile> file)
+        : m_file(std::move(file))
+        , m_size(m_file->size())
+    {
+        if (m_size > 0 && m_size <= std::numeric_limits<qsizetype>::max())
+            m_data = ::mmap(nullptr, size_t(m_size), PROT_READ, MAP_SHARED, m_file->handle(), 0);
+    }
+    ~MappedBody() override
+    {
+        if (isMapped())
+            ::munmap(m_data, size_t(m_size));
+    }
+    MappedBody(const MappedBody&) = delete;
+    MappedBody& operator=(const MappedBody&) = delete;
+
+    bool isMapped() const { return m_data != MAP_FAILED; }
+    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char*>(m_data), qsizetype(m_size)); }
+    QTemporaryFile* file() const { return m_file.get(); }
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+    qint64 m_size = 0;
+    void* m_data = MAP_FAILED;
+};
 
 } // namespace
 
@@ -426,10 +460,15 @@ void UploadManager::post(UploadItem& item, Body body)
     QNetworkRequest request(m_uploadURL);
     request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
     request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-    QNetworkReply* reply = m_network.post(request, body.file.get());
+    auto mapped = std::make_unique<MappedBody>(std::move(body.file));
+    // Qt hands every body to its HTTP thread 16 KB at a time: from an array
+    // each piece is taken in place, from a file it is read first. A body
+    // that cannot be mapped is sent from its file.
+    QNetworkReply* reply
+        = mapped->isMapped() ? m_network.post(request, mapped->bytes()) : m_network.post(request, mapped->file());
     // The network layer may read the body until the reply is gone, also
-    // after an abort: the file goes with the reply.
-    body.file.release()->setParent(reply);
+    // after an abort: the mapping and the file go with the reply.
+    mapped.release()->setParent(reply);
     m_running = Running{reply, item.fileURL};
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);

@@ -226,6 +226,27 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
     EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(UploadQueue, AConnectionDroppedBeforeTheAnswerIsSentAgainWhole)
+{
+    // The network layer sends the same body again on a new connection: the
+    // body it reads must still be there, from its first byte.
+    fault({.drop = true, .count = 1});
+    const QString path = addPhoto("again.jpg");
+    QFile photo(path);
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = photo.readAll();
+    const int before = sent();
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return item("again.jpg") && item("again.jpg")->state == UploadItemState::completed; }));
+    ASSERT_EQ(sent(), before + 2);
+    const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
+    EXPECT_EQ(requests[1].body, requests[0].body);
+    EXPECT_TRUE(requests[1].body.contains(bytes));
+    EXPECT_TRUE(requests[1].body.endsWith("--\r\n"));
+    EXPECT_EQ(m.failedCount(), 0);
+    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
 {
     fault({.delay = 1500ms});
