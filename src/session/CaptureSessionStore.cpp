@@ -213,8 +213,29 @@ CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QStr
     return renamed;
 }
 
-void CaptureSessionStore::remove(const CapturedPhoto& photo) const
+std::optional<CapturedPhoto> CaptureSessionStore::reassign(
+    const CapturedPhoto& photo, const QString& toBasecode, const SidecarFallback& fallback) const
 {
-    QFile::remove(photo.fileURL);
+    std::optional<QVariantMap> fields = SessionSidecar::read(photo.fileURL);
+    if (!fields) {
+        fields = QVariantMap{{QStringLiteral("account"), fallback.account},
+            {QStringLiteral("locationid"), fallback.location}, {QStringLiteral("keypw"), m_keypw}};
+        if (!fallback.email.isEmpty())
+            fields->insert(QStringLiteral("email"), fallback.email);
+    }
+    fields->insert(QStringLiteral("code"), toBasecode);
+    if (!SessionSidecar::write(photo.fileURL, *fields))
+        return std::nullopt;
+    CapturedPhoto renamed = photo;
+    renamed.code = toBasecode;
+    return renamed;
+}
+
+bool CaptureSessionStore::remove(const CapturedPhoto& photo) const
+{
+    // The sidecar goes only after its photo, so a photo is never left without one.
+    if (!QFile::remove(photo.fileURL) && QFileInfo::exists(photo.fileURL))
+        return false;
     QFile::remove(sidecarPath(photo.fileURL));
+    return true;
 }

@@ -102,8 +102,22 @@ public:
 
     /// Rewrites the sidecar's "code", keeping its other keys; the file stays put.
     CapturedPhoto rename(const CapturedPhoto& photo, const QString& toBasecode) const;
-    /// Removes the JPEG and its sidecar; failures are ignored.
-    void remove(const CapturedPhoto& photo) const;
+
+    /// Whom a photo belongs to when its sidecar cannot be read.
+    struct SidecarFallback {
+        QString account;
+        QString location;
+        QString email;
+    };
+    /// Gives the photo a new code, keeping the sidecar's other keys; an
+    /// unreadable sidecar is rebuilt from `fallback` (and the upload key).
+    /// None, with the photo unchanged on disk, when the sidecar cannot be written.
+    std::optional<CapturedPhoto> reassign(
+        const CapturedPhoto& photo, const QString& toBasecode, const SidecarFallback& fallback) const;
+
+    /// Removes the JPEG, then its sidecar; a JPEG already gone counts as
+    /// removed. False when the JPEG is still there: its sidecar stays with it.
+    bool remove(const CapturedPhoto& photo) const;
 
     // Hand-off to publishing. Each photo goes to every enabled upload
     // destination (a copy with its upload metadata in the destination's queue

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "foundation/RawTextEnum.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class DefaultsStore;
+
+/// The layout of the capture screen's photo area ("prefCaptureViewStyle").
+enum class CaptureViewStyle { grid, stripWithPreview, previewWithSideStrip, latestOnly };
+
+/// Where a grid cell's index badge sits ("captureGridIndexCorner").
+enum class IndexCorner { topLeading, topTrailing, bottomLeading, bottomTrailing };
+
+/// The colour of the selection mark ("captureGridSelectionColor").
+enum class SelectionColorChoice { accent, blue, red, green, orange, purple, yellow, white };
+
+template <>
+struct RawTextCases<CaptureViewStyle> {
+    static constexpr std::array<RawTextCase<CaptureViewStyle>, 4> cases{{
+        {CaptureViewStyle::grid, "grid", "Grid"},
+        {CaptureViewStyle::stripWithPreview, "stripWithPreview", "Strip with preview"},
+        {CaptureViewStyle::previewWithSideStrip, "previewWithSideStrip", "Preview with side strip"},
+        {CaptureViewStyle::latestOnly, "latestOnly", "Latest only"},
+    }};
+};
+
+template <>
+struct RawTextCases<IndexCorner> {
+    static constexpr std::array<RawTextCase<IndexCorner>, 4> cases{{
+        {IndexCorner::topLeading, "topLeading", "Top-left"},
+        {IndexCorner::topTrailing, "topTrailing", "Top-right"},
+        {IndexCorner::bottomLeading, "bottomLeading", "Bottom-left"},
+        {IndexCorner::bottomTrailing, "bottomTrailing", "Bottom-right"},
+    }};
+};
+
+template <>
+struct RawTextCases<SelectionColorChoice> {
+    static constexpr std::array<RawTextCase<SelectionColorChoice>, 8> cases{{
+        {SelectionColorChoice::accent, "accent", "System accent"},
+        {SelectionColorChoice::blue, "blue", "Blue"},
+        {SelectionColorChoice::red, "red", "Red"},
+        {SelectionColorChoice::green, "green", "Green"},
+        {SelectionColorChoice::orange, "orange", "Orange"},
+        {SelectionColorChoice::purple, "purple", "Purple"},
+        {SelectionColorChoice::yellow, "yellow", "Yellow"},
+        {SelectionColorChoice::white, "white", "White"},
+    }};
+};
+
+/// The capture screen's stored settings, read through the settings store on
+/// every call so that a change made anywhere (sidebar, settings screen,
+/// profile) shows at once. An absent key reads as its default, which is never
+/// written; an enumeration text that is no raw value reads as the default and
+/// stays as it is.
+class CaptureScreenSettings {
+public:
+    static constexpr const char* kStyle = "prefCaptureViewStyle";
+    static constexpr const char* kTemplatePreview = "prefVraxTemplatePreview";
+    static constexpr const char* kTemplatePath = "prefVraxTemplatePath";
+    static constexpr const char* kFillMode = "captureGridFillMode";
+    static constexpr const char* kShowIndex = "captureGridShowIndex";
+    static constexpr const char* kIndexCorner = "captureGridIndexCorner";
+    static constexpr const char* kSelectionColor = "captureGridSelectionColor";
+    static constexpr const char* kShowFilename = "captureGridShowFilename";
+    static constexpr const char* kThumbnailSize = "captureThumbnailSize";
+    static constexpr const char* kSidebarThumbHeight = "captureVraxSidebarThumbHeight";
+    static constexpr const char* kSidebarShowName = "captureVraxSidebarShowName";
+    static constexpr const char* kSidebarVisible = "captureVraxSidebarVisible";
+
+    static constexpr double kMinThumbnail = 60;
+    static constexpr double kMaxThumbnail = 220;
+    static constexpr double kThumbnailStep = 2;
+    static constexpr double kDefaultThumbnail = 110;
+
+    explicit CaptureScreenSettings(DefaultsStore& store)
+        : m_store(store)
+    {
+    }
+    DefaultsStore& store() const { return m_store; }
+
+    QString styleRaw() const;
+    CaptureViewStyle style() const;
+    void setStyle(CaptureViewStyle style);
+    bool templatePreview() const;
+    void setTemplatePreview(bool on);
+    QString templatePath() const;
+    bool fillMode() const;
+    void setFillMode(bool on);
+    bool showIndex() const;
+    void setShowIndex(bool on);
+    IndexCorner indexCorner() const;
+    void setIndexCorner(IndexCorner corner);
+    SelectionColorChoice selectionColor() const;
+    void setSelectionColor(SelectionColorChoice color);
+    bool showFilename() const;
+    void setShowFilename(bool on);
+    double thumbnailSize() const;
+    void setThumbnailSize(double size);
+    double sidebarThumbHeight() const;
+    void setSidebarThumbHeight(double height);
+    bool sidebarShowName() const;
+    void setSidebarShowName(bool on);
+    bool sidebarVisible() const;
+    void setSidebarVisible(bool on);
+
+    /// Whether `key` is one of the twelve.
+    static bool isOwnKey(const QString& key);
+
+private:
+    DefaultsStore& m_store;
+};
+
+/// A named snapshot of the template side of the capture screen, stored as
+/// compact JSON under "prefCaptureModeProfile_<name>".
+struct CaptureModeProfile {
+    bool vraxTemplatePreview = false;
+    bool vraxSidebarVisible = true;
+    QString vraxTemplatePath;
+    double vraxSidebarThumbHeight = 110;
+    bool vraxSidebarShowName = true;
+    double thumbnailSize = 110;
+
+    static constexpr const char* kKeyPrefix = "prefCaptureModeProfile_";
+
+    /// The six settings as they stand (a key without a usable value gives its default).
+    static CaptureModeProfile snapshotCurrent(const DefaultsStore& store);
+    /// Writes the six settings.
+    void apply(DefaultsStore& store) const;
+    QByteArray toJson() const;
+    /// None when a key is missing or of another type; extra keys are ignored.
+    static std::optional<CaptureModeProfile> fromJson(const QByteArray& json);
+    /// Stores the current settings under `name`.
+    static void save(DefaultsStore& store, const QString& name);
+    /// Applies the profile stored under `name`; false, applying nothing, when there is none usable.
+    static bool load(DefaultsStore& store, const QString& name);
+
+    friend bool operator==(const CaptureModeProfile&, const CaptureModeProfile&) = default;
+};
