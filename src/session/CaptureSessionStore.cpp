@@ -213,8 +213,8 @@ CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QStr
     return renamed;
 }
 
-std::optional<CapturedPhoto> CaptureSessionStore::reassign(
-    const CapturedPhoto& photo, const QString& toBasecode, const SidecarFallback& fallback) const
+std::optional<CapturedPhoto> CaptureSessionStore::reassign(const CapturedPhoto& photo, const QString& toBasecode,
+    const SidecarFallback& fallback, const std::optional<QString>& email) const
 {
     std::optional<QVariantMap> fields = SessionSidecar::read(photo.fileURL);
     if (!fields) {
@@ -224,6 +224,10 @@ std::optional<CapturedPhoto> CaptureSessionStore::reassign(
             fields->insert(QStringLiteral("email"), fallback.email);
     }
     fields->insert(QStringLiteral("code"), toBasecode);
+    if (email && email->isEmpty())
+        fields->remove(QStringLiteral("email"));
+    else if (email)
+        fields->insert(QStringLiteral("email"), *email);
     if (!SessionSidecar::write(photo.fileURL, *fields))
         return std::nullopt;
     CapturedPhoto renamed = photo;

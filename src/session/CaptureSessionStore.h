@@ -111,9 +111,11 @@ public:
     };
     /// Gives the photo a new code, keeping the sidecar's other keys; an
     /// unreadable sidecar is rebuilt from `fallback` (and the upload key).
+    /// With `email` the address is rewritten too (removed when empty), so a
+    /// photo of another session never keeps an earlier customer's address.
     /// None, with the photo unchanged on disk, when the sidecar cannot be written.
-    std::optional<CapturedPhoto> reassign(
-        const CapturedPhoto& photo, const QString& toBasecode, const SidecarFallback& fallback) const;
+    std::optional<CapturedPhoto> reassign(const CapturedPhoto& photo, const QString& toBasecode,
+        const SidecarFallback& fallback, const std::optional<QString>& email = std::nullopt) const;
 
     /// Removes the JPEG, then its sidecar; a JPEG already gone counts as
     /// removed. False when the JPEG is still there: its sidecar stays with it.

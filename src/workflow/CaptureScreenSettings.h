@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/RawTextEnum.h"
+#include "presentation/CaptureViewStyle.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,49 +9,6 @@
 #include <optional>
 
 class DefaultsStore;
-
-/// The layout of the capture screen's photo area ("prefCaptureViewStyle").
-enum class CaptureViewStyle { grid, stripWithPreview, previewWithSideStrip, latestOnly };
-
-/// Where a grid cell's index badge sits ("captureGridIndexCorner").
-enum class IndexCorner { topLeading, topTrailing, bottomLeading, bottomTrailing };
-
-/// The colour of the selection mark ("captureGridSelectionColor").
-enum class SelectionColorChoice { accent, blue, red, green, orange, purple, yellow, white };
-
-template <>
-struct RawTextCases<CaptureViewStyle> {
-    static constexpr std::array<RawTextCase<CaptureViewStyle>, 4> cases{{
-        {CaptureViewStyle::grid, "grid", "Grid"},
-        {CaptureViewStyle::stripWithPreview, "stripWithPreview", "Strip with preview"},
-        {CaptureViewStyle::previewWithSideStrip, "previewWithSideStrip", "Preview with side strip"},
-        {CaptureViewStyle::latestOnly, "latestOnly", "Latest only"},
-    }};
-};
-
-template <>
-struct RawTextCases<IndexCorner> {
-    static constexpr std::array<RawTextCase<IndexCorner>, 4> cases{{
-        {IndexCorner::topLeading, "topLeading", "Top-left"},
-        {IndexCorner::topTrailing, "topTrailing", "Top-right"},
-        {IndexCorner::bottomLeading, "bottomLeading", "Bottom-left"},
-        {IndexCorner::bottomTrailing, "bottomTrailing", "Bottom-right"},
-    }};
-};
-
-template <>
-struct RawTextCases<SelectionColorChoice> {
-    static constexpr std::array<RawTextCase<SelectionColorChoice>, 8> cases{{
-        {SelectionColorChoice::accent, "accent", "System accent"},
-        {SelectionColorChoice::blue, "blue", "Blue"},
-        {SelectionColorChoice::red, "red", "Red"},
-        {SelectionColorChoice::green, "green", "Green"},
-        {SelectionColorChoice::orange, "orange", "Orange"},
-        {SelectionColorChoice::purple, "purple", "Purple"},
-        {SelectionColorChoice::yellow, "yellow", "Yellow"},
-        {SelectionColorChoice::white, "white", "White"},
-    }};
-};
 
 /// The capture screen's stored settings, read through the settings store on
 /// every call so that a change made anywhere (sidebar, settings screen,

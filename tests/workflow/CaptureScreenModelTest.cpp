@@ -369,11 +369,13 @@ TEST_F(CaptureScreenModelTest, DropsAddLocalImagesOnly)
     text.open(QIODevice::WriteOnly);
     text.write("hello");
     text.close();
-    QFile huge(folder + "/huge.jpg");
-    huge.open(QIODevice::WriteOnly);
-    huge.write(QByteArray(5 << 20, '\xff'));
-    huge.close();
-
+    // A real picture, only larger than a drop may be (uncompressed, 1200 by 1200).
+    QImage noise(1200, 1200, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 13) % 256, (x ^ y) % 256));
+    ASSERT_TRUE(noise.save(folder + "/huge.bmp", "BMP"));
+    ASSERT_GT(QFileInfo(folder + "/huge.bmp").size(), 4 << 20);
     struct Row {
         const char* what;
         std::function<void(QMimeData&)> fill;
@@ -383,7 +385,7 @@ TEST_F(CaptureScreenModelTest, DropsAddLocalImagesOnly)
     const std::vector<Row> rows{
         {"jpeg file", [&](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(folder + "/a.jpg")}); }, true, 1},
         {"png file", [&](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(folder + "/b.png")}); }, true, 1},
-        {"huge file", [&](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(folder + "/huge.jpg")}); }, true, 0},
+        {"huge file", [&](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(folder + "/huge.bmp")}); }, true, 0},
         {"non-image", [&](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(folder + "/note.txt")}); }, true, 0},
         {"remote url", [](QMimeData& d) { d.setUrls({QUrl("http://127.0.0.1:9/photo.jpg")}); }, false, 0},
         {"text only", [](QMimeData& d) { d.setText("hello"); }, false, 0},

@@ -138,6 +138,36 @@ TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "MINE");
 }
 
+// Reassigned leftovers carry the current session's identity: in an e-mail
+// session its identifier as the code and its address, never the earlier
+// customer's address; in a code session no address at all.
+TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
+{
+    CaptureSessionStore store(sessions(), kKeypw);
+    ASSERT_TRUE(store.save(testPhoto(5), "OLDMUID000000000", "a", "l", "old@example.org"));
+    set("prefEntryType", "email");
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {"new@example.org"});
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    w.reassignOrphans();
+    ASSERT_EQ(w.capturedPhotos().size(), 1u);
+    QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
+    EXPECT_EQ(sidecar.value("code").toString(), w.sessionMUID());
+    EXPECT_EQ(sidecar.value("email").toString(), "new@example.org");
+    EXPECT_EQ(sidecar.value("account").toString(), "a");
+
+    // The next session (by code) finds the photo as a leftover and takes it without the address.
+    w.confirmSignOut();
+    set("prefEntryType", "code");
+    ASSERT_TRUE(logIn(plainAccount()));
+    startWith(w, {"MINE"});
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    w.reassignOrphans();
+    sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
+    EXPECT_EQ(sidecar.value("code").toString(), "MINE");
+    EXPECT_FALSE(sidecar.contains("email"));
+}
+
 // "Move to Upload Folder" publishes like a session end: every enabled
 // destination gets the photo with its own sidecar, HTTP and SFTP alike.
 TEST_F(SessionLifecycle, MovingOrphansToUploadPublishesToEveryDestination)

@@ -1,5 +1,9 @@
 #include "ui/capture/CaptureScreen.h"
 
+#include "ui/capture/CaptureViewStylePicker.h"
+#include "ui/capture/CapturedPhotoSpotlightView.h"
+#include "workflow/SlotRenderScheduler.h"
+
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
@@ -13,7 +17,6 @@
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/CaptureWorkflow.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -48,21 +51,6 @@ QColor toneColor(StatusPiece::Tone tone, const QPalette& palette)
     case StatusPiece::Tone::orange: return QColor(0xff, 0x95, 0x00);
     case StatusPiece::Tone::blue: return QColor(0x00, 0x7a, 0xff);
     case StatusPiece::Tone::green: return QColor(0x34, 0xc7, 0x59);
-    }
-    return {};
-}
-
-QColor selectionColor(SelectionColorChoice choice, const QPalette& palette)
-{
-    switch (choice) {
-    case SelectionColorChoice::accent: return palette.color(QPalette::Highlight);
-    case SelectionColorChoice::blue: return QColor(0x00, 0x7a, 0xff);
-    case SelectionColorChoice::red: return QColor(0xff, 0x3b, 0x30);
-    case SelectionColorChoice::green: return QColor(0x34, 0xc7, 0x59);
-    case SelectionColorChoice::orange: return QColor(0xff, 0x95, 0x00);
-    case SelectionColorChoice::purple: return QColor(0xaf, 0x52, 0xde);
-    case SelectionColorChoice::yellow: return QColor(0xff, 0xcc, 0x00);
-    case SelectionColorChoice::white: return Qt::white;
     }
     return {};
 }
@@ -290,25 +278,10 @@ QWidget* CaptureScreen::buildHeader()
     left->addWidget(m_status);
     row->addLayout(left, 1);
 
-    m_styleRow = new QWidget(header);
-    auto* styles = new QHBoxLayout(m_styleRow);
-    styles->setContentsMargins(0, 0, 0, 0);
-    styles->setSpacing(2);
-    m_styles = new QButtonGroup(this);
-    const std::array symbols{u"square.grid.2x2", u"rectangle.split.1x2", u"rectangle.split.2x1", u"photo"};
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        const auto style = allCases<CaptureViewStyle>()[i];
-        auto* button = iconButton(m_styleRow);
-        button->setCheckable(true);
-        button->setIcon(ui::symbolIcon(symbols[i]));
-        button->setAccessibleName(displayName(style));
-        button->setToolTip(displayName(style));
-        m_styles->addButton(button, int(i));
-        styles->addWidget(button);
-    }
-    connect(m_styles, &QButtonGroup::idClicked, this,
-        [this](int id) { m_model.settings().setStyle(allCases<CaptureViewStyle>()[std::size_t(id)]); });
-    row->addWidget(m_styleRow);
+    m_stylePicker = new CaptureViewStylePicker(m_model.settings().style(), header);
+    connect(m_stylePicker, &CaptureViewStylePicker::styleChosen, this,
+        [this](CaptureViewStyle style) { m_model.settings().setStyle(style); });
+    row->addWidget(m_stylePicker);
 
     m_overlayButton = iconButton(header);
     connect(m_overlayButton, &QToolButton::clicked, &m_model, &CaptureScreenModel::toggleTemplatePreview);
@@ -428,7 +401,8 @@ QWidget* CaptureScreen::buildPhotoArea()
                 QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
             painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(selected ? selectionColor(s.selectionColor(), palette()) : QColor(0, 0, 0, 60));
+            painter.setBrush(selected ? selectionColor(s.selectionColor(), palette().color(QPalette::Highlight))
+                                      : QColor(0, 0, 0, 60));
             painter.drawEllipse(mark);
             if (selected) {
                 QPainterPath tick;
@@ -437,7 +411,7 @@ QWidget* CaptureScreen::buildPhotoArea()
                 tick.lineTo(mark.right() - 5, mark.top() + 6);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(tick);
-                painter.setPen(QPen(selectionColor(s.selectionColor(), palette()), 3));
+                painter.setPen(QPen(selectionColor(s.selectionColor(), palette().color(QPalette::Highlight)), 3));
                 painter.drawRect(tile.adjusted(1.5, 1.5, -1.5, -1.5));
             }
         }
@@ -445,24 +419,17 @@ QWidget* CaptureScreen::buildPhotoArea()
     });
     m_content->addWidget(m_grid);
 
-    // The strip layouts' spotlight view is set here; until then a plain note.
-    m_spotlightHost = new QWidget(m_content);
-    auto* host = new QVBoxLayout(m_spotlightHost);
-    host->setContentsMargins(0, 0, 0, 0);
-    m_spotlightView = new QLabel(QStringLiteral("Spotlight view"), m_spotlightHost);
-    static_cast<QLabel*>(m_spotlightView)->setAlignment(Qt::AlignCenter);
-    host->addWidget(m_spotlightView);
-    m_content->addWidget(m_spotlightHost);
+    m_spotlight = new CapturedPhotoSpotlightView(
+        SpotlightStripLayout::none, SlotRenderScheduler::templateRenderer(), m_content);
+    connect(m_spotlight, &CapturedPhotoSpotlightView::thumbnailTapped, &m_model, &CaptureScreenModel::tapThumbnail);
+    connect(m_spotlight, &CapturedPhotoSpotlightView::toggleSelectRequested, this,
+        [this](const CapturedPhoto& photo) { m_model.toggleSelection(photo.id); });
+    connect(m_spotlight, &CapturedPhotoSpotlightView::previewDoubleClicked, this,
+        [this] { emit photoActivated(m_model.spotlightIndex()); });
+    connect(m_spotlight, &CapturedPhotoSpotlightView::assignSlotRequested, &m_model, &CaptureScreenModel::assignSlot);
+    m_content->addWidget(m_spotlight);
     row->addWidget(m_content, 1);
     return area;
-}
-
-void CaptureScreen::setSpotlightView(QWidget* view)
-{
-    delete m_spotlightView;
-    m_spotlightView = view;
-    view->setParent(m_spotlightHost);
-    m_spotlightHost->layout()->addWidget(view);
 }
 
 QWidget* CaptureScreen::buildActionBar()
@@ -537,9 +504,9 @@ void CaptureScreen::confirmDelete()
     box->open();
 }
 
-QToolButton* CaptureScreen::styleButton(int style) const
+QToolButton* CaptureScreen::styleButton(CaptureViewStyle style) const
 {
-    return qobject_cast<QToolButton*>(m_styles->button(style));
+    return m_stylePicker->button(style);
 }
 
 bool CaptureScreen::dropHighlightShown() const
@@ -640,6 +607,10 @@ void CaptureScreen::refreshPhotos()
         items.push_back({id, captions ? std::optional(QFileInfo(photo.fileURL).fileName()) : std::nullopt, 1});
     }
     m_gridModel->setItems(std::move(items));
+    if (spotlightLayout(m_model.settings().style()))
+        m_spotlight->setPhotos(photos);
+    else
+        m_spotlightStale = true;
     if (qint64(photos.size()) != m_lastCount) {
         m_lastCount = qint64(photos.size());
         m_grid->setScrollToTopTrigger(m_grid->scrollToTopTrigger() + 1);
@@ -667,6 +638,33 @@ void CaptureScreen::refreshSidebar()
     m_sidebarToggle->setVisible(wanted && !visible);
 }
 
+void CaptureScreen::refreshSpotlight(SpotlightStripLayout layout)
+{
+    const CaptureScreenSettings& s = m_model.settings();
+    const CaptureWorkflow& w = m_model.workflow();
+    SpotlightOptions options;
+    options.isSelecting = w.isSelecting();
+    options.selectedIDs = w.selectedIDs();
+    options.useVraxTemplate = s.templatePreview();
+    if (options.useVraxTemplate) {
+        options.vraxTemplate = m_model.activeTemplate();
+        options.vraxTemplateKey = m_model.activeTemplatePath();
+        const QMap<QString, CapturedPhoto> sources = m_model.effectiveSources();
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            options.vraxSources.insert(it.key(), it->image);
+        options.vraxSourcesKey = m_model.sourcesKey();
+        options.acceptsSlotDrops = true;
+    }
+    options.cellFillMode = s.fillMode();
+    options.showIndex = s.showIndex();
+    options.indexCorner = s.indexCorner();
+    options.selectionColor = s.selectionColor();
+    options.showFilename = s.showFilename();
+    m_spotlight->setStripLayout(layout);
+    m_spotlight->setSelectedIndex(m_model.spotlightIndex());
+    m_spotlight->setOptions(options);
+}
+
 void CaptureScreen::refresh()
 {
     const CaptureWorkflow& w = m_model.workflow();
@@ -683,9 +681,8 @@ void CaptureScreen::refresh()
     m_count->setText(QString::number(count));
     m_countUnit->setText(m_model.photoCountUnit());
 
-    m_styleRow->setVisible(count > 0);
-    if (QAbstractButton* current = m_styles->button(int(s.style())))
-        current->setChecked(true);
+    m_stylePicker->setVisible(count > 0);
+    m_stylePicker->setStyle(s.style());
     const bool templateButtons = m_model.showsTemplateButtons();
     const bool preview = s.templatePreview();
     m_overlayButton->setVisible(templateButtons);
@@ -697,7 +694,14 @@ void CaptureScreen::refresh()
         editing ? QStringLiteral("Done editing layout") : QStringLiteral("Edit layout options"));
 
     m_middle->setCurrentWidget(count == 0 ? m_empty : m_photoArea);
-    m_content->setCurrentWidget(s.style() == CaptureViewStyle::grid ? static_cast<QWidget*>(m_grid) : m_spotlightHost);
+    const std::optional<SpotlightStripLayout> strip = spotlightLayout(s.style());
+    m_content->setCurrentWidget(strip ? static_cast<QWidget*>(m_spotlight) : m_grid);
+    if (strip && m_spotlightStale) {
+        m_spotlightStale = false;
+        m_spotlight->setPhotos(m_model.photos());
+    }
+    if (strip && count > 0)
+        refreshSpotlight(*strip);
     PhotoGrid::Options options = m_grid->options();
     options.minimumCellSize = s.thumbnailSize();
     options.cellContentMode = s.fillMode() ? PhotoGrid::ContentMode::fill : PhotoGrid::ContentMode::fit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/CaptureViewStyle.h"
 #include "ui/common/ObjectEditMode.h"
 
 #include <QAbstractButton>
@@ -9,11 +10,12 @@
 #include <memory>
 
 class BackgroundJobs;
+class CaptureViewStylePicker;
+class CapturedPhotoSpotlightView;
 class CaptureScreenModel;
 class PhotoGrid;
 class PhotoGridModel;
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -68,16 +70,15 @@ public:
     QWidget* photoArea() const { return m_photoArea; }
     PhotoGrid* photoGrid() const { return m_grid; }
     PhotoGridModel* gridModel() const { return m_gridModel; }
-    /// Where the spotlight view of the strip layouts goes.
-    QWidget* spotlightHost() const { return m_spotlightHost; }
-    /// Replaces the spotlight placeholder by `view` (the screen owns it).
-    void setSpotlightView(QWidget* view);
+    /// The spotlight view of the strip layouts and "latest photo only".
+    CapturedPhotoSpotlightView* spotlightView() const { return m_spotlight; }
+    CaptureViewStylePicker* stylePicker() const { return m_stylePicker; }
     VraxTemplateSidebar* sidebar() const { return m_sidebar; }
     QToolButton* sidebarToggle() const { return m_sidebarToggle; }
     QToolButton* overlayButton() const { return m_overlayButton; }
     QToolButton* clearSlotsButton() const { return m_clearButton; }
     QToolButton* editButton() const { return m_editButton; }
-    QToolButton* styleButton(int style) const;
+    QToolButton* styleButton(CaptureViewStyle style) const;
     ObjectEditMode& editMode() { return m_editMode; }
 
     CaptureOverlayButton* takePhotoButton() const { return m_takePhoto; }
@@ -122,6 +123,7 @@ private:
     QWidget* buildActionBar();
     void refreshPhotos();
     void refreshSidebar();
+    void refreshSpotlight(SpotlightStripLayout layout);
     void confirmDelete();
     std::optional<QImage> thumbnailFor(const QString& id) const;
 
@@ -140,8 +142,7 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_countUnit = nullptr;
     QLabel* m_message = nullptr;
-    QWidget* m_styleRow = nullptr;
-    QButtonGroup* m_styles = nullptr;
+    CaptureViewStylePicker* m_stylePicker = nullptr;
     QToolButton* m_overlayButton = nullptr;
     QToolButton* m_clearButton = nullptr;
     QToolButton* m_editButton = nullptr;
@@ -151,8 +152,8 @@ private:
     QStackedWidget* m_content = nullptr;
     PhotoGridModel* m_gridModel = nullptr;
     PhotoGrid* m_grid = nullptr;
-    QWidget* m_spotlightHost = nullptr;
-    QWidget* m_spotlightView = nullptr;
+    CapturedPhotoSpotlightView* m_spotlight = nullptr;
+    bool m_spotlightStale = true;
     QWidget* m_sidebarColumn = nullptr;
     VraxTemplateSidebar* m_sidebar = nullptr;
     QToolButton* m_sidebarToggle = nullptr;

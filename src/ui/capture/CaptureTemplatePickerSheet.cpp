@@ -1,25 +1,24 @@
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 
+#include "presentation/PhotoGridModel.h"
 #include "service/ImageResourceCache.h"
 #include "ui/common/Sheet.h"
 #include "ui/common/TextStyles.h"
+#include "ui/photogrid/PhotoGrid.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
-#include <QSignalBlocker>
+#include <QtConcurrent>
 
 namespace {
 
-constexpr int kCell = 200;
-
-QIcon backgroundOf(const TemplateSet& set)
+QString idText(const TemplateSet& set)
 {
-    const auto image = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("bglandscape"));
-    if (!image || image->isNull())
-        return {};
-    return QIcon(QPixmap::fromImage(image->scaled(QSize(kCell, kCell), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return set.id.toString(QUuid::WithoutBraces);
 }
 
 } // namespace
@@ -28,7 +27,12 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     QList<TemplateSet> sets, std::optional<TemplateSet> selected, QWidget* parent)
     : QDialog(parent)
     , m_sets(std::move(sets))
-    , m_grid(new QListWidget(this))
+    , m_model(new PhotoGridModel(
+          [this](const QString& id) -> std::optional<QImage> {
+              const auto found = m_backgrounds.constFind(id);
+              return found == m_backgrounds.constEnd() ? std::nullopt : *found;
+          },
+          [this](const QString& id) { requestBackground(id); }, this))
     , m_continue(new QPushButton(QStringLiteral("Continue"), this))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -41,17 +45,40 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     column->addLayout(toolbar);
     auto* heading = new QLabel(QStringLiteral("Select a Background"), this);
     heading->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    heading->setForegroundRole(QPalette::PlaceholderText);
+    column->addSpacing(8);
     column->addWidget(heading, 0, Qt::AlignHCenter);
 
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setIconSize(QSize(kCell, kCell * 3 / 4));
-    m_grid->setGridSize(QSize(kCell + 24, kCell * 3 / 4 + 40));
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const TemplateSet& set : m_sets)
-        new QListWidgetItem(backgroundOf(set), set.displayTitle, m_grid);
-    column->addWidget(m_grid, 1);
+    PhotoGridOptions options;
+    options.minimumCellSize = kTemplateMinWidth;
+    options.maximumCellSize = kTemplateMaxWidth;
+    options.cellSpacing = kTemplateSpacing;
+    options.aspectRatio = kTemplateAspect;
+    m_grid = new PhotoGrid(m_model, options, this);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
+        if (index.data(PhotoGridModel::OverlayRole).toInt() != 1)
+            return;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+        painter.restore();
+    });
+    m_grid->setOnTap([this](const PhotoGridItem& item) {
+        for (const TemplateSet& set : std::as_const(m_sets))
+            if (idText(set) == item.id) {
+                emit templateSetChosen(set);
+                return;
+            }
+    });
+    if (m_sets.isEmpty()) {
+        m_grid->hide();
+        column->addStretch(1);
+    } else {
+        column->addWidget(m_grid, 1);
+    }
 
     m_continue->setDefault(true);
     m_continue->setMaximumWidth(260);
@@ -59,28 +86,59 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
 
     setSelected(selected);
-    // Only the operator chooses: focus alone must not pick the first set.
-    connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = m_grid->row(item);
-        if (row >= 0 && row < m_sets.size())
-            emit templateSetChosen(m_sets[row]);
-    });
     connect(m_continue, &QPushButton::clicked, this, [this] {
         emit continued();
         accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumSize(720, 600);
+    resize(960, 760);
 }
 
 void CaptureTemplatePickerSheet::setSelected(const std::optional<TemplateSet>& selected)
 {
-    int row = -1;
-    for (int i = 0; selected && i < m_sets.size(); ++i)
-        if (m_sets[i].id == selected->id)
-            row = i;
-    const QSignalBlocker quiet(m_grid);
-    m_grid->setCurrentRow(row);
-    if (row < 0)
-        m_grid->clearSelection();
-    m_continue->setEnabled(row >= 0);
+    m_selected = selected;
+    std::vector<PhotoGridItem> items;
+    for (const TemplateSet& set : std::as_const(m_sets))
+        items.push_back({idText(set), set.displayTitle, selected && selected->id == set.id ? 1 : 0});
+    m_model->setItems(std::move(items));
+    // A choice made earlier counts even when it is not among these sets.
+    m_continue->setEnabled(selected.has_value());
+}
+
+std::optional<int> CaptureTemplatePickerSheet::ringedRow() const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->item(row).overlay == 1)
+            return row;
+    return std::nullopt;
+}
+
+bool CaptureTemplatePickerSheet::backgroundLoaded(int row) const
+{
+    return row >= 0 && row < m_sets.size() && m_backgrounds.contains(idText(m_sets[row]));
+}
+
+void CaptureTemplatePickerSheet::requestBackground(const QString& id)
+{
+    if (m_backgrounds.contains(id) || m_loading.contains(id))
+        return;
+    m_loading.insert(id);
+    QString subfolder;
+    for (const TemplateSet& set : std::as_const(m_sets))
+        if (idText(set) == id)
+            subfolder = set.subfolder();
+    // Decoding a cache picture per cell would hold up the sheet; it is read on the pool.
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, id] {
+        std::optional<QImage> image = watcher->result();
+        if (image && image->width() > 720)
+            *image = image->scaledToWidth(720, Qt::SmoothTransformation);
+        m_loading.remove(id);
+        m_backgrounds.insert(id, image && !image->isNull() ? image : std::nullopt);
+        m_model->thumbnailChanged(id);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [subfolder] { return ImageResourceCache::loadTemplate(subfolder, QStringLiteral("bglandscape")); }));
 }

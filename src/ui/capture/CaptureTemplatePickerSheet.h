@@ -3,36 +3,56 @@
 #include "service/TemplateSet.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
-class QListWidget;
+class PhotoGrid;
+class PhotoGridModel;
 class QPushButton;
 
-/// "Choose Template": the account's template sets, each with its landscape
-/// background from the image cache and its title; the chosen one is ringed.
-/// A click reports the choice at once; "Continue" (only with a choice) and
-/// then the sheet closes; "Cancel" only closes it.
+/// "Choose Template": the account's template sets in the shared photo grid,
+/// each with its landscape background from the image cache (read off the GUI
+/// thread) and its title; the chosen one is ringed. A click reports the choice
+/// at once; "Continue" (enabled while the presenter holds a choice) reports
+/// and then closes the sheet; "Cancel" only closes it.
 class CaptureTemplatePickerSheet final : public QDialog {
     Q_OBJECT
 public:
+    static constexpr double kTemplateMinWidth = 100;
+    static constexpr double kTemplateMaxWidth = 180;
+    static constexpr double kTemplateSpacing = 12;
+    static constexpr double kTemplateAspect = 4.0 / 3.0;
+
     CaptureTemplatePickerSheet(QList<TemplateSet> sets, std::optional<TemplateSet> selected, QWidget* parent = nullptr);
 
     /// The presenter's choice, as it stands now.
     void setSelected(const std::optional<TemplateSet>& selected);
+    /// The set ringed now, or none (a choice not among the sets rings none).
+    std::optional<int> ringedRow() const;
 
-    QListWidget* grid() const { return m_grid; }
+    PhotoGrid* grid() const { return m_grid; }
     QPushButton* continueButton() const { return m_continue; }
     QPushButton* cancelButton() const { return m_cancel; }
+    /// Whether the background of `row` has been read (found or not).
+    bool backgroundLoaded(int row) const;
 
 signals:
     void templateSetChosen(const TemplateSet& set);
     void continued();
 
 private:
+    void requestBackground(const QString& id);
+
     QList<TemplateSet> m_sets;
-    QListWidget* m_grid;
+    std::optional<TemplateSet> m_selected;
+    QHash<QString, std::optional<QImage>> m_backgrounds;
+    QSet<QString> m_loading;
+    PhotoGridModel* m_model;
+    PhotoGrid* m_grid;
     QPushButton* m_continue;
     QPushButton* m_cancel;
 };

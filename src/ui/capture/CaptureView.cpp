@@ -11,11 +11,11 @@
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/TemplateCompositingView.h"
-#include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/login/LegalAgreementScreen.h"
 #include "ui/login/LoginScreen.h"
@@ -290,12 +290,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         const auto index = m_workflow.inspectedIndex();
         if (!index)
             return nullptr;
-        QStringList paths;
-        for (const CapturedPhoto& photo : m_workflow.capturedPhotos())
-            paths.append(photo.fileURL);
-        auto* pages = new PhotoFilePages(paths, *index, window());
-        connect(pages->sheet(), &QDialog::finished, pages, &QObject::deleteLater);
-        return pages->sheet();
+        auto* inspector = new CapturedPhotoInspectorSheet(m_workflow.capturedPhotos(), *index, window());
+        return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
         auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.basecode(), m_workflow.accountName(),

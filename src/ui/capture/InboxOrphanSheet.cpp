@@ -2,14 +2,21 @@
 
 #include "ui/capture/CleanupSheetParts.h"
 
+#include "ui/common/Icons.h"
+
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
-// A thumbnail-sized picture, upright; a file that does not decode keeps the placeholder.
+constexpr int kSide = 80;
+
+// A thumbnail-sized picture, upright; null when the file does not decode.
 QImage thumbnailOf(const QString& path, int side)
 {
     QImageReader reader(path);
@@ -18,6 +25,24 @@ QImage thumbnailOf(const QString& path, int side)
     if (full.isValid())
         reader.setScaledSize(full.scaled(QSize(side, side) * 2, Qt::KeepAspectRatioByExpanding));
     return reader.read();
+}
+
+// The placeholder with a mark: an hourglass while loading, a crossed-out photo when the file is broken.
+QImage markedPlaceholder(bool broken, qreal dpr)
+{
+    QImage square = cleanup::squareThumbnail(QImage(), kSide, dpr);
+    QPainter painter(&square);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF mark(kSide / 2.0 - 14, kSide / 2.0 - 14, 28, 28);
+    if (broken) {
+        ui::tintedIcon(ui::symbolIcon(u"photo"), QColor(128, 128, 128)).paint(&painter, mark.toRect());
+        painter.setPen(QPen(QColor(220, 60, 50), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(mark.topRight() + QPointF(2, -2), mark.bottomLeft() + QPointF(-2, 2));
+    } else {
+        painter.setPen(QPen(QColor(128, 128, 128), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(kSide / 2.0 - 8, kSide / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
+    }
+    return square;
 }
 
 } // namespace
@@ -36,11 +61,12 @@ InboxOrphanSheet::InboxOrphanSheet(QStringList orphanPaths, QString currentBasec
 
     cleanup::thumbnailList(*m_grid, QSize(88, 88));
     m_grid->setResizeMode(QListView::Adjust);
+    const QIcon loading(QPixmap::fromImage(markedPlaceholder(false, devicePixelRatioF())));
     for (const QString& path : m_paths) {
-        auto* item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(cleanup::squareThumbnail(thumbnailOf(path, 80), 80, devicePixelRatioF()))),
-            QString(), m_grid);
+        auto* item = new QListWidgetItem(loading, QString(), m_grid);
         item->setToolTip(path);
+        m_states.append(Thumbnail::loading);
+        loadThumbnail(m_grid->count() - 1);
     }
     frame.column->addWidget(m_grid, 1);
 
@@ -57,6 +83,22 @@ InboxOrphanSheet::InboxOrphanSheet(QStringList orphanPaths, QString currentBasec
     cleanup::reportsAfterConfirmation(
         *m_delete, *this, cleanup::deleteTitle(count), deleteMessage(count), [this] { emit deleteRequested(); });
     resize(520, 560);
+}
+
+void InboxOrphanSheet::loadThumbnail(int row)
+{
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, row] {
+        const QImage picture = watcher->result();
+        watcher->deleteLater();
+        const bool broken = picture.isNull();
+        m_states[row] = broken ? Thumbnail::broken : Thumbnail::shown;
+        const QImage shown = broken ? markedPlaceholder(true, devicePixelRatioF())
+                                    : cleanup::squareThumbnail(picture, kSide, devicePixelRatioF());
+        if (QListWidgetItem* item = m_grid->item(row))
+            item->setIcon(QIcon(QPixmap::fromImage(shown)));
+    });
+    watcher->setFuture(QtConcurrent::run([path = m_paths[row]] { return thumbnailOf(path, kSide); }));
 }
 
 QString InboxOrphanSheet::description(int count)

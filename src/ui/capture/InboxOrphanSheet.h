@@ -27,12 +27,20 @@ public:
     QAbstractButton* deleteButton() const { return m_delete; }
     QPushButton* skipButton() const { return m_skip; }
 
+    /// A thumbnail is read off the GUI thread; a file that does not decode
+    /// shows the broken-photo mark instead of waiting for ever.
+    enum class Thumbnail { loading, shown, broken };
+    Thumbnail thumbnail(int row) const { return m_states.value(row, Thumbnail::loading); }
+
 signals:
     void assignRequested();
     void deleteRequested();
 
 private:
+    void loadThumbnail(int row);
+
     QStringList m_paths;
+    QList<Thumbnail> m_states;
     QString m_basecode;
     QLabel* m_description;
     QListWidget* m_grid;

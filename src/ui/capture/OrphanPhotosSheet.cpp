@@ -1,8 +1,8 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 
+#include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/common/TextStyles.h"
-#include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QFileInfo>
@@ -88,15 +88,11 @@ void OrphanPhotosSheet::inspect(int index)
 {
     if (m_inspector || index < 0)
         return;
-    QStringList paths;
-    for (const CapturedPhoto& photo : m_orphans)
-        paths.append(photo.fileURL);
-    m_inspector = new PhotoFilePages(paths, index, this);
-    connect(m_inspector->sheet(), &QDialog::finished, m_inspector, &QObject::deleteLater);
+    m_inspector = new CapturedPhotoInspectorSheet(m_orphans, index, this);
     m_inspector->sheet()->open();
 }
 
-PhotoFilePages* OrphanPhotosSheet::inspector() const
+CapturedPhotoInspectorSheet* OrphanPhotosSheet::inspector() const
 {
     return m_inspector;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class PhotoFilePages;
+class CapturedPhotoInspectorSheet;
 class QAbstractButton;
 class QLabel;
 class QListWidget;
@@ -34,7 +34,7 @@ public:
     QAbstractButton* deleteButton() const { return m_delete; }
     QPushButton* skipButton() const { return m_skip; }
     /// The inspector opened by a double click, or null.
-    PhotoFilePages* inspector() const;
+    CapturedPhotoInspectorSheet* inspector() const;
 
 signals:
     void moveToUploadRequested();
@@ -54,5 +54,5 @@ private:
     QAbstractButton* m_reassign;
     QAbstractButton* m_delete;
     QPushButton* m_skip;
-    QPointer<PhotoFilePages> m_inspector;
+    QPointer<CapturedPhotoInspectorSheet> m_inspector;
 };

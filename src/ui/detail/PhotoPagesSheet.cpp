@@ -52,6 +52,8 @@ void PhotoPagesSheet::build()
     page.info = std::move(*info);
     page.currentIndex = index;
     page.totalCount = count;
+    if (m_source.displayNumber)
+        page.displayNumber = m_source.displayNumber(index);
     page.canGoPrevious = index > 0;
     page.canGoNext = index + 1 < count;
     page.onPrevious = [this, index] { setPresentedIndex(index - 1); };

@@ -25,6 +25,8 @@ public:
         std::function<std::optional<QImage>(int index)> thumbnailFor;
         /// May be empty; must return at once.
         std::function<void(int index)> prefetch;
+        /// The number the header shows; index + 1 when empty.
+        std::function<int(int index)> displayNumber;
     };
 
     explicit PhotoPagesSheet(Source source, std::optional<int> presentedIndex, QWidget* parent = nullptr);

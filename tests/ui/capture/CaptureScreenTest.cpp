@@ -4,12 +4,16 @@
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/capture/CaptureViewStylePicker.h"
+#include "ui/capture/CapturedPhotoSpotlightView.h"
+#include "ui/capture/VraxTemplatePreview.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/templates/VraxTemplateSidebar.h"
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/WorkflowRig.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -86,7 +90,7 @@ TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
     EXPECT_EQ(screen->codesValue()->text(), "AB12");
     EXPECT_EQ(screen->countLabel()->text(), "0");
     EXPECT_EQ(screen->countUnitLabel()->text(), "photos");
-    EXPECT_FALSE(screen->styleButton(0)->isVisible()); // no style picker without photos
+    EXPECT_FALSE(screen->styleButton(CaptureViewStyle::grid)->isVisible()); // no style picker without photos
     EXPECT_TRUE(screen->takePhotoButton()->isEnabled());
     EXPECT_FALSE(screen->selectButton()->isEnabled());
     EXPECT_FALSE(screen->signOutButton()->isVisible());
@@ -101,8 +105,8 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
     ASSERT_EQ(screen->gridModel()->rowCount(), 5);
     EXPECT_EQ(screen->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(screen->countLabel()->text(), "5");
-    EXPECT_TRUE(screen->styleButton(0)->isVisible());
-    EXPECT_TRUE(screen->styleButton(0)->isChecked());
+    EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isVisible());
+    EXPECT_EQ(screen->stylePicker()->style(), CaptureViewStyle::grid);
     EXPECT_FALSE(screen->overlayButton()->isVisible()); // the grid has no template preview
     shoot(QStringLiteral("capture-screen-photos"));
 
@@ -168,7 +172,7 @@ TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
 {
     savePhotos(3);
     model->settings().setStyle(CaptureViewStyle::stripWithPreview);
-    EXPECT_TRUE(screen->spotlightHost()->isVisible());
+    EXPECT_TRUE(screen->spotlightView()->isVisible());
     ASSERT_TRUE(screen->overlayButton()->isVisible());
     EXPECT_EQ(screen->overlayButton()->accessibleName(), "Enable VRAX template overlay");
     EXPECT_FALSE(screen->clearSlotsButton()->isVisible());
@@ -223,4 +227,31 @@ TEST(CaptureOverlayButtonLook, DimsWhenDisabledAndPressed)
     EXPECT_EQ(button.drawOpacity(), 0.6);
     button.setEnabled(false);
     EXPECT_EQ(button.drawOpacity(), 0.35);
+}
+
+TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
+{
+    const QString path = temp.filePath(QStringLiteral("Party_ls.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<layout size=\"{1000, 500}\">\n"
+               "<layer type=\"image\" frame=\"{{20, 20}, {470, 460}}\"><key>image1</key></layer>\n"
+               "<layer type=\"image\" frame=\"{{510, 20}, {470, 460}}\"><key>image2</key></layer>\n"
+               "</layout>\n");
+    file.close();
+    savePhotos(3);
+    model->settings().setStyle(CaptureViewStyle::stripWithPreview);
+    model->settings().setTemplatePreview(true);
+    model->setSessionTemplatePath(path);
+    ASSERT_TRUE(model->activeTemplate());
+    ASSERT_TRUE(model->assignSlot(
+        workflow->capturedPhotos()[1].id.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("image2")));
+    EXPECT_EQ(model->effectiveSources().size(), 2);
+    ASSERT_NE(screen->spotlightView()->templatePreview(), nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QApplication::processEvents();
+        return screen->spotlightView()->templatePreview()->isVisible();
+    }));
+    QTest::qWait(300); // the render runs off the GUI thread
+    shoot(QStringLiteral("capture-screen-template-slots"));
 }

@@ -9,7 +9,7 @@
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
-#include "ui/detail/PhotoFilePages.h"
+#include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QApplication>

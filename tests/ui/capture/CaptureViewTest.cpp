@@ -10,6 +10,7 @@
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/photogrid/PhotoGrid.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/login/LoginScreen.h"
@@ -203,14 +204,14 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_TRUE(picker) << int(workflow->currentSheet());
     auto* chooser = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->grid()->count(), 2);
+    EXPECT_EQ(chooser->grid()->model()->rowCount(), 2);
     EXPECT_FALSE(chooser->continueButton()->isEnabled()); // nothing chosen by itself
     EXPECT_FALSE(workflow->selectedTemplateSet());
     shoot(*home.sheet(), QStringLiteral("home-template-picker"));
-    QListWidget* sets = chooser->grid();
-    QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->visualItemRect(sets->item(1)).center());
+    PhotoGrid* sets = chooser->grid();
+    QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
     ASSERT_TRUE(workflow->selectedTemplateSet());
-    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->item(1)->text());
+    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(chooser->continueButton()->isEnabled());
     press(home.sheet(), QStringLiteral("Cancel"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));

@@ -1,0 +1,267 @@
+#include "ui/capture/VraxTemplatePreview.h"
+
+#include "foundation/Log.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/PolaroidCard.h"
+#include "ui/common/TextStyles.h"
+#include "workflow/SlotZones.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+
+constexpr auto kCategory = "vrax";
+
+// The photo fitted into the area: centred across, at the top.
+QRectF fittedAtTop(QSizeF picture, QSizeF area)
+{
+    return scaledImageRect(picture, area);
+}
+
+} // namespace
+
+VraxTemplatePreview::VraxTemplatePreview(SlotRenderScheduler::Renderer renderer, QWidget* parent)
+    : QWidget(parent)
+    , m_scheduler(new SlotRenderScheduler(std::move(renderer), this))
+    , m_spinner(new ui::BusySpinner(this))
+{
+    setAcceptDrops(true);
+    setMinimumSize(120, 90);
+    connect(m_scheduler, &SlotRenderScheduler::changed, this, [this] {
+        m_spinner->setRunning(m_scheduler->isRendering() && !m_scheduler->rendered());
+        update();
+    });
+}
+
+void VraxTemplatePreview::setPhoto(const CapturedPhoto& photo)
+{
+    m_photo = photo;
+    renderIfNeeded();
+    update();
+}
+
+void VraxTemplatePreview::setTemplate(const std::optional<VraxTemplate>& vraxTemplate, const QString& templateKey)
+{
+    m_template = vraxTemplate;
+    m_templateKey = templateKey;
+    renderIfNeeded();
+    update();
+}
+
+void VraxTemplatePreview::setSources(const VraxTemplateRenderer::Sources& sources, const QString& sourcesKey)
+{
+    m_sources = sources;
+    m_sourcesKey = sourcesKey;
+    renderIfNeeded();
+}
+
+void VraxTemplatePreview::setAcceptsSlotDrops(bool accepts)
+{
+    m_acceptsDrops = accepts;
+    update();
+}
+
+const std::optional<VraxTemplate>& VraxTemplatePreview::activeTemplate() const
+{
+    return m_template ? m_template : VraxTemplate::sample();
+}
+
+QString VraxTemplatePreview::renderKey() const
+{
+    const QString id = m_photo ? m_photo->id.toString(QUuid::WithoutBraces).toUpper() : QString();
+    return id + QLatin1Char('|') + m_templateKey + QLatin1Char('|') + m_sourcesKey;
+}
+
+void VraxTemplatePreview::renderIfNeeded()
+{
+    if (!isVisible() || !m_photo)
+        return;
+    const QString key = renderKey();
+    if (key == m_scheduler->key())
+        return;
+    Log::shared().debug(kCategory,
+        QStringLiteral("render task fired: photo=%1\u2026 templateKey=%2 sourcesKey=%3\u2026")
+            .arg(m_photo->id.toString(QUuid::WithoutBraces).toUpper().left(8), QFileInfo(m_templateKey).fileName(),
+                m_sourcesKey.left(80)));
+    std::optional<SlotRenderInput> input;
+    if (const auto& active = activeTemplate()) {
+        const std::optional<QString> name = m_templateKey.isEmpty() ? std::nullopt : std::optional(m_templateKey);
+        input = SlotRenderInput{*active, m_sources,
+            VraxStampContext(QFileInfo(m_photo->fileURL).fileName(), std::nullopt, name, std::nullopt)};
+    }
+    m_scheduler->request(key, std::move(input));
+}
+
+void VraxTemplatePreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    renderIfNeeded();
+}
+
+void VraxTemplatePreview::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_scheduler->cancel();
+}
+
+void VraxTemplatePreview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF area = size();
+    if (const auto& rendered = m_scheduler->rendered(); rendered && activeTemplate()) {
+        // The card sits where the slots are hit: one rectangle for both.
+        const QRectF card = SlotPreviewGeometry::cardRect(activeTemplate()->size, area);
+        ui::PolaroidStyle style;
+        style.borderWidth = 0;
+        style.dropShadow = true;
+        for (int i = 4; i >= 1; --i) {
+            QPainterPath shadow;
+            shadow.addRoundedRect(card.translated(0, 3).adjusted(-i, -i, i, i), 4 + i, 4 + i);
+            painter.fillPath(shadow, QColor(0, 0, 0, 12));
+        }
+        ui::paintPolaroid(painter, card, *rendered, style, palette().color(QPalette::Highlight));
+    } else if (m_photo && !m_photo->image.isNull()) {
+        const QRectF target = fittedAtTop(m_photo->image.size(), area);
+        if (m_scheduler->isRendering()) {
+            painter.setOpacity(0.3);
+            painter.drawImage(target, m_photo->image);
+            painter.setOpacity(1);
+            m_spinner->paint(painter, rect().center(), palette().color(QPalette::WindowText));
+        } else {
+            painter.drawImage(target, m_photo->image);
+        }
+    }
+    if (m_isDragActive && m_acceptsDrops && activeTemplate())
+        paintOverlays(painter);
+}
+
+void VraxTemplatePreview::paintOverlays(QPainter& painter) const
+{
+    const QColor accent = palette().color(QPalette::Highlight);
+    QFont labelFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
+    labelFont.setBold(true);
+    labelFont.setStyleHint(QFont::Monospace);
+    labelFont.setFamily(QStringLiteral("monospace"));
+    painter.setFont(labelFont);
+    const QFontMetricsF metrics(labelFont);
+    for (const PlacedSlot& slot : placedSlots(*activeTemplate(), size())) {
+        const bool targeted = m_dragHoverSlot && *m_dragHoverSlot == slot.key;
+        const qreal width = targeted ? 3 : 1;
+        QPen pen(targeted ? accent : QColor(255, 255, 255, 128), width);
+        pen.setDashPattern({4 / width, 3 / width});
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(slot.rect.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+        const QSizeF text(metrics.horizontalAdvance(slot.key) + 8, metrics.height() + 2);
+        const QRectF label(slot.rect.topLeft() + QPointF(2, 2), text);
+        QColor fill = accent;
+        fill.setAlphaF(targeted ? 0.95f : 0.65f);
+        QPainterPath shape;
+        shape.addRoundedRect(label, 3, 3);
+        painter.fillPath(shape, fill);
+        painter.setPen(Qt::white);
+        painter.drawText(label, Qt::AlignCenter, slot.key);
+    }
+}
+
+void VraxTemplatePreview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_scheduler->isRendering() && !m_scheduler->rendered())
+        return;
+    emit doubleClicked();
+}
+
+void VraxTemplatePreview::setHover(std::optional<QString> slot)
+{
+    if (slot == m_dragHoverSlot)
+        return;
+    m_dragHoverSlot = std::move(slot);
+    update();
+}
+
+void VraxTemplatePreview::setDragActive(bool active)
+{
+    if (active == m_isDragActive)
+        return;
+    m_isDragActive = active;
+    update();
+}
+
+void VraxTemplatePreview::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Plain text only: a file drag offers its addresses as text too, and is no slot payload.
+    const bool hasText = event->mimeData()->hasFormat(QStringLiteral("text/plain"));
+    Log::shared().debug(kCategory, QStringLiteral("validateDrop hasText=%1").arg(hasText ? "true" : "false"));
+    if (!hasText) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = event->position();
+    Log::shared().debug(kCategory, QStringLiteral("dropEntered at ") + geometryText(at));
+    setDragActive(true);
+    for (const QString& line : hitZoneLines(activeTemplate(), size(), at))
+        Log::shared().debug(kCategory, line);
+    // Accepted on entry so that moves reach the delegate; the move decides copy or forbidden.
+    event->acceptProposedAction();
+    setHover(resolveSlot(activeTemplate(), size(), at));
+}
+
+void VraxTemplatePreview::dragMoveEvent(QDragMoveEvent* event)
+{
+    const std::optional<QString> slot = resolveSlot(activeTemplate(), size(), event->position());
+    setHover(slot);
+    if (slot) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void VraxTemplatePreview::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+    setHover(std::nullopt);
+    setDragActive(false);
+}
+
+void VraxTemplatePreview::dropEvent(QDropEvent* event)
+{
+    const QPointF at = event->position();
+    const std::optional<QString> slot = resolveSlot(activeTemplate(), size(), at);
+    Log::shared().debug(kCategory,
+        QStringLiteral("performDrop at %1 \u2192 slot=%2")
+            .arg(geometryText(at), slot ? loggableText(*slot) : "(none)"));
+    setHover(std::nullopt);
+    setDragActive(false);
+    if (!slot) {
+        event->ignore();
+        return;
+    }
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain"))) {
+        Log::shared().debug(kCategory, "performDrop: no text item provider");
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Handed over after the drop returned, as a loaded item provider would be.
+    QMetaObject::invokeMethod(
+        this,
+        [this, payload = event->mimeData()->text(), key = *slot] {
+            Log::shared().debug(kCategory,
+                QStringLiteral("calling onAssign(%1\u2026, %2)").arg(loggableText(payload.left(8)), loggableText(key)));
+            if (m_acceptsDrops)
+                emit slotAssignRequested(payload, key);
+        },
+        Qt::QueuedConnection);
+}
