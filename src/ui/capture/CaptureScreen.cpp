@@ -509,6 +509,11 @@ QToolButton* CaptureScreen::styleButton(CaptureViewStyle style) const
     return m_stylePicker->button(style);
 }
 
+QMessageBox* CaptureScreen::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
 bool CaptureScreen::dropHighlightShown() const
 {
     return m_dropHighlight->isVisible();

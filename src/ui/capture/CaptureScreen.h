@@ -92,7 +92,7 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* cancelSelectionButton() const { return m_cancelSelection; }
     /// The open "Delete Selected Photos?" confirmation, or null.
-    QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
+    QMessageBox* deleteConfirmation() const;
     bool dropHighlightShown() const;
 
     /// The grid options panel as the option gears open it.
