@@ -8,6 +8,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "presentation/PhotoGridModel.h"
+#include "service/LoginController.h"
 #include "templates/VraxPathBinding.h"
 #include "ui/common/Configurable.h"
 #include "ui/common/Icons.h"
@@ -225,6 +226,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     });
     connect(&w, &CaptureWorkflow::photosChanged, this, &CaptureScreen::refreshPhotos);
     connect(&w, &CaptureWorkflow::entriesChanged, this, &CaptureScreen::refresh);
+    connect(&w, &CaptureWorkflow::loginChanged, this, &CaptureScreen::refresh);
     connect(&w, &CaptureWorkflow::cameraSourceChanged, this, &CaptureScreen::refresh);
     connect(&w, &CaptureWorkflow::selectionChanged, this, [this] {
         m_grid->viewport()->update();
@@ -680,6 +682,12 @@ void CaptureScreen::refresh()
     m_codes->setText(w.captureDisplayCodes());
     m_muid->setText(QStringLiteral("MUID: ") + w.sessionMUID());
     m_muid->setVisible(!w.sessionMUID().isEmpty());
+    // The account's banner; drawn anew only when the login brings another one.
+    const QImage banner = w.login().headerImage().value_or(QImage());
+    if (banner.cacheKey() != m_bannerKey) {
+        m_bannerKey = banner.cacheKey();
+        setBanner(banner);
+    }
     const QList<StatusPiece> status = m_model.cameraStatus();
     m_status->setText(rich(status, palette()));
     m_status->setVisible(!status.isEmpty());

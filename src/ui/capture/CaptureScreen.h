@@ -59,6 +59,7 @@ public:
     /// The account's banner above the header; none for no banner.
     void setBanner(const QImage& image);
 
+    QLabel* bannerLabel() const { return m_banner; }
     QLabel* codesLabel() const { return m_codesLabel; }
     QLabel* codesValue() const { return m_codes; }
     QLabel* muidLabel() const { return m_muid; }
@@ -133,6 +134,7 @@ private:
     ThumbnailStore* m_thumbnails = nullptr;
     QHash<QString, QString> m_pathOfId;
     qint64 m_lastCount = -1;
+    qint64 m_bannerKey = 0;
 
     QLabel* m_banner = nullptr;
     QLabel* m_codesLabel = nullptr;

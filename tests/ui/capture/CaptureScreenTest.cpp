@@ -85,6 +85,7 @@ protected:
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {
     EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_TRUE(screen->bannerLabel()->isVisible()); // the stand-in's account has a banner
     EXPECT_FALSE(screen->photoArea()->isVisible());
     EXPECT_EQ(screen->codesLabel()->text(), "CODE: ");
     EXPECT_EQ(screen->codesValue()->text(), "AB12");
