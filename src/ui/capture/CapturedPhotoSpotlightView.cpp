@@ -12,9 +12,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,17 +76,24 @@ Qt::Alignment cornerAlignment(IndexCorner corner)
 
 // ---- Thumbnail cell ------------------------------------------------------------
 
-SpotlightThumbnailCell::SpotlightThumbnailCell(const CapturedPhoto& photo, int index, int count, QWidget* parent)
+SpotlightThumbnailCell::SpotlightThumbnailCell(
+    const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent)
     : QWidget(parent)
     , m_photo(photo)
+    , m_thumb(std::move(thumbnail))
     , m_index(index)
     , m_count(count)
 {
-    // A small copy once, so a strip of full-size photos paints quickly.
-    if (!photo.image.isNull())
-        m_thumb = photo.image.scaled(QSize(440, 440), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     setAccessibleName(QStringLiteral("Photo %1 of %2").arg(count - index).arg(count));
     setCursor(Qt::PointingHandCursor);
+}
+
+QImage SpotlightThumbnailCell::thumbnailOf(const QImage& image)
+{
+    // Large enough for the biggest cell on a high-density screen.
+    if (image.width() <= 440 && image.height() <= 440)
+        return image;
+    return image.scaled(QSize(440, 440), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QString SpotlightThumbnailCell::dragText(const QUuid& id)
@@ -404,12 +414,19 @@ void CapturedPhotoSpotlightView::rebuildCells()
     if (m_layout == SpotlightStripLayout::none)
         return;
     const int count = int(m_photos.size());
+    QHash<QUuid, QImage> kept;
     for (int i = 0; i < count; ++i) {
-        auto* cell = new SpotlightThumbnailCell(m_photos[std::size_t(i)], i, count, m_stripContent);
+        const CapturedPhoto& photo = m_photos[std::size_t(i)];
+        const auto known = m_thumbnails.constFind(photo.id);
+        const QImage thumbnail
+            = known != m_thumbnails.constEnd() ? *known : SpotlightThumbnailCell::thumbnailOf(photo.image);
+        kept.insert(photo.id, thumbnail);
+        auto* cell = new SpotlightThumbnailCell(photo, thumbnail, i, count, m_stripContent);
         connect(cell, &SpotlightThumbnailCell::tapped, this, &CapturedPhotoSpotlightView::handleTap);
         m_stripLayout->addWidget(cell, 0, horizontal ? Qt::AlignVCenter : Qt::AlignHCenter);
     }
     m_stripLayout->addStretch(1);
+    m_thumbnails = std::move(kept);
     refreshCells();
 }
 
@@ -447,17 +464,28 @@ void CapturedPhotoSpotlightView::scrollToCell(int index, bool centred)
     const QList<SpotlightThumbnailCell*> all = cells();
     if (index < 0 || index >= all.size() || m_layout == SpotlightStripLayout::none)
         return;
-    m_stripContent->adjustSize();
-    const QRect cell = all[index]->geometry();
+    m_stripLayout->activate();
     const bool horizontal = m_layout == SpotlightStripLayout::horizontalTop;
     QScrollBar* bar = horizontal ? m_strip->horizontalScrollBar() : m_strip->verticalScrollBar();
-    const int viewport = horizontal ? m_strip->viewport()->width() : m_strip->viewport()->height();
-    if (!centred) {
-        bar->setValue(bar->minimum());
+    int target = bar->minimum();
+    if (centred) {
+        const QRect cell = all[index]->geometry();
+        const int viewport = horizontal ? m_strip->viewport()->width() : m_strip->viewport()->height();
+        target = std::clamp(
+            (horizontal ? cell.center().x() : cell.center().y()) - viewport / 2, bar->minimum(), bar->maximum());
+    }
+    if (m_scroll)
+        m_scroll->stop(); // one scroll at a time: the newest request wins
+    if (!isVisible()) {
+        bar->setValue(target);
         return;
     }
-    const int middle = horizontal ? cell.center().x() : cell.center().y();
-    bar->setValue(middle - viewport / 2);
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    m_scroll = animation;
+    animation->setDuration(kScrollMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CapturedPhotoSpotlightView::handleTap(int index)

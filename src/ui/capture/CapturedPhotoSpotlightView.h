@@ -6,6 +6,7 @@
 #include "templates/VraxTemplateRenderer.h"
 #include "workflow/SlotRenderScheduler.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QPropertyAnimation;
 class QScrollArea;
 class VraxTemplatePreview;
 
@@ -46,7 +48,10 @@ struct SpotlightOptions {
 class SpotlightThumbnailCell final : public QWidget {
     Q_OBJECT
 public:
-    SpotlightThumbnailCell(const CapturedPhoto& photo, int index, int count, QWidget* parent = nullptr);
+    SpotlightThumbnailCell(
+        const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent = nullptr);
+    /// The small copy a cell draws.
+    static QImage thumbnailOf(const QImage& image);
 
     void setState(bool current, bool ticked, const SpotlightOptions& options);
     const CapturedPhoto& photo() const { return m_photo; }
@@ -101,6 +106,9 @@ public:
     /// Placed before the preview in both strip layouts (the template sidebar); not owned across calls.
     void setLeadingPreviewContent(QWidget* content);
 
+    /// How long the strip takes to scroll to a cell.
+    static constexpr int kScrollMs = 250;
+
     /// The strip's height (horizontal) or width (vertical).
     static qreal stripBreadth(qreal thumbnailSize, bool showFilename);
 
@@ -132,10 +140,13 @@ private:
     bool showsTemplate() const;
 
     std::vector<CapturedPhoto> m_photos;
+    /// Small copies by photo, kept across rebuilds so a new capture scales one photo, not all.
+    QHash<QUuid, QImage> m_thumbnails;
     int m_selectedIndex = 0;
     SpotlightStripLayout m_layout;
     SpotlightOptions m_options;
     QPointer<QWidget> m_leading;
+    QPointer<QPropertyAnimation> m_scroll;
     QBoxLayout* m_outer = nullptr;
     QScrollArea* m_strip;
     QWidget* m_stripContent;

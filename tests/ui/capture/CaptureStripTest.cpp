@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +212,35 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     view.setSelectedIndex(7);
     EXPECT_EQ(view.templatePreview(), nullptr);
     EXPECT_FALSE(testimages::near(pixelAt(*view.plainPreview(), view.plainPreview()->rect().center()), Qt::red));
+}
+
+TEST_F(CaptureStripTest, StripCentresTheSelectionAndGoesBackToTheNewestOnANewPhoto)
+{
+    std::vector<QColor> colours(12, Qt::darkCyan);
+    CapturedPhotoSpotlightView view(SpotlightStripLayout::horizontalTop);
+    view.resize(400, 300);
+    view.setPhotos(photos(colours));
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* bar = view.strip()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    view.setSelectedIndex(6);
+    const auto middleOf = [&](int index) {
+        const QRect cell = view.cells()[index]->geometry();
+        return cell.center().x() - bar->value();
+    };
+    ASSERT_TRUE(waitFor([&] { return std::abs(middleOf(6) - view.strip()->viewport()->width() / 2) <= 1; }));
+    // A capture (the count changes) goes back to the first cell, whatever the selection.
+    colours.push_back(Qt::darkMagenta);
+    view.setPhotos(photos(colours));
+    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->minimum(); }));
+    QTest::qWait(CapturedPhotoSpotlightView::kScrollMs + 50);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    // Choosing the index it already has does not scroll.
+    bar->setValue(bar->maximum());
+    view.setSelectedIndex(6);
+    QTest::qWait(CapturedPhotoSpotlightView::kScrollMs + 50);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(CaptureStripTest, EveryLayoutOnScreen)
