@@ -213,23 +213,33 @@ CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QStr
     return renamed;
 }
 
-CapturedPhoto CaptureSessionStore::reassign(
-    const CapturedPhoto& photo, const QString& toBasecode, const QString& email) const
+std::optional<CapturedPhoto> CaptureSessionStore::reassign(const CapturedPhoto& photo, const QString& toBasecode,
+    const SidecarFallback& fallback, const std::optional<QString>& email) const
 {
-    QVariantMap fields = SessionSidecar::read(photo.fileURL).value_or(QVariantMap());
-    fields.insert(QStringLiteral("code"), toBasecode);
-    if (email.isEmpty())
-        fields.remove(QStringLiteral("email"));
-    else
-        fields.insert(QStringLiteral("email"), email);
-    SessionSidecar::write(photo.fileURL, fields);
-    CapturedPhoto moved = photo;
-    moved.code = toBasecode;
-    return moved;
+    std::optional<QVariantMap> fields = SessionSidecar::read(photo.fileURL);
+    if (!fields) {
+        fields = QVariantMap{{QStringLiteral("account"), fallback.account},
+            {QStringLiteral("locationid"), fallback.location}, {QStringLiteral("keypw"), m_keypw}};
+        if (!fallback.email.isEmpty())
+            fields->insert(QStringLiteral("email"), fallback.email);
+    }
+    fields->insert(QStringLiteral("code"), toBasecode);
+    if (email && email->isEmpty())
+        fields->remove(QStringLiteral("email"));
+    else if (email)
+        fields->insert(QStringLiteral("email"), *email);
+    if (!SessionSidecar::write(photo.fileURL, *fields))
+        return std::nullopt;
+    CapturedPhoto renamed = photo;
+    renamed.code = toBasecode;
+    return renamed;
 }
 
-void CaptureSessionStore::remove(const CapturedPhoto& photo) const
+bool CaptureSessionStore::remove(const CapturedPhoto& photo) const
 {
-    QFile::remove(photo.fileURL);
+    // The sidecar goes only after its photo, so a photo is never left without one.
+    if (!QFile::remove(photo.fileURL) && QFileInfo::exists(photo.fileURL))
+        return false;
     QFile::remove(sidecarPath(photo.fileURL));
+    return true;
 }

@@ -102,12 +102,24 @@ public:
 
     /// Rewrites the sidecar's "code", keeping its other keys; the file stays put.
     CapturedPhoto rename(const CapturedPhoto& photo, const QString& toBasecode) const;
-    /// Gives a photo of another session to this one: "code" and "email" are
-    /// rewritten (the e-mail removed when empty), the other keys kept, so an
-    /// earlier customer's address never travels with the current customer's photo.
-    CapturedPhoto reassign(const CapturedPhoto& photo, const QString& toBasecode, const QString& email) const;
-    /// Removes the JPEG and its sidecar; failures are ignored.
-    void remove(const CapturedPhoto& photo) const;
+
+    /// Whom a photo belongs to when its sidecar cannot be read.
+    struct SidecarFallback {
+        QString account;
+        QString location;
+        QString email;
+    };
+    /// Gives the photo a new code, keeping the sidecar's other keys; an
+    /// unreadable sidecar is rebuilt from `fallback` (and the upload key).
+    /// With `email` the address is rewritten too (removed when empty), so a
+    /// photo of another session never keeps an earlier customer's address.
+    /// None, with the photo unchanged on disk, when the sidecar cannot be written.
+    std::optional<CapturedPhoto> reassign(const CapturedPhoto& photo, const QString& toBasecode,
+        const SidecarFallback& fallback, const std::optional<QString>& email = std::nullopt) const;
+
+    /// Removes the JPEG, then its sidecar; a JPEG already gone counts as
+    /// removed. False when the JPEG is still there: its sidecar stays with it.
+    bool remove(const CapturedPhoto& photo) const;
 
     // Hand-off to publishing. Each photo goes to every enabled upload
     // destination (a copy with its upload metadata in the destination's queue

@@ -1,5 +1,7 @@
 #include "workflow/CaptureWorkflow.h"
 
+#include "foundation/Log.h"
+
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
@@ -312,6 +314,8 @@ void CaptureWorkflow::cancelEntryRemoval()
 void CaptureWorkflow::setSelecting(bool on)
 {
     m_isSelecting = on;
+    if (on)
+        m_selectionFailure.reset();
     if (!on)
         m_selectedIDs.clear();
     notify(&CaptureWorkflow::selectionChanged);
@@ -344,29 +348,59 @@ void CaptureWorkflow::renameSelected()
     if (!canReassign())
         return;
     const QString code = trimBlanks(m_renameBasecode);
+    // A sidecar that cannot be read is rebuilt for this session's customer, not left holding only a code.
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.photoEmail()};
+    int failed = 0;
     for (CapturedPhoto& photo : m_capturedPhotos) {
-        if (m_selectedIDs.contains(photo.id))
-            photo = m_store.rename(photo, code);
+        if (!m_selectedIDs.contains(photo.id))
+            continue;
+        if (std::optional<CapturedPhoto> renamed = m_store.reassign(photo, code, fallback))
+            photo = *renamed;
+        else
+            ++failed;
     }
+    sortPhotosNewestFirst();
     m_isSelecting = false;
     m_selectedIDs.clear();
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
+    if (failed > 0)
+        reportSelectionFailure(countedPhotos(failed)
+            + QStringLiteral(" could not be reassigned: the sidecar could not be written. They keep their code."));
 }
 
 void CaptureWorkflow::deleteSelected()
 {
-    std::erase_if(m_capturedPhotos, [this](const CapturedPhoto& photo) {
+    int failed = 0;
+    std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) {
         if (!m_selectedIDs.contains(photo.id))
             return false;
-        m_store.remove(photo);
-        return true;
+        if (m_store.remove(photo))
+            return true;
+        ++failed;
+        return false;
     });
     m_selectedIDs.clear();
     m_isSelecting = false;
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
+    if (failed > 0)
+        reportSelectionFailure(
+            countedPhotos(failed) + QStringLiteral(" could not be deleted and stay in the session."));
+}
+
+QString CaptureWorkflow::countedPhotos(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
+}
+
+void CaptureWorkflow::reportSelectionFailure(const QString& message)
+{
+    Log::shared().error("capture", message);
+    m_selectionFailure = message;
+    emit selectionActionFailed(message);
+    emit changed();
 }
 
 // ---- Inspector -------------------------------------------------------------------

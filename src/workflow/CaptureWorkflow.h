@@ -117,6 +117,9 @@ public:
     explicit CaptureWorkflow(Dependencies dependencies, QObject* parent = nullptr);
     ~CaptureWorkflow() override;
 
+    /// The settings it reads and writes.
+    DefaultsStore& defaults() const;
+
     // ---- Flow ------------------------------------------------------------
     CaptureFlowState flowState() const { return m_flowState; }
     /// The start screen's button: on to the login.
@@ -211,8 +214,13 @@ public:
     bool canReassign() const;
     /// "Reassign": the selected photos take the typed code; selection mode ends.
     void renameSelected();
-    /// Deletes the selected photos from the session folder.
+    /// Deletes the selected photos from the session folder; a photo whose file
+    /// stays is kept in the list and reported.
     void deleteSelected();
+    /// Why the last reassign or delete left photos as they were; none when it did not.
+    std::optional<QString> selectionFailure() const { return m_selectionFailure; }
+    /// "N photo(s)".
+    static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
     void moveSelectedToUpload();
 
@@ -334,6 +342,8 @@ signals:
     void loginChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
+    /// A reassign or delete could not change some photos.
+    void selectionActionFailed(const QString& message);
     /// A photo was stored in the session.
     void photoStored(const CapturedPhoto& photo);
     /// Any of the above.
@@ -359,7 +369,6 @@ private:
     };
 
     // Internals, in CaptureWorkflow*.cpp.
-    DefaultsStore& defaults() const;
     EntrySettings entrySettings() const;
     void setFlowState(CaptureFlowState state);
     void setSheet(CaptureSheet sheet, bool raised);
@@ -383,6 +392,7 @@ private:
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
     void resetSession();
+    void reportSelectionFailure(const QString& message);
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();
     Co::Task<> askCameraPermission(std::function<void()> granted);
@@ -408,6 +418,7 @@ private:
     std::set<CaptureAlert> m_alerts;
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
+    std::optional<QString> m_selectionFailure;
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 
     // The pipeline.

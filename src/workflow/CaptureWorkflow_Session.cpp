@@ -328,12 +328,21 @@ void CaptureWorkflow::reassignOrphans()
     // In an e-mail session the code is the session's identifier and the address goes under "email".
     const QString code = m_entries.photoCode();
     const QString email = m_entries.photoEmail();
-    for (const CapturedPhoto& photo : m_orphanPhotos)
-        m_capturedPhotos.push_back(m_store.reassign(photo, code, email));
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), email};
+    int failed = 0;
+    for (const CapturedPhoto& photo : m_orphanPhotos) {
+        if (std::optional<CapturedPhoto> moved = m_store.reassign(photo, code, fallback, email))
+            m_capturedPhotos.push_back(*moved);
+        else
+            ++failed; // left in the folder under its old code, offered again next time
+    }
     sortPhotosNewestFirst();
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
     notify(&CaptureWorkflow::photosChanged);
+    if (failed > 0)
+        reportSelectionFailure(
+            countedPhotos(failed) + QStringLiteral(" could not be reassigned: the sidecar could not be written."));
 }
 
 void CaptureWorkflow::deleteOrphans()

@@ -9,7 +9,7 @@
 #include "ui/camera/CanonLivePreviewView.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/CaptureStepScreen.h"
+#include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/capture/InboxOrphanSheet.h"
@@ -24,6 +24,7 @@
 #include "ui/videocamera/ContinuousPhotoPickerView.h"
 #include "ui/videocamera/QRScannerSheet.h"
 #include "videocamera/VideoCameraSource.h"
+#include "workflow/CaptureScreenModel.h"
 #include "workflow/CaptureWorkflow.h"
 
 #include <QLineEdit>
@@ -41,17 +42,17 @@ QImage liveOverlay(const std::optional<TemplateSet>& set, const QString& key)
     return ImageResourceCache::loadTemplate(set->subfolder(), key).value_or(QImage());
 }
 
-QString cameraStatusLine(const CanonCameraManager& camera)
+CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& options)
 {
-    const PTPConnectionState state = camera.connectionState();
-    switch (state.kind()) {
-    case PTPConnectionState::Kind::connected: return camera.cameraName() + QStringLiteral(" connected");
-    case PTPConnectionState::Kind::connecting: return QStringLiteral("Connecting to the camera…");
-    case PTPConnectionState::Kind::searching: return QStringLiteral("Looking for a camera…");
-    case PTPConnectionState::Kind::disconnected: return QStringLiteral("No camera connected");
-    case PTPConnectionState::Kind::error: return QStringLiteral("Camera error: ") + state.message();
+    CaptureScreenModel::Options model;
+    model.cameraAvailable = [available = options.cameraAvailable] { return available; };
+    if (CanonCameraManager* camera = options.camera) {
+        model.usbCamera = [camera]() -> std::optional<UsbCameraState> {
+            return UsbCameraState{
+                camera->connectionState(), camera->cameraName(), camera->isSessionRunning(), camera->isDownloading()};
+        };
     }
-    return {};
+    return model;
 }
 
 /// Shows the dialog the workflow wants now (a sheet or an alert), at most one:
@@ -107,7 +108,9 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     , m_login(new LoginScreen(workflow.login(), m_options.cameraAvailable, m_stack))
     , m_basecode(new BasecodeScreen(m_stack))
     , m_legal(new LegalAgreementScreen(workflow.legal(), m_stack))
-    , m_capture(new CaptureStepScreen(m_stack))
+    , m_captureModel(std::make_unique<CaptureScreenModel>(
+          workflow, m_options.defaults ? *m_options.defaults : workflow.defaults(), captureModelOptions(m_options)))
+    , m_capture(new CaptureScreen(*m_captureModel, m_stack))
     , m_sheetKind(CaptureSheet::none)
     , m_alertKind(CaptureAlert::none)
 {
@@ -135,12 +138,10 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(m_basecode, &BasecodeScreen::removalCancelled, w, &CaptureWorkflow::cancelEntryRemoval);
     connect(m_basecode, &BasecodeScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
 
-    connect(m_capture, &CaptureStepScreen::takePhotoRequested, w, &CaptureWorkflow::takePhoto);
-    connect(m_capture, &CaptureStepScreen::cameraWindowRequested, this,
-        [] { emit AppEvents::shared().openPTPCameraSheet(); });
-    connect(m_capture, &CaptureStepScreen::endSessionRequested, w, &CaptureWorkflow::requestEndSession);
-    connect(m_capture, &CaptureStepScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
-    connect(m_capture, &CaptureStepScreen::photoActivated, w, &CaptureWorkflow::inspect);
+    connect(m_capture, &CaptureScreen::takePhotoRequested, w, &CaptureWorkflow::takePhoto);
+    connect(m_capture, &CaptureScreen::endSessionRequested, w, &CaptureWorkflow::requestEndSession);
+    connect(m_capture, &CaptureScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
+    connect(m_capture, &CaptureScreen::photoActivated, w, &CaptureWorkflow::inspect);
 
     connect(w, &CaptureWorkflow::flowStateChanged, this, &CaptureView::showFlow);
     connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
@@ -204,22 +205,12 @@ void CaptureView::showBasecode()
 
 void CaptureView::showCapture()
 {
-    const bool ptp = m_workflow.cameraSource() == CameraSource::ptpCamera;
-    CanonCameraManager* camera = m_options.camera;
-    const bool takeEnabled = ptp ? camera && camera->connectionState().kind() == PTPConnectionState::Kind::connected
-                                 : m_options.cameraAvailable;
-    QString status;
-    if (ptp)
-        status = camera ? cameraStatusLine(*camera) : QStringLiteral("No camera connected");
-    else
-        status = m_options.cameraAvailable ? QStringLiteral("Built-in camera") : QStringLiteral("No video camera");
-    m_capture->setState({m_workflow.captureDisplayLabel(), m_workflow.captureDisplayCodes(), takeEnabled,
-        m_workflow.isDeferredEntry(), status});
+    m_capture->refresh();
 }
 
 void CaptureView::showPhotos()
 {
-    m_capture->setPhotos(m_workflow.capturedPhotos());
+    m_capture->refresh();
 }
 
 std::unique_ptr<VideoCamera> CaptureView::videoCamera() const

@@ -8,7 +8,8 @@
 
 class BasecodeScreen;
 class CanonCameraManager;
-class CaptureStepScreen;
+class CaptureScreen;
+class CaptureScreenModel;
 class CaptureWorkflow;
 class DefaultsStore;
 class LegalAgreementScreen;
@@ -50,7 +51,8 @@ public:
     LoginScreen* loginScreen() const { return m_login; }
     BasecodeScreen* basecodeScreen() const { return m_basecode; }
     LegalAgreementScreen* legalAgreementScreen() const { return m_legal; }
-    CaptureStepScreen* captureScreen() const { return m_capture; }
+    CaptureScreen* captureScreen() const { return m_capture; }
+    CaptureScreenModel& captureModel() const { return *m_captureModel; }
     /// The sheet on screen, or null.
     QDialog* sheet() const;
     /// The alert on screen, or null.
@@ -80,7 +82,8 @@ private:
     LoginScreen* m_login;
     BasecodeScreen* m_basecode;
     LegalAgreementScreen* m_legal;
-    CaptureStepScreen* m_capture;
+    std::unique_ptr<CaptureScreenModel> m_captureModel;
+    CaptureScreen* m_capture;
     QPointer<QDialog> m_sheet;
     CaptureSheet m_sheetKind;
     QPointer<QDialog> m_alert;

@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/CaptureStepScreen.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
@@ -252,44 +251,6 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
         EXPECT_EQ(deleted.size(), assign ? 0 : 1);
         EXPECT_FALSE(sheet.isVisible());
     }
-}
-
-TEST_F(CaptureSheetsTest, CaptureStepListsThePhotosAndEndsAfterConfirmation)
-{
-    CaptureStepScreen screen;
-    screen.resize(700, 560);
-    screen.setState({QStringLiteral("CODES"), QStringLiteral("AB12, CD34"), true, false,
-        QStringLiteral("Canon EOS 60D connected")});
-    screen.show();
-    EXPECT_FALSE(screen.signOutButton()->isVisible());
-    EXPECT_TRUE(screen.takePhotoButton()->isEnabled());
-    screen.setPhotos(savedPhotos(3, QStringLiteral("AB12,CD34")));
-    EXPECT_EQ(screen.photoList()->count(), 3);
-    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("3 photos"));
-    shoot(screen, QStringLiteral("capture-step"));
-
-    QSignalSpy take(&screen, &CaptureStepScreen::takePhotoRequested);
-    QSignalSpy activated(&screen, &CaptureStepScreen::photoActivated);
-    QSignalSpy ended(&screen, &CaptureStepScreen::endSessionRequested);
-    screen.takePhotoButton()->click();
-    EXPECT_EQ(take.size(), 1);
-    QListWidget* list = screen.photoList();
-    const QPoint second = list->visualItemRect(list->item(1)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
-    EXPECT_EQ(activated.size(), 0);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
-    ASSERT_EQ(activated.size(), 1);
-    EXPECT_EQ(activated[0][0].toInt(), 1);
-
-    screen.doneButton()->click();
-    EXPECT_EQ(ended.size(), 1);
-
-    // Deferred entry shows "Sign Out"; no camera, no "Take Photo".
-    screen.setState({QStringLiteral("CODE"), QStringLiteral("Code pending…"), false, true, {}});
-    EXPECT_TRUE(screen.signOutButton()->isVisible());
-    EXPECT_FALSE(screen.takePhotoButton()->isEnabled());
-    screen.setPhotos({});
-    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("0 photos"));
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 // workflow, the service stand-in for the login and the upload folders of a
 // temporary documents folder; screenshots in "screenshots/".
 #include "ui/capture/CaptureView.h"
+#include "presentation/PhotoGridModel.h"
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/CaptureStepScreen.h"
+#include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/capture/OrphanPhotosSheet.h"
@@ -115,15 +116,15 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     // No terms page: straight to the capturing step.
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     ASSERT_EQ(home.stack()->currentWidget(), home.captureScreen());
-    CaptureStepScreen* step = home.captureScreen();
-    EXPECT_EQ(step->codesLabel()->text(), QStringLiteral("CODE"));
+    CaptureScreen* step = home.captureScreen();
+    EXPECT_EQ(step->codesLabel()->text(), QStringLiteral("CODE: "));
     EXPECT_EQ(step->codesValue()->text(), QStringLiteral("AB12"));
 
     // Photos from the camera land in the session and in the list, newest first.
     workflow->handleCapturedImage(testPhoto(1));
     workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
-    ASSERT_EQ(step->photoList()->count(), 2);
-    EXPECT_EQ(step->photoList()->item(0)->text(), QFileInfo(workflow->capturedPhotos().front().fileURL).fileName());
+    ASSERT_EQ(step->gridModel()->rowCount(), 2);
+    EXPECT_EQ(step->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     shoot(home, QStringLiteral("home-capturing"));
 
     // "Done Session" asks first; "Cancel" keeps the session.
@@ -169,7 +170,7 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::sessionCleanup));
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
-    EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+    EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
 }
 
 TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
@@ -336,7 +337,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     alertBox()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+    EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
@@ -358,7 +359,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
-    CaptureStepScreen* step = view->captureScreen();
+    CaptureScreen* step = view->captureScreen();
     ASSERT_TRUE(step->takePhotoButton()->isEnabled());
 
     step->takePhotoButton()->click();
@@ -373,7 +374,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
-    EXPECT_EQ(step->photoList()->count(), 1);
+    EXPECT_EQ(step->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 

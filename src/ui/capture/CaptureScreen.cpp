@@ -1,0 +1,787 @@
+#include "ui/capture/CaptureScreen.h"
+
+#include "ui/capture/CaptureViewStylePicker.h"
+#include "ui/capture/CapturedPhotoSpotlightView.h"
+#include "workflow/SlotRenderScheduler.h"
+
+#include "foundation/PlatformImage.h"
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
+#include "presentation/PhotoGridModel.h"
+#include "service/LoginController.h"
+#include "templates/VraxPathBinding.h"
+#include "ui/common/Configurable.h"
+#include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+#include "ui/photogrid/PhotoGrid.h"
+#include "ui/templates/VraxTemplateSidebar.h"
+#include "workflow/CaptureScreenModel.h"
+#include "workflow/CaptureWorkflow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHeaderHeight = 62;
+/// Thumbnails are made at this size whatever the cell size, so a size change needs no new ones.
+constexpr int kThumbnailSide = 440;
+constexpr qsizetype kThumbnailBytes = 96ll << 20;
+
+QColor toneColor(StatusPiece::Tone tone, const QPalette& palette)
+{
+    switch (tone) {
+    case StatusPiece::Tone::primary: return palette.color(QPalette::WindowText);
+    case StatusPiece::Tone::dim: return QColor(128, 128, 128);
+    case StatusPiece::Tone::red: return QColor(0xff, 0x3b, 0x30);
+    case StatusPiece::Tone::orange: return QColor(0xff, 0x95, 0x00);
+    case StatusPiece::Tone::blue: return QColor(0x00, 0x7a, 0xff);
+    case StatusPiece::Tone::green: return QColor(0x34, 0xc7, 0x59);
+    }
+    return {};
+}
+
+QString rich(const QList<StatusPiece>& pieces, const QPalette& palette)
+{
+    QStringList parts;
+    for (const StatusPiece& piece : pieces) {
+        const QString text = piece.text.toHtmlEscaped();
+        // The primary colour is left to the label, so a theme change needs no new text.
+        const QString color = piece.tone == StatusPiece::Tone::primary
+            ? QString()
+            : QStringLiteral("color:%1;").arg(toneColor(piece.tone, palette).name());
+        parts << QStringLiteral("<span style=\"%1%2\">%3</span>")
+                     .arg(color, piece.bold ? QStringLiteral("font-weight:600") : QString(), text);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+/// The header's small icon buttons: 26 by 24 on a rounded rectangle.
+QToolButton* iconButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setFixedSize(26, 24);
+    button->setIconSize(QSize(12, 12));
+    button->setAutoRaise(true);
+    button->setCheckable(false);
+    return button;
+}
+
+void styleIconButton(QToolButton* button, QStringView symbol, bool on, const QString& accessible)
+{
+    button->setIcon(ui::symbolIcon(symbol));
+    button->setAccessibleName(accessible);
+    button->setToolTip(accessible);
+    button->setStyleSheet(on ? QStringLiteral("QToolButton{background:palette(highlight);border-radius:5px;}")
+                             : QStringLiteral("QToolButton{background:rgba(128,128,128,20);border-radius:5px;}"));
+}
+
+QPushButton* barButton(const QString& text, QStringView symbol, const QString& tint, QWidget* parent)
+{
+    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    button->setMinimumHeight(button->sizeHint().height() + 16);
+    if (!tint.isEmpty())
+        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:8px;}"
+                                             "QPushButton:disabled{background:rgba(128,128,128,90);}")
+                                  .arg(tint));
+    return button;
+}
+
+std::optional<QImage> decodeThumbnail(const QString& path, int maxSide)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return PlatformImage::thumbnail(file.readAll(), maxSide);
+}
+
+} // namespace
+
+// ---- Overlay button ---------------------------------------------------------------------
+
+CaptureOverlayButton::CaptureOverlayButton(const QString& text, QStringView symbol, QColor tint, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_tint(tint)
+{
+    setText(text);
+    setIcon(ui::symbolIcon(symbol));
+    setIconSize(QSize(16, 16));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CaptureOverlayButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + iconSize().width() + 40, metrics.height() + 20);
+}
+
+double CaptureOverlayButton::drawOpacity() const
+{
+    if (!isEnabled())
+        return 0.35;
+    return isDown() ? 0.6 : 1.0;
+}
+
+void CaptureOverlayButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(drawOpacity());
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor tint = m_tint.isValid() ? m_tint : palette().color(QPalette::WindowText);
+    QColor fill = tint;
+    fill.setAlphaF(0.15f);
+    QColor stroke = tint;
+    stroke.setAlphaF(0.35f);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 8, 8);
+    const QFontMetrics metrics(font());
+    const int width = iconSize().width() + 6 + metrics.horizontalAdvance(text());
+    int x = (this->width() - width) / 2;
+    icon().paint(&painter, QRect(x, (height() - iconSize().height()) / 2, iconSize().width(), iconSize().height()));
+    x += iconSize().width() + 6;
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(QRect(x, 0, this->width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_jobs(std::make_unique<BackgroundJobs>(2))
+{
+    setAcceptDrops(true);
+    m_thumbnails = new ThumbnailStore(*m_jobs, &decodeThumbnail, kThumbnailSide, kThumbnailBytes, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new QLabel(this);
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->hide();
+    column->addWidget(m_banner);
+    QWidget* header = buildHeader();
+    column->addWidget(header);
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color:#ff3b30;padding:0 16px;"));
+    m_message->hide();
+    column->addWidget(m_message);
+    m_middle = new QStackedWidget(this);
+    m_empty = buildEmptyState();
+    m_photoArea = buildPhotoArea();
+    m_middle->addWidget(m_empty);
+    m_middle->addWidget(m_photoArea);
+    column->addWidget(m_middle, 1);
+    column->addWidget(buildActionBar());
+
+    ui::makeConfigurable(
+        m_empty, m_editMode, [this](QWidget* p) { return makeGridOptions(p); }, QStringLiteral("Capture view options"));
+    ui::makeConfigurable(
+        m_photoArea, m_editMode, [this](QWidget* p) { return makeGridOptions(p); },
+        QStringLiteral("Photos view options"));
+
+    // The highlight takes no clicks, so the controls under it stay usable.
+    m_dropHighlight = new QWidget(this);
+    m_dropHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropHighlight->setObjectName(QStringLiteral("dropHighlight"));
+    m_dropHighlight->setStyleSheet(
+        QStringLiteral("#dropHighlight{background:rgba(0,122,255,20);border:4px solid palette(highlight);}"));
+    auto* dropColumn = new QVBoxLayout(m_dropHighlight);
+    dropColumn->setSpacing(10);
+    dropColumn->addStretch();
+    auto* dropIcon = new QLabel(m_dropHighlight);
+    dropIcon->setPixmap(ui::symbolIcon(u"square.and.arrow.down.on.square.fill").pixmap(56, 56));
+    dropColumn->addWidget(dropIcon, 0, Qt::AlignHCenter);
+    auto* dropText = new QLabel(QStringLiteral("Drop to add to this session"), m_dropHighlight);
+    dropText->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
+    dropText->setStyleSheet(QStringLiteral("color:palette(highlight);"));
+    dropColumn->addWidget(dropText, 0, Qt::AlignHCenter);
+    dropColumn->addStretch();
+    m_dropHighlight->hide();
+
+    CaptureWorkflow& w = m_model.workflow();
+    connect(&m_model, &CaptureScreenModel::changed, this, &CaptureScreen::refresh);
+    connect(&m_model, &CaptureScreenModel::message, this, [this](const QString& text) {
+        m_message->setText(text);
+        m_message->show();
+    });
+    connect(&w, &CaptureWorkflow::photosChanged, this, &CaptureScreen::refreshPhotos);
+    connect(&w, &CaptureWorkflow::entriesChanged, this, &CaptureScreen::refresh);
+    connect(&w, &CaptureWorkflow::loginChanged, this, &CaptureScreen::refresh);
+    connect(&w, &CaptureWorkflow::cameraSourceChanged, this, &CaptureScreen::refresh);
+    connect(&w, &CaptureWorkflow::selectionChanged, this, [this] {
+        m_grid->viewport()->update();
+        refresh();
+    });
+    connect(&w, &CaptureWorkflow::selectionActionFailed, this, [this](const QString& text) {
+        m_message->setText(text);
+        m_message->show();
+    });
+    connect(&m_editMode, &ObjectEditMode::changed, &m_model, &CaptureScreenModel::setEditingLayout);
+    connect(m_thumbnails, &ThumbnailStore::thumbnailReady, this, [this](const QString& path) {
+        for (auto it = m_pathOfId.cbegin(); it != m_pathOfId.cend(); ++it) {
+            if (it.value() == path)
+                m_gridModel->thumbnailChanged(it.key());
+        }
+    });
+    refreshPhotos();
+}
+
+CaptureScreen::~CaptureScreen() = default;
+
+QWidget* CaptureScreen::buildHeader()
+{
+    auto* header = new QWidget(this);
+    header->setFixedHeight(kHeaderHeight + 20);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16, 12);
+    row->setSpacing(12);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    auto* codesRow = new QHBoxLayout;
+    codesRow->setSpacing(0);
+    QFont bold = ui::textStyleFont(font(), ui::TextStyle::subheadline);
+    bold.setBold(true);
+    m_codesLabel = new QLabel(header);
+    m_codesLabel->setFont(bold);
+    m_codesLabel->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
+    m_codes = new QLabel(header);
+    m_codes->setFont(bold);
+    m_codes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codesRow->addWidget(m_codesLabel);
+    codesRow->addWidget(m_codes, 1);
+    left->addLayout(codesRow);
+    m_muid = new QLabel(header);
+    m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
+    left->addWidget(m_muid);
+    m_status = new QLabel(header);
+    m_status->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    m_status->setTextFormat(Qt::RichText);
+    left->addWidget(m_status);
+    row->addLayout(left, 1);
+
+    m_stylePicker = new CaptureViewStylePicker(m_model.settings().style(), header);
+    connect(m_stylePicker, &CaptureViewStylePicker::styleChosen, this,
+        [this](CaptureViewStyle style) { m_model.settings().setStyle(style); });
+    row->addWidget(m_stylePicker);
+
+    m_overlayButton = iconButton(header);
+    connect(m_overlayButton, &QToolButton::clicked, &m_model, &CaptureScreenModel::toggleTemplatePreview);
+    row->addWidget(m_overlayButton);
+    m_clearButton = iconButton(header);
+    styleIconButton(m_clearButton, u"xmark.circle", false, QStringLiteral("Clear all VRAX slot assignments"));
+    connect(m_clearButton, &QToolButton::clicked, &m_model, &CaptureScreenModel::clearSlots);
+    row->addWidget(m_clearButton);
+
+    auto* count = new QVBoxLayout;
+    count->setSpacing(0);
+    m_count = new QLabel(header);
+    QFont big = font();
+    big.setPointSizeF(28);
+    big.setBold(true);
+    big.setStyleHint(QFont::Monospace);
+    m_count->setFont(big);
+    m_count->setAlignment(Qt::AlignCenter);
+    m_countUnit = new QLabel(header);
+    QFont unit = ui::textStyleFont(font(), ui::TextStyle::caption);
+    unit.setBold(true);
+    m_countUnit->setFont(unit);
+    m_countUnit->setAlignment(Qt::AlignCenter);
+    count->addWidget(m_count);
+    count->addWidget(m_countUnit);
+    row->addLayout(count);
+
+    m_editButton = iconButton(header);
+    connect(m_editButton, &QToolButton::clicked, this, [this] { m_editMode.setOn(!m_editMode.isOn()); });
+    row->addWidget(m_editButton);
+    return header;
+}
+
+QWidget* CaptureScreen::buildEmptyState()
+{
+    auto* empty = new QWidget(this);
+    auto* column = new QVBoxLayout(empty);
+    column->setSpacing(16);
+    column->addStretch();
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(ui::symbolIcon(u"camera.viewfinder").pixmap(64, 64));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("No Photos Yet"), empty);
+    QFont titleFont = ui::textStyleFont(font(), ui::TextStyle::title2);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* hint = new QLabel(QStringLiteral("Tap 'Take Photo' to capture your first photo."), empty);
+    hint->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    hint->setStyleSheet(QStringLiteral("color:rgba(128,128,128,170);"));
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return empty;
+}
+
+QWidget* CaptureScreen::buildPhotoArea()
+{
+    auto* area = new QWidget(this);
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+
+    m_sidebarColumn = new QWidget(area);
+    auto* sidebarColumn = new QVBoxLayout(m_sidebarColumn);
+    sidebarColumn->setContentsMargins(0, 0, 0, 0);
+    m_sidebarToggle = new QToolButton(area);
+    m_sidebarToggle->setIcon(ui::symbolIcon(u"sidebar.left"));
+    m_sidebarToggle->setAccessibleName(QStringLiteral("Show template thumbnails"));
+    m_sidebarToggle->setToolTip(QStringLiteral("Show template thumbnails"));
+    connect(m_sidebarToggle, &QToolButton::clicked, this, [this] { m_model.settings().setSidebarVisible(true); });
+    row->addWidget(m_sidebarToggle, 0, Qt::AlignTop);
+    row->addWidget(m_sidebarColumn);
+
+    m_content = new QStackedWidget(area);
+    m_gridModel = new PhotoGridModel([this](const QString& id) { return thumbnailFor(id); },
+        [this](const QString& id) {
+            if (const auto path = m_pathOfId.constFind(id); path != m_pathOfId.cend())
+                m_thumbnails->request(*path);
+        },
+        this);
+    m_grid = new PhotoGrid(m_gridModel, PhotoGrid::Options(), m_content);
+    m_grid->setOnTap([this](const PhotoGridItem& item) {
+        if (m_model.workflow().isSelecting())
+            m_model.toggleSelection(QUuid::fromString(item.id));
+    });
+    m_grid->setOnDoubleTap([this](const PhotoGridItem& item) {
+        if (const auto row = m_gridModel->rowOf(item.id))
+            emit photoActivated(*row);
+    });
+    m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
+        const CaptureScreenSettings& s = m_model.settings();
+        const int count = m_gridModel->rowCount();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (s.showIndex()) {
+            const QString number = QString::number(count - index.row());
+            QFont badgeFont = painter.font();
+            badgeFont.setBold(true);
+            badgeFont.setPointSizeF(9);
+            painter.setFont(badgeFont);
+            const QFontMetricsF metrics(badgeFont);
+            const QSizeF size(std::max(20.0, metrics.horizontalAdvance(number) + 10), 18);
+            const IndexCorner corner = s.indexCorner();
+            const bool top = corner == IndexCorner::topLeading || corner == IndexCorner::topTrailing;
+            const bool leading = corner == IndexCorner::topLeading || corner == IndexCorner::bottomLeading;
+            const QRectF badge(leading ? tile.left() + 6 : tile.right() - 6 - size.width(),
+                top ? tile.top() + 6 : tile.bottom() - 6 - size.height(), size.width(), size.height());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 150));
+            painter.drawRoundedRect(badge, 9, 9);
+            painter.setPen(Qt::white);
+            painter.drawText(badge, Qt::AlignCenter, number);
+        }
+        if (m_model.workflow().isSelecting()) {
+            // The mark sits bottom-right, like the strip's tick box.
+            const bool selected = m_model.workflow().selectedIDs().contains(
+                QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
+            const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
+            painter.setPen(QPen(Qt::white, 2));
+            painter.setBrush(selected ? selectionColor(s.selectionColor(), palette().color(QPalette::Highlight))
+                                      : QColor(0, 0, 0, 60));
+            painter.drawEllipse(mark);
+            if (selected) {
+                QPainterPath tick;
+                tick.moveTo(mark.left() + 6, mark.center().y());
+                tick.lineTo(mark.left() + 10, mark.bottom() - 6);
+                tick.lineTo(mark.right() - 5, mark.top() + 6);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(tick);
+                painter.setPen(QPen(selectionColor(s.selectionColor(), palette().color(QPalette::Highlight)), 3));
+                painter.drawRect(tile.adjusted(1.5, 1.5, -1.5, -1.5));
+            }
+        }
+        painter.restore();
+    });
+    m_content->addWidget(m_grid);
+
+    m_spotlight = new CapturedPhotoSpotlightView(
+        SpotlightStripLayout::none, SlotRenderScheduler::templateRenderer(), m_content);
+    connect(m_spotlight, &CapturedPhotoSpotlightView::thumbnailTapped, &m_model, &CaptureScreenModel::tapThumbnail);
+    connect(m_spotlight, &CapturedPhotoSpotlightView::toggleSelectRequested, this,
+        [this](const CapturedPhoto& photo) { m_model.toggleSelection(photo.id); });
+    connect(m_spotlight, &CapturedPhotoSpotlightView::previewDoubleClicked, this,
+        [this] { emit photoActivated(m_model.spotlightIndex()); });
+    connect(m_spotlight, &CapturedPhotoSpotlightView::assignSlotRequested, &m_model, &CaptureScreenModel::assignSlot);
+    m_content->addWidget(m_spotlight);
+    row->addWidget(m_content, 1);
+    return area;
+}
+
+QWidget* CaptureScreen::buildActionBar()
+{
+    m_bars = new QStackedWidget(this);
+    m_bars->setContentsMargins(16, 8, 16, 8);
+
+    auto* normal = new QWidget(m_bars);
+    auto* normalRow = new QHBoxLayout(normal);
+    normalRow->setContentsMargins(16, 8, 16, 8);
+    normalRow->setSpacing(10);
+    const QColor tint; // the theme's text colour when drawn
+    m_takePhoto = new CaptureOverlayButton(QStringLiteral("Take Photo"), u"camera.fill", tint, normal);
+    m_select = new CaptureOverlayButton(QStringLiteral("Select"), u"checkmark.circle", tint, normal);
+    m_done = new CaptureOverlayButton(QStringLiteral("Done Session"), u"checkmark.seal", tint, normal);
+    m_signOut
+        = new CaptureOverlayButton(QStringLiteral("Sign Out"), u"rectangle.portrait.and.arrow.right", tint, normal);
+    for (CaptureOverlayButton* button : {m_takePhoto, m_select, m_done, m_signOut})
+        normalRow->addWidget(button);
+    connect(m_takePhoto, &QAbstractButton::clicked, this, &CaptureScreen::takePhotoRequested);
+    connect(m_select, &QAbstractButton::clicked, this, [this] { m_model.workflow().setSelecting(true); });
+    connect(m_done, &QAbstractButton::clicked, this, &CaptureScreen::endSessionRequested);
+    connect(m_signOut, &QAbstractButton::clicked, this, &CaptureScreen::signOutRequested);
+    m_bars->addWidget(normal);
+
+    auto* selection = new QWidget(m_bars);
+    auto* selectionColumn = new QVBoxLayout(selection);
+    selectionColumn->setContentsMargins(16, 8, 16, 8);
+    selectionColumn->setSpacing(10);
+    auto* countRow = new QHBoxLayout;
+    m_selectedCount = new QLabel(selection);
+    m_selectedCount->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
+    countRow->addWidget(m_selectedCount);
+    countRow->addStretch();
+    m_selectAll = new QPushButton(selection);
+    m_selectAll->setStyleSheet(
+        QStringLiteral("QPushButton{background:#007aff;color:white;border-radius:6px;padding:4px 6px;}"));
+    countRow->addWidget(m_selectAll);
+    selectionColumn->addLayout(countRow);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    m_keep = barButton(QStringLiteral("Keep"), u"hand.thumbsup.fill", QStringLiteral("#34c759"), selection);
+    m_reassign = barButton(QStringLiteral("Reassign"), u"pencil", QStringLiteral("#ff9500"), selection);
+    m_delete = barButton(QStringLiteral("Delete"), u"trash.fill", QStringLiteral("#ff3b30"), selection);
+    for (QPushButton* button : {m_keep, m_reassign, m_delete})
+        actions->addWidget(button, 1);
+    selectionColumn->addLayout(actions);
+    m_cancelSelection = barButton(QStringLiteral("Cancel"), u"", QString(), selection);
+    selectionColumn->addWidget(m_cancelSelection);
+    connect(m_selectAll, &QPushButton::clicked, &m_model, &CaptureScreenModel::toggleSelectAll);
+    connect(m_keep, &QPushButton::clicked, &m_model, &CaptureScreenModel::keepSelected);
+    connect(m_reassign, &QPushButton::clicked, &m_model.workflow(), &CaptureWorkflow::requestReassign);
+    connect(m_delete, &QPushButton::clicked, this, &CaptureScreen::confirmDelete);
+    connect(m_cancelSelection, &QPushButton::clicked, this, [this] { m_model.workflow().setSelecting(false); });
+    m_bars->addWidget(selection);
+    return m_bars;
+}
+
+void CaptureScreen::confirmDelete()
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Selected Photos?"),
+        QStringLiteral("Delete Selected Photos?"), QMessageBox::NoButton, this);
+    box->setInformativeText(m_model.deleteMessage());
+    QPushButton* destroy = box->addButton(m_model.deleteButtonText(), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton* button) {
+        if (button == destroy)
+            m_model.workflow().deleteSelected();
+    });
+    m_deleteConfirmation = box;
+    box->open();
+}
+
+QToolButton* CaptureScreen::styleButton(CaptureViewStyle style) const
+{
+    return m_stylePicker->button(style);
+}
+
+QMessageBox* CaptureScreen::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
+bool CaptureScreen::dropHighlightShown() const
+{
+    return m_dropHighlight->isVisible();
+}
+
+void CaptureScreen::setBanner(const QImage& image)
+{
+    if (image.isNull()) {
+        m_banner->hide();
+        return;
+    }
+    m_banner->setPixmap(
+        QPixmap::fromImage(image).scaledToHeight(std::min(image.height(), 120), Qt::SmoothTransformation));
+    m_banner->setContentsMargins(0, 0, 0, 8);
+    m_banner->show();
+}
+
+QWidget* CaptureScreen::makeGridOptions(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    auto* form = new QFormLayout(panel);
+    CaptureScreenSettings& s = m_model.settings();
+    auto* size = new QSlider(Qt::Horizontal, panel);
+    size->setRange(int(CaptureScreenSettings::kMinThumbnail / 2), int(CaptureScreenSettings::kMaxThumbnail / 2));
+    size->setValue(int(s.thumbnailSize() / 2));
+    connect(size, &QSlider::valueChanged, this, [this](int v) { m_model.settings().setThumbnailSize(v * 2.0); });
+    form->addRow(QStringLiteral("Thumbnail size"), size);
+    auto* fill = new QCheckBox(QStringLiteral("Fill cells"), panel);
+    fill->setChecked(s.fillMode());
+    connect(fill, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setFillMode(on); });
+    form->addRow(fill);
+    auto* index = new QCheckBox(QStringLiteral("Show index"), panel);
+    index->setChecked(s.showIndex());
+    form->addRow(index);
+    auto* corner = new QComboBox(panel);
+    for (IndexCorner c : allCases<IndexCorner>())
+        corner->addItem(displayName(c));
+    corner->setCurrentIndex(int(s.indexCorner()));
+    corner->setEnabled(s.showIndex());
+    connect(corner, &QComboBox::currentIndexChanged, this,
+        [this](int i) { m_model.settings().setIndexCorner(allCases<IndexCorner>()[std::size_t(i)]); });
+    connect(index, &QCheckBox::toggled, this, [this, corner](bool on) {
+        m_model.settings().setShowIndex(on);
+        corner->setEnabled(on);
+    });
+    form->addRow(QStringLiteral("Index corner"), corner);
+    auto* color = new QComboBox(panel);
+    for (SelectionColorChoice c : allCases<SelectionColorChoice>())
+        color->addItem(displayName(c));
+    color->setCurrentIndex(int(s.selectionColor()));
+    connect(color, &QComboBox::currentIndexChanged, this,
+        [this](int i) { m_model.settings().setSelectionColor(allCases<SelectionColorChoice>()[std::size_t(i)]); });
+    form->addRow(QStringLiteral("Selection colour"), color);
+    auto* names = new QCheckBox(QStringLiteral("Show file names"), panel);
+    names->setChecked(s.showFilename());
+    connect(names, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setShowFilename(on); });
+    form->addRow(names);
+    return panel;
+}
+
+QWidget* CaptureScreen::makeSidebarOptions(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    auto* form = new QFormLayout(panel);
+    auto* height = new QSlider(Qt::Horizontal, panel);
+    height->setRange(int(CaptureScreenSettings::kMinThumbnail / 2), int(CaptureScreenSettings::kMaxThumbnail / 2));
+    height->setValue(int(m_model.settings().sidebarThumbHeight() / 2));
+    connect(height, &QSlider::valueChanged, this, [this](int v) { m_model.settings().setSidebarThumbHeight(v * 2.0); });
+    form->addRow(QStringLiteral("Thumbnail height"), height);
+    auto* names = new QCheckBox(QStringLiteral("Show template name"), panel);
+    names->setChecked(m_model.settings().sidebarShowName());
+    connect(names, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setSidebarShowName(on); });
+    form->addRow(names);
+    return panel;
+}
+
+std::optional<QImage> CaptureScreen::thumbnailFor(const QString& id) const
+{
+    const auto path = m_pathOfId.constFind(id);
+    if (path == m_pathOfId.cend())
+        return std::nullopt;
+    return m_thumbnails->thumbnail(*path);
+}
+
+void CaptureScreen::refreshPhotos()
+{
+    const std::vector<CapturedPhoto>& photos = m_model.photos();
+    const bool captions = m_model.settings().showFilename();
+    std::vector<PhotoGridItem> items;
+    items.reserve(photos.size());
+    m_pathOfId.clear();
+    for (const CapturedPhoto& photo : photos) {
+        const QString id = photo.id.toString(QUuid::WithoutBraces);
+        m_pathOfId.insert(id, photo.fileURL);
+        // Every cell carries its number badge or selection mark.
+        items.push_back({id, captions ? std::optional(QFileInfo(photo.fileURL).fileName()) : std::nullopt, 1});
+    }
+    m_gridModel->setItems(std::move(items));
+    if (spotlightLayout(m_model.settings().style()))
+        m_spotlight->setPhotos(photos);
+    else
+        m_spotlightStale = true;
+    if (qint64(photos.size()) != m_lastCount) {
+        m_lastCount = qint64(photos.size());
+        m_grid->setScrollToTopTrigger(m_grid->scrollToTopTrigger() + 1);
+    }
+    refresh();
+}
+
+void CaptureScreen::refreshSidebar()
+{
+    const bool wanted = m_model.settings().templatePreview();
+    const bool visible = m_model.settings().sidebarVisible();
+    if (wanted && visible && !m_sidebar) {
+        VraxPathBinding binding{[this] { return m_model.sessionTemplatePath().value_or(QString()); },
+            [this](const QString& path) { m_model.setSessionTemplatePath(path); }};
+        m_sidebar = new VraxTemplateSidebar(
+            binding, m_model.activeTemplatePath(), m_model.settings().store(), m_sidebarColumn);
+        m_sidebarColumn->layout()->addWidget(m_sidebar);
+        ui::makeConfigurable(
+            m_sidebar, m_editMode, [this](QWidget* p) { return makeSidebarOptions(p); },
+            QStringLiteral("Template sidebar options"));
+    }
+    if (m_sidebar)
+        m_sidebar->setActivePath(m_model.activeTemplatePath());
+    m_sidebarColumn->setVisible(wanted && visible);
+    m_sidebarToggle->setVisible(wanted && !visible);
+}
+
+void CaptureScreen::refreshSpotlight(SpotlightStripLayout layout)
+{
+    const CaptureScreenSettings& s = m_model.settings();
+    const CaptureWorkflow& w = m_model.workflow();
+    SpotlightOptions options;
+    options.isSelecting = w.isSelecting();
+    options.selectedIDs = w.selectedIDs();
+    options.useVraxTemplate = s.templatePreview();
+    if (options.useVraxTemplate) {
+        options.vraxTemplate = m_model.activeTemplate();
+        options.vraxTemplateKey = m_model.activeTemplatePath();
+        const QMap<QString, CapturedPhoto> sources = m_model.effectiveSources();
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            options.vraxSources.insert(it.key(), it->image);
+        options.vraxSourcesKey = m_model.sourcesKey();
+        options.acceptsSlotDrops = true;
+    }
+    options.cellFillMode = s.fillMode();
+    options.showIndex = s.showIndex();
+    options.indexCorner = s.indexCorner();
+    options.selectionColor = s.selectionColor();
+    options.showFilename = s.showFilename();
+    m_spotlight->setStripLayout(layout);
+    m_spotlight->setSelectedIndex(m_model.spotlightIndex());
+    m_spotlight->setOptions(options);
+}
+
+void CaptureScreen::refresh()
+{
+    const CaptureWorkflow& w = m_model.workflow();
+    const CaptureScreenSettings& s = m_model.settings();
+    const int count = int(m_model.photos().size());
+
+    m_codesLabel->setText(w.captureDisplayLabel() + QStringLiteral(": "));
+    m_codes->setText(w.captureDisplayCodes());
+    m_muid->setText(QStringLiteral("MUID: ") + w.sessionMUID());
+    m_muid->setVisible(!w.sessionMUID().isEmpty());
+    // The account's banner; drawn anew only when the login brings another one.
+    const QImage banner = w.login().headerImage().value_or(QImage());
+    if (banner.cacheKey() != m_bannerKey) {
+        m_bannerKey = banner.cacheKey();
+        setBanner(banner);
+    }
+    const QList<StatusPiece> status = m_model.cameraStatus();
+    m_status->setText(rich(status, palette()));
+    m_status->setVisible(!status.isEmpty());
+    m_count->setText(QString::number(count));
+    m_countUnit->setText(m_model.photoCountUnit());
+
+    m_stylePicker->setVisible(count > 0);
+    m_stylePicker->setStyle(s.style());
+    const bool templateButtons = m_model.showsTemplateButtons();
+    const bool preview = s.templatePreview();
+    m_overlayButton->setVisible(templateButtons);
+    styleIconButton(m_overlayButton, preview ? u"square.stack.3d.up.fill" : u"square.stack.3d.up", preview,
+        preview ? QStringLiteral("Disable VRAX template overlay") : QStringLiteral("Enable VRAX template overlay"));
+    m_clearButton->setVisible(templateButtons && preview);
+    const bool editing = m_editMode.isOn();
+    styleIconButton(m_editButton, editing ? u"checkmark" : u"slider.horizontal.3", editing,
+        editing ? QStringLiteral("Done editing layout") : QStringLiteral("Edit layout options"));
+
+    m_middle->setCurrentWidget(count == 0 ? m_empty : m_photoArea);
+    const std::optional<SpotlightStripLayout> strip = spotlightLayout(s.style());
+    m_content->setCurrentWidget(strip ? static_cast<QWidget*>(m_spotlight) : m_grid);
+    if (strip && m_spotlightStale) {
+        m_spotlightStale = false;
+        m_spotlight->setPhotos(m_model.photos());
+    }
+    if (strip && count > 0)
+        refreshSpotlight(*strip);
+    PhotoGrid::Options options = m_grid->options();
+    options.minimumCellSize = s.thumbnailSize();
+    options.cellContentMode = s.fillMode() ? PhotoGrid::ContentMode::fill : PhotoGrid::ContentMode::fit;
+    if (options.minimumCellSize != m_grid->options().minimumCellSize
+        || options.cellContentMode != m_grid->options().cellContentMode)
+        m_grid->setOptions(options);
+    if (s.showFilename() != m_gridModel->hasCaptions() && count > 0)
+        QMetaObject::invokeMethod(this, &CaptureScreen::refreshPhotos, Qt::QueuedConnection);
+    m_grid->viewport()->update();
+    refreshSidebar();
+
+    const bool selecting = w.isSelecting();
+    m_bars->setCurrentIndex(selecting ? 1 : 0);
+    m_takePhoto->setEnabled(m_model.isTakePhotoEnabled());
+    m_select->setEnabled(count > 0);
+    m_signOut->setVisible(w.isDeferredEntry());
+    const bool any = m_model.selectedCount() > 0;
+    m_selectedCount->setText(m_model.selectedCountText());
+    const bool all = m_model.allSelected();
+    m_selectAll->setText(all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
+    m_selectAll->setIcon(ui::symbolIcon(all ? u"checkmark.circle.fill" : u"checkmark.circle"));
+    m_keep->setEnabled(any);
+    m_reassign->setEnabled(any);
+    m_delete->setEnabled(any);
+    // A failure stays shown until the next selection starts.
+    if (selecting && !w.selectionFailure())
+        m_message->hide();
+    m_dropHighlight->setVisible(m_model.isDragHovering());
+    if (m_dropHighlight->isVisible())
+        m_dropHighlight->raise();
+}
+
+void CaptureScreen::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!CaptureScreenModel::acceptsDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_model.setDragHovering(true);
+}
+
+void CaptureScreen::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (CaptureScreenModel::acceptsDrop(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CaptureScreen::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_model.setDragHovering(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void CaptureScreen::dropEvent(QDropEvent* event)
+{
+    m_model.setDragHovering(false);
+    if (m_model.drop(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CaptureScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}

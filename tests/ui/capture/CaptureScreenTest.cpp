@@ -1,0 +1,258 @@
+// The capturing step of the Home tab over a real workflow and session
+// folder: its states (empty, photos, selection, template sidebar) with
+// screenshots in "screenshots/", its bars and its drop target.
+#include "ui/capture/CaptureScreen.h"
+#include "presentation/PhotoGridModel.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/capture/CaptureViewStylePicker.h"
+#include "ui/capture/CapturedPhotoSpotlightView.h"
+#include "ui/capture/VraxTemplatePreview.h"
+#include "ui/photogrid/PhotoGrid.h"
+#include "ui/templates/VraxTemplateSidebar.h"
+#include "workflow/CaptureScreenModel.h"
+#include "workflow/WorkflowRig.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+using namespace workflowtest;
+
+class CaptureScreenTest : public WorkflowRig {
+protected:
+    std::unique_ptr<CaptureScreenModel> model;
+    std::unique_ptr<CaptureScreen> screen;
+
+    void SetUp() override
+    {
+        WorkflowRig::SetUp();
+        CaptureWorkflow& w = make();
+        ASSERT_TRUE(logIn(plainAccount()));
+        w.setBasecode(QStringLiteral("AB12"));
+        w.submitBasecode();
+        ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+        CaptureScreenModel::Options options;
+        options.cameraAvailable = [] { return true; };
+        model = std::make_unique<CaptureScreenModel>(w, defaults, options);
+        screen = std::make_unique<CaptureScreen>(*model);
+        screen->resize(820, 620);
+        screen->show();
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        model.reset();
+        WorkflowRig::TearDown();
+    }
+
+    void shoot(const QString& name)
+    {
+        // Thumbnails are made off the GUI thread: wait for the cells in view.
+        testsupport::waitUntil([&] {
+            for (int row = 0; row < screen->gridModel()->rowCount(); ++row) {
+                if (screen->photoGrid()->isVisible()
+                    && !screen->gridModel()
+                            ->data(screen->gridModel()->index(row), PhotoGridModel::ThumbnailRole)
+                            .isValid())
+                    return false;
+            }
+            return true;
+        });
+        uitest::inLightAndDark(name, [&](const QString& file) {
+            QApplication::processEvents();
+            EXPECT_TRUE(screen->grab().save(file));
+        });
+    }
+
+    void savePhotos(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(i + 1, i % 3 == 2 ? QSize(400, 600) : QSize(600, 400))));
+    }
+};
+
+} // namespace
+
+TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
+{
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_TRUE(screen->bannerLabel()->isVisible()); // the stand-in's account has a banner
+    EXPECT_FALSE(screen->photoArea()->isVisible());
+    EXPECT_EQ(screen->codesLabel()->text(), "CODE: ");
+    EXPECT_EQ(screen->codesValue()->text(), "AB12");
+    EXPECT_EQ(screen->countLabel()->text(), "0");
+    EXPECT_EQ(screen->countUnitLabel()->text(), "photos");
+    EXPECT_FALSE(screen->styleButton(CaptureViewStyle::grid)->isVisible()); // no style picker without photos
+    EXPECT_TRUE(screen->takePhotoButton()->isEnabled());
+    EXPECT_FALSE(screen->selectButton()->isEnabled());
+    EXPECT_FALSE(screen->signOutButton()->isVisible());
+    shoot(QStringLiteral("capture-screen-empty"));
+}
+
+TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
+{
+    QSignalSpy activated(screen.get(), &CaptureScreen::photoActivated);
+    savePhotos(5);
+    EXPECT_TRUE(screen->photoArea()->isVisible());
+    ASSERT_EQ(screen->gridModel()->rowCount(), 5);
+    EXPECT_EQ(screen->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(screen->countLabel()->text(), "5");
+    EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isVisible());
+    EXPECT_EQ(screen->stylePicker()->style(), CaptureViewStyle::grid);
+    EXPECT_FALSE(screen->overlayButton()->isVisible()); // the grid has no template preview
+    shoot(QStringLiteral("capture-screen-photos"));
+
+    const QPoint second = screen->photoGrid()->cellRect(1).center().toPoint();
+    QTest::mouseDClick(screen->photoGrid()->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][0].toInt(), 1);
+
+    // File names under the cells, and the index badge moved, from the options.
+    model->settings().setShowFilename(true);
+    model->settings().setIndexCorner(IndexCorner::bottomLeading);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->hasCaptions(); }));
+    EXPECT_EQ(*screen->gridModel()->item(0).caption, QFileInfo(workflow->capturedPhotos().front().fileURL).fileName());
+}
+
+TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
+{
+    savePhotos(4);
+    screen->selectButton()->click();
+    ASSERT_TRUE(workflow->isSelecting());
+    EXPECT_TRUE(screen->keepButton()->isVisible());
+    EXPECT_FALSE(screen->keepButton()->isEnabled());
+    EXPECT_EQ(screen->selectedCountLabel()->text(), "0 photos selected");
+    EXPECT_EQ(screen->selectAllButton()->text(), "Select All");
+
+    // Taps select in selection mode (each once the double-click interval has passed).
+    for (int row : {0, 2}) {
+        const qsizetype before = workflow->selectedIDs().size();
+        QTest::mouseClick(
+            screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(row).center().toPoint());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == before + 1; }));
+    }
+    EXPECT_EQ(screen->selectedCountLabel()->text(), "2 photos selected");
+    EXPECT_TRUE(screen->deleteButton()->isEnabled());
+    shoot(QStringLiteral("capture-screen-selection"));
+
+    // Delete asks first; Cancel keeps them.
+    screen->deleteButton()->click();
+    ASSERT_NE(screen->deleteConfirmation(), nullptr);
+    EXPECT_EQ(screen->deleteConfirmation()->informativeText(),
+        "This will permanently delete 2 photos. This cannot be undone.");
+    QPushButton* destroy = nullptr;
+    for (QAbstractButton* b : screen->deleteConfirmation()->buttons())
+        if (b->text() == "Delete 2 Photos")
+            destroy = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(destroy, nullptr);
+    destroy->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 2; }));
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_TRUE(screen->takePhotoButton()->isVisible());
+
+    // Select All, then Cancel leaves the photos alone.
+    screen->selectButton()->click();
+    screen->selectAllButton()->click();
+    EXPECT_EQ(screen->selectAllButton()->text(), "Deselect All");
+    screen->cancelSelectionButton()->click();
+    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
+}
+
+TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
+{
+    savePhotos(3);
+    model->settings().setStyle(CaptureViewStyle::stripWithPreview);
+    EXPECT_TRUE(screen->spotlightView()->isVisible());
+    ASSERT_TRUE(screen->overlayButton()->isVisible());
+    EXPECT_EQ(screen->overlayButton()->accessibleName(), "Enable VRAX template overlay");
+    EXPECT_FALSE(screen->clearSlotsButton()->isVisible());
+    screen->overlayButton()->click();
+    EXPECT_TRUE(model->settings().templatePreview());
+    EXPECT_EQ(screen->overlayButton()->accessibleName(), "Disable VRAX template overlay");
+    EXPECT_TRUE(screen->clearSlotsButton()->isVisible());
+    ASSERT_NE(screen->sidebar(), nullptr);
+    EXPECT_TRUE(screen->sidebar()->isVisible());
+    shoot(QStringLiteral("capture-screen-sidebar"));
+
+    // The sidebar's hide collapses it to the toggle; the toggle brings it back.
+    model->settings().setSidebarVisible(false);
+    EXPECT_FALSE(screen->sidebar()->isVisible());
+    EXPECT_TRUE(screen->sidebarToggle()->isVisible());
+    screen->sidebarToggle()->click();
+    EXPECT_TRUE(screen->sidebar()->isVisible());
+
+    screen->clearSlotsButton()->click();
+    EXPECT_TRUE(model->suppressesImage1());
+}
+
+TEST_F(CaptureScreenTest, FilesDroppedOnTheScreenJoinTheSession)
+{
+    const QString file = temp.filePath("dropped.png");
+    testPhoto(7, QSize(320, 240)).save(file);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(screen.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(screen->dropHighlightShown());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(screen.get(), &drop);
+    EXPECT_FALSE(screen->dropHighlightShown());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+
+    // Text alone is no photo: refused, no highlight.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent textEnter(QPoint(100, 100), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(screen.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(screen->dropHighlightShown());
+}
+
+TEST(CaptureOverlayButtonLook, DimsWhenDisabledAndPressed)
+{
+    CaptureOverlayButton button(QStringLiteral("Take Photo"), u"camera.fill", Qt::black);
+    EXPECT_EQ(button.drawOpacity(), 1.0);
+    button.setDown(true);
+    EXPECT_EQ(button.drawOpacity(), 0.6);
+    button.setEnabled(false);
+    EXPECT_EQ(button.drawOpacity(), 0.35);
+}
+
+TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
+{
+    const QString path = temp.filePath(QStringLiteral("Party_ls.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<layout size=\"{1000, 500}\">\n"
+               "<layer type=\"image\" frame=\"{{20, 20}, {470, 460}}\"><key>image1</key></layer>\n"
+               "<layer type=\"image\" frame=\"{{510, 20}, {470, 460}}\"><key>image2</key></layer>\n"
+               "</layout>\n");
+    file.close();
+    savePhotos(3);
+    model->settings().setStyle(CaptureViewStyle::stripWithPreview);
+    model->settings().setTemplatePreview(true);
+    model->setSessionTemplatePath(path);
+    ASSERT_TRUE(model->activeTemplate());
+    ASSERT_TRUE(model->assignSlot(
+        workflow->capturedPhotos()[1].id.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("image2")));
+    EXPECT_EQ(model->effectiveSources().size(), 2);
+    ASSERT_NE(screen->spotlightView()->templatePreview(), nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QApplication::processEvents();
+        return screen->spotlightView()->templatePreview()->isVisible();
+    }));
+    QTest::qWait(300); // the render runs off the GUI thread
+    shoot(QStringLiteral("capture-screen-template-slots"));
+}
