@@ -1,7 +1,7 @@
 // A queue folder of 10,000 pending photos of 8 MB with sidecars: how long the
 // scan takes, the longest the GUI thread went without handling an event, and
-// how much memory the listing costs. The same for a refresh, which still
-// scans on the GUI thread, for comparison.
+// how much memory the listing costs; the same for a refresh (the banner's and
+// the queue views'), which scans on the worker as well.
 #include "BenchSupport.h"
 
 #include "upload/UploadManager.h"
@@ -90,24 +90,22 @@ void QueueScanOffTheGuiThread(benchmark::State& state)
 {
     measure(state, QStringLiteral("bench-scan"), [](UploadManager& manager) {
         manager.startScanning();
-        return QTest::qWaitFor([&] { return manager.items().size() == kPhotos; }, 600000);
+        return bench::waitUntil([&] { return manager.items().size() == kPhotos; }, 600000);
     });
 }
 
-void QueueRefreshOnTheGuiThread(benchmark::State& state)
+void QueueRefreshOffTheGuiThread(benchmark::State& state)
 {
     measure(state, QStringLiteral("bench-refresh"), [](UploadManager& manager) {
-        QCoreApplication::processEvents();
         manager.refreshItems();
-        QCoreApplication::processEvents();
-        return manager.items().size() == kPhotos;
+        return bench::waitUntil([&] { return !manager.isScanInFlight(); }, 600000) && manager.items().size() == kPhotos;
     });
 }
 
 } // namespace
 
 BENCHMARK(QueueScanOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(QueueRefreshOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(QueueRefreshOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

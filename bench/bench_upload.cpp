@@ -1,7 +1,10 @@
 // HTTP upload of 100 photos of 8 MB to the service stand-in (its own
 // process): our upload queue against curl posting the same multipart bodies
-// to the same stand-in, in the same run. Ours must reach at least 0.9 of
-// curl's throughput; the benchmark reports an error otherwise.
+// to the same stand-in, in the same run. Reported for one post (the median
+// post) and for the whole run; ours must reach at least 0.9 of curl's
+// throughput over the run, the benchmark reports an error otherwise.
+#include "BenchSupport.h"
+
 #include "foundation/PropertyList.h"
 #include "upload/UploadManager.h"
 #include "upload/UploadRequest.h"
@@ -10,13 +13,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,14 @@ void writePhotos(const QString& folder, const QByteArray& bytes)
     }
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
 void HttpUploadAgainstCurl(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -78,12 +91,16 @@ void HttpUploadAgainstCurl(benchmark::State& state)
         out.write(*UploadRequest::multipartBody(
             photo, QStringLiteral("ma%1.jpg").arg(i), {{"code", "AB12"}}, QStringLiteral("Boundary-BENCH")));
     }
-    const double megabytes = double(kPhotos) * double(kPhotoBytes) / 1e6;
+    const double postMegabytes = double(kPhotoBytes) / 1e6;
+    const double megabytes = double(kPhotos) * postMegabytes;
 
     for (auto _ : state) {
+        std::vector<double> curlPosts;
         QElapsedTimer curlClock;
         curlClock.start();
         for (int i = 0; i < kPhotos; ++i) {
+            QElapsedTimer post;
+            post.start();
             QProcess curl;
             curl.start(QStringLiteral("curl"),
                 {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-H"),
@@ -91,8 +108,9 @@ void HttpUploadAgainstCurl(benchmark::State& state)
                     QStringLiteral("--data-binary"), QStringLiteral("@") + bodies + QStringLiteral("/%1.body").arg(i),
                     stub.url});
             curl.waitForFinished(60000);
+            curlPosts.push_back(double(post.nsecsElapsed()) / 1e9);
         }
-        const double curlSeconds = curlClock.nsecsElapsed() / 1e9;
+        const double curlSeconds = double(curlClock.nsecsElapsed()) / 1e9;
 
         state.PauseTiming();
         writePhotos(destination.queueFolderURL(), photo);
@@ -100,19 +118,38 @@ void HttpUploadAgainstCurl(benchmark::State& state)
         QElapsedTimer ourClock;
         ourClock.start();
         UploadManager manager(destination);
+        // Each post from the moment its item starts uploading to its answer.
+        std::vector<double> ourPosts;
+        QHash<QUuid, qint64> started;
+        QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
+            for (const UploadItem& item : manager.items()) {
+                if (item.state == UploadItemState::uploading && !started.contains(item.id))
+                    started.insert(item.id, ourClock.nsecsElapsed());
+                else if (item.state == UploadItemState::completed && started.contains(item.id))
+                    ourPosts.push_back(double(ourClock.nsecsElapsed() - started.take(item.id)) / 1e9);
+            }
+        });
         manager.startScanning();
-        const bool emptied = QTest::qWaitFor(
+        const bool emptied = bench::waitUntil(
             [&] { return QDir(destination.queueFolderURL()).entryList(QDir::Files).isEmpty(); }, 600000);
-        const double ourSeconds = ourClock.nsecsElapsed() / 1e9;
+        const double ourSeconds = double(ourClock.nsecsElapsed()) / 1e9;
         if (!emptied)
             state.SkipWithError("the queue did not empty");
 
         const double ratio = curlSeconds / ourSeconds;
+        const double curlPost = postMegabytes / median(curlPosts);
+        const double ourPost = ourPosts.empty() ? 0 : postMegabytes / median(ourPosts);
         state.counters["ours_MB_per_s"] = megabytes / ourSeconds;
         state.counters["curl_MB_per_s"] = megabytes / curlSeconds;
         state.counters["ratio"] = ratio;
-        std::fprintf(stderr, "ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n", megabytes / ourSeconds,
-            megabytes / curlSeconds, ratio);
+        state.counters["ours_post_MB_per_s"] = ourPost;
+        state.counters["curl_post_MB_per_s"] = curlPost;
+        state.counters["post_ratio"] = curlPost > 0 ? ourPost / curlPost : 0;
+        std::fprintf(stderr,
+            "whole run: ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n"
+            "one post (median): ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n",
+            megabytes / ourSeconds, megabytes / curlSeconds, ratio, ourPost, curlPost,
+            curlPost > 0 ? ourPost / curlPost : 0);
         if (ratio < kRequiredRatio)
             state.SkipWithError("below 0.9 of curl's throughput");
     }

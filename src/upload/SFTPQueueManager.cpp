@@ -21,18 +21,21 @@ constexpr auto kCompletedShownFor = 2s;
 } // namespace
 
 SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* parent)
-    : QObject(parent)
+    : UploadBannerSource(parent)
     , m_destination(std::move(destination))
     , m_scanner(kScanInterval, [this] { kick(); })
     , m_configuration([] { return SFTPConfiguration::load(); })
 {
+    for (const auto changed : {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged,
+             &SFTPQueueManager::scanningChanged, &SFTPQueueManager::doneOnDiskCountChanged})
+        connect(this, changed, this, &UploadBannerSource::bannerChanged);
     ensureFolders();
     refreshDoneOnDiskCount();
 }
 
-int SFTPQueueManager::count(State state) const
+qint64 SFTPQueueManager::count(State state) const
 {
-    return static_cast<int>(std::ranges::count(m_items, state, &Item::state));
+    return static_cast<qint64>(std::ranges::count(m_items, state, &Item::state));
 }
 
 void SFTPQueueManager::setState(ManagerState state)
@@ -93,8 +96,46 @@ void SFTPQueueManager::resume()
 
 void SFTPQueueManager::refresh()
 {
-    enqueue(scan(m_destination.queueFolderURL(), pathsOf(m_items)));
-    refreshDoneOnDiskCount();
+    if (m_refreshInFlight) {
+        m_refreshAgain = true; // the running one may have listed the folder already
+        return;
+    }
+    m_refreshInFlight = true;
+    m_scope.spawn(refreshInBackground());
+}
+
+Co::Task<void> SFTPQueueManager::refreshInBackground()
+{
+    do {
+        m_refreshAgain = false;
+        auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items),
+                       done = m_destination.doneFolderURL()] { return scanItems(folder, known, done); };
+        ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
+        enqueue(std::move(scanned));
+    } while (m_refreshAgain);
+    m_refreshInFlight = false;
+    emit refreshed();
+}
+
+SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(
+    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
+{
+    QueueFolder::ScanResult scanned = scan(folder, known);
+    ScannedItems out;
+    out.added.reserve(scanned.added.size());
+    for (ScannedPhoto& photo : scanned.added) {
+        Item item;
+        item.id = QUuid::createUuid();
+        item.fileURL = photo.path;
+        item.plistURL = sidecarOf(photo.path);
+        item.filename = photo.fileName;
+        if (photo.sidecar)
+            item.metadata = std::move(photo.sidecar->first);
+        out.added.append(std::move(item));
+    }
+    if (doneFolder)
+        out.doneCount = countPhotos(*doneFolder);
+    return out;
 }
 
 void SFTPQueueManager::retryFailed()
@@ -149,7 +190,11 @@ bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)
 
 void SFTPQueueManager::refreshDoneOnDiskCount()
 {
-    const int count = countPhotos(m_destination.doneFolderURL());
+    setDoneOnDiskCount(countPhotos(m_destination.doneFolderURL()));
+}
+
+void SFTPQueueManager::setDoneOnDiskCount(int count)
+{
     if (count == m_doneOnDiskCount)
         return;
     m_doneOnDiskCount = count;
@@ -161,30 +206,25 @@ void SFTPQueueManager::update(const UploadDestination& destination)
     m_destination = destination;
     ensureFolders();
     refreshDoneOnDiskCount();
+    emit bannerChanged(); // the destination's enabling
     Log::shared().info(category,
         QStringLiteral("destination updated: postAction=%1 enabled=%2")
             .arg(toRaw(m_destination.postAction), m_destination.enabled ? "true" : "false"));
 }
 
-void SFTPQueueManager::enqueue(QueueFolder::ScanResult scanned)
+void SFTPQueueManager::enqueue(ScannedItems scanned)
 {
-    const QSet<QString> known = pathsOf(m_items); // a refresh may have run meanwhile
-    bool added = false;
-    for (ScannedPhoto& photo : scanned.added) {
-        if (known.contains(photo.path))
-            continue;
-        Item item;
-        item.id = QUuid::createUuid();
-        item.fileURL = photo.path;
-        item.plistURL = sidecarOf(photo.path);
-        item.filename = photo.fileName;
-        if (photo.sidecar)
-            item.metadata = std::move(photo.sidecar->first);
-        m_items.append(std::move(item));
-        added = true;
+    // A refresh and a pass may both have listed a new photo: it joins once.
+    const QSet<QString> known = scanned.added.isEmpty() ? QSet<QString>() : pathsOf(m_items);
+    const qsizetype before = m_items.size();
+    for (Item& item : scanned.added) {
+        if (!known.contains(item.fileURL))
+            m_items.append(std::move(item));
     }
-    if (added)
+    if (m_items.size() != before)
         emit itemsChanged();
+    if (scanned.doneCount)
+        setDoneOnDiskCount(*scanned.doneCount);
 }
 
 Co::Task<void> SFTPQueueManager::scanAndProcess()
@@ -193,8 +233,10 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     m_processing = true;
     ++m_scanCount;
-    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items)] { return scan(folder, known); };
-    QueueFolder::ScanResult scanned = co_await Co::runOn(*m_scanJobs, this, job);
+    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items)] {
+        return scanItems(folder, known, std::nullopt);
+    };
+    ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
     enqueue(std::move(scanned));
     if (m_state == ManagerState::paused) {
         m_processing = false;

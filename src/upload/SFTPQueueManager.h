@@ -5,6 +5,7 @@
 #include "sftp/SFTPConfiguration.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
+#include "upload/UploadBannerSource.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
 
@@ -20,7 +21,7 @@
 /// the queue folder and sends the first pending photo through the SFTP
 /// manager, with the server and credentials of the SFTP settings read afresh
 /// for each file; the chain goes on until nothing is pending.
-class SFTPQueueManager final : public QObject {
+class SFTPQueueManager final : public UploadBannerSource {
     Q_OBJECT
 public:
     enum class State { pending, uploading, completed, failed };
@@ -46,14 +47,20 @@ public:
     const UploadDestination& destination() const { return m_destination; }
     const QList<Item>& items() const { return m_items; }
     ManagerState managerState() const { return m_state; }
-    bool isScanning() const { return m_scanner.isScanning(); }
+    bool isScanning() const override { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
     std::optional<QString> lastError() const { return m_lastError; }
-    int doneOnDiskCount() const { return m_doneOnDiskCount; }
-    int pendingCount() const { return count(State::pending); }
-    int uploadingCount() const { return count(State::uploading); }
-    int completedCount() const { return count(State::completed); }
-    int failedCount() const { return count(State::failed); }
+    qint64 doneOnDiskCount() const override { return m_doneOnDiskCount; }
+    qint64 pendingCount() const override { return count(State::pending); }
+    qint64 uploadingCount() const override { return count(State::uploading); }
+    qint64 completedCount() const { return count(State::completed); }
+    qint64 failedCount() const override { return count(State::failed); }
+    qint64 totalItems() const override { return m_items.size(); }
+    UploadBannerState bannerState() const override { return bannerStateOf(m_state); }
+    bool isEnabled() const override { return m_destination.enabled; }
+    /// The SFTP queue reports no byte counts.
+    std::optional<UploadByteProgress> byteProgress() const override { return std::nullopt; }
+    void refreshSource() override { refresh(); }
 
     /// Where the settings of each transfer come from (the stored SFTP settings unless replaced).
     void setConfigurationSource(ConfigurationSource source) { m_configuration = std::move(source); }
@@ -65,6 +72,8 @@ public:
     void kick();
     void pause();
     void resume();
+    /// Lists new photos and recounts the done folder on the worker, taken in
+    /// one step (`refreshed`); uploads nothing.
     void refresh();
     void retryFailed();
     void clearCompleted();
@@ -80,13 +89,25 @@ signals:
     void stateChanged();
     void scanningChanged();
     void doneOnDiskCountChanged();
+    /// A refresh's result was taken.
+    void refreshed();
 
 private:
-    int count(State state) const;
+    qint64 count(State state) const;
     void setState(ManagerState state);
     void ensureFolders();
-    /// Adds a scan's new photos in one step; those without a readable sidecar are sent without texts.
-    void enqueue(QueueFolder::ScanResult scanned);
+    /// A scan's result, made on the worker.
+    struct ScannedItems {
+        QList<Item> added; // in listing order
+        std::optional<int> doneCount;
+    };
+    /// Safe on any thread; photos without a readable sidecar are sent without texts.
+    static ScannedItems scanItems(
+        const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder);
+    /// Adds a scan's new photos in one step.
+    void enqueue(ScannedItems scanned);
+    Co::Task<void> refreshInBackground();
+    void setDoneOnDiskCount(int count);
     Co::Task<void> scanAndProcess();
     /// Empty on success.
     QString handlePostUpload(const Item& item);
@@ -100,6 +121,8 @@ private:
     int m_doneOnDiskCount = 0;
     int m_scanCount = 0;
     bool m_processing = false;
+    bool m_refreshInFlight = false;
+    bool m_refreshAgain = false;
     ConfigurationSource m_configuration;
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     Co::Scope m_scope;

@@ -63,11 +63,15 @@ QUrl resolveUploadURL(const UploadDestination& destination)
 using namespace QueueFolder;
 
 UploadManager::UploadManager(UploadDestination destination, QObject* parent)
-    : QObject(parent)
+    : UploadBannerSource(parent)
     , m_destination(std::move(destination))
     , m_uploadURL(resolveUploadURL(m_destination))
     , m_scanner(kScanInterval, [this] { scanFolder(); })
 {
+    for (const auto changed :
+        {&UploadManager::itemsChanged, &UploadManager::stateChanged, &UploadManager::scanningChanged,
+            &UploadManager::doneOnDiskCountChanged, &UploadManager::destinationChanged})
+        connect(this, changed, this, &UploadBannerSource::bannerChanged);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (failedCount() == 0 || m_state == ManagerState::paused)
@@ -89,19 +93,19 @@ UploadManager::~UploadManager()
     }
 }
 
-int UploadManager::count(UploadItemState state) const
+qint64 UploadManager::count(UploadItemState state) const
 {
-    return static_cast<int>(std::ranges::count(m_items, state, &UploadItem::state));
+    return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
 }
 
-std::optional<std::pair<qint64, qint64>> UploadManager::byteProgress() const
+std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
     if (m_state != ManagerState::uploading)
         return std::nullopt;
     const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
     if (it == m_items.end() || it->totalBytes <= 0)
         return std::nullopt;
-    return std::pair{it->bytesUploaded, it->totalBytes};
+    return UploadByteProgress{it->bytesUploaded, it->totalBytes};
 }
 
 void UploadManager::setState(ManagerState state)
@@ -145,41 +149,16 @@ void UploadManager::stopScanning()
     emit scanningChanged();
 }
 
-void UploadManager::scanFolder()
+UploadManager::ScannedItems UploadManager::scanItems(
+    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
 {
-    ++m_scanCount;
-    if (m_scanInFlight)
-        return; // the running scan will see the same files
-    m_scanInFlight = true;
-    m_scope.spawn(scanInBackground());
-}
-
-Co::Task<void> UploadManager::scanInBackground()
-{
-    const QSet<QString> known = pathsOf(m_items);
-    auto job = [folder = m_destination.queueFolderURL(), known] { return QueueFolder::scan(folder, known); };
-    QueueFolder::ScanResult result = co_await Co::runOn(*m_scanJobs, this, job);
-    m_scanInFlight = false;
-    const bool added = publish(std::move(result), known);
-    if (added && m_state != ManagerState::paused)
-        startUploading();
-}
-
-void UploadManager::refreshItems()
-{
-    const QSet<QString> known = pathsOf(m_items);
-    publish(QueueFolder::scan(m_destination.queueFolderURL(), known), known);
-    refreshDoneOnDiskCount();
-}
-
-bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>& known)
-{
-    // Items that joined while the scan ran (a refresh) are not listed twice.
-    const QSet<QString> now = pathsOf(m_items);
-    bool added = false;
-    for (ScannedPhoto& photo : result.added) {
-        if (!photo.sidecar || now.contains(photo.path))
-            continue;
+    QueueFolder::ScanResult scanned = QueueFolder::scan(folder, known);
+    ScannedItems out;
+    out.listed = std::move(scanned.listed);
+    out.added.reserve(scanned.added.size());
+    for (ScannedPhoto& photo : scanned.added) {
+        if (!photo.sidecar)
+            continue; // waits for its sidecar
         UploadItem item;
         item.id = QUuid::createUuid();
         item.fileURL = photo.path;
@@ -187,23 +166,85 @@ bool UploadManager::publish(QueueFolder::ScanResult result, const QSet<QString>&
         item.filename = photo.fileName;
         item.metadata = std::move(photo.sidecar->first);
         item.compositeMetadata = std::move(photo.sidecar->second);
-        m_items.append(std::move(item));
-        added = true;
+        QList<uint> order = nameOrder(item.filename);
+        out.added.emplace_back(std::move(order), std::move(item));
     }
-    if (added) {
-        // Each name's order once, not once per comparison: 10,000 photos join at a time.
-        std::vector<std::pair<QList<uint>, UploadItem>> keyed;
-        keyed.reserve(m_items.size());
-        for (UploadItem& item : m_items)
-            keyed.emplace_back(nameOrder(item.filename), std::move(item));
-        std::ranges::stable_sort(keyed, {}, &std::pair<QList<uint>, UploadItem>::first);
-        m_items.clear();
-        for (auto& [order, item] : keyed)
-            m_items.append(std::move(item));
+    // Each name's order once, not once per comparison: 10,000 photos join at a time.
+    std::ranges::stable_sort(out.added, {}, &std::pair<QList<uint>, UploadItem>::first);
+    if (doneFolder)
+        out.doneCount = countPhotos(*doneFolder);
+    return out;
+}
+
+void UploadManager::scanFolder()
+{
+    ++m_scanCount;
+    requestScan(false);
+}
+
+void UploadManager::refreshItems()
+{
+    requestScan(true);
+}
+
+void UploadManager::requestScan(bool recountDone)
+{
+    if (m_scanInFlight) {
+        // The running scan may have listed the folder already: one more after it.
+        m_rescan = m_rescan || recountDone;
+        m_rescanRequested = true;
+        return;
     }
-    const auto removed = m_items.removeIf([&](const UploadItem& i) {
+    m_scanInFlight = true;
+    m_scope.spawn(scanInBackground(recountDone));
+}
+
+Co::Task<void> UploadManager::scanInBackground(bool recountDone)
+{
+    while (true) {
+        const QSet<QString> known = pathsOf(m_items);
+        auto job = [folder = m_destination.queueFolderURL(), known,
+                       done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt] {
+            return scanItems(folder, known, done);
+        };
+        ScannedItems result = co_await Co::runOn(*m_scanJobs, this, job);
+        const bool added = take(result, known);
+        if (result.doneCount)
+            setDoneOnDiskCount(*result.doneCount);
+        if (added && m_state != ManagerState::paused)
+            startUploading();
+        if (!m_rescanRequested)
+            break;
+        recountDone = m_rescan;
+        m_rescan = false;
+        m_rescanRequested = false;
+    }
+    m_scanInFlight = false;
+    emit scanFinished();
+}
+
+bool UploadManager::take(ScannedItems& result, const QSet<QString>& known)
+{
+    // Only a scan adds items and one runs at a time: none of the new ones
+    // joined meanwhile. The list stays in name order.
+    const qsizetype removed = m_items.removeIf([&](const UploadItem& i) {
         return i.state == UploadItemState::pending && known.contains(i.fileURL) && !result.listed.contains(i.fileURL);
     });
+    const bool added = !result.added.empty();
+    if (added) {
+        QList<UploadItem> merged;
+        merged.reserve(m_items.size() + qsizetype(result.added.size()));
+        auto next = result.added.begin();
+        for (UploadItem& item : m_items) {
+            const QList<uint> order = nameOrder(item.filename);
+            for (; next != result.added.end() && next->first < order; ++next)
+                merged.append(std::move(next->second));
+            merged.append(std::move(item));
+        }
+        for (; next != result.added.end(); ++next)
+            merged.append(std::move(next->second));
+        m_items = std::move(merged);
+    }
     if (added || removed > 0)
         emit itemsChanged();
     return added;
@@ -220,7 +261,7 @@ void UploadManager::startUploading()
 
 void UploadManager::startNextUpload()
 {
-    while (m_state == ManagerState::uploading && !m_running) {
+    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody) {
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setState(ManagerState::idle);
@@ -247,14 +288,9 @@ void UploadManager::startNextUpload()
             say(QStringLiteral("XML data:\n") + UploadRequest::xmlDump(item.metadata));
         }
 
-        const auto fail = [&](const QString& message) {
-            item.state = UploadItemState::failed;
-            item.errorMessage = message;
-            emit itemsChanged();
-        };
         QFile photo(item.fileURL);
         if (!photo.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("Cannot read file"));
+            failItem(item, QStringLiteral("Cannot read file"));
             say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
             continue;
         }
@@ -262,41 +298,141 @@ void UploadManager::startNextUpload()
         photo.close();
         say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
         if (!UploadRequest::quotedFileName(item.filename)) {
-            fail(QStringLiteral("The file name holds a line break and cannot be sent"));
+            failItem(item, QStringLiteral("The file name holds a line break and cannot be sent"));
             continue;
         }
-        const QString boundary = UploadRequest::newBoundary();
-        auto body = UploadRequest::writeBodyFile(item.fileURL, item.metadata, boundary);
-        if (!body) {
-            Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error());
-            fail(QStringLiteral("Cannot write temp file"));
-            continue;
+        m_waitingForBody = item.id;
+        if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
+            Body body = std::move(*m_ahead);
+            m_ahead.reset();
+            bodyArrived(std::move(body));
+            return;
         }
-        say(QStringLiteral("Multipart body size: %1 bytes").arg((*body)->size()));
-
-        QNetworkRequest request(m_uploadURL);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(boundary));
-        request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-        QNetworkReply* reply = m_network.post(request, body->get());
-        m_running = Running{reply, std::move(*body), item.fileURL};
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-            const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-            if (it == m_items.end())
-                return;
-            it->bytesUploaded = sent;
-            if (it->totalBytes == 0)
-                it->totalBytes = total;
-            emit itemsChanged();
-        });
-        connect(reply, &QNetworkReply::readyRead, this, [reply] {
-            const QByteArray chunk = reply->readAll();
-            QStringDecoder decode(QStringDecoder::Utf8);
-            const QString text = decode(chunk);
-            say(QStringLiteral("Response body: ")
-                + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+        m_ahead.reset();
+        if (!m_bodiesInFlight.contains(item.fileURL))
+            prepareBody(item);
+        return;
     }
+}
+
+UploadManager::FileStamp UploadManager::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
+}
+
+void UploadManager::prepareBody(const UploadItem& item)
+{
+    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}};
+    auto file = UploadRequest::newBodyFile();
+    if (file)
+        body.file = std::move(*file);
+    else
+        body.error = file.error();
+    m_bodiesInFlight.append(item.fileURL);
+    m_scope.spawn(writeBody(std::move(body)));
+}
+
+Co::Task<void> UploadManager::writeBody(Body body)
+{
+    // Writing 8 MB takes tens of milliseconds: never on the GUI thread, and
+    // the next photo's while this one is sent.
+    if (body.file) {
+        auto job = [bodyPath = body.file->fileName(), photoPath = body.photoPath, metadata = body.metadata,
+                       boundary = body.boundary] {
+            const auto written = UploadRequest::writeBody(bodyPath, photoPath, metadata, boundary);
+            return written ? QString() : written.error();
+        };
+        const QString error = co_await Co::runOn(*m_bodyJobs, this, job);
+        body.error = error;
+        if (body.error.isEmpty() && !body.file->open())
+            body.error = body.file->errorString();
+    }
+    bodyArrived(std::move(body));
+}
+
+void UploadManager::bodyArrived(Body body)
+{
+    m_bodiesInFlight.removeOne(body.photoPath);
+    // Kept for later only while it may still be sent: a paused queue keeps no bodies.
+    const auto keepAhead = [this](Body&& ahead) {
+        if (m_state != ManagerState::paused && ahead.error.isEmpty())
+            m_ahead = std::move(ahead);
+    };
+    if (!m_waitingForBody) {
+        keepAhead(std::move(body));
+        return;
+    }
+    UploadItem* item = find(*m_waitingForBody);
+    if (!item || item->state != UploadItemState::uploading || m_state != ManagerState::uploading) {
+        // Paused or removed while the body was written.
+        m_waitingForBody.reset();
+        keepAhead(std::move(body));
+        startNextUpload();
+        return;
+    }
+    if (body.photoPath != item->fileURL || body.metadata != item->metadata || body.stamp != stampOf(item->fileURL)) {
+        // Written ahead for another photo, or before a reassignment or a
+        // replaced photo: the item's own body comes next.
+        if (!m_bodiesInFlight.contains(item->fileURL))
+            prepareBody(*item);
+        return;
+    }
+    m_waitingForBody.reset();
+    if (!body.error.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
+        failItem(*item, QStringLiteral("Cannot write temp file"));
+        startNextUpload();
+        return;
+    }
+    post(*item, std::move(body));
+}
+
+void UploadManager::prepareAhead()
+{
+    if (m_ahead || !m_bodiesInFlight.isEmpty())
+        return;
+    const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
+    if (next != m_items.end() && UploadRequest::quotedFileName(next->filename))
+        prepareBody(*next);
+}
+
+void UploadManager::failItem(UploadItem& item, const QString& message)
+{
+    item.state = UploadItemState::failed;
+    item.errorMessage = message;
+    emit itemsChanged();
+}
+
+void UploadManager::post(UploadItem& item, Body body)
+{
+    say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
+    QNetworkRequest request(m_uploadURL);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
+    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+    QNetworkReply* reply = m_network.post(request, body.file.get());
+    // The network layer may read the body until the reply is gone, also
+    // after an abort: the file goes with the reply.
+    body.file.release()->setParent(reply);
+    m_running = Running{reply, item.fileURL};
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+        if (it == m_items.end())
+            return;
+        it->bytesUploaded = sent;
+        if (it->totalBytes == 0)
+            it->totalBytes = total;
+        emit itemsChanged();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        const QByteArray chunk = reply->readAll();
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString text = decode(chunk);
+        say(QStringLiteral("Response body: ")
+            + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    prepareAhead();
 }
 
 void UploadManager::finished(QNetworkReply* reply)
@@ -306,7 +442,6 @@ void UploadManager::finished(QNetworkReply* reply)
         return;
     Running running = std::move(*m_running);
     m_running.reset();
-    running.body.reset(); // removes the body file
 
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : -1;
@@ -392,7 +527,11 @@ QString UploadManager::handlePostUpload(const QString& photoPath)
 
 void UploadManager::refreshDoneOnDiskCount()
 {
-    const int count = countPhotos(m_destination.doneFolderURL());
+    setDoneOnDiskCount(countPhotos(m_destination.doneFolderURL()));
+}
+
+void UploadManager::setDoneOnDiskCount(int count)
+{
     if (count == m_doneOnDiskCount)
         return;
     m_doneOnDiskCount = count;
@@ -433,6 +572,7 @@ void UploadManager::pause()
     setState(ManagerState::paused);
     stopScanning();
     cancelAutoRetry();
+    m_ahead.reset();
     for (UploadItem& item : m_items) {
         if (item.state == UploadItemState::uploading) {
             item.state = UploadItemState::pending;

@@ -4,6 +4,7 @@
 #include "foundation/async/JobQueue.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
+#include "upload/UploadBannerSource.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkReply;
 class QTemporaryFile;
@@ -47,7 +49,7 @@ struct UploadItem {
 /// The HTTP upload queue of one destination: scans its queue folder, posts
 /// the photos one at a time in name order, and moves or deletes each one
 /// once the service answered with a 2xx status.
-class UploadManager final : public QObject {
+class UploadManager final : public UploadBannerSource {
     Q_OBJECT
 public:
     enum class ManagerState { idle, uploading, paused };
@@ -59,25 +61,30 @@ public:
     QUrl uploadURL() const { return m_uploadURL; }
     const QList<UploadItem>& items() const { return m_items; }
     ManagerState state() const { return m_state; }
-    bool isScanning() const { return m_scanner.isScanning(); }
+    bool isScanning() const override { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
     /// A timed scan is listing the folder off the GUI thread.
     bool isScanInFlight() const { return m_scanInFlight; }
-    int doneOnDiskCount() const { return m_doneOnDiskCount; }
+    qint64 doneOnDiskCount() const override { return m_doneOnDiskCount; }
 
-    int pendingCount() const { return count(UploadItemState::pending); }
-    int uploadingCount() const { return count(UploadItemState::uploading); }
-    int completedCount() const { return count(UploadItemState::completed); }
-    int failedCount() const { return count(UploadItemState::failed); }
+    qint64 pendingCount() const override { return count(UploadItemState::pending); }
+    qint64 uploadingCount() const override { return count(UploadItemState::uploading); }
+    qint64 completedCount() const { return count(UploadItemState::completed); }
+    qint64 failedCount() const override { return count(UploadItemState::failed); }
+    qint64 totalItems() const override { return m_items.size(); }
+    UploadBannerState bannerState() const override { return bannerStateOf(m_state); }
+    bool isEnabled() const override { return m_destination.enabled; }
     /// (bytes sent, photo size) of the running upload while uploading.
-    std::optional<std::pair<qint64, qint64>> byteProgress() const;
+    std::optional<UploadByteProgress> byteProgress() const override;
+    void refreshSource() override { refreshItems(); }
 
     /// Takes a changed destination; a running upload goes on to the old URL.
     void update(const UploadDestination& destination);
 
     void startScanning();
     void stopScanning();
-    /// Scans once and recounts the done folder, starting no upload.
+    /// Scans once and recounts the done folder on the worker, starting no
+    /// upload; the result is taken in one step (`scanFinished`).
     void refreshItems();
     void startUploading();
 
@@ -107,11 +114,12 @@ signals:
     void scanningChanged();
     void doneOnDiskCountChanged();
     void destinationChanged();
+    /// A scan's result was taken (after `refreshItems` too).
+    void scanFinished();
 
 private:
     struct Running {
-        QPointer<QNetworkReply> reply;
-        std::unique_ptr<QTemporaryFile> body;
+        QPointer<QNetworkReply> reply; // owns the body file, removed with it
         QString photoPath;
         bool cancelled = false;
     };
@@ -120,16 +128,46 @@ private:
         QDateTime modified;
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
+    /// A request body written off the GUI thread, for one photo as it was.
+    struct Body {
+        QString photoPath;
+        UploadRequest::Metadata metadata;
+        FileStamp stamp;
+        QString boundary;
+        std::unique_ptr<QTemporaryFile> file;
+        QString error; // the body could not be written
+    };
 
-    int count(UploadItemState state) const;
+    /// A scan's result, made on the worker: the new items already sorted, so
+    /// the GUI thread only merges them in.
+    struct ScannedItems {
+        std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
+        QSet<QString> listed;
+        std::optional<int> doneCount;
+    };
+    /// Safe on any thread.
+    static ScannedItems scanItems(
+        const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder);
+    static FileStamp stampOf(const QString& path);
+    qint64 count(UploadItemState state) const;
     void setState(ManagerState state);
     void scanFolder();
-    Co::Task<void> scanInBackground();
+    void requestScan(bool recountDone);
+    Co::Task<void> scanInBackground(bool recountDone);
     /// Takes a scan's result in one step: new photos with a readable sidecar
     /// join, pending photos of `known` the listing no longer holds leave.
     /// True when photos joined.
-    bool publish(QueueFolder::ScanResult result, const QSet<QString>& known);
+    bool take(ScannedItems& result, const QSet<QString>& known);
+    void setDoneOnDiskCount(int count);
     void startNextUpload();
+    /// Writes the photo's body on the worker; `bodyArrived` takes it.
+    void prepareBody(const UploadItem& item);
+    Co::Task<void> writeBody(Body body);
+    void bodyArrived(Body body);
+    /// Starts the body of the photo after the running one while it is sent.
+    void prepareAhead();
+    void post(UploadItem& item, Body body);
+    void failItem(UploadItem& item, const QString& message);
     void finished(QNetworkReply* reply);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Empty on success, else what went wrong.
@@ -152,6 +190,13 @@ private:
     int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
     bool m_scanInFlight = false;
+    bool m_rescanRequested = false;
+    bool m_rescan = false; // the scan after the running one recounts the done folder
+    // The item whose body is being written before it is sent.
+    std::optional<QUuid> m_waitingForBody;
+    QStringList m_bodiesInFlight; // photo paths, in the order they are written
+    std::optional<Body> m_ahead; // written for the photo that comes next
+    std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

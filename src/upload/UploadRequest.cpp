@@ -179,25 +179,43 @@ QString bodyFolder()
     return Paths::privateFolder(caches + QStringLiteral("/UploadBodies"));
 }
 
-std::expected<std::unique_ptr<QTemporaryFile>, QString> writeBodyFile(
-    const QString& photoPath, const Metadata& metadata, const QString& boundary)
+std::expected<std::unique_ptr<QTemporaryFile>, QString> newBodyFile()
 {
     const QString folder = bodyFolder();
     if (folder.isEmpty())
         return std::unexpected(QStringLiteral("no private folder for request bodies"));
-    QFile photo(photoPath);
-    if (!photo.open(QIODevice::ReadOnly))
-        return std::unexpected(photo.errorString());
     auto body = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("-XXXXXX.upload"));
     // QTemporaryFile creates its files with mode 0600.
     if (!body->open())
         return std::unexpected(body->errorString());
-    if (auto written = writeMultipartBody(*body, photo, QFileInfo(photoPath).fileName(), metadata, boundary); !written)
+    body->close();
+    return body;
+}
+
+std::expected<void, QString> writeBody(
+    const QString& bodyPath, const QString& photoPath, const Metadata& metadata, const QString& boundary)
+{
+    QFile photo(photoPath);
+    if (!photo.open(QIODevice::ReadOnly))
+        return std::unexpected(photo.errorString());
+    QFile body(bodyPath);
+    // Never made anew: a body given up while it was written stays gone.
+    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+        return std::unexpected(body.errorString());
+    return writeMultipartBody(body, photo, QFileInfo(photoPath).fileName(), metadata, boundary);
+}
+
+std::expected<std::unique_ptr<QTemporaryFile>, QString> writeBodyFile(
+    const QString& photoPath, const Metadata& metadata, const QString& boundary)
+{
+    auto body = newBodyFile();
+    if (!body)
+        return body;
+    if (auto written = writeBody((*body)->fileName(), photoPath, metadata, boundary); !written)
         return std::unexpected(written.error());
-    if (!body->flush())
-        return std::unexpected(body->errorString());
-    body->seek(0);
+    if (!(*body)->open())
+        return std::unexpected((*body)->errorString());
     return body;
 }
 

@@ -49,8 +49,17 @@ std::expected<void, QString> writeMultipartBody(
 /// private to the user (0700), in the cache folder.
 QString bodyFolder();
 
-/// A new body file there for the photo at `photoPath`, readable by the user
-/// only, removed when the returned object is destroyed.
+/// A new empty body file there, readable by the user only, closed, removed
+/// when the returned object is destroyed.
+std::expected<std::unique_ptr<QTemporaryFile>, QString> newBodyFile();
+
+/// Writes the body for the photo at `photoPath` into the file at `bodyPath`.
+/// Touches no object of the caller's: safe on any thread.
+std::expected<void, QString> writeBody(
+    const QString& bodyPath, const QString& photoPath, const Metadata& metadata, const QString& boundary);
+
+/// A new body file for the photo at `photoPath`, written and open for
+/// reading from its start.
 std::expected<std::unique_ptr<QTemporaryFile>, QString> writeBodyFile(
     const QString& photoPath, const Metadata& metadata, const QString& boundary);
 

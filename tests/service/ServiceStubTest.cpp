@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,34 @@ TEST_F(ServiceStubTest, StoresEachUploadAndRecordsTheRawRequest)
     EXPECT_EQ(QDir(stub.uploadsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     EXPECT_EQ(readAll(stub.uploads().at(1) + "/.._x_.jpg").size(), 0);
     EXPECT_EQ(QDir(stub.uploads().at(1)).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(ServiceStubTest, AClientThatAsksToContinueIsToldToSendItsBody)
+{
+    // curl asks so for bodies over 1 MB and, without the answer, waits before sending.
+    const QByteArray body = multipart("B", "a.jpg", "photo", "<data>\n</data>");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, stub.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    for (int request = 0; request < 2; ++request) { // the second on the same connection
+        socket.write("POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                     "Expect: 100-continue\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n");
+        QByteArray answer;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n\r\n");
+        })) << request;
+        EXPECT_EQ(answer, "HTTP/1.1 100 Continue\r\n\r\n");
+        socket.write(body);
+        answer.clear();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("</result>");
+        })) << request;
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    }
+    EXPECT_EQ(stub.uploads().size(), 2);
 }
 
 TEST_F(ServiceStubTest, RefusesWhatIsNoUploadForm)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -93,12 +95,18 @@ TEST_F(BigQueue, IsScannedWhileTheGuiThreadKeepsGoingAndWithoutReadingPhotos)
     EXPECT_LT(residentBytes() - before, qint64(kPhotos) * kPhotoSize / 1000);
 }
 
-TEST_F(BigQueue, ARefreshDuringTheScanListsEachPhotoOnce)
+TEST_F(BigQueue, ARefreshScansOnTheWorkerAndDuringAScanListsEachPhotoOnce)
 {
     UploadManager manager(destination);
+    int publications = 0;
+    QObject::connect(&manager, &UploadManager::itemsChanged, [&] { ++publications; });
+    manager.refreshItems();
+    EXPECT_TRUE(manager.items().isEmpty()); // nothing is read on the caller's thread
+    EXPECT_TRUE(manager.isScanInFlight());
     manager.startScanning();
     manager.refreshItems();
-    EXPECT_EQ(manager.items().size(), kPhotos);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isScanInFlight(); }, 120000));
     EXPECT_EQ(manager.items().size(), kPhotos);
+    EXPECT_EQ(publications, 1);
+    EXPECT_TRUE(std::ranges::is_sorted(manager.items(), {}, [](const UploadItem& i) { return i.filename; }));
 }

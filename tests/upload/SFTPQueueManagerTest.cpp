@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -45,6 +46,15 @@ protected:
         return path;
     }
 
+    // A refresh lists on the worker; its result is taken later in one step.
+    static void refresh(SFTPQueueManager& m)
+    {
+        QSignalSpy refreshed(&m, &SFTPQueueManager::refreshed);
+        m.refresh();
+        EXPECT_TRUE(m.items().isEmpty() || refreshed.isEmpty());
+        ASSERT_TRUE(refreshed.wait(10000));
+    }
+
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
     QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
 
@@ -64,7 +74,7 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     addPhoto("b.JPG", false);
     addPhoto("c.jpeg");
     addPhoto(".d.jpg");
-    m.refresh();
+    refresh(m);
     ASSERT_EQ(m.items().size(), 2);
     EXPECT_EQ(m.items()[m.items()[0].filename == "a.jpg" ? 0 : 1].metadata, (UploadRequest::Metadata{{"code", "AB"}}));
     m.kick();
@@ -154,8 +164,43 @@ TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
     ASSERT_TRUE(QFile::rename(destination.queueFolderURL() + "/a.jpg.plist", done("a.jpg.plist")));
     m.refreshDoneOnDiskCount();
     EXPECT_EQ(m.doneOnDiskCount(), 1);
+    QSignalSpy refreshed(&m, &SFTPQueueManager::refreshed);
     EXPECT_TRUE(m.reuploadFromDone(done("a.jpg")));
+    ASSERT_TRUE(refreshed.wait(10000));
     EXPECT_EQ(m.doneOnDiskCount(), 0);
     ASSERT_EQ(m.items().size(), 1);
     EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::pending);
+}
+
+TEST_F(SFTPQueue, TheBannerReadsTheQueueAndNeverShowsBytes)
+{
+    SFTPQueueManager& m = start();
+    const UploadBannerSource& banner = m;
+    QSignalSpy changed(&m, &UploadBannerSource::bannerChanged);
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    QSignalSpy refreshed(&m, &SFTPQueueManager::refreshed);
+    m.refreshSource();
+    EXPECT_EQ(banner.totalItems(), 0); // listed on the worker
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_EQ(banner.pendingCount(), 2);
+    EXPECT_EQ(banner.totalItems(), 2);
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::idle);
+    EXPECT_FALSE(banner.isScanning());
+    m.pause();
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::paused);
+    m.resume();
+    EXPECT_TRUE(banner.isScanning());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            EXPECT_FALSE(banner.byteProgress().has_value());
+            return banner.doneOnDiskCount() == 2;
+        },
+        30s));
+    EXPECT_EQ(banner.doneCount(), 2);
+    destination.enabled = false;
+    const int before = changed.count();
+    m.update(destination);
+    EXPECT_FALSE(banner.isEnabled());
+    EXPECT_GT(changed.count(), before);
 }

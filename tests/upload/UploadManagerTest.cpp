@@ -1,8 +1,10 @@
 #include "upload/UploadManager.h"
 #include "foundation/AppSettings.h"
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 
 #include "ServiceStub.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,18 +155,44 @@ TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
 
 TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
 {
-    fault({.status = 503, .count = 2});
-    addPhoto("a.jpg");
-    UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
-    EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
-    EXPECT_TRUE(m.isRetryArmed());
-    EXPECT_EQ(m.nextRetryDelay(), 200ms);
-    ASSERT_TRUE(waitFor([&] { return sent() == 2 && m.failedCount() == 1; }));
-    EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
-    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
-    EXPECT_EQ(m.nextRetryDelay(), 200ms);
-    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    for (const int status : {500, 503}) {
+        destination = makeDestination();
+        const int before = sent();
+        fault({.status = status, .count = 2});
+        addPhoto("a.jpg");
+        UploadManager& m = start();
+        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << status;
+        EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
+        EXPECT_TRUE(m.isRetryArmed());
+        EXPECT_EQ(m.nextRetryDelay(), 200ms);
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 2 && m.failedCount() == 1; })) << status;
+        EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 3 && idleAndEmpty(); })) << status;
+        EXPECT_EQ(m.nextRetryDelay(), 200ms);
+        EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    }
+}
+
+TEST_F(UploadQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTheKeyCode)
+{
+    const LogLevel level = Log::shared().minimumLevel();
+    for (const LogLevel shown : {LogLevel::info, LogLevel::debug}) {
+        destination = makeDestination();
+        Log::shared().setMinimumLevel(shown);
+        const int before = sent();
+        const QString lines = [&] {
+            StdoutCapture out;
+            addPhoto("a.jpg", {{"code", "AB12"}, {"email", "kim@example.org"}, {"keypw", "0a1b2c3d"}});
+            start();
+            EXPECT_TRUE(waitFor([&] { return sent() > before && idleAndEmpty(); }));
+            return out.lines().join('\n');
+        }();
+        EXPECT_TRUE(lines.contains("[Upload] Metadata keys: [\"code\", \"email\", \"keypw\"]"));
+        EXPECT_FALSE(lines.contains("0a1b2c3d"));
+        EXPECT_EQ(lines.contains("kim@example.org"), shown == LogLevel::debug);
+        EXPECT_EQ(lines.contains("<keypw>********</keypw>"), shown == LogLevel::debug);
+    }
+    Log::shared().setMinimumLevel(level);
 }
 
 TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
@@ -317,6 +345,85 @@ TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
     EXPECT_EQ(stored["code"], "NEW");
     EXPECT_EQ(stored["n"], qint64(3));
     EXPECT_EQ(stored["compositeMetaData"].toMap()["code"], "inner");
+}
+
+TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
+{
+    // The next photo's body is written while the running one is sent.
+    fault({.delay = 1000ms});
+    addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg");
+    const QString c = addPhoto("c.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
+    QTest::qWait(200);
+    m.reassignItem(item("b.jpg")->id, "NEW");
+    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
+    const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
+    EXPECT_TRUE(requests[0].body.contains("filename=\"b.jpg\""));
+    EXPECT_TRUE(requests[0].body.contains("<code>NEW</code>"));
+    EXPECT_FALSE(requests[0].body.contains("<code>AB12</code>"));
+    EXPECT_TRUE(requests[1].body.contains("filename=\"c.jpg\""));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_FALSE(QFile::exists(c));
+    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
+{
+    destination.enabled = false; // lists, never sends
+    for (const QString& name : QStringList{"b.jpg", "d.jpg", "gone.jpg"})
+        addPhoto(name);
+    manager = std::make_unique<UploadManager>(destination);
+    UploadManager& m = *manager;
+    QSignalSpy finished(&m, &UploadManager::scanFinished);
+    m.refreshItems();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(m.totalItems(), 3);
+    const QUuid b = item("b.jpg")->id;
+
+    for (const QString& name : QStringList{"e.jpg", "a.jpg", "c.jpg"})
+        addPhoto(name);
+    ASSERT_TRUE(QFile::remove(queue() + "/gone.jpg"));
+    QDir().mkpath(done());
+    QFile(done() + "/x.JPG").open(QIODevice::WriteOnly);
+    m.refreshItems();
+    EXPECT_EQ(m.totalItems(), 3); // taken later, in one step
+    ASSERT_TRUE(finished.wait(10000));
+    QStringList names;
+    for (const UploadItem& i : m.items())
+        names << i.filename;
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(item("b.jpg")->id, b); // listed items stay what they were
+    EXPECT_EQ(m.doneOnDiskCount(), 1);
+}
+
+TEST_F(UploadQueue, TheBannerReadsTheQueue)
+{
+    fault({.delay = 1500ms});
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    UploadManager& m = start(PostUploadAction::move);
+    const UploadBannerSource& banner = m;
+    QSignalSpy changed(&m, &UploadBannerSource::bannerChanged);
+    ASSERT_TRUE(waitFor([&] { return banner.bannerState() == UploadBannerState::uploading; }));
+    EXPECT_EQ(banner.uploadingCount(), 1);
+    EXPECT_EQ(banner.pendingCount(), 1);
+    EXPECT_EQ(banner.totalItems(), 2);
+    EXPECT_TRUE(banner.isScanning());
+    EXPECT_TRUE(banner.isEnabled());
+    ASSERT_TRUE(waitFor([&] { return banner.byteProgress() && banner.byteProgress()->current > 0; }));
+    EXPECT_EQ(banner.byteProgress()->total, item("a.jpg")->totalBytes);
+    m.pause();
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::paused);
+    EXPECT_FALSE(banner.byteProgress().has_value());
+    EXPECT_FALSE(banner.isScanning());
+    m.resume();
+    ASSERT_TRUE(waitFor([&] { return banner.doneOnDiskCount() == 2 && banner.totalItems() == 0; }));
+    EXPECT_EQ(banner.doneCount(), banner.doneOnDiskCount());
+    EXPECT_EQ(banner.bannerState(), UploadBannerState::idle);
+    EXPECT_FALSE(banner.byteProgress().has_value());
+    EXPECT_GT(changed.count(), 4);
 }
 
 TEST_F(UploadQueue, AnUnparsableUploadUrlFallsBackToTheFactoryOne)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -54,39 +55,40 @@ bool isBackground(const QString& key)
 struct Part {
     QString name;
     QString filename;
-    QByteArray content;
+    QByteArrayView content; // into the request's body, never a copy of 8 MB
 };
 
 // The parts of a multipart/form-data body; none when it is not one.
-std::optional<QList<Part>> multipartParts(const QByteArray& contentType, const QByteArray& body)
+std::optional<QList<Part>> multipartParts(const QByteArray& contentType, QByteArrayView body)
 {
     static const QRegularExpression boundaryPattern(QStringLiteral("boundary=\"?([^\";]+)\"?"));
     const auto match = boundaryPattern.match(QString::fromLatin1(contentType));
     if (!contentType.startsWith("multipart/form-data") || !match.hasMatch())
         return std::nullopt;
     const QByteArray delimiter = "--" + match.captured(1).toLatin1();
+    const QByteArray separator = "\r\n" + delimiter;
     if (!body.startsWith(delimiter))
         return std::nullopt;
     QList<Part> parts;
     qsizetype pos = 0;
     while (true) {
         pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
+        if (body.sliced(pos).startsWith("--"))
             return parts;
-        if (body.mid(pos, 2) != "\r\n")
+        if (!body.sliced(pos).startsWith("\r\n"))
             return std::nullopt;
         pos += 2;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        const qsizetype next = body.indexOf(separator, pos);
         if (next < 0)
             return std::nullopt;
-        const QByteArray part = body.mid(pos, next - pos);
+        const QByteArrayView part = body.sliced(pos, next - pos);
         pos = next + 2;
         const qsizetype headerEnd = part.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return std::nullopt;
         Part parsed;
-        parsed.content = part.mid(headerEnd + 4);
-        for (const QByteArray& line : part.left(headerEnd).split('\n')) {
+        parsed.content = part.sliced(headerEnd + 4);
+        for (const QByteArray& line : part.first(headerEnd).toByteArray().split('\n')) {
             const QString text = QString::fromUtf8(line.trimmed());
             if (!text.startsWith(QLatin1String("Content-Disposition:"), Qt::CaseInsensitive))
                 continue;
@@ -101,20 +103,107 @@ std::optional<QList<Part>> multipartParts(const QByteArray& contentType, const Q
     }
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeFile(const QString& path, std::initializer_list<QByteArrayView> pieces)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (const QByteArrayView piece : pieces) {
+        if (file.write(piece.data(), piece.size()) != piece.size())
+            return false;
+    }
+    return true;
 }
+
+// Answers "Expect: 100-continue" at the end of a request's head, as real
+// servers do: clients that ask (curl does for bodies over 1 MB) otherwise
+// wait a second before sending the body. It only watches the bytes go by:
+// its slot runs before the HTTP server's, which then reads them.
+class ContinuingServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        auto watch = std::make_shared<Watch>();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, watch] { watch->see(*socket); });
+        addPendingConnection(socket);
+    }
+
+private:
+    struct Watch {
+        QByteArray head; // of the request not yet through its head
+        qint64 bodyLeft = 0;
+        bool lost = false; // a body without a length: stop watching
+
+        void see(QTcpSocket& socket)
+        {
+            if (lost)
+                return;
+            const qint64 available = socket.bytesAvailable();
+            if (bodyLeft >= available) {
+                bodyLeft -= available;
+                return;
+            }
+            // Only the bytes past the running body belong to the next head.
+            const QByteArray fresh = socket.peek(available);
+            head += fresh.mid(bodyLeft);
+            bodyLeft = 0;
+            while (!lost) {
+                const qsizetype end = head.indexOf("\r\n\r\n");
+                if (end < 0) {
+                    if (head.size() > 64 * 1024)
+                        lost = true;
+                    return;
+                }
+                qint64 length = 0;
+                bool continueAsked = false;
+                for (const QByteArray& line : head.left(end).split('\n')) {
+                    const qsizetype colon = line.indexOf(':');
+                    if (colon < 0)
+                        continue;
+                    const QByteArray name = line.left(colon).trimmed().toLower();
+                    const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+                    if (name == "content-length")
+                        length = value.toLongLong();
+                    else if (name == "expect")
+                        continueAsked = value == "100-continue";
+                    else if (name == "transfer-encoding")
+                        lost = true;
+                }
+                if (continueAsked)
+                    socket.write("HTTP/1.1 100 Continue\r\n\r\n");
+                const qint64 here = head.size() - (end + 4);
+                if (length > here) {
+                    bodyLeft = length - here;
+                    head.clear();
+                    return;
+                }
+                head = head.mid(end + 4 + length);
+            }
+        }
+    };
+};
 
 } // namespace
 
-QByteArray ServiceStub::Request::raw() const
+QByteArray ServiceStub::Request::head() const
 {
     QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\n";
     for (const auto& [name, value] : headers)
         out += name + ": " + value + "\r\n";
-    return out + "\r\n" + body;
+    return out + "\r\n";
+}
+
+QByteArray ServiceStub::Request::raw() const
+{
+    return head() + body;
 }
 
 ServiceStub::ServiceStub(const QString& storageDir, QObject* parent)
@@ -123,8 +212,11 @@ ServiceStub::ServiceStub(const QString& storageDir, QObject* parent)
 {
     QDir().mkpath(uploadsDir());
     QDir().mkpath(requestsDir());
-    const int port = listen(QHostAddress::LocalHost, 0);
-    m_port = port > 0 ? static_cast<quint16>(port) : 0;
+    auto* server = new ContinuingServer(this);
+    if (server->listen(QHostAddress::LocalHost, 0)) {
+        bind(server);
+        m_port = server->serverPort();
+    }
 }
 
 QString ServiceStub::baseUrl() const
@@ -282,8 +374,8 @@ void ServiceStub::record(const QHttpServerRequest& request)
     recorded.headers = request.headers();
     recorded.body = request.body();
     m_requests.append(recorded);
-    writeFile(
-        requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size(), 4, 10, QLatin1Char('0')), recorded.raw());
+    writeFile(requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size(), 4, 10, QLatin1Char('0')),
+        {recorded.head(), recorded.body});
 }
 
 ServiceStub::Answer ServiceStub::authorize(const QHttpServerRequest& request) const
@@ -315,7 +407,8 @@ ServiceStub::Answer ServiceStub::upload(const QHttpServerRequest& request)
 {
     if (request.method() != QHttpServerRequest::Method::Post)
         return {405, "<error><msg>Use POST</msg></error>", "text/xml"};
-    const auto parts = multipartParts(request.value("Content-Type"), request.body());
+    const QByteArray body = request.body(); // the parts point into it
+    const auto parts = multipartParts(request.value("Content-Type"), body);
     if (!parts)
         return {400, "<error><msg>Not a multipart form</msg></error>", "text/xml"};
     const Part* photo = nullptr;
@@ -332,8 +425,8 @@ ServiceStub::Answer ServiceStub::upload(const QHttpServerRequest& request)
     const QString folder
         = uploadsDir() + QStringLiteral("/%1-%2").arg(++m_uploadCount, 4, 10, QLatin1Char('0')).arg(name);
     QDir().mkpath(folder);
-    if (!writeFile(folder + QLatin1Char('/') + name, photo->content)
-        || !writeFile(folder + QStringLiteral("/data.xml"), data->content))
+    if (!writeFile(folder + QLatin1Char('/') + name, {photo->content})
+        || !writeFile(folder + QStringLiteral("/data.xml"), {data->content}))
         return {500, "<error><msg>Could not store the upload</msg></error>", "text/xml"};
     return {200, "<result><status>ok</status></result>", "text/xml"};
 }

@@ -70,6 +70,7 @@ public:
         QString path; // with its query
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        QByteArray head() const; // the request line and headers
         QByteArray raw() const;
     };
 
