@@ -19,8 +19,11 @@
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
+#include "session/CaptureSessionStore.h"
 #include "settings/DiagnosticLogs.h"
 #include "simulated/SimulatedDevices.h"
+#include "ui/folders/FoldersView.h"
+#include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
@@ -33,6 +36,7 @@
 #include <QDir>
 #include <QSysInfo>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -146,6 +150,20 @@ void QuorvexApp::showMainWindow()
             [this] {
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
                     DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
+            },
+            [this] {
+                // No capture session runs in this window yet: no session photo is held.
+                return new FoldersView({DefaultsStore::shared(), *m_uploadManager, *m_sftpQueueManager,
+                    [] { return CaptureSessionStore::defaultFolder(); }, {}});
+            },
+            [this] {
+                auto* strip = new QWidget;
+                auto* column = new QVBoxLayout(strip);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(4);
+                column->addWidget(new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud()));
+                column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
+                return strip;
             });
     bringMainWindowToFront();
     runStartTask();

@@ -18,7 +18,8 @@
 #include <QVBoxLayout>
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
-    SettingsContentFactory settingsContent, QWidget* parent)
+    SettingsContentFactory settingsContent, FoldersContentFactory foldersContent, HomeBannersFactory homeBanners,
+    QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -34,9 +35,23 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     auto* login = new LoginController(this);
     m_home = new HomeFlowView(*login, *new LegalPageLoader(this), *new QRScannerGate({}, this),
         DeepLinkManager::shared(), {VideoCameraSource::isCameraAvailable()});
-    m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
-    m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
-                       QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
+    QWidget* banners = homeBanners ? homeBanners() : nullptr;
+    if (banners) {
+        auto* home = new QWidget;
+        auto* column = new QVBoxLayout(home);
+        column->setContentsMargins(0, 8, 0, 0);
+        column->setSpacing(4);
+        column->addWidget(banners);
+        column->addWidget(m_home, 1);
+        m_tabs->addTab(home, QIcon(), QStringLiteral("Home"));
+    } else {
+        m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
+    }
+    QWidget* folders = foldersContent ? foldersContent() : nullptr;
+    m_tabs->addTab(folders
+            ? folders
+            : new PlaceholderView(QStringLiteral("Folders"),
+                QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
         QIcon(), QStringLiteral("Folders"));
     QWidget* settings = settingsContent ? settingsContent() : nullptr;
     m_tabs->addTab(settings

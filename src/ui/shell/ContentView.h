@@ -26,8 +26,13 @@ public:
     using BetaContentFactory = std::function<QWidget*()>;
     /// Makes the Settings tab's page; none leaves a placeholder.
     using SettingsContentFactory = std::function<QWidget*()>;
+    /// Makes the Folders tab's page; none leaves a placeholder.
+    using FoldersContentFactory = std::function<QWidget*()>;
+    /// Makes the strip of status banners above the Home tab's steps; none leaves none.
+    using HomeBannersFactory = std::function<QWidget*()>;
     explicit ContentView(CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {},
-        SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr);
+        SettingsContentFactory settingsContent = {}, FoldersContentFactory foldersContent = {},
+        HomeBannersFactory homeBanners = {}, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);
