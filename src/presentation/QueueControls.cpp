@@ -2,6 +2,8 @@
 
 #include "foundation/Formatting.h"
 
+#include <algorithm>
+
 QList<QueueControl> queueControls(
     QueueKind kind, BannerRunState state, bool scanning, qint64 failedCount, qint64 completedCount)
 {
@@ -45,7 +47,9 @@ QueueRowStatus queueRowStatus(
     case QueueItemState::uploading:
         if (kind == QueueKind::sftp)
             return {QStringLiteral("Uploading…"), QueueStatusColor::blue, {}};
-        return {formattedBytes(bytesUploaded) + QStringLiteral(" / ") + formattedBytes(totalBytes),
+        // The request around the photo is a little larger than the photo: never more than all of it.
+        return {formattedBytes(totalBytes > 0 ? std::min(bytesUploaded, totalBytes) : bytesUploaded)
+                + QStringLiteral(" / ") + formattedBytes(totalBytes),
             QueueStatusColor::blue, {}};
     case QueueItemState::completed:
         return {QStringLiteral("Uploaded"), QueueStatusColor::green, QStringLiteral("checkmark.circle.fill")};

@@ -6,7 +6,6 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
-#include "ui/common/RowBackground.h"
 #include "ui/common/TextStyles.h"
 
 #include <QKeyEvent>
@@ -225,8 +224,24 @@ ThumbnailStore& FileRowList::thumbnails()
 
 void FileRowList::applyTheme()
 {
-    ui::clearRowBackgroundIfThemed(*this, ThemeManager::shared().current());
+    // From the theme itself: the application's palette may not have followed the change yet.
+    const AppTheme theme = ThemeManager::shared().current();
+    const bool clear = paintsCustomFormBackground(theme);
+    QPalette colours = palette();
+    const QColor ground = clear ? QColor(Qt::transparent) : SystemColors::textBackground(colorScheme(theme));
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase})
+        colours.setColor(role, ground);
+    setPalette(colours);
+    viewport()->setAutoFillBackground(!clear);
     viewport()->update();
+}
+
+bool FileRowList::event(QEvent* event)
+{
+    // The row ground is set on the list itself: take the new theme's once the application has it.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyTheme();
+    return QListView::event(event);
 }
 
 void FileRowList::keyPressEvent(QKeyEvent* event)

@@ -55,23 +55,19 @@ FolderListView::FolderListView(Config config, QWidget* parent)
     auto* bar = new QHBoxLayout;
     bar->setSpacing(12);
     bar->setContentsMargins(16, 12, 16, 12);
-    const QColor red = SystemColors::red(colorScheme(ThemeManager::shared().current()));
+    m_deleteAll = new QPushButton(QStringLiteral("Delete All"), m_content);
     if (m_config.kind == Kind::sessions) {
-        m_deleteAll = ui::barButton(
-            QStringLiteral("Delete All"), QStringLiteral("trash.fill"), ui::ButtonLook::filled, red, m_content);
         m_deleteAll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        bar->addWidget(m_deleteAll);
     } else {
-        m_reuploadAll = ui::barButton(QStringLiteral("Re-upload All"), QStringLiteral("arrow.uturn.up.circle.fill"),
-            ui::ButtonLook::filled, ::palette(ThemeManager::shared().current()).statusActive, m_content);
+        m_reuploadAll = new QPushButton(QStringLiteral("Re-upload All"), m_content);
         m_reuploadAll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_deleteAll = ui::barButton(
-            QStringLiteral("Delete All"), QStringLiteral("trash.fill"), ui::ButtonLook::bordered, red, m_content);
         bar->addWidget(m_reuploadAll);
-        bar->addWidget(m_deleteAll);
         connect(m_reuploadAll, &QPushButton::clicked, this, &FolderListView::requestReuploadAll);
     }
+    bar->addWidget(m_deleteAll);
     connect(m_deleteAll, &QPushButton::clicked, this, &FolderListView::requestDeleteAll);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &FolderListView::styleButtons);
+    styleButtons();
 
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +94,19 @@ FolderListView::FolderListView(Config config, QWidget* parent)
 }
 
 FolderListView::~FolderListView() = default;
+
+void FolderListView::styleButtons()
+{
+    const AppTheme theme = ThemeManager::shared().current();
+    const QColor red = SystemColors::red(colorScheme(theme));
+    if (m_reuploadAll) {
+        ui::styleBarButton(*m_reuploadAll, QStringLiteral("arrow.uturn.up.circle.fill"), ui::ButtonLook::filled,
+            ::palette(theme).statusActive);
+        ui::styleBarButton(*m_deleteAll, QStringLiteral("trash.fill"), ui::ButtonLook::bordered, red);
+    } else {
+        ui::styleBarButton(*m_deleteAll, QStringLiteral("trash.fill"), ui::ButtonLook::filled, red, QColor(Qt::white));
+    }
+}
 
 bool FolderListView::isShowingEmptyState() const
 {

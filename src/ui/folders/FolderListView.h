@@ -69,6 +69,7 @@ protected:
 
 private:
     void take(const std::vector<FolderFileItem>& items);
+    void styleButtons();
     void showMenu(int row, const QPoint& globalPos);
     QString deleteItems(const std::vector<FolderFileItem>& items);
     void reportProblems(const QString& problems);

@@ -35,8 +35,8 @@ FolderEmptyState::FolderEmptyState(
     layout->setSpacing(16);
     layout->addStretch();
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    layout->addWidget(m_title);
+    layout->addWidget(m_subtitle);
     layout->addStretch();
     for (QLabel* label : {m_title, m_subtitle}) {
         label->setTextFormat(Qt::PlainText);
@@ -92,27 +92,32 @@ void CountBadge::applyTheme()
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(c.secondaryForeground)));
 }
 
-QPushButton* barButton(
-    const QString& title, const QString& symbol, ButtonLook look, std::optional<QColor> tint, QWidget* parent)
+QPushButton* barButton(const QString& title, const QString& symbol, ButtonLook look, std::optional<QColor> tint,
+    QWidget* parent, std::optional<QColor> filledLetters)
+{
+    auto* button = new QPushButton(title, parent);
+    styleBarButton(*button, symbol, look, tint, filledLetters);
+    return button;
+}
+
+void styleBarButton(QPushButton& button, const QString& symbol, ButtonLook look, std::optional<QColor> tint,
+    std::optional<QColor> filledLetters)
 {
     const ThemePalette& c = colors();
     const QColor colour = tint.value_or(c.foreground);
-    auto* button = new QPushButton(title, parent);
-    const QColor letters = look == ButtonLook::filled ? c.background : colour;
-    button->setIcon(tintedIcon(symbolIcon(symbol), letters));
+    const QColor letters = look == ButtonLook::filled ? filledLetters.value_or(c.background) : colour;
+    button.setIcon(tintedIcon(symbolIcon(symbol), letters));
     if (look == ButtonLook::filled) {
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                           " padding: 8px 12px; font-weight: 600; }"
-                           "QPushButton:pressed { background: %3; }")
-                .arg(rgba(colour), rgba(c.background), rgba(colour.darker(120))));
+        button.setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                                            " padding: 8px 12px; font-weight: 600; }"
+                                            "QPushButton:pressed { background: %3; }")
+                                 .arg(rgba(colour), rgba(letters), rgba(colour.darker(120))));
     } else {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                             " border-radius: 6px; padding: 7px 12px; }"
-                                             "QPushButton:pressed { background: %2; }")
-                                  .arg(rgba(colour), rgba(c.secondaryButtonBackground)));
+        button.setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                            " border-radius: 6px; padding: 7px 12px; }"
+                                            "QPushButton:pressed { background: %2; }")
+                                 .arg(rgba(colour), rgba(c.secondaryButtonBackground)));
     }
-    return button;
 }
 
 std::optional<QColor> tintColor(QueueControl::Tint tint)

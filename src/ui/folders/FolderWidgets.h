@@ -48,9 +48,15 @@ private:
 enum class ButtonLook { filled, bordered };
 
 /// A bar button: the symbol before the title, filled in `tint` (lettered in
-/// the theme background) or outlined; no tint takes the theme's foreground.
+/// the theme background unless told) or outlined; no tint takes the theme's
+/// foreground.
 QPushButton* barButton(const QString& title, const QString& symbol, ButtonLook look,
-    std::optional<QColor> tint = std::nullopt, QWidget* parent = nullptr);
+    std::optional<QColor> tint = std::nullopt, QWidget* parent = nullptr,
+    std::optional<QColor> filledLetters = std::nullopt);
+
+/// Draws `button` as `barButton` does, in the current theme (after a theme change).
+void styleBarButton(QPushButton& button, const QString& symbol, ButtonLook look, std::optional<QColor> tint,
+    std::optional<QColor> filledLetters = std::nullopt);
 
 /// The colour of a control's tint in the current theme.
 std::optional<QColor> tintColor(QueueControl::Tint tint);

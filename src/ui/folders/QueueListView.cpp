@@ -2,6 +2,7 @@
 
 #include "media/folders/FolderFiles.h"
 #include "platform/FileManager.h"
+#include "presentation/ThemeManager.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/detail/PhotoFilePages.h"
@@ -57,6 +58,13 @@ QueueListView::QueueListView(QueueSource& source, QWidget* parent)
     m_refreshTimer.setInterval(kRefreshInterval);
     connect(&m_refreshTimer, &QTimer::timeout, &m_source, &QueueSource::refresh);
     connect(&m_source, &QueueSource::changed, this, &QueueListView::update);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, [this] {
+        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+            const QueueControl& c = m_shownControls[i];
+            ui::styleBarButton(*m_buttons[i], c.symbol, c.filled ? ui::ButtonLook::filled : ui::ButtonLook::bordered,
+                ui::tintColor(c.tint));
+        }
+    });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { openDetails(index.row()); });
     connect(m_list, &FileRowList::menuRequested, this, &QueueListView::showMenu);
     connect(m_list, &FileRowList::deleteRequested, this, &QueueListView::requestDelete);

@@ -39,17 +39,13 @@ namespace {
 
 int folderNumber = 0;
 
-QString shotPath(const QString& name)
-{
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
 void shoot(QWidget& widget, const QString& name)
 {
     QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(shotPath(name)));
+    uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light}, [&](const QString& file) {
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(file));
+    });
 }
 
 /// The alert a view opened with `title`, or null.
