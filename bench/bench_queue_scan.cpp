@@ -64,12 +64,21 @@ struct StallWatch {
     }
 };
 
-void measure(benchmark::State& state, const QString& name, const std::function<bool(UploadManager&)>& scan)
+bool refreshed(UploadManager& manager, qsizetype count)
+{
+    manager.refreshItems();
+    return bench::waitUntil([&] { return !manager.isScanInFlight(); }, 600000) && manager.items().size() == count;
+}
+
+void measure(benchmark::State& state, const QString& name, const std::function<bool(UploadManager&)>& scan,
+    const std::function<void(UploadManager&)>& prepare = {})
 {
     const UploadDestination d = makeQueue(name);
     for (auto _ : state) {
         const double before = bench::residentMegabytes();
         UploadManager manager(d);
+        if (prepare)
+            prepare(manager);
         QElapsedTimer clock;
         clock.start();
         StallWatch watch;
@@ -96,16 +105,28 @@ void QueueScanOffTheGuiThread(benchmark::State& state)
 
 void QueueRefreshOffTheGuiThread(benchmark::State& state)
 {
-    measure(state, QStringLiteral("bench-refresh"), [](UploadManager& manager) {
-        manager.refreshItems();
-        return bench::waitUntil([&] { return !manager.isScanInFlight(); }, 600000) && manager.items().size() == kPhotos;
-    });
+    measure(state, QStringLiteral("bench-refresh"), [](UploadManager& manager) { return refreshed(manager, kPhotos); });
+}
+
+// The usual case: one photo joins a long queue.
+void QueueRefreshOneNewPhoto(benchmark::State& state)
+{
+    measure(
+        state, QStringLiteral("bench-one-more"), [](UploadManager& manager) { return refreshed(manager, kPhotos + 1); },
+        [](UploadManager& manager) {
+            refreshed(manager, kPhotos);
+            const QString path = manager.destination().queueFolderURL() + QStringLiteral("/p05000a.jpg");
+            QFile(path).open(QIODevice::WriteOnly);
+            QFile::copy(manager.destination().queueFolderURL() + QStringLiteral("/p00000.jpg.plist"),
+                path + QStringLiteral(".plist"));
+        });
 }
 
 } // namespace
 
 BENCHMARK(QueueScanOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(QueueRefreshOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(QueueRefreshOneNewPhoto)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

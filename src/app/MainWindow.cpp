@@ -38,7 +38,7 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     ContentView::HomeBannersFactory homeBanners, QWidget* parent)
     : QMainWindow(parent)
     , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent),
-          std::move(foldersContent), std::move(homeBanners), this))
+          dynamic_cast<CanonCameraManager*>(camera), std::move(foldersContent), std::move(homeBanners), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -31,9 +31,12 @@
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,10 +154,19 @@ void QuorvexApp::showMainWindow()
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
                     DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
             },
-            [this] {
-                // No capture session runs in this window yet: no session photo is held.
+            [this](CaptureWorkflow* workflow) {
+                // The photos of the session still running are never deleted from the Folders tab.
+                QPointer<CaptureWorkflow> running(workflow);
                 return new FoldersView({DefaultsStore::shared(), *m_uploadManager, *m_sftpQueueManager,
-                    [] { return CaptureSessionStore::defaultFolder(); }, {}});
+                    [] { return CaptureSessionStore::defaultFolder(); },
+                    [running] {
+                        QSet<QString> held;
+                        if (running) {
+                            for (const CapturedPhoto& photo : running->capturedPhotos())
+                                held.insert(photo.fileURL);
+                        }
+                        return held;
+                    }});
             },
             [this] {
                 auto* strip = new QWidget;

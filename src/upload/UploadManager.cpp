@@ -150,11 +150,15 @@ void UploadManager::stopScanning()
 }
 
 UploadManager::ScannedItems UploadManager::scanItems(
-    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
+    const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder)
 {
+    const QSet<QString> known(knownPaths.cbegin(), knownPaths.cend());
     QueueFolder::ScanResult scanned = QueueFolder::scan(folder, known);
     ScannedItems out;
-    out.listed = std::move(scanned.listed);
+    for (const QString& path : known) {
+        if (!scanned.listed.contains(path))
+            out.vanished.insert(path);
+    }
     out.added.reserve(scanned.added.size());
     for (ScannedPhoto& photo : scanned.added) {
         if (!photo.sidecar)
@@ -202,13 +206,17 @@ void UploadManager::requestScan(bool recountDone)
 Co::Task<void> UploadManager::scanInBackground(bool recountDone)
 {
     while (true) {
-        const QSet<QString> known = pathsOf(m_items);
-        auto job = [folder = m_destination.queueFolderURL(), known,
+        // Only the paths on the GUI thread: the sets are made on the worker.
+        QStringList known;
+        known.reserve(m_items.size());
+        for (const UploadItem& item : m_items)
+            known.append(item.fileURL);
+        auto job = [folder = m_destination.queueFolderURL(), known = std::move(known),
                        done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt] {
             return scanItems(folder, known, done);
         };
         ScannedItems result = co_await Co::runOn(*m_scanJobs, this, job);
-        const bool added = take(result, known);
+        const bool added = take(result);
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
         if (added && m_state != ManagerState::paused)
@@ -223,15 +231,23 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
     emit scanFinished();
 }
 
-bool UploadManager::take(ScannedItems& result, const QSet<QString>& known)
+bool UploadManager::take(ScannedItems& result)
 {
     // Only a scan adds items and one runs at a time: none of the new ones
     // joined meanwhile. The list stays in name order.
-    const qsizetype removed = m_items.removeIf([&](const UploadItem& i) {
-        return i.state == UploadItemState::pending && known.contains(i.fileURL) && !result.listed.contains(i.fileURL);
+    const qsizetype removed = result.vanished.isEmpty() ? 0 : m_items.removeIf([&](const UploadItem& i) {
+        return i.state == UploadItemState::pending && result.vanished.contains(i.fileURL);
     });
     const bool added = !result.added.empty();
-    if (added) {
+    if (added && qsizetype(result.added.size()) * 32 < m_items.size()) {
+        // A few photos into a long queue (the usual scan): each found by
+        // halving, a handful of names put in order rather than all of them.
+        for (auto& [order, item] : result.added) {
+            const auto at = std::ranges::upper_bound(
+                m_items, order, {}, [](const UploadItem& listed) { return nameOrder(listed.filename); });
+            m_items.insert(at, std::move(item));
+        }
+    } else if (added) {
         QList<UploadItem> merged;
         merged.reserve(m_items.size() + qsizetype(result.added.size()));
         auto next = result.added.begin();

@@ -145,12 +145,12 @@ private:
     /// the GUI thread only merges them in.
     struct ScannedItems {
         std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
-        QSet<QString> listed;
+        QSet<QString> vanished; // listed before, gone from the folder now
         std::optional<int> doneCount;
     };
     /// Safe on any thread.
     static ScannedItems scanItems(
-        const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder);
+        const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
     void setState(ManagerState state);
@@ -158,9 +158,9 @@ private:
     void requestScan(bool recountDone);
     Co::Task<void> scanInBackground(bool recountDone);
     /// Takes a scan's result in one step: new photos with a readable sidecar
-    /// join, pending photos of `known` the listing no longer holds leave.
+    /// join, pending photos the listing no longer holds leave.
     /// True when photos joined.
-    bool take(ScannedItems& result, const QSet<QString>& known);
+    bool take(ScannedItems& result);
     void setDoneOnDiskCount(int count);
     void startNextUpload();
     /// Writes the photo's body on the worker; `bodyArrived` takes it.

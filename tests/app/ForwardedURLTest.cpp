@@ -3,7 +3,7 @@
 #include "platform/InstanceChannel.h"
 #include "service/DeepLinkManager.h"
 #include "support/TestSupport.h"
-#include "ui/login/HomeFlowView.h"
+#include "ui/capture/CaptureView.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/shell/ContentView.h"
 

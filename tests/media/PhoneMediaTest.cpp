@@ -418,8 +418,8 @@ TEST_F(PhoneTrust, APhoneThatRefusesTheSessionWhileUntrustedIsOpenedOnceItTrusts
 
     ASSERT_TRUE(QDir().rename(hidden.path(), phone.path()));
     answerWith(PhoneAccess{.restricted = false, .locked = false});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m->items().size() == 4; }));
-    EXPECT_FALSE(m->lastErrorMessage());
+    // A listing still on its way while untrusted may show the roll before the trust answer lands.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->items().size() == 4 && !m->lastErrorMessage(); }));
     EXPECT_TRUE(m->selectedDevice());
 }
 

@@ -398,6 +398,31 @@ TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
     EXPECT_EQ(m.doneOnDiskCount(), 1);
 }
 
+TEST_F(UploadQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
+{
+    destination.enabled = false;
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        expected << QStringLiteral("n%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        addPhoto(expected.back());
+    }
+    manager = std::make_unique<UploadManager>(destination);
+    QSignalSpy finished(manager.get(), &UploadManager::scanFinished);
+    manager->refreshItems();
+    ASSERT_TRUE(finished.wait(10000));
+    for (const QString& name : QStringList{"n20a.jpg", "a.jpg", "z.jpg", "n00.JPG"}) {
+        addPhoto(name);
+        expected << name;
+        manager->refreshItems();
+        ASSERT_TRUE(finished.wait(10000)) << name.toStdString();
+    }
+    std::ranges::sort(expected, {}, [](const QString& n) { return n.toUcs4(); });
+    QStringList names;
+    for (const UploadItem& i : manager->items())
+        names << i.filename;
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(UploadQueue, TheBannerReadsTheQueue)
 {
     fault({.delay = 1500ms});

@@ -388,6 +388,9 @@ void ICCCameraManager::refreshItems()
             if (items.size() != m_items.size())
                 writeLine(QStringLiteral("[ICC] refreshItems \u2014 %1 file(s)").arg(items.size()));
             m_items = std::move(items);
+            // A listing that worked ends an earlier listing's error; the trust hint stays while untrusted.
+            if (!(m_access && m_access->restricted))
+                m_lastError.reset();
             emit changed();
         });
     });

@@ -9,10 +9,7 @@
 #include "ui/common/ThemedButton.h"
 #include "ui/common/ThemedTextField.h"
 #include "ui/login/LoginProgressLayer.h"
-#include "ui/login/QRScannerGate.h"
 #include "ui/resources/AppResources.h"
-#include "ui/videocamera/QRScannerSheet.h"
-#include "videocamera/VideoCameraSource.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -83,10 +80,9 @@ void replaceText(QLineEdit& field, const QString& text)
 
 } // namespace
 
-LoginScreen::LoginScreen(LoginController& login, QRScannerGate& gate, bool cameraAvailable, QWidget* parent)
+LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* parent)
     : QWidget(parent)
     , m_login(login)
-    , m_gate(gate)
     , m_content(new QWidget(this))
     , m_event(new QLabel(m_content))
     , m_account(loginField(QStringLiteral("Enter account name"), m_content))
@@ -138,12 +134,7 @@ LoginScreen::LoginScreen(LoginController& login, QRScannerGate& gate, bool camer
     if (cameraAvailable) {
         m_qrButton = new ThemedButton(QStringLiteral("Login with QR Code"), true, m_content);
         column->addWidget(m_qrButton, 0, Qt::AlignHCenter);
-        connect(m_qrButton, &ThemedButton::clicked, this, [this] {
-            m_gate.openQRScanner([self = QPointer(this)] {
-                if (self)
-                    self->showScanner();
-            });
-        });
+        connect(m_qrButton, &ThemedButton::clicked, this, &LoginScreen::qrLoginRequested);
     }
 
     column->addStretch(1);
@@ -172,11 +163,6 @@ LoginScreen::LoginScreen(LoginController& login, QRScannerGate& gate, bool camer
 QMessageBox* LoginScreen::alert() const
 {
     return m_alert;
-}
-
-QRScannerSheet* LoginScreen::scannerSheet() const
-{
-    return m_scanner;
 }
 
 void LoginScreen::onAccountEdited(const QString& text)
@@ -277,19 +263,4 @@ void LoginScreen::showAlert(const QString& message)
     // However the alert goes, the error goes with it, so the next failure shows again.
     connect(m_alert, &QMessageBox::finished, &m_login, [this] { m_login.clearLoginError(); });
     m_alert->open();
-}
-
-void LoginScreen::showScanner()
-{
-    if (m_scanner)
-        return;
-    // The gate has just asked for camera access: the sheet takes its answer.
-    m_scanner = new QRScannerSheet(VideoCameraSource::create(), this, QRScannerSheet::alreadyGranted());
-    m_scanner->setAttribute(Qt::WA_DeleteOnClose);
-    m_scanner->setWindowModality(Qt::WindowModal);
-    // Queued, so the sheet has closed before a failure's alert opens.
-    connect(
-        m_scanner, &QRScannerSheet::codeScanned, this,
-        [this](const QString& text) { m_login.loginWithScannedCode(text); }, Qt::QueuedConnection);
-    m_scanner->open();
 }

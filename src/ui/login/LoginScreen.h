@@ -11,20 +11,18 @@ class LoginProgressLayer;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
-class QRScannerGate;
-class QRScannerSheet;
 class ThemedButton;
 
 /// The login step: account name and location code, typed or from a login
 /// QR code, "Log In", the login's progress over the screen and its failures
-/// in the "Login Failed" alert. Everything it shows is the controller's.
+/// in the "Login Failed" alert. Everything it shows is the controller's; the
+/// QR scanner is its owner's to open.
 class LoginScreen final : public QWidget {
     Q_OBJECT
 public:
     /// `cameraAvailable` tells whether a video camera (real or simulated) is
-    /// there for the QR login button; `gate` asks for camera access before
-    /// the scanner opens, and the scanner does not ask again.
-    LoginScreen(LoginController& login, QRScannerGate& gate, bool cameraAvailable, QWidget* parent = nullptr);
+    /// there for the QR login button.
+    LoginScreen(LoginController& login, bool cameraAvailable, QWidget* parent = nullptr);
 
     QLineEdit* accountField() const { return m_account; }
     QLineEdit* locationField() const { return m_location; }
@@ -36,8 +34,10 @@ public:
     QLabel* eventLine() const { return m_event; }
     /// The open "Login Failed" alert, or null.
     QMessageBox* alert() const;
-    /// The open QR scanner, or null.
-    QRScannerSheet* scannerSheet() const;
+
+signals:
+    /// "Login with QR Code": the owner opens the scanner once camera access is granted.
+    void qrLoginRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,10 +49,8 @@ private:
     void onAccountEdited(const QString& text);
     void onLocationEdited(const QString& text);
     void showAlert(const QString& message);
-    void showScanner();
 
     LoginController& m_login;
-    QRScannerGate& m_gate;
     QWidget* m_content;
     QLabel* m_event;
     QList<QLabel*> m_captions;
@@ -62,5 +60,4 @@ private:
     ThemedButton* m_qrButton = nullptr;
     LoginProgressLayer* m_progress;
     QPointer<QMessageBox> m_alert;
-    QPointer<QRScannerSheet> m_scanner;
 };

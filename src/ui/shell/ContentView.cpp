@@ -5,21 +5,19 @@
 #include "foundation/StandardOutput.h"
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
-#include "service/LegalPageLoader.h"
-#include "service/LoginController.h"
+#include "ui/capture/CaptureView.h"
 #include "ui/common/Icons.h"
-#include "ui/login/HomeFlowView.h"
-#include "ui/login/QRScannerGate.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 #include "videocamera/VideoCameraSource.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
-    SettingsContentFactory settingsContent, FoldersContentFactory foldersContent, HomeBannersFactory homeBanners,
-    QWidget* parent)
+    SettingsContentFactory settingsContent, CanonCameraManager* camera, FoldersContentFactory foldersContent,
+    HomeBannersFactory homeBanners, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -31,10 +29,15 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     connect(
         &DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this, &ContentView::onPendingLoginChanged);
 
-    // The login steps hold the tab until the capture workflow takes it over.
-    auto* login = new LoginController(this);
-    m_home = new HomeFlowView(*login, *new LegalPageLoader(this), *new QRScannerGate({}, this),
-        DeepLinkManager::shared(), {VideoCameraSource::isCameraAvailable()});
+    // The Home tab is the capture workflow; an opened login link reaches its login.
+    CaptureWorkflow::Dependencies dependencies;
+    dependencies.deepLinks = &DeepLinkManager::shared();
+    dependencies.camera = camera;
+    m_workflow = new CaptureWorkflow(std::move(dependencies), this);
+    CaptureView::Options options;
+    options.cameraAvailable = VideoCameraSource::isCameraAvailable();
+    options.camera = camera;
+    m_home = new CaptureView(*m_workflow, std::move(options));
     QWidget* banners = homeBanners ? homeBanners() : nullptr;
     if (banners) {
         auto* home = new QWidget;
@@ -47,7 +50,7 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     } else {
         m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
     }
-    QWidget* folders = foldersContent ? foldersContent() : nullptr;
+    QWidget* folders = foldersContent ? foldersContent(m_workflow) : nullptr;
     m_tabs->addTab(folders
             ? folders
             : new PlaceholderView(QStringLiteral("Folders"),

@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
-class HomeFlowView;
+class CanonCameraManager;
+class CaptureView;
+class CaptureWorkflow;
 class QTabWidget;
 
 /// The root of the main window: the four tabs, the camera sheet, and the
@@ -26,19 +28,21 @@ public:
     using BetaContentFactory = std::function<QWidget*()>;
     /// Makes the Settings tab's page; none leaves a placeholder.
     using SettingsContentFactory = std::function<QWidget*()>;
-    /// Makes the Folders tab's page; none leaves a placeholder.
-    using FoldersContentFactory = std::function<QWidget*()>;
-    /// Makes the strip of status banners above the Home tab's steps; none leaves none.
+    /// Makes the Folders tab's page for the Home tab's workflow; none leaves a placeholder.
+    using FoldersContentFactory = std::function<QWidget*(CaptureWorkflow* workflow)>;
+    /// Makes the strip of status banners above the Home tab; none leaves none.
     using HomeBannersFactory = std::function<QWidget*()>;
+    /// `camera` is the Canon manager the Home tab's capture workflow drives; none without one.
     explicit ContentView(CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {},
-        SettingsContentFactory settingsContent = {}, FoldersContentFactory foldersContent = {},
-        HomeBannersFactory homeBanners = {}, QWidget* parent = nullptr);
+        SettingsContentFactory settingsContent = {}, CanonCameraManager* camera = nullptr,
+        FoldersContentFactory foldersContent = {}, HomeBannersFactory homeBanners = {}, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);
     QTabWidget* tabWidget() const { return m_tabs; }
-    /// The Home tab's login steps.
-    HomeFlowView* homeView() const { return m_home; }
+    /// The Home tab: the capture workflow's steps.
+    CaptureView* homeView() const { return m_home; }
+    CaptureWorkflow* workflow() const { return m_workflow; }
     /// The open camera sheet, or null.
     CameraSheet* cameraSheet() const { return m_sheet; }
     bool isCameraSheetShown() const;
@@ -52,7 +56,8 @@ private:
     void updateTabIcons();
 
     QTabWidget* m_tabs;
-    HomeFlowView* m_home = nullptr;
+    CaptureWorkflow* m_workflow = nullptr;
+    CaptureView* m_home = nullptr;
     CameraContentFactory m_cameraContent;
     QPointer<CameraSheet> m_sheet;
     std::optional<LoginQRParser::Credentials> m_lastLogin;

@@ -1,5 +1,6 @@
-// The Home tab's login, start and terms steps against the service stand-in on
-// 127.0.0.1, with screenshots in the test's build folder ("screenshots/").
+// The Home tab's login and terms steps, shown by the capture view over a real
+// workflow, against the service stand-in on 127.0.0.1, with screenshots in
+// the test's build folder ("screenshots/").
 #include "ServiceStub.h"
 #include "platform/CameraPermission.h"
 #include "service/DeepLinkManager.h"
@@ -10,17 +11,17 @@
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/capture/BasecodeScreen.h"
+#include "ui/capture/CaptureView.h"
 #include "ui/common/ThemedButton.h"
-#include "ui/login/HomeFlowView.h"
 #include "ui/login/LegalAgreementScreen.h"
 #include "ui/login/LegalWebView.h"
 #include "ui/login/LoginProgressLayer.h"
 #include "ui/login/LoginScreen.h"
-#include "ui/login/QRScannerGate.h"
-#include "ui/login/StartScreen.h"
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -51,7 +54,8 @@ protected:
 
     void TearDown() override
     {
-        m_flow.reset();
+        m_view.reset();
+        m_workflow.reset();
         VideoCameraSource::setFallback({});
         qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
     }
@@ -71,23 +75,44 @@ protected:
     QRScannerSheet* openScanner()
     {
         screen().qrButton()->click();
-        if (!testsupport::waitUntil([&] { return screen().scannerSheet() != nullptr; }))
+        if (!testsupport::waitUntil([&] { return scannerSheet() != nullptr; }))
             return nullptr;
-        return screen().scannerSheet();
+        return scannerSheet();
     }
 
-    HomeFlowView& flow(bool cameraAvailable = true)
+    /// The Home tab: the capture view over a workflow with this fixture's login and terms.
+    CaptureView& flow(bool cameraAvailable = true)
     {
-        if (!m_flow) {
-            m_flow = std::make_unique<HomeFlowView>(
-                login, legal, gate, DeepLinkManager::shared(), HomeFlowView::Options{cameraAvailable});
-            m_flow->resize(700, 640);
-            m_flow->show();
+        if (!m_view) {
+            CaptureWorkflow::Dependencies d;
+            d.defaults = &defaults;
+            d.login = &login;
+            d.legal = &legal;
+            d.deepLinks = &DeepLinkManager::shared();
+            d.store = CaptureSessionStore(dir.filePath("Sessions"), QStringLiteral("pw"));
+            d.cameraPermission = [this] {
+                ++permissionAsks;
+                return permission;
+            };
+            m_workflow = std::make_unique<CaptureWorkflow>(std::move(d));
+            CaptureView::Options options;
+            options.cameraAvailable = cameraAvailable;
+            m_view = std::make_unique<CaptureView>(*m_workflow, std::move(options));
+            m_view->resize(700, 640);
+            m_view->show();
         }
-        return *m_flow;
+        return *m_view;
     }
 
+    CaptureWorkflow& workflow()
+    {
+        flow();
+        return *m_workflow;
+    }
+    CaptureFlowState step() { return workflow().flowState(); }
     LoginScreen& screen() { return *flow().loginScreen(); }
+    QRScannerSheet* scannerSheet() { return qobject_cast<QRScannerSheet*>(flow().sheet()); }
+    QMessageBox* cameraAccessAlert() { return qobject_cast<QMessageBox*>(flow().alert()); }
 
     void type(QLineEdit* field, const QString& text)
     {
@@ -124,18 +149,15 @@ protected:
     LoginController login{defaults};
     LegalPageLoader legal;
     CameraPermission::Result permission = CameraPermission::Result::granted;
-    int permissionAsks = 0;
-    QRScannerGate gate{[this] {
-        ++permissionAsks;
-        return permission;
-    }};
-    std::unique_ptr<HomeFlowView> m_flow;
+    std::atomic<int> permissionAsks = 0;
+    std::unique_ptr<CaptureWorkflow> m_workflow;
+    std::unique_ptr<CaptureView> m_view;
 };
 
-TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheStartScreen)
+TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheEntriesAndSigningOutComesBack)
 {
-    HomeFlowView& home = flow();
-    ASSERT_EQ(home.step(), HomeFlowView::Step::login);
+    CaptureView& home = flow();
+    ASSERT_EQ(step(), CaptureFlowState::login);
     EXPECT_FALSE(screen().loginButton()->isEnabled());
     EXPECT_FALSE(screen().eventLine()->isVisible()); // no login stored yet
     shoot(home, QStringLiteral("login-empty"));
@@ -160,14 +182,14 @@ TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheStartScreen)
 
     ASSERT_TRUE(waitForLoginEnd());
     EXPECT_FALSE(login.loginError().has_value());
-    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    EXPECT_EQ(step(), CaptureFlowState::basecode);
     EXPECT_FALSE(screen().progressLayer()->isVisible());
-    EXPECT_TRUE(home.startScreen()->isVisible());
-    shoot(home, QStringLiteral("start"));
+    EXPECT_TRUE(home.basecodeScreen()->isVisible());
 
-    // "Start" goes back to the login step, which now names the stored event.
-    home.startScreen()->startButton()->click();
-    EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+    // Signing out goes back to the login step, which now names the stored event.
+    workflow().confirmSignOut();
+    EXPECT_EQ(step(), CaptureFlowState::login);
+    EXPECT_TRUE(screen().isVisible());
     EXPECT_TRUE(screen().eventLine()->isVisible());
     EXPECT_EQ(screen().eventLine()->text(), QStringLiteral("[Location: Demo Event]"));
     EXPECT_TRUE(screen().contentLayer()->isEnabled());
@@ -238,7 +260,7 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
         EXPECT_EQ(alert->windowTitle(), QStringLiteral("Login Failed"));
         EXPECT_EQ(alert->text(), message);
         EXPECT_EQ(alert->textFormat(), Qt::PlainText); // a server's markup is shown as typed
-        EXPECT_EQ(flow().step(), HomeFlowView::Step::login);
+        EXPECT_EQ(step(), CaptureFlowState::login);
         EXPECT_EQ(screen().accountField()->text(), c.account);
         EXPECT_TRUE(screen().contentLayer()->isEnabled());
         if (c.expected.contains(QLatin1Char('<')))
@@ -257,36 +279,41 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
     EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
 }
 
-TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceAtTheLoginAndStartSteps)
+TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
 {
     const LoginQRParser::Credentials demo{QStringLiteral("demo"), QStringLiteral("DEMO1234")};
-    struct Case {
-        HomeFlowView::Step at;
-        bool logsIn;
-    };
-    const Case cases[]{{HomeFlowView::Step::login, true}, {HomeFlowView::Step::start, true},
-        {HomeFlowView::Step::legalAgreement, false}};
-    HomeFlowView& home = flow();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.at));
+    flow();
+    // At the login step: the link logs in, and the entries follow.
+    int requests = stub.requestCount("/account/authorize");
+    DeepLinkManager::shared().setPendingLogin(demo);
+    EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
+    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
+    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_TRUE(login.isLoggingIn());
+    ASSERT_TRUE(waitForLoginEnd());
+    EXPECT_FALSE(login.loginError().has_value());
+    EXPECT_EQ(stub.requestCount("/account/authorize"), requests + 1);
+    EXPECT_EQ(step(), CaptureFlowState::basecode);
+
+    // At later steps the link only fills the fields.
+    for (const bool terms : {false, true}) {
+        SCOPED_TRACE(terms);
+        if (terms) {
+            workflow().setBasecode(QStringLiteral("AB12"));
+            workflow().submitBasecode();
+            ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
+        }
+        const CaptureFlowState at = step();
         login.setAccountName(QString());
         login.setLocationCode(QString());
-        home.setStep(c.at);
-        const int requests = stub.requestCount("/account/authorize");
+        requests = stub.requestCount("/account/authorize");
         DeepLinkManager::shared().setPendingLogin(demo);
         EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
         EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
         EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
-        EXPECT_EQ(login.isLoggingIn(), c.logsIn);
-        if (!c.logsIn) {
-            EXPECT_EQ(home.step(), c.at);
-            continue;
-        }
-        EXPECT_EQ(home.step(), HomeFlowView::Step::login);
-        ASSERT_TRUE(waitForLoginEnd());
-        EXPECT_FALSE(login.loginError().has_value());
-        EXPECT_EQ(stub.requestCount("/account/authorize"), requests + 1);
-        EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+        EXPECT_FALSE(login.isLoggingIn());
+        EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
+        EXPECT_EQ(step(), at);
     }
 }
 
@@ -315,32 +342,32 @@ TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
     };
     const Case cases[]{{CameraPermission::Result::granted, true}, {CameraPermission::Result::denied, false},
         {CameraPermission::Result::restricted, false}};
-    HomeFlowView& home = flow();
+    flow();
     ASSERT_NE(screen().qrButton(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         permission = c.answer;
         permissionAsks = 0;
         screen().qrButton()->click();
-        EXPECT_EQ(screen().scannerSheet(), nullptr); // only after the answer
-        EXPECT_EQ(home.cameraAccessAlert(), nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return screen().scannerSheet() || home.cameraAccessAlert(); }));
-        EXPECT_EQ(screen().scannerSheet() != nullptr, c.opensScanner);
-        EXPECT_EQ(home.cameraAccessAlert() != nullptr, !c.opensScanner);
-        QDialog* shown = c.opensScanner ? static_cast<QDialog*>(screen().scannerSheet()) : home.cameraAccessAlert();
+        EXPECT_EQ(scannerSheet(), nullptr); // only after the answer
+        EXPECT_EQ(cameraAccessAlert(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return scannerSheet() || cameraAccessAlert(); }));
+        EXPECT_EQ(scannerSheet() != nullptr, c.opensScanner);
+        EXPECT_EQ(cameraAccessAlert() != nullptr, !c.opensScanner);
+        QDialog* shown = c.opensScanner ? static_cast<QDialog*>(scannerSheet()) : cameraAccessAlert();
         if (c.opensScanner) {
-            // The gate asked; the scanner takes its answer and does not ask again.
-            ASSERT_TRUE(testsupport::waitUntil(
-                [&] { return screen().scannerSheet()->content() != QRScannerSheet::Content::waiting; }));
-            EXPECT_EQ(screen().scannerSheet()->content(), QRScannerSheet::Content::scanner);
+            // The workflow asked; the scanner takes its answer and does not ask again.
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return scannerSheet()->content() != QRScannerSheet::Content::waiting; }));
+            EXPECT_EQ(scannerSheet()->content(), QRScannerSheet::Content::scanner);
         } else {
             EXPECT_EQ(shown->windowTitle(), QStringLiteral("Camera Access Needed"));
             shoot(*shown, QStringLiteral("camera-access"));
         }
         EXPECT_EQ(permissionAsks, 1);
         shown->done(0);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return screen().scannerSheet() == nullptr && home.cameraAccessAlert() == nullptr; }));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return scannerSheet() == nullptr && cameraAccessAlert() == nullptr; }));
     }
 }
 
@@ -350,12 +377,12 @@ TEST_F(LoginScreensTest, NoQRButtonWithoutACamera)
     EXPECT_EQ(screen().qrButton(), nullptr);
 }
 
-TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheStartScreen)
+TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheEntries)
 {
     if (CameraPermission::hasVideoDevice())
         GTEST_SKIP() << "a real video device is used before the simulated webcam";
     useSimulatedWebcam(QStringLiteral("QUASKEN:demo,DEMO1234"));
-    HomeFlowView& home = flow(VideoCameraSource::isCameraAvailable());
+    flow(VideoCameraSource::isCameraAvailable());
     ASSERT_NE(screen().qrButton(), nullptr);
     EXPECT_TRUE(screen().accountField()->text().isEmpty());
     QPointer<QRScannerSheet> sheet = openScanner();
@@ -367,8 +394,8 @@ TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheStartScreen)
     ASSERT_TRUE(waitForLoginEnd());
     EXPECT_FALSE(login.loginError().has_value());
     EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
-    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
-    EXPECT_EQ(screen().scannerSheet(), nullptr);
+    EXPECT_EQ(step(), CaptureFlowState::basecode);
+    EXPECT_EQ(scannerSheet(), nullptr);
 }
 
 TEST_F(LoginScreensTest, AnUnreadableLoginCodeShowsTheFailure)
@@ -382,17 +409,17 @@ TEST_F(LoginScreensTest, AnUnreadableLoginCodeShowsTheFailure)
         useSimulatedWebcam(QString::fromUtf8(code));
         login.setAccountName(QStringLiteral("studio1"));
         login.setLocationCode(QStringLiteral("ABCD1234"));
-        HomeFlowView& home = flow(true);
+        flow(true);
         ASSERT_NE(openScanner(), nullptr);
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen().alert() != nullptr; }));
-        EXPECT_EQ(screen().scannerSheet(), nullptr); // closed before the alert
+        EXPECT_EQ(scannerSheet(), nullptr); // closed before the alert
         EXPECT_EQ(screen().alert()->windowTitle(), QStringLiteral("Login Failed"));
         EXPECT_EQ(screen().alert()->text(), LoginController::kUnrecognizedCode);
         EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
         EXPECT_EQ(screen().locationField()->text(), QStringLiteral("ABCD1234"));
         EXPECT_FALSE(login.isLoggingIn());
         EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
-        EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+        EXPECT_EQ(step(), CaptureFlowState::login);
     }
 }
 
@@ -402,7 +429,7 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
         GTEST_SKIP() << "a real video device is used before the simulated webcam";
     useSimulatedWebcam(QString());
     login.setAccountName(QStringLiteral("studio1"));
-    HomeFlowView& home = flow(true);
+    CaptureView& home = flow(true);
     QPointer<QRScannerSheet> sheet = openScanner();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
@@ -421,14 +448,15 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
     });
 
     sheet->closeButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen().scannerSheet() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scannerSheet() == nullptr; }));
     QTest::qWait(50); // nothing queued behind the close
     EXPECT_EQ(screen().alert(), nullptr);
     EXPECT_FALSE(login.isLoggingIn());
     EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
     EXPECT_TRUE(screen().locationField()->text().isEmpty());
     EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
-    EXPECT_EQ(home.step(), HomeFlowView::Step::login);
+    EXPECT_EQ(step(), CaptureFlowState::login);
+    EXPECT_FALSE(workflow().isSheetRaised(CaptureSheet::loginScanner));
 }
 
 TEST(LoginThumbnailTest, FittedLikeASmallPrint)
@@ -459,12 +487,12 @@ TEST(LoginThumbnailTest, FittedLikeASmallPrint)
 
 TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
 {
-    HomeFlowView& home = flow();
+    CaptureView& home = flow();
     ASSERT_TRUE(logInAsDemo());
-    QSignalSpy session(&home, &HomeFlowView::captureSessionRequested);
+    workflow().setBasecode(QStringLiteral("AB12"));
     StdoutCapture capture;
-    home.loadLegalAndContinue();
-    ASSERT_EQ(home.step(), HomeFlowView::Step::legalAgreement);
+    workflow().loadLegalAndContinue();
+    ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
     LegalAgreementScreen* terms = home.legalAgreementScreen();
     EXPECT_TRUE(terms->showsLoading());
     EXPECT_FALSE(terms->agreeButton()->isEnabled());
@@ -482,14 +510,13 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
     shoot(home, QStringLiteral("terms"));
 
     terms->declineButton()->click();
-    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
-    EXPECT_EQ(session.count(), 0);
-    home.loadLegalAndContinue(); // asked again, fetched again
+    EXPECT_EQ(step(), CaptureFlowState::basecode); // back to the entries, no session
+    workflow().loadLegalAndContinue(); // asked again, fetched again
     EXPECT_TRUE(terms->showsLoading());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
     EXPECT_EQ(stub.requestCount("/terms"), 2);
     terms->agreeButton()->click();
-    EXPECT_EQ(session.count(), 1);
+    EXPECT_EQ(step(), CaptureFlowState::capturing);
 }
 
 TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
@@ -497,13 +524,12 @@ TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
     ServiceStub::Account account = ServiceStub::demoAccount();
     account.terms = false;
     stub.setAccount(account);
-    HomeFlowView& home = flow();
+    flow();
     ASSERT_TRUE(logInAsDemo());
-    QSignalSpy session(&home, &HomeFlowView::captureSessionRequested);
+    workflow().setBasecode(QStringLiteral("AB12"));
     StdoutCapture capture;
-    home.loadLegalAndContinue();
-    EXPECT_EQ(session.count(), 1);
-    EXPECT_EQ(home.step(), HomeFlowView::Step::start);
+    workflow().loadLegalAndContinue();
+    EXPECT_EQ(step(), CaptureFlowState::capturing);
     EXPECT_EQ(stub.requestCount("/terms"), 0);
     EXPECT_TRUE(capture.lines().filter(QStringLiteral("[Legal]")).isEmpty());
 }

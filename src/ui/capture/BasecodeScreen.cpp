@@ -1,0 +1,393 @@
+#include "ui/capture/BasecodeScreen.h"
+
+#include "foundation/Email.h"
+#include "ui/capture/BusyOverlay.h"
+#include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/Dimmed.h"
+#include "ui/capture/RoundedPanel.h"
+#include "ui/common/ClearableModifier.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/common/TextStyles.h"
+#include "ui/common/ThemedButton.h"
+#include "ui/common/ThemedTextField.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString withoutWhitespace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+QFont styled(const QFont& body, ui::TextStyle style, bool bold = false)
+{
+    QFont font = ui::textStyleFont(body, style);
+    font.setBold(bold);
+    return font;
+}
+
+// A column at most 400 wide, centred, narrower in a narrow window.
+QHBoxLayout* centred(QWidget* content)
+{
+    content->setMaximumWidth(400);
+    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 8);
+    row->addStretch(1);
+    return row;
+}
+
+QToolButton* symbolButton(QStringView symbol, int sizePx, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(ui::symbolIcon(symbol));
+    button->setIconSize(QSize(sizePx, sizePx));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+BasecodeScreen::BasecodeScreen(QWidget* parent)
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this))
+    , m_icon(new QLabel(this))
+    , m_title(new QLabel(this))
+    , m_location(ui::plainLabel({}, this))
+    , m_hint(new QLabel(this))
+    , m_fieldLabel(new QLabel(this))
+    , m_entryRow(new QWidget(this))
+    , m_field(new QLineEdit(m_entryRow))
+    , m_add(symbolButton(u"plus.circle.fill", 22, m_entryRow))
+    , m_scan(symbolButton(u"qrcode.viewfinder", 30, m_entryRow))
+    , m_scanOnlyRow(new QWidget(this))
+    , m_scanOnly(new ThemedButton(QStringLiteral("Click here to scan"), m_scanOnlyRow))
+    , m_scannedBlock(new QWidget(this))
+    , m_scannedCode(ui::plainLabel({}, m_scannedBlock))
+    , m_entries(new QWidget(this))
+    , m_entriesHeading(new QLabel(m_entries))
+    , m_spacer(new QWidget(this))
+    , m_banners(new QVBoxLayout)
+    , m_signOut(new ThemedButton(QStringLiteral("Sign Out"), true, this))
+    , m_main(new ThemedButton(QStringLiteral("Continue"), this))
+    , m_busy(new BusyOverlay(this))
+{
+    // Title row: the icon only in multiple mode.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_icon);
+    titleRow->addWidget(m_title);
+    titleRow->addStretch(1);
+    m_column->addLayout(titleRow);
+
+    m_location->setFont(styled(font(), ui::TextStyle::subheadline, true));
+    m_location->setAlignment(Qt::AlignHCenter);
+    m_column->addWidget(m_location);
+
+    m_hint->setFont(styled(font(), ui::TextStyle::subheadline));
+    m_hint->setAlignment(Qt::AlignHCenter);
+    m_hint->setWordWrap(true);
+    ui::dimmed(*m_hint, 0.7);
+    m_column->addWidget(m_hint);
+
+    // Entry area.
+    auto* area = new QWidget(this);
+    auto* areaColumn = new QVBoxLayout(area);
+    areaColumn->setContentsMargins(0, 0, 0, 0);
+    areaColumn->setSpacing(6);
+
+    auto* scanRow = new QHBoxLayout(m_scanOnlyRow);
+    scanRow->setContentsMargins(0, 0, 0, 0);
+    scanRow->addStretch(1);
+    m_scanOnly->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    scanRow->addWidget(m_scanOnly);
+    scanRow->addStretch(1);
+    areaColumn->addWidget(m_scanOnlyRow);
+
+    auto* scanned = new QVBoxLayout(m_scannedBlock);
+    scanned->setContentsMargins(0, 4, 0, 4);
+    scanned->setSpacing(4);
+    auto* scannedCaption = new QLabel(QStringLiteral("Scanned"), m_scannedBlock);
+    scannedCaption->setFont(styled(font(), ui::TextStyle::caption));
+    ui::dimmed(*scannedCaption, 0.7);
+    scanned->addWidget(scannedCaption, 0, Qt::AlignHCenter);
+    QFont mono = styled(font(), ui::TextStyle::title2, true);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    m_scannedCode->setFont(mono);
+    m_scannedCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    scanned->addWidget(m_scannedCode, 0, Qt::AlignHCenter);
+    areaColumn->addWidget(m_scannedBlock);
+
+    m_fieldLabel->setFont(styled(font(), ui::TextStyle::subheadline));
+    ui::dimmed(*m_fieldLabel, 0.7);
+    areaColumn->addWidget(m_fieldLabel);
+
+    auto* entryRow = new QHBoxLayout(m_entryRow);
+    entryRow->setContentsMargins(0, 0, 0, 0);
+    entryRow->setSpacing(6);
+    ui::themedTextField(*m_field);
+    ui::clearable(*m_field);
+    m_field->setMinimumHeight(m_field->sizeHint().height() + 6);
+    entryRow->addWidget(m_field, 1);
+    entryRow->addWidget(m_add);
+    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    entryRow->addWidget(m_scan);
+    areaColumn->addWidget(m_entryRow);
+    m_column->addLayout(centred(area));
+
+    // Entries list (multiple mode, while it holds entries).
+    auto* entriesColumn = new QVBoxLayout(m_entries);
+    entriesColumn->setContentsMargins(0, 0, 0, 0);
+    entriesColumn->setSpacing(4);
+    m_entriesHeading->setFont(styled(font(), ui::TextStyle::subheadline, true));
+    ui::dimmed(*m_entriesHeading, 0.7);
+    entriesColumn->addWidget(m_entriesHeading);
+    auto* scroll = new QScrollArea(m_entries);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new ui::RoundedPanel(8, 0.06, true, scroll);
+    m_entryRows = new QVBoxLayout(list);
+    m_entryRows->setContentsMargins(6, 6, 6, 6);
+    m_entryRows->setSpacing(6);
+    m_entryRows->addStretch(1);
+    scroll->setWidget(list);
+    entriesColumn->addWidget(scroll, 1);
+    m_column->addLayout(centred(m_entries), 1);
+
+    m_spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_column->addWidget(m_spacer, 1);
+
+    m_banners->setSpacing(4);
+    m_column->addLayout(m_banners);
+
+    auto* buttons = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(12);
+    buttonRow->addWidget(m_signOut);
+    buttonRow->addWidget(m_main);
+    m_column->addLayout(centred(buttons));
+
+    setFocusPolicy(Qt::ClickFocus);
+    connect(m_field, &QLineEdit::textEdited, this, &BasecodeScreen::onFieldEdited);
+    // The clear button empties the field without a textEdited signal.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && !m_state.basecode.isEmpty())
+            emit basecodeEdited(text);
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &BasecodeScreen::onReturn);
+    connect(m_add, &QToolButton::clicked, this, &BasecodeScreen::addRequested);
+    connect(m_scan, &QToolButton::clicked, this, &BasecodeScreen::scanRequested);
+    connect(m_scanOnly, &ThemedButton::clicked, this, &BasecodeScreen::scanRequested);
+    connect(m_signOut, &ThemedButton::clicked, this, &BasecodeScreen::signOutRequested);
+    connect(m_main, &ThemedButton::clicked, this, &BasecodeScreen::submitRequested);
+
+    refresh();
+}
+
+void BasecodeScreen::setState(const State& state)
+{
+    if (m_refreshed && state == m_state)
+        return;
+    m_state = state;
+    refresh();
+}
+
+void BasecodeScreen::setBanners(const QList<QWidget*>& banners)
+{
+    while (QLayoutItem* item = m_banners->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget* banner : banners)
+        if (banner)
+            m_banners->addWidget(banner);
+}
+
+void BasecodeScreen::refresh()
+{
+    m_refreshed = true;
+    const State& s = m_state;
+    const bool multiple = s.multipleEntries;
+    const bool email = s.emailEntry;
+    const bool scanOnly = s.scanOnly && !email;
+
+    m_column->setSpacing(multiple ? 12 : 20);
+    m_icon->setVisible(multiple);
+    tintIcons();
+    m_title->setText(email            ? QStringLiteral("Enter Email")
+            : (scanOnly && !multiple) ? QStringLiteral("Scan Code")
+                                      : QStringLiteral("Scan Code(s)"));
+    // Title 3 sits between the title 2 and headline styles.
+    QFont titleFont = styled(font(), multiple ? ui::TextStyle::headline : ui::TextStyle::title2, true);
+    if (multiple)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
+    m_title->setFont(titleFont);
+
+    m_location->setText(QStringLiteral("[Location: ") + s.event + QLatin1Char(']'));
+    m_location->setVisible(!s.event.isEmpty());
+
+    m_hint->setText(email ? QStringLiteral("This email will be assigned to captured photos.")
+                          : QStringLiteral("This code will be assigned to captured photos."));
+    m_hint->setVisible(!multiple);
+
+    m_scanOnlyRow->setVisible(scanOnly && s.cameraAvailable);
+    m_scannedBlock->setVisible(scanOnly && s.cameraAvailable && !multiple && !s.basecode.isEmpty());
+    m_scannedCode->setText(s.basecode);
+
+    m_fieldLabel->setText(email ? QStringLiteral("Email") : QStringLiteral("Base Code"));
+    m_fieldLabel->setVisible(!scanOnly && !multiple);
+    m_entryRow->setVisible(!scanOnly);
+    m_field->setPlaceholderText(email ? QStringLiteral("Enter email address") : QStringLiteral("Enter base code"));
+    if (m_field->text() != s.basecode) {
+        const QSignalBlocker quiet(m_field);
+        const int cursor = std::min<int>(m_field->cursorPosition(), s.basecode.size());
+        m_field->setText(s.basecode);
+        m_field->setCursorPosition(cursor);
+    }
+    m_add->setVisible(multiple);
+    m_add->setEnabled(!s.entryIsEmpty);
+    m_scan->setVisible(!email && !multiple && s.cameraAvailable);
+
+    rebuildEntries();
+    const bool listShown = multiple && !s.entryList.isEmpty();
+    m_entries->setVisible(listShown);
+    m_spacer->setVisible(!listShown);
+
+    m_main->setText(multiple ? QStringLiteral("Start Session") : QStringLiteral("Continue"));
+    m_main->setEnabled(!s.isLoadingLegal && (multiple ? !s.entryList.isEmpty() : !s.entryIsEmpty));
+    m_busy->setVisible(s.isLoadingLegal);
+    if (s.isLoadingLegal)
+        m_busy->raise();
+
+    if (s.entryToDelete && !m_removal)
+        showRemovalAlert();
+    else if (!s.entryToDelete && m_removal)
+        m_removal->reject();
+}
+
+void BasecodeScreen::tintIcons()
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    const int side = QFontMetrics(styled(font(), ui::TextStyle::title2)).height();
+    m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_state.emailEntry ? u"envelope.fill" : u"tag.fill"), ink)
+                          .pixmap(QSize(side, side), devicePixelRatioF()));
+    m_add->setIcon(ui::tintedIcon(ui::symbolIcon(u"plus.circle.fill"), ink));
+    m_scan->setIcon(ui::tintedIcon(ui::symbolIcon(u"qrcode.viewfinder"), ink));
+}
+
+void BasecodeScreen::rebuildEntries()
+{
+    m_entriesHeading->setText(QStringLiteral("Entries (%1)").arg(m_state.entryList.size()));
+    while (m_entryRows->count() > 1) {
+        QLayoutItem* item = m_entryRows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    m_removeButtons.clear();
+    QFont mono = font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    for (const QString& entry : m_state.entryList) {
+        auto* row = new ui::RoundedPanel(6, 0.08, false, m_entryRows->parentWidget());
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 8, 12, 8);
+        QLabel* text = ui::plainLabel(entry, row);
+        text->setFont(mono);
+        line->addWidget(text, 1);
+        QToolButton* trash = symbolButton(u"trash", 16, row);
+        trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(Qt::red)));
+        connect(trash, &QToolButton::clicked, this, [this, entry] { emit removalRequested(entry); });
+        line->addWidget(trash);
+        m_entryRows->insertWidget(m_entryRows->count() - 1, row);
+        m_removeButtons.append(trash);
+    }
+}
+
+void BasecodeScreen::onFieldEdited(const QString& text)
+{
+    const QString filtered = m_state.emailEntry ? sanitizedEmail(text) : withoutWhitespace(text);
+    if (filtered != text) {
+        const QSignalBlocker quiet(m_field);
+        const int cursor = std::min<int>(m_field->cursorPosition(), filtered.size());
+        m_field->setText(filtered);
+        m_field->setCursorPosition(cursor);
+    }
+    emit basecodeEdited(filtered);
+}
+
+void BasecodeScreen::onReturn()
+{
+    if (m_state.multipleEntries)
+        emit addRequested();
+    else
+        emit submitRequested();
+}
+
+void BasecodeScreen::showRemovalAlert()
+{
+    m_removal = CaptureAlerts::alert(QMessageBox::Question, QStringLiteral("Remove Entry"),
+        QStringLiteral("Remove \"") + m_state.entryToDelete.value_or(QString()) + QStringLiteral("\" from the list?"),
+        this);
+    QPushButton* remove = m_removal->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    m_removal->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QMessageBox* alert = m_removal;
+    connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
+        const bool removed = alert->clickedButton() == remove;
+        m_removal = nullptr;
+        // Any way out but "Remove" clears the entry waiting for removal.
+        if (removed)
+            emit removalConfirmed();
+        else
+            emit removalCancelled();
+    });
+    m_removal->open();
+}
+
+void BasecodeScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(300, this, [this] {
+        if (m_field->isVisible())
+            m_field->setFocus();
+    });
+}
+
+void BasecodeScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintIcons();
+}
+
+void BasecodeScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_busy->setGeometry(rect());
+}
+
+QMessageBox* BasecodeScreen::removalAlert() const
+{
+    return m_removal;
+}

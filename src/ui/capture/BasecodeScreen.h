@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QToolButton;
+class QVBoxLayout;
+class ThemedButton;
+
+/// The base-code step: whom the coming photos belong to. One code or e-mail
+/// address, or a list of them; typed or scanned; then "Continue" or "Start
+/// Session". It shows a `State` and reports what the operator does; what an
+/// entry is, and when it joins the list, is its owner's to decide.
+class BasecodeScreen final : public QWidget {
+    Q_OBJECT
+public:
+    struct State {
+        bool emailEntry = false;
+        bool multipleEntries = false;
+        bool scanOnly = false; ///< scan-only applies (never in e-mail entry)
+        bool cameraAvailable = false; ///< a video camera for the QR scanner
+        QString basecode;
+        QStringList entryList;
+        bool entryIsEmpty = true;
+        std::optional<QString> entryToDelete; ///< the removal alert is up while set
+        bool isLoadingLegal = false;
+        QString event; ///< the account's event; no location line when empty
+
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    explicit BasecodeScreen(QWidget* parent = nullptr);
+
+    void setState(const State& state);
+    const State& state() const { return m_state; }
+
+    /// The camera status and upload banners, top to bottom, above the buttons
+    /// (the screen takes ownership; a null entry is skipped).
+    void setBanners(const QList<QWidget*>& banners);
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* titleIcon() const { return m_icon; }
+    QLabel* locationLine() const { return m_location; }
+    QLabel* hint() const { return m_hint; }
+    QLabel* fieldLabel() const { return m_fieldLabel; }
+    QLineEdit* entryField() const { return m_field; }
+    QToolButton* addButton() const { return m_add; }
+    QToolButton* scanButton() const { return m_scan; }
+    ThemedButton* scanOnlyButton() const { return m_scanOnly; }
+    QWidget* scannedBlock() const { return m_scannedBlock; }
+    QLabel* scannedCode() const { return m_scannedCode; }
+    QWidget* entriesBlock() const { return m_entries; }
+    QLabel* entriesHeading() const { return m_entriesHeading; }
+    /// The trash buttons of the list, in list order.
+    QList<QToolButton*> removeButtons() const { return m_removeButtons; }
+    ThemedButton* signOutButton() const { return m_signOut; }
+    /// "Continue" in single mode, "Start Session" in multiple mode.
+    ThemedButton* mainButton() const { return m_main; }
+    QWidget* busyOverlay() const { return m_busy; }
+    /// The open "Remove Entry" alert, or null.
+    QMessageBox* removalAlert() const;
+
+signals:
+    /// The field's text after its filter (whitespace out of a code, an
+    /// e-mail address sanitised).
+    void basecodeEdited(const QString& text);
+    void addRequested();
+    void submitRequested();
+    /// A scan button: the owner opens the QR scanner once camera access is granted.
+    void scanRequested();
+    void removalRequested(const QString& entry);
+    void removalConfirmed();
+    void removalCancelled();
+    void signOutRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildEntries();
+    /// Symbols in the window's text colour, so they read in every theme.
+    void tintIcons();
+    void onFieldEdited(const QString& text);
+    void onReturn();
+    void showRemovalAlert();
+
+    State m_state;
+    bool m_refreshed = false;
+    QVBoxLayout* m_column;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_location;
+    QLabel* m_hint;
+    QLabel* m_fieldLabel;
+    QWidget* m_entryRow;
+    QLineEdit* m_field;
+    QToolButton* m_add;
+    QToolButton* m_scan;
+    QWidget* m_scanOnlyRow;
+    ThemedButton* m_scanOnly;
+    QWidget* m_scannedBlock;
+    QLabel* m_scannedCode;
+    QWidget* m_entries;
+    QLabel* m_entriesHeading;
+    QVBoxLayout* m_entryRows;
+    QList<QToolButton*> m_removeButtons;
+    QWidget* m_spacer;
+    QVBoxLayout* m_banners;
+    ThemedButton* m_signOut;
+    ThemedButton* m_main;
+    QWidget* m_busy;
+    QPointer<QMessageBox> m_removal;
+};

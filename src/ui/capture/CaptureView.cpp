@@ -1,0 +1,428 @@
+#include "ui/capture/CaptureView.h"
+
+#include "camera/CanonCameraManager.h"
+#include "foundation/AppEvents.h"
+#include "foundation/DefaultsStore.h"
+#include "service/ImageResourceCache.h"
+#include "service/LegalPageLoader.h"
+#include "service/LoginController.h"
+#include "ui/camera/CanonLivePreviewView.h"
+#include "ui/capture/BasecodeScreen.h"
+#include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/CaptureStepScreen.h"
+#include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/capture/InboxOrphanSheet.h"
+#include "ui/capture/OrphanPhotosSheet.h"
+#include "ui/compositing/SubjectEditorView.h"
+#include "ui/compositing/TemplateCompositingView.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+#include "ui/login/LegalAgreementScreen.h"
+#include "ui/login/LoginScreen.h"
+#include "ui/login/StartScreen.h"
+#include "ui/videocamera/BuiltInCameraSheet.h"
+#include "ui/videocamera/ContinuousPhotoPickerView.h"
+#include "ui/videocamera/QRScannerSheet.h"
+#include "videocamera/VideoCameraSource.h"
+#include "workflow/CaptureWorkflow.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QImage liveOverlay(const std::optional<TemplateSet>& set, const QString& key)
+{
+    if (!set)
+        return {};
+    return ImageResourceCache::loadTemplate(set->subfolder(), key).value_or(QImage());
+}
+
+QString cameraStatusLine(const CanonCameraManager& camera)
+{
+    const PTPConnectionState state = camera.connectionState();
+    switch (state.kind()) {
+    case PTPConnectionState::Kind::connected: return camera.cameraName() + QStringLiteral(" connected");
+    case PTPConnectionState::Kind::connecting: return QStringLiteral("Connecting to the camera…");
+    case PTPConnectionState::Kind::searching: return QStringLiteral("Looking for a camera…");
+    case PTPConnectionState::Kind::disconnected: return QStringLiteral("No camera connected");
+    case PTPConnectionState::Kind::error: return QStringLiteral("Camera error: ") + state.message();
+    }
+    return {};
+}
+
+/// Shows the dialog the workflow wants now (a sheet or an alert), at most one:
+/// a dialog the workflow no longer wants closes without reporting back, and one
+/// that closes by itself reports `closed` once. `make` may give none, for a
+/// dialog that cannot be shown; `unavailable` then tells the workflow.
+template <typename Kind>
+struct DialogSlot {
+    QPointer<QDialog>& dialog;
+    Kind& shown;
+    std::function<Kind()> wanted;
+    std::function<QDialog*(Kind)> make;
+    std::function<void(Kind)> closed;
+    std::function<void(Kind)> unavailable;
+
+    void sync(QObject* owner) const
+    {
+        if (wanted() == shown && (dialog || shown == Kind::none))
+            return;
+        if (dialog) {
+            QDialog* old = dialog;
+            dialog = nullptr;
+            shown = Kind::none;
+            old->disconnect(owner);
+            if (old->isVisible())
+                old->reject();
+        }
+        // Closing may have run workflow code that opened the next dialog already.
+        const Kind next = wanted();
+        if (dialog || next == Kind::none)
+            return;
+        shown = next;
+        dialog = make(next);
+        if (!dialog) {
+            shown = Kind::none;
+            if (unavailable)
+                unavailable(next);
+            return;
+        }
+        QObject::connect(dialog, &QDialog::finished, owner, [closed = closed, next] { closed(next); });
+        dialog->open();
+    }
+};
+
+} // namespace
+
+CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_workflow(workflow)
+    , m_options(std::move(options))
+    , m_stack(new QStackedWidget(this))
+    , m_start(new StartScreen(m_stack))
+    , m_login(new LoginScreen(workflow.login(), m_options.cameraAvailable, m_stack))
+    , m_basecode(new BasecodeScreen(m_stack))
+    , m_legal(new LegalAgreementScreen(workflow.legal(), m_stack))
+    , m_capture(new CaptureStepScreen(m_stack))
+    , m_sheetKind(CaptureSheet::none)
+    , m_alertKind(CaptureAlert::none)
+{
+    for (QWidget* screen : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_login),
+             static_cast<QWidget*>(m_basecode), static_cast<QWidget*>(m_legal), static_cast<QWidget*>(m_capture)})
+        m_stack->addWidget(screen);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    if (m_options.banners)
+        m_basecode->setBanners(m_options.banners());
+
+    CaptureWorkflow* w = &m_workflow;
+    connect(m_start, &StartScreen::startRequested, w, &CaptureWorkflow::start);
+    connect(m_legal, &LegalAgreementScreen::agreed, w, &CaptureWorkflow::agreeToTerms);
+    connect(m_legal, &LegalAgreementScreen::declined, w, &CaptureWorkflow::declineTerms);
+    connect(m_login, &LoginScreen::qrLoginRequested, w, &CaptureWorkflow::openLoginScanner);
+
+    connect(m_basecode, &BasecodeScreen::basecodeEdited, w, &CaptureWorkflow::setBasecode);
+    connect(m_basecode, &BasecodeScreen::addRequested, w, &CaptureWorkflow::addToEntryList);
+    connect(m_basecode, &BasecodeScreen::submitRequested, w, &CaptureWorkflow::submitBasecode);
+    connect(m_basecode, &BasecodeScreen::scanRequested, w, &CaptureWorkflow::openBasecodeScanner);
+    connect(m_basecode, &BasecodeScreen::removalRequested, w, &CaptureWorkflow::requestEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::removalConfirmed, w, &CaptureWorkflow::confirmEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::removalCancelled, w, &CaptureWorkflow::cancelEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
+
+    connect(m_capture, &CaptureStepScreen::takePhotoRequested, w, &CaptureWorkflow::takePhoto);
+    connect(m_capture, &CaptureStepScreen::cameraWindowRequested, this,
+        [] { emit AppEvents::shared().openPTPCameraSheet(); });
+    connect(m_capture, &CaptureStepScreen::endSessionRequested, w, &CaptureWorkflow::requestEndSession);
+    connect(m_capture, &CaptureStepScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
+    connect(m_capture, &CaptureStepScreen::photoActivated, w, &CaptureWorkflow::inspect);
+
+    connect(w, &CaptureWorkflow::flowStateChanged, this, &CaptureView::showFlow);
+    connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
+    connect(w, &CaptureWorkflow::loginChanged, this, &CaptureView::showBasecode);
+    connect(&w->legal(), &LegalPageLoader::changed, this, &CaptureView::showBasecode);
+    connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showCapture);
+    connect(w, &CaptureWorkflow::cameraSourceChanged, this, &CaptureView::showCapture);
+    connect(w, &CaptureWorkflow::photosChanged, this, &CaptureView::showPhotos);
+    connect(w, &CaptureWorkflow::sheetsChanged, this, &CaptureView::syncSheet);
+    connect(w, &CaptureWorkflow::alertsChanged, this, &CaptureView::syncAlert);
+    connect(w, &CaptureWorkflow::pipelineChanged, this, [this] {
+        if (auto* picker = qobject_cast<ContinuousPhotoPickerView*>(m_sheet.data()))
+            picker->setPhotos(m_workflow.continuousShotPhotos());
+    });
+    connect(w, &CaptureWorkflow::templateSetChanged, this, [this] {
+        if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
+            picker->setSelected(m_workflow.selectedTemplateSet());
+    });
+    if (m_options.camera)
+        connect(m_options.camera, &PTPCameraManaging::connectionChanged, this, &CaptureView::showCapture);
+
+    showFlow();
+    showPhotos();
+    syncSheet();
+    syncAlert();
+}
+
+CaptureView::~CaptureView()
+{
+    // Dialogs closing as the view goes report nothing to the workflow.
+    if (m_sheet)
+        m_sheet->disconnect(this);
+    if (m_alert)
+        m_alert->disconnect(this);
+}
+
+void CaptureView::showFlow()
+{
+    switch (m_workflow.flowState()) {
+    case CaptureFlowState::start: m_stack->setCurrentWidget(m_start); break;
+    case CaptureFlowState::login: m_stack->setCurrentWidget(m_login); break;
+    case CaptureFlowState::basecode: m_stack->setCurrentWidget(m_basecode); break;
+    case CaptureFlowState::legalAgreement: m_stack->setCurrentWidget(m_legal); break;
+    case CaptureFlowState::capturing: m_stack->setCurrentWidget(m_capture); break;
+    }
+    showBasecode();
+    showCapture();
+}
+
+void CaptureView::showBasecode()
+{
+    const auto& account = m_workflow.accountData();
+    m_basecode->setState({m_workflow.isEmailEntry(), m_workflow.multipleEntries(), m_workflow.scanOnlyActive(),
+        m_options.cameraAvailable, m_workflow.basecode(), m_workflow.entryList(), m_workflow.entryIsEmpty(),
+        m_workflow.entryToDelete(), m_workflow.legal().isLoading(), account ? account->event() : QString()});
+    if (m_workflow.basecodeFieldFocused() && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
+        m_basecode->entryField()->setFocus();
+        m_workflow.setBasecodeFieldFocused(false);
+    }
+}
+
+void CaptureView::showCapture()
+{
+    const bool ptp = m_workflow.cameraSource() == CameraSource::ptpCamera;
+    CanonCameraManager* camera = m_options.camera;
+    const bool takeEnabled = ptp ? camera && camera->connectionState().kind() == PTPConnectionState::Kind::connected
+                                 : m_options.cameraAvailable;
+    QString status;
+    if (ptp)
+        status = camera ? cameraStatusLine(*camera) : QStringLiteral("No camera connected");
+    else
+        status = m_options.cameraAvailable ? QStringLiteral("Built-in camera") : QStringLiteral("No video camera");
+    m_capture->setState({m_workflow.captureDisplayLabel(), m_workflow.captureDisplayCodes(), takeEnabled,
+        m_workflow.isDeferredEntry(), status});
+}
+
+void CaptureView::showPhotos()
+{
+    m_capture->setPhotos(m_workflow.capturedPhotos());
+}
+
+std::unique_ptr<VideoCamera> CaptureView::videoCamera() const
+{
+    return m_options.videoCamera ? m_options.videoCamera() : VideoCameraSource::create();
+}
+
+void CaptureView::syncSheet()
+{
+    DialogSlot<CaptureSheet>{m_sheet, m_sheetKind, [this] { return m_workflow.currentSheet(); },
+        [this](CaptureSheet sheet) { return makeSheet(sheet); }, [this](CaptureSheet sheet) { sheetClosed(sheet); },
+        [this](CaptureSheet sheet) { m_workflow.sheetDismissed(sheet); }}
+        .sync(this);
+}
+
+void CaptureView::sheetClosed(CaptureSheet sheet)
+{
+    m_sheet = nullptr;
+    m_sheetKind = CaptureSheet::none;
+    if (m_workflow.isSheetRaised(sheet))
+        m_workflow.sheetDismissed(sheet);
+    // The next sheet opens once this one is gone.
+    QTimer::singleShot(0, this, &CaptureView::syncSheet);
+}
+
+QDialog* CaptureView::makeSheet(CaptureSheet sheet)
+{
+    CaptureWorkflow* w = &m_workflow;
+    switch (sheet) {
+    case CaptureSheet::none: return nullptr;
+    case CaptureSheet::camera: {
+        const auto& set = m_workflow.selectedTemplateSet();
+        auto* dialog
+            = new BuiltInCameraSheet(videoCamera(), m_options.defaults ? *m_options.defaults : DefaultsStore::shared(),
+                liveOverlay(set, QStringLiteral("livelandscape")), liveOverlay(set, QStringLiteral("liveportrait")),
+                window());
+        connect(dialog, &BuiltInCameraSheet::photoCaptured, w, &CaptureWorkflow::handleCapturedImage);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::templatePicker: {
+        auto* dialog
+            = new CaptureTemplatePickerSheet(m_workflow.templateSets(), m_workflow.selectedTemplateSet(), window());
+        connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
+            [w](const TemplateSet& set) { w->selectTemplateSet(set); });
+        connect(dialog, &CaptureTemplatePickerSheet::continued, w, &CaptureWorkflow::continueTemplatePicker);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::livePreview: {
+        if (!m_options.camera)
+            return nullptr;
+        const auto& set = m_workflow.selectedTemplateSet();
+        auto* dialog = new CanonLivePreviewView(*m_options.camera, liveOverlay(set, QStringLiteral("livelandscape")),
+            liveOverlay(set, QStringLiteral("liveportrait")), window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::burstPicker: {
+        auto* dialog = new ContinuousPhotoPickerView(m_workflow.continuousShotPhotos(), window());
+        connect(dialog, &ContinuousPhotoPickerView::photoSelected, w, [w, dialog] {
+            if (const auto index = dialog->selectedIndex())
+                w->selectBurstPhoto(*index);
+        });
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::compositing: {
+        CompositingController* controller = m_workflow.compositing();
+        if (!controller)
+            return nullptr;
+        auto* dialog = new TemplateCompositingView(*controller, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::inspector: {
+        const auto index = m_workflow.inspectedIndex();
+        if (!index)
+            return nullptr;
+        QStringList paths;
+        for (const CapturedPhoto& photo : m_workflow.capturedPhotos())
+            paths.append(photo.fileURL);
+        auto* pages = new PhotoFilePages(paths, *index, window());
+        connect(pages->sheet(), &QDialog::finished, pages, &QObject::deleteLater);
+        return pages->sheet();
+    }
+    case CaptureSheet::sessionCleanup: {
+        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.basecode(), m_workflow.accountName(),
+            m_workflow.locationCode(), window());
+        connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, w, &CaptureWorkflow::moveOrphansToUpload);
+        connect(dialog, &OrphanPhotosSheet::renameRequested, w, &CaptureWorkflow::reassignOrphans);
+        connect(dialog, &OrphanPhotosSheet::deleteRequested, w, &CaptureWorkflow::deleteOrphans);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::inboxCleanup: {
+        auto* dialog = new InboxOrphanSheet(m_workflow.inboxOrphanURLs(), m_workflow.basecode(), window());
+        connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
+        connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    case CaptureSheet::basecodeScanner:
+    case CaptureSheet::loginScanner: {
+        // The workflow asked for camera access before raising the scanner.
+        auto* dialog = new QRScannerSheet(videoCamera(), window(), QRScannerSheet::alreadyGranted());
+        if (sheet == CaptureSheet::basecodeScanner)
+            connect(dialog, &QRScannerSheet::codeScanned, w, &CaptureWorkflow::scannedCode);
+        else
+            // Queued, so the scanner has closed before a failure's alert opens.
+            connect(
+                dialog, &QRScannerSheet::codeScanned, w,
+                [w](const QString& text) { w->login().loginWithScannedCode(text); }, Qt::QueuedConnection);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+    }
+    return nullptr;
+}
+
+void CaptureView::syncAlert()
+{
+    DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.currentAlert(); },
+        [this](CaptureAlert alert) { return makeAlert(alert); }, [this](CaptureAlert alert) { alertClosed(alert); }, {}}
+        .sync(this);
+}
+
+void CaptureView::alertClosed(CaptureAlert alert)
+{
+    m_alert = nullptr;
+    m_alertKind = CaptureAlert::none;
+    if (m_workflow.isAlertRaised(alert))
+        m_workflow.alertDismissed(alert);
+    QTimer::singleShot(0, this, &CaptureView::syncAlert);
+}
+
+QDialog* CaptureView::makeAlert(CaptureAlert alert)
+{
+    CaptureWorkflow* w = &m_workflow;
+    switch (alert) {
+    case CaptureAlert::none: return nullptr;
+    case CaptureAlert::cameraAccess:
+        return CaptureAlerts::notice(CaptureWorkflow::cameraAccessTitle(), m_workflow.cameraAccessMessage(), this);
+    case CaptureAlert::reassign: {
+        auto* prompt = new TextPromptAlert({QStringLiteral("Reassign Selected Photos"), m_workflow.reassignMessage(),
+                                               QStringLiteral("New base code"), QStringLiteral("Reassign")},
+            this);
+        connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
+            w->setRenameBasecode(text);
+            prompt->setText(w->renameBasecode());
+            prompt->setAcceptEnabled(w->canReassign());
+        });
+        connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::renameSelected);
+        prompt->setAcceptEnabled(m_workflow.canReassign());
+        return prompt;
+    }
+    case CaptureAlert::endSessionPrompt: {
+        auto* prompt = new TextPromptAlert({m_workflow.endSessionPromptTitle(), m_workflow.endSessionPromptMessage(),
+                                               m_workflow.endSessionPromptPlaceholder(), QStringLiteral("Submit")},
+            this);
+        connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
+            w->setEndSessionCode(text);
+            prompt->setText(w->endSessionCode());
+            prompt->setAcceptEnabled(w->canSubmitEndSessionCode());
+        });
+        connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::submitEndSessionCode);
+        prompt->setAcceptEnabled(m_workflow.canSubmitEndSessionCode());
+        return prompt;
+    }
+    case CaptureAlert::signOutConfirmation:
+        return CaptureAlerts::confirmation(
+            QStringLiteral("Sign Out"), m_workflow.signOutMessage(), QStringLiteral("Sign Out"),
+            [w] { w->confirmSignOut(); }, this);
+    case CaptureAlert::endSessionConfirmation:
+        return CaptureAlerts::confirmation(
+            QStringLiteral("End this capture session?"), m_workflow.endSessionConfirmationMessage(),
+            QStringLiteral("End Session"), [w] { w->endSession(); }, this,
+            /*cancelIsDefault=*/true);
+    case CaptureAlert::sessionEndFailure:
+        return CaptureAlerts::notice(
+            QStringLiteral("Photos Not Sent to Upload"), m_workflow.sessionEndFailure().value_or(QString()), this);
+    }
+    return nullptr;
+}
+
+void CaptureView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_workflow.setViewVisible(true);
+}
+
+void CaptureView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_workflow.setViewVisible(false);
+}
+
+QDialog* CaptureView::sheet() const
+{
+    return m_sheet;
+}
+
+QDialog* CaptureView::alert() const
+{
+    return m_alert;
+}

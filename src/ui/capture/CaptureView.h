@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BasecodeScreen;
+class CanonCameraManager;
+class CaptureStepScreen;
+class CaptureWorkflow;
+class DefaultsStore;
+class LegalAgreementScreen;
+class LoginScreen;
+class QDialog;
+class QStackedWidget;
+class StartScreen;
+class VideoCamera;
+enum class CaptureAlert;
+enum class CaptureSheet;
+
+/// The Home tab: the capture workflow's steps (start, login, base code,
+/// terms, capturing) with its sheets and alerts, all shown from the
+/// `CaptureWorkflow`. The widgets only show its state and call its
+/// operations; every dialog that closes tells the workflow so.
+class CaptureView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        /// A video camera, real or simulated, for the QR buttons and the built-in camera.
+        bool cameraAvailable = false;
+        /// The banners of the base-code screen (camera status, upload queues), made once.
+        std::function<QList<QWidget*>()> banners;
+        /// The Canon manager the workflow drives, for the live view and the camera status; none without one.
+        CanonCameraManager* camera = nullptr;
+        /// The settings the camera sheet reads (photo size, continuous shot): the
+        /// workflow's; the shared store when null.
+        DefaultsStore* defaults = nullptr;
+        /// The built-in camera for the camera sheet; the system's when empty.
+        std::function<std::unique_ptr<VideoCamera>()> videoCamera;
+    };
+
+    CaptureView(CaptureWorkflow& workflow, Options options, QWidget* parent = nullptr);
+    ~CaptureView() override;
+
+    CaptureWorkflow& workflow() const { return m_workflow; }
+    QStackedWidget* stack() const { return m_stack; }
+    StartScreen* startScreen() const { return m_start; }
+    LoginScreen* loginScreen() const { return m_login; }
+    BasecodeScreen* basecodeScreen() const { return m_basecode; }
+    LegalAgreementScreen* legalAgreementScreen() const { return m_legal; }
+    CaptureStepScreen* captureScreen() const { return m_capture; }
+    /// The sheet on screen, or null.
+    QDialog* sheet() const;
+    /// The alert on screen, or null.
+    QDialog* alert() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showFlow();
+    void showBasecode();
+    void showCapture();
+    void showPhotos();
+    void syncSheet();
+    void syncAlert();
+    QDialog* makeSheet(CaptureSheet sheet);
+    QDialog* makeAlert(CaptureAlert alert);
+    void sheetClosed(CaptureSheet sheet);
+    void alertClosed(CaptureAlert alert);
+    std::unique_ptr<VideoCamera> videoCamera() const;
+
+    CaptureWorkflow& m_workflow;
+    Options m_options;
+    QStackedWidget* m_stack;
+    StartScreen* m_start;
+    LoginScreen* m_login;
+    BasecodeScreen* m_basecode;
+    LegalAgreementScreen* m_legal;
+    CaptureStepScreen* m_capture;
+    QPointer<QDialog> m_sheet;
+    CaptureSheet m_sheetKind;
+    QPointer<QDialog> m_alert;
+    CaptureAlert m_alertKind;
+};

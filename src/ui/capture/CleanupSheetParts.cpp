@@ -1,0 +1,146 @@
+#include "ui/capture/CleanupSheetParts.h"
+
+#include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/Dimmed.h"
+#include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+#include "ui/common/ThemedButton.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cleanup {
+
+QString plural(int count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+
+QString deleteTitle(int count)
+{
+    return QStringLiteral("Delete %1 Photo%2?").arg(count).arg(plural(count));
+}
+
+QLabel* addHeader(QBoxLayout& column, const QString& heading, const QString& description, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), QColor(255, 149, 0))
+                        .pixmap(QSize(48, 48), parent->devicePixelRatioF()));
+    column.addSpacing(24);
+    column.addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(heading, parent);
+    QFont titleFont = ui::textStyleFont(parent->font(), ui::TextStyle::headline);
+    titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column.addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(parent);
+    text->setTextFormat(Qt::PlainText);
+    text->setText(description);
+    text->setFont(ui::textStyleFont(parent->font(), ui::TextStyle::subheadline));
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    ui::dimmed(*text, 0.6);
+    text->setContentsMargins(16, 0, 16, 0);
+    column.addWidget(text);
+    return text;
+}
+
+QAbstractButton* actionButton(const QString& text, QStringView symbol, bool prominent, QWidget* parent)
+{
+    if (prominent)
+        return new ThemedButton(text, parent);
+    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    button->setMinimumHeight(button->sizeHint().height() + 16);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QImage squareThumbnail(const QImage& image, int side, qreal devicePixelRatio)
+{
+    const int pixels = qRound(side * devicePixelRatio);
+    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    out.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
+    painter.setClipPath(clip);
+    if (image.isNull()) {
+        painter.fillRect(QRectF(0, 0, side, side), QColor(128, 128, 128, 50));
+        return out;
+    }
+    const QSizeF filled = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((side - filled.width()) / 2, (side - filled.height()) / 2, filled.width(), filled.height());
+    painter.drawImage(target, image);
+    return out;
+}
+
+Frame frame(QDialog& sheet, const QString& title, const QString& heading, const QString& description)
+{
+    sheet.setWindowTitle(title);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(&sheet);
+    column->setSpacing(16);
+    auto* toolbar = new QHBoxLayout;
+    toolbar->addStretch(1);
+    auto* skip = new QPushButton(QStringLiteral("Skip"), &sheet);
+    toolbar->addWidget(skip);
+    column->addLayout(toolbar);
+    QObject::connect(skip, &QPushButton::clicked, &sheet, &QDialog::reject);
+    QLabel* text = addHeader(*column, heading, description, &sheet);
+    return {column, skip, text};
+}
+
+void thumbnailList(QListWidget& list, QSize cell)
+{
+    list.setViewMode(QListView::IconMode);
+    list.setMovement(QListView::Static);
+    list.setIconSize(QSize(80, 80));
+    list.setGridSize(cell);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setSelectionMode(QAbstractItemView::NoSelection);
+    list.setFocusPolicy(Qt::NoFocus);
+    list.viewport()->setAutoFillBackground(false);
+}
+
+void reportsAndCloses(QAbstractButton& button, QDialog& sheet, std::function<void()> report)
+{
+    QObject::connect(&button, &QAbstractButton::clicked, &sheet, [&sheet, report = std::move(report)] {
+        report();
+        sheet.accept();
+    });
+}
+
+void reportsAfterConfirmation(
+    QAbstractButton& button, QDialog& sheet, const QString& title, const QString& message, std::function<void()> report)
+{
+    QObject::connect(&button, &QAbstractButton::clicked, &sheet, [&sheet, title, message, report] {
+        QMessageBox* box = CaptureAlerts::alert(QMessageBox::Warning, title, message, &sheet);
+        QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setObjectName(QStringLiteral("deleteConfirmation"));
+        QObject::connect(
+            box, &QMessageBox::finished, &sheet,
+            [&sheet, box, remove, report] {
+                if (box->clickedButton() != remove)
+                    return;
+                report();
+                sheet.accept();
+            },
+            Qt::SingleShotConnection);
+        box->open();
+    });
+}
+
+} // namespace cleanup

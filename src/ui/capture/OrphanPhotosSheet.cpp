@@ -1,0 +1,102 @@
+#include "ui/capture/OrphanPhotosSheet.h"
+
+#include "ui/capture/CleanupSheetParts.h"
+#include "ui/common/TextStyles.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OrphanPhotosSheet::OrphanPhotosSheet(
+    std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account, QString location, QWidget* parent)
+    : QDialog(parent)
+    , m_orphans(std::move(orphans))
+    , m_basecode(std::move(currentBasecode))
+    , m_account(std::move(account))
+    , m_location(std::move(location))
+    , m_strip(new QListWidget(this))
+{
+    const int count = static_cast<int>(m_orphans.size());
+    const cleanup::Frame frame = cleanup::frame(*this, QStringLiteral("Session Cleanup"),
+        QStringLiteral("Previous Session Photos"), description(count, m_basecode));
+    m_skip = frame.skip;
+    m_description = frame.description;
+
+    // One row of thumbnails with their file names.
+    cleanup::thumbnailList(*m_strip, QSize(88, 104));
+    m_strip->setFlow(QListView::LeftToRight);
+    m_strip->setWrapping(false);
+    m_strip->setFixedHeight(110 + 8);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setTextElideMode(Qt::ElideMiddle);
+    m_strip->setFont(ui::textStyleFont(font(), ui::TextStyle::caption2));
+    for (const CapturedPhoto& photo : m_orphans) {
+        const QString name = QFileInfo(photo.fileURL).fileName();
+        auto* item = new QListWidgetItem(
+            QIcon(QPixmap::fromImage(cleanup::squareThumbnail(photo.image, 80, devicePixelRatioF()))), name, m_strip);
+        item->setToolTip(name);
+    }
+    frame.column->addWidget(m_strip);
+    connect(
+        m_strip, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { inspect(m_strip->row(item)); });
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(12);
+    buttons->setContentsMargins(16, 0, 16, 0);
+    m_move = cleanup::actionButton(QStringLiteral("Move to Upload Folder"), u"tray.and.arrow.down", true, this);
+    m_reassign = cleanup::actionButton(reassignTitle(m_basecode), u"pencil", false, this);
+    m_delete = cleanup::actionButton(QStringLiteral("Delete"), u"trash", false, this);
+    buttons->addWidget(m_move, 0, Qt::AlignHCenter);
+    buttons->addWidget(m_reassign);
+    buttons->addWidget(m_delete);
+    frame.column->addLayout(buttons);
+    frame.column->addStretch(1);
+
+    cleanup::reportsAndCloses(*m_move, *this, [this] { emit moveToUploadRequested(); });
+    cleanup::reportsAndCloses(*m_reassign, *this, [this] { emit renameRequested(); });
+    cleanup::reportsAfterConfirmation(
+        *m_delete, *this, cleanup::deleteTitle(count), deleteMessage(count), [this] { emit deleteRequested(); });
+    resize(520, 520);
+}
+
+QString OrphanPhotosSheet::description(int count, const QString& basecode)
+{
+    return QStringLiteral("%1 photo%2 from a previous session %3 match the current basecode: \"%4\"")
+        .arg(count)
+        .arg(cleanup::plural(count))
+        .arg(count == 1 ? QStringLiteral("doesn't") : QStringLiteral("don't"))
+        .arg(basecode);
+}
+
+QString OrphanPhotosSheet::reassignTitle(const QString& basecode)
+{
+    return QStringLiteral("Reassign photos to code: \"") + basecode + QLatin1Char('"');
+}
+
+QString OrphanPhotosSheet::deleteMessage(int count)
+{
+    return QStringLiteral("This will permanently delete %1 photo%2 and %3 metadata. This cannot be undone.")
+        .arg(count)
+        .arg(cleanup::plural(count))
+        .arg(count == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+}
+
+void OrphanPhotosSheet::inspect(int index)
+{
+    if (m_inspector || index < 0)
+        return;
+    QStringList paths;
+    for (const CapturedPhoto& photo : m_orphans)
+        paths.append(photo.fileURL);
+    m_inspector = new PhotoFilePages(paths, index, this);
+    connect(m_inspector->sheet(), &QDialog::finished, m_inspector, &QObject::deleteLater);
+    m_inspector->sheet()->open();
+}
+
+PhotoFilePages* OrphanPhotosSheet::inspector() const
+{
+    return m_inspector;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "session/CaptureSessionStore.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <vector>
+
+class PhotoFilePages;
+class QAbstractButton;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+/// "Session Cleanup": photos earlier sessions left in the session folder
+/// under another code. Move them to upload, reassign them to the current
+/// code, delete them (after a confirmation) or skip. The sheet changes no
+/// file: it reports the choice, at most one per showing, and then closes.
+class OrphanPhotosSheet final : public QDialog {
+    Q_OBJECT
+public:
+    OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account, QString location,
+        QWidget* parent = nullptr);
+
+    static QString description(int count, const QString& basecode);
+    static QString reassignTitle(const QString& basecode);
+    static QString deleteMessage(int count);
+
+    QLabel* descriptionLabel() const { return m_description; }
+    QListWidget* strip() const { return m_strip; }
+    QAbstractButton* moveButton() const { return m_move; }
+    QAbstractButton* reassignButton() const { return m_reassign; }
+    QAbstractButton* deleteButton() const { return m_delete; }
+    QPushButton* skipButton() const { return m_skip; }
+    /// The inspector opened by a double click, or null.
+    PhotoFilePages* inspector() const;
+
+signals:
+    void moveToUploadRequested();
+    void renameRequested();
+    void deleteRequested();
+
+private:
+    void inspect(int index);
+
+    std::vector<CapturedPhoto> m_orphans;
+    QString m_basecode;
+    QString m_account;
+    QString m_location;
+    QLabel* m_description;
+    QListWidget* m_strip;
+    QAbstractButton* m_move;
+    QAbstractButton* m_reassign;
+    QAbstractButton* m_delete;
+    QPushButton* m_skip;
+    QPointer<PhotoFilePages> m_inspector;
+};

@@ -1,0 +1,274 @@
+// The base-code step under the offscreen platform, fed from the customer
+// entries as its owner feeds it, with screenshots in "screenshots/".
+#include "ui/capture/BasecodeScreen.h"
+#include "session/CustomerEntries.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/common/ThemedButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void shoot(QWidget& widget, const QString& name)
+{
+    uitest::inLightAndDark(name, [&](const QString& file) {
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(file));
+    });
+}
+
+/// The screen wired to customer entries the way the workflow wires it: each
+/// report changes the entries, and the screen then shows them again.
+struct EntriesHarness {
+    explicit EntriesHarness(EntrySettings settings, bool cameraAvailable = true)
+        : settings(std::move(settings))
+        , cameraAvailable(cameraAvailable)
+    {
+        screen.resize(600, 640);
+        QObject::connect(&screen, &BasecodeScreen::basecodeEdited, [this](const QString& text) {
+            entries.basecode = text;
+            show();
+        });
+        QObject::connect(&screen, &BasecodeScreen::addRequested, [this] {
+            entries.addToEntryList();
+            show();
+        });
+        QObject::connect(&screen, &BasecodeScreen::submitRequested, [this] {
+            if (entries.submitBasecode(loading) == CustomerEntries::Submission::start)
+                ++starts;
+            show();
+        });
+        QObject::connect(&screen, &BasecodeScreen::scanRequested, [this] { ++scans; });
+        QObject::connect(&screen, &BasecodeScreen::removalRequested, [this](const QString& entry) {
+            entries.entryToDelete = entry;
+            show();
+        });
+        QObject::connect(&screen, &BasecodeScreen::removalConfirmed, [this] {
+            entries.confirmRemoval();
+            show();
+        });
+        QObject::connect(&screen, &BasecodeScreen::removalCancelled, [this] {
+            entries.cancelRemoval();
+            show();
+        });
+        show();
+        screen.show();
+    }
+
+    void show()
+    {
+        screen.setState({entries.isEmailEntry(), settings.multipleEntries, entries.scanOnlyActive(), cameraAvailable,
+            entries.basecode, entries.entryList, entries.entryIsEmpty(), entries.entryToDelete, loading, event});
+    }
+
+    EntrySettings settings;
+    bool cameraAvailable;
+    CustomerEntries entries{[this] { return settings; }};
+    bool loading = false;
+    QString event = QStringLiteral("Summer Fair");
+    int starts = 0;
+    int scans = 0;
+    BasecodeScreen screen;
+};
+
+EntrySettings basecodeSingle()
+{
+    return {};
+}
+
+EntrySettings emailMultiple()
+{
+    EntrySettings s;
+    s.entryType = QStringLiteral("email");
+    s.multipleEntries = true;
+    return s;
+}
+
+EntrySettings scanOnly(bool multiple)
+{
+    EntrySettings s;
+    s.scanOnly = true;
+    s.multipleEntries = multiple;
+    return s;
+}
+
+void type(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClicks(field, text);
+}
+
+TEST(BasecodeScreenTest, SingleBaseCodeModeWithACamera)
+{
+    EntriesHarness h(basecodeSingle());
+    BasecodeScreen& s = h.screen;
+    EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
+    EXPECT_FALSE(s.titleIcon()->isVisible());
+    EXPECT_EQ(s.hint()->text(), QStringLiteral("This code will be assigned to captured photos."));
+    EXPECT_EQ(s.fieldLabel()->text(), QStringLiteral("Base Code"));
+    EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter base code"));
+    EXPECT_TRUE(s.scanButton()->isVisible());
+    EXPECT_FALSE(s.addButton()->isVisible());
+    EXPECT_EQ(s.mainButton()->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(s.locationLine()->text(), QStringLiteral("[Location: Summer Fair]"));
+    EXPECT_FALSE(s.mainButton()->isEnabled());
+    shoot(s, QStringLiteral("basecode-single-empty"));
+
+    // Blanks never enter a code, typed or pasted.
+    type(s.entryField(), QStringLiteral("AB 12\tCD"));
+    EXPECT_EQ(s.entryField()->text(), QStringLiteral("AB12CD"));
+    EXPECT_EQ(h.entries.basecode, QStringLiteral("AB12CD"));
+    EXPECT_TRUE(s.mainButton()->isEnabled());
+    shoot(s, QStringLiteral("basecode-single-typed"));
+
+    // Return submits in single mode.
+    QTest::keyClick(s.entryField(), Qt::Key_Return);
+    EXPECT_EQ(h.starts, 1);
+}
+
+TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
+{
+    EntriesHarness h(emailMultiple());
+    BasecodeScreen& s = h.screen;
+    EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Enter Email"));
+    EXPECT_TRUE(s.titleIcon()->isVisible());
+    EXPECT_FALSE(s.hint()->isVisible());
+    EXPECT_FALSE(s.fieldLabel()->isVisible());
+    EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter email address"));
+    EXPECT_FALSE(s.scanButton()->isVisible()); // e-mail entry never scans
+    EXPECT_TRUE(s.addButton()->isVisible());
+    EXPECT_EQ(s.mainButton()->text(), QStringLiteral("Start Session"));
+    EXPECT_FALSE(s.entriesBlock()->isVisible());
+
+    // The field is sanitised as typed; the add button waits for a valid address.
+    type(s.entryField(), QStringLiteral("Ann@Example"));
+    EXPECT_EQ(s.entryField()->text(), QStringLiteral("ann@example"));
+    EXPECT_FALSE(s.addButton()->isEnabled());
+    type(s.entryField(), QStringLiteral(".COM"));
+    ASSERT_TRUE(s.addButton()->isEnabled());
+    EXPECT_FALSE(s.mainButton()->isEnabled()); // the list is still empty
+    s.addButton()->click();
+    type(s.entryField(), QStringLiteral("bob@example.org"));
+    QTest::keyClick(s.entryField(), Qt::Key_Return); // Return adds in multiple mode
+    EXPECT_EQ(h.entries.entryList, QStringList({"ann@example.com", "bob@example.org"}));
+    EXPECT_TRUE(s.entryField()->text().isEmpty());
+    EXPECT_TRUE(s.entriesBlock()->isVisible());
+    EXPECT_EQ(s.entriesHeading()->text(), QStringLiteral("Entries (2)"));
+    EXPECT_TRUE(s.mainButton()->isEnabled());
+    EXPECT_EQ(h.starts, 0);
+    shoot(s, QStringLiteral("basecode-multiple-email"));
+
+    // Trash, then Cancel: nothing removed; trash, then Remove: gone.
+    ASSERT_EQ(s.removeButtons().size(), 2);
+    s.removeButtons()[0]->click();
+    ASSERT_NE(s.removalAlert(), nullptr);
+    EXPECT_EQ(s.removalAlert()->informativeText(), QStringLiteral("Remove \"ann@example.com\" from the list?"));
+    shoot(s, QStringLiteral("basecode-remove-entry"));
+    s.removalAlert()->reject();
+    EXPECT_FALSE(h.entries.entryToDelete);
+    EXPECT_EQ(h.entries.entryList.size(), 2);
+    s.removeButtons()[0]->click();
+    ASSERT_NE(s.removalAlert(), nullptr);
+    for (QAbstractButton* button : s.removalAlert()->buttons())
+        if (button->text() == QStringLiteral("Remove"))
+            button->click();
+    EXPECT_EQ(h.entries.entryList, QStringList({"bob@example.org"}));
+    EXPECT_EQ(s.entriesHeading()->text(), QStringLiteral("Entries (1)"));
+
+    s.mainButton()->click();
+    EXPECT_EQ(h.starts, 1);
+    EXPECT_EQ(h.entries.basecode, QStringLiteral("bob@example.org"));
+}
+
+TEST(BasecodeScreenTest, ScanOnlyModesShowTheScanButtonOrNothing)
+{
+    {
+        EntriesHarness h(scanOnly(false));
+        EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code"));
+        EXPECT_FALSE(h.screen.entryField()->isVisible());
+        EXPECT_TRUE(h.screen.scanOnlyButton()->isVisible());
+        EXPECT_FALSE(h.screen.scannedBlock()->isVisible());
+        shoot(h.screen, QStringLiteral("basecode-scan-only"));
+    }
+    {
+        EntriesHarness h(scanOnly(true));
+        EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
+        EXPECT_TRUE(h.screen.scanOnlyButton()->isVisible());
+    }
+    {
+        EntriesHarness h(scanOnly(false), /*cameraAvailable=*/false);
+        EXPECT_FALSE(h.screen.entryField()->isVisible());
+        EXPECT_FALSE(h.screen.scanOnlyButton()->isVisible());
+        EXPECT_FALSE(h.screen.scanButton()->isVisible());
+    }
+}
+
+TEST(BasecodeScreenTest, LoadingTermsDisablesTheMainButtonAndCoversTheScreen)
+{
+    EntriesHarness h(basecodeSingle());
+    h.entries.basecode = QStringLiteral("AB12");
+    h.show();
+    EXPECT_TRUE(h.screen.mainButton()->isEnabled());
+    EXPECT_FALSE(h.screen.busyOverlay()->isVisible());
+    h.loading = true;
+    h.show();
+    EXPECT_FALSE(h.screen.mainButton()->isEnabled());
+    EXPECT_TRUE(h.screen.busyOverlay()->isVisible());
+    EXPECT_EQ(h.screen.busyOverlay()->geometry(), h.screen.rect());
+    shoot(h.screen, QStringLiteral("basecode-loading-terms"));
+}
+
+TEST(BasecodeScreenTest, NoEventMeansNoLocationLine)
+{
+    EntriesHarness h(basecodeSingle());
+    h.event.clear();
+    h.show();
+    EXPECT_FALSE(h.screen.locationLine()->isVisible());
+}
+
+TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanned)
+{
+    EntriesHarness single(basecodeSingle());
+    single.screen.scanButton()->click();
+    EXPECT_EQ(single.scans, 1);
+
+    EntriesHarness h(scanOnly(false));
+    h.screen.scanOnlyButton()->click();
+    EXPECT_EQ(h.scans, 1);
+    // What the scanner read, as the entries take it: the code of the address.
+    EXPECT_EQ(h.entries.scanned(QStringLiteral("https://codes.test/p/AB12CD34?x=1"), false),
+        CustomerEntries::Submission::start);
+    h.show();
+    EXPECT_TRUE(h.screen.scannedBlock()->isVisible());
+    EXPECT_EQ(h.screen.scannedCode()->text(), QStringLiteral("AB12CD34"));
+    shoot(h.screen, QStringLiteral("basecode-scanned"));
+
+    // Never in multiple mode.
+    EntriesHarness multiple(scanOnly(true));
+    multiple.entries.basecode = QStringLiteral("AB12");
+    multiple.show();
+    EXPECT_FALSE(multiple.screen.scannedBlock()->isVisible());
+}
+
+TEST(BasecodeScreenTest, BannersStandAboveTheButtons)
+{
+    EntriesHarness h(basecodeSingle());
+    auto* banner = new QLabel(QStringLiteral("banner"));
+    h.screen.setBanners({banner, nullptr});
+    QApplication::processEvents();
+    EXPECT_EQ(banner->parentWidget(), &h.screen);
+    EXPECT_LT(banner->mapTo(&h.screen, QPoint(0, banner->height())).y(),
+        h.screen.mainButton()->mapTo(&h.screen, QPoint()).y());
+}
+
+} // namespace

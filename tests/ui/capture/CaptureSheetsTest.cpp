@@ -1,0 +1,295 @@
+// The clean-up sheets, the alerts and the plain capture step under the
+// offscreen platform, with screenshots in "screenshots/".
+#include "session/CaptureSessionStore.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/CaptureStepScreen.h"
+#include "ui/capture/CleanupSheetParts.h"
+#include "ui/capture/InboxOrphanSheet.h"
+#include "ui/capture/OrphanPhotosSheet.h"
+#include "ui/common/ThemedButton.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void shoot(QWidget& widget, const QString& name)
+{
+    uitest::inLightAndDark(name, [&](const QString& file) {
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(file));
+    });
+}
+
+/// The open confirmation (a closed one may linger until its deletion).
+QMessageBox* deleteConfirmation(QWidget& sheet)
+{
+    for (QMessageBox* box : sheet.findChildren<QMessageBox*>(QStringLiteral("deleteConfirmation")))
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void press(QMessageBox* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    FAIL() << "no button " << text.toStdString();
+}
+
+class CaptureSheetsTest : public ::testing::Test {
+protected:
+    std::vector<CapturedPhoto> savedPhotos(int count, const QString& code)
+    {
+        std::vector<CapturedPhoto> photos;
+        for (int i = 0; i < count; ++i) {
+            QImage image = testimages::quadrants(i % 2 ? 300 : 400, i % 2 ? 400 : 300);
+            if (auto photo = store.save(image, code, QStringLiteral("acc"), QStringLiteral("L1")))
+                photos.push_back(*photo);
+        }
+        return photos;
+    }
+
+    QTemporaryDir dir;
+    CaptureSessionStore store{dir.filePath("Sessions"), QStringLiteral("pw")};
+};
+
+TEST_F(CaptureSheetsTest, CountTextsTakeThePluralExceptForOne)
+{
+    struct Case {
+        int count;
+        const char* orphan;
+        const char* orphanDelete;
+        const char* inbox;
+        const char* title;
+    };
+    const Case cases[] = {
+        {1, "1 photo from a previous session doesn't match the current basecode: \"AB\"",
+            "This will permanently delete 1 photo and its metadata. This cannot be undone.",
+            "1 photo taken via the physical shutter button outside of a capture session.", "Delete 1 Photo?"},
+        {0, "0 photos from a previous session don't match the current basecode: \"AB\"",
+            "This will permanently delete 0 photos and their metadata. This cannot be undone.",
+            "0 photos taken via the physical shutter button outside of a capture session.", "Delete 0 Photos?"},
+        {3, "3 photos from a previous session don't match the current basecode: \"AB\"",
+            "This will permanently delete 3 photos and their metadata. This cannot be undone.",
+            "3 photos taken via the physical shutter button outside of a capture session.", "Delete 3 Photos?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(OrphanPhotosSheet::description(c.count, QStringLiteral("AB")), QString::fromUtf8(c.orphan));
+        EXPECT_EQ(OrphanPhotosSheet::deleteMessage(c.count), QString::fromUtf8(c.orphanDelete));
+        EXPECT_EQ(InboxOrphanSheet::description(c.count), QString::fromUtf8(c.inbox));
+        EXPECT_EQ(cleanup::deleteTitle(c.count), QString::fromUtf8(c.title));
+    }
+    EXPECT_EQ(InboxOrphanSheet::deleteMessage(1),
+        QStringLiteral("This will permanently delete 1 photo from the tethered camera inbox. This cannot be undone."));
+    EXPECT_EQ(OrphanPhotosSheet::reassignTitle({}), QStringLiteral("Reassign photos to code: \"\""));
+    EXPECT_EQ(InboxOrphanSheet::assignTitle(QStringLiteral("AB")), QStringLiteral("Assign to \"AB\""));
+}
+
+TEST_F(CaptureSheetsTest, ConfirmationActsOnlyOnItsButton)
+{
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    int acted = 0;
+    QMessageBox* box = CaptureAlerts::confirmation(
+        QStringLiteral("Sign Out"), QStringLiteral("Are you sure you want to sign out?"), QStringLiteral("Sign Out"),
+        [&] { ++acted; }, &window);
+    box->open();
+    shoot(*box, QStringLiteral("alert-sign-out"));
+    press(box, QStringLiteral("Cancel"));
+    EXPECT_EQ(acted, 0);
+    box = CaptureAlerts::confirmation(
+        QStringLiteral("Sign Out"), {}, QStringLiteral("Sign Out"), [&] { ++acted; }, &window);
+    box->open();
+    press(box, QStringLiteral("Sign Out"));
+    EXPECT_EQ(acted, 1);
+
+    // Return cancels an ending that cannot be undone.
+    box = CaptureAlerts::confirmation(
+        QStringLiteral("End this capture session?"), {}, QStringLiteral("End Session"), [&] { ++acted; }, &window,
+        /*cancelIsDefault=*/true);
+    box->open();
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+    box->reject();
+    EXPECT_EQ(acted, 1);
+}
+
+TEST_F(CaptureSheetsTest, TextPromptLeavesTheTextAndTheButtonToItsOwner)
+{
+    QWidget window;
+    auto* alert = new TextPromptAlert({QStringLiteral("Reassign Selected Photos"),
+                                          QStringLiteral("Current base code: AB\nEnter a new base code for the 3 "
+                                                         "selected photos."),
+                                          QStringLiteral("New base code"), QStringLiteral("Reassign")},
+        &window);
+    // The owner keeps white space out and enables the button for a code.
+    QString held;
+    QObject::connect(alert, &TextPromptAlert::edited, alert, [&](const QString& text) {
+        held = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        alert->setText(held);
+        alert->setAcceptEnabled(!held.isEmpty());
+    });
+    QSignalSpy submitted(alert, &TextPromptAlert::submitted);
+    alert->open();
+    EXPECT_FALSE(alert->acceptButton()->isEnabled());
+    QTest::keyClicks(alert->field(), QStringLiteral(" C D"));
+    EXPECT_EQ(alert->field()->text(), QStringLiteral("CD"));
+    EXPECT_EQ(held, QStringLiteral("CD"));
+    shoot(*alert, QStringLiteral("alert-reassign"));
+    alert->setAcceptEnabled(false);
+    QTest::keyClick(alert->field(), Qt::Key_Return); // a disabled button is not pressed by Return either
+    EXPECT_EQ(submitted.size(), 0);
+    alert->setAcceptEnabled(true);
+    QTest::keyClick(alert->field(), Qt::Key_Return);
+    EXPECT_EQ(submitted.size(), 1);
+}
+
+TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
+{
+    const auto orphans = savedPhotos(3, QStringLiteral("OLD"));
+    ASSERT_EQ(orphans.size(), 3u);
+    enum class Action { move, rename, remove, skip };
+    for (const Action action : {Action::move, Action::rename, Action::remove, Action::skip}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"));
+        QSignalSpy moved(&sheet, &OrphanPhotosSheet::moveToUploadRequested);
+        QSignalSpy renamed(&sheet, &OrphanPhotosSheet::renameRequested);
+        QSignalSpy deleted(&sheet, &OrphanPhotosSheet::deleteRequested);
+        QSignalSpy finished(&sheet, &QDialog::finished);
+        sheet.show();
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Session Cleanup"));
+        EXPECT_EQ(sheet.strip()->count(), 3);
+        EXPECT_EQ(sheet.reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW\""));
+        switch (action) {
+        case Action::move: sheet.moveButton()->click(); break;
+        case Action::rename: sheet.reassignButton()->click(); break;
+        case Action::remove:
+            shoot(sheet, QStringLiteral("sheet-session-cleanup"));
+            sheet.deleteButton()->click();
+            EXPECT_EQ(deleteConfirmation(sheet)->windowTitle(), QStringLiteral("Delete 3 Photos?"));
+            press(deleteConfirmation(sheet), QStringLiteral("Cancel"));
+            EXPECT_TRUE(sheet.isVisible()); // "Cancel" keeps the sheet
+            EXPECT_EQ(deleted.size(), 0);
+            sheet.deleteButton()->click();
+            press(deleteConfirmation(sheet), QStringLiteral("Delete"));
+            break;
+        case Action::skip: sheet.skipButton()->click(); break;
+        }
+        EXPECT_EQ(moved.size(), action == Action::move ? 1 : 0);
+        EXPECT_EQ(renamed.size(), action == Action::rename ? 1 : 0);
+        EXPECT_EQ(deleted.size(), action == Action::remove ? 1 : 0);
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+}
+
+TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
+{
+    const auto orphans = savedPhotos(2, QStringLiteral("OLD"));
+    OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {});
+    sheet.show();
+    QListWidget* strip = sheet.strip();
+    const QRect second = strip->visualItemRect(strip->item(1));
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(sheet.inspector(), nullptr); // a single click opens nothing
+    QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_NE(sheet.inspector(), nullptr);
+    EXPECT_EQ(sheet.inspector()->sheet()->presentedIndex(), std::optional<int>(1));
+}
+
+TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
+{
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testimages::jpeg(testimages::quadrants(600, 400), i == 1 ? std::optional<int>(6) : std::nullopt));
+    }
+    paths << dir.filePath("IMG_0.JPG") << dir.filePath("IMG_1.JPG") << dir.filePath("IMG_2.JPG")
+          << dir.filePath("missing.JPG"); // listed and counted, shown as a placeholder
+
+    for (const bool assign : {true, false}) {
+        InboxOrphanSheet sheet(paths, QStringLiteral("AB12"));
+        QSignalSpy assigned(&sheet, &InboxOrphanSheet::assignRequested);
+        QSignalSpy deleted(&sheet, &InboxOrphanSheet::deleteRequested);
+        sheet.show();
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Inbox Cleanup"));
+        EXPECT_EQ(sheet.grid()->count(), 4);
+        EXPECT_EQ(sheet.descriptionLabel()->text(), InboxOrphanSheet::description(4));
+        EXPECT_EQ(sheet.assignButton()->text(), QStringLiteral("Assign to \"AB12\""));
+        if (assign) {
+            shoot(sheet, QStringLiteral("sheet-inbox-cleanup"));
+            sheet.assignButton()->click();
+        } else {
+            sheet.deleteButton()->click();
+            EXPECT_EQ(deleteConfirmation(sheet)->informativeText(), InboxOrphanSheet::deleteMessage(4));
+            press(deleteConfirmation(sheet), QStringLiteral("Delete"));
+        }
+        EXPECT_EQ(assigned.size(), assign ? 1 : 0);
+        EXPECT_EQ(deleted.size(), assign ? 0 : 1);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+}
+
+TEST_F(CaptureSheetsTest, CaptureStepListsThePhotosAndEndsAfterConfirmation)
+{
+    CaptureStepScreen screen;
+    screen.resize(700, 560);
+    screen.setState({QStringLiteral("CODES"), QStringLiteral("AB12, CD34"), true, false,
+        QStringLiteral("Canon EOS 60D connected")});
+    screen.show();
+    EXPECT_FALSE(screen.signOutButton()->isVisible());
+    EXPECT_TRUE(screen.takePhotoButton()->isEnabled());
+    screen.setPhotos(savedPhotos(3, QStringLiteral("AB12,CD34")));
+    EXPECT_EQ(screen.photoList()->count(), 3);
+    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("3 photos"));
+    shoot(screen, QStringLiteral("capture-step"));
+
+    QSignalSpy take(&screen, &CaptureStepScreen::takePhotoRequested);
+    QSignalSpy activated(&screen, &CaptureStepScreen::photoActivated);
+    QSignalSpy ended(&screen, &CaptureStepScreen::endSessionRequested);
+    screen.takePhotoButton()->click();
+    EXPECT_EQ(take.size(), 1);
+    QListWidget* list = screen.photoList();
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(activated.size(), 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][0].toInt(), 1);
+
+    screen.doneButton()->click();
+    EXPECT_EQ(ended.size(), 1);
+
+    // Deferred entry shows "Sign Out"; no camera, no "Take Photo".
+    screen.setState({QStringLiteral("CODE"), QStringLiteral("Code pending…"), false, true, {}});
+    EXPECT_TRUE(screen.signOutButton()->isVisible());
+    EXPECT_FALSE(screen.takePhotoButton()->isEnabled());
+    screen.setPhotos({});
+    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("0 photos"));
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+// The Home tab as the program shows it: the capture view over a real
+// workflow, the service stand-in for the login and the upload folders of a
+// temporary documents folder; screenshots in "screenshots/".
+#include "ui/capture/CaptureView.h"
+#include "simulated/SimulatedDevices.h"
+#include "simulated/SimulatedVideoCamera.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/capture/BasecodeScreen.h"
+#include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/CaptureStepScreen.h"
+#include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/capture/OrphanPhotosSheet.h"
+#include "ui/common/ThemedButton.h"
+#include "ui/login/LoginScreen.h"
+#include "ui/videocamera/BuiltInCameraSheet.h"
+#include "ui/videocamera/BuiltInCameraView.h"
+#include "ui/videocamera/QRScannerSheet.h"
+#include "ui/videocamera/VideoPreview.h"
+#include "videocamera/VideoCameraSource.h"
+#include "workflow/WorkflowRig.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace workflowtest;
+
+class CaptureViewTest : public WorkflowRig {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        WorkflowRig::TearDown();
+    }
+
+    CaptureView& show(CaptureWorkflow::Dependencies d)
+    {
+        make(std::move(d));
+        view = std::make_unique<CaptureView>(*workflow, CaptureView::Options{});
+        view->resize(760, 640);
+        view->show();
+        return *view;
+    }
+    CaptureView& show() { return show(dependencies()); }
+
+    static void shoot(QWidget& widget, const QString& name)
+    {
+        uitest::inLightAndDark(name, [&](const QString& file) {
+            QApplication::processEvents();
+            EXPECT_TRUE(widget.grab().save(file));
+        });
+    }
+
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    /// The login screen's fields and "Log In", as the operator uses them.
+    bool logInByHand(const ServiceStub::Account& account)
+    {
+        LoginScreen* screen = view->loginScreen();
+        if (view->stack()->currentWidget() != screen)
+            return false;
+        type(screen->accountField(), account.name);
+        type(screen->locationField(), account.locationCode);
+        screen->loginButton()->click();
+        return testsupport::waitUntil([&] { return workflow->flowState() != CaptureFlowState::login; }, 15s);
+    }
+
+    QMessageBox* alertBox() const { return qobject_cast<QMessageBox*>(view->alert()); }
+
+    void press(QDialog* dialog, const QString& text)
+    {
+        ASSERT_NE(dialog, nullptr);
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == text && button->isVisible()) {
+                button->click();
+                return;
+            }
+        FAIL() << "no button " << text.toStdString();
+    }
+
+    std::unique_ptr<CaptureView> view;
+};
+
+TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
+{
+    CaptureView& home = show();
+    EXPECT_EQ(home.stack()->currentWidget(), home.loginScreen());
+    ASSERT_TRUE(logInByHand(plainAccount()));
+
+    // The base-code step shows the workflow's entries and sends the typing there.
+    ASSERT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    BasecodeScreen* entry = home.basecodeScreen();
+    EXPECT_FALSE(entry->mainButton()->isEnabled());
+    type(entry->entryField(), QStringLiteral("AB 12"));
+    EXPECT_EQ(workflow->basecode(), QStringLiteral("AB12"));
+    ASSERT_TRUE(entry->mainButton()->isEnabled());
+    shoot(home, QStringLiteral("home-basecode"));
+    entry->mainButton()->click();
+
+    // No terms page: straight to the capturing step.
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    ASSERT_EQ(home.stack()->currentWidget(), home.captureScreen());
+    CaptureStepScreen* step = home.captureScreen();
+    EXPECT_EQ(step->codesLabel()->text(), QStringLiteral("CODE"));
+    EXPECT_EQ(step->codesValue()->text(), QStringLiteral("AB12"));
+
+    // Photos from the camera land in the session and in the list, newest first.
+    workflow->handleCapturedImage(testPhoto(1));
+    workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+    ASSERT_EQ(step->photoList()->count(), 2);
+    EXPECT_EQ(step->photoList()->item(0)->text(), QFileInfo(workflow->capturedPhotos().front().fileURL).fileName());
+    shoot(home, QStringLiteral("home-capturing"));
+
+    // "Done Session" asks first; "Cancel" keeps the session.
+    step->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("End this capture session?"));
+    EXPECT_EQ(alertBox()->text(), QStringLiteral("End this capture session?")); // in the box, too
+    EXPECT_EQ(alertBox()->informativeText(), workflow->endSessionConfirmationMessage());
+    EXPECT_TRUE(alertBox()->informativeText().startsWith(QStringLiteral("2 photos will be saved")));
+    shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
+    press(alertBox(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::endSessionConfirmation));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+
+    step->doneButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
+    press(alertBox(), QStringLiteral("End Session"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    EXPECT_TRUE(entry->entryField()->text().isEmpty());
+    EXPECT_EQ(jpegs(forUpload()).size(), 2);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+}
+
+TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheSheet)
+{
+    CaptureSessionStore store(sessions(), kKeypw);
+    ASSERT_TRUE(
+        store.save(testPhoto(3), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345")));
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
+    QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    EXPECT_EQ(sheet->strip()->count(), 1);
+    EXPECT_EQ(sheet->reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW1\""));
+    shoot(*sheet, QStringLiteral("home-session-cleanup"));
+    sheet->reassignButton()->click();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::sessionCleanup));
+    ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
+    EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+}
+
+TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
+{
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    home.basecodeScreen()->signOutButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("Are you sure you want to sign out?"));
+    press(alertBox(), QStringLiteral("Cancel"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    home.basecodeScreen()->signOutButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
+    press(alertBox(), QStringLiteral("Sign Out"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::login);
+    EXPECT_EQ(home.stack()->currentWidget(), home.loginScreen());
+}
+
+TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsableOne)
+{
+    set(QStringLiteral("prefPromptEmailAtEnd"), true);
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount(true)));
+    // No entry before the session: the template picker comes first; skip it.
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
+    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    QPointer<QDialog> picker = home.sheet();
+    QApplication::processEvents();
+    ASSERT_TRUE(picker) << int(workflow->currentSheet());
+    auto* chooser = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->grid()->count(), 2);
+    EXPECT_FALSE(chooser->continueButton()->isEnabled()); // nothing chosen by itself
+    EXPECT_FALSE(workflow->selectedTemplateSet());
+    shoot(*home.sheet(), QStringLiteral("home-template-picker"));
+    QListWidget* sets = chooser->grid();
+    QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->visualItemRect(sets->item(1)).center());
+    ASSERT_TRUE(workflow->selectedTemplateSet());
+    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->item(1)->text());
+    EXPECT_TRUE(chooser->continueButton()->isEnabled());
+    press(home.sheet(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+    EXPECT_EQ(home.captureScreen()->codesValue()->text(), QStringLiteral("Code pending…"));
+    EXPECT_TRUE(home.captureScreen()->signOutButton()->isVisible());
+
+    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(4)));
+    home.captureScreen()->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    press(alertBox(), QStringLiteral("End Session"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
+    auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Code"));
+    EXPECT_EQ(prompt->messageLabel()->text(), QStringLiteral("1 photo ready. Enter a code to send to upload."));
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClicks(prompt->field(), QStringLiteral("   "));
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClicks(prompt->field(), QStringLiteral("ZZ9"));
+    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    shoot(*prompt, QStringLiteral("home-end-prompt"));
+    prompt->acceptButton()->click();
+
+    // The photo goes to upload with the typed code; the next customer picks a set first.
+    ASSERT_EQ(jpegs(forUpload()).size(), 1);
+    EXPECT_EQ(
+        sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("code").toString(), QStringLiteral("ZZ9"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->currentSheet() == CaptureSheet::templatePicker; }));
+}
+
+TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
+{
+    auto d = dependencies();
+    d.cameraPermission = [] { return CameraPermission::Result::denied; };
+    CaptureView& home = show(std::move(d));
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->openBasecodeScanner();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
+    EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("Camera Access Needed"));
+    EXPECT_EQ(home.sheet(), nullptr);
+    shoot(*alertBox(), QStringLiteral("home-camera-access"));
+    alertBox()->accept();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
+    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::cameraAccess));
+}
+
+TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
+{
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    const auto saved = workflow->saveCapturedImage(testPhoto(5));
+    ASSERT_TRUE(saved);
+    workflow->setSelecting(true);
+    workflow->setSelected(saved->id, true);
+    workflow->requestReassign();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
+    auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Reassign Selected Photos"));
+    EXPECT_EQ(prompt->messageLabel()->text(), workflow->reassignMessage());
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClicks(prompt->field(), QStringLiteral(" N E\tW "));
+    EXPECT_EQ(prompt->field()->text(), QStringLiteral("NEW")); // white space never enters the code
+    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    prompt->acceptButton()->click();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
+    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::reassign));
+    ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW"));
+    EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
+}
+
+TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
+{
+    if (CameraPermission::hasVideoDevice())
+        GTEST_SKIP() << "a real video device is used before the simulated webcam";
+    qputenv("QUORVEX_SIMULATED_WEBCAM_QR", "https://codes.test/p/QR77?x=1");
+    ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
+    auto d = dependencies();
+    make(std::move(d));
+    CaptureView::Options options;
+    options.cameraAvailable = true;
+    view = std::make_unique<CaptureView>(*workflow, std::move(options));
+    view->resize(760, 640);
+    view->show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+
+    BasecodeScreen* entry = view->basecodeScreen();
+    ASSERT_TRUE(entry->scanButton()->isVisible());
+    entry->scanButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->basecode() == QStringLiteral("QR77"); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::basecodeScanner));
+    EXPECT_EQ(entry->entryField()->text(), QStringLiteral("QR77"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode); // not scan-only: it waits in the field
+    qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
+    VideoCameraSource::setFallback({});
+}
+
+TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStays)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = false;
+        ASSERT_TRUE(registry->update(d));
+    }
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(6)));
+    home.captureScreen()->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    press(alertBox(), QStringLiteral("End Session"));
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return alertBox() && alertBox()->text() == QStringLiteral("Photos Not Sent to Upload"); }));
+    EXPECT_EQ(alertBox()->informativeText(), *workflow->sessionEndFailure());
+    shoot(*alertBox(), QStringLiteral("home-session-end-failure"));
+    alertBox()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(home.captureScreen()->photoList()->count(), 1);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
+TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
+{
+    make();
+    CaptureView::Options options;
+    options.cameraAvailable = true;
+    options.defaults = &defaults;
+    SimulatedVideoCamera* camera = nullptr;
+    options.videoCamera = [&camera] {
+        auto owned = std::make_unique<SimulatedVideoCamera>();
+        camera = owned.get();
+        return std::unique_ptr<VideoCamera>(std::move(owned));
+    };
+    view = std::make_unique<CaptureView>(*workflow, std::move(options));
+    view->resize(760, 640);
+    view->show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    workflow->setBasecode(QStringLiteral("AB12"));
+    workflow->submitBasecode();
+    CaptureStepScreen* step = view->captureScreen();
+    ASSERT_TRUE(step->takePhotoButton()->isEnabled());
+
+    step->takePhotoButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
+    auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return camera && camera->isRunning() && !sheet->cameraView()->preview()->frame().isNull(); }));
+    sheet->cameraView()->shutterButton()->click();
+
+    // A single shot closes the sheet; the photo is the session's.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
+    EXPECT_EQ(step->photoList()->count(), 1);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
+TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
+{
+    set(QStringLiteral("prefPromptEmailAtEnd"), true);
+    set(QStringLiteral("prefEntryType"), QStringLiteral("email"));
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount(true)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
+    press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(9)));
+    home.captureScreen()->doneButton()->click();
+    press(alertBox(), QStringLiteral("End Session"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
+    auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Email"));
+    EXPECT_EQ(prompt->field()->placeholderText(), QStringLiteral("Email address"));
+
+    // Not blank is not enough: a typo would send the photos nowhere.
+    QTest::keyClicks(prompt->field(), QStringLiteral("ann@example"));
+    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_TRUE(workflow->isAlertRaised(CaptureAlert::endSessionPrompt));
+    QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
+    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    prompt->acceptButton()->click();
+    ASSERT_EQ(jpegs(forUpload()).size(), 1);
+    EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
+        QStringLiteral("ann@example.com"));
+}
+
+} // namespace
