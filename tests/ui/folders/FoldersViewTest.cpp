@@ -306,15 +306,22 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     addPhoto(d.doneFolderURL(), "a.jpg", customer("A"));
     addPhoto(d.doneFolderURL(), "b.jpg", {});
     UploadManager manager(d);
-    FolderListView view({FolderListView::Kind::doneUpload, [&] { return manager.destination().doneFolderURL(); },
-        [&](const QString& p) { return manager.reuploadFromDone(p); }, [&] { manager.refreshDoneOnDiskCount(); }, {}});
-    view.resize(520, 480);
-    view.show();
+    SFTPQueueManager sftp(destination(DestinationKind::sftp));
+    defaults.setValue("folders.section", "Cloud");
+    defaults.setValue("folders.cloudUpload.kind", "done");
+    FoldersView tab({defaults, manager, sftp, [] { return QString(); }, {}});
+    auto* section = qobject_cast<PendingDoneSection*>(tab.sectionView());
+    ASSERT_NE(section, nullptr);
+    auto* done = qobject_cast<FolderListView*>(section->listView());
+    ASSERT_NE(done, nullptr);
+    FolderListView& view = *done;
+    tab.resize(520, 560);
+    tab.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
     ASSERT_EQ(view.items().size(), 2u);
     EXPECT_EQ(view.barButtons().size(), 2);
     QTest::qWait(200);
-    shoot(view, "folder-done-upload");
+    shoot(tab, "folder-done-upload");
 
     view.requestReupload(0);
     QMessageBox* confirm = alert(view, "Re-upload File?");
