@@ -4,6 +4,7 @@
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/PropertyList.h"
+#include "foundation/ThumbnailStore.h"
 #include "presentation/ThemeManager.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,46 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     EXPECT_EQ(upload.size(), 0);
     QTest::mouseDClick(&banner, Qt::LeftButton);
     EXPECT_EQ(upload.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
+{
+    const QString sessions = dir.filePath("Sessions");
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << addPhoto(sessions, QStringLiteral("ma%1.jpg").arg(i), customer(QString::number(i)),
+            testimages::quadrants(100 + 20 * i, 60));
+    FolderListView view({FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, {}});
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
+    view.openDetails(0);
+    ASSERT_NE(view.detailPages(), nullptr);
+    PhotoFilePages& pages = *view.detailPages();
+    pages.loader().setBeforeDecode([&](const QString& path) {
+        QThread::msleep(path == paths[0] ? 300 : path == paths[1] ? 150 : 0);
+    });
+    pages.sheet()->setPresentedIndex(1);
+    pages.sheet()->setPresentedIndex(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pages.loader().inFlight() == 0 && pages.shownImageIndex(); }));
+    QTest::qWait(350);
+    EXPECT_EQ(pages.shownImageIndex(), 2);
+    EXPECT_EQ(pages.sheet()->detailView()->page().info.title, "ma2.jpg");
+    pages.sheet()->reject();
+}
+
+TEST_F(Folders, ALargePhotoThumbnailsUprightAtAHundredPoints)
+{
+    const QString path = addPhoto(dir.filePath("big"), "big.jpg", {}, testimages::quadrants(8192, 5464));
+    ThumbnailStore& thumbnails = FileRowList::thumbnails();
+    thumbnails.request(path);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.thumbnail(path).has_value(); }, 30s));
+    const QSize size = thumbnails.thumbnail(path)->size();
+    EXPECT_EQ(size.width(), 100);
+    EXPECT_NEAR(size.height(), 67, 1); // 100 × 5464 / 8192, rounded either way
 }
 
 } // namespace
