@@ -97,16 +97,13 @@ FileRowDelegate::FileRowDelegate(const FileRowModel& model, ThumbnailStore& thum
 {
 }
 
-QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const FileRow& row = m_model.rows().at(index.row());
+    // Every row is as tall as the fullest one (name, status, code, account line): the list
+    // then never measures 10,000 rows one by one, and the lines of a row sit centred.
     const QFontMetrics name(ui::textStyleFont(option.font, ui::TextStyle::subheadline));
     const QFontMetrics small(ui::textStyleFont(option.font, ui::TextStyle::caption2));
-    int height = name.height() + 1;
-    int lines = row.status ? 1 : 0;
-    lines += row.code.isEmpty() ? 0 : 1;
-    lines += bracketLine(row).isEmpty() ? 0 : 1;
-    height += lines * (small.height() + 1);
+    const int height = name.height() + 1 + 3 * (small.height() + 1);
     return {200, std::max(height, kThumbnail) + 2 * kVerticalPadding};
 }
 
@@ -198,7 +195,7 @@ FileRowList::FileRowList(QWidget* parent)
     setModel(m_model);
     setItemDelegate(new FileRowDelegate(*m_model, thumbnails(), this));
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
+    setUniformItemSizes(true);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
