@@ -46,6 +46,12 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
         column->setSpacing(4);
         column->addWidget(banners);
         column->addWidget(m_home, 1);
+        // The queues' banners stand over the login and base-code steps only.
+        auto showBanners = [banners](CaptureFlowState state) {
+            banners->setVisible(state == CaptureFlowState::login || state == CaptureFlowState::basecode);
+        };
+        showBanners(m_workflow->flowState());
+        connect(m_workflow, &CaptureWorkflow::flowStateChanged, banners, showBanners);
         m_tabs->addTab(home, QIcon(), QStringLiteral("Home"));
     } else {
         m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
