@@ -15,8 +15,9 @@ public:
     /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
     /// `nikon` is shown instead while its body is the one connected.
     explicit MainWindow(PTPCameraManaging* camera = nullptr, ContentView::BetaContentFactory betaContent = {},
-        ContentView::SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr,
-        PTPCameraManaging* nikon = nullptr);
+        ContentView::SettingsContentFactory settingsContent = {},
+        ContentView::FoldersContentFactory foldersContent = {}, ContentView::HomeBannersFactory homeBanners = {},
+        QWidget* parent = nullptr, PTPCameraManaging* nikon = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

@@ -19,10 +19,13 @@
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
+#include "session/CaptureSessionStore.h"
 #include "settings/DiagnosticLogs.h"
 #include "sftp/KeychainSecretStore.h"
 #include "sftp/KnownHosts.h"
 #include "simulated/SimulatedDevices.h"
+#include "ui/folders/FoldersView.h"
+#include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
@@ -31,11 +34,15 @@
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -161,6 +168,29 @@ void QuorvexApp::showMainWindow()
                         return ui::makeSFTPSettingsPage(
                             DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
                     }});
+            },
+            [this](CaptureWorkflow* workflow) {
+                // The photos of the session still running are never deleted from the Folders tab.
+                QPointer<CaptureWorkflow> running(workflow);
+                return new FoldersView({DefaultsStore::shared(), *m_uploadManager, *m_sftpQueueManager,
+                    [] { return CaptureSessionStore::defaultFolder(); },
+                    [running] {
+                        QSet<QString> held;
+                        if (running) {
+                            for (const CapturedPhoto& photo : running->capturedPhotos())
+                                held.insert(photo.fileURL);
+                        }
+                        return held;
+                    }});
+            },
+            [this] {
+                auto* strip = new QWidget;
+                auto* column = new QVBoxLayout(strip);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(4);
+                column->addWidget(new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud()));
+                column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
+                return strip;
             },
             nullptr, m_nikon);
     bringMainWindowToFront();

@@ -28,7 +28,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     auto& canon = CanonCameraManager::shared();
     auto& nikon = NikonCameraManager::shared();
     nikon.clearScratchFolder();
-    MainWindow window(&canon, {}, {}, nullptr, &nikon);
+    MainWindow window(&canon, {}, {}, {}, {}, nullptr, &nikon);
     window.show();
     emit AppEvents::shared().openPTPCameraSheet();
     CameraSheet* sheet = window.contentView()->cameraSheet();

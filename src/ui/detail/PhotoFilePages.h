@@ -1,8 +1,7 @@
 #pragma once
 
-#include "media/detail/DetailImageLoader.h"
-
 #include "foundation/UnifiedPhotoInfo.h"
+#include "media/detail/DetailImageLoader.h"
 
 #include <QImage>
 #include <QObject>
