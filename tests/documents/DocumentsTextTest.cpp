@@ -65,6 +65,13 @@ TEST(DocumentsText, DeclaredEntitiesAreNeverExpanded)
     EXPECT_FALSE(DocumentsText::isSafeToDecode(bomb));
     EXPECT_EQ(DocumentsText::loadTextContent(write(temp, QStringLiteral("bomb.plist"), bomb)), QString::fromUtf8(bomb));
 
+    // Declarations alone, never used, still keep the file from being decoded.
+    const QByteArray declared = R"(<?xml version="1.0"?>
+<!DOCTYPE plist [ <!ENTITY a "xyz"> ]>
+<plist version="1.0"><dict><key>k</key><string>v</string></dict></plist>
+)";
+    EXPECT_EQ(DocumentsText::textFor(declared), QString::fromUtf8(declared));
+
     // The ordinary DOCTYPE of a property list names a DTD nobody fetches: decoded.
     const QByteArray xml = *PropertyList::encode(kSidecar, PropertyList::Format::xml);
     ASSERT_TRUE(xml.contains("<!DOCTYPE plist PUBLIC"));
