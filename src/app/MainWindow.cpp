@@ -34,10 +34,11 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera)
 } // namespace
 
 MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactory betaContent,
-    ContentView::SettingsContentFactory settingsContent, QWidget* parent)
+    ContentView::SettingsContentFactory settingsContent, ContentView::FoldersContentFactory foldersContent,
+    ContentView::HomeBannersFactory homeBanners, QWidget* parent)
     : QMainWindow(parent)
     , m_content(new ContentView(cameraContent(camera), std::move(betaContent), std::move(settingsContent),
-          dynamic_cast<CanonCameraManager*>(camera), this))
+          dynamic_cast<CanonCameraManager*>(camera), std::move(foldersContent), std::move(homeBanners), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());

@@ -14,7 +14,9 @@ class MainWindow final : public QMainWindow {
 public:
     /// `camera` is the camera manager the camera sheet shows; none shows a placeholder.
     explicit MainWindow(PTPCameraManaging* camera = nullptr, ContentView::BetaContentFactory betaContent = {},
-        ContentView::SettingsContentFactory settingsContent = {}, QWidget* parent = nullptr);
+        ContentView::SettingsContentFactory settingsContent = {},
+        ContentView::FoldersContentFactory foldersContent = {}, ContentView::HomeBannersFactory homeBanners = {},
+        QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

@@ -19,21 +19,28 @@
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
+#include "session/CaptureSessionStore.h"
 #include "settings/DiagnosticLogs.h"
 #include "simulated/SimulatedDevices.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/documents/DocumentsBrowserView.h"
+#include "ui/folders/FoldersView.h"
+#include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -145,6 +152,29 @@ void QuorvexApp::showMainWindow()
             [this] {
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),
                     DestinationRegistry::shared(), *m_uploadManager, *m_sftpQueueManager});
+            },
+            [this](CaptureWorkflow* workflow) {
+                // The photos of the session still running are never deleted from the Folders tab.
+                QPointer<CaptureWorkflow> running(workflow);
+                return new FoldersView({DefaultsStore::shared(), *m_uploadManager, *m_sftpQueueManager,
+                    [] { return CaptureSessionStore::defaultFolder(); },
+                    [running] {
+                        QSet<QString> held;
+                        if (running) {
+                            for (const CapturedPhoto& photo : running->capturedPhotos())
+                                held.insert(photo.fileURL);
+                        }
+                        return held;
+                    }});
+            },
+            [this] {
+                auto* strip = new QWidget;
+                auto* column = new QVBoxLayout(strip);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(4);
+                column->addWidget(new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud()));
+                column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
+                return strip;
             });
     bringMainWindowToFront();
     runStartTask();

@@ -165,17 +165,25 @@ void SFTPQueueManager::clearCompleted()
         emit itemsChanged();
 }
 
-void SFTPQueueManager::removeItem(const QUuid& id)
+bool SFTPQueueManager::removeItem(const QUuid& id)
 {
-    const Item* item = find(id);
-    if (!item)
-        return;
+    Item* item = find(id);
+    // A transfer goes on after a pause: its files stay until it has ended.
+    if (!item || item->state == State::uploading)
+        return false;
     const Item removed = *item;
-    QFile::remove(removed.fileURL);
-    QFile::remove(removed.plistURL);
+    // A photo left on disk would be listed and sent again: its entry stays.
+    if (const QString problem = deletePair(removed.fileURL); !problem.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
+        item->state = State::failed;
+        item->error = QStringLiteral("Could not be deleted: ") + problem;
+        emit itemsChanged();
+        return false;
+    }
     m_items.removeIf([&](const Item& i) { return i.id == id; });
     Log::shared().info(category, QStringLiteral("removed ") + removed.filename);
     emit itemsChanged();
+    return true;
 }
 
 bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)

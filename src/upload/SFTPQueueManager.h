@@ -77,7 +77,9 @@ public:
     void refresh();
     void retryFailed();
     void clearCompleted();
-    void removeItem(const QUuid& id);
+    /// Deletes the photo and its sidecar; false for an entry being sent, or
+    /// when a file is left on disk (the entry then stays, marked failed).
+    bool removeItem(const QUuid& id);
     /// Moves a done photo and its sidecar back, both or neither; false when
     /// a name is taken in the queue folder or a move failed.
     bool reuploadFromDone(const QString& photoPath);

@@ -637,12 +637,11 @@ void UploadManager::removeCompleted()
         emit itemsChanged();
 }
 
-void UploadManager::reassignItem(const QUuid& id, const QString& code)
+bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 {
     UploadItem* item = find(id);
     if (!item)
-        return;
-    item->metadata.insert(QStringLiteral("code"), code);
+        return false;
     const auto stored = PropertyList::readFile(item->plistURL);
     QVariantMap sidecar;
     if (stored && stored->typeId() == QMetaType::QVariantMap) {
@@ -658,25 +657,40 @@ void UploadManager::reassignItem(const QUuid& id, const QString& code)
         }
     }
     sidecar.insert(QStringLiteral("code"), code);
-    if (auto written = PropertyList::writeFile(item->plistURL, sidecar, PropertyList::Format::xml); !written)
+    // The file is what gets uploaded: the list takes the new code only once it is written.
+    if (auto written = PropertyList::writeFile(item->plistURL, sidecar, PropertyList::Format::xml); !written) {
         Log::shared().error(category, QStringLiteral("could not write the sidecar: ") + written.error());
+        return false;
+    }
+    item->metadata.insert(QStringLiteral("code"), code);
     emit itemsChanged();
+    return true;
 }
 
-void UploadManager::removeItem(const QUuid& id)
+bool UploadManager::removeItem(const QUuid& id)
 {
     UploadItem* item = find(id);
     if (!item)
-        return;
+        return false;
     const QString photo = item->fileURL;
     if (item->state == UploadItemState::uploading)
         cancelRunning();
+    // A photo left on disk would be listed and sent again: its entry stays.
+    if (const QString problem = deletePair(photo); !problem.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
+        if (UploadItem* left = find(id)) {
+            left->state = UploadItemState::failed;
+            left->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
+        }
+        emit itemsChanged();
+        startNextUpload();
+        return false;
+    }
     m_items.removeIf([&](const UploadItem& i) { return i.id == id; });
-    QFile::remove(photo);
-    QFile::remove(sidecarOf(photo));
     emit itemsChanged();
     // A removal while uploading must not leave the chain without a task.
     startNextUpload();
+    return true;
 }
 
 bool UploadManager::reuploadFromDone(const QString& photoPath)

@@ -92,8 +92,11 @@ public:
     void resume();
     void retryFailed();
     void removeCompleted();
-    void reassignItem(const QUuid& id, const QString& code);
-    void removeItem(const QUuid& id);
+    /// Rewrites the sidecar's code; false (and the old code kept) when it cannot be written.
+    bool reassignItem(const QUuid& id, const QString& code);
+    /// Deletes the photo and its sidecar; false when either is left on disk,
+    /// and the entry then stays, marked failed, instead of coming back as new.
+    bool removeItem(const QUuid& id);
     /// Moves a done photo and its sidecar back into the queue folder, both or
     /// neither; false when a name is taken there or a move failed.
     bool reuploadFromDone(const QString& photoPath);

@@ -7,14 +7,18 @@
 #include <QScreen>
 #include <QWidget>
 
-PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent)
+PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, InfoFor infoFor)
     : QObject(parent)
     , m_paths(std::move(paths))
 {
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_paths.size()); };
-    source.infoFor
-        = [this](int i) -> std::optional<UnifiedPhotoInfo> { return PhotoInfoReader::fromPhotoFile(m_paths.at(i)); };
+    if (infoFor)
+        source.infoFor = [infoFor](int i) -> std::optional<UnifiedPhotoInfo> { return infoFor(i); };
+    else
+        source.infoFor = [this](int i) -> std::optional<UnifiedPhotoInfo> {
+            return PhotoInfoReader::fromPhotoFile(m_paths.at(i));
+        };
     source.thumbnailFor = [this](int i) -> std::optional<QImage> { return i == m_imageIndex ? m_image : std::nullopt; };
     m_sheet = new PhotoPagesSheet(std::move(source), index, parent);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/UnifiedPhotoInfo.h"
 #include "media/detail/DetailImageLoader.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class PhotoPagesSheet;
@@ -18,7 +20,10 @@ class QWidget;
 class PhotoFilePages final : public QObject {
     Q_OBJECT
 public:
-    PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr);
+    /// A page's record; by default what the file, its EXIF and its sidecar say.
+    using InfoFor = std::function<UnifiedPhotoInfo(int index)>;
+
+    PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr, InfoFor infoFor = {});
     ~PhotoFilePages() override;
 
     PhotoPagesSheet* sheet() const { return m_sheet.data(); }

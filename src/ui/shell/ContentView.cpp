@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
-    SettingsContentFactory settingsContent, CanonCameraManager* camera, QWidget* parent)
+    SettingsContentFactory settingsContent, CanonCameraManager* camera, FoldersContentFactory foldersContent,
+    HomeBannersFactory homeBanners, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
@@ -37,9 +38,29 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     options.cameraAvailable = VideoCameraSource::isCameraAvailable();
     options.camera = camera;
     m_home = new CaptureView(*m_workflow, std::move(options));
-    m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
-    m_tabs->addTab(new PlaceholderView(QStringLiteral("Folders"),
-                       QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
+    QWidget* banners = homeBanners ? homeBanners() : nullptr;
+    if (banners) {
+        auto* home = new QWidget;
+        auto* column = new QVBoxLayout(home);
+        column->setContentsMargins(0, 8, 0, 0);
+        column->setSpacing(4);
+        column->addWidget(banners);
+        column->addWidget(m_home, 1);
+        // The queues' banners stand over the login and base-code steps only.
+        auto showBanners = [banners](CaptureFlowState state) {
+            banners->setVisible(state == CaptureFlowState::login || state == CaptureFlowState::basecode);
+        };
+        showBanners(m_workflow->flowState());
+        connect(m_workflow, &CaptureWorkflow::flowStateChanged, banners, showBanners);
+        m_tabs->addTab(home, QIcon(), QStringLiteral("Home"));
+    } else {
+        m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
+    }
+    QWidget* folders = foldersContent ? foldersContent(m_workflow) : nullptr;
+    m_tabs->addTab(folders
+            ? folders
+            : new PlaceholderView(QStringLiteral("Folders"),
+                QStringLiteral("The upload queues, done folders, session folder and documents come here.")),
         QIcon(), QStringLiteral("Folders"));
     QWidget* settings = settingsContent ? settingsContent() : nullptr;
     m_tabs->addTab(settings

@@ -28,9 +28,14 @@ public:
     using BetaContentFactory = std::function<QWidget*()>;
     /// Makes the Settings tab's page; none leaves a placeholder.
     using SettingsContentFactory = std::function<QWidget*()>;
+    /// Makes the Folders tab's page for the Home tab's workflow; none leaves a placeholder.
+    using FoldersContentFactory = std::function<QWidget*(CaptureWorkflow* workflow)>;
+    /// Makes the strip of status banners above the Home tab; none leaves none.
+    using HomeBannersFactory = std::function<QWidget*()>;
     /// `camera` is the Canon manager the Home tab's capture workflow drives; none without one.
     explicit ContentView(CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {},
-        SettingsContentFactory settingsContent = {}, CanonCameraManager* camera = nullptr, QWidget* parent = nullptr);
+        SettingsContentFactory settingsContent = {}, CanonCameraManager* camera = nullptr,
+        FoldersContentFactory foldersContent = {}, HomeBannersFactory homeBanners = {}, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);

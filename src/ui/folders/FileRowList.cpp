@@ -1,0 +1,251 @@
+#include "ui/folders/FileRowList.h"
+
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
+#include "media/detail/DetailImageLoader.h"
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+#include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kThumbnailPixels = 100;
+constexpr qsizetype kThumbnailCacheBytes = 48ll * 1024 * 1024;
+constexpr int kVerticalPadding = 6;
+
+QColor statusColor(QueueStatusColor role, const ThemePalette& palette, ColorScheme scheme)
+{
+    switch (role) {
+    case QueueStatusColor::secondary: return palette.secondaryForeground;
+    case QueueStatusColor::blue: return SystemColors::blue(scheme);
+    case QueueStatusColor::green: return SystemColors::green(scheme);
+    case QueueStatusColor::red: break;
+    }
+    return SystemColors::red(scheme);
+}
+
+QString bracketLine(const FileRow& row)
+{
+    if (row.account.isEmpty() && row.location.isEmpty())
+        return {};
+    return QLatin1Char('[') + row.account + QStringLiteral(" / ") + row.location + QLatin1Char(']');
+}
+
+} // namespace
+
+FileRowModel::FileRowModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void FileRowModel::setRows(QList<FileRow> rows)
+{
+    if (rows.size() == m_rows.size()) {
+        // Same length: the rows stay (selection, scroll position), their texts change.
+        bool samePaths = true;
+        for (qsizetype i = 0; i < rows.size() && samePaths; ++i)
+            samePaths = rows[i].path == m_rows[i].path;
+        if (samePaths) {
+            m_rows = std::move(rows);
+            if (!m_rows.isEmpty())
+                emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+            return;
+        }
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_rowOfPath.clear();
+    m_rowOfPath.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rowOfPath.insert(m_rows[i].path, int(i));
+    endResetModel();
+}
+
+void FileRowModel::thumbnailArrived(const QString& path)
+{
+    const auto it = m_rowOfPath.constFind(path);
+    if (it != m_rowOfPath.cend())
+        emit dataChanged(index(*it), index(*it));
+}
+
+int FileRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant FileRowModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const FileRow& row = m_rows[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return row.filename;
+    if (role == Qt::ToolTipRole)
+        return row.status ? row.status->text : QString();
+    return {};
+}
+
+FileRowDelegate::FileRowDelegate(const FileRowModel& model, ThumbnailStore& thumbnails, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+    , m_thumbnails(thumbnails)
+{
+}
+
+QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    // Every row is as tall as the fullest one (name, status, code, account line): the list
+    // then never measures 10,000 rows one by one, and the lines of a row sit centred.
+    const QFontMetrics name(ui::textStyleFont(option.font, ui::TextStyle::subheadline));
+    const QFontMetrics small(ui::textStyleFont(option.font, ui::TextStyle::caption2));
+    const int height = name.height() + 1 + 3 * (small.height() + 1);
+    return {200, std::max(height, kThumbnail) + 2 * kVerticalPadding};
+}
+
+void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FileRow& row = m_model.rows().at(index.row());
+    const AppTheme theme = ThemeManager::shared().current();
+    const ThemePalette& colors = palette(theme);
+    const ColorScheme scheme = colorScheme(theme);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, colors.secondaryButtonBackground);
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(
+            option.rect, QColor(colors.foreground.red(), colors.foreground.green(), colors.foreground.blue(), 18));
+
+    const QRect content = option.rect.adjusted(12, kVerticalPadding, -12, -kVerticalPadding);
+    const QRect thumb(content.left(), content.center().y() - kThumbnail / 2, kThumbnail, kThumbnail);
+    QPainterPath rounded;
+    rounded.addRoundedRect(thumb, 5, 5);
+    painter->save();
+    painter->setClipPath(rounded);
+    if (const auto image = m_thumbnails.thumbnail(row.path)) {
+        // Fill the square, as a photo cell does.
+        const QSize scaled = image->size().scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(thumb.center().x() - scaled.width() / 2, thumb.center().y() - scaled.height() / 2,
+            scaled.width(), scaled.height());
+        painter->drawImage(target, *image);
+    } else {
+        painter->fillRect(thumb, colors.secondaryButtonBackground);
+        ui::symbolIcon(u"photo").paint(painter, thumb.adjusted(9, 9, -9, -9));
+        m_thumbnails.request(row.path);
+    }
+    painter->restore();
+
+    constexpr int kIcon = 18;
+    const int textLeft = thumb.right() + kSpacing;
+    const int textRight = content.right() - (row.status ? kIcon + kSpacing : 0);
+    const QFont nameFont = ui::textStyleFont(option.font, ui::TextStyle::subheadline);
+    const QFont smallFont = ui::textStyleFont(option.font, ui::TextStyle::caption2);
+    QFont boldSmall = smallFont;
+    boldSmall.setBold(true);
+
+    struct Line {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+    QList<Line> lines{{row.filename, nameFont, colors.foreground}};
+    if (row.status)
+        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors, scheme)});
+    if (!row.code.isEmpty())
+        lines.append({row.code, boldSmall, colors.foreground});
+    if (const QString bracket = bracketLine(row); !bracket.isEmpty())
+        lines.append({bracket, smallFont, colors.secondaryForeground});
+    int total = 0;
+    for (const Line& line : lines)
+        total += QFontMetrics(line.font).height() + 1;
+    int y = content.center().y() - total / 2;
+    for (const Line& line : lines) {
+        const QFontMetrics metrics(line.font);
+        painter->setFont(line.font);
+        painter->setPen(line.color);
+        const QString elided = metrics.elidedText(line.text, Qt::ElideRight, std::max(0, textRight - textLeft));
+        painter->drawText(QRect(textLeft, y, textRight - textLeft, metrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+        y += metrics.height() + 1;
+    }
+
+    if (row.status) {
+        const QRect icon(content.right() - kIcon, content.center().y() - kIcon / 2, kIcon, kIcon);
+        if (row.status->symbol.isEmpty()) {
+            // Uploading: a small ring with a gap stands for the spinner.
+            painter->setPen(QPen(colors.secondaryForeground, 2));
+            painter->drawArc(icon.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
+        } else {
+            ui::tintedIcon(ui::symbolIcon(row.status->symbol), statusColor(row.status->color, colors, scheme))
+                .paint(painter, icon);
+        }
+    }
+    painter->restore();
+}
+
+FileRowList::FileRowList(QWidget* parent)
+    : QListView(parent)
+    , m_model(new FileRowModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new FileRowDelegate(*m_model, thumbnails(), this));
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid())
+            emit menuRequested(index.row(), viewport()->mapToGlobal(pos));
+    });
+    connect(&thumbnails(), &ThumbnailStore::thumbnailReady, m_model, &FileRowModel::thumbnailArrived);
+    applyTheme();
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &FileRowList::applyTheme);
+}
+
+ThumbnailStore& FileRowList::thumbnails()
+{
+    static BackgroundJobs jobs(2);
+    static ThumbnailStore store(
+        jobs, [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
+        kThumbnailPixels, kThumbnailCacheBytes);
+    return store;
+}
+
+void FileRowList::applyTheme()
+{
+    // From the theme itself: the application's palette may not have followed the change yet.
+    const AppTheme theme = ThemeManager::shared().current();
+    const bool clear = paintsCustomFormBackground(theme);
+    QPalette colours = palette();
+    const QColor ground = clear ? QColor(Qt::transparent) : SystemColors::textBackground(colorScheme(theme));
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase})
+        colours.setColor(role, ground);
+    setPalette(colours);
+    viewport()->setAutoFillBackground(!clear);
+    viewport()->update();
+}
+
+bool FileRowList::event(QEvent* event)
+{
+    // The row ground is set on the list itself: take the new theme's once the application has it.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyTheme();
+    return QListView::event(event);
+}
+
+void FileRowList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentIndex().isValid()) {
+        emit deleteRequested(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+/// Asks for a new base code for a queued photo. "Reassign" is offered only
+/// for a code that can be taken (trimmed; no line breaks); it hands the
+/// trimmed code on and closes.
+class ReassignPrompt final : public QDialog {
+    Q_OBJECT
+public:
+    explicit ReassignPrompt(const QString& filename, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    QPushButton* reassignButton() const { return m_reassign; }
+    QLabel* problemLabel() const { return m_problem; }
+
+signals:
+    void submitted(const QString& code);
+
+private:
+    void check();
+
+    QLineEdit* m_field;
+    QLabel* m_problem;
+    QPushButton* m_reassign;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "presentation/UploadBannerModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class UploadBannerSource;
+
+/// The strip that tells how one upload queue stands: symbol, headline,
+/// subtitle, counter pills and, while uploading, a progress bar. It takes
+/// no room while there is nothing to tell. Each time it comes on screen the
+/// queue re-reads its folders; a double click opens the queue's section of
+/// the Folders tab.
+class UploadBannerView final : public QWidget {
+    Q_OBJECT
+public:
+    UploadBannerView(UploadBannerSource& source, const UploadBannerProfile& profile, QWidget* parent = nullptr);
+
+    UploadBannerDisplay display() const { return m_display; }
+    static UploadBannerSnapshot snapshotOf(const UploadBannerSource& source);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void sourceChanged();
+
+    QPointer<UploadBannerSource> m_source;
+    UploadBannerProfile m_profile;
+    UploadBannerDisplay m_display;
+    int m_spinnerPhase = 0;
+};

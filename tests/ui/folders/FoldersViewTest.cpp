@@ -1,0 +1,496 @@
+#include "ui/folders/FoldersView.h"
+#include "ui/documents/DocumentsBrowserView.h"
+
+#include "ServiceStub.h"
+#include "foundation/AppEvents.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/PropertyList.h"
+#include "foundation/ThumbnailStore.h"
+#include "presentation/ThemeManager.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/detail/PhotoDetailView.h"
+#include "ui/detail/PhotoFilePages.h"
+#include "ui/detail/PhotoPagesSheet.h"
+#include "ui/documents/DocumentsBrowserView.h"
+#include "ui/folders/FileRowList.h"
+#include "ui/folders/FolderListView.h"
+#include "ui/folders/FolderWidgets.h"
+#include "ui/folders/QueueListView.h"
+#include "ui/folders/QueueSource.h"
+#include "ui/folders/ReassignPrompt.h"
+#include "ui/folders/UploadBannerView.h"
+#include "upload/SFTPQueueManager.h"
+#include "upload/UploadManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int folderNumber = 0;
+
+void shoot(QWidget& widget, const QString& name)
+{
+    QApplication::processEvents();
+    uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light}, [&](const QString& file) {
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(file));
+    });
+}
+
+/// The alert a view opened with `title`, or null.
+QMessageBox* alert(QWidget& view, const QString& title)
+{
+    for (QMessageBox* box : view.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && box->windowTitle() == title)
+            return box;
+    }
+    return nullptr;
+}
+
+void press(QMessageBox* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            QApplication::processEvents();
+            return;
+        }
+    }
+    FAIL() << "no button " << text.toStdString();
+}
+
+struct Folders : ::testing::Test {
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath("defaults.json")};
+
+    static UploadDestination destination(DestinationKind kind)
+    {
+        UploadDestination d = UploadDestination::fallback(kind);
+        ++folderNumber;
+        d.queueFolderName = QStringLiteral("view-queue-%1").arg(folderNumber);
+        d.doneFolderName = QStringLiteral("view-done-%1").arg(folderNumber);
+        d.enabled = false;
+        return d;
+    }
+
+    static QString addPhoto(const QString& folder, const QString& name, const QVariantMap& sidecar,
+        const QImage& image = testimages::quadrants(40, 30))
+    {
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name;
+        QFile photo(path);
+        EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write(testimages::jpeg(image));
+        photo.close();
+        if (!sidecar.isEmpty()) {
+            EXPECT_TRUE(PropertyList::writeFile(path + ".plist", sidecar, PropertyList::Format::binary));
+        }
+        return path;
+    }
+
+    static QVariantMap customer(const QString& code)
+    {
+        return {{"code", code}, {"account", "studio"}, {"locationid", "0042"}, {"keypw", "0a1b2c3d"}};
+    }
+};
+
+TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    addPhoto(d.queueFolderURL(), "ma003.jpg", customer("C3"));
+    addPhoto(d.queueFolderURL(), "ma001.jpg", customer("A1,B2"));
+    addPhoto(d.queueFolderURL(), "ma002.jpg", {{"code", "B2"}});
+    addPhoto(d.doneFolderURL(), "old.jpg", customer("Z"));
+    UploadManager manager(d);
+    HttpQueueSource source(manager);
+    QueueListView view(source);
+    view.resize(520, 560);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 3; }));
+    const auto& rows = view.list()->rows().rows();
+    EXPECT_EQ(rows[0].filename, "ma001.jpg");
+    EXPECT_EQ(rows[0].code, "A1,B2");
+    EXPECT_EQ(rows[0].account, "studio");
+    EXPECT_EQ(rows[2].status->text, "Pending");
+    EXPECT_EQ(view.badges()[0]->count(), 3);
+    EXPECT_EQ(view.badges()[2]->count(), 1); // the done folder's photos, not list entries
+    EXPECT_FALSE(view.badges()[3]->isVisible());
+    ASSERT_EQ(view.controlButtons().size(), 1);
+    EXPECT_EQ(view.controlButtons()[0]->text(), "Start Upload");
+    EXPECT_TRUE(view.isRefreshTimerRunning());
+    QTest::qWait(300); // thumbnails
+    uitest::inThemes("queue-http", {AppTheme::pictavo, AppTheme::light},
+        [&](const QString& file) { EXPECT_TRUE(view.grab().save(file)); });
+
+    // Reassign writes the sidecar; the row follows.
+    view.requestReassign(1);
+    auto* prompt = view.findChild<ReassignPrompt*>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_FALSE(prompt->reassignButton()->isEnabled());
+    prompt->field()->setText("   ");
+    EXPECT_FALSE(prompt->reassignButton()->isEnabled());
+    prompt->field()->setText("  Q9 ");
+    ASSERT_TRUE(prompt->reassignButton()->isEnabled());
+    prompt->reassignButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
+    EXPECT_EQ(view.list()->rows().rows()[1].code, "Q9");
+
+    // Delete asks, then removes both files; a rescan does not bring the photo back.
+    view.requestDelete(0);
+    QMessageBox* confirm = alert(view, "Delete Upload?");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Delete \"ma001.jpg\"? The file will be removed and will not be uploaded.");
+    press(confirm, "Delete");
+    EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma001.jpg"));
+    EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma001.jpg.plist"));
+    manager.refreshItems();
+    QTest::qWait(300);
+    EXPECT_EQ(view.list()->rows().rows().size(), 2);
+}
+
+TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    for (const QString name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(d.queueFolderURL(), name, customer(name.left(1)));
+    UploadManager manager(d);
+    HttpQueueSource source(manager);
+    QueueListView view(source);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 3; }));
+    view.openDetails(2);
+    ASSERT_NE(view.detailPages(), nullptr);
+    EXPECT_FALSE(view.isRefreshTimerRunning());
+    PhotoDetailView* detail = view.detailPages()->sheet()->detailView();
+    ASSERT_NE(detail, nullptr);
+    const auto& info = detail->page().info;
+    EXPECT_EQ(info.title, "c.jpg");
+    EXPECT_EQ(info.fileType, "JPEG");
+    EXPECT_EQ(info.extraRows.back(), (UnifiedPhotoInfo::Row{"Status", "Pending"}));
+    for (const auto& row : info.extraRows)
+        EXPECT_NE(row.second, "0a1b2c3d"); // the access value is never shown
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages()->shownImageIndex() == 2; }));
+    view.detailPages()->sheet()->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages() == nullptr; }));
+    EXPECT_TRUE(view.isRefreshTimerRunning());
+}
+
+TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
+{
+    ServiceStub stub{dir.filePath("stub")};
+    UploadDestination d = destination(DestinationKind::http);
+    d.enabled = true;
+    d.postAction = PostUploadAction::move;
+    d.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+    addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
+    addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    UploadManager manager(d);
+    // The first goes through at once, the second hangs at the service.
+    QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
+        if (manager.completedCount() == 1 && stub.requestCount("/upload") == 1)
+            stub.injectFault("/upload", {.delay = 5000ms});
+    });
+    HttpQueueSource source(manager);
+    QueueListView view(source);
+    view.resize(520, 560);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.items().size() == 2; }));
+    // The queue's own refresh may already have started sending.
+    if (view.controlButtons()[0]->text() == "Start Upload")
+        view.controlButtons()[0]->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.completedCount() == 1 && manager.uploadingCount() == 1; }));
+    EXPECT_EQ(view.controlButtons()[0]->text(), "Pause");
+    shoot(view, "queue-http-uploading");
+
+    view.requestDelete(1);
+    QMessageBox* warning = alert(view, "Uploads Active");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(alert(view, "Delete Upload?"), nullptr);
+    press(warning, "Pause Now");
+    EXPECT_EQ(manager.state(), UploadManager::ManagerState::paused);
+    EXPECT_EQ(manager.uploadingCount(), 0);
+    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/b.jpg"));
+    EXPECT_TRUE(QFile::exists(d.doneFolderURL() + "/a.jpg"));
+    EXPECT_EQ(view.controlButtons()[0]->text(), "Resume");
+    EXPECT_EQ(view.controlButtons()[1]->text(), "Clear Done");
+
+    view.requestDelete(1);
+    press(alert(view, "Delete Upload?"), "Cancel");
+    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/b.jpg"));
+}
+
+TEST_F(Folders, PendingSftpListAndItsEmptyState)
+{
+    UploadDestination d = destination(DestinationKind::sftp);
+    SFTPQueueManager manager(d);
+    SftpQueueSource source(manager);
+    QueueListView view(source);
+    view.resize(520, 480);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isShowingEmptyState());
+    EXPECT_EQ(view.controlButtons()[0]->text(), "Start SFTP");
+    shoot(view, "queue-sftp-empty");
+
+    addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    addPhoto(d.queueFolderURL(), "a.jpg", {{"account", "solo"}});
+    view.setRefreshInterval(50ms);
+    view.hide();
+    view.show(); // coming on screen again starts no second timer
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 2; }));
+    EXPECT_FALSE(view.isShowingEmptyState());
+    const auto rows = view.list()->rows().rows();
+    QStringList names{rows[0].filename, rows[1].filename};
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg"}));
+    QTest::qWait(200);
+    shoot(view, "queue-sftp");
+
+    int row = rows[0].filename == "a.jpg" ? 0 : 1;
+    view.requestDelete(row);
+    QMessageBox* confirm = alert(view, "Delete SFTP Item?");
+    ASSERT_NE(confirm, nullptr);
+    press(confirm, "Delete");
+    EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/a.jpg"));
+    EXPECT_EQ(view.list()->rows().rows().size(), 1);
+}
+
+TEST_F(Folders, SessionListNeverDeletesThePhotosOfTheRunningSession)
+{
+    const QString sessions = dir.filePath("Sessions");
+    const QString held = addPhoto(sessions, "ma20240101000001.jpg", customer("A"));
+    addPhoto(sessions, "ma20240101000002.jpg", customer("B"));
+    FolderListView view(
+        {FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, [&] { return QSet<QString>{held}; }});
+    view.resize(520, 480);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
+    EXPECT_EQ(view.headerText(), "2 items");
+    QTest::qWait(200);
+    uitest::inThemes("folder-sessions", {AppTheme::pictavo, AppTheme::dark},
+        [&](const QString& file) { EXPECT_TRUE(view.grab().save(file)); });
+
+    view.requestDeleteAll();
+    QMessageBox* confirm = alert(view, "Delete All Session Files?");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->text().startsWith("This will permanently delete 1 file from the Sessions folder."));
+    EXPECT_TRUE(confirm->text().contains("1 photo of the session still running"));
+    press(confirm, "Delete All");
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_TRUE(QFile::exists(held + ".plist"));
+    EXPECT_FALSE(QFile::exists(sessions + "/ma20240101000002.jpg"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.headerText() == "1 item"; }));
+
+    view.requestDelete(0);
+    EXPECT_NE(alert(view, "Photo in Use"), nullptr);
+    EXPECT_TRUE(QFile::exists(held));
+}
+
+TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    ASSERT_NE(d.doneFolderName, "doneUpload");
+    addPhoto(d.doneFolderURL(), "a.jpg", customer("A"));
+    addPhoto(d.doneFolderURL(), "b.jpg", {});
+    UploadManager manager(d);
+    SFTPQueueManager sftp(destination(DestinationKind::sftp));
+    defaults.setValue("folders.section", "Cloud");
+    defaults.setValue("folders.cloudUpload.kind", "done");
+    FoldersView tab({defaults, manager, sftp, [] { return QString(); }, {}});
+    auto* section = qobject_cast<PendingDoneSection*>(tab.sectionView());
+    ASSERT_NE(section, nullptr);
+    auto* done = qobject_cast<FolderListView*>(section->listView());
+    ASSERT_NE(done, nullptr);
+    FolderListView& view = *done;
+    tab.resize(520, 560);
+    tab.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
+    ASSERT_EQ(view.items().size(), 2u);
+    EXPECT_EQ(view.barButtons().size(), 2);
+    QTest::qWait(200);
+    shoot(tab, "folder-done-upload");
+
+    view.requestReupload(0);
+    QMessageBox* confirm = alert(view, "Re-upload File?");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Move \"a.jpg\" back to the upload queue?");
+    press(confirm, "Re-upload");
+    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/a.jpg"));
+    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/a.jpg.plist"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 1; }));
+
+    view.requestDeleteAll();
+    QMessageBox* all = alert(view, "Delete All?");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(), "Delete all 1 file from Done? This cannot be undone.");
+    press(all, "Delete All");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.isShowingEmptyState(); }));
+    EXPECT_EQ(manager.doneOnDiskCount(), 0);
+    shoot(view, "folder-done-upload-empty");
+}
+
+TEST_F(Folders, DoneSftpDeletesTheSidecarAlwaysAndOpensNoSheet)
+{
+    UploadDestination d = destination(DestinationKind::sftp);
+    const QString photo = addPhoto(d.doneFolderURL(), "a.jpg", {});
+    QFile broken(photo + ".plist");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a property list");
+    broken.close();
+    SFTPQueueManager manager(d);
+    FolderListView view({FolderListView::Kind::doneSftp, [&] { return manager.destination().doneFolderURL(); },
+        [&](const QString& p) { return manager.reuploadFromDone(p); }, [&] { manager.refreshDoneOnDiskCount(); }, {}});
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
+    view.openDetails(0);
+    EXPECT_EQ(view.detailPages(), nullptr);
+    view.requestDelete(0);
+    QMessageBox* confirm = alert(view, "Delete file?");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Delete a.jpg?");
+    press(confirm, "Delete");
+    EXPECT_FALSE(QFile::exists(photo));
+    EXPECT_FALSE(QFile::exists(photo + ".plist"));
+}
+
+TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
+{
+    UploadManager uploads(destination(DestinationKind::http));
+    SFTPQueueManager sftp(destination(DestinationKind::sftp));
+    const QString sessions = dir.filePath("Sessions");
+    auto make = [&] {
+        return std::make_unique<FoldersView>(
+            FoldersView::Context{defaults, uploads, sftp, [&] { return sessions; }, {}});
+    };
+
+    defaults.setValue("folders.section", "cloud"); // wrong case
+    auto view = make();
+    view->resize(560, 600);
+    view->show();
+    EXPECT_EQ(view->section(), FoldersView::Section::cloudUpload);
+    EXPECT_NE(qobject_cast<PendingDoneSection*>(view->sectionView()), nullptr);
+    EXPECT_EQ(defaults.stringValue("folders.section"), "cloud"); // not rewritten until a click
+    QTest::qWait(200);
+    shoot(*view, "folders-cloud");
+
+    // The Cloud section's pending/done choice is its own.
+    auto* cloud = qobject_cast<PendingDoneSection*>(view->sectionView());
+    cloud->picker()->setSelection("done");
+    EXPECT_EQ(defaults.stringValue("folders.cloudUpload.kind"), "done");
+    EXPECT_NE(qobject_cast<FolderListView*>(cloud->listView()), nullptr);
+
+    // The main window writes the key; the tab follows at once.
+    defaults.setValue("folders.section", "SFTP");
+    auto* sftpSection = qobject_cast<PendingDoneSection*>(view->sectionView());
+    ASSERT_NE(sftpSection, nullptr);
+    EXPECT_EQ(sftpSection->kind(), PendingDoneSection::Kind::toBeUploaded);
+    EXPECT_NE(qobject_cast<QueueListView*>(sftpSection->listView()), nullptr);
+
+    view->picker()->setSelection("Documents");
+    EXPECT_EQ(defaults.stringValue("folders.section"), "Documents");
+    view = make();
+    EXPECT_EQ(view->section(), FoldersView::Section::documents);
+    // The Documents section is the browser of Quorvex's own documents folder.
+    auto* documents = qobject_cast<DocumentsBrowserView*>(view->sectionView());
+    ASSERT_NE(documents, nullptr);
+    view->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading(); }));
+    QTest::qWait(100);
+    shoot(*view, "folders-documents");
+    view->picker()->setSelection("Cloud");
+    auto* again = qobject_cast<PendingDoneSection*>(view->sectionView());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->kind(), PendingDoneSection::Kind::done);
+    view->picker()->setSelection("Sessions");
+    view->show();
+    QTest::qWait(300);
+    shoot(*view, "folders-sessions");
+}
+
+TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    d.enabled = false; // listed, never sent
+    UploadManager manager(d);
+    UploadBannerView banner(manager, UploadBannerProfile::cloud());
+    banner.resize(480, 80);
+    banner.show();
+    EXPECT_FALSE(banner.display().visible);
+    EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
+
+    addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
+    addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    manager.refreshSource();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return banner.display().visible; }));
+    EXPECT_EQ(banner.display().headline, "Cloud Upload Disabled");
+    EXPECT_EQ(banner.display().subtitle, "Enable in Settings to upload · 2 pending");
+    EXPECT_EQ(banner.display().pendingPill, 2);
+    banner.resize(banner.sizeHint().expandedTo({480, 0}));
+    uitest::inThemes("banner-cloud", {AppTheme::pictavo, AppTheme::light},
+        [&](const QString& file) { EXPECT_TRUE(banner.grab().save(file)); });
+
+    QSignalSpy upload(&AppEvents::shared(), &AppEvents::switchToUploadTab);
+    QTest::mouseClick(&banner, Qt::LeftButton);
+    EXPECT_EQ(upload.size(), 0);
+    QTest::mouseDClick(&banner, Qt::LeftButton);
+    EXPECT_EQ(upload.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
+{
+    const QString sessions = dir.filePath("Sessions");
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << addPhoto(sessions, QStringLiteral("ma%1.jpg").arg(i), customer(QString::number(i)),
+            testimages::quadrants(100 + 20 * i, 60));
+    FolderListView view({FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, {}});
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
+    view.openDetails(0);
+    ASSERT_NE(view.detailPages(), nullptr);
+    PhotoFilePages& pages = *view.detailPages();
+    pages.loader().setBeforeDecode([&](const QString& path) {
+        QThread::msleep(path == paths[0] ? 300 : path == paths[1] ? 150 : 0);
+    });
+    pages.sheet()->setPresentedIndex(1);
+    pages.sheet()->setPresentedIndex(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pages.loader().inFlight() == 0 && pages.shownImageIndex(); }));
+    QTest::qWait(350);
+    EXPECT_EQ(pages.shownImageIndex(), 2);
+    EXPECT_EQ(pages.sheet()->detailView()->page().info.title, "ma2.jpg");
+    pages.sheet()->reject();
+}
+
+TEST_F(Folders, ALargePhotoThumbnailsUprightAtAHundredPoints)
+{
+    const QString path = addPhoto(dir.filePath("big"), "big.jpg", {}, testimages::quadrants(8192, 5464));
+    ThumbnailStore& thumbnails = FileRowList::thumbnails();
+    thumbnails.request(path);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.thumbnail(path).has_value(); }, 30s));
+    const QSize size = thumbnails.thumbnail(path)->size();
+    EXPECT_EQ(size.width(), 100);
+    EXPECT_NEAR(size.height(), 67, 1); // 100 × 5464 / 8192, rounded either way
+}
+
+} // namespace
