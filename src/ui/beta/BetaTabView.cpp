@@ -110,7 +110,6 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
         QFont font = header->font(0);
         font.setBold(true);
         header->setFont(0, font);
-        header->setForeground(0, palette().color(QPalette::PlaceholderText));
         for (const RowSpec& spec : section.rows) {
             auto* row = new QTreeWidgetItem(header, {tr(spec.title)});
             row->setData(0, kRowRole, int(spec.row));
