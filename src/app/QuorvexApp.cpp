@@ -24,13 +24,14 @@
 #include "sftp/KeychainSecretStore.h"
 #include "sftp/KnownHosts.h"
 #include "simulated/SimulatedDevices.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FoldersView.h"
 #include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
 #include "ui/sftp/SFTPSettingsView.h"
-#include "ui/shell/BetaToolsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
@@ -142,25 +143,21 @@ void QuorvexApp::showMainWindow()
         m_window = new MainWindow(
             m_camera,
             [this] {
-                return new BetaToolsView({
-                    {QStringLiteral("Phones and Tablets"),
-                        [this] {
-                            return new ICCCameraView(
-                                *m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
-                        },
-                        {}},
-                    {QStringLiteral("SFTP"),
-                        [] {
-                            return new SFTPExampleContentView({}, [](QWidget* sheet) {
-                                QWidget* page = ui::makeSFTPSettingsPage(
-                                    DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
-                                page->setParent(sheet);
-                                return page;
-                            });
-                        },
-                        {}},
-                    {QStringLiteral("Camera"), {}, [] { emit AppEvents::shared().openPTPCameraSheet(); }},
-                });
+                BetaTabView::Destinations destinations;
+                destinations.phones = [this] {
+                    return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
+                };
+                destinations.sftp = [] {
+                    return new SFTPExampleContentView({}, [](QWidget* sheet) {
+                        QWidget* page = ui::makeSFTPSettingsPage(
+                            DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
+                        page->setParent(sheet);
+                        return page;
+                    });
+                };
+                destinations.documents = [] { return new DocumentsBrowserView(); };
+                destinations.ptpCamera = [] { emit AppEvents::shared().openPTPCameraSheet(); };
+                return new BetaTabView(std::move(destinations));
             },
             [this] {
                 return new AppSettingsView({DefaultsStore::shared(), AppSettingsStore::shared(), ThemeManager::shared(),

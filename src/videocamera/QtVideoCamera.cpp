@@ -8,8 +8,13 @@
 #include <QVideoSink>
 
 QtVideoCamera::QtVideoCamera(QObject* parent)
+    : QtVideoCamera(QMediaDevices::defaultVideoInput(), parent)
+{
+}
+
+QtVideoCamera::QtVideoCamera(const QCameraDevice& device, QObject* parent)
     : VideoCamera(parent)
-    , m_device(QMediaDevices::defaultVideoInput())
+    , m_device(device)
 {
     if (m_device.isNull())
         return;

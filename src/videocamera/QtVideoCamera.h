@@ -16,6 +16,8 @@ class QtVideoCamera final : public VideoCamera {
     Q_OBJECT
 public:
     explicit QtVideoCamera(QObject* parent = nullptr);
+    /// One particular video input (the device browser's choice).
+    explicit QtVideoCamera(const QCameraDevice& device, QObject* parent = nullptr);
     ~QtVideoCamera() override;
 
     QString name() const override;

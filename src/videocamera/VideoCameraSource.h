@@ -2,6 +2,10 @@
 
 #include "videocamera/VideoCamera.h"
 
+#include <QList>
+#include <QSize>
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -20,5 +24,28 @@ std::unique_ptr<VideoCamera> create();
 
 /// Whether create() would give a camera.
 bool isCameraAvailable();
+
+/// One video input as the device browser lists it.
+struct DeviceDescription {
+    enum class Kind { unknown, builtIn, external };
+    QString id;
+    QString name;
+    /// What the system tells of the model (the device node's id on Linux).
+    QString model;
+    Kind kind = Kind::unknown;
+    /// The sizes of its video formats, in the device's order.
+    QList<QSize> videoSizes;
+    bool carriesVideo = true;
+    bool carriesMuxed = false;
+    bool carriesAudio = false;
+};
+
+/// The system's video inputs, or the registered fallback camera when the
+/// system has none.
+QList<DeviceDescription> devices();
+/// A camera for one of devices(); null when the device is gone.
+std::unique_ptr<VideoCamera> create(const QString& deviceId);
+/// The id the fallback camera is listed under.
+inline constexpr const char* kFallbackId = "fallback-camera";
 
 } // namespace VideoCameraSource

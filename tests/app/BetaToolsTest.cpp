@@ -1,9 +1,10 @@
 // The Beta tab reaches every tool built so far, the camera sheet included.
 #include "ShownApp.h"
 #include "support/TestSupport.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/sftp/SFTPExampleContentView.h"
-#include "ui/shell/BetaToolsView.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
@@ -19,13 +20,19 @@ TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
     ShownApp shown;
     MainWindow* window = shown.window();
     ASSERT_NE(window, nullptr);
-    auto* tools = window->findChild<BetaToolsView*>();
+    auto* tools = window->findChild<BetaTabView*>();
     ASSERT_NE(tools, nullptr);
 
-    // The phones browser shows first; the SFTP page is made when chosen.
+    // The list shows first; each page is made when its row is chosen and goes on back.
+    EXPECT_EQ(tools->currentPage(), nullptr);
+    ASSERT_TRUE(tools->open(QStringLiteral("iOS / iPad Browser")));
     EXPECT_NE(tools->findChild<ICCCameraView*>(), nullptr);
+    ASSERT_TRUE(tools->pop());
+    ASSERT_TRUE(tools->open(QStringLiteral("Documents")));
+    EXPECT_NE(tools->findChild<DocumentsBrowserView*>(), nullptr);
+    ASSERT_TRUE(tools->pop());
     EXPECT_EQ(tools->findChild<SFTPExampleContentView*>(), nullptr);
-    ASSERT_TRUE(tools->open(QStringLiteral("SFTP")));
+    ASSERT_TRUE(tools->open(QStringLiteral("SFTP Settings & Test")));
     auto* sftp = tools->findChild<SFTPExampleContentView*>();
     ASSERT_NE(sftp, nullptr);
     EXPECT_TRUE(sftp->isVisibleTo(tools));
@@ -34,12 +41,15 @@ TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
     QDir().mkpath(QStringLiteral("screenshots"));
     window->grab().save(QStringLiteral("screenshots/beta-tools-sftp.png"));
 
-    ASSERT_TRUE(tools->open(QStringLiteral("Camera")));
+    ASSERT_TRUE(tools->pop());
+    ASSERT_TRUE(tools->open(QStringLiteral("PTP Camera (Canon USB)")));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         CameraSheet* sheet = window->contentView()->cameraSheet();
         return sheet && sheet->isVisible();
     }));
     EXPECT_FALSE(tools->open(QStringLiteral("No such tool")));
+    EXPECT_FALSE(tools->open(QStringLiteral("Test Tethra Camera")));
+    EXPECT_EQ(tools->currentPage(), nullptr);
 }
 
 } // namespace

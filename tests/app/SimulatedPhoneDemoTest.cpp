@@ -2,8 +2,8 @@
 #include "media/phones/ICCCameraManager.h"
 #include "support/FakeCameraManager.h"
 #include "support/TestSupport.h"
+#include "ui/beta/BetaTabView.h"
 #include "ui/phones/ICCCameraView.h"
-#include "ui/shell/BetaToolsView.h"
 #include "ui/shell/ContentView.h"
 
 #include <QDir>
@@ -44,8 +44,8 @@ TEST(SimulatedPhoneDemo, TheBetaTabReachesThePhoneAndItsMedia)
     app.showMainWindow();
     MainWindow* window = app.mainWindow();
     ASSERT_NE(window, nullptr);
-    auto* tools = window->findChild<BetaToolsView*>();
-    ASSERT_TRUE(tools && tools->open(QStringLiteral("Phones and Tablets")));
+    auto* tools = window->findChild<BetaTabView*>();
+    ASSERT_TRUE(tools && tools->open(QStringLiteral("iOS / iPad Browser")));
     window->contentView()->tabWidget()->setCurrentWidget(tools);
     window->resize(960, 720);
     auto* phones = tools->findChild<ICCCameraView*>();

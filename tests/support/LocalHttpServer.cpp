@@ -46,6 +46,11 @@ bool LocalHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (answer == m_answers.constEnd())
         return false;
     m_counts[path] += 1;
+    m_lastBodies[path] = request.body();
+    QHash<QByteArray, QByteArray> headers;
+    for (const auto& [name, value] : request.headers())
+        headers.insert(name.toLower(), value);
+    m_lastHeaders[path] = headers;
     if (answer->stall)
         return true; // the connection stays open and silent
     if (!answer->location.isEmpty()) {

@@ -25,6 +25,12 @@ public:
     void stall(const QString& path);
 
     int requestCount(const QString& path) const { return m_counts.value(path); }
+    /// The last request to `path` as it arrived: its body and its headers (names lower-cased).
+    QByteArray lastBody(const QString& path) const { return m_lastBodies.value(path); }
+    QByteArray lastHeader(const QString& path, const QByteArray& name) const
+    {
+        return m_lastHeaders.value(path).value(name.toLower());
+    }
 
     /// A port on 127.0.0.1 where nothing listens.
     static quint16 closedPort();
@@ -43,5 +49,7 @@ private:
     };
     QHash<QString, Answer> m_answers;
     QHash<QString, int> m_counts;
+    QHash<QString, QByteArray> m_lastBodies;
+    QHash<QString, QHash<QByteArray, QByteArray>> m_lastHeaders;
     quint16 m_port = 0;
 };

@@ -59,6 +59,8 @@ void PhotoPagesSheet::build()
     page.onPrevious = [this, index] { setPresentedIndex(index - 1); };
     page.onNext = [this, index] { setPresentedIndex(index + 1); };
     page.preview = [this, index]() -> QWidget* {
+        if (m_source.previewFor)
+            return m_source.previewFor(index);
         return new PhotoDetailPreview(m_source.thumbnailFor ? m_source.thumbnailFor(index) : std::nullopt);
     };
     if (!m_view) {

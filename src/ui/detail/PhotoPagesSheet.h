@@ -16,7 +16,7 @@ class QStackedLayout;
 /// caller may set, and asks per page for the item's information, its current
 /// thumbnail and (optionally) to have it and its two neighbours ready.
 /// Empty for an index outside the list or an item without information.
-class PhotoPagesSheet final : public QDialog {
+class PhotoPagesSheet : public QDialog {
     Q_OBJECT
 public:
     struct Source {
@@ -27,6 +27,9 @@ public:
         std::function<void(int index)> prefetch;
         /// The number the header shows; index + 1 when empty.
         std::function<int(int index)> displayNumber;
+        /// May be empty: the page's own preview in place of the photo's
+        /// (a text, say); the view takes the widget.
+        std::function<QWidget*(int index)> previewFor;
     };
 
     explicit PhotoPagesSheet(Source source, std::optional<int> presentedIndex, QWidget* parent = nullptr);

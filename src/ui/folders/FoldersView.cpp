@@ -4,10 +4,10 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FolderListView.h"
 #include "ui/folders/QueueListView.h"
 #include "ui/folders/QueueSource.h"
-#include "ui/shell/PlaceholderView.h"
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
 
@@ -136,10 +136,7 @@ void FoldersView::showSection()
         view = new FolderListView(
             {FolderListView::Kind::sessions, m_context.sessionsFolder, {}, {}, m_context.heldSessionPhotos});
         break;
-    case Section::documents:
-        view = new PlaceholderView(
-            QStringLiteral("Documents"), QStringLiteral("The browser of the documents folder comes here."));
-        break;
+    case Section::documents: view = new DocumentsBrowserView(); break;
     }
     m_sectionView = view;
     m_layout->addWidget(view, 1);

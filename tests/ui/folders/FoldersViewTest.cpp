@@ -1,4 +1,5 @@
 #include "ui/folders/FoldersView.h"
+#include "ui/documents/DocumentsBrowserView.h"
 
 #include "ServiceStub.h"
 #include "foundation/AppEvents.h"
@@ -13,6 +14,7 @@
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
+#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FileRowList.h"
 #include "ui/folders/FolderListView.h"
 #include "ui/folders/FolderWidgets.h"
@@ -405,6 +407,13 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     EXPECT_EQ(defaults.stringValue("folders.section"), "Documents");
     view = make();
     EXPECT_EQ(view->section(), FoldersView::Section::documents);
+    // The Documents section is the browser of Quorvex's own documents folder.
+    auto* documents = qobject_cast<DocumentsBrowserView*>(view->sectionView());
+    ASSERT_NE(documents, nullptr);
+    view->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading(); }));
+    QTest::qWait(100);
+    shoot(*view, "folders-documents");
     view->picker()->setSelection("Cloud");
     auto* again = qobject_cast<PendingDoneSection*>(view->sectionView());
     ASSERT_NE(again, nullptr);

@@ -1,0 +1,237 @@
+#include "ui/beta/BetaTabView.h"
+
+#include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/DataOnlyUploadSampleView.h"
+#include "ui/beta/MacCameraBrowserView.h"
+#include "ui/beta/MacCameraLiveView.h"
+#include "ui/common/Icons.h"
+#include "ui/shell/PlaceholderView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole + 1;
+
+enum class Row {
+    inert,
+    ptpCamera,
+    phones,
+    cameraBrowser,
+    backgroundRemoval,
+    dataOnlyUpload,
+    documents,
+    notBuilt,
+    sftp,
+};
+
+struct RowSpec {
+    const char* title;
+    const char16_t* symbol;
+    Row row;
+};
+
+struct SectionSpec {
+    const char* header;
+    std::vector<RowSpec> rows;
+};
+
+const std::vector<SectionSpec>& sections()
+{
+    static const std::vector<SectionSpec> list{
+        {"Camera Connections",
+            {{"PTP Camera (Canon USB)", u"camera.fill", Row::ptpCamera},
+                {"iOS / iPad Browser", u"iphone.gen3", Row::phones}, {"Camera Browser", u"video", Row::cameraBrowser}}},
+        {"Tethra SDK",
+            {{"Test Tethra Camera", u"camera.on.rectangle", Row::inert},
+                {"iOS only — connect a Canon/Nikon/Sony camera via USB-C", nullptr, Row::inert}}},
+        {"Tools",
+            {{"Background Removal", u"person.fill.viewfinder", Row::backgroundRemoval},
+                {"Documents", u"folder.fill", Row::documents}}},
+        {"Samples", {{"Data-Only Upload", u"doc.text.fill", Row::dataOnlyUpload}}},
+        {"Templates",
+            {{"Load Template", u"square.on.square", Row::notBuilt},
+                {"Saved Jobs", u"doc.text.magnifyingglass", Row::notBuilt}}},
+        {"VRAX",
+            {{"Browse VRAX Templates", u"square.stack.3d.up", Row::notBuilt},
+                {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
+                {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
+                {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
+                {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
+                {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
+        {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
+        {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
+    };
+    return list;
+}
+
+} // namespace
+
+BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
+    : QWidget(parent)
+    , m_destinations(std::move(destinations))
+    , m_bar(new QWidget(this))
+    , m_back(new QToolButton(m_bar))
+    , m_title(new QLabel(m_bar))
+    , m_stack(new QStackedWidget(this))
+    , m_list(new QTreeWidget(m_stack))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QHBoxLayout(m_bar);
+    m_back->setIcon(ui::symbolIcon(u"chevron.left"));
+    m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_back->setAutoRaise(true);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_title->setFont(titleFont);
+    m_title->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_back);
+    bar->addWidget(m_title, 1);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_stack, 1);
+    connect(m_back, &QToolButton::clicked, this, [this] { pop(); });
+
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setIconSize(QSize(20, 20));
+    for (const SectionSpec& section : sections()) {
+        auto* header = new QTreeWidgetItem(m_list, {tr(section.header)});
+        header->setFlags(Qt::ItemIsEnabled);
+        QFont font = header->font(0);
+        font.setBold(true);
+        header->setFont(0, font);
+        for (const RowSpec& spec : section.rows) {
+            auto* row = new QTreeWidgetItem(header, {tr(spec.title)});
+            row->setData(0, kRowRole, int(spec.row));
+            if (spec.symbol)
+                row->setIcon(0, ui::symbolIcon(spec.symbol));
+            if (spec.row == Row::inert) {
+                // Shown, never reacts: the SDK exists only on other systems.
+                row->setFlags(Qt::NoItemFlags);
+                if (!spec.symbol) {
+                    QFont note = row->font(0);
+                    note.setPointSizeF(note.pointSizeF() * 0.85);
+                    row->setFont(0, note);
+                }
+            }
+        }
+        header->setExpanded(true);
+    }
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
+    m_stack->addWidget(m_list);
+    updateBar();
+}
+
+QStringList BetaTabView::rowTitles() const
+{
+    QStringList out;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* header = m_list->topLevelItem(i);
+        for (int j = 0; j < header->childCount(); ++j)
+            out << header->text(0) + QLatin1Char('/') + header->child(j)->text(0);
+    }
+    return out;
+}
+
+bool BetaTabView::open(const QString& title)
+{
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
+        if ((*it)->parent() && (*it)->text(0) == title) {
+            if (Row((*it)->data(0, kRowRole).toInt()) == Row::inert)
+                return false;
+            activate(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BetaTabView::activate(QTreeWidgetItem* item)
+{
+    if (!item || !item->parent())
+        return;
+    const QString title = item->text(0);
+    switch (Row(item->data(0, kRowRole).toInt())) {
+    case Row::inert: return;
+    case Row::ptpCamera:
+        if (m_destinations.ptpCamera)
+            m_destinations.ptpCamera();
+        return;
+    case Row::phones:
+        if (m_destinations.phones)
+            push(m_destinations.phones(), title);
+        return;
+    case Row::sftp:
+        if (m_destinations.sftp)
+            push(m_destinations.sftp(), title);
+        return;
+    case Row::documents:
+        if (m_destinations.documents)
+            push(m_destinations.documents(), title);
+        return;
+    case Row::cameraBrowser: {
+        auto* browser = new MacCameraBrowserView;
+        connect(browser, &MacCameraBrowserView::deviceChosen, this,
+            [this](const QString& id, const QString& name) { push(new MacCameraLiveView(name, id), name); });
+        push(browser, tr("Devices"));
+        return;
+    }
+    case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
+    case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
+    case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
+    }
+}
+
+void BetaTabView::push(QWidget* page, const QString& title)
+{
+    if (!page)
+        return;
+    m_titles << title;
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    updateBar();
+}
+
+bool BetaTabView::pop()
+{
+    if (m_stack->count() <= 1)
+        return false;
+    QWidget* page = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(page);
+    m_titles.removeLast();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    // At once: a page holding a camera must let it go now, not at the next event loop turn.
+    delete page;
+    updateBar();
+    return true;
+}
+
+QWidget* BetaTabView::currentPage() const
+{
+    return m_stack->count() > 1 ? m_stack->currentWidget() : nullptr;
+}
+
+int BetaTabView::depth() const
+{
+    return m_stack->count() - 1;
+}
+
+void BetaTabView::updateBar()
+{
+    const bool nested = m_stack->count() > 1;
+    m_back->setVisible(nested);
+    if (nested)
+        m_back->setText(m_titles[m_titles.size() - 2]);
+    m_title->setText(m_titles.last());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "betatools/DataOnlyUpload.h"
+
+#include <QWidget>
+
+class DataOnlyUploader;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QProgressBar;
+
+/// Posts one chosen file as the single part of a multipart form and shows the
+/// server's answer. The target URL is kept in the user defaults.
+class DataOnlyUploadSampleView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataOnlyUploadSampleView(QWidget* parent = nullptr);
+
+    void loadFile(const QString& path);
+    void uploadFile();
+
+    QLineEdit* urlField() const { return m_url; }
+    QPushButton* chooseButton() const { return m_choose; }
+    QPushButton* uploadButton() const { return m_upload; }
+    QComboBox* contentTypePicker() const { return m_contentType; }
+    QLabel* statusLabel() const { return m_status; }
+    QLabel* footerLabel() const { return m_footer; }
+    QLabel* sizeLabel() const { return m_size; }
+    QPlainTextEdit* preview() const { return m_preview; }
+    bool isUploading() const;
+    bool statusOk() const { return m_statusOk; }
+
+signals:
+    void uploadFinished();
+
+private:
+    void updateState();
+    void setStatus(const QString& text, bool ok);
+
+    DataOnlyUpload::LoadedFile m_file;
+    DataOnlyUploader* m_uploader;
+    QLineEdit* m_url;
+    QPushButton* m_choose;
+    QLabel* m_size;
+    QComboBox* m_contentType;
+    QWidget* m_fileRows;
+    QWidget* m_previewSection;
+    QPlainTextEdit* m_preview;
+    QPushButton* m_upload;
+    QProgressBar* m_progress;
+    QLabel* m_footer;
+    QLabel* m_status;
+    bool m_statusOk = true;
+};

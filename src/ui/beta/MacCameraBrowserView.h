@@ -1,0 +1,36 @@
+#pragma once
+
+#include "videocamera/VideoCameraSource.h"
+
+#include <QWidget>
+
+class QMediaDevices;
+class QStackedWidget;
+class QTreeWidget;
+
+/// The video devices: built-in cameras and iOS devices in two sections, each
+/// row with its kind and largest resolution. Lists again on every show, on
+/// the system's device changes and on "Refresh"; a row opens its live picture.
+class MacCameraBrowserView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MacCameraBrowserView(QWidget* parent = nullptr);
+
+    void discoverCameras();
+    const QList<VideoCameraSource::DeviceDescription>& cameras() const { return m_cameras; }
+    QTreeWidget* list() const { return m_list; }
+    bool showsEmptyState() const;
+
+signals:
+    void deviceChosen(const QString& deviceId, const QString& name);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QList<VideoCameraSource::DeviceDescription> m_cameras;
+    QMediaDevices* m_devices;
+    QStackedWidget* m_stack;
+    QWidget* m_empty;
+    QTreeWidget* m_list;
+};

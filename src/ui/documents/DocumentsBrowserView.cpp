@@ -1,0 +1,309 @@
+#include "ui/documents/DocumentsBrowserView.h"
+
+#include "documents/DocumentsLoader.h"
+#include "foundation/FileKinds.h"
+#include "foundation/Formatting.h"
+#include "foundation/Paths.h"
+#include "platform/FileManager.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/documents/DocumentsDetailSheet.h"
+#include "ui/logs/LogViewerView.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kThumbnailSide = 36;
+
+QWidget* emptyState(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(16);
+    column->addStretch();
+    auto* icon = new QLabel(box);
+    icon->setPixmap(ui::symbolIcon(u"doc").pixmap(64, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(QObject::tr("Documents Folder Empty"), box);
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    title->setFont(font);
+    auto* subtitle = new QLabel(QObject::tr("No files or folders in the app's Documents directory."), box);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setEnabled(false);
+    column->addWidget(icon);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    column->addStretch();
+    return box;
+}
+
+} // namespace
+
+DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
+    : QWidget(parent)
+    , m_root(root.isEmpty() ? Paths::documentsDirectory() : std::move(root))
+    , m_stack(new QStackedWidget(this))
+    , m_header(new QLabel(this))
+    , m_tree(new QTreeWidget(this))
+{
+    m_confirm = [this](const QString& title, const QString& text, const QString& button) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* destroy = box.addButton(button, QMessageBox::DestructiveRole);
+        box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+        box.exec();
+        return box.clickedButton() == destroy;
+    };
+    m_report = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, tr("Delete Failed"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_empty = emptyState(m_stack);
+    auto* list = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(list);
+    column->addWidget(m_header);
+    column->addWidget(m_tree, 1);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(list);
+
+    m_tree->setColumnCount(3);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &DocumentsBrowserView::showContextMenu);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        const DocumentsEntry* entry = find(item->data(0, kIdRole).toUuid());
+        if (!entry || column == 2)
+            return;
+        if (entry->isDirectory)
+            item->setExpanded(!item->isExpanded());
+        else
+            openFile(entry->id);
+    });
+}
+
+bool DocumentsBrowserView::showsEmptyState() const
+{
+    return m_stack->currentWidget() == m_empty;
+}
+
+QString DocumentsBrowserView::headerText(int files)
+{
+    return QStringLiteral("%1 file%2").arg(files).arg(files == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString DocumentsBrowserView::itemsText(int items)
+{
+    return QStringLiteral("%1 item%2").arg(items).arg(items == 1 ? QString() : QStringLiteral("s"));
+}
+
+void DocumentsBrowserView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void DocumentsBrowserView::reload()
+{
+    m_loading = true;
+    const quint64 generation = ++m_generation;
+    auto* watcher = new QFutureWatcher<std::vector<DocumentsEntry>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return; // a newer load is on its way
+        m_loading = false;
+        apply(watcher->result());
+        emit loaded();
+    });
+    const QString root = m_root;
+    // Sessions, queues and jobs can hold thousands of files: never read them on the GUI thread.
+    watcher->setFuture(QtConcurrent::run([root] { return DocumentsLoader::loadContents(root); }));
+}
+
+void DocumentsBrowserView::apply(std::vector<DocumentsEntry> entries)
+{
+    m_entries = std::move(entries);
+    m_flatFiles = DocumentsLoader::flatFiles(m_entries);
+    m_tree->clear();
+    m_header->setText(headerText(int(m_flatFiles.size())));
+    addRows(nullptr, m_entries);
+    m_stack->setCurrentIndex(m_entries.empty() ? 0 : 1);
+    loadThumbnails();
+}
+
+void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<DocumentsEntry>& entries)
+{
+    for (const DocumentsEntry& entry : entries) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+        item->setData(0, kIdRole, entry.id);
+        item->setText(0, entry.name);
+        if (entry.isDirectory) {
+            item->setIcon(0, ui::symbolIcon(u"folder.fill"));
+            item->setText(1, itemsText(int(entry.children.size())));
+            auto* trash = new QToolButton(m_tree);
+            trash->setAutoRaise(true);
+            trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(Qt::red)));
+            trash->setToolTip(tr("Delete Folder"));
+            const QUuid id = entry.id;
+            connect(trash, &QToolButton::clicked, this, [this, id] { requestDelete(id); });
+            m_tree->setItemWidget(item, 2, trash);
+            addRows(item, entry.children);
+        } else {
+            item->setIcon(0, ui::symbolIcon(FileKinds::fileIcon(entry.path)));
+            if (entry.fileSize && *entry.fileSize > 0)
+                item->setText(1, formattedBytes(*entry.fileSize));
+        }
+    }
+}
+
+void DocumentsBrowserView::loadThumbnails()
+{
+    std::vector<std::pair<QUuid, QString>> images;
+    for (const DocumentsEntry& entry : m_flatFiles) {
+        if (FileKinds::isImageFile(entry.path))
+            images.emplace_back(entry.id, entry.path);
+    }
+    if (images.empty())
+        return;
+    const quint64 generation = m_generation;
+    using Thumbs = std::vector<std::pair<QUuid, QImage>>;
+    auto* watcher = new QFutureWatcher<Thumbs>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        for (const auto& [id, image] : watcher->result()) {
+            for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+                if ((*it)->data(0, kIdRole).toUuid() == id)
+                    (*it)->setIcon(0, QIcon(QPixmap::fromImage(image)));
+            }
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([images] {
+        Thumbs out;
+        for (const auto& [id, path] : images) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(kThumbnailSide * 2, kThumbnailSide * 2, Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            if (!image.isNull())
+                out.emplace_back(id, image);
+        }
+        return out;
+    }));
+}
+
+const DocumentsEntry* DocumentsBrowserView::find(const QUuid& id) const
+{
+    std::function<const DocumentsEntry*(const std::vector<DocumentsEntry>&)> walk
+        = [&](const std::vector<DocumentsEntry>& entries) -> const DocumentsEntry* {
+        for (const DocumentsEntry& entry : entries) {
+            if (entry.id == id)
+                return &entry;
+            if (const DocumentsEntry* inner = walk(entry.children))
+                return inner;
+        }
+        return nullptr;
+    };
+    return walk(m_entries);
+}
+
+void DocumentsBrowserView::openFile(const QUuid& id)
+{
+    const DocumentsEntry* entry = find(id);
+    if (!entry || entry->isDirectory)
+        return;
+    if (FileKinds::pathExtension(entry->path) == QLatin1String("log")) {
+        delete m_logSheet;
+        auto* sheet = new QDialog(this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowTitle(tr("Logs"));
+        sheet->resize(860, 640);
+        auto* column = new QVBoxLayout(sheet);
+        column->addWidget(new LogViewerView(entry->path, sheet), 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, sheet);
+        buttons->button(QDialogButtonBox::Ok)->setText(tr("Done"));
+        connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+        column->addWidget(buttons);
+        m_logSheet = sheet;
+        sheet->open();
+        return;
+    }
+    const auto it = std::ranges::find(m_flatFiles, id, &DocumentsEntry::id);
+    if (it == m_flatFiles.end())
+        return;
+    delete m_detail;
+    m_detail = new DocumentsDetailSheet(m_flatFiles, int(it - m_flatFiles.begin()), this);
+    m_detail->setAttribute(Qt::WA_DeleteOnClose);
+    m_detail->open();
+}
+
+void DocumentsBrowserView::requestDelete(const QUuid& id)
+{
+    const DocumentsEntry* found = find(id);
+    if (!found)
+        return;
+    const DocumentsEntry entry = *found;
+    bool confirmed = false;
+    if (entry.isDirectory) {
+        const int count = int(entry.children.size());
+        confirmed = m_confirm(tr("Delete Folder?"),
+            QStringLiteral("Delete \"%1\" and all %2 inside? This cannot be undone.").arg(entry.name, itemsText(count)),
+            tr("Delete Folder"));
+    } else {
+        confirmed = m_confirm(
+            tr("Delete File?"), QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(entry.name), tr("Delete"));
+    }
+    if (!confirmed)
+        return;
+    if (auto deleted = DocumentsLoader::deleteEntry(entry); !deleted)
+        m_report(deleted.error());
+    reload();
+}
+
+void DocumentsBrowserView::showContextMenu(const QPoint& position)
+{
+    QTreeWidgetItem* item = m_tree->itemAt(position);
+    const DocumentsEntry* entry = item ? find(item->data(0, kIdRole).toUuid()) : nullptr;
+    if (!entry || entry->isDirectory)
+        return;
+    const QUuid id = entry->id;
+    const QString path = entry->path;
+    QMenu menu(this);
+    menu.addAction(ui::symbolIcon(u"magnifyingglass"), tr("Reveal in File Manager"), this,
+        [path] { FileManager::reveal({path}); });
+    menu.addAction(ui::symbolIcon(u"trash"), tr("Delete"), this, [this, id] { requestDelete(id); });
+    menu.exec(m_tree->viewport()->mapToGlobal(position));
+}

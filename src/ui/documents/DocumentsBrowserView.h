@@ -1,0 +1,84 @@
+#pragma once
+
+#include "documents/DocumentsEntry.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class DocumentsDetailSheet;
+
+/// The documents folder as an expandable tree under a header that counts its
+/// files. Loads on every show and after every deletion, off the GUI thread;
+/// deletes after a confirmation and says when a deletion failed; opens log
+/// files in the log viewer and every other file in the detail sheet, which
+/// pages over all files of the tree.
+class DocumentsBrowserView final : public QWidget {
+    Q_OBJECT
+public:
+    /// `root` empty: Quorvex's own documents folder (never the whole home).
+    explicit DocumentsBrowserView(QString root = {}, QWidget* parent = nullptr);
+
+    /// Asks the operator; the default shows a message box. Tests answer themselves.
+    using Confirm = std::function<bool(const QString& title, const QString& text, const QString& button)>;
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    /// Shows a failure; the default shows a warning box.
+    using Report = std::function<void(const QString& text)>;
+    void setReport(Report report) { m_report = std::move(report); }
+
+    /// Reads the tree again (asynchronously; `loaded` follows).
+    void reload();
+    bool isLoading() const { return m_loading; }
+
+    const std::vector<DocumentsEntry>& entries() const { return m_entries; }
+    const std::vector<DocumentsEntry>& flatFiles() const { return m_flatFiles; }
+    QTreeWidget* tree() const { return m_tree; }
+    QLabel* headerLabel() const { return m_header; }
+    bool showsEmptyState() const;
+
+    /// What a click on a file row does: the log viewer for "log", else the detail sheet.
+    void openFile(const QUuid& id);
+    /// What the delete actions do: confirm, delete, report, reload.
+    void requestDelete(const QUuid& id);
+
+    DocumentsDetailSheet* detailSheet() const { return m_detail; }
+    QWidget* logViewerSheet() const { return m_logSheet; }
+
+    /// "5 files", "1 file".
+    static QString headerText(int files);
+    /// "3 items", "1 item".
+    static QString itemsText(int items);
+
+signals:
+    void loaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void apply(std::vector<DocumentsEntry> entries);
+    void addRows(QTreeWidgetItem* parent, const std::vector<DocumentsEntry>& entries);
+    const DocumentsEntry* find(const QUuid& id) const;
+    void showContextMenu(const QPoint& position);
+    void loadThumbnails();
+
+    QString m_root;
+    std::vector<DocumentsEntry> m_entries;
+    std::vector<DocumentsEntry> m_flatFiles;
+    bool m_loading = false;
+    quint64 m_generation = 0;
+    Confirm m_confirm;
+    Report m_report;
+    QStackedWidget* m_stack;
+    QWidget* m_empty;
+    QLabel* m_header;
+    QTreeWidget* m_tree;
+    DocumentsDetailSheet* m_detail = nullptr;
+    QWidget* m_logSheet = nullptr;
+};

@@ -1,0 +1,56 @@
+// The Beta tab's list and the pages it pushes, under the offscreen platform.
+#include "ui/beta/BetaTabView.h"
+#include "support/TestSupport.h"
+#include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/DataOnlyUploadSampleView.h"
+#include "ui/beta/MacCameraBrowserView.h"
+#include "ui/beta/MacCameraLiveView.h"
+#include "ui/shell/PlaceholderView.h"
+
+#include <QDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BetaTabView, ListsTheToolsInTheirSections)
+{
+    int cameraWindows = 0;
+    BetaTabView::Destinations destinations;
+    destinations.ptpCamera = [&] { ++cameraWindows; };
+    destinations.sftp = [] { return new QWidget; };
+    BetaTabView view(std::move(destinations));
+    const QStringList rows = view.rowTitles();
+    EXPECT_EQ(rows.size(), 18);
+    EXPECT_EQ(rows.front(), "Camera Connections/PTP Camera (Canon USB)");
+    EXPECT_EQ(rows[3], "Tethra SDK/Test Tethra Camera");
+    EXPECT_EQ(rows[4], QString::fromUtf8("Tethra SDK/iOS only — connect a Canon/Nikon/Sony camera via USB-C"));
+    EXPECT_EQ(rows.back(), "Bonjour/Bonjour Testbench");
+    EXPECT_EQ(view.list()->topLevelItemCount(), 8);
+    view.resize(700, 720);
+    view.show();
+    QDir().mkpath("screenshots");
+    view.grab().save("screenshots/beta-list.png");
+
+    // The inert rows push nothing; the camera row opens the camera window.
+    EXPECT_FALSE(view.open("Test Tethra Camera"));
+    EXPECT_EQ(view.depth(), 0);
+    EXPECT_TRUE(view.open("PTP Camera (Canon USB)"));
+    EXPECT_EQ(cameraWindows, 1);
+    EXPECT_EQ(view.depth(), 0);
+
+    // Pages push onto the stack and back returns to the list.
+    ASSERT_TRUE(view.open("Data-Only Upload"));
+    EXPECT_NE(qobject_cast<DataOnlyUploadSampleView*>(view.currentPage()), nullptr);
+    EXPECT_TRUE(view.backButton()->isVisible());
+    view.backButton()->click();
+    EXPECT_EQ(view.depth(), 0);
+    ASSERT_TRUE(view.open("Saved Jobs"));
+    EXPECT_NE(qobject_cast<PlaceholderView*>(view.currentPage()), nullptr);
+    EXPECT_TRUE(view.pop());
+    EXPECT_FALSE(view.pop());
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The data-only upload page and the background removal tool, shown and used.
+#include "betatools/BackgroundRemovalTool.h"
+#include "foundation/DefaultsStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+#include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/DataOnlyUploadSampleView.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool shownInRed(const QLabel* label)
+{
+    return label->styleSheet().contains("#d0312d");
+}
+
+TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
+{
+    LocalHttpServer server;
+    server.serve("/upload", "ok", "text/plain");
+    server.serve("/fail", "no", "text/plain", 500);
+    QTemporaryDir temp;
+    QFile csv(temp.filePath("notes.csv"));
+    csv.open(QIODevice::WriteOnly);
+    csv.write("a,b\n");
+    csv.close();
+
+    DataOnlyUploadSampleView view;
+    view.resize(560, 640);
+    view.show();
+    view.urlField()->setText("ftp://example.com/upload");
+    emit view.urlField()->textEdited(view.urlField()->text());
+    EXPECT_EQ(view.footerLabel()->text(), "Invalid URL");
+    EXPECT_FALSE(view.uploadButton()->isEnabled());
+
+    view.urlField()->setText(server.url("/upload"));
+    emit view.urlField()->textEdited(view.urlField()->text());
+    EXPECT_EQ(DefaultsStore::shared().stringValue("dataUploadURL"), server.url("/upload"));
+    view.loadFile(csv.fileName());
+    EXPECT_EQ(view.chooseButton()->text(), "notes.csv");
+    EXPECT_EQ(view.sizeLabel()->text(), "4 bytes");
+    ASSERT_TRUE(view.uploadButton()->isEnabled());
+    view.uploadButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
+    EXPECT_EQ(view.statusLabel()->text(), "Success (200)\nok");
+    EXPECT_FALSE(shownInRed(view.statusLabel()));
+    QDir().mkpath("screenshots");
+    QTest::qWait(50);
+    view.grab().save("screenshots/beta-data-upload.png");
+
+    view.urlField()->setText(server.url("/fail"));
+    emit view.urlField()->textEdited(view.urlField()->text());
+    view.uploadButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
+    EXPECT_EQ(view.statusLabel()->text(), "Error: HTTP 500\nno");
+    EXPECT_TRUE(shownInRed(view.statusLabel()));
+    DefaultsStore::shared().removeValue("dataUploadURL");
+}
+
+TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
+{
+    BackgroundRemovalToolView view{QStringLiteral(QUORVEX_SEGMENTATION_MODEL)};
+    QStringList opened;
+    view.setOpenFolder([&](const QString& path) { opened << path; });
+    int asked = 0;
+    view.setConfirmReplace([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    view.resize(620, 900);
+    view.show();
+    EXPECT_FALSE(view.resultSection()->isVisible());
+    QDir().mkpath("screenshots");
+    view.grab().save("screenshots/beta-background-removal-idle.png");
+
+    view.tool()->loadImage(testsupport::fixturePath("segmentation/astronaut.png"));
+    EXPECT_TRUE(view.progressRow()->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.tool()->isProcessing(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(view.resultSection()->isVisible()) << view.tool()->statusMessage().toStdString();
+    EXPECT_TRUE(view.saveButton()->isEnabled());
+    EXPECT_FALSE(view.exportSizesButton()->isEnabled());
+    view.setGroupSelected("menubar", true);
+    EXPECT_EQ(view.selectedSizes().size(), 3);
+    QTest::qWait(50);
+    view.grab().save("screenshots/beta-background-removal-result.png");
+
+    QTemporaryDir temp;
+    view.subfolderToggle()->setChecked(false);
+    view.exportIconSizes(temp.path());
+    EXPECT_EQ(opened, QStringList({temp.path()}));
+    EXPECT_FALSE(shownInRed(view.statusLabel()));
+
+    // A partial failure is red although no word of it says "Error".
+    ASSERT_TRUE(QFile::remove(temp.filePath("icon_18x18.png")));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath("icon_18x18.png/inside")));
+    view.exportIconSizes(temp.path());
+    EXPECT_TRUE(view.statusLabel()->text().startsWith("Saved 2, failed 1:"));
+    EXPECT_TRUE(shownInRed(view.statusLabel()));
+
+    // An existing set is replaced only when the operator agrees.
+    QDir().mkpath(temp.filePath("AppIcon.appiconset"));
+    view.exportAppiconset(temp.path());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QDir(temp.filePath("AppIcon.appiconset")).isEmpty());
+    view.setConfirmReplace([](const QString&) { return true; });
+    view.exportAppiconset(temp.path());
+    EXPECT_EQ(view.statusLabel()->text(), "Created AppIcon.appiconset with 17 icon(s)");
+    QTest::qWait(50);
+    view.grab().save("screenshots/beta-background-removal-exported.png");
+}
+
+} // namespace

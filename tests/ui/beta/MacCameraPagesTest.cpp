@@ -1,0 +1,99 @@
+// The video-device browser and the live page on the simulated webcam.
+#include "simulated/SimulatedVideoCamera.h"
+#include "support/StdoutCapture.h"
+#include "support/TestSupport.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/beta/MacCameraBrowserView.h"
+#include "ui/beta/MacCameraLiveView.h"
+#include "ui/videocamera/VideoPreview.h"
+#include "videocamera/VideoCameraSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool hasSystemCamera()
+{
+    return !QDir("/dev").entryList({"video*"}, QDir::System).isEmpty();
+}
+
+struct SimulatedWebcam {
+    SimulatedWebcam()
+    {
+        VideoCameraSource::setFallback([] { return std::make_unique<SimulatedVideoCamera>(); });
+    }
+    ~SimulatedWebcam() { VideoCameraSource::setFallback({}); }
+};
+
+TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
+{
+    if (hasSystemCamera())
+        GTEST_SKIP() << "a real video device stands where the simulated one would";
+    SimulatedWebcam webcam;
+    BetaTabView tab(BetaTabView::Destinations{});
+    tab.resize(720, 560);
+    tab.show();
+    ASSERT_TRUE(tab.open("Camera Browser"));
+    auto* browser = qobject_cast<MacCameraBrowserView*>(tab.currentPage());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->cameras().size() == 1; }));
+    QTreeWidget* list = browser->list();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Built-in Cameras (1)");
+    EXPECT_TRUE(list->topLevelItem(0)->child(0)->text(0).startsWith("Simulated Webcam\nBuilt-in — "));
+    QDir().mkpath("screenshots");
+    tab.grab().save("screenshots/beta-camera-browser.png");
+
+    emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
+    auto* live = qobject_cast<MacCameraLiveView*>(tab.currentPage());
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !live->preview()->frame().isNull(); }));
+    tab.grab().save("screenshots/beta-camera-live.png");
+    QPointer<VideoCamera> camera = live->camera();
+    ASSERT_TRUE(camera && camera->isRunning());
+
+    // Back: the page and its camera go, stopped.
+    StdoutCapture out;
+    tab.pop();
+    EXPECT_TRUE(camera.isNull());
+    EXPECT_TRUE(out.lines().join("\n").contains("[SimpleCam] Stopped"));
+    EXPECT_EQ(qobject_cast<MacCameraBrowserView*>(tab.currentPage()), browser);
+}
+
+TEST(MacCameraPages, ACameraWhoseStartIsUnderWayIsStoppedToo)
+{
+    SimulatedWebcam webcam;
+    MacCameraLiveView live("Simulated Webcam", VideoCameraSource::kFallbackId);
+    QPointer<SimulatedVideoCamera> camera;
+    bool runningAtStop = true;
+    // The page goes while its camera's start is still on its way.
+    QObject::connect(&live, &MacCameraLiveView::sessionStarted, [&] {
+        camera = qobject_cast<SimulatedVideoCamera*>(live.camera());
+        runningAtStop = camera && camera->isRunning();
+        live.stopSession();
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.isNull(); }));
+    EXPECT_FALSE(runningAtStop);
+    QTest::qWait(100);
+    EXPECT_FALSE(camera->isRunning());
+    EXPECT_EQ(camera->startCount(), 1);
+}
+
+TEST(MacCameraPages, AGoneDeviceLeavesAnEmptyPage)
+{
+    StdoutCapture out;
+    MacCameraLiveView live("Gone", "no-such-device");
+    bool started = false;
+    QObject::connect(&live, &MacCameraLiveView::sessionStarted, [&] { started = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return started; }));
+    EXPECT_EQ(live.camera(), nullptr);
+    EXPECT_TRUE(out.lines().join("\n").contains("[SimpleCam] Device not found: no-such-device"));
+}
+
+} // namespace
