@@ -5,11 +5,11 @@
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureAlerts.h"
+#include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QApplication>
