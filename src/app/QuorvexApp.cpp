@@ -25,6 +25,7 @@
 #include "sftp/KnownHosts.h"
 #include "simulated/SimulatedDevices.h"
 #include "ui/beta/BetaTabView.h"
+#include "ui/camera/PTPCameraStatusBanner.h"
 #include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FoldersView.h"
 #include "ui/folders/UploadBannerView.h"
@@ -187,6 +188,21 @@ void QuorvexApp::showMainWindow()
                 column->setSpacing(4);
                 column->addWidget(new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud()));
                 column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
+                if (m_camera) {
+                    // The camera's banner shows while photos come from the USB camera.
+                    auto* camera = new PTPCameraStatusBanner(*m_camera);
+                    const auto follow = [camera] {
+                        camera->setVisible(
+                            DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera"));
+                    };
+                    follow();
+                    QObject::connect(
+                        &DefaultsStore::shared(), &DefaultsStore::valueChanged, camera, [follow](const QString& key) {
+                            if (key == kCameraSourceKey)
+                                follow();
+                        });
+                    column->addWidget(camera);
+                }
                 return strip;
             },
             nullptr, m_nikon);
