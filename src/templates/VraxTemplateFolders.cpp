@@ -69,6 +69,16 @@ QStringList categoryFolders(const QString& kindFolder)
     return folders;
 }
 
+QList<Category> categories(const QString& kindFolder)
+{
+    QList<Category> result;
+    if (holdsTemplateFiles(kindFolder))
+        result << Category{kindFolder, QString::fromLatin1(kRootCategoryName), kindFolder};
+    for (const QString& folder : categoryFolders(kindFolder))
+        result << Category{folder, lastComponent(folder).trimmed(), folder};
+    return result;
+}
+
 bool holdsTemplateFiles(const QString& kindFolder)
 {
     const auto list = entries(kindFolder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,19 @@
 namespace VraxTemplateFolders {
 
 inline constexpr const char* kPreviewKindFolder = "Preview Templates";
+inline constexpr const char* kRootCategoryName = "rootcategory";
+
+/// One category: a folder of a kind, or the kind folder itself when template
+/// files lie in it ("rootcategory").
+struct Category {
+    QString id; ///< the folder
+    QString displayName; ///< the folder's name without surrounding blanks
+    QString folder;
+};
+
+/// The categories of a kind folder: "rootcategory" first when the kind folder
+/// holds template files itself, then its folders sorted by their untrimmed names.
+QList<Category> categories(const QString& kindFolder);
 
 /// The VRAX root for the picker: the shared root if anything exists there,
 /// else the resources' "VRAX" if it exists.

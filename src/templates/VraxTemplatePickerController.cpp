@@ -158,14 +158,8 @@ void VraxTemplatePickerController::listKind()
 {
     m_rootURL = VraxTemplateFolders::pickerRoot();
     m_categories.clear();
-    if (const auto kindFolder = categoriesRoot()) {
-        if (VraxTemplateFolders::holdsTemplateFiles(*kindFolder))
-            m_categories << Cat{*kindFolder, QString::fromLatin1(kRootCategoryName), *kindFolder};
-        for (const QString& folder : VraxTemplateFolders::categoryFolders(*kindFolder)) {
-            const QString name = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-            m_categories << Cat{folder, name.trimmed(), folder};
-        }
-    }
+    if (const auto kindFolder = categoriesRoot())
+        m_categories = VraxTemplateFolders::categories(*kindFolder);
     listTemplates();
 }
 

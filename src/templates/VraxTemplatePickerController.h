@@ -4,6 +4,7 @@
 #include "templates/VraxFolderWatch.h"
 #include "templates/VraxPathBinding.h"
 #include "templates/VraxPreviewJob.h"
+#include "templates/VraxTemplateFolders.h"
 
 #include <QFuture>
 #include <QImage>
@@ -34,13 +35,9 @@ public:
 
     /// One category: a folder of a kind, or the kind folder itself when
     /// template files lie in it ("rootcategory", listed first).
-    struct Cat {
-        QString id; ///< the folder
-        QString displayName;
-        QString folder;
-    };
+    using Cat = VraxTemplateFolders::Category;
 
-    static constexpr const char* kRootCategoryName = "rootcategory";
+    static constexpr const char* kRootCategoryName = VraxTemplateFolders::kRootCategoryName;
 
     /// Reads `selectedPath` once, in appear(); writes it only in confirm().
     explicit VraxTemplatePickerController(VraxPathBinding selectedPath, QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
+#include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
 
@@ -26,6 +27,7 @@ enum class Row {
     cameraBrowser,
     backgroundRemoval,
     dataOnlyUpload,
+    templateBrowser,
     documents,
     notBuilt,
     sftp,
@@ -59,7 +61,7 @@ const std::vector<SectionSpec>& sections()
             {{"Load Template", u"square.on.square", Row::notBuilt},
                 {"Saved Jobs", u"doc.text.magnifyingglass", Row::notBuilt}}},
         {"VRAX",
-            {{"Browse VRAX Templates", u"square.stack.3d.up", Row::notBuilt},
+            {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
                 {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
@@ -189,6 +191,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     }
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
+    case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "templates/VraxTemplateTree.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+
+/// The Beta tab's look through the VRAX template tree: kind, category and
+/// template pickers over the root in use, or, without any root, where it
+/// looked and what the resources folder holds. Reads the disk at each refresh.
+class VraxTemplateBrowserView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit VraxTemplateBrowserView(QWidget* parent = nullptr);
+
+    const VraxTemplateTree& model() const { return m_model; }
+    QComboBox* kindPicker() const { return m_kind; }
+    QComboBox* categoryPicker() const { return m_category; }
+    QComboBox* templatePicker() const { return m_template; }
+    QLabel* rootLine() const { return m_root; }
+    /// 0: no root, 1: no categories, 2: pickers.
+    int state() const;
+
+    void refresh();
+
+private:
+    VraxTemplateTree m_model;
+    QComboBox* m_kind;
+    QComboBox* m_category;
+    QComboBox* m_template;
+    QLabel* m_root;
+    QLabel* m_diagnostics;
+    QLabel* m_chosen;
+    QStackedWidget* m_states;
+    bool m_filling = false;
+};
