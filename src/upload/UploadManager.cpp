@@ -253,7 +253,8 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
         const bool added = take(result);
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
-        if (added && m_state != ManagerState::paused)
+        // New photos are sent only while the queue runs: a refresh of a stopped queue only lists them.
+        if (added && m_scanner.isScanning() && m_state != ManagerState::paused)
             startUploading();
         if (!m_rescanRequested)
             break;

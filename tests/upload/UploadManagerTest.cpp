@@ -419,6 +419,20 @@ TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
     EXPECT_EQ(m.doneOnDiskCount(), 1);
 }
 
+TEST_F(UploadQueue, ARefreshOfAStoppedQueueListsButNeverSends)
+{
+    addPhoto("a.jpg");
+    manager = std::make_unique<UploadManager>(destination);
+    UploadManager& m = *manager;
+    QSignalSpy finished(&m, &UploadManager::scanFinished);
+    m.refreshItems();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(m.totalItems(), 1);
+    QTest::qWait(300);
+    EXPECT_EQ(m.pendingCount(), 1);
+    EXPECT_EQ(sent(), 0);
+}
+
 TEST_F(UploadQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
 {
     destination.enabled = false;
