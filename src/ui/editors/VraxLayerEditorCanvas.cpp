@@ -236,10 +236,11 @@ std::optional<ResizeCorner> VraxLayerEditorCanvas::handleAt(const QPointF& point
 
 std::optional<VraxLayerHandle> VraxLayerEditorCanvas::layerAt(const QPointF& point, const VraxCanvasFit& fit) const
 {
-    const auto ordered = m_state.handlesByZ(true);
-    for (const auto& handle : ordered) {
-        if (fit.toCanvas(m_state.currentFrame(handle)).contains(point))
-            return handle;
+    // Front to back in drawing order: of equal z-indices the later layer lies on top.
+    const auto ordered = m_state.handlesByZ(false);
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        if (fit.toCanvas(m_state.currentFrame(*it)).contains(point))
+            return *it;
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "ui/editors/VraxLayerEditorCanvas.h"
 #include "ui/editors/VraxLayerInspector.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -323,6 +324,68 @@ TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
     EXPECT_FALSE(canvas()->emptyStateTitle()->isVisible());
     EXPECT_FALSE(editor->inspector()->noLayersText()->isHidden());
     EXPECT_EQ(editor->inspector()->layerCount()->text(), QStringLiteral("(0)"));
+}
+
+VraxLayer picture(const QString& path, const QRectF& frame, VraxGravity gravity)
+{
+    return VraxGraphicLayer{frame, 1, path, gravity, false, false};
+}
+
+QImage solid(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// Equal z-indices draw and take clicks in file order, the later on top; a
+// picture fits or fills its box with its proportions and never leaves it.
+TEST_F(VraxLayerEditorTest, PicturesKeepToTheirBoxesAndLaterLayersLieOnTop)
+{
+    VraxTemplate t;
+    t.size = {1000, 1000};
+    t.layers = {picture(QStringLiteral("red"), {100, 100, 400, 400}, VraxGravity::fill),
+        picture(QStringLiteral("blue"), {300, 300, 400, 400}, VraxGravity::fill),
+        picture(QStringLiteral("wide"), {600, 600, 300, 300}, VraxGravity::resizeAspect),
+        picture(QStringLiteral("wide"), {100, 600, 200, 200}, VraxGravity::resizeAspectFill)};
+    const QHash<QString, QImage> pictures{{QStringLiteral("red"), solid({50, 50}, Qt::red)},
+        {QStringLiteral("blue"), solid({50, 50}, Qt::blue)}, {QStringLiteral("wide"), solid({400, 100}, Qt::green)}};
+    auto window = makeWindow(
+        {.assetResolver = [&](const QString& path) { return pictures.value(path); }, .showInspector = false}, t);
+    const QImage shot = canvas()->grab().toImage();
+    auto colorAt = [&](double x, double y) { return shot.pixelColor(at(x, y)); };
+
+    EXPECT_EQ(colorAt(400, 400), QColor(Qt::blue)); // the overlap shows the later layer
+    EXPECT_EQ(colorAt(200, 200), QColor(Qt::red));
+    EXPECT_EQ(colorAt(750, 750), QColor(Qt::green)); // fitted: a band across the middle...
+    EXPECT_NE(colorAt(750, 620), QColor(Qt::green)); // ...and empty above it
+    EXPECT_EQ(colorAt(110, 700), QColor(Qt::green)); // filled: covers the box...
+    EXPECT_NE(colorAt(90, 700), QColor(Qt::green)); // ...but is cut at its edge
+    EXPECT_NE(colorAt(310, 700), QColor(Qt::green));
+
+    click(at(400, 400));
+    EXPECT_EQ(editor->state().selection(), idOf(1));
+}
+
+// A window shortcut on Ctrl+Z only fires when the editor has nothing to undo.
+TEST_F(VraxLayerEditorTest, CtrlZUndoesBeforeAWindowShortcutAndPassesOnOtherwise)
+{
+    auto window = makeWindow({});
+    int fired = 0;
+    auto* action = new QAction(window.get());
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+
+    editor->state().setSelection(idOf(1));
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(1).x(), 100);
+    EXPECT_EQ(fired, 0);
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(editor->state().history().redoCount(), 1);
 }
 
 TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
