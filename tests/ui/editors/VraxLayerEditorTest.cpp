@@ -8,6 +8,7 @@
 #include "ui/editors/VraxLayerInspector.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -200,6 +201,17 @@ TEST_F(VraxLayerEditorTest, KeysReachTheEditorOnlyWhileItIsShownAndOnce)
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_Right);
     EXPECT_EQ(frameOf(4).x(), 951); // one step, not two
+    // Keys typed into another window, such as a dialog, are not the editor's.
+    QWidget dialog;
+    auto* button = new QToolButton(&dialog);
+    dialog.show();
+    button->setFocus();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Right);
+    EXPECT_EQ(frameOf(4).x(), 951);
+    dialog.hide();
+    window->activateWindow();
     // With no selection an arrow passes on to the focused widget.
     editor->state().setSelection(std::nullopt);
     field->setFocus();
