@@ -237,6 +237,26 @@ TEST_F(VraxLayerEditorTest, ArrowKeyDuringADragIsKeptWhenTheDragEnds)
     EXPECT_EQ(editor->state().history().undoCount(), 1);
 }
 
+// A new template identity under the pointer ends the gesture: nothing more
+// moves and nothing is recorded when the button comes up.
+TEST_F(VraxLayerEditorTest, NewIdentityDuringADragAbandonsIt)
+{
+    auto window = makeWindow({.templateIdentity = QStringLiteral("/t/a.xml")});
+    editor->state().setSelection(idOf(3));
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    const QPoint start = at(1200, 500);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(20, 0));
+    editor->setTemplateIdentity(QStringLiteral("/t/b.xml"));
+    QTest::mouseMove(canvas(), start + QPoint(40, 0));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(40, 0));
+    EXPECT_EQ(frameOf(3), QRectF(950, 400, 400, 300));
+    EXPECT_EQ(editor->state().history().undoCount(), 0);
+    EXPECT_EQ(editor->state().selection(), idOf(3));
+    EXPECT_EQ(editor->inspector()->counter()->text(), QStringLiteral("0/0"));
+}
+
 TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
 {
     std::vector<std::map<int, QRectF>> saved;
