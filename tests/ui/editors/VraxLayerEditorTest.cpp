@@ -9,13 +9,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -418,6 +421,27 @@ TEST_F(VraxLayerEditorTest, CtrlZUndoesBeforeAWindowShortcutAndPassesOnOtherwise
     QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(editor->state().history().redoCount(), 1);
+}
+
+TEST(VraxArrowKeyFilterTest, TextInputsAreTheWidgetsThatEditText)
+{
+    QLineEdit line;
+    QSpinBox spin;
+    QDoubleSpinBox doubleSpin;
+    QTextEdit text;
+    QTextEdit readOnlyText;
+    readOnlyText.setReadOnly(true);
+    QPlainTextEdit plain;
+    QComboBox editableCombo;
+    editableCombo.setEditable(true);
+    QComboBox combo;
+    QPushButton button;
+    const std::pair<QWidget*, bool> cases[]
+        = {{&line, true}, {&spin, true}, {&doubleSpin, true}, {&text, true}, {&readOnlyText, false}, {&plain, true},
+            {&editableCombo, true}, {&combo, false}, {&button, false}, {nullptr, false}};
+    for (const auto& [widget, edits] : cases)
+        EXPECT_EQ(VraxArrowKeyFilter::editsText(widget), edits)
+            << (widget ? widget->metaObject()->className() : "none");
 }
 
 TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
