@@ -279,6 +279,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     for (auto* g : inspector->layerGroups())
         order.push_back(g->handleId());
     EXPECT_EQ(order, (std::vector<QUuid>{idOf(2), idOf(3), idOf(1), idOf(0), idOf(4)}));
+    EXPECT_EQ(inspector->layerGroups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
 
     // Clicking a label selects and opens its group; again closes it.
     VraxLayerGroup* stampGroup = inspector->layerGroups()[4];
