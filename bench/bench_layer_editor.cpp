@@ -25,7 +25,10 @@ VraxTemplate manyLayers()
     for (int i = 0; i < kLayers; ++i) {
         const QRectF frame((i % 10) * 340.0, (i / 10) * 440.0, 320, 400);
         switch (i % 5) {
-        case 0: t.layers.emplace_back(VraxGraphicLayer{frame, i, QStringLiteral("pic"), VraxGravity::resizeAspectFill, false, false}); break;
+        case 0:
+            t.layers.emplace_back(
+                VraxGraphicLayer{frame, i, QStringLiteral("pic"), VraxGravity::resizeAspectFill, false, false});
+            break;
         case 1: t.layers.emplace_back(VraxImageLayer{frame, i, QStringLiteral("image%1").arg(i), QString()}); break;
         case 2:
             t.layers.emplace_back(VraxTextboxLayer{frame, i, QStringLiteral("Happy Birthday %1").arg(i),
