@@ -60,7 +60,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 VraxGraphicsPicker::VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding selectedPath, QString title,
     QString confirmLabel, QWidget* parent, DefaultsStore* defaults)
     : QDialog(parent)
-    , m_root(QDir(graphicsRoot).absolutePath())
+    // An empty root lists nothing (never the working folder).
+    , m_root(graphicsRoot.isEmpty() ? QString() : QDir(graphicsRoot).absolutePath())
     , m_selectedPath(std::move(selectedPath))
     , m_title(std::move(title))
     , m_confirmLabel(std::move(confirmLabel))
