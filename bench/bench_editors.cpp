@@ -21,22 +21,25 @@ VraxTemplate busyTemplate()
 {
     VraxTemplate t;
     t.size = QSizeF(3600, 2400);
-    t.layers.push_back(VraxGraphicLayer {{0, 0, 3600, 2400}, 0, QStringLiteral("bg.jpg"), VraxGravity::fill, true, true});
+    t.layers.push_back(
+        VraxGraphicLayer{{0, 0, 3600, 2400}, 0, QStringLiteral("bg.jpg"), VraxGravity::fill, true, true});
     for (int i = 0; i < 6; ++i) {
-        t.layers.push_back(VraxImageLayer {{100.0 + i * 580, 200, 520, 700}, 5, QStringLiteral("image%1").arg(i + 1), {}});
-        VraxTextboxLayer text {{100.0 + i * 580, 1000, 520, 200}, 10, QStringLiteral("Caption %1").arg(i + 1),
-            QStringLiteral("Helvetica"), 96, VraxColor::sRGB(0.1, 0.1, 0.3), QStringLiteral("center"), 1, 0, false, false,
-            false, true, true, VraxShadowAttrs {true, 6, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)},
-            VraxBorderAttrs {true, false, VraxColor::sRGB(0.8, 0.2, 0.2), 3},
-            VraxBackgroundAttrs {true, VraxColor::sRGB(1, 1, 1, 0.7)}};
+        t.layers.push_back(
+            VraxImageLayer{{100.0 + i * 580, 200, 520, 700}, 5, QStringLiteral("image%1").arg(i + 1), {}});
+        VraxTextboxLayer text{{100.0 + i * 580, 1000, 520, 200}, 10, QStringLiteral("Caption %1").arg(i + 1),
+            QStringLiteral("Helvetica"), 96, VraxColor::sRGB(0.1, 0.1, 0.3), QStringLiteral("center"), 1, 0, false,
+            false, false, true, true, VraxShadowAttrs{true, 6, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)},
+            VraxBorderAttrs{true, false, VraxColor::sRGB(0.8, 0.2, 0.2), 3},
+            VraxBackgroundAttrs{true, VraxColor::sRGB(1, 1, 1, 0.7)}};
         t.layers.push_back(text);
-        t.layers.push_back(VraxStampLayer {{100.0 + i * 580, 1400, 520, 150}, 12, QStringLiteral("filename"), {},
+        t.layers.push_back(VraxStampLayer{{100.0 + i * 580, 1400, 520, 150}, 12, QStringLiteral("filename"), {},
             QStringLiteral("No. "), false, false, QStringLiteral("Helvetica"), 64, VraxColor::opaqueBlack(),
             QStringLiteral("right"), 1, std::numbers::pi / 16, false, false, false,
-            VraxShadowAttrs {true, 3, VraxColor::sRGB(0, 0, 0, 0.4), QSizeF(1, 1)}, {}, {}});
+            VraxShadowAttrs{true, 3, VraxColor::sRGB(0, 0, 0, 0.4), QSizeF(1, 1)}, {}, {}});
     }
     for (int i = 0; i < 5; ++i)
-        t.layers.push_back(VraxNodeLayer {{100.0 + i * 700, 1800, 600, 400}, 3, QStringLiteral("Nodes/n%1.xml").arg(i), {}});
+        t.layers.push_back(
+            VraxNodeLayer{{100.0 + i * 700, 1800, 600, 400}, 3, QStringLiteral("Nodes/n%1.xml").arg(i), {}});
     return t;
 }
 
