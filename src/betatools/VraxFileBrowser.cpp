@@ -21,6 +21,9 @@ template <class Parser, class Item>
 void readAll(const QStringList& files, std::vector<Item>& out)
 {
     for (const QString& file : files) {
+        // A pipe or device named *.xml would never end; a folder would not read anyway.
+        if (!QFileInfo(file).isFile())
+            continue;
         Parser parser; // one reader per file: a reader holds one parse's state
         if (auto item = parser.parse(file))
             out.push_back(std::move(*item));
@@ -88,7 +91,7 @@ std::optional<QString> keptSelection(const std::optional<QString>& current, cons
 
 QString readRawText(const std::optional<QString>& path)
 {
-    if (!path)
+    if (!path || !QFileInfo(*path).isFile())
         return {};
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))

@@ -43,15 +43,16 @@ QString folderOf(VraxBrowserKind kind);
 std::expected<QStringList, QString> xmlFiles(const QString& folder);
 
 /// Lists `folder` and reads each XML file with a reader of its own; files
-/// that do not read are left out without a word.
+/// that do not read, and entries that are no regular file, are left out
+/// without a word.
 Result load(VraxBrowserKind kind, const QString& folder);
 
 /// The selection after a reload: `current` when it is among `ids`, else the
 /// first id, else none.
 std::optional<QString> keptSelection(const std::optional<QString>& current, const QStringList& ids);
 
-/// The whole file as UTF-8 text; empty without a path, when it cannot be read
-/// or is not valid UTF-8.
+/// The whole file as UTF-8 text; empty without a path, when it is no regular
+/// file, cannot be read or is not valid UTF-8.
 QString readRawText(const std::optional<QString>& path);
 
 } // namespace VraxBrowserLoading

@@ -188,17 +188,17 @@ TEST(VraxBrowserDetail, CountTitlesAndCounter)
     EXPECT_EQ(destinationsTitle(12), "Destinations (12)");
     EXPECT_EQ(layoutTemplatesTitle(1), "Layout templates (1)");
     EXPECT_EQ(embeddedCanvasesTitle(1), "Embedded canvases (1)");
-    const std::pair<std::size_t, QString> canvases[] = {
-        {0, "0 canvases loaded"}, {1, "1 canvas loaded"}, {2, "2 canvases loaded"}};
+    const std::pair<std::size_t, QString> canvases[]
+        = {{0, "0 canvases loaded"}, {1, "1 canvas loaded"}, {2, "2 canvases loaded"}};
     for (const auto& [n, text] : canvases)
         EXPECT_EQ(counterLine(VraxBrowserKind::canvas, n), text);
-    const std::pair<std::size_t, QString> packages[] = {
-        {0, "0 packages loaded"}, {1, "1 package loaded"}, {3, "3 packages loaded"}};
+    const std::pair<std::size_t, QString> packages[]
+        = {{0, "0 packages loaded"}, {1, "1 package loaded"}, {3, "3 packages loaded"}};
     for (const auto& [n, text] : packages)
         EXPECT_EQ(counterLine(VraxBrowserKind::package, n), text);
 }
 
-class VraxBrowserNumbers : public testsupport::LocaleTest {};
+class VraxBrowserNumbers : public testsupport::LocaleTest { };
 
 // Big and unreadable numbers: never grouped, never a crash, never a wrong tier or copy count.
 TEST_P(VraxBrowserNumbers, HugeAndInfiniteNumbersAreShownPlainOrLeftOut)
@@ -211,8 +211,8 @@ TEST_P(VraxBrowserNumbers, HugeAndInfiniteNumbersAreShownPlainOrLeftOut)
         <quantity start="1e3">e</quantity>
     </price></package></data>)");
     EXPECT_EQ(VraxBrowserDetail::priceTierLines(package.prices),
-        QStringList({"\u2265 1000000: a", "\u2265 -9223372036854775808: b", "\u2265 1: c", "\u2265 1: d",
-            "\u2265 1: e"}));
+        QStringList(
+            {"\u2265 1000000: a", "\u2265 -9223372036854775808: b", "\u2265 1: c", "\u2265 1: d", "\u2265 1: e"}));
     EXPECT_EQ(VraxBrowserDetail::templatesTitle(123456), "Templates (123456)");
 
     const VraxCanvas canvas = canvasFrom(R"(<data><output>
@@ -228,7 +228,7 @@ TEST_P(VraxBrowserNumbers, HugeAndInfiniteNumbersAreShownPlainOrLeftOut)
         EXPECT_TRUE(VraxBrowserDetail::destinationCard(canvas.destinations[i], VraxBrowserKind::canvas).fields.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, VraxBrowserNumbers, ::testing::ValuesIn(testsupport::kTestLocales),
-    testsupport::localeName);
+INSTANTIATE_TEST_SUITE_P(
+    Locales, VraxBrowserNumbers, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray canvasXml(const char* name)
@@ -94,6 +96,7 @@ TEST_F(VraxFileBrowserTest, ListsXmlFilesInFinderOrderAndSkipsTheRest)
     write(outputs() + "/broken.xml", "<data name=\"broken\"><output></data>");
     write(outputs() + "/bomb.xml", kEntityBomb);
     write(outputs() + "/sub.xml/inner.xml", canvasXml("inner"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(outputs() + "/pipe.xml").constData(), 0600), 0);
 
     VraxFileBrowser browser(VraxBrowserKind::canvas);
     EXPECT_FALSE(browser.hasLoaded());

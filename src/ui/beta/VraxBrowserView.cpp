@@ -162,8 +162,9 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     lines->addWidget(m_counter);
     row->addLayout(lines, 1);
     // The page's toolbar: the Beta tab's bar holds only the title and the way back.
-    m_reload = new QPushButton(
-        ui::tintedIcon(ui::symbolIcon(u"arrow.clockwise"), palette().color(QPalette::ButtonText)), tr("Reload"), header);
+    m_reload
+        = new QPushButton(ui::tintedIcon(ui::symbolIcon(u"arrow.clockwise"), palette().color(QPalette::ButtonText)),
+            tr("Reload"), header);
     row->addWidget(m_reload, 0, Qt::AlignTop);
     connect(m_reload, &QPushButton::clicked, &m_browser, &VraxFileBrowser::reload);
     page->addWidget(header);
@@ -312,8 +313,7 @@ QWidget* VraxBrowserView::canvasSections(const VraxCanvas& canvas, QWidget* pare
     addRows(rows, VraxBrowserDetail::canvasSummaryRows(canvas), sections);
     layout->addWidget(groupBox(VraxBrowserDetail::templatesTitle(canvas.templates.size()), 4, sections, &rows));
     addTemplates(rows, canvas.templates, sections);
-    layout->addWidget(
-        groupBox(VraxBrowserDetail::destinationsTitle(canvas.destinations.size()), 12, sections, &rows));
+    layout->addWidget(groupBox(VraxBrowserDetail::destinationsTitle(canvas.destinations.size()), 12, sections, &rows));
     addDestinations(rows, canvas.destinations, VraxBrowserKind::canvas, sections);
     return sections;
 }
@@ -332,8 +332,7 @@ QWidget* VraxBrowserView::packageSections(const VraxPackage& package, QWidget* p
         layout->addWidget(none);
         return sections;
     }
-    layout->addWidget(
-        groupBox(VraxBrowserDetail::embeddedCanvasesTitle(package.canvases.size()), 8, sections, &rows));
+    layout->addWidget(groupBox(VraxBrowserDetail::embeddedCanvasesTitle(package.canvases.size()), 8, sections, &rows));
     for (int i = 0; i < int(package.canvases.size()); ++i)
         rows->addWidget(canvasDisclosure(package.canvases[i], i, sections));
     return sections;

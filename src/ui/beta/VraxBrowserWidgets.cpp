@@ -5,12 +5,12 @@
 #include "ui/common/TextStyles.h"
 
 #include <QFontDatabase>
-#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>

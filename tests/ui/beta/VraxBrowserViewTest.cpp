@@ -1,9 +1,9 @@
 // The canvas and package browser pages over throw-away VRAX folders, opened
 // from the Beta tab, shown and looked at.
-#include "ui/beta/BetaTabView.h"
 #include "ui/beta/VraxBrowserView.h"
-#include "ui/beta/VraxBrowserWidgets.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/beta/VraxBrowserWidgets.h"
 #include "ui/folders/FolderWidgets.h"
 
 #include <QComboBox>
@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -129,8 +131,9 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     settle(*view);
 
     QWidget* detail = view->detailArea()->widget();
-    EXPECT_EQ(rowTexts(detail), QStringList({"Name", "What to print", "Photo effect", "borderColor", "borderWidth",
-                                    "File", "Queue", "Model", "Paper", "Copies", "ribbon", "Path", "format"}));
+    EXPECT_EQ(rowTexts(detail),
+        QStringList({"Name", "What to print", "Photo effect", "borderColor", "borderWidth", "File", "Queue", "Model",
+            "Paper", "Copies", "ribbon", "Path", "format"}));
     // The colour values get swatches, "#12" does not.
     const auto extras = detail->findChildren<VraxExtraRow*>();
     ASSERT_EQ(extras.size(), 4);
@@ -219,8 +222,7 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::empty);
     EXPECT_EQ(view.emptyState()->title(), "No canvases found");
-    EXPECT_EQ(view.emptyState()->subtitle(),
-        "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
+    EXPECT_EQ(view.emptyState()->subtitle(), "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvases-empty", QSize(600, 400));
 
     write("Outputs/one.xml", "<data name=\"One\"/>");
@@ -229,6 +231,50 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     EXPECT_EQ(view.state(), VraxBrowserView::State::items);
     EXPECT_EQ(view.counter()->text(), "1 canvas loaded");
     EXPECT_EQ(view.rawText()->text(), "<data name=\"One\"/>");
+}
+
+TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
+{
+    QByteArray tall = "<data name=\"Tall\">\n";
+    for (int i = 0; i < 200; ++i)
+        tall += "  <!-- line " + QByteArray::number(i) + " -->\n";
+    write("Outputs/a.xml", tall + "</data>\n");
+    write("Outputs/b.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><data name=\"Caf\xe9\"/>");
+    VraxCanvasBrowserView view;
+    view.resize(600, 700);
+    view.show();
+    settle(view);
+    view.rawDisclosure()->indicator()->click();
+    QTest::qWait(20);
+    EXPECT_EQ(view.rawText()->height(), 360);
+    EXPECT_GT(view.rawText()->editor()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(view.rawText()->editor()->isReadOnly());
+
+    view.picker()->setCurrentIndex(1);
+    settle(view);
+    EXPECT_EQ(view.picker()->currentText(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(view.rawText()->text(), "(empty)");
+    EXPECT_TRUE(view.rawDisclosure()->isExpanded());
+    EXPECT_LT(view.rawText()->height(), 360);
+    view.grab().save("screenshots/beta-vrax-canvas-raw-empty.png");
+}
+
+// What the demo shows: the samples shipped with the program's resources.
+TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
+{
+    QDir(root()).removeRecursively();
+    qputenv("QUORVEX_RESOURCES", QByteArray(QT_TESTCASE_SOURCEDIR) + "/../../share/quorvex");
+    VraxPackageBrowserView packages;
+    packages.show();
+    settle(packages);
+    EXPECT_EQ(packages.counter()->text(), "1 package loaded");
+    EXPECT_EQ(packages.canvasDisclosures().size(), 2);
+    VraxCanvasBrowserView canvases;
+    canvases.show();
+    settle(canvases);
+    EXPECT_EQ(canvases.counter()->text(), "1 canvas loaded");
+    EXPECT_TRUE(canvases.pathLine()->text().endsWith("/share/quorvex/VRAX/Outputs"));
+    qunsetenv("QUORVEX_RESOURCES");
 }
 
 } // namespace
