@@ -265,8 +265,10 @@ TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
     QDir(root()).removeRecursively();
     qputenv("QUORVEX_RESOURCES", QByteArray(QT_TESTCASE_SOURCEDIR) + "/../../share/quorvex");
     VraxPackageBrowserView packages;
+    packages.resize(700, 1000);
     packages.show();
     settle(packages);
+    packages.grab().save("screenshots/beta-vrax-packages-samples.png");
     EXPECT_EQ(packages.counter()->text(), "1 package loaded");
     EXPECT_EQ(packages.canvasDisclosures().size(), 2);
     VraxCanvasBrowserView canvases;
