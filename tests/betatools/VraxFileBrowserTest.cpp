@@ -257,6 +257,31 @@ TEST_F(VraxFileBrowserTest, OnlyTheNewestReloadCounts)
     EXPECT_EQ(names(browser), QStringList({"a", "b"}));
 }
 
+TEST_F(VraxFileBrowserTest, AChoiceMadeWhileReloadingIsKept)
+{
+    write(outputs() + "/a.xml", canvasXml("a"));
+    write(outputs() + "/b.xml", canvasXml("b"));
+    VraxFileBrowser browser(VraxBrowserKind::canvas);
+    reload(browser);
+    ASSERT_EQ(browser.selectedURL(), outputs() + "/a.xml");
+
+    // The result of the reload arrives only after the choice.
+    browser.reload();
+    browser.select(outputs() + "/b.xml");
+    settle(browser);
+    EXPECT_EQ(browser.selectedURL(), outputs() + "/b.xml");
+    EXPECT_EQ(browser.rawXML(), QString::fromUtf8(canvasXml("b")));
+
+    // A choice whose file went away meanwhile falls back to the first item.
+    QFile::remove(outputs() + "/b.xml");
+    browser.reload();
+    browser.select(outputs() + "/a.xml");
+    browser.select(outputs() + "/b.xml");
+    settle(browser);
+    EXPECT_EQ(browser.selectedURL(), outputs() + "/a.xml");
+    EXPECT_EQ(browser.rawXML(), QString::fromUtf8(canvasXml("a")));
+}
+
 TEST(VraxBrowserLoading, ChoosesTheRootLikeTheTemplateBrowser)
 {
     QTemporaryDir dir;
