@@ -43,13 +43,15 @@ QString makeFolder(QTemporaryDir& dir, const char* name, int files, const std::f
 void BM_ReloadCanvasFolder(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString folder = makeFolder(dir, "Outputs", kCanvases,
-        [](int n) { return QByteArray("<data name=\"C") + QByteArray::number(n) + "\">" + canvasOutput(n) + "</data>"; });
+    const QString folder = makeFolder(dir, "Outputs", kCanvases, [](int n) {
+        return QByteArray("<data name=\"C") + QByteArray::number(n) + "\">" + canvasOutput(n) + "</data>";
+    });
     for (auto _ : state) {
         auto result = VraxBrowserLoading::load(VraxBrowserKind::canvas, folder);
         benchmark::DoNotOptimize(result);
     }
-    state.counters["files_per_s"] = benchmark::Counter(double(kCanvases), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files_per_s"]
+        = benchmark::Counter(double(kCanvases), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReloadCanvasFolder)->Unit(benchmark::kMillisecond);
 
@@ -57,8 +59,9 @@ void BM_ReloadPackageFolder(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString folder = makeFolder(dir, "Packages", kPackages, [](int n) {
-        QByteArray xml = "<data name=\"P" + QByteArray::number(n) + "\" plucode=\"PLU\"><package><price>"
-            "<quantity start=\"1\">12.50</quantity><quantity start=\"10\">9.90</quantity></price>";
+        QByteArray xml = "<data name=\"P" + QByteArray::number(n)
+            + "\" plucode=\"PLU\"><package><price>"
+              "<quantity start=\"1\">12.50</quantity><quantity start=\"10\">9.90</quantity></price>";
         for (int c = 0; c < 4; ++c)
             xml += canvasOutput(c);
         return xml + "</package></data>";
@@ -67,7 +70,8 @@ void BM_ReloadPackageFolder(benchmark::State& state)
         auto result = VraxBrowserLoading::load(VraxBrowserKind::package, folder);
         benchmark::DoNotOptimize(result);
     }
-    state.counters["files_per_s"] = benchmark::Counter(double(kPackages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files_per_s"]
+        = benchmark::Counter(double(kPackages), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReloadPackageFolder)->Unit(benchmark::kMillisecond);
 

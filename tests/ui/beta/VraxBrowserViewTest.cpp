@@ -259,6 +259,26 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     view.grab().save("screenshots/beta-vrax-canvas-raw-empty.png");
 }
 
+TEST_F(VraxBrowserViewTest, AnotherItemStartsAtTheTopAReloadKeepsThePlace)
+{
+    write("Outputs/a.xml", kCanvas);
+    write("Outputs/b.xml", kCanvas);
+    VraxCanvasBrowserView view;
+    view.resize(600, 320);
+    view.show();
+    settle(view);
+    QScrollBar* bar = view.detailArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(100);
+    view.reloadButton()->click();
+    settle(view);
+    EXPECT_EQ(view.detailArea()->verticalScrollBar()->value(), 100);
+
+    view.picker()->setCurrentIndex(1);
+    settle(view);
+    EXPECT_EQ(view.detailArea()->verticalScrollBar()->value(), 0);
+}
+
 // What the demo shows: the samples shipped with the program's resources.
 TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
 {
