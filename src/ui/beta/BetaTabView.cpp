@@ -4,6 +4,7 @@
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
+#include "ui/beta/VraxBrowserView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
@@ -28,6 +29,8 @@ enum class Row {
     backgroundRemoval,
     dataOnlyUpload,
     templateBrowser,
+    canvasBrowser,
+    packageBrowser,
     documents,
     notBuilt,
     sftp,
@@ -64,8 +67,8 @@ const std::vector<SectionSpec>& sections()
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
                 {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
-                {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
-                {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
+                {"Browse VRAX Canvases", u"rectangle.stack", Row::canvasBrowser},
+                {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::packageBrowser},
                 {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
         {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
@@ -192,6 +195,8 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
+    case Row::canvasBrowser: push(new VraxCanvasBrowserView, tr("VRAX Canvases")); return;
+    case Row::packageBrowser: push(new VraxPackageBrowserView, tr("VRAX Packages")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }
