@@ -120,6 +120,24 @@ std::expected<void, JobStoreError> JobStore::save(
     return {};
 }
 
+std::expected<void, JobStoreError> JobStore::copyPhoto(const CompositeJob& from, const CompositeJob& to) const
+{
+    const auto source = pathFor(from, ".jpg");
+    if (!source)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), source.error().message));
+    if (!QFileInfo::exists(*source))
+        return {};
+    const auto bytes = readSmallFile(*source, PlatformImage::kMaxDecodedBytes);
+    if (!bytes)
+        return failure(QStringLiteral("photo of job %1 not copied: cannot read %2").arg(from.idText(), *source));
+    const auto target = pathFor(to, ".jpg");
+    if (!target)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), target.error().message));
+    if (auto written = AtomicFile::write(*target, *bytes, AtomicFile::kPrivatePermissions); !written)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), written.error()));
+    return {};
+}
+
 std::optional<QImage> JobStore::loadImage(const CompositeJob& job, const char* suffix) const
 {
     const auto path = pathFor(job, suffix);

@@ -41,6 +41,11 @@ public:
     std::expected<void, JobStoreError> save(
         const CompositeJob& job, const std::optional<QImage>& photo, const std::optional<QImage>& subject) const;
 
+    /// Gives `to` the photo file of `from` byte for byte (no second JPEG
+    /// generation); nothing happens when `from` has no photo. Call it before
+    /// saving `to`, so its record never stands without the photo.
+    std::expected<void, JobStoreError> copyPhoto(const CompositeJob& from, const CompositeJob& to) const;
+
     /// The job's photo, or none when it has none (or it is unreadable).
     std::optional<QImage> loadPhoto(const CompositeJob& job) const { return loadImage(job, ".jpg"); }
     /// The job's cut-out subject, or none.

@@ -131,6 +131,24 @@ TEST_F(JobStoreTest, ResavingReplacesOnlyWhatIsGiven)
     EXPECT_FALSE(store.loadSubject(bare).has_value());
 }
 
+TEST_F(JobStoreTest, CopiesAPhotoByteForByteAndNothingWhenThereIsNone)
+{
+    const CompositeJob from = job(utc(10, 0, 0));
+    ASSERT_TRUE(store.save(from, solid(60, 40, Qt::red), std::nullopt));
+    const CompositeJob to = job(utc(11, 0, 0));
+    ASSERT_TRUE(store.copyPhoto(from, to));
+    QFile a(file(from, ".jpg"));
+    QFile b(file(to, ".jpg"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(modeOf(file(to, ".jpg")), 0600);
+
+    const CompositeJob bare = job(utc(12, 0, 0));
+    const CompositeJob other = job(utc(13, 0, 0));
+    ASSERT_TRUE(store.copyPhoto(bare, other));
+    EXPECT_FALSE(QFileInfo::exists(file(other, ".jpg")));
+}
+
 TEST_F(JobStoreTest, ListsNewestFirstWithLegacyJsonAndEachIdOnce)
 {
     EXPECT_TRUE(store.loadAll().empty());
