@@ -108,9 +108,8 @@ void JobPreview::load()
     emit changed();
     runThenDeliver(
         this, [store = m_store, job = m_job] { return store.loadSubject(job); },
-        [this, generation](const std::optional<QImage>& subject) {
-            takeSubject(generation, subject, &JobPreview::cutOutAgain);
-        });
+        [this, generation](
+            const std::optional<QImage>& subject) { takeSubject(generation, subject, &JobPreview::cutOutAgain); });
 }
 
 void JobPreview::cutOutAgain()
@@ -132,7 +131,8 @@ void JobPreview::cutOutAgain()
             (void)store.save(job, std::nullopt, *cut);
             return *cut;
         },
-        [this, generation](const std::optional<QImage>& subject) { takeSubject(generation, subject, &JobPreview::fail); });
+        [this, generation](
+            const std::optional<QImage>& subject) { takeSubject(generation, subject, &JobPreview::fail); });
 }
 
 void JobPreview::takeSubject(quint64 generation, const std::optional<QImage>& subject, void (JobPreview::*otherwise)())

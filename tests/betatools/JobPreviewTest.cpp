@@ -94,8 +94,7 @@ TEST(JobPreviewGeometry, GesturesMoveAndScaleWithinTheLimits)
         double scale;
     };
     const Pinch pinches[] = {
-        {2.0, 1.5, 3.0},
-        {1.0, 0.1, 0.3}, // the lower limit
+        {2.0, 1.5, 3.0}, {1.0, 0.1, 0.3}, // the lower limit
         {4.0, 5.0, 20.0}, // far past the compositing editor's zoom limit
         {500.0, 4.0, TemplateCompositor::kMaxScale}, // only what the compositor can draw
     };
@@ -128,7 +127,6 @@ TEST(JobPreviewGeometry, TemplateKeysFollowTheSubjectsOrientation)
 
 class JobPreviewTest : public ::testing::Test, protected JobFolder {
 protected:
-
     void SetUp() override
     {
         clearTemplateImages();
@@ -199,8 +197,9 @@ TEST_F(JobPreviewTest, MissingPiecesEndInTheFailureStateButAMissingOverlayDoesNo
     for (const Case& c : cases) {
         CompositeJob j = job(c.subfolder, "Set", {});
         const QImage subject = c.subfolder == "template_3" ? solid(200, 300, Qt::yellow) : solid(300, 200, Qt::yellow);
-        ASSERT_TRUE(store.save(j, c.photo ? std::optional(solid(300, 200, Qt::red, QImage::Format_RGB32)) : std::nullopt,
-            c.subject ? std::optional(subject) : std::nullopt));
+        ASSERT_TRUE(
+            store.save(j, c.photo ? std::optional(solid(300, 200, Qt::red, QImage::Format_RGB32)) : std::nullopt,
+                c.subject ? std::optional(subject) : std::nullopt));
         JobPreview preview(j, store, kModel);
         loaded(preview);
         EXPECT_EQ(preview.loadFailed(), c.fails) << c.name;

@@ -14,7 +14,6 @@ using namespace jobfixtures;
 
 class SavedJobsListTest : public ::testing::Test, protected JobFolder {
 protected:
-
     static void load(SavedJobsList& list)
     {
         list.reload();

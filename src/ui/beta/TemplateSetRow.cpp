@@ -18,7 +18,8 @@ TemplateSetRow::TemplateSetRow(const TemplateSet& set, QWidget* parent)
     row->addWidget(m_preview);
     auto* text = new QVBoxLayout;
     m_title = ui::styledLabel(set.displayTitle, std::nullopt, ui::Shade::primary, this);
-    m_priority = ui::styledLabel(TemplateSetList::priorityText(set), ui::TextStyle::caption, ui::Shade::secondary, this);
+    m_priority
+        = ui::styledLabel(TemplateSetList::priorityText(set), ui::TextStyle::caption, ui::Shade::secondary, this);
     text->addStretch(1);
     text->addWidget(m_title);
     text->addWidget(m_priority);

@@ -76,7 +76,6 @@ void storeSets(const QList<TemplateSet>& sets)
 
 class SavedJobsPages : public ::testing::Test, protected JobFolder {
 protected:
-
     void SetUp() override
     {
         clearTemplateImages();
@@ -212,7 +211,8 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
 
     view.lockButton()->click();
     EXPECT_TRUE(view.hintLabel()->isVisible());
-    EXPECT_EQ(view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"));
+    EXPECT_EQ(
+        view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"));
     QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(canvas, centre + QPoint(40, 0));
     QTest::mouseMove(canvas, centre + QPoint(80, 0));
@@ -275,6 +275,13 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     picker->closeButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
     view.grab().save(QStringLiteral("screenshots/job-preview-switched.png"));
+
+    // Escape closes it too, without choosing anything.
+    view.templateButton()->click();
+    ASSERT_NE(view.templatePicker(), nullptr);
+    QTest::keyClick(view.templatePicker(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
+    EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
 
     view.revertButton()->click();
     EXPECT_EQ(shownTitle, "Blue Hour");
