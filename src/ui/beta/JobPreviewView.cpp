@@ -9,6 +9,7 @@
 #include "ui/common/Icons.h"
 #include "ui/compositing/SubjectEditorCanvas.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,9 +19,9 @@
 
 namespace {
 
-QPushButton* barButton(const QString& title, QStringView symbol, QWidget* parent)
+QPushButton* barButton(const QString& title, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), title, parent);
+    auto* button = new QPushButton(title, parent);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(button->sizeHint().height() + 8);
     return button;
@@ -47,7 +48,6 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
         button->setIconSize(QSize(18, 18));
         toolbar->addWidget(button);
     }
-    m_templateButton->setIcon(ui::symbolIcon(u"square.on.square"));
     column->addLayout(toolbar);
     column->addWidget(m_stack, 1);
 
@@ -85,9 +85,9 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     auto* bar = new QHBoxLayout(m_changesBar);
     bar->setSpacing(12);
     bar->setContentsMargins(12, 0, 12, 8);
-    m_revert = barButton(tr("Revert"), u"arrow.uturn.backward", m_changesBar);
-    m_saveAsNew = barButton(tr("Save as New"), u"doc.badge.plus", m_changesBar);
-    m_overwrite = barButton(tr("Overwrite"), u"square.and.arrow.down", m_changesBar);
+    m_revert = barButton(tr("Revert"), m_changesBar);
+    m_saveAsNew = barButton(tr("Save as New"), m_changesBar);
+    m_overwrite = barButton(tr("Overwrite"), m_changesBar);
     m_overwrite->setDefault(true);
     for (QPushButton* button : {m_revert, m_saveAsNew, m_overwrite})
         bar->addWidget(button, 1);
@@ -135,6 +135,27 @@ void JobPreviewView::showEvent(QShowEvent* event)
     }
 }
 
+void JobPreviewView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        paintIcons();
+}
+
+void JobPreviewView::paintIcons()
+{
+    if (!m_overwrite)
+        return;
+    // Symbols in the text colour of the theme, so they stay visible on dark themes.
+    const QColor color = palette().color(QPalette::ButtonText);
+    const auto icon = [&](QStringView symbol) { return ui::tintedIcon(ui::symbolIcon(symbol), color); };
+    m_templateButton->setIcon(icon(u"square.on.square"));
+    m_lockButton->setIcon(icon(m_preview->isLocked() ? u"lock.fill" : u"lock.open.fill"));
+    m_revert->setIcon(icon(u"arrow.uturn.backward"));
+    m_saveAsNew->setIcon(icon(u"doc.badge.plus"));
+    m_overwrite->setIcon(icon(u"square.and.arrow.down"));
+}
+
 void JobPreviewView::showTemplatePicker()
 {
     if (!m_picker) {
@@ -151,7 +172,7 @@ void JobPreviewView::showTemplatePicker()
 void JobPreviewView::refresh()
 {
     const JobPreview& preview = *m_preview;
-    m_lockButton->setIcon(ui::symbolIcon(preview.isLocked() ? u"lock.fill" : u"lock.open.fill"));
+    paintIcons();
     m_lockButton->setToolTip(preview.isLocked() ? tr("Unlock placement") : tr("Lock placement"));
     m_templateButton->setToolTip(tr("Change template"));
     m_loadingText->setText(preview.loadingStatus());

@@ -51,9 +51,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void paintIcons();
 
     JobPreview* m_preview;
     bool m_started = false;
@@ -69,9 +71,9 @@ private:
     SubjectEditorCanvas* m_canvas = nullptr;
     QLabel* m_hint;
     QWidget* m_changesBar;
-    QPushButton* m_revert;
-    QPushButton* m_saveAsNew;
-    QPushButton* m_overwrite;
+    QPushButton* m_revert = nullptr;
+    QPushButton* m_saveAsNew = nullptr;
+    QPushButton* m_overwrite = nullptr;
     QLabel* m_saveError;
     QPointer<TemplatePickerSheet> m_picker;
 };
