@@ -18,9 +18,11 @@
 #include "ui/beta/TemplateSetRow.h"
 #include "ui/compositing/SubjectEditorCanvas.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,6 +69,23 @@ QImage frameOverlay(int width, int height)
     painter.setPen(QPen(QColor(255, 255, 255, 220), 12));
     painter.drawRect(QRect(6, 6, width - 12, height - 12));
     return image;
+}
+
+void pinch(QWidget* target, Qt::NativeGestureType type, double value = 0)
+{
+    const QPointF at = QPointF(target->rect().center());
+    QNativeGestureEvent event(
+        type, QPointingDevice::primaryPointingDevice(), 2, at, at, target->mapToGlobal(at), value, QPointF());
+    QApplication::sendEvent(target, &event);
+}
+
+/// A whole pinch of `steps` equal steps of relative magnification `step`.
+void pinchBy(QWidget* target, double step, int steps)
+{
+    pinch(target, Qt::BeginNativeGesture);
+    for (int i = 0; i < steps; ++i)
+        pinch(target, Qt::ZoomNativeGesture, step);
+    pinch(target, Qt::EndNativeGesture);
 }
 
 void storeSets(const QList<TemplateSet>& sets)
@@ -224,13 +243,30 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
         view.grab().save(shot);
     });
 
+    // A pinch scales only while unlocked, far past the compositing editor's limit.
+    view.lockButton()->click();
+    pinchBy(canvas, 1.0, 4);
+    EXPECT_EQ(view.preview()->adjustment().scale, 1.2);
+    view.lockButton()->click();
+    pinchBy(canvas, 1.0, 4); // 1.2 x 2^4
+    EXPECT_NEAR(view.preview()->adjustment().scale, 19.2, 1e-9);
+    // A double click puts the subject back to the neutral placement; the bar
+    // stays, as the stored placement is another.
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
+    const SubjectAdjustment reset = view.preview()->adjustment();
+    EXPECT_EQ(reset.scale, 1.0);
+    EXPECT_EQ(reset.offsetX, 0.0);
+    EXPECT_EQ(reset.offsetY, 0.0);
+    EXPECT_TRUE(view.changesBar()->isVisible());
+
     // The lock does not hide the bar; Overwrite stores the placement and the bar goes.
     view.lockButton()->click();
     EXPECT_TRUE(view.changesBar()->isVisible());
     view.overwriteButton()->click();
     loaded(view);
     EXPECT_FALSE(view.changesBar()->isVisible());
-    EXPECT_NEAR(store.loadAll().front().adjustment.offsetX, view.preview()->adjustment().offsetX, 1e-12);
+    EXPECT_EQ(store.loadAll().front().adjustment.scale, 1.0);
+    EXPECT_EQ(store.loadAll().front().adjustment.offsetX, 0.0);
 }
 
 TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
