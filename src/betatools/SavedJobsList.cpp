@@ -1,7 +1,6 @@
 #include "betatools/SavedJobsList.h"
 
 #include "foundation/Formatting.h"
-#include "foundation/PlatformImage.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -38,12 +37,12 @@ void SavedJobsList::reload()
         m_loading = false;
         emit jobsChanged();
     });
-    // Photos are full-size JPEGs: they are decoded and shrunk here once, not per painted row.
+    // Photos are full-size JPEGs: they are decoded small, once per reading, not per painted row.
     watcher->setFuture(QtConcurrent::run([store = m_store] {
         Listing listing{store.loadAll(), {}};
         for (const CompositeJob& job : listing.jobs) {
-            if (const auto photo = store.loadPhoto(job))
-                listing.thumbnails.insert(job.id, PlatformImage::resizedForThumbnail(*photo, kThumbnailPixels));
+            if (auto thumbnail = store.loadPhotoThumbnail(job, kThumbnailPixels))
+                listing.thumbnails.insert(job.id, std::move(*thumbnail));
         }
         return listing;
     }));

@@ -138,13 +138,24 @@ std::expected<void, JobStoreError> JobStore::copyPhoto(const CompositeJob& from,
     return {};
 }
 
-std::optional<QImage> JobStore::loadImage(const CompositeJob& job, const char* suffix) const
+std::optional<QByteArray> JobStore::readImageFile(const CompositeJob& job, const char* suffix) const
 {
     const auto path = pathFor(job, suffix);
     if (!path)
         return std::nullopt;
-    const auto bytes = readSmallFile(*path, PlatformImage::kMaxDecodedBytes);
+    return readSmallFile(*path, PlatformImage::kMaxDecodedBytes);
+}
+
+std::optional<QImage> JobStore::loadImage(const CompositeJob& job, const char* suffix) const
+{
+    const auto bytes = readImageFile(job, suffix);
     return bytes ? PlatformImage::from(*bytes) : std::nullopt;
+}
+
+std::optional<QImage> JobStore::loadPhotoThumbnail(const CompositeJob& job, int side) const
+{
+    const auto bytes = readImageFile(job, ".jpg");
+    return bytes ? PlatformImage::thumbnail(*bytes, side) : std::nullopt;
 }
 
 std::vector<CompositeJob> JobStore::loadAll() const

@@ -48,6 +48,9 @@ public:
 
     /// The job's photo, or none when it has none (or it is unreadable).
     std::optional<QImage> loadPhoto(const CompositeJob& job) const { return loadImage(job, ".jpg"); }
+    /// The job's photo with its longer side `side` pixels, decoded straight
+    /// at about that size (for lists); none as for loadPhoto().
+    std::optional<QImage> loadPhotoThumbnail(const CompositeJob& job, int side) const;
     /// The job's cut-out subject, or none.
     std::optional<QImage> loadSubject(const CompositeJob& job) const { return loadImage(job, "_subject.png"); }
 
@@ -65,6 +68,7 @@ public:
 
 private:
     std::optional<QImage> loadImage(const CompositeJob& job, const char* suffix) const;
+    std::optional<QByteArray> readImageFile(const CompositeJob& job, const char* suffix) const;
     std::expected<QString, JobStoreError> pathFor(const CompositeJob& job, const char* suffix) const;
 
     QString m_folder;

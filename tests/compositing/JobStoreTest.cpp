@@ -96,6 +96,9 @@ TEST_F(JobStoreTest, SavesPhotoSubjectAndRecordPrivatelyUnderTheUpperCaseId)
     const auto photo = store.loadPhoto(j);
     ASSERT_TRUE(photo.has_value());
     EXPECT_EQ(photo->size(), QSize(60, 40));
+    const auto thumbnail = store.loadPhotoThumbnail(j, 30);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(thumbnail->size(), QSize(30, 20));
     const auto subject = store.loadSubject(j);
     ASSERT_TRUE(subject.has_value());
     EXPECT_EQ(qAlpha(subject->pixel(5, 5)), 0);
@@ -128,6 +131,7 @@ TEST_F(JobStoreTest, ResavingReplacesOnlyWhatIsGiven)
     const CompositeJob bare = job(utc(12, 0, 0));
     ASSERT_TRUE(store.save(bare, std::nullopt, std::nullopt));
     EXPECT_FALSE(store.loadPhoto(bare).has_value());
+    EXPECT_FALSE(store.loadPhotoThumbnail(bare, 30).has_value());
     EXPECT_FALSE(store.loadSubject(bare).has_value());
 }
 
