@@ -7,7 +7,6 @@
 
 #include "betatools/SavedJobsList.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -27,11 +26,7 @@ QByteArray largeJpeg()
     QImage image(4000, 3000, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     QPainter(&image).fillRect(1000, 800, 2000, 1500, QColor(230, 120, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 92);
-    return bytes;
+    return bench::jpegBytes(image, 92);
 }
 
 const QString& jobsFolder()
@@ -66,15 +61,9 @@ void BM_SavedJobsRowsShow(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         view.show();
+        double stall = bench::longestStallUntil([&] { return !view.jobs()->isLoading(); }, 120000);
         QElapsedTimer gap;
         gap.start();
-        double stall = 0;
-        while (view.jobs()->isLoading() && clock.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-        }
-        gap.restart();
         QCoreApplication::processEvents();
         stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
         rowsMs = double(clock.nsecsElapsed()) / 1e6;
