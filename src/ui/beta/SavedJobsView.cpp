@@ -140,6 +140,12 @@ bool SavedJobsView::eventFilter(QObject* watched, QEvent* event)
             deleteRows(selectedRows());
             return true;
         }
+        // Return opens the current job, as a click does.
+        const int current = m_list->currentRow();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current >= 0 && current < int(m_jobs->jobs().size())) {
+            emit jobChosen(m_jobs->jobs()[size_t(current)]);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -191,6 +191,14 @@ TEST_F(SavedJobsPages, DeletingAsksFirstAndCancellingKeepsTheJob)
         EXPECT_FALSE(QFileInfo::exists(file(gone, suffix))) << suffix;
     EXPECT_TRUE(QFileInfo::exists(file(keep, ".xml")));
 
+    // Return opens the current job.
+    QList<CompositeJob> opened;
+    QObject::connect(&view, &SavedJobsView::jobChosen, &view, [&](const CompositeJob& j) { opened << j; });
+    view.list()->setCurrentRow(0);
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].id, keep.id);
+
     // The last one goes: the empty state, without reading the store again.
     EXPECT_TRUE(view.deleteRows({0}));
     EXPECT_TRUE(view.showsEmptyState());
