@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QList>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -41,6 +45,33 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     if (!done())
         loop.exec();
     return done();
+}
+
+/// The picture as JPEG bytes.
+inline QByteArray jpegBytes(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+/// Turns the event loop until `done` holds or `timeoutMs` passed, and gives
+/// the longest time one turn kept the GUI thread, in milliseconds.
+inline double longestStallUntil(const std::function<bool()>& done, qint64 timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer gap;
+    gap.start();
+    double stall = 0;
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    }
+    return stall;
 }
 
 /// Runs the benchmarks of a program that needs widgets, offscreen unless told

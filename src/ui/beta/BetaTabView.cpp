@@ -2,9 +2,12 @@
 
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
+#include "ui/beta/JobPreviewView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
 #include "ui/beta/VraxBrowserView.h"
+#include "ui/beta/SavedJobsView.h"
+#include "ui/beta/TemplateLoaderView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
@@ -31,6 +34,8 @@ enum class Row {
     templateBrowser,
     canvasBrowser,
     packageBrowser,
+    templateLoader,
+    savedJobs,
     documents,
     notBuilt,
     sftp,
@@ -61,8 +66,8 @@ const std::vector<SectionSpec>& sections()
                 {"Documents", u"folder.fill", Row::documents}}},
         {"Samples", {{"Data-Only Upload", u"doc.text.fill", Row::dataOnlyUpload}}},
         {"Templates",
-            {{"Load Template", u"square.on.square", Row::notBuilt},
-                {"Saved Jobs", u"doc.text.magnifyingglass", Row::notBuilt}}},
+            {{"Load Template", u"square.on.square", Row::templateLoader},
+                {"Saved Jobs", u"doc.text.magnifyingglass", Row::savedJobs}}},
         {"VRAX",
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
                 {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
@@ -197,6 +202,18 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
     case Row::canvasBrowser: push(new VraxCanvasBrowserView, tr("VRAX Canvases")); return;
     case Row::packageBrowser: push(new VraxPackageBrowserView, tr("VRAX Packages")); return;
+    case Row::templateLoader: push(new TemplateLoaderView, tr("Templates")); return;
+    case Row::savedJobs: {
+        auto* jobs = new SavedJobsView;
+        connect(jobs, &SavedJobsView::jobChosen, this, [this](const CompositeJob& job) {
+            auto* preview = new JobPreviewView(job);
+            connect(preview, &JobPreviewView::titleChanged, this,
+                [this, preview](const QString& shown) { setTitle(preview, shown); });
+            push(preview, preview->title());
+        });
+        push(jobs, tr("Saved Jobs"));
+        return;
+    }
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }
@@ -223,6 +240,15 @@ bool BetaTabView::pop()
     delete page;
     updateBar();
     return true;
+}
+
+void BetaTabView::setTitle(QWidget* page, const QString& title)
+{
+    const int index = m_stack->indexOf(page);
+    if (index < 1 || index >= m_titles.size())
+        return;
+    m_titles[index] = title;
+    updateBar();
 }
 
 QWidget* BetaTabView::currentPage() const
