@@ -243,6 +243,8 @@ TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
     VraxLayerPickerSidebar sidebar(card(), 2, 300, calls.callbacks());
     sidebar.resize(300, 1400);
     sidebar.show();
+    // Three lines of text: two of them in the detail.
+    EXPECT_EQ(sidebar.rowForIndex(2)->detailSummaryLabel()->text().count(u'\n'), 1);
     TextboxEditFields* editor = sidebar.rowForIndex(2)->textboxEditor();
     ASSERT_NE(editor, nullptr);
     editor->textField()->moveCursor(QTextCursor::End);
