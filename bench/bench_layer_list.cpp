@@ -23,7 +23,8 @@ QByteArray templateText(int count)
     QByteArray text = "<layout size=\"{3600, 5400}\">\n";
     for (int i = 0; i < count; ++i) {
         const QByteArray z = QByteArray::number(i * 10);
-        const QByteArray frame = "frame=\"{{" + QByteArray::number(i * 20) + ", 40}, {600, 400}}\" zindex=\"" + z + "\"";
+        const QByteArray frame
+            = "frame=\"{{" + QByteArray::number(i * 20) + ", 40}, {600, 400}}\" zindex=\"" + z + "\"";
         switch (i % 4) {
         case 0:
             text += "    <layer type=\"textbox\" " + frame + ">\n        <string>Greeting " + z
@@ -64,8 +65,8 @@ struct Fixture {
 
 VraxLayerPickerSidebar::Callbacks allCallbacks()
 {
-    return {[](int) { }, [](int, int) { }, [](AddLayerKind) { }, [](int) { },
-        [](int, const VraxTemplateSerializer::TextboxEdits&) { }, [](int, const VraxTemplateSerializer::StampEdits&) { }};
+    return {[](int) {}, [](int, int) {}, [](AddLayerKind) {}, [](int) {},
+        [](int, const VraxTemplateSerializer::TextboxEdits&) {}, [](int, const VraxTemplateSerializer::StampEdits&) {}};
 }
 
 void BM_RebuildAfterReload(benchmark::State& state)
