@@ -2,13 +2,10 @@
 
 #include "templates/SimpleEditorKeys.h"
 
-#include <QAbstractSpinBox>
+#include "ui/editors/TextEntryFocus.h"
+
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 SimpleEditorKeyMonitor::SimpleEditorKeyMonitor(QObject* parent)
     : QObject(parent)
@@ -40,17 +37,7 @@ void SimpleEditorKeyMonitor::stop()
 
 bool SimpleEditorKeyMonitor::editsText(const QWidget* focus)
 {
-    if (!focus)
-        return false;
-    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
-        return true;
-    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
-        return !plain->isReadOnly();
-    if (const auto* combo = qobject_cast<const QComboBox*>(focus))
-        return combo->isEditable();
-    return false;
+    return ui::editsText(focus);
 }
 
 bool SimpleEditorKeyMonitor::eventFilter(QObject* watched, QEvent* event)

@@ -1,12 +1,9 @@
 #include "ui/editors/VraxArrowKeyFilter.h"
 
-#include <QAbstractSpinBox>
+#include "ui/editors/TextEntryFocus.h"
+
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 VraxArrowKeyFilter::VraxArrowKeyFilter(QWidget* editor)
     : QObject(editor)
@@ -39,17 +36,7 @@ void VraxArrowKeyFilter::stop()
 
 bool VraxArrowKeyFilter::editsText(const QWidget* widget)
 {
-    if (!widget)
-        return false;
-    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
-        return true;
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
-        return combo->isEditable();
-    return false;
+    return ui::editsText(widget);
 }
 
 bool VraxArrowKeyFilter::eventFilter(QObject* watched, QEvent* event)
