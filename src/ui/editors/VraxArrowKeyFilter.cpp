@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 VraxArrowKeyFilter::VraxArrowKeyFilter(QWidget* editor)
     : QObject(editor)
