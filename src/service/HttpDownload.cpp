@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
@@ -9,6 +10,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -21,6 +23,60 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
         || (code >= 401 && code <= 499);
 }
+
+// Downloads under way, so that the end of the program can stop them: the
+// application object waits for its download threads, and a download that
+// waits out its time limit against a server that is gone would hold the
+// program open for that long, queued ones one after another.
+struct InFlight {
+    QMutex mutex;
+    std::unordered_set<QNetworkReply*> replies;
+    bool ending = false;
+};
+
+InFlight& inFlight()
+{
+    static InFlight downloads;
+    return downloads;
+}
+
+void endAllDownloads()
+{
+    InFlight& downloads = inFlight();
+    const QMutexLocker lock(&downloads.mutex);
+    downloads.ending = true;
+    for (QNetworkReply* reply : downloads.replies)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+/// Registers a reply for its lifetime; false when the program is ending.
+class InFlightReply {
+public:
+    explicit InFlightReply(QNetworkReply* reply)
+        : m_reply(reply)
+    {
+        const QMutexLocker lock(&inFlight().mutex);
+        m_registered = !inFlight().ending;
+        if (m_registered)
+            inFlight().replies.insert(reply);
+    }
+    ~InFlightReply()
+    {
+        const QMutexLocker lock(&inFlight().mutex);
+        inFlight().replies.erase(m_reply);
+    }
+    InFlightReply(const InFlightReply&) = delete;
+    InFlightReply& operator=(const InFlightReply&) = delete;
+
+    bool registered() const { return m_registered; }
+
+private:
+    QNetworkReply* m_reply;
+    bool m_registered = false;
+};
+
+constexpr auto kEnding = "the program is ending";
+constexpr int kEndingWaitMs = 5000;
 
 } // namespace
 
@@ -35,6 +91,8 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
 {
     if (!isAllowedUrl(url))
         return std::unexpected(QStringLiteral("only http and https URLs are fetched"));
+    if (QCoreApplication::closingDown())
+        return std::unexpected(QString::fromLatin1(kEnding));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -43,6 +101,9 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    const InFlightReply registration(reply.get());
+    if (!registration.registered())
+        return std::unexpected(QString::fromLatin1(kEnding));
 
     QEventLoop loop;
     QString failure;
@@ -102,6 +163,14 @@ QThreadPool* HttpDownload::pool()
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(4);
+        // Runs as the application object goes. Once it is gone, no event
+        // reaches these threads any more, so a download still waiting then
+        // would never end: stop them all and wait while they can still hear it.
+        qAddPostRoutine([] {
+            HttpDownload::pool()->clear();
+            endAllDownloads();
+            HttpDownload::pool()->waitForDone(kEndingWaitMs);
+        });
         return p;
     }();
     return pool;
