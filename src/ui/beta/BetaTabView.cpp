@@ -1,6 +1,7 @@
 #include "ui/beta/BetaTabView.h"
 
 #include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/BonjourTestbenchView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
@@ -31,6 +32,7 @@ enum class Row {
     documents,
     notBuilt,
     sftp,
+    bonjourTestbench,
 };
 
 struct RowSpec {
@@ -68,7 +70,7 @@ const std::vector<SectionSpec>& sections()
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
                 {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
-        {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
+        {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::bonjourTestbench}}},
     };
     return list;
 }
@@ -192,6 +194,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
+    case Row::bonjourTestbench: push(new BonjourTestbenchView, tr("Bonjour Testbench")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }
