@@ -160,6 +160,24 @@ struct HeldKnocks {
     }
 };
 
+TEST(BonjourMultiBrowserController, NamesEqualButForCaseKeepTheOrderOfTheirTypes)
+{
+    RUN_IN_AVAHI_NAMESPACE_HERE();
+    Published lower("peer", "_bbb._tcp", 4242);
+    Published upper("Peer", "_aaa._tcp", 4242);
+    Published first("alpha", "_bbb._tcp", 4242);
+    HeldKnocks knocks;
+    BonjourMultiBrowserController multi(knocks.services());
+    multi.scan({"_bbb._tcp", "_aaa._tcp"});
+    const QStringList bFirst{"_bbb._tcp|alpha", "_bbb._tcp|peer", "_aaa._tcp|Peer"};
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ids(multi) == bFirst; }, std::chrono::seconds(30)))
+        << ids(multi).join(", ").toStdString();
+    multi.scan({"_aaa._tcp", "_bbb._tcp"});
+    const QStringList aFirst{"_bbb._tcp|alpha", "_aaa._tcp|Peer", "_bbb._tcp|peer"};
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ids(multi) == aFirst; }, std::chrono::seconds(30)))
+        << ids(multi).join(", ").toStdString();
+}
+
 TEST(BonjourMultiBrowserController, AKnockOfAnEarlierScanNeitherBlocksNorDecidesTheNewOne)
 {
     RUN_IN_AVAHI_NAMESPACE_HERE();

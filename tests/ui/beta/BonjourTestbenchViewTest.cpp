@@ -156,6 +156,64 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     EXPECT_EQ(view.ipv4Value()->text(), QStringLiteral("\u2014  (\u2014)"));
 }
 
+TEST(BonjourEntryRow, ShowsWhatIsKnownOfAServiceAndItsLiveness)
+{
+    BonjourMultiBrowserController::Entry entry;
+    entry.id = "_ssh._tcp|Studio";
+    entry.serviceType = "_ssh._tcp";
+    entry.name = "Studio";
+    entry.hostname = "studio.local";
+    const struct {
+        Liveness liveness;
+        QColor color;
+        QString tip;
+    } rows[]{
+        {Liveness::unknown, ::palette(ThemeManager::shared().current()).secondaryForeground, "Not yet probed"},
+        {Liveness::probing, QColor(0xFF, 0xCC, 0x00), QStringLiteral("TCP probe in flight\u2026")},
+        {Liveness::alive, QColor(0x34, 0xC7, 0x59), QStringLiteral("TCP port responded \u2014 host is alive")},
+        {Liveness::dead, QColor(0xFF, 0x3B, 0x30),
+            QStringLiteral("TCP probe failed \u2014 host may be down or cached stale")},
+    };
+    for (const auto& row : rows) {
+        entry.liveness = row.liveness;
+        BonjourEntryRow card(entry);
+        EXPECT_EQ(card.livenessDot()->color(), row.color);
+        EXPECT_EQ(card.livenessDot()->toolTip(), row.tip);
+        // Not resolved yet, no port, no TXT entries: no TXT line at all.
+        EXPECT_EQ(card.detailLines(),
+            (QStringList{
+                "Host: studio.local", QStringLiteral("IPs: resolving\u2026"), QStringLiteral("Port: \u2014")}));
+    }
+    entry.ips = {"10.0.0.2", "fe80::1%eth0"};
+    entry.port = 22;
+    entry.txt = {{"v", "1"}, {"role", "cam"}};
+    EXPECT_EQ(BonjourEntryRow(entry).detailLines(),
+        (QStringList{"Host: studio.local", "IPs: 10.0.0.2, fe80::1%eth0", "Port: 22", "TXT: role=cam, v=1"}));
+}
+
+TEST(BonjourTestbenchView, TheTypesAndTheLegendStateOutliveThePage)
+{
+    testsupport::NoSystemBus noBus;
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath("defaults.json")};
+    LocalNetworkInfo localNet{wiredMachine()};
+    {
+        BonjourTestbenchView first{defaults, localNet};
+        first.show();
+        EXPECT_FALSE(first.legend()->isVisible());
+        first.legendToggle()->click();
+        first.listenTypesEditor()->setPlainText("_ipp._tcp");
+    }
+    DefaultsStore reread{dir.filePath("defaults.json")};
+    BonjourTestbenchView second{reread, localNet};
+    second.show();
+    EXPECT_TRUE(second.legend()->isVisible());
+    EXPECT_EQ(second.listenTypesEditor()->toPlainText(), "_ipp._tcp");
+    second.legendToggle()->click();
+    EXPECT_FALSE(second.legend()->isVisible());
+    EXPECT_FALSE(reread.boolValue("bonjour.testbench.showLegend", true));
+}
+
 TEST(BonjourTestbenchView, TheBetaTabOpensIt)
 {
     testsupport::NoSystemBus noBus;
