@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace BonjourTestbenchText;
 
 namespace {
@@ -153,6 +155,7 @@ void BonjourTestbenchView::applyTheme()
             ui::setTextColor(widget, toneColor(Tone(tone.toInt())));
     }
     // The cards take their colours when they are made.
+    m_restyleRows = true;
     updateEntries();
     update();
 }
@@ -488,11 +491,19 @@ void BonjourTestbenchView::updateEntries()
 {
     const auto& entries = m_multi->entries();
     m_count->setText(QString::number(entries.size()) + tr(" found"));
-    qDeleteAll(m_rows);
-    m_rows.clear();
     m_servicesEmpty->setVisible(entries.isEmpty());
     m_servicesEmpty->setText(
         m_multi->isScanning() ? tr("Scanning\u2026") : tr("Hit Scan to look for services on the LAN."));
+    // The list is announced again on every browse delivery, mostly unchanged:
+    // the cards (and any text selected in them) stay when nothing differs.
+    const bool same = m_rows.size() == entries.size()
+        && std::equal(entries.begin(), entries.end(), m_rows.begin(),
+            [](const auto& entry, const BonjourEntryRow* row) { return row->entry() == entry; });
+    if (same && !m_restyleRows)
+        return;
+    m_restyleRows = false;
+    qDeleteAll(m_rows);
+    m_rows.clear();
     for (const auto& entry : entries) {
         auto* row = new BonjourEntryRow(entry, this);
         m_rowsLayout->addWidget(row);

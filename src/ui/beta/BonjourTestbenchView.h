@@ -110,4 +110,6 @@ private:
     QLabel* m_servicesEmpty = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<BonjourEntryRow*> m_rows;
+    /// The theme changed: the cards are made again even when the list did not.
+    bool m_restyleRows = false;
 };

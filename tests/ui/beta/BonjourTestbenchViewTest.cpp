@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
@@ -278,6 +279,10 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     for (QLabel* label : peer->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     EXPECT_EQ(card("_vrax-cam._tcp|" + self)->detailLines()[2], "Port: 9876");
+    // The same list announced again keeps the cards (and what is selected in them).
+    QPointer<BonjourEntryRow> kept = peer;
+    emit view.multi().entriesChanged();
+    EXPECT_FALSE(kept.isNull());
     uitest::inLightAndDark("bonjour-testbench", [&](const QString& file) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(view.grab().save(file));
