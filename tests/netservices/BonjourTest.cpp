@@ -154,25 +154,7 @@ TEST(BonjourBrowser, ResolvesAPublishedServiceToItsRealHost)
     EXPECT_FALSE(browser.isScanning());
 }
 
-/// Points the Avahi client at a bus that is not there, for the life of the object.
-class NoSystemBus {
-public:
-    NoSystemBus()
-        : m_saved(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"))
-    {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-test-bus");
-    }
-    ~NoSystemBus()
-    {
-        if (m_saved.isEmpty())
-            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        else
-            qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_saved);
-    }
-
-private:
-    QByteArray m_saved;
-};
+using testsupport::NoSystemBus;
 
 TEST(BonjourAdvertiser, WithoutADaemonFailsSaysWhyAndRecoversOnlyAfterStop)
 {

@@ -33,6 +33,29 @@ inline void runInAvahiNamespace(const QString& script)
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
+/// Points the Avahi client at a bus that is not there, for the life of the
+/// object: what a machine without an avahi-daemon looks like.
+class NoSystemBus {
+public:
+    NoSystemBus()
+        : m_saved(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"))
+    {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-test-bus");
+    }
+    ~NoSystemBus()
+    {
+        if (m_saved.isEmpty())
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_saved);
+    }
+    NoSystemBus(const NoSystemBus&) = delete;
+    NoSystemBus& operator=(const NoSystemBus&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
 } // namespace testsupport
 
 /// The first line of a test that needs an avahi-daemon: outside the

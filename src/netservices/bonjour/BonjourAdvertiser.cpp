@@ -27,6 +27,16 @@ QString groupStateText(AvahiEntryGroupState state)
     return QStringLiteral("unknown");
 }
 
+/// A daemon that went away (stopped, restarted, the machine slept) leaves the
+/// announcement defunct: said so, since only a new start brings it back.
+QString failureText(AvahiClient* client)
+{
+    const QString error = AvahiSession::lastError(client);
+    if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED)
+        return error + QStringLiteral(" \u2014 announcement defunct");
+    return error;
+}
+
 } // namespace
 
 struct BonjourAdvertiser::Avahi {
@@ -83,8 +93,7 @@ std::expected<void, QString> BonjourAdvertiser::start()
         if (state == AVAHI_CLIENT_S_RUNNING)
             afterAvahiCallback(this, &m_generation, generation, [this] { registerService(); });
         else if (state == AVAHI_CLIENT_FAILURE)
-            afterAvahiCallback(
-                this, &m_generation, generation, [this, error = AvahiSession::lastError(client)] { fail(error); });
+            afterAvahiCallback(this, &m_generation, generation, [this, error = failureText(client)] { fail(error); });
         else if ((state == AVAHI_CLIENT_S_COLLISION || state == AVAHI_CLIENT_S_REGISTERING) && m_avahi
             && m_avahi->group)
             avahi_entry_group_reset(m_avahi->group);

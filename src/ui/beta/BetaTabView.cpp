@@ -1,6 +1,7 @@
 #include "ui/beta/BetaTabView.h"
 
 #include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/BonjourTestbenchView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/JobPreviewView.h"
 #include "ui/beta/MacCameraBrowserView.h"
@@ -39,6 +40,7 @@ enum class Row {
     documents,
     notBuilt,
     sftp,
+    bonjourTestbench,
 };
 
 struct RowSpec {
@@ -76,7 +78,7 @@ const std::vector<SectionSpec>& sections()
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::packageBrowser},
                 {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
-        {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
+        {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::bonjourTestbench}}},
     };
     return list;
 }
@@ -214,6 +216,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
         push(jobs, tr("Saved Jobs"));
         return;
     }
+    case Row::bonjourTestbench: push(new BonjourTestbenchView, tr("Bonjour Testbench")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

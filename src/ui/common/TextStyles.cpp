@@ -1,5 +1,8 @@
 #include "ui/common/TextStyles.h"
 
+#include <QFontDatabase>
+#include <QWidget>
+
 namespace ui {
 
 QFont textStyleFont(const QFont& body, TextStyle style)
@@ -22,6 +25,26 @@ QFont textStyleFont(const QFont& body, TextStyle style)
     if (bold)
         f.setWeight(QFont::DemiBold);
     return f;
+}
+
+QFont monospacedTextStyleFont(const QFont& body, TextStyle style)
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont sized = textStyleFont(body, style);
+    if (sized.pointSizeF() > 0)
+        fixed.setPointSizeF(sized.pointSizeF());
+    else
+        fixed.setPixelSize(sized.pixelSize());
+    return fixed;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
 }
 
 } // namespace ui

@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+class QColor;
+class QWidget;
+
 namespace ui {
 
 /// The text styles of the template views, scaled from a widget's body font
@@ -9,5 +12,9 @@ namespace ui {
 enum class TextStyle { title2, title3, headline, subheadline, caption, caption2 };
 
 QFont textStyleFont(const QFont& body, TextStyle style);
+/// The system's fixed-width font at the size of a text style.
+QFont monospacedTextStyleFont(const QFont& body, TextStyle style);
+/// Sets the colour a label or text of `widget` is drawn in.
+void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace ui
