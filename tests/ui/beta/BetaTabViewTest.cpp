@@ -2,10 +2,10 @@
 #include "ui/beta/BetaTabView.h"
 #include "support/TestSupport.h"
 #include "ui/beta/BackgroundRemovalToolView.h"
+#include "ui/beta/BonjourTestbenchView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
-#include "ui/shell/PlaceholderView.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -48,7 +48,7 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     view.backButton()->click();
     EXPECT_EQ(view.depth(), 0);
     ASSERT_TRUE(view.open("Bonjour Testbench"));
-    EXPECT_NE(qobject_cast<PlaceholderView*>(view.currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<BonjourTestbenchView*>(view.currentPage()), nullptr);
     EXPECT_TRUE(view.pop());
     EXPECT_FALSE(view.pop());
 }
