@@ -2,6 +2,8 @@
 
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
+#include "upload/DoneFolderCounter.h"
+#include "upload/HttpPostSender.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -11,7 +13,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -24,7 +25,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkReply;
 class QTemporaryFile;
 
 enum class UploadItemState { pending, uploading, completed, failed };
@@ -122,9 +122,9 @@ signals:
 
 private:
     struct Running {
-        QPointer<QNetworkReply> reply; // owns the body file, removed with it
+        QPointer<HttpPostSender> sender;
+        std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
         QString photoPath;
-        bool cancelled = false;
     };
     struct FileStamp {
         qint64 size = 0;
@@ -171,7 +171,7 @@ private:
     void prepareAhead();
     void post(UploadItem& item, Body body);
     void failItem(UploadItem& item, const QString& message);
-    void finished(QNetworkReply* reply);
+    void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Empty on success, else what went wrong.
     QString handlePostUpload(const QString& photoPath);
@@ -182,11 +182,11 @@ private:
 
     UploadDestination m_destination;
     QUrl m_uploadURL;
-    QNetworkAccessManager m_network;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
     ManagerState m_state = ManagerState::idle;
     int m_doneOnDiskCount = 0;
+    DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
     std::optional<Running> m_running;
     QTimer m_retryTimer;

@@ -113,7 +113,7 @@ TEST_F(UploadQueue, UploadsInNameOrderThenDeletesOrMoves)
         if (action == PostUploadAction::move) {
             EXPECT_EQ(
                 QDir(done()).entryList(QDir::Files), (QStringList{"A.JPG", "A.JPG.plist", "b.jpg", "b.jpg.plist"}));
-            EXPECT_EQ(m.doneOnDiskCount(), 2);
+            EXPECT_TRUE(waitFor([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
         } else {
             EXPECT_FALSE(QDir(done()).exists());
             EXPECT_EQ(m.doneOnDiskCount(), 0);
@@ -202,7 +202,7 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
     destination.autoRetry = false;
     m.update(destination);
 
-    // The network layer itself sends again once after a dropped connection.
+    // A dropped connection fails the attempt; nothing is sent again without the queue.
     fault({.drop = true, .count = -1});
     addPhoto("dropped.jpg");
     ASSERT_TRUE(waitFor([&] { return item("dropped.jpg") && item("dropped.jpg")->state == UploadItemState::failed; }));
@@ -226,10 +226,10 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
     EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(UploadQueue, AConnectionDroppedBeforeTheAnswerIsSentAgainWhole)
+TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
 {
-    // The network layer sends the same body again on a new connection: the
-    // body it reads must still be there, from its first byte.
+    // Nothing resends a post behind the queue's back: the drop is a failure,
+    // and the queue's retry sends the same photo and data anew.
     fault({.drop = true, .count = 1});
     const QString path = addPhoto("again.jpg");
     QFile photo(path);
@@ -237,13 +237,21 @@ TEST_F(UploadQueue, AConnectionDroppedBeforeTheAnswerIsSentAgainWhole)
     const QByteArray bytes = photo.readAll();
     const int before = sent();
     UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return item("again.jpg") && item("again.jpg")->state == UploadItemState::completed; }));
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
+    EXPECT_EQ(sent(), before + 1);
+    EXPECT_FALSE(item("again.jpg")->errorMessage->startsWith("Server error"));
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty(); })); // the retry after 0.2 s
     ASSERT_EQ(sent(), before + 2);
     const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
-    EXPECT_EQ(requests[1].body, requests[0].body);
+    const auto withoutBoundary = [](const ServiceStub::Request& r) {
+        const QByteArray boundary = r.body.mid(2, r.body.indexOf("\r\n") - 2);
+        return QByteArray(r.body).replace(boundary, "BOUNDARY");
+    };
+    EXPECT_EQ(withoutBoundary(requests[1]), withoutBoundary(requests[0]));
     EXPECT_TRUE(requests[1].body.contains(bytes));
     EXPECT_TRUE(requests[1].body.endsWith("--\r\n"));
-    EXPECT_EQ(m.failedCount(), 0);
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
 }
 
@@ -343,13 +351,14 @@ TEST_F(UploadQueue, ReuploadMovesThePairBackOrNothing)
     }
     addPhoto("b.jpg", {}, false); // the queue already holds a b.jpg
     manager = std::make_unique<UploadManager>(destination);
-    EXPECT_EQ(manager->doneOnDiskCount(), 2);
+    EXPECT_EQ(manager->doneOnDiskCount(), 0); // counted off the GUI thread
+    ASSERT_TRUE(waitFor([&] { return manager->doneOnDiskCount() == 2; }));
     EXPECT_FALSE(manager->reuploadFromDone(done() + "/b.jpg"));
     EXPECT_TRUE(QFile::exists(done() + "/b.jpg"));
     EXPECT_TRUE(QFile::exists(done() + "/b.jpg.plist"));
     EXPECT_TRUE(manager->reuploadFromDone(done() + "/a.jpg"));
     EXPECT_TRUE(QFile::exists(queue() + "/a.jpg.plist"));
-    EXPECT_EQ(manager->doneOnDiskCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return manager->doneOnDiskCount() == 1; }));
 }
 
 TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
