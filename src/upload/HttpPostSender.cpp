@@ -51,9 +51,8 @@ QByteArray HttpPostSender::requestHead(const QUrl& url, const QByteArray& conten
     const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
     if (url.port() != -1 && url.port() != defaultPort)
         host += ':' + QByteArray::number(url.port());
-    return "POST " + target + " HTTP/1.1\r\nContent-Type: " + contentType
-        + "\r\nContent-Length: " + QByteArray::number(bodyBytes)
-        + "\r\nConnection: Keep-Alive\r\nAccept-Language: " + acceptLanguage()
+    return "POST " + target + " HTTP/1.1\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(bodyBytes) + "\r\nConnection: Keep-Alive\r\nAccept-Language: " + acceptLanguage()
         + "\r\nUser-Agent: Mozilla/5.0\r\nHost: " + host + "\r\n\r\n";
 }
 
@@ -74,7 +73,8 @@ void HttpPostSender::post(const QUrl& url, const QByteArray& contentType, QIODev
         refusal = QStringLiteral("TLS is not available, https cannot be used");
     if (!refusal.isEmpty()) {
         // Reported later, as every other outcome is.
-        QMetaObject::invokeMethod(this, [this, refusal] { fail(refusal); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, refusal] { fail(refusal); }, Qt::QueuedConnection);
         return;
     }
 
@@ -187,6 +187,9 @@ void HttpPostSender::closed()
 
 void HttpPostSender::socketFailed()
 {
+    // A refusal may stand unread before the error its close caused to the writing.
+    if (!m_done && m_socket->bytesAvailable() > 0)
+        received();
     if (m_done)
         return;
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)

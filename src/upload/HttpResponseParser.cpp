@@ -165,7 +165,8 @@ bool HttpResponseParser::headersDone()
         return true;
     }
     const qint64 length = decimal(lengths.front().trimmed());
-    const bool agreed = std::ranges::all_of(lengths, [&](const QByteArray& l) { return decimal(l.trimmed()) == length; });
+    const bool agreed
+        = std::ranges::all_of(lengths, [&](const QByteArray& l) { return decimal(l.trimmed()) == length; });
     if (length < 0 || !agreed) {
         fail(QStringLiteral("The answer's Content-Length is not one number"));
         return false;

@@ -1,6 +1,6 @@
 #include "upload/HttpPostSender.h"
-#include "upload/UploadRequest.h"
 #include "support/TestSupport.h"
+#include "upload/UploadRequest.h"
 
 #include "ServiceStub.h"
 
@@ -36,15 +36,18 @@ struct Posted {
     Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s)
     {
         sender->setIdleTimeout(idle);
-        QObject::connect(sender.get(), &HttpPostSender::finished,
-            [this](const HttpPostSender::Result& r) { result = r; });
+        QObject::connect(
+            sender.get(), &HttpPostSender::finished, [this](const HttpPostSender::Result& r) { result = r; });
         QObject::connect(sender.get(), &HttpPostSender::progress, [this](qint64 sent, qint64) {
             EXPECT_GE(sent, lastProgress);
             lastProgress = sent;
         });
         sender->post(url, "multipart/form-data; boundary=Boundary-T", body);
     }
-    bool wait() { return testsupport::waitUntil([this] { return result.has_value(); }, 20s); }
+    bool wait()
+    {
+        return testsupport::waitUntil([this] { return result.has_value(); }, 20s);
+    }
 };
 
 QByteArray pattern(qsizetype size)
