@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -9,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <unistd.h>
@@ -42,6 +45,30 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         loop.exec();
     return done();
 }
+
+/// The longest the thread's event loop went between two ticks of a timer
+/// (0 ms: every turn of the loop) from construction to `stop`.
+struct StallWatch {
+    QTimer tick;
+    QElapsedTimer sinceLast;
+    qint64 longestNs = 0;
+    explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
+    {
+        tick.setInterval(interval);
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        tick.start();
+    }
+    void stop()
+    {
+        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        tick.stop();
+    }
+};
 
 /// Runs the benchmarks of a program that needs widgets, offscreen unless told
 /// otherwise; `afterwards` runs while the application still exists.

@@ -445,7 +445,7 @@ void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Resul
     sender->deleteLater();
     if (!m_running || m_running->sender != sender)
         return;
-    const Running running = std::move(*m_running);
+    Running running = std::move(*m_running);
     m_running.reset();
 
     if (!result.body.isEmpty()) {
@@ -471,7 +471,20 @@ void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Resul
         headers << QString::fromUtf8(name + ": " + value);
     if (!headers.isEmpty())
         say(QStringLiteral("Response headers: ") + headers.join(QStringLiteral("; ")));
+    discardBody(std::move(running.body));
     handleCompletion(running.photoPath, error);
+}
+
+void UploadManager::discardBody(std::unique_ptr<QTemporaryFile> file)
+{
+    if (!file)
+        return;
+    // Removing 8 MB while the next body is written held the GUI thread for
+    // tens of milliseconds: the worker that writes bodies removes them too.
+    file->setAutoRemove(false);
+    const QString path = file->fileName();
+    file.reset();
+    m_bodyJobs->submit([path] { QFile::remove(path); });
 }
 
 void UploadManager::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
@@ -567,6 +580,7 @@ void UploadManager::cancelRunning()
         m_running->sender->abort();
         m_running->sender->deleteLater();
     }
+    discardBody(std::move(m_running->body));
     m_running.reset();
 }
 

@@ -171,6 +171,8 @@ private:
     void prepareAhead();
     void post(UploadItem& item, Body body);
     void failItem(UploadItem& item, const QString& message);
+    /// Removes a body file on the body worker, after the body being written.
+    void discardBody(std::unique_ptr<QTemporaryFile> file);
     void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Empty on success, else what went wrong.

@@ -81,6 +81,12 @@ struct UploadQueue : ::testing::Test {
 
     void fault(ServiceStub::Fault f) { stub.injectFault("/upload", f); }
 
+    // Body files are removed on the worker that writes them, soon after their post.
+    bool noBodiesLeft()
+    {
+        return waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty(); });
+    }
+
     bool idleAndEmpty() const
     {
         return manager->state() == UploadManager::ManagerState::idle && manager->items().isEmpty();
@@ -223,7 +229,7 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
         EXPECT_TRUE(QFile::exists(queue() + "/" + name));
         EXPECT_TRUE(QFile::exists(queue() + "/" + name + ".plist"));
     }
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
 }
 
 TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
@@ -252,7 +258,7 @@ TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
     EXPECT_TRUE(requests[1].body.contains(bytes));
     EXPECT_TRUE(requests[1].body.endsWith("--\r\n"));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
 }
 
 TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
@@ -270,7 +276,7 @@ TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
     EXPECT_EQ(item("a.jpg")->bytesUploaded, 0);
     EXPECT_FALSE(m.byteProgress().has_value());
     QTest::qWait(300);
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
     EXPECT_EQ(sent(), 1);
     m.retryFailed(); // nothing failed, and paused: still nothing is sent
     QTest::qWait(300);
@@ -396,7 +402,7 @@ TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
     EXPECT_TRUE(requests[1].body.contains("filename=\"c.jpg\""));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_FALSE(QFile::exists(c));
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
 }
 
 TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
