@@ -276,7 +276,7 @@ void UploadManager::startUploading()
 
 void UploadManager::startNextUpload()
 {
-    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody) {
+    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody && !m_tidying) {
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setState(ManagerState::idle);
@@ -501,7 +501,25 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         m_failedRetries = 0;
         it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
-        if (const QString problem = handlePostUpload(photoPath); !problem.isEmpty()) {
+        emit itemsChanged();
+        // Removing or moving 8 MB held the GUI thread for up to a tenth of a
+        // second on a busy disk: done on the body worker, the next upload after it.
+        m_tidying = photoPath;
+        m_scope.spawn(tidyAfterUpload(photoPath));
+        return;
+    }
+    startNextUpload();
+}
+
+Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
+{
+    auto job = [destination = m_destination, photoPath] { return postUploadAction(destination, photoPath); };
+    const QString problem = co_await Co::runOn(*m_bodyJobs, this, job);
+    m_tidying.reset();
+    tidied(problem);
+    const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
+    if (it != m_items.end() && it->state == UploadItemState::uploading) {
+        if (!problem.isEmpty()) {
             // Sent, but still in the queue folder: kept in the list so it is
             // never sent again; a retry only tidies up.
             it->state = UploadItemState::failed;
@@ -521,19 +539,26 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
     startNextUpload();
 }
 
-QString UploadManager::handlePostUpload(const QString& photoPath)
+QString UploadManager::postUploadAction(const UploadDestination& destination, const QString& photoPath)
 {
-    QString problem;
-    if (m_destination.postAction == PostUploadAction::move) {
-        const QString done = m_destination.doneFolderURL();
-        QDir().mkpath(done);
-        problem = movePair(photoPath, done, true);
-    } else {
-        problem = deletePair(photoPath);
-    }
+    if (destination.postAction != PostUploadAction::move)
+        return deletePair(photoPath);
+    const QString done = destination.doneFolderURL();
+    QDir().mkpath(done);
+    return movePair(photoPath, done, true);
+}
+
+void UploadManager::tidied(const QString& problem)
+{
     if (!problem.isEmpty())
         Log::shared().error(category, QStringLiteral("after the upload: ") + problem);
     refreshDoneOnDiskCount();
+}
+
+QString UploadManager::handlePostUpload(const QString& photoPath)
+{
+    const QString problem = postUploadAction(m_destination, photoPath);
+    tidied(problem);
     return problem;
 }
 
@@ -591,7 +616,8 @@ void UploadManager::pause()
     cancelAutoRetry();
     m_ahead.reset();
     for (UploadItem& item : m_items) {
-        if (item.state == UploadItemState::uploading) {
+        // A sent photo being tidied is not sent again: its tidying ends it.
+        if (item.state == UploadItemState::uploading && !item.uploaded) {
             item.state = UploadItemState::pending;
             item.bytesUploaded = 0;
         }
@@ -643,6 +669,10 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
     UploadItem* item = find(id);
     if (!item)
         return false;
+    if (isBeingTidied(*item)) {
+        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return false;
+    }
     const auto stored = PropertyList::readFile(item->plistURL);
     QVariantMap sidecar;
     if (stored && stored->typeId() == QMetaType::QVariantMap) {
@@ -673,6 +703,10 @@ bool UploadManager::removeItem(const QUuid& id)
     UploadItem* item = find(id);
     if (!item)
         return false;
+    if (isBeingTidied(*item)) {
+        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return false;
+    }
     const QString photo = item->fileURL;
     if (item->state == UploadItemState::uploading)
         cancelRunning();
