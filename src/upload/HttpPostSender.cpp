@@ -149,7 +149,7 @@ void HttpPostSender::written(qint64 bytes)
     const qint64 sent = std::clamp<qint64>(m_written - m_head.size(), 0, m_total);
     touched();
     send();
-    if (sent > before)
+    if (!m_done && sent > before)
         emit progress(sent, m_total);
 }
 
