@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QList>
 #include <QTimer>
 
@@ -69,6 +71,33 @@ struct StallWatch {
         tick.stop();
     }
 };
+
+/// The picture as JPEG bytes.
+inline QByteArray jpegBytes(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+/// Turns the event loop until `done` holds or `timeoutMs` passed, and gives
+/// the longest time one turn kept the GUI thread, in milliseconds.
+inline double longestStallUntil(const std::function<bool()>& done, qint64 timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer gap;
+    gap.start();
+    double stall = 0;
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    }
+    return stall;
+}
 
 /// Runs the benchmarks of a program that needs widgets, offscreen unless told
 /// otherwise; `afterwards` runs while the application still exists.

@@ -28,11 +28,7 @@ QByteArray smallJpeg()
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     QPainter(&image).fillRect(100, 100, 300, 200, Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
+    return bench::jpegBytes(image, 85);
 }
 
 const QString& doneFolder()
@@ -69,15 +65,9 @@ void BM_DoneFolderFirstRowsAndScroll(benchmark::State& state)
         clock.start();
         view.show();
         // While the folder is read the event loop must keep turning.
-        QElapsedTimer gap;
-        gap.start();
-        double loadStall = 0;
-        while (!view.hasLoaded() && clock.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            loadStall = std::max(loadStall, double(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-        }
+        const double loadStall = bench::longestStallUntil([&] { return view.hasLoaded(); }, 60000);
         QCoreApplication::processEvents();
+        QElapsedTimer gap;
         firstRowsMs = double(clock.nsecsElapsed()) / 1e6;
         memory = bench::residentMegabytes();
 

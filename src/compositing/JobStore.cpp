@@ -120,13 +120,42 @@ std::expected<void, JobStoreError> JobStore::save(
     return {};
 }
 
-std::optional<QImage> JobStore::loadImage(const CompositeJob& job, const char* suffix) const
+std::expected<void, JobStoreError> JobStore::copyPhoto(const CompositeJob& from, const CompositeJob& to) const
+{
+    const auto source = pathFor(from, ".jpg");
+    if (!source)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), source.error().message));
+    if (!QFileInfo::exists(*source))
+        return {};
+    const auto bytes = readSmallFile(*source, PlatformImage::kMaxDecodedBytes);
+    if (!bytes)
+        return failure(QStringLiteral("photo of job %1 not copied: cannot read %2").arg(from.idText(), *source));
+    const auto target = pathFor(to, ".jpg");
+    if (!target)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), target.error().message));
+    if (auto written = AtomicFile::write(*target, *bytes, AtomicFile::kPrivatePermissions); !written)
+        return failure(QStringLiteral("photo of job %1 not copied: %2").arg(from.idText(), written.error()));
+    return {};
+}
+
+std::optional<QByteArray> JobStore::readImageFile(const CompositeJob& job, const char* suffix) const
 {
     const auto path = pathFor(job, suffix);
     if (!path)
         return std::nullopt;
-    const auto bytes = readSmallFile(*path, PlatformImage::kMaxDecodedBytes);
+    return readSmallFile(*path, PlatformImage::kMaxDecodedBytes);
+}
+
+std::optional<QImage> JobStore::loadImage(const CompositeJob& job, const char* suffix) const
+{
+    const auto bytes = readImageFile(job, suffix);
     return bytes ? PlatformImage::from(*bytes) : std::nullopt;
+}
+
+std::optional<QImage> JobStore::loadPhotoThumbnail(const CompositeJob& job, int side) const
+{
+    const auto bytes = readImageFile(job, ".jpg");
+    return bytes ? PlatformImage::thumbnail(*bytes, side) : std::nullopt;
 }
 
 std::vector<CompositeJob> JobStore::loadAll() const

@@ -41,8 +41,16 @@ public:
     std::expected<void, JobStoreError> save(
         const CompositeJob& job, const std::optional<QImage>& photo, const std::optional<QImage>& subject) const;
 
+    /// Gives `to` the photo file of `from` byte for byte (no second JPEG
+    /// generation); nothing happens when `from` has no photo. Call it before
+    /// saving `to`, so its record never stands without the photo.
+    std::expected<void, JobStoreError> copyPhoto(const CompositeJob& from, const CompositeJob& to) const;
+
     /// The job's photo, or none when it has none (or it is unreadable).
     std::optional<QImage> loadPhoto(const CompositeJob& job) const { return loadImage(job, ".jpg"); }
+    /// The job's photo with its longer side `side` pixels, decoded straight
+    /// at about that size (for lists); none as for loadPhoto().
+    std::optional<QImage> loadPhotoThumbnail(const CompositeJob& job, int side) const;
     /// The job's cut-out subject, or none.
     std::optional<QImage> loadSubject(const CompositeJob& job) const { return loadImage(job, "_subject.png"); }
 
@@ -60,6 +68,7 @@ public:
 
 private:
     std::optional<QImage> loadImage(const CompositeJob& job, const char* suffix) const;
+    std::optional<QByteArray> readImageFile(const CompositeJob& job, const char* suffix) const;
     std::expected<QString, JobStoreError> pathFor(const CompositeJob& job, const char* suffix) const;
 
     QString m_folder;

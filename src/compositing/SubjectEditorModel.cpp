@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-double clampZoom(double scale)
+double SubjectEditorModel::clampZoom(double scale) const
 {
-    return std::min(std::max(scale, SubjectEditorModel::kMinZoom), SubjectEditorModel::kMaxZoom);
+    return std::min(std::max(scale, kMinZoom), m_maxZoom);
 }
 
-} // namespace
-
-SubjectEditorModel::SubjectEditorModel(const SubjectAdjustment& initial)
-    : m_scale(initial.scale)
+SubjectEditorModel::SubjectEditorModel(const SubjectAdjustment& initial, double maxZoom)
+    : m_maxZoom(maxZoom)
+    , m_scale(initial.scale)
     , m_lastScale(initial.scale)
     , m_offset(initial.offsetX, initial.offsetY)
     , m_lastOffset(m_offset)
@@ -56,8 +53,13 @@ void SubjectEditorModel::drag(QPointF translation, QSizeF fitted)
 
 void SubjectEditorModel::reset()
 {
-    m_scale = m_lastScale = 1.0;
-    m_offset = m_lastOffset = {};
+    setAdjustment(SubjectAdjustment::identity);
+}
+
+void SubjectEditorModel::setAdjustment(const SubjectAdjustment& adjustment)
+{
+    m_scale = m_lastScale = adjustment.scale;
+    m_offset = m_lastOffset = QPointF(adjustment.offsetX, adjustment.offsetY);
 }
 
 double SubjectEditorModel::aspect(QSizeF backgroundPixels)

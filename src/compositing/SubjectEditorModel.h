@@ -24,15 +24,17 @@ public:
     /// Vertical wheel deltas up to this size (in either direction) do not zoom.
     static constexpr double kWheelDeadZone = 0.01;
 
-    /// Starts from a saved placement, its scale taken as it is.
-    explicit SubjectEditorModel(const SubjectAdjustment& initial = SubjectAdjustment::identity);
+    /// Starts from a saved placement, its scale taken as it is; zooming ends
+    /// at `maxZoom` (the job preview allows up to what the compositor draws).
+    explicit SubjectEditorModel(
+        const SubjectAdjustment& initial = SubjectAdjustment::identity, double maxZoom = kMaxZoom);
 
     double scale() const { return m_scale; }
     /// The placement the editor hands back.
     SubjectAdjustment adjustment() const { return {m_scale, m_offset.x(), m_offset.y()}; }
     /// Exactly scale 1 and no offset.
     bool isAtIdentity() const;
-    bool canZoomIn() const { return m_scale < kMaxZoom - 0.001; }
+    bool canZoomIn() const { return m_scale < m_maxZoom - 0.001; }
     bool canZoomOut() const { return m_scale > kMinZoom + 0.001; }
 
     /// One committed zoom stage about the subject's centre, ending inside the limits.
@@ -49,6 +51,8 @@ public:
     void endDrag() { m_lastOffset = m_offset; }
     /// Back to the neutral placement (not the one the editor started from).
     void reset();
+    /// Takes `adjustment` as the placement now, as when starting from it.
+    void setAdjustment(const SubjectAdjustment& adjustment);
 
     /// The background's width over its height; 1 when it has no height.
     static double aspect(QSizeF backgroundPixels);
@@ -61,6 +65,9 @@ public:
     QRectF subjectRect(QSizeF container, QSizeF backgroundPixels, QSizeF subjectPixels) const;
 
 private:
+    double clampZoom(double scale) const;
+
+    double m_maxZoom;
     double m_scale;
     double m_lastScale;
     QPointF m_offset; ///< fractions of the working area's width and height

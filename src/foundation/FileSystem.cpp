@@ -52,6 +52,18 @@ bool isExistingDirectory(const QString& path)
     return QFileInfo(path).isDir();
 }
 
+std::expected<QStringList, FileSystemError> entryNames(const QString& folder)
+{
+    std::error_code ec;
+    fs::directory_iterator it(toPath(folder), ec);
+    QStringList names;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        names << QString::fromStdU16String(it->path().filename().u16string());
+    if (ec)
+        return std::unexpected(FileSystemError{folder, ec});
+    return names;
+}
+
 std::optional<qint64> fileSize(const QString& path)
 {
     const QFileInfo info(path);

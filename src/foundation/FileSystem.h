@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <optional>
@@ -26,6 +27,11 @@ std::expected<void, FileSystemError> safeDelete(const QString& path);
 
 /// True only for an existing folder (or a link to one); false when missing or unreadable.
 bool isExistingDirectory(const QString& path);
+
+/// The names of the immediate entries of a folder, hidden ones too, in no
+/// particular order; the system's error when it cannot be listed (missing, a
+/// file, no permission).
+std::expected<QStringList, FileSystemError> entryNames(const QString& folder);
 
 /// The size in bytes of what is at `path`; none when it is missing or unreadable.
 std::optional<qint64> fileSize(const QString& path);

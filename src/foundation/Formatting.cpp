@@ -14,17 +14,18 @@ namespace {
 
 // ICU knows the medium styles that QLocale lacks. Formatters are costly to make
 // and not safe to share between threads, so each thread keeps its own.
-QString formatDateTime(const QDateTime& dateTime, icu::DateFormat::EStyle style)
+QString formatDateTime(const QDateTime& dateTime, icu::DateFormat::EStyle style, icu::DateFormat::EStyle timeStyle)
 {
     if (!dateTime.isValid())
         return {};
     const QString localeName = QLocale().name();
     thread_local QHash<QString, std::shared_ptr<icu::DateFormat>> formatters;
-    const QString cacheKey = localeName + QLatin1Char('/') + QString::number(static_cast<int>(style));
+    const QString cacheKey = localeName + QLatin1Char('/') + QString::number(static_cast<int>(style)) + QLatin1Char('/')
+        + QString::number(static_cast<int>(timeStyle));
     auto formatter = formatters.value(cacheKey);
     if (!formatter) {
         formatter.reset(
-            icu::DateFormat::createDateTimeInstance(style, style, icu::Locale(localeName.toUtf8().constData())));
+            icu::DateFormat::createDateTimeInstance(style, timeStyle, icu::Locale(localeName.toUtf8().constData())));
         if (!formatter) {
             return QLocale().toString(
                 dateTime, style == icu::DateFormat::kShort ? QLocale::ShortFormat : QLocale::LongFormat);
@@ -45,12 +46,17 @@ QString formattedBytes(qint64 bytes)
 
 QString formattedMedium(const QDateTime& dateTime)
 {
-    return formatDateTime(dateTime, icu::DateFormat::kMedium);
+    return formatDateTime(dateTime, icu::DateFormat::kMedium, icu::DateFormat::kMedium);
+}
+
+QString formattedMediumDateShortTime(const QDateTime& dateTime)
+{
+    return formatDateTime(dateTime, icu::DateFormat::kMedium, icu::DateFormat::kShort);
 }
 
 QString formattedShort(const QDateTime& dateTime)
 {
-    return formatDateTime(dateTime, icu::DateFormat::kShort);
+    return formatDateTime(dateTime, icu::DateFormat::kShort, icu::DateFormat::kShort);
 }
 
 QString formattedDuration(double seconds)

@@ -9,6 +9,8 @@ QString formattedBytes(qint64 bytes);
 
 /// Date and time in the medium styles of the default locale and the local time zone.
 QString formattedMedium(const QDateTime& dateTime);
+/// The date in the medium style and the time in the short style ("Mar 1, 2025, 10:15 AM" in en_US).
+QString formattedMediumDateShortTime(const QDateTime& dateTime);
 /// Date and time in the short styles of the default locale and the local time zone.
 QString formattedShort(const QDateTime& dateTime);
 

@@ -114,6 +114,7 @@ constexpr std::array kTable{
     SymbolIcon{"plus.circle.fill", "list-add"},
     SymbolIcon{"plus.magnifyingglass", "zoom-in"},
     SymbolIcon{"power", "system-shutdown"},
+    SymbolIcon{"printer", "printer"},
     SymbolIcon{"qrcode.viewfinder", "view-barcode-qr"},
     SymbolIcon{"questionmark.circle", "dialog-question"},
     SymbolIcon{"rectangle.dashed", "select-rectangular"},

@@ -96,6 +96,9 @@ TEST_F(JobStoreTest, SavesPhotoSubjectAndRecordPrivatelyUnderTheUpperCaseId)
     const auto photo = store.loadPhoto(j);
     ASSERT_TRUE(photo.has_value());
     EXPECT_EQ(photo->size(), QSize(60, 40));
+    const auto thumbnail = store.loadPhotoThumbnail(j, 30);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(thumbnail->size(), QSize(30, 20));
     const auto subject = store.loadSubject(j);
     ASSERT_TRUE(subject.has_value());
     EXPECT_EQ(qAlpha(subject->pixel(5, 5)), 0);
@@ -128,7 +131,26 @@ TEST_F(JobStoreTest, ResavingReplacesOnlyWhatIsGiven)
     const CompositeJob bare = job(utc(12, 0, 0));
     ASSERT_TRUE(store.save(bare, std::nullopt, std::nullopt));
     EXPECT_FALSE(store.loadPhoto(bare).has_value());
+    EXPECT_FALSE(store.loadPhotoThumbnail(bare, 30).has_value());
     EXPECT_FALSE(store.loadSubject(bare).has_value());
+}
+
+TEST_F(JobStoreTest, CopiesAPhotoByteForByteAndNothingWhenThereIsNone)
+{
+    const CompositeJob from = job(utc(10, 0, 0));
+    ASSERT_TRUE(store.save(from, solid(60, 40, Qt::red), std::nullopt));
+    const CompositeJob to = job(utc(11, 0, 0));
+    ASSERT_TRUE(store.copyPhoto(from, to));
+    QFile a(file(from, ".jpg"));
+    QFile b(file(to, ".jpg"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(modeOf(file(to, ".jpg")), 0600);
+
+    const CompositeJob bare = job(utc(12, 0, 0));
+    const CompositeJob other = job(utc(13, 0, 0));
+    ASSERT_TRUE(store.copyPhoto(bare, other));
+    EXPECT_FALSE(QFileInfo::exists(file(other, ".jpg")));
 }
 
 TEST_F(JobStoreTest, ListsNewestFirstWithLegacyJsonAndEachIdOnce)

@@ -43,6 +43,28 @@ TEST_F(FileSystemTest, EnsureDirectoryReportsTheSystemError)
     EXPECT_FALSE(QFileInfo::exists(at("plain/sub")));
 }
 
+TEST_F(FileSystemTest, EntryNamesAreShallowWithHiddenOnesOrTheSystemError)
+{
+    writeFile(".hidden", "x");
+    writeFile("b.xml", "x");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub/deeper"));
+    auto names = FileSystem::entryNames(dir.path());
+    ASSERT_TRUE(names.has_value());
+    names->sort();
+    EXPECT_EQ(*names, QStringList({".hidden", "b.xml", "sub"}));
+
+    const struct {
+        QString path;
+        std::errc code;
+    } failures[] = {{at("b.xml"), std::errc::not_a_directory}, {at("missing"), std::errc::no_such_file_or_directory}};
+    for (const auto& f : failures) {
+        const auto result = FileSystem::entryNames(f.path);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().code, f.code);
+        EXPECT_EQ(result.error().path, f.path);
+    }
+}
+
 TEST_F(FileSystemTest, SafeDeleteRemovesWhatIsThere)
 {
     EXPECT_TRUE(FileSystem::safeDelete(at("missing")).has_value());

@@ -66,8 +66,13 @@ TEST(FormattingTest, DatesFollowTheLocale)
         EXPECT_TRUE(shortText.startsWith(QStringLiteral("1/5/24"))) << shortText.toStdString();
         EXPECT_TRUE(shortText.contains(QStringLiteral("3:04"))) << shortText.toStdString();
         EXPECT_FALSE(shortText.contains(QStringLiteral(":05"))) << shortText.toStdString();
+        const QString mixed = formattedMediumDateShortTime(moment);
+        EXPECT_TRUE(mixed.startsWith(QStringLiteral("Jan 5, 2024"))) << mixed.toStdString();
+        EXPECT_TRUE(mixed.contains(QStringLiteral("3:04"))) << mixed.toStdString();
+        EXPECT_FALSE(mixed.contains(QStringLiteral(":05"))) << mixed.toStdString();
     }
     DefaultLocale locale("de_DE");
+    EXPECT_EQ(formattedMediumDateShortTime(moment), QStringLiteral("05.01.2024, 15:04"));
     EXPECT_EQ(formattedMedium(moment), QStringLiteral("05.01.2024, 15:04:05"));
     EXPECT_EQ(formattedShort(moment), QStringLiteral("05.01.24, 15:04"));
     EXPECT_EQ(formattedShort(QDateTime()), QString());

@@ -2,8 +2,12 @@
 
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
+#include "ui/beta/JobPreviewView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
+#include "ui/beta/SavedJobsView.h"
+#include "ui/beta/TemplateLoaderView.h"
+#include "ui/beta/VraxBrowserView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
@@ -28,6 +32,10 @@ enum class Row {
     backgroundRemoval,
     dataOnlyUpload,
     templateBrowser,
+    canvasBrowser,
+    packageBrowser,
+    templateLoader,
+    savedJobs,
     documents,
     notBuilt,
     sftp,
@@ -58,14 +66,14 @@ const std::vector<SectionSpec>& sections()
                 {"Documents", u"folder.fill", Row::documents}}},
         {"Samples", {{"Data-Only Upload", u"doc.text.fill", Row::dataOnlyUpload}}},
         {"Templates",
-            {{"Load Template", u"square.on.square", Row::notBuilt},
-                {"Saved Jobs", u"doc.text.magnifyingglass", Row::notBuilt}}},
+            {{"Load Template", u"square.on.square", Row::templateLoader},
+                {"Saved Jobs", u"doc.text.magnifyingglass", Row::savedJobs}}},
         {"VRAX",
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
                 {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
-                {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
-                {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
+                {"Browse VRAX Canvases", u"rectangle.stack", Row::canvasBrowser},
+                {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::packageBrowser},
                 {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
         {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
@@ -192,6 +200,20 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
+    case Row::canvasBrowser: push(new VraxCanvasBrowserView, tr("VRAX Canvases")); return;
+    case Row::packageBrowser: push(new VraxPackageBrowserView, tr("VRAX Packages")); return;
+    case Row::templateLoader: push(new TemplateLoaderView, tr("Templates")); return;
+    case Row::savedJobs: {
+        auto* jobs = new SavedJobsView;
+        connect(jobs, &SavedJobsView::jobChosen, this, [this](const CompositeJob& job) {
+            auto* preview = new JobPreviewView(job);
+            connect(preview, &JobPreviewView::titleChanged, this,
+                [this, preview](const QString& shown) { setTitle(preview, shown); });
+            push(preview, preview->title());
+        });
+        push(jobs, tr("Saved Jobs"));
+        return;
+    }
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }
@@ -218,6 +240,15 @@ bool BetaTabView::pop()
     delete page;
     updateBar();
     return true;
+}
+
+void BetaTabView::setTitle(QWidget* page, const QString& title)
+{
+    const int index = m_stack->indexOf(page);
+    if (index < 1 || index >= m_titles.size())
+        return;
+    m_titles[index] = title;
+    updateBar();
 }
 
 QWidget* BetaTabView::currentPage() const

@@ -30,6 +30,8 @@ public:
     /// Activates the row titled `title`; false when there is none or it is inert.
     bool open(const QString& title);
     void push(QWidget* page, const QString& title);
+    /// A pushed page's title changed (the back button of a page above shows it too).
+    void setTitle(QWidget* page, const QString& title);
     /// Back one page; false on the root list.
     bool pop();
     /// The page on top; null while the list shows.

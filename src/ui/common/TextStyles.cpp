@@ -8,6 +8,7 @@ QFont textStyleFont(const QFont& body, TextStyle style)
     bool bold = false;
     switch (style) {
     case TextStyle::title2: points = 17; break;
+    case TextStyle::title3: points = 15; break;
     case TextStyle::headline: bold = true; break;
     case TextStyle::subheadline: points = 11; break;
     case TextStyle::caption: points = 10; break;

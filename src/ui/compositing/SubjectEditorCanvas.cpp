@@ -1,8 +1,12 @@
 #include "ui/compositing/SubjectEditorCanvas.h"
 
+#include "compositing/TemplateCompositor.h"
+
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 SubjectEditorCanvas::SubjectEditorCanvas(
     SubjectEditorModel& model, QImage subject, QImage background, std::optional<QImage> overlay, QWidget* parent)
@@ -17,14 +21,43 @@ SubjectEditorCanvas::SubjectEditorCanvas(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
+void SubjectEditorCanvas::setMargin(double margin)
+{
+    m_margin = std::max(0.0, margin);
+    update();
+}
+
+void SubjectEditorCanvas::setEditable(bool editable)
+{
+    m_editable = editable;
+    if (!editable) {
+        // A gesture under way when the lock closes ends where it stands.
+        if (m_dragging)
+            m_model.endDrag();
+        m_model.endPinch();
+        m_pressAt.reset();
+        m_dragging = false;
+    }
+}
+
+void SubjectEditorCanvas::setTemplate(QImage background, std::optional<QImage> overlay)
+{
+    m_background = std::move(background);
+    m_overlay = std::move(overlay);
+    update();
+}
+
 QRectF SubjectEditorCanvas::workingArea() const
 {
-    return SubjectEditorModel::workingArea(QSizeF(size()), QSizeF(m_background.size()));
+    const QSizeF inner(std::max(0.0, width() - 2 * m_margin), std::max(0.0, height() - 2 * m_margin));
+    return SubjectEditorModel::workingArea(inner, QSizeF(m_background.size())).translated(m_margin, m_margin);
 }
 
 QRectF SubjectEditorCanvas::subjectRect() const
 {
-    return m_model.subjectRect(QSizeF(size()), QSizeF(m_background.size()), QSizeF(m_subject.size()));
+    const QRectF area = workingArea();
+    return TemplateCompositor::placement(QSizeF(m_subject.size()), area.size(), m_model.adjustment())
+        .translated(area.topLeft());
 }
 
 void SubjectEditorCanvas::paintEvent(QPaintEvent*)
@@ -42,7 +75,7 @@ void SubjectEditorCanvas::paintEvent(QPaintEvent*)
 
 void SubjectEditorCanvas::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_editable)
         return QWidget::mousePressEvent(event);
     m_pressAt = event->position();
     m_dragging = false;
@@ -73,7 +106,7 @@ void SubjectEditorCanvas::mouseReleaseEvent(QMouseEvent* event)
 
 void SubjectEditorCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_editable)
         return QWidget::mouseDoubleClickEvent(event);
     m_model.reset();
     update();
@@ -84,6 +117,10 @@ bool SubjectEditorCanvas::event(QEvent* event)
 {
     if (event->type() != QEvent::NativeGesture)
         return QWidget::event(event);
+    if (!m_editable) {
+        event->accept();
+        return true;
+    }
     // A touchpad pinch arrives as steps of relative magnification.
     const auto* gesture = static_cast<QNativeGestureEvent*>(event);
     switch (gesture->gestureType()) {

@@ -19,6 +19,14 @@ public:
     SubjectEditorCanvas(SubjectEditorModel& model, QImage subject, QImage background, std::optional<QImage> overlay,
         QWidget* parent = nullptr);
 
+    /// Black space kept free on each side of the working area.
+    void setMargin(double margin);
+    /// While false, drags, pinches and double clicks leave the placement alone.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+    /// Another template under the same subject.
+    void setTemplate(QImage background, std::optional<QImage> overlay);
+
     /// The working area in the canvas as it is now.
     QRectF workingArea() const;
     /// Where the subject is drawn now.
@@ -44,6 +52,8 @@ private:
     QImage m_subject;
     QImage m_background;
     std::optional<QImage> m_overlay;
+    double m_margin = 0;
+    bool m_editable = true;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     double m_magnification = 1.0;

@@ -47,7 +47,7 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_TRUE(view.backButton()->isVisible());
     view.backButton()->click();
     EXPECT_EQ(view.depth(), 0);
-    ASSERT_TRUE(view.open("Saved Jobs"));
+    ASSERT_TRUE(view.open("Bonjour Testbench"));
     EXPECT_NE(qobject_cast<PlaceholderView*>(view.currentPage()), nullptr);
     EXPECT_TRUE(view.pop());
     EXPECT_FALSE(view.pop());

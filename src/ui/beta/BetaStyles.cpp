@@ -1,0 +1,75 @@
+#include "ui/beta/BetaStyles.h"
+
+#include "ui/common/Icons.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace ui {
+
+QColor shaded(QColor base, Shade shade)
+{
+    switch (shade) {
+    case Shade::primary: break;
+    case Shade::secondary: base.setAlphaF(0.6f); break;
+    case Shade::tertiary: base.setAlphaF(0.38f); break;
+    case Shade::quaternary: base.setAlphaF(0.12f); break;
+    }
+    return base;
+}
+
+QColor shadeColor(const QWidget* widget, Shade shade)
+{
+    return shaded(widget->palette().color(QPalette::WindowText), shade);
+}
+
+ShadedLabel::ShadedLabel(const QString& text, Shade shade, QWidget* parent)
+    : QLabel(parent)
+    , m_shade(shade)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    applyShade();
+}
+
+void ShadedLabel::setSymbol(QStringView symbol, int pixels)
+{
+    m_symbol = symbol.toString();
+    m_pixels = pixels;
+    applyShade();
+}
+
+void ShadedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyShade();
+}
+
+void ShadedLabel::applyShade()
+{
+    // Setting the palette sends a palette change of its own.
+    if (m_applying)
+        return;
+    m_applying = true;
+    // The theme sets the application's palette; this label's own text colour is a shade of it.
+    const QColor color = shaded(QApplication::palette(this).color(QPalette::WindowText), m_shade);
+    if (m_shade != Shade::primary && palette().color(QPalette::WindowText) != color) {
+        QPalette own = palette();
+        own.setColor(QPalette::WindowText, color);
+        setPalette(own);
+    }
+    if (!m_symbol.isEmpty())
+        setPixmap(tintedIcon(symbolIcon(m_symbol), color).pixmap(m_pixels));
+    m_applying = false;
+}
+
+ShadedLabel* styledLabel(const QString& text, std::optional<TextStyle> style, Shade shade, QWidget* parent)
+{
+    auto* label = new ShadedLabel(text, shade, parent);
+    if (style)
+        label->setFont(textStyleFont(label->font(), *style));
+    return label;
+}
+
+} // namespace ui

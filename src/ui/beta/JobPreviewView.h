@@ -1,0 +1,79 @@
+#pragma once
+
+#include "compositing/CompositeJob.h"
+#include "compositing/JobStore.h"
+#include "ui/beta/TemplatePickerSheet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EmptyStateView;
+class JobPreview;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class SubjectEditorCanvas;
+
+/// One saved job reopened: its subject on the template set's background and
+/// overlay, placed again by drag, pinch and double click once the lock is
+/// open; the set can be changed in the template picker, and the changes bar
+/// reverts or saves the result as a new job or over the opened one. The job
+/// loads the first time the page shows.
+class JobPreviewView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { failure, loading, editing, empty };
+
+    explicit JobPreviewView(CompositeJob job, JobStore store = {}, QString modelPath = {}, QWidget* parent = nullptr);
+
+    JobPreview* preview() const { return m_preview; }
+    State state() const;
+    QString title() const;
+
+    QToolButton* templateButton() const { return m_templateButton; }
+    QToolButton* lockButton() const { return m_lockButton; }
+    /// Null until the job has loaded.
+    SubjectEditorCanvas* canvas() const { return m_canvas; }
+    QLabel* hintLabel() const { return m_hint; }
+    QWidget* changesBar() const { return m_changesBar; }
+    QPushButton* revertButton() const { return m_revert; }
+    QPushButton* saveAsNewButton() const { return m_saveAsNew; }
+    QPushButton* overwriteButton() const { return m_overwrite; }
+    QLabel* saveErrorLabel() const { return m_saveError; }
+    QLabel* loadingLabel() const { return m_loadingText; }
+    /// The template picker while it is open, else null.
+    TemplatePickerSheet* templatePicker() const { return m_picker; }
+    void showTemplatePicker();
+
+signals:
+    void titleChanged(const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void paintIcons();
+
+    JobPreview* m_preview;
+    bool m_started = false;
+    QString m_shownTitle;
+    QToolButton* m_templateButton;
+    QToolButton* m_lockButton;
+    QStackedWidget* m_stack;
+    EmptyStateView* m_failure;
+    QWidget* m_loading;
+    QLabel* m_loadingText;
+    QWidget* m_editing;
+    QWidget* m_empty;
+    SubjectEditorCanvas* m_canvas = nullptr;
+    QLabel* m_hint;
+    QWidget* m_changesBar;
+    QPushButton* m_revert = nullptr;
+    QPushButton* m_saveAsNew = nullptr;
+    QPushButton* m_overwrite = nullptr;
+    QLabel* m_saveError;
+    QPointer<TemplatePickerSheet> m_picker;
+};

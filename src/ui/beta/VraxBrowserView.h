@@ -1,0 +1,99 @@
+#pragma once
+
+#include "betatools/VraxFileBrowser.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace ui {
+class FolderEmptyState;
+namespace vrax {
+class Disclosure;
+class RawTextBlock;
+} // namespace vrax
+} // namespace ui
+
+/// A read-only page of the Beta tab over a VRAX folder of canvas or package
+/// files: the folder and a counter, then the load error, the empty folder,
+/// or a picker and the chosen file's details with its raw XML. Reloads each
+/// time it comes on screen and on "Reload".
+class VraxBrowserView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { error, empty, items, loading };
+
+    explicit VraxBrowserView(VraxBrowserKind kind, QWidget* parent = nullptr);
+
+    VraxFileBrowser& browser() { return m_browser; }
+    State state() const;
+    QLabel* counter() const { return m_counter; }
+    QLabel* pathLine() const { return m_path; }
+    QLabel* errorMessage() const { return m_errorText; }
+    ui::FolderEmptyState* emptyState() const { return m_empty; }
+    QComboBox* picker() const { return m_picker; }
+    QPushButton* reloadButton() const { return m_reload; }
+    QScrollArea* detailArea() const { return m_detail; }
+    ui::vrax::Disclosure* rawDisclosure() const { return m_rawDisclosure; }
+    ui::vrax::RawTextBlock* rawText() const { return m_rawText; }
+    /// The embedded-canvas disclosures of the package shown, in order.
+    QList<ui::vrax::Disclosure*> canvasDisclosures() const { return m_canvasDisclosures; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* page);
+    QWidget* buildError();
+    QWidget* buildItems();
+    void refresh();
+    void rebuildDetail();
+    void updateRaw();
+    void updateExpansion();
+    QWidget* canvasSections(const VraxCanvas& canvas, QWidget* parent);
+    QWidget* packageSections(const VraxPackage& package, QWidget* parent);
+    QWidget* canvasDisclosure(const VraxCanvas& canvas, int index, QWidget* parent);
+    QWidget* rawXMLSection(QWidget* parent);
+
+    VraxFileBrowser m_browser;
+    QLabel* m_caption = nullptr;
+    QLabel* m_path = nullptr;
+    QLabel* m_counter = nullptr;
+    QPushButton* m_reload = nullptr;
+    QStackedWidget* m_states = nullptr;
+    QLabel* m_errorText = nullptr;
+    ui::FolderEmptyState* m_empty = nullptr;
+    QComboBox* m_picker = nullptr;
+    QScrollArea* m_detail = nullptr;
+    ui::vrax::Disclosure* m_rawDisclosure = nullptr;
+    ui::vrax::RawTextBlock* m_rawText = nullptr;
+    QList<ui::vrax::Disclosure*> m_canvasDisclosures;
+    std::optional<QString> m_shownURL; ///< whose details the pane holds
+    bool m_shownAny = false;
+    bool m_filling = false;
+};
+
+/// The canvas files of the VRAX "Outputs" folder.
+class VraxCanvasBrowserView final : public VraxBrowserView {
+    Q_OBJECT
+public:
+    explicit VraxCanvasBrowserView(QWidget* parent = nullptr)
+        : VraxBrowserView(VraxBrowserKind::canvas, parent)
+    {
+    }
+};
+
+/// The package files of the VRAX "Packages" folder.
+class VraxPackageBrowserView final : public VraxBrowserView {
+    Q_OBJECT
+public:
+    explicit VraxPackageBrowserView(QWidget* parent = nullptr)
+        : VraxBrowserView(VraxBrowserKind::package, parent)
+    {
+    }
+};

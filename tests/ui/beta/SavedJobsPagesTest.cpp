@@ -1,0 +1,425 @@
+// The saved-jobs list, the job preview, the template loader and the template
+// picker as pages, under the offscreen platform, with screenshots.
+#include "betatools/JobPreview.h"
+#include "betatools/SavedJobsList.h"
+#include "betatools/TemplateSetList.h"
+#include "foundation/DefaultsStore.h"
+#include "support/SavedJobFixtures.h"
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/beta/EmptyStateView.h"
+#include "ui/beta/JobPreviewView.h"
+#include "ui/beta/PreviewTile.h"
+#include "ui/beta/SavedJobsView.h"
+#include "ui/beta/TemplateLoaderView.h"
+#include "ui/beta/TemplatePickerSheet.h"
+#include "ui/beta/TemplateSetListView.h"
+#include "ui/beta/TemplateSetRow.h"
+#include "ui/compositing/SubjectEditorCanvas.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace jobfixtures;
+
+const QString kModel = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
+
+/// A photo-like picture: a sky, a ground and a round figure.
+QImage scene(int width, int height, QColor figure)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(120, 170, 220));
+    QPainter painter(&image);
+    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 140, 70));
+    painter.setBrush(figure);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 6.0, height / 3.0);
+    return image;
+}
+
+QImage cutout(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setBrush(QColor(230, 120, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 5.0, height / 2.5);
+    return image;
+}
+
+QImage frameOverlay(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(255, 255, 255, 220), 12));
+    painter.drawRect(QRect(6, 6, width - 12, height - 12));
+    return image;
+}
+
+void pinch(QWidget* target, Qt::NativeGestureType type, double value = 0)
+{
+    const QPointF at = QPointF(target->rect().center());
+    QNativeGestureEvent event(
+        type, QPointingDevice::primaryPointingDevice(), 2, at, at, target->mapToGlobal(at), value, QPointF());
+    QApplication::sendEvent(target, &event);
+}
+
+/// A whole pinch of `steps` equal steps of relative magnification `step`.
+void pinchBy(QWidget* target, double step, int steps)
+{
+    pinch(target, Qt::BeginNativeGesture);
+    for (int i = 0; i < steps; ++i)
+        pinch(target, Qt::ZoomNativeGesture, step);
+    pinch(target, Qt::EndNativeGesture);
+}
+
+void storeSets(const QList<TemplateSet>& sets)
+{
+    TemplateSetStore::save(sets);
+}
+
+class SavedJobsPages : public ::testing::Test, protected JobFolder {
+protected:
+    void SetUp() override
+    {
+        clearTemplateImages();
+        writeTemplateImage("template_1", "bglandscape", scene(600, 400, QColor(40, 60, 160)));
+        writeTemplateImage("template_1", "overlaylandscape", frameOverlay(600, 400));
+        writeTemplateImage("template_2", "bglandscape", scene(800, 400, QColor(150, 40, 90)));
+    }
+    void TearDown() override { DefaultsStore::shared().removeValue(TemplateSetStore::kKey); }
+
+    CompositeJob saved(const QString& title, const SubjectAdjustment& adjustment, const QDateTime& modified, bool photo)
+    {
+        const CompositeJob j = job("template_1", title, adjustment, modified);
+        EXPECT_TRUE(store.save(j, photo ? std::optional(scene(640, 480, Qt::yellow)) : std::nullopt, cutout(600, 400)));
+        return j;
+    }
+    static void loaded(SavedJobsView& view)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !view.jobs()->isLoading(); }));
+    }
+    static void loaded(JobPreviewView& view)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !view.preview()->isBusy(); }, std::chrono::seconds(60)));
+    }
+};
+
+TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
+{
+    SavedJobsView view(store);
+    view.resize(520, 420);
+    view.show();
+    loaded(view);
+    EXPECT_TRUE(view.showsEmptyState());
+    EXPECT_EQ(view.emptyState()->titleLabel()->text(), "No Saved Jobs");
+    EXPECT_EQ(view.emptyState()->hintLabel()->text(),
+        "Save a job from the template compositing view\nto recall adjustments later.");
+    uitest::inLightAndDark("saved-jobs-empty", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+
+    saved("Summer Gala", {1.0, 0.0, 0.0}, utc(1, 10), true);
+    saved("Winter Ball", {1.25, -0.1, 0.05}, utc(2, 10), false);
+    view.hide();
+    view.show();
+    loaded(view);
+    ASSERT_FALSE(view.showsEmptyState());
+    ASSERT_EQ(view.list()->count(), 2);
+    QWidget* newest = view.list()->itemWidget(view.list()->item(0));
+    QStringList texts;
+    for (const QLabel* label : newest->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Winter Ball"));
+    EXPECT_TRUE(texts.contains("125%"));
+    EXPECT_TRUE(texts.contains("x:-0.10 y:0.05"));
+    // The job without a photo shows the placeholder tile; the other its photo.
+    EXPECT_TRUE(newest->findChild<PreviewTile*>()->showsPlaceholder());
+    EXPECT_FALSE(view.list()->itemWidget(view.list()->item(1))->findChild<PreviewTile*>()->showsPlaceholder());
+    uitest::inLightAndDark("saved-jobs-list", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+}
+
+TEST_F(SavedJobsPages, DeletingAsksFirstAndCancellingKeepsTheJob)
+{
+    const CompositeJob keep = saved("Keep Me", {}, utc(1, 10), true);
+    const CompositeJob gone = saved("Delete Me", {}, utc(2, 10), true);
+    SavedJobsView view(store);
+    view.show();
+    loaded(view);
+    QStringList asked;
+    bool answer = false;
+    view.setConfirmDelete([&](const QString& title, const QString& text) {
+        asked << title + " | " + text;
+        return answer;
+    });
+
+    // Delete key on the selected row: asked, declined, nothing gone.
+    view.list()->setFocus();
+    view.list()->item(0)->setSelected(true);
+    QTest::keyClick(view.list(), Qt::Key_Delete);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Delete Job? | ")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains("Delete Me"));
+    EXPECT_EQ(view.list()->count(), 2);
+    EXPECT_TRUE(QFileInfo::exists(file(gone, ".xml")));
+    EXPECT_TRUE(QFileInfo::exists(file(gone, ".jpg")));
+
+    answer = true;
+    QTest::keyClick(view.list(), Qt::Key_Delete);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(view.list()->count(), 1);
+    for (const char* suffix : {".xml", ".jpg", "_subject.png"})
+        EXPECT_FALSE(QFileInfo::exists(file(gone, suffix))) << suffix;
+    EXPECT_TRUE(QFileInfo::exists(file(keep, ".xml")));
+
+    // Return opens the current job.
+    QList<CompositeJob> opened;
+    QObject::connect(&view, &SavedJobsView::jobChosen, &view, [&](const CompositeJob& j) { opened << j; });
+    view.list()->setCurrentRow(0);
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].id, keep.id);
+
+    // The last one goes: the empty state, without reading the store again.
+    EXPECT_TRUE(view.deleteRows({0}));
+    EXPECT_TRUE(view.showsEmptyState());
+}
+
+TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
+{
+    const CompositeJob j = saved("Summer Gala", {1.2, 0.1, -0.05}, utc(1, 10), true);
+    JobPreviewView view(j, store, kModel);
+    view.resize(760, 620);
+    EXPECT_EQ(view.state(), JobPreviewView::State::loading);
+    EXPECT_EQ(view.loadingLabel()->text(), QString::fromUtf8("Loading\u2026"));
+    view.show();
+    loaded(view);
+    ASSERT_EQ(view.state(), JobPreviewView::State::editing);
+    EXPECT_EQ(view.title(), "Summer Gala");
+    SubjectEditorCanvas* canvas = view.canvas();
+    ASSERT_NE(canvas, nullptr);
+    // 24 points of black on each side, the rest fitted to the background.
+    const QSizeF expected = view.preview()->canvasSize(QSizeF(canvas->size()));
+    EXPECT_NEAR(canvas->workingArea().width(), expected.width(), 1e-9);
+    EXPECT_NEAR(canvas->workingArea().height(), expected.height(), 1e-9);
+    EXPECT_FALSE(view.hintLabel()->isVisible());
+    EXPECT_FALSE(view.changesBar()->isVisible());
+    uitest::inLightAndDark("job-preview-locked", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+
+    // Locked: a drag and a double click change nothing.
+    const QPoint centre = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre + QPoint(80, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
+    EXPECT_FALSE(view.preview()->hasChanges());
+
+    view.lockButton()->click();
+    EXPECT_TRUE(view.hintLabel()->isVisible());
+    EXPECT_EQ(
+        view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre + QPoint(40, 0));
+    QTest::mouseMove(canvas, centre + QPoint(80, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
+    EXPECT_NEAR(view.preview()->adjustment().offsetX, 0.1 + 80 / canvas->workingArea().width(), 1e-9);
+    EXPECT_TRUE(view.changesBar()->isVisible());
+    uitest::inLightAndDark("job-preview-changed", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+
+    // A pinch scales only while unlocked, far past the compositing editor's limit.
+    view.lockButton()->click();
+    pinchBy(canvas, 1.0, 4);
+    EXPECT_EQ(view.preview()->adjustment().scale, 1.2);
+    view.lockButton()->click();
+    pinchBy(canvas, 1.0, 4); // 1.2 x 2^4
+    EXPECT_NEAR(view.preview()->adjustment().scale, 19.2, 1e-9);
+    // A double click puts the subject back to the neutral placement; the bar
+    // stays, as the stored placement is another.
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
+    const SubjectAdjustment reset = view.preview()->adjustment();
+    EXPECT_EQ(reset.scale, 1.0);
+    EXPECT_EQ(reset.offsetX, 0.0);
+    EXPECT_EQ(reset.offsetY, 0.0);
+    EXPECT_TRUE(view.changesBar()->isVisible());
+
+    // The lock does not hide the bar; Overwrite stores the placement and the bar goes.
+    view.lockButton()->click();
+    EXPECT_TRUE(view.changesBar()->isVisible());
+    view.overwriteButton()->click();
+    loaded(view);
+    EXPECT_FALSE(view.changesBar()->isVisible());
+    EXPECT_EQ(store.loadAll().front().adjustment.scale, 1.0);
+    EXPECT_EQ(store.loadAll().front().adjustment.offsetX, 0.0);
+}
+
+TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
+{
+    storeSets({templateSet("Blue Hour", 1), templateSet("Berry", 2), templateSet("No Preview", 5)});
+    const CompositeJob j = saved("Blue Hour", {}, utc(1, 10), true);
+    JobPreviewView view(j, store, kModel);
+    view.resize(760, 620);
+    view.show();
+    QString shownTitle;
+    QObject::connect(&view, &JobPreviewView::titleChanged, &view, [&](const QString& title) { shownTitle = title; });
+    loaded(view);
+
+    view.templateButton()->click();
+    TemplatePickerSheet* picker = view.templatePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->size(), TemplatePickerSheet::kSize);
+    TemplateSetListView* sets = picker->sets();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sets->sets()->previewsLoaded(); }));
+    ASSERT_EQ(sets->list()->count(), 3);
+    EXPECT_TRUE(sets->row(0)->isMarked());
+    EXPECT_FALSE(sets->row(1)->isMarked());
+    EXPECT_FALSE(sets->row(0)->preview()->showsPlaceholder());
+    EXPECT_TRUE(sets->row(2)->preview()->showsPlaceholder());
+    EXPECT_EQ(sets->row(2)->priorityLabel()->text(), "Priority: 5");
+    QTest::qWait(20);
+    picker->grab().save(QStringLiteral("screenshots/template-picker.png"));
+
+    // A click switches the page and moves the mark; the picker stays open.
+    const QListWidget* list = sets->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
+    EXPECT_EQ(shownTitle, "Berry");
+    EXPECT_TRUE(sets->row(1)->isMarked());
+    EXPECT_FALSE(sets->row(0)->isMarked());
+    loaded(view);
+    EXPECT_TRUE(view.changesBar()->isVisible());
+    EXPECT_DOUBLE_EQ(view.preview()->bgAspect(), 2.0);
+
+    picker->closeButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
+    view.grab().save(QStringLiteral("screenshots/job-preview-switched.png"));
+
+    // Escape closes it too, without choosing anything.
+    view.templateButton()->click();
+    ASSERT_NE(view.templatePicker(), nullptr);
+    QTest::keyClick(view.templatePicker(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
+    EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
+
+    view.revertButton()->click();
+    EXPECT_EQ(shownTitle, "Blue Hour");
+    EXPECT_FALSE(view.changesBar()->isVisible());
+}
+
+TEST_F(SavedJobsPages, APreviewWithoutItsDataShowsTheFailureState)
+{
+    const CompositeJob j = job("template_1", "Lost", {});
+    ASSERT_TRUE(store.save(j, std::nullopt, std::nullopt));
+    JobPreviewView view(j, store, kModel);
+    view.resize(560, 420);
+    view.show();
+    loaded(view);
+    EXPECT_EQ(view.state(), JobPreviewView::State::failure);
+    EXPECT_FALSE(view.changesBar()->isVisible());
+    uitest::inLightAndDark("job-preview-failed", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+}
+
+TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
+{
+    TemplateLoaderView view;
+    view.resize(480, 360);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.sets()->sets()->previewsLoaded(); }));
+    EXPECT_TRUE(view.sets()->showsEmptyState());
+    EXPECT_EQ(view.sets()->emptyState()->titleLabel()->text(), "No Templates Loaded");
+    EXPECT_EQ(view.sets()->emptyState()->hintLabel()->text(), "Log in from the Capture tab to download templates.");
+    view.grab().save(QStringLiteral("screenshots/template-loader-empty.png"));
+
+    // Coming back after a login shows the new list in its stored order.
+    storeSets({templateSet("Blue Hour", 1), templateSet("Blue Twin", 1), templateSet("Minus", -3)});
+    view.hide();
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.sets()->sets()->previewsLoaded(); }));
+    ASSERT_FALSE(view.sets()->showsEmptyState());
+    ASSERT_EQ(view.sets()->list()->count(), 3);
+    EXPECT_EQ(view.sets()->row(1)->titleLabel()->text(), "Blue Twin");
+    EXPECT_EQ(view.sets()->row(2)->priorityLabel()->text(), "Priority: -3");
+    // Equal priorities share the cache folder and so the preview.
+    EXPECT_FALSE(view.sets()->row(0)->preview()->showsPlaceholder());
+    EXPECT_FALSE(view.sets()->row(1)->preview()->showsPlaceholder());
+    EXPECT_TRUE(view.sets()->row(2)->preview()->showsPlaceholder());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(view.sets()->row(i)->isMarked());
+    uitest::inLightAndDark("template-loader", [&](const QString& shot) {
+        QTest::qWait(20);
+        view.grab().save(shot);
+    });
+
+    // Something stored that is no list of sets: the empty state again.
+    DefaultsStore::shared().setData(TemplateSetStore::kKey, QByteArray("{not json"));
+    view.hide();
+    view.show();
+    EXPECT_TRUE(view.sets()->showsEmptyState());
+}
+
+TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
+{
+    BetaTabView beta({});
+    beta.resize(760, 620);
+    beta.show();
+    ASSERT_TRUE(beta.open("Load Template"));
+    EXPECT_NE(qobject_cast<TemplateLoaderView*>(beta.currentPage()), nullptr);
+    EXPECT_TRUE(beta.pop());
+
+    ASSERT_TRUE(beta.open("Saved Jobs"));
+    auto* jobs = qobject_cast<SavedJobsView*>(beta.currentPage());
+    ASSERT_NE(jobs, nullptr);
+    loaded(*jobs);
+    EXPECT_TRUE(jobs->showsEmptyState());
+    beta.grab().save(QStringLiteral("screenshots/beta-saved-jobs-empty.png"));
+
+    // A job in the program's own jobs folder opens in the preview, titled by its set.
+    const CompositeJob j = job("template_1", "Summer Gala", {});
+    ASSERT_TRUE(JobStore().save(j, scene(640, 480, Qt::yellow), cutout(600, 400)));
+    EXPECT_TRUE(beta.pop());
+    ASSERT_TRUE(beta.open("Saved Jobs"));
+    jobs = qobject_cast<SavedJobsView*>(beta.currentPage());
+    loaded(*jobs);
+    ASSERT_EQ(jobs->list()->count(), 1);
+    emit jobs->list()->itemClicked(jobs->list()->item(0));
+    auto* preview = qobject_cast<JobPreviewView*>(beta.currentPage());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(beta.depth(), 2);
+    loaded(*preview);
+    EXPECT_EQ(beta.backButton()->text(), "Saved Jobs");
+    beta.grab().save(QStringLiteral("screenshots/beta-job-preview.png"));
+    EXPECT_TRUE(beta.pop());
+    EXPECT_EQ(beta.currentPage(), jobs);
+    ASSERT_TRUE(JobStore().remove(j));
+}
+
+} // namespace
