@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <unistd.h>
@@ -46,6 +47,30 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         loop.exec();
     return done();
 }
+
+/// The longest the thread's event loop went between two ticks of a timer
+/// (0 ms: every turn of the loop) from construction to `stop`.
+struct StallWatch {
+    QTimer tick;
+    QElapsedTimer sinceLast;
+    qint64 longestNs = 0;
+    explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
+    {
+        tick.setInterval(interval);
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        tick.start();
+    }
+    void stop()
+    {
+        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        tick.stop();
+    }
+};
 
 /// The picture as JPEG bytes.
 inline QByteArray jpegBytes(const QImage& image, int quality)

@@ -42,28 +42,6 @@ UploadDestination makeQueue(const QString& name)
     return d;
 }
 
-/// Measures the gaps between ticks of a 0 ms timer while `running` holds.
-struct StallWatch {
-    QTimer tick;
-    QElapsedTimer sinceLast;
-    qint64 longestNs = 0;
-    StallWatch()
-    {
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
-            sinceLast.restart();
-        });
-        sinceLast.start();
-        tick.start();
-    }
-    void stop()
-    {
-        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
-        tick.stop();
-    }
-};
-
 bool refreshed(UploadManager& manager, qsizetype count)
 {
     manager.refreshItems();
@@ -81,7 +59,7 @@ void measure(benchmark::State& state, const QString& name, const std::function<b
             prepare(manager);
         QElapsedTimer clock;
         clock.start();
-        StallWatch watch;
+        bench::StallWatch watch;
         const bool listed = scan(manager);
         watch.stop();
         if (!listed)

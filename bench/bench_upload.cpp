@@ -158,6 +158,9 @@ void HttpUploadAgainstCurl(benchmark::State& state)
                     ourPosts.push_back(double(ourClock.nsecsElapsed() - started.take(item.id)) / 1e9);
             }
         });
+        // Posts run on this thread: how long it went without turning its
+        // loop (a tick every 2 ms, as the wait below polls; 0 ms would spin).
+        bench::StallWatch stall(std::chrono::milliseconds(2));
         manager.startScanning();
         // The folder is listed only once every photo was answered: listing
         // it every 2 ms would hold up the thread that feeds the upload.
@@ -168,6 +171,7 @@ void HttpUploadAgainstCurl(benchmark::State& state)
             },
             600000);
         const double ourSeconds = double(ourClock.nsecsElapsed()) / 1e9;
+        stall.stop();
         const double anonAtEnd = residentParts().first;
         if (!emptied)
             state.SkipWithError("the queue did not empty");
@@ -183,15 +187,17 @@ void HttpUploadAgainstCurl(benchmark::State& state)
         state.counters["post_ratio"] = curlPost > 0 ? ourPost / curlPost : 0;
         state.counters["anon_MB_most"] = anonMost;
         state.counters["file_MB_most"] = fileMost;
+        state.counters["longest_stall_ms"] = double(stall.longestNs) / 1e6;
         std::fprintf(stderr,
             "resident while posting: anonymous at most %.1f MB (%.1f after 10 posts, %.1f at the end), "
             "file-backed at most %.1f MB\n",
             anonMost, anonAtTenth, anonAtEnd, fileMost);
         std::fprintf(stderr,
             "whole run: ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n"
-            "one post (median): ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n",
+            "one post (median): ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n"
+            "longest the GUI thread went without turning its loop while posting: %.1f ms\n",
             megabytes / ourSeconds, megabytes / curlSeconds, ratio, ourPost, curlPost,
-            curlPost > 0 ? ourPost / curlPost : 0);
+            curlPost > 0 ? ourPost / curlPost : 0, double(stall.longestNs) / 1e6);
         if (ratio < kRequiredRatio)
             state.SkipWithError("below 0.9 of curl's throughput");
     }

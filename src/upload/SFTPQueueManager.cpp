@@ -29,6 +29,7 @@ SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* paren
     for (const auto changed : {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged,
              &SFTPQueueManager::scanningChanged, &SFTPQueueManager::doneOnDiskCountChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
+    connect(&m_doneCounter, &DoneFolderCounter::counted, this, &SFTPQueueManager::setDoneOnDiskCount);
     ensureFolders();
     refreshDoneOnDiskCount();
 }
@@ -198,7 +199,8 @@ bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)
 
 void SFTPQueueManager::refreshDoneOnDiskCount()
 {
-    setDoneOnDiskCount(countPhotos(m_destination.doneFolderURL()));
+    // The count follows with doneOnDiskCountChanged.
+    m_doneCounter.recount(m_destination.doneFolderURL());
 }
 
 void SFTPQueueManager::setDoneOnDiskCount(int count)

@@ -3,6 +3,7 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "sftp/SFTPConfiguration.h"
+#include "upload/DoneFolderCounter.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -121,6 +122,7 @@ private:
     ManagerState m_state = ManagerState::idle;
     std::optional<QString> m_lastError;
     int m_doneOnDiskCount = 0;
+    DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
     bool m_processing = false;
     bool m_refreshInFlight = false;

@@ -12,17 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
-
-#include <sys/mman.h>
 
 using namespace std::chrono_literals;
 
@@ -52,45 +47,16 @@ QUrl resolveUploadURL(const UploadDestination& destination)
 {
     const QString factory = AppSettings::factoryDefaults().uploadURL;
     const QString text = destination.http ? destination.http->uploadURL : factory;
-    const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
-        return url;
+    // The rule the settings apply, also to a list read from disk: https,
+    // plain http only on loopback.
+    const auto url = ServiceEndpoint::validatedUploadURL(text);
+    if (url)
+        return *url;
     Log::shared().error(category,
-        QStringLiteral("upload URL \"%1\" of \"%2\" is not a URL — sending to %3")
-            .arg(text, destination.displayName, factory));
+        QStringLiteral("upload URL \"%1\" of \"%2\" cannot be used (%3) — sending to %4")
+            .arg(text, destination.displayName, url.error(), factory));
     return QUrl(factory);
 }
-
-// A request body's file mapped read-only, living as long as the reply that
-// sends it: the network layer reads the bytes until the reply is gone, also
-// to send them again after a dropped connection. Posted as an array over the
-// mapping, the body is the page cache's copy, never one of our own.
-class MappedBody final : public QObject {
-public:
-    explicit MappedBody(std::unique_ptr<QTemporaryFile> file)
-        : m_file(std::move(file))
-        , m_size(m_file->size())
-    {
-        if (m_size > 0 && m_size <= std::numeric_limits<qsizetype>::max())
-            m_data = ::mmap(nullptr, size_t(m_size), PROT_READ, MAP_SHARED, m_file->handle(), 0);
-    }
-    ~MappedBody() override
-    {
-        if (isMapped())
-            ::munmap(m_data, size_t(m_size));
-    }
-    MappedBody(const MappedBody&) = delete;
-    MappedBody& operator=(const MappedBody&) = delete;
-
-    bool isMapped() const { return m_data != MAP_FAILED; }
-    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char*>(m_data), qsizetype(m_size)); }
-    QTemporaryFile* file() const { return m_file.get(); }
-
-private:
-    std::unique_ptr<QTemporaryFile> m_file;
-    qint64 m_size = 0;
-    void* m_data = MAP_FAILED;
-};
 
 } // namespace
 
@@ -115,16 +81,14 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
         retryFailed();
         m_failedRetries = backOff;
     });
+    connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
     UploadRequest::removeLeftoverBodies();
     refreshDoneOnDiskCount();
 }
 
 UploadManager::~UploadManager()
 {
-    if (m_running && m_running->reply) {
-        m_running->reply->disconnect(this);
-        m_running->reply->abort();
-    }
+    cancelRunning();
 }
 
 qint64 UploadManager::count(UploadItemState state) const
@@ -312,7 +276,7 @@ void UploadManager::startUploading()
 
 void UploadManager::startNextUpload()
 {
-    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody) {
+    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody && !m_tidying) {
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setState(ManagerState::idle);
@@ -458,20 +422,9 @@ void UploadManager::failItem(UploadItem& item, const QString& message)
 void UploadManager::post(UploadItem& item, Body body)
 {
     say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
-    QNetworkRequest request(m_uploadURL);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(body.boundary));
-    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-    auto mapped = std::make_unique<MappedBody>(std::move(body.file));
-    // Qt hands every body to its HTTP thread 16 KB at a time: from an array
-    // each piece is taken in place, from a file it is read first. A body
-    // that cannot be mapped is sent from its file.
-    QNetworkReply* reply
-        = mapped->isMapped() ? m_network.post(request, mapped->bytes()) : m_network.post(request, mapped->file());
-    // The network layer may read the body until the reply is gone, also
-    // after an abort: the mapping and the file go with the reply.
-    mapped.release()->setParent(reply);
-    m_running = Running{reply, item.fileURL};
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+    auto* sender = new HttpPostSender(this);
+    sender->setIdleTimeout(m_requestTimeout);
+    connect(sender, &HttpPostSender::progress, this, [this](qint64 sent, qint64 total) {
         const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
         if (it == m_items.end())
             return;
@@ -480,55 +433,58 @@ void UploadManager::post(UploadItem& item, Body body)
             it->totalBytes = total;
         emit itemsChanged();
     });
-    connect(reply, &QNetworkReply::readyRead, this, [reply] {
-        const QByteArray chunk = reply->readAll();
-        QStringDecoder decode(QStringDecoder::Utf8);
-        const QString text = decode(chunk);
-        say(QStringLiteral("Response body: ")
-            + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(chunk.size()) : text));
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    connect(sender, &HttpPostSender::finished, this,
+        [this, sender](const HttpPostSender::Result& result) { finished(sender, result); });
+    m_running = Running{sender, std::move(body.file), item.fileURL};
+    sender->post(m_uploadURL, UploadRequest::contentType(body.boundary), m_running->body.get());
     prepareAhead();
 }
 
-void UploadManager::finished(QNetworkReply* reply)
+void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Result& result)
 {
-    reply->deleteLater();
-    if (!m_running || m_running->reply != reply)
+    sender->deleteLater();
+    if (!m_running || m_running->sender != sender)
         return;
     Running running = std::move(*m_running);
     m_running.reset();
 
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() ? statusValue.toInt() : -1;
+    if (!result.body.isEmpty()) {
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString text = decode(result.body);
+        say(QStringLiteral("Response body: ")
+            + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(result.body.size()) : text));
+    }
     say(QStringLiteral("=== Upload complete ==="));
     say(QStringLiteral("File: ") + running.photoPath);
-    say(QStringLiteral("HTTP status: %1").arg(status));
-    if (running.cancelled) {
-        // Pause or removal dealt with the item; a removal lets the chain go on.
-        startNextUpload();
-        return;
-    }
-
+    say(QStringLiteral("HTTP status: %1").arg(result.status));
     std::optional<QString> error;
-    const bool transportError = reply->error() != QNetworkReply::NoError
-        && (status < 0 || reply->error() < QNetworkReply::ContentAccessDenied);
-    if (transportError) {
-        // Our own cancellations are marked; an unmarked one is the time-out.
-        error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("The request timed out.")
-                                                                        : reply->errorString();
+    if (!result.error.isEmpty()) {
+        // No whole answer: a dropped connection is not sent again here, the
+        // queue's retry sends the photo anew.
+        error = result.error;
         say(QStringLiteral("Error: ") + *error);
-    } else if (status < 0) {
-        error = QStringLiteral("Invalid response from server");
-    } else if (status < 200 || status > 299) {
-        error = QStringLiteral("Server error %1: HTTP %1").arg(status);
+    } else if (result.status < 200 || result.status > 299) {
+        error = QStringLiteral("Server error %1: HTTP %1").arg(result.status);
     }
     QStringList headers;
-    for (const auto& [name, value] : reply->rawHeaderPairs())
+    for (const auto& [name, value] : result.headers)
         headers << QString::fromUtf8(name + ": " + value);
     if (!headers.isEmpty())
         say(QStringLiteral("Response headers: ") + headers.join(QStringLiteral("; ")));
+    discardBody(std::move(running.body));
     handleCompletion(running.photoPath, error);
+}
+
+void UploadManager::discardBody(std::unique_ptr<QTemporaryFile> file)
+{
+    if (!file)
+        return;
+    // Removing 8 MB while the next body is written held the GUI thread for
+    // tens of milliseconds: the worker that writes bodies removes them too.
+    file->setAutoRemove(false);
+    const QString path = file->fileName();
+    file.reset();
+    m_bodyJobs->submit([path] { QFile::remove(path); });
 }
 
 void UploadManager::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
@@ -545,7 +501,25 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         m_failedRetries = 0;
         it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
-        if (const QString problem = handlePostUpload(photoPath); !problem.isEmpty()) {
+        emit itemsChanged();
+        // Removing or moving 8 MB held the GUI thread for up to a tenth of a
+        // second on a busy disk: done on the body worker, the next upload after it.
+        m_tidying = photoPath;
+        m_scope.spawn(tidyAfterUpload(photoPath));
+        return;
+    }
+    startNextUpload();
+}
+
+Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
+{
+    auto job = [destination = m_destination, photoPath] { return postUploadAction(destination, photoPath); };
+    const QString problem = co_await Co::runOn(*m_bodyJobs, this, job);
+    m_tidying.reset();
+    tidied(problem);
+    const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
+    if (it != m_items.end() && it->state == UploadItemState::uploading) {
+        if (!problem.isEmpty()) {
             // Sent, but still in the queue folder: kept in the list so it is
             // never sent again; a retry only tidies up.
             it->state = UploadItemState::failed;
@@ -565,25 +539,33 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
     startNextUpload();
 }
 
-QString UploadManager::handlePostUpload(const QString& photoPath)
+QString UploadManager::postUploadAction(const UploadDestination& destination, const QString& photoPath)
 {
-    QString problem;
-    if (m_destination.postAction == PostUploadAction::move) {
-        const QString done = m_destination.doneFolderURL();
-        QDir().mkpath(done);
-        problem = movePair(photoPath, done, true);
-    } else {
-        problem = deletePair(photoPath);
-    }
+    if (destination.postAction != PostUploadAction::move)
+        return deletePair(photoPath);
+    const QString done = destination.doneFolderURL();
+    QDir().mkpath(done);
+    return movePair(photoPath, done, true);
+}
+
+void UploadManager::tidied(const QString& problem)
+{
     if (!problem.isEmpty())
         Log::shared().error(category, QStringLiteral("after the upload: ") + problem);
     refreshDoneOnDiskCount();
+}
+
+QString UploadManager::handlePostUpload(const QString& photoPath)
+{
+    const QString problem = postUploadAction(m_destination, photoPath);
+    tidied(problem);
     return problem;
 }
 
 void UploadManager::refreshDoneOnDiskCount()
 {
-    setDoneOnDiskCount(countPhotos(m_destination.doneFolderURL()));
+    // The count follows with doneOnDiskCountChanged.
+    m_doneCounter.recount(m_destination.doneFolderURL());
 }
 
 void UploadManager::setDoneOnDiskCount(int count)
@@ -618,9 +600,13 @@ void UploadManager::cancelRunning()
 {
     if (!m_running)
         return;
-    m_running->cancelled = true;
-    if (m_running->reply)
-        m_running->reply->abort();
+    // The sender stops reading the body before the body file goes.
+    if (m_running->sender) {
+        m_running->sender->abort();
+        m_running->sender->deleteLater();
+    }
+    discardBody(std::move(m_running->body));
+    m_running.reset();
 }
 
 void UploadManager::pause()
@@ -630,7 +616,8 @@ void UploadManager::pause()
     cancelAutoRetry();
     m_ahead.reset();
     for (UploadItem& item : m_items) {
-        if (item.state == UploadItemState::uploading) {
+        // A sent photo being tidied is not sent again: its tidying ends it.
+        if (item.state == UploadItemState::uploading && !item.uploaded) {
             item.state = UploadItemState::pending;
             item.bytesUploaded = 0;
         }
@@ -682,6 +669,10 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
     UploadItem* item = find(id);
     if (!item)
         return false;
+    if (isBeingTidied(*item)) {
+        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return false;
+    }
     const auto stored = PropertyList::readFile(item->plistURL);
     QVariantMap sidecar;
     if (stored && stored->typeId() == QMetaType::QVariantMap) {
@@ -712,6 +703,10 @@ bool UploadManager::removeItem(const QUuid& id)
     UploadItem* item = find(id);
     if (!item)
         return false;
+    if (isBeingTidied(*item)) {
+        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return false;
+    }
     const QString photo = item->fileURL;
     if (item->state == UploadItemState::uploading)
         cancelRunning();

@@ -2,6 +2,8 @@
 
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
+#include "upload/DoneFolderCounter.h"
+#include "upload/HttpPostSender.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -11,7 +13,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -24,7 +25,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkReply;
 class QTemporaryFile;
 
 enum class UploadItemState { pending, uploading, completed, failed };
@@ -92,10 +92,12 @@ public:
     void resume();
     void retryFailed();
     void removeCompleted();
-    /// Rewrites the sidecar's code; false (and the old code kept) when it cannot be written.
+    /// Rewrites the sidecar's code; false (and the old code kept) when it
+    /// cannot be written or the photo was sent and is being tidied away.
     bool reassignItem(const QUuid& id, const QString& code);
     /// Deletes the photo and its sidecar; false when either is left on disk,
     /// and the entry then stays, marked failed, instead of coming back as new.
+    /// False too, touching nothing, while a sent photo is being tidied away.
     bool removeItem(const QUuid& id);
     /// Moves a done photo and its sidecar back into the queue folder, both or
     /// neither; false when a name is taken there or a move failed.
@@ -122,9 +124,9 @@ signals:
 
 private:
     struct Running {
-        QPointer<QNetworkReply> reply; // owns the body file, removed with it
+        QPointer<HttpPostSender> sender;
+        std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
         QString photoPath;
-        bool cancelled = false;
     };
     struct FileStamp {
         qint64 size = 0;
@@ -171,10 +173,22 @@ private:
     void prepareAhead();
     void post(UploadItem& item, Body body);
     void failItem(UploadItem& item, const QString& message);
-    void finished(QNetworkReply* reply);
+    /// Removes a body file on the body worker, after the body being written.
+    void discardBody(std::unique_ptr<QTemporaryFile> file);
+    void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
-    /// Empty on success, else what went wrong.
+    /// Moves or deletes a sent photo and its sidecar as the destination
+    /// says. Empty on success, else what went wrong. Safe on any thread.
+    static QString postUploadAction(const UploadDestination& destination, const QString& photoPath);
+    Co::Task<void> tidyAfterUpload(QString photoPath);
+    void tidied(const QString& problem);
+    /// `postUploadAction` here and now; empty on success, else what went wrong.
     QString handlePostUpload(const QString& photoPath);
+    /// Sent, its photo being moved or deleted on the worker.
+    static bool isBeingTidied(const UploadItem& item)
+    {
+        return item.uploaded && item.state == UploadItemState::uploading;
+    }
     void scheduleAutoRetry();
     void cancelAutoRetry();
     void cancelRunning();
@@ -182,11 +196,11 @@ private:
 
     UploadDestination m_destination;
     QUrl m_uploadURL;
-    QNetworkAccessManager m_network;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
     ManagerState m_state = ManagerState::idle;
     int m_doneOnDiskCount = 0;
+    DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
     std::optional<Running> m_running;
     QTimer m_retryTimer;
@@ -197,6 +211,7 @@ private:
     bool m_rescan = false; // the scan after the running one recounts the done folder
     // The item whose body is being written before it is sent.
     std::optional<QUuid> m_waitingForBody;
+    std::optional<QString> m_tidying; // the sent photo being moved or deleted
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);

@@ -86,7 +86,7 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     EXPECT_TRUE(QFile::exists(done("a.jpg")));
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
     EXPECT_TRUE(QFile::exists(done("b.JPG")));
-    EXPECT_EQ(m.doneOnDiskCount(), 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.items().isEmpty(); }, 4s));
 }
@@ -163,7 +163,7 @@ TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
     ASSERT_TRUE(QFile::rename(destination.queueFolderURL() + "/a.jpg", done("a.jpg")));
     ASSERT_TRUE(QFile::rename(destination.queueFolderURL() + "/a.jpg.plist", done("a.jpg.plist")));
     m.refreshDoneOnDiskCount();
-    EXPECT_EQ(m.doneOnDiskCount(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.doneOnDiskCount() == 1; }));
     QSignalSpy refreshed(&m, &SFTPQueueManager::refreshed);
     EXPECT_TRUE(m.reuploadFromDone(done("a.jpg")));
     ASSERT_TRUE(refreshed.wait(10000));

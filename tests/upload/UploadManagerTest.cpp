@@ -81,6 +81,12 @@ struct UploadQueue : ::testing::Test {
 
     void fault(ServiceStub::Fault f) { stub.injectFault("/upload", f); }
 
+    // Body files are removed on the worker that writes them, soon after their post.
+    bool noBodiesLeft()
+    {
+        return waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty(); });
+    }
+
     bool idleAndEmpty() const
     {
         return manager->state() == UploadManager::ManagerState::idle && manager->items().isEmpty();
@@ -113,7 +119,7 @@ TEST_F(UploadQueue, UploadsInNameOrderThenDeletesOrMoves)
         if (action == PostUploadAction::move) {
             EXPECT_EQ(
                 QDir(done()).entryList(QDir::Files), (QStringList{"A.JPG", "A.JPG.plist", "b.jpg", "b.jpg.plist"}));
-            EXPECT_EQ(m.doneOnDiskCount(), 2);
+            EXPECT_TRUE(waitFor([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
         } else {
             EXPECT_FALSE(QDir(done()).exists());
             EXPECT_EQ(m.doneOnDiskCount(), 0);
@@ -202,7 +208,7 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
     destination.autoRetry = false;
     m.update(destination);
 
-    // The network layer itself sends again once after a dropped connection.
+    // A dropped connection fails the attempt; nothing is sent again without the queue.
     fault({.drop = true, .count = -1});
     addPhoto("dropped.jpg");
     ASSERT_TRUE(waitFor([&] { return item("dropped.jpg") && item("dropped.jpg")->state == UploadItemState::failed; }));
@@ -223,13 +229,13 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
         EXPECT_TRUE(QFile::exists(queue() + "/" + name));
         EXPECT_TRUE(QFile::exists(queue() + "/" + name + ".plist"));
     }
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
 }
 
-TEST_F(UploadQueue, AConnectionDroppedBeforeTheAnswerIsSentAgainWhole)
+TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
 {
-    // The network layer sends the same body again on a new connection: the
-    // body it reads must still be there, from its first byte.
+    // Nothing resends a post behind the queue's back: the drop is a failure,
+    // and the queue's retry sends the same photo and data anew.
     fault({.drop = true, .count = 1});
     const QString path = addPhoto("again.jpg");
     QFile photo(path);
@@ -237,14 +243,22 @@ TEST_F(UploadQueue, AConnectionDroppedBeforeTheAnswerIsSentAgainWhole)
     const QByteArray bytes = photo.readAll();
     const int before = sent();
     UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return item("again.jpg") && item("again.jpg")->state == UploadItemState::completed; }));
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
+    EXPECT_EQ(sent(), before + 1);
+    EXPECT_FALSE(item("again.jpg")->errorMessage->startsWith("Server error"));
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty(); })); // the retry after 0.2 s
     ASSERT_EQ(sent(), before + 2);
     const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
-    EXPECT_EQ(requests[1].body, requests[0].body);
+    const auto withoutBoundary = [](const ServiceStub::Request& r) {
+        const QByteArray boundary = r.body.mid(2, r.body.indexOf("\r\n") - 2);
+        return QByteArray(r.body).replace(boundary, "BOUNDARY");
+    };
+    EXPECT_EQ(withoutBoundary(requests[1]), withoutBoundary(requests[0]));
     EXPECT_TRUE(requests[1].body.contains(bytes));
     EXPECT_TRUE(requests[1].body.endsWith("--\r\n"));
-    EXPECT_EQ(m.failedCount(), 0);
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(noBodiesLeft());
 }
 
 TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
@@ -262,7 +276,7 @@ TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
     EXPECT_EQ(item("a.jpg")->bytesUploaded, 0);
     EXPECT_FALSE(m.byteProgress().has_value());
     QTest::qWait(300);
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
     EXPECT_EQ(sent(), 1);
     m.retryFailed(); // nothing failed, and paused: still nothing is sent
     QTest::qWait(300);
@@ -343,13 +357,14 @@ TEST_F(UploadQueue, ReuploadMovesThePairBackOrNothing)
     }
     addPhoto("b.jpg", {}, false); // the queue already holds a b.jpg
     manager = std::make_unique<UploadManager>(destination);
-    EXPECT_EQ(manager->doneOnDiskCount(), 2);
+    EXPECT_EQ(manager->doneOnDiskCount(), 0); // counted off the GUI thread
+    ASSERT_TRUE(waitFor([&] { return manager->doneOnDiskCount() == 2; }));
     EXPECT_FALSE(manager->reuploadFromDone(done() + "/b.jpg"));
     EXPECT_TRUE(QFile::exists(done() + "/b.jpg"));
     EXPECT_TRUE(QFile::exists(done() + "/b.jpg.plist"));
     EXPECT_TRUE(manager->reuploadFromDone(done() + "/a.jpg"));
     EXPECT_TRUE(QFile::exists(queue() + "/a.jpg.plist"));
-    EXPECT_EQ(manager->doneOnDiskCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return manager->doneOnDiskCount() == 1; }));
 }
 
 TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
@@ -387,7 +402,7 @@ TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
     EXPECT_TRUE(requests[1].body.contains("filename=\"c.jpg\""));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_FALSE(QFile::exists(c));
-    EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(noBodiesLeft());
 }
 
 TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)

@@ -342,7 +342,7 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     EXPECT_EQ(all->text(), "Delete all 1 file from Done? This cannot be undone.");
     press(all, "Delete All");
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.isShowingEmptyState(); }));
-    EXPECT_EQ(manager.doneOnDiskCount(), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return manager.doneOnDiskCount() == 0; }));
     shoot(view, "folder-done-upload-empty");
 }
 

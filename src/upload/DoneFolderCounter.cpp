@@ -1,0 +1,37 @@
+#include "upload/DoneFolderCounter.h"
+
+#include "foundation/async/CoAwait.h"
+#include "upload/QueueFolder.h"
+
+DoneFolderCounter::DoneFolderCounter(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DoneFolderCounter::~DoneFolderCounter() = default;
+
+void DoneFolderCounter::recount(const QString& folder)
+{
+    if (m_counting) {
+        m_next = folder;
+        return;
+    }
+    m_counting = true;
+    m_scope.spawn(run(folder));
+}
+
+Co::Task<void> DoneFolderCounter::run(QString folder)
+{
+    while (true) {
+        auto job = [folder] { return QueueFolder::countPhotos(folder); };
+        const int photos = co_await Co::runOn(*m_jobs, this, job);
+        // A count that another ask overtook is stale: only the last one is told.
+        if (!m_next) {
+            m_counting = false;
+            emit counted(photos);
+            co_return;
+        }
+        folder = *m_next;
+        m_next.reset();
+    }
+}

@@ -1,0 +1,274 @@
+#include "upload/HttpPostSender.h"
+#include "support/TestSupport.h"
+#include "upload/UploadRequest.h"
+
+#include "ServiceStub.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Posted {
+    std::unique_ptr<HttpPostSender> sender = std::make_unique<HttpPostSender>();
+    std::optional<HttpPostSender::Result> result;
+    qint64 lastProgress = 0;
+
+    Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s)
+    {
+        sender->setIdleTimeout(idle);
+        QObject::connect(
+            sender.get(), &HttpPostSender::finished, [this](const HttpPostSender::Result& r) { result = r; });
+        QObject::connect(sender.get(), &HttpPostSender::progress, [this](qint64 sent, qint64) {
+            EXPECT_GE(sent, lastProgress);
+            lastProgress = sent;
+        });
+        sender->post(url, "multipart/form-data; boundary=Boundary-T", body);
+    }
+    bool wait()
+    {
+        return testsupport::waitUntil([this] { return result.has_value(); }, 20s);
+    }
+};
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) >> 3);
+    return bytes;
+}
+
+// A peer that reads what comes and answers by the given rule; it stops
+// reading when the rule says false.
+struct RawPeer {
+    QTcpServer server;
+    QByteArray received;
+    bool reading = true;
+
+    explicit RawPeer(std::function<bool(QTcpSocket&, const QByteArray&)> onData)
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, onData] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, onData] {
+                if (!reading)
+                    return;
+                received += socket->readAll();
+                reading = onData(*socket, received);
+                if (!reading)
+                    socket->setReadBufferSize(1);
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(server.serverPort())); }
+};
+
+} // namespace
+
+TEST(HttpPostSender, SendsWhatQtsOwnClientSendsButNoCodingItCannotRead)
+{
+    QTemporaryDir dir;
+    ServiceStub stub{dir.filePath("stub")};
+    ASSERT_TRUE(stub.isListening());
+    const QString photo = dir.filePath("ma 1.jpg");
+    QFile f(photo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xFF\xD8" + pattern(5 * 1024 * 1024 + 3) + "\xFF\xD9");
+    f.close();
+    const QString boundary = "Boundary-T";
+    auto body = UploadRequest::writeBodyFile(photo, {{"code", "AB12"}}, boundary);
+    ASSERT_TRUE(body.has_value());
+    const QUrl url(stub.url("/upload?event=a%20b"));
+
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(boundary));
+    QNetworkReply* reply = network.post(request, body->get());
+    QSignalSpy qtFinished(reply, &QNetworkReply::finished);
+    ASSERT_TRUE(qtFinished.wait(20000));
+    reply->deleteLater();
+    ASSERT_TRUE((*body)->seek(0));
+
+    Posted ours(url, body->get());
+    ASSERT_TRUE(ours.wait());
+    ASSERT_TRUE(ours.result->error.isEmpty()) << ours.result->error.toStdString();
+    EXPECT_EQ(ours.result->status, 200);
+    EXPECT_EQ(ours.result->body, "<result><status>ok</status></result>");
+    EXPECT_EQ(ours.lastProgress, (*body)->size());
+
+    ASSERT_EQ(stub.requestCount("/upload"), 2);
+    const ServiceStub::Request& qt = stub.requests()[0];
+    const ServiceStub::Request& sent = stub.requests()[1];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/upload?event=a%20b");
+    EXPECT_EQ(sent.path, qt.path);
+    EXPECT_EQ(sent.body, qt.body);
+    auto ourHeaders = sent.headers;
+    auto qtHeaders = qt.headers;
+    qtHeaders.removeIf([](const auto& h) { return h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0; });
+    std::ranges::sort(ourHeaders);
+    std::ranges::sort(qtHeaders);
+    EXPECT_EQ(ourHeaders, qtHeaders);
+    EXPECT_EQ(sent.head().left(sent.head().indexOf("\r\n")), "POST /upload?event=a%20b HTTP/1.1");
+    EXPECT_EQ(HttpPostSender::requestHead(url, UploadRequest::contentType(boundary), 7).count("\r\n"),
+        sent.headers.size() + 2);
+}
+
+TEST(HttpPostSender, AnAnswerBeforeTheWholeBodyEndsThePost)
+{
+    // A refusal that comes while megabytes are still on their way, from a
+    // peer that reads no more: the answer counts, the rest is not sent.
+    RawPeer peer([&](QTcpSocket& socket, const QByteArray& received) {
+        if (!received.contains("\r\n\r\n"))
+            return true;
+        socket.write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\n\r\ntoo big!");
+        return false;
+    });
+    QByteArray big = pattern(64 * 1024 * 1024);
+    QBuffer body(&big);
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+    Posted posted(peer.url(), &body);
+    ASSERT_TRUE(posted.wait());
+    EXPECT_TRUE(posted.result->error.isEmpty()) << posted.result->error.toStdString();
+    EXPECT_EQ(posted.result->status, 413);
+    EXPECT_EQ(posted.result->body, "too big!");
+    EXPECT_LT(posted.lastProgress, big.size());
+}
+
+TEST(HttpPostSender, TransportFailuresAreReportedNotRetried)
+{
+    struct Case {
+        const char* what;
+        QByteArray answer; // written once the request's head arrived; empty: none
+        bool close;
+        QString error;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"closed without an answer", {}, true, "before an answer came", false},
+        {"closed inside the answer", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\npart", true,
+            "before the whole answer", false},
+        {"no HTTP", "220 smtp.example ESMTP\r\n", false, "Invalid response from server", false},
+        {"silence", {}, false, "The request timed out.", true},
+    };
+    for (const Case& c : cases) {
+        int connections = 0;
+        RawPeer peer([&](QTcpSocket& socket, const QByteArray& received) {
+            if (!received.endsWith("--\r\n"))
+                return true; // the whole body first
+            if (!c.answer.isEmpty())
+                socket.write(c.answer);
+            if (c.close)
+                socket.disconnectFromHost();
+            return true;
+        });
+        QObject::connect(&peer.server, &QTcpServer::newConnection, [&] { ++connections; });
+        QByteArray bytes = "--Boundary-T\r\n" + pattern(300000) + "\r\n--Boundary-T--\r\n";
+        QBuffer body(&bytes);
+        ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+        Posted posted(peer.url(), &body, 500ms);
+        ASSERT_TRUE(posted.wait()) << c.what;
+        EXPECT_TRUE(posted.result->error.contains(c.error)) << c.what << ": " << posted.result->error.toStdString();
+        EXPECT_EQ(posted.result->timedOut, c.timedOut) << c.what;
+        testsupport::waitUntil([] { return false; }, 200ms);
+        EXPECT_EQ(connections, 1) << c.what;
+    }
+
+    // Nobody listens there.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QByteArray bytes = "x";
+    QBuffer body(&bytes);
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+    Posted refused(QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(port)), &body);
+    ASSERT_TRUE(refused.wait());
+    EXPECT_FALSE(refused.result->error.isEmpty());
+    EXPECT_EQ(refused.result->status, -1);
+
+    for (const QString& url : {QStringLiteral("ftp://127.0.0.1/upload"), QStringLiteral("file:///tmp/x")}) {
+        Posted unsupported{QUrl(url), &body};
+        ASSERT_TRUE(unsupported.wait());
+        EXPECT_TRUE(unsupported.result->error.startsWith("Cannot post to")) << url.toStdString();
+    }
+}
+
+TEST(HttpPostSender, HttpsChecksTheCertificateAndTheHostName)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const QSslCertificate certificate(testsupport::readFixture("tls/localhost.crt"));
+    const QSslKey key(testsupport::readFixture("tls/localhost.key"), QSsl::Rsa);
+    ASSERT_FALSE(certificate.isNull());
+    ASSERT_FALSE(key.isNull());
+
+    QSslServer server;
+    QSslConfiguration serverSide = QSslConfiguration::defaultConfiguration();
+    serverSide.setLocalCertificate(certificate);
+    serverSide.setPrivateKey(key);
+    serverSide.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setSslConfiguration(serverSide);
+    QByteArray received;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
+            received += socket->readAll();
+            if (received.endsWith("--\r\n"))
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        });
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const auto post = [&](const QString& host) {
+        received.clear();
+        QByteArray bytes = "--Boundary-T\r\nphoto\r\n--Boundary-T--\r\n";
+        QBuffer body(&bytes);
+        body.open(QIODevice::ReadOnly);
+        Posted posted(QUrl(QStringLiteral("https://%1:%2/upload").arg(host).arg(server.serverPort())), &body);
+        EXPECT_TRUE(posted.wait());
+        return posted.result.value_or(HttpPostSender::Result{});
+    };
+
+    // Not trusted: nothing of the request leaves.
+    const HttpPostSender::Result untrusted = post("localhost");
+    EXPECT_EQ(untrusted.status, -1);
+    EXPECT_FALSE(untrusted.error.isEmpty());
+    EXPECT_TRUE(received.isEmpty());
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const HttpPostSender::Result otherName = post("127.0.0.1");
+    const QByteArray receivedForOtherName = received;
+    const HttpPostSender::Result trusted = post("localhost");
+    QSslConfiguration::setDefaultConfiguration(before);
+
+    EXPECT_EQ(otherName.status, -1);
+    EXPECT_FALSE(otherName.error.isEmpty());
+    EXPECT_TRUE(receivedForOtherName.isEmpty());
+    EXPECT_EQ(trusted.status, 200) << trusted.error.toStdString();
+    EXPECT_EQ(trusted.body, "ok");
+    EXPECT_TRUE(received.startsWith("POST /upload HTTP/1.1\r\n"));
+}
