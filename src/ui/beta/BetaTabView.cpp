@@ -4,6 +4,7 @@
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
+#include "ui/beta/VraxBundlerView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
@@ -28,6 +29,7 @@ enum class Row {
     backgroundRemoval,
     dataOnlyUpload,
     templateBrowser,
+    bundler,
     documents,
     notBuilt,
     sftp,
@@ -66,7 +68,7 @@ const std::vector<SectionSpec>& sections()
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
-                {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
+                {"Bundle VRAX Resources", u"shippingbox", Row::bundler}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
         {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::notBuilt}}},
     };
@@ -192,6 +194,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
+    case Row::bundler: push(new VraxBundlerView, tr("Bundle VRAX Resources")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

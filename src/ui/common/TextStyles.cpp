@@ -1,5 +1,7 @@
 #include "ui/common/TextStyles.h"
 
+#include <QFontDatabase>
+
 namespace ui {
 
 QFont textStyleFont(const QFont& body, TextStyle style)
@@ -20,6 +22,13 @@ QFont textStyleFont(const QFont& body, TextStyle style)
         f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * points / 13.0)));
     if (bold)
         f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont monospacedStyleFont(const QFont& body, TextStyle style)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(textStyleFont(body, style).pointSizeF());
     return f;
 }
 

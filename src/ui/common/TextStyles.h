@@ -9,5 +9,7 @@ namespace ui {
 enum class TextStyle { title2, headline, subheadline, caption, caption2 };
 
 QFont textStyleFont(const QFont& body, TextStyle style);
+/// The system's fixed-width font at the size of a text style.
+QFont monospacedStyleFont(const QFont& body, TextStyle style);
 
 } // namespace ui
