@@ -93,7 +93,8 @@ QStringList VraxBundlerSession::enumerateXML(const QString& folder)
 void VraxBundlerSession::takeChosenSources(int response, const QStringList& chosen)
 {
     auto& log = Log::shared();
-    log.debug(kCategory, QStringLiteral("bundler pickSources response=%1 urls.count=%2").arg(response).arg(chosen.size()));
+    log.debug(
+        kCategory, QStringLiteral("bundler pickSources response=%1 urls.count=%2").arg(response).arg(chosen.size()));
     if (response != kAccepted)
         return;
     QStringList picked;
@@ -103,7 +104,8 @@ void VraxBundlerSession::takeChosenSources(int response, const QStringList& chos
             continue;
         if (info.isDir()) {
             const QStringList files = enumerateXML(item);
-            log.debug(kCategory, QStringLiteral("bundler folder ") + item + QStringLiteral(" → %1 xml(s)").arg(files.size()));
+            log.debug(
+                kCategory, QStringLiteral("bundler folder ") + item + QStringLiteral(" → %1 xml(s)").arg(files.size()));
             picked << files;
         } else if (isXML(item)) {
             picked << item;
@@ -159,14 +161,16 @@ void VraxBundlerSession::runBundle()
         emit changed();
         emit finished();
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), bundleAll, Paths::vraxRoot(), m_sources,
-        QDir::cleanPath(*m_destination)));
+    watcher->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), bundleAll, Paths::vraxRoot(), m_sources, QDir::cleanPath(*m_destination)));
 }
 
 QString VraxBundlerSession::summaryText(
     int templates, int copied, int rows, int missing, int failed, const QString& outputRoot)
 {
-    return QStringLiteral("Bundled %1 template%2: ").arg(templates).arg(templates == 1 ? QString() : QStringLiteral("s"))
+    return QStringLiteral("Bundled %1 template%2: ")
+               .arg(templates)
+               .arg(templates == 1 ? QString() : QStringLiteral("s"))
         + QStringLiteral("copied %1 of %2 referenced files — ").arg(copied).arg(rows)
         + QStringLiteral("%1 missing, %2 failed. ").arg(missing).arg(failed) + QStringLiteral("Output: ") + outputRoot;
 }

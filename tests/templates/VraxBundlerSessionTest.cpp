@@ -16,7 +16,6 @@ using templatetest::layerXml;
 using templatetest::VraxTree;
 using Status = VraxBundler::Result::Status;
 
-
 class VraxBundlerSessionTest : public ::testing::Test {
 protected:
     QString work(const QString& relative = {}) const { return tree.base() + QStringLiteral("/work/") + relative; }
@@ -51,8 +50,8 @@ TEST_F(VraxBundlerSessionTest, ChosenSourcesReplaceTheSelectionOnlyWhenAccepted)
     VraxTree::write(work("readme.txt"));
     VraxBundlerSession session;
     log.clear();
-    session.takeChosenSources(VraxBundlerSession::kAccepted,
-        {b, work("set"), work("gone.xml"), work("readme.txt"), single});
+    session.takeChosenSources(
+        VraxBundlerSession::kAccepted, {b, work("set"), work("gone.xml"), work("readme.txt"), single});
     EXPECT_EQ(session.sourceURLs(), (QStringList{b, a, single}));
     EXPECT_EQ(log.messages("vrax"),
         (QStringList{"bundler pickSources response=1 urls.count=5", "bundler folder " + work("set") + " → 2 xml(s)",
@@ -74,7 +73,7 @@ TEST_F(VraxBundlerSessionTest, ChosenSourcesReplaceTheSelectionOnlyWhenAccepted)
             "bundler runBundle aborted by guard"}));
 }
 
-class VraxBundlerSummaryTest : public testsupport::LocaleTest {};
+class VraxBundlerSummaryTest : public testsupport::LocaleTest { };
 
 // Digits without grouping in every locale.
 TEST_P(VraxBundlerSummaryTest, Line)
@@ -94,8 +93,8 @@ TEST_P(VraxBundlerSummaryTest, Line)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, VraxBundlerSummaryTest, ::testing::ValuesIn(testsupport::kTestLocales),
-    testsupport::localeName);
+INSTANTIATE_TEST_SUITE_P(
+    Locales, VraxBundlerSummaryTest, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 // Two templates of the same name from different folders, each with a logo of
 // the same name beside it, one nesting another template, and a broken one.
@@ -105,9 +104,10 @@ TEST_F(VraxBundlerSessionTest, RunBundlesEveryTemplateAndKeepsCollidingNamesApar
     VraxTree::write(work("b/logo.png"), "logo b");
     VraxTree::write(tree.root() + "/Graphics/gold.png", "gold");
     const QString nested = VraxTree::write(tree.root() + "/Templates/inner.xml",
-        documentXml(layerXml("graphic", tree.root() + "/Graphics/gold.png") + layerXml("node", tree.root() + "/Templates/inner.xml")));
-    const QString first = VraxTree::write(work("a/card.xml"),
-        documentXml(layerXml("graphic", "logo.png") + layerXml("node", nested)));
+        documentXml(layerXml("graphic", tree.root() + "/Graphics/gold.png")
+            + layerXml("node", tree.root() + "/Templates/inner.xml")));
+    const QString first
+        = VraxTree::write(work("a/card.xml"), documentXml(layerXml("graphic", "logo.png") + layerXml("node", nested)));
     const QString second = VraxTree::write(work("b/card.xml"), documentXml(layerXml("graphic", "logo.png")));
     const QString broken = VraxTree::write(work("broken.xml"), "<layout><layer></layout>");
 
@@ -136,8 +136,8 @@ TEST_F(VraxBundlerSessionTest, RunBundlesEveryTemplateAndKeepsCollidingNamesApar
     EXPECT_TRUE(session.results()[4].detail.contains("collision")) << session.results()[4].detail.toStdString();
     EXPECT_TRUE(session.results()[6].detail.startsWith("Parse failed: XML parse failed: "));
     EXPECT_EQ(templatetest::readBytes(v + "/Misc/logo.png"), "logo a");
-    EXPECT_EQ(session.summary(),
-        "Bundled 3 templates: copied 4 of 7 referenced files — 0 missing, 3 failed. Output: " + v);
+    EXPECT_EQ(
+        session.summary(), "Bundled 3 templates: copied 4 of 7 referenced files — 0 missing, 3 failed. Output: " + v);
 
     const QStringList lines = log.messages("vrax").filter(QRegularExpression("^bundler "));
     EXPECT_EQ(lines.value(0), "bundler runBundle invoked srcs.count=3 dst=" + out);

@@ -131,8 +131,8 @@ VraxBundlerView::Choice runDialog(QWidget* parent, VraxBundlerView::Chooser choo
     }
     if (chooser != VraxBundlerView::Chooser::destination && QFileInfo::exists(Paths::vraxRoot()))
         dialog.setDirectory(Paths::vraxRoot());
-    const int response = dialog.exec() == QDialog::Accepted ? VraxBundlerSession::kAccepted
-                                                            : VraxBundlerSession::kRejected;
+    const int response
+        = dialog.exec() == QDialog::Accepted ? VraxBundlerSession::kAccepted : VraxBundlerSession::kRejected;
     return {response, dialog.selectedFiles()};
 }
 
@@ -233,8 +233,9 @@ void VraxBundlerView::update()
 {
     const QStringList& sources = m_session.sourceURLs();
     const auto n = sources.size();
-    m_pickFiles->setText(n == 0 ? tr("Pick VRAX template XML(s)…")
-                                : QStringLiteral("%1 template%2 selected").arg(n).arg(n == 1 ? QString() : QStringLiteral("s")));
+    m_pickFiles->setText(n == 0
+            ? tr("Pick VRAX template XML(s)…")
+            : QStringLiteral("%1 template%2 selected").arg(n).arg(n == 1 ? QString() : QStringLiteral("s")));
     m_sources->setText(sources.join(QLatin1Char('\n')));
     m_sources->setVisible(n > 0);
     m_clear->setVisible(n > 0);

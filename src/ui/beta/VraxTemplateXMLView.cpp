@@ -8,15 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QThreadPool>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent/qtconcurrentrun.h>
 
@@ -74,12 +74,12 @@ protected:
         constexpr int kMat = 12;
         constexpr int kShadowReach = 12;
         const QRectF space = QRectF(rect()).adjusted(kOuter, kOuter, -kOuter, -kOuter - 6);
-        const QSizeF fitted = QSizeF(m_image.size()).scaled(
-            space.size() - QSizeF(2 * kMat, 2 * kMat), Qt::KeepAspectRatio);
+        const QSizeF fitted
+            = QSizeF(m_image.size()).scaled(space.size() - QSizeF(2 * kMat, 2 * kMat), Qt::KeepAspectRatio);
         if (fitted.isEmpty())
             return;
-        const QRectF mat(space.x() + (space.width() - fitted.width()) / 2 - kMat, space.y(),
-            fitted.width() + 2 * kMat, fitted.height() + 2 * kMat);
+        const QRectF mat(space.x() + (space.width() - fitted.width()) / 2 - kMat, space.y(), fitted.width() + 2 * kMat,
+            fitted.height() + 2 * kMat);
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         ui::paintSoftShadow(painter, mat.translated(0, 6), 0, kShadowReach, QColor(0, 0, 0, 89));

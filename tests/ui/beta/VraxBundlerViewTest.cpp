@@ -20,7 +20,6 @@ using templatetest::layerXml;
 using templatetest::VraxTree;
 using Chooser = VraxBundlerView::Chooser;
 
-
 QString childText(QWidget* row, const char* name)
 {
     auto* label = row->findChild<QLabel*>(QLatin1String(name));
@@ -37,7 +36,8 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     const QString inner = VraxTree::write(tree.root() + "/Templates/inner.xml",
         documentXml(layerXml("graphic", tree.root() + "/Graphics/gold.png") + layerXml("graphic", "gone.png")));
     VraxTree::write(work + "/a/card.xml",
-        documentXml(layerXml("graphic", "logo.png") + layerXml("node", inner) + layerXml("graphic", work + "/a/.DS_Store")));
+        documentXml(
+            layerXml("graphic", "logo.png") + layerXml("node", inner) + layerXml("graphic", work + "/a/.DS_Store")));
     VraxTree::write(work + "/b/card.xml", documentXml(layerXml("graphic", "logo.png")));
     VraxTree::write(work + "/c/broken.xml", "<layout><layer></layout>");
     const QString out = tree.base() + "/My Bundle";

@@ -83,7 +83,7 @@ TEST(VraxTemplateXMLViewTest, ShowsEachFailureInItsPlace)
             "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
             "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
             "<layout size=\"{10, 10}\"><layer type=\"textbox\"><string>&h;</string></layer></layout>",
-            "Parse failed: XML parse failed: ", true},
+            "Parse failed: XML parse failed: Entity expands to more characters than the entity expansion limit", true},
         {"latin1.xml", "<layout size=\"{10, 10}\"><!-- caf\xe9 --></layout>", nullptr, false},
     };
     for (const Case& c : cases) {
