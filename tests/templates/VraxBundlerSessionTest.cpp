@@ -3,6 +3,7 @@
 #include "VraxTreeFixture.h"
 #include "support/LocaleTest.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -149,6 +150,26 @@ TEST_F(VraxBundlerSessionTest, RunBundlesEveryTemplateAndKeepsCollidingNamesApar
     finish(session);
     EXPECT_EQ(session.results().size(), 7);
     EXPECT_EQ(session.results()[0].status, Status::copied);
+}
+
+// Closing the page does not stop a run, and its end then touches nothing that is gone.
+TEST_F(VraxBundlerSessionTest, ARunOutlivesItsSession)
+{
+    VraxTree::write(tree.root() + "/Graphics/gold.png", "gold");
+    const QString t = VraxTree::write(
+        tree.root() + "/Templates/t.xml", documentXml(layerXml("graphic", tree.root() + "/Graphics/gold.png")));
+    const QString out = tree.base() + "/out";
+    {
+        VraxBundlerSession session;
+        session.takeChosenSources(VraxBundlerSession::kAccepted, {t});
+        session.takeDestination(VraxBundlerSession::kAccepted, out);
+        session.runBundle();
+        EXPECT_TRUE(session.isProcessing());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(templatetest::readBytes(out + "/VRAX/Graphics/gold.png"), "gold");
+    EXPECT_TRUE(QFileInfo::exists(out + "/VRAX/Templates/t.xml"));
 }
 
 } // namespace
