@@ -113,7 +113,6 @@ VraxTemplateXMLView::VraxTemplateXMLView(QString file, QWidget* parent)
     for (const auto& [mode, label] : {std::pair{Mode::render, tr("Render")}, std::pair{Mode::xml, tr("XML")}}) {
         auto* button = new QPushButton(label);
         button->setCheckable(true);
-        button->setChecked(mode == m_mode);
         button->setMinimumWidth(90);
         m_modes->addButton(button, int(mode));
         pickerLayout->addWidget(button);
@@ -176,6 +175,13 @@ VraxTemplateXMLView::VraxTemplateXMLView(QString file, QWidget* parent)
     layout->addWidget(m_content, 1);
 
     connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setMode(Mode(id)); });
+    // Some themes draw a checked button much like an unchecked one: the chosen mode is also bold.
+    connect(m_modes, &QButtonGroup::buttonToggled, this, [](QAbstractButton* button, bool checked) {
+        QFont f = button->font();
+        f.setBold(checked);
+        button->setFont(f);
+    });
+    m_modes->button(int(m_mode))->setChecked(true);
     updateContent();
 }
 

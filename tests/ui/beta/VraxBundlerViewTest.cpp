@@ -3,6 +3,7 @@
 #include "ui/beta/VraxBundlerView.h"
 
 #include "templates/VraxTreeFixture.h"
+#include "ui/common/BusySpinner.h"
 
 #include <QDir>
 #include <QLabel>
@@ -74,6 +75,7 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_TRUE(view.session().isProcessing());
     EXPECT_FALSE(view.runButton()->isEnabled());
+    EXPECT_TRUE(view.findChild<ui::SpinnerWidget*>()->isVisible());
     ASSERT_TRUE(finished.wait(20000));
 
     const QString v = out + "/VRAX";
@@ -107,6 +109,7 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     EXPECT_EQ(view.summaryLabel()->text(),
         QString::fromUtf8("Bundled 3 templates: copied 4 of 9 referenced files — 1 missing, 3 failed. Output: ") + v);
     EXPECT_TRUE(view.summaryLabel()->isVisible());
+    EXPECT_FALSE(view.findChild<ui::SpinnerWidget*>()->isVisible());
     EXPECT_TRUE(view.runButton()->isEnabled());
     QTest::qWait(50);
     QDir().mkpath("screenshots");
