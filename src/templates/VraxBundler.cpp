@@ -64,9 +64,10 @@ QString copyReplacing(const QString& source, const QString& destination)
 
 class Run {
 public:
-    Run(QString vraxRoot, const QString& templateXML)
+    Run(QString vraxRoot, const QString& templateXML, VraxBundler::Claims& claimed)
         : m_root(std::move(vraxRoot))
         , m_templateFolder(QFileInfo(templateXML).absolutePath())
+        , m_claimed(claimed)
     {
     }
 
@@ -168,7 +169,7 @@ private:
     QString m_templateFolder;
     QStringList m_references;
     QSet<QString> m_visited;
-    mutable QHash<QString, QString> m_claimed; // destination -> source
+    VraxBundler::Claims& m_claimed;
 };
 
 } // namespace
@@ -179,6 +180,12 @@ VraxBundler::VraxBundler(QString vraxRoot)
 }
 
 VraxBundler::Outcome VraxBundler::bundle(const QString& templateXML, const QString& destination) const
+{
+    Claims claimed;
+    return bundle(templateXML, destination, claimed);
+}
+
+VraxBundler::Outcome VraxBundler::bundle(const QString& templateXML, const QString& destination, Claims& claimed) const
 {
     auto& log = Log::shared();
     const QString templatePath = QFileInfo(templateXML).absoluteFilePath();
@@ -203,7 +210,7 @@ VraxBundler::Outcome VraxBundler::bundle(const QString& templateXML, const QStri
     }
     log.debug(kCategory, QStringLiteral("bundle() parsed %1 layers").arg(document->layers.size()));
 
-    Run run(m_vraxRoot, templatePath);
+    Run run(m_vraxRoot, templatePath, claimed);
     run.collect(*document, QFileInfo(templatePath).absolutePath());
     const QStringList references = run.references();
     log.debug(kCategory, QStringLiteral("bundle() collected %1 unique ref(s)").arg(references.size()));

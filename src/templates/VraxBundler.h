@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -39,9 +40,15 @@ public:
         QString outputRoot; ///< <destination>/VRAX
     };
 
+    /// The destinations written so far with their sources: a later file of
+    /// another source for the same destination fails instead of replacing it.
+    using Claims = QHash<QString, QString>;
+
     explicit VraxBundler(QString vraxRoot);
 
     Outcome bundle(const QString& templateXML, const QString& destination) const;
+    /// The same, as one of several templates bundled into one destination together.
+    Outcome bundle(const QString& templateXML, const QString& destination, Claims& claimed) const;
 
 private:
     QString m_vraxRoot;

@@ -62,6 +62,7 @@ VraxPreviewResult run(const QString& path, const Request& request)
         return result;
     }
     result.templatePixels = truncatedPixels(parsed->size);
+    result.layerCount = static_cast<qsizetype>(parsed->layers.size());
     auto image = request.maxPixelSide ? VraxTemplateRenderer::renderThumbnail(*parsed, *request.maxPixelSide)
                                       : VraxTemplateRenderer::render(*parsed);
     if (!image) {

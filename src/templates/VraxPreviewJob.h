@@ -20,6 +20,7 @@ class QThreadPool;
 struct VraxPreviewResult {
     std::optional<QImage> image;
     QSize templatePixels; ///< the template's full size in pixels (set when it parsed)
+    qsizetype layerCount = 0; ///< its top-level layers (set when it parsed)
     std::optional<QString> parseError; ///< the reader's message when the file did not parse
     std::optional<VraxRenderError> renderError;
     /// A copy no larger than asked for, for showing: scaling a full print

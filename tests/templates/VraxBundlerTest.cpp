@@ -13,19 +13,11 @@
 
 namespace {
 
+using templatetest::documentXml;
+using templatetest::layerXml;
+
 using templatetest::VraxTree;
 using Status = VraxBundler::Result::Status;
-
-QByteArray layer(const char* type, const QString& path)
-{
-    return "  <layer type=\"" + QByteArray(type) + "\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"><filepath>"
-        + path.toHtmlEscaped().toUtf8() + "</filepath></layer>\n";
-}
-
-QByteArray document(const QByteArray& layers)
-{
-    return "<layout size=\"{100, 100}\">\n" + layers + "</layout>\n";
-}
 
 class VraxBundlerTest : public ::testing::Test {
 protected:
@@ -51,13 +43,13 @@ TEST_F(VraxBundlerTest, CopiesReferencesBelowTheRootThenTheTemplate)
     VraxTree::write(tree.root() + QStringLiteral("/Graphics/Frames/gold.png"), "gold");
     VraxTree::write(tree.root() + QStringLiteral("/Images/bg.jpg"), "bg");
     const QString t = VraxTree::write(tree.root() + QStringLiteral("/Templates/Preview Templates/T.xml"),
-        document(layer("graphic", QStringLiteral("/Users/Shared/Vantrell/VRAX/Graphics/Frames/gold.png"))
-            + layer("graphic", tree.root() + QStringLiteral("/Graphics/Frames/gold.png"))
-            + layer("image", QStringLiteral("ImageFile"))
-            + layer("image", tree.root() + QStringLiteral("/Images/bg.jpg"))
-            + layer("image", QStringLiteral("/Users/Shared/Vantrell/VRAX/Images/none.jpg"))
-            + layer("graphic", tree.root() + QStringLiteral("/Graphics/.DS_Store")) + layer("textbox", {})
-            + layer("stamp", {})));
+        documentXml(layerXml("graphic", QStringLiteral("/Users/Shared/Vantrell/VRAX/Graphics/Frames/gold.png"))
+            + layerXml("graphic", tree.root() + QStringLiteral("/Graphics/Frames/gold.png"))
+            + layerXml("image", QStringLiteral("ImageFile"))
+            + layerXml("image", tree.root() + QStringLiteral("/Images/bg.jpg"))
+            + layerXml("image", QStringLiteral("/Users/Shared/Vantrell/VRAX/Images/none.jpg"))
+            + layerXml("graphic", tree.root() + QStringLiteral("/Graphics/.DS_Store")) + layerXml("textbox", {})
+            + layerXml("stamp", {})));
     const auto o = bundle(t);
     const QString v = out() + QStringLiteral("/VRAX");
     const std::vector<std::pair<QString, Status>> expected{{"-", Status::skipped},
@@ -80,8 +72,8 @@ TEST_F(VraxBundlerTest, SameNamesFromDifferentFoldersStayApart)
     VraxTree::write(work() + QStringLiteral("/a/logo.png"), "first");
     VraxTree::write(work() + QStringLiteral("/b/logo.png"), "second");
     const QString t = VraxTree::write(work() + QStringLiteral("/t.xml"),
-        document(
-            layer("graphic", work() + QStringLiteral("/a/logo.png")) + layer("graphic", QStringLiteral("b/logo.png"))));
+        documentXml(layerXml("graphic", work() + QStringLiteral("/a/logo.png"))
+            + layerXml("graphic", QStringLiteral("b/logo.png"))));
     const auto o = bundle(t);
     ASSERT_EQ(o.results.size(), 3);
     EXPECT_EQ(o.copied, 3);
@@ -94,7 +86,7 @@ TEST_F(VraxBundlerTest, AFailedCopyLeavesTheEarlierCopy)
 {
     const QString big = tree.root() + QStringLiteral("/Graphics/big.png");
     VraxTree::write(big, "old");
-    const QString t = VraxTree::write(work() + QStringLiteral("/t.xml"), document(layer("graphic", big)));
+    const QString t = VraxTree::write(work() + QStringLiteral("/t.xml"), documentXml(layerXml("graphic", big)));
     ASSERT_EQ(bundle(t).copied, 2);
     VraxTree::write(big, QByteArray(256 * 1024, 'n'));
 
@@ -118,13 +110,14 @@ TEST_F(VraxBundlerTest, NestedPathsMeanTheFolderOfTheTemplateNamingThem)
 {
     VraxTree::write(work() + QStringLiteral("/parts/img.png"), "img");
     VraxTree::write(work() + QStringLiteral("/parts/inner.xml"),
-        document(layer("graphic", QStringLiteral("img.png")) + layer("node", QStringLiteral("../t.xml"))));
+        documentXml(layerXml("graphic", QStringLiteral("img.png")) + layerXml("node", QStringLiteral("../t.xml"))));
     const QString t = VraxTree::write(work() + QStringLiteral("/t.xml"),
-        document(layer("node", QStringLiteral("parts/inner.xml")) + layer("node", QStringLiteral("parts/inner.xml"))));
+        documentXml(
+            layerXml("node", QStringLiteral("parts/inner.xml")) + layerXml("node", QStringLiteral("parts/inner.xml"))));
     // A decoy below the working folder must not be taken.
     const QString cwd = QDir::currentPath();
-    VraxTree::write(
-        tree.base() + QStringLiteral("/cwd/parts/inner.xml"), document(layer("graphic", QStringLiteral("x.png"))));
+    VraxTree::write(tree.base() + QStringLiteral("/cwd/parts/inner.xml"),
+        documentXml(layerXml("graphic", QStringLiteral("x.png"))));
     QDir::setCurrent(tree.base() + QStringLiteral("/cwd"));
     const auto o = bundle(t);
     QDir::setCurrent(cwd);
@@ -150,7 +143,8 @@ TEST_F(VraxBundlerTest, NothingOutsideTheRootOrTheTemplateFolderIsCopied)
     for (const QString& reference : references) {
         SCOPED_TRACE(reference.toStdString());
         QDir(out()).removeRecursively();
-        const QString t = VraxTree::write(work() + QStringLiteral("/t.xml"), document(layer("graphic", reference)));
+        const QString t
+            = VraxTree::write(work() + QStringLiteral("/t.xml"), documentXml(layerXml("graphic", reference)));
         const auto o = bundle(t);
         ASSERT_EQ(o.results.size(), 2);
         EXPECT_EQ(o.results[0].status, Status::failed);

@@ -83,4 +83,17 @@ private:
     ptptest::LogCapture m_capture;
 };
 
+/// One layer element of `type` naming `path`, for bundler fixtures.
+inline QByteArray layerXml(const char* type, const QString& path)
+{
+    return "  <layer type=\"" + QByteArray(type) + "\" frame=\"{{0, 0}, {1, 1}}\" zindex=\"1\"><filepath>"
+        + path.toHtmlEscaped().toUtf8() + "</filepath></layer>\n";
+}
+
+/// A 100 x 100 template holding `layers`.
+inline QByteArray documentXml(const QByteArray& layers)
+{
+    return "<layout size=\"{100, 100}\">\n" + layers + "</layout>\n";
+}
+
 } // namespace templatetest

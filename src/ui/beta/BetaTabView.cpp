@@ -9,6 +9,7 @@
 #include "ui/beta/SavedJobsView.h"
 #include "ui/beta/TemplateLoaderView.h"
 #include "ui/beta/VraxBrowserView.h"
+#include "ui/beta/VraxBundlerView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/shell/PlaceholderView.h"
@@ -37,6 +38,7 @@ enum class Row {
     packageBrowser,
     templateLoader,
     savedJobs,
+    bundler,
     documents,
     notBuilt,
     sftp,
@@ -76,7 +78,7 @@ const std::vector<SectionSpec>& sections()
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::canvasBrowser},
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::packageBrowser},
-                {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
+                {"Bundle VRAX Resources", u"shippingbox", Row::bundler}}},
         {"SFTP", {{"SFTP Settings & Test", u"externaldrive.connected.to.line.below", Row::sftp}}},
         {"Bonjour", {{"Bonjour Testbench", u"antenna.radiowaves.left.and.right", Row::bonjourTestbench}}},
     };
@@ -217,6 +219,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
         return;
     }
     case Row::bonjourTestbench: push(new BonjourTestbenchView, tr("Bonjour Testbench")); return;
+    case Row::bundler: push(new VraxBundlerView, tr("Bundle VRAX Resources")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

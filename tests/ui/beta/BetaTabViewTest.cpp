@@ -6,6 +6,7 @@
 #include "ui/beta/DataOnlyUploadSampleView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
+#include "ui/beta/VraxBundlerView.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -47,6 +48,9 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_TRUE(view.backButton()->isVisible());
     view.backButton()->click();
     EXPECT_EQ(view.depth(), 0);
+    ASSERT_TRUE(view.open("Bundle VRAX Resources"));
+    EXPECT_NE(qobject_cast<VraxBundlerView*>(view.currentPage()), nullptr);
+    EXPECT_TRUE(view.pop());
     ASSERT_TRUE(view.open("Bonjour Testbench"));
     EXPECT_NE(qobject_cast<BonjourTestbenchView*>(view.currentPage()), nullptr);
     EXPECT_TRUE(view.pop());

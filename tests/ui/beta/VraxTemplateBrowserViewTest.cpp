@@ -1,12 +1,17 @@
 // The template browser page over a throw-away VRAX tree, shown and looked at.
 #include "ui/beta/VraxTemplateBrowserView.h"
 
+#include "templates/VraxPreviewJob.h"
+#include "ui/beta/VraxTemplateXMLView.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,7 @@ protected:
     }
     ~VraxTemplateBrowserViewTest() override
     {
+        VraxPreviewJob::pool().waitForDone();
         qunsetenv("QUORVEX_VRAX_ROOT");
         qunsetenv("QUORVEX_RESOURCES");
     }
@@ -50,12 +56,20 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     view.show();
     ASSERT_EQ(view.state(), 2);
     EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Set 2"));
-    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("b.xml"));
+    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("b"));
+    EXPECT_EQ(view.rootLine()->text(), root() + QStringLiteral(" (shared)"));
+    EXPECT_EQ(view.rootPath()->text(), root() + QStringLiteral("/Templates/Preview Templates"));
+    ASSERT_TRUE(view.templateView());
+    EXPECT_EQ(view.templateView()->file(), root() + QStringLiteral("/Templates/Preview Templates/Set 2/b.xml"));
 
     view.categoryPicker()->setCurrentIndex(1);
     EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Set 10"));
-    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("a.xml"));
+    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("a"));
     EXPECT_EQ(view.templatePicker()->count(), 2);
+    // Another template: a fresh view for the new file.
+    view.templatePicker()->setCurrentIndex(1);
+    ASSERT_TRUE(view.templateView());
+    EXPECT_EQ(view.templateView()->file(), root() + QStringLiteral("/Templates/Preview Templates/Set 10/c.xml"));
 
     view.kindPicker()->setCurrentIndex(1);
     EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Cards"));
@@ -72,14 +86,46 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
     view.resize(520, 360);
     view.show();
     EXPECT_EQ(view.state(), 0);
-    EXPECT_EQ(view.rootLine()->text(), QStringLiteral("Root: no VRAX folder found"));
+    EXPECT_EQ(view.rootLine()->text(), QStringLiteral("no VRAX folder found"));
+    EXPECT_FALSE(view.rootPath()->isVisibleTo(&view));
+    EXPECT_FALSE(view.templateView());
+    QTextDocument doc;
+    doc.setHtml(view.diagnostics()->text());
+    const QString shown = doc.toPlainText();
+    for (const QString& line : {QStringLiteral("No VRAX folder found"), QStringLiteral("Checked these paths:"),
+             QStringLiteral("• ") + root() + QStringLiteral(" — shared, not present"),
+             QStringLiteral("• ") + resources() + QStringLiteral("/VRAX — bundled, not present"),
+             QStringLiteral("Bundle.main.resourceURL contents:"), resources(), QStringLiteral("· Zeta")})
+        EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
     QDir().mkpath("screenshots");
     QTest::qWait(50);
     view.grab().save("screenshots/beta-vrax-templates-no-root.png");
 
     QDir().mkpath(root());
-    view.refresh();
+    view.kindPicker()->setCurrentIndex(1);
     EXPECT_EQ(view.state(), 1);
+    EXPECT_EQ(view.emptyDescription()->text(),
+        QStringLiteral("Looked under ") + root()
+            + QStringLiteral("/Templates/Print Templates. The folder may be empty or missing the Print Templates "
+                             "subdirectory."));
+    view.grab().save("screenshots/beta-vrax-templates-no-categories.png");
+}
+
+TEST_F(VraxTemplateBrowserViewTest, ACategoryWithoutTemplatesShowsNone)
+{
+    touch(QStringLiteral("Preview Templates/Empty/notes.txt"));
+    touch(QStringLiteral("Preview Templates/Full/a.xml"));
+    VraxTemplateBrowserView view;
+    view.resize(520, 360);
+    view.show();
+    ASSERT_EQ(view.state(), 2);
+    EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Empty"));
+    EXPECT_TRUE(view.noTemplatesLine()->isVisibleTo(&view));
+    EXPECT_FALSE(view.templatePicker()->isVisibleTo(&view));
+    EXPECT_FALSE(view.templateView());
+    view.categoryPicker()->setCurrentIndex(1);
+    EXPECT_FALSE(view.noTemplatesLine()->isVisibleTo(&view));
+    ASSERT_TRUE(view.templateView());
 }
 
 } // namespace
