@@ -63,7 +63,8 @@ VraxTemplateBrowserView::VraxTemplateBrowserView(QWidget* parent)
     , m_category(new QComboBox)
     , m_template(new QComboBox)
     , m_root(styledLabel({}, boldStyle(font(), ui::TextStyle::caption), QPalette::PlaceholderText))
-    , m_rootPath(styledLabel({}, ui::monospacedTextStyleFont(font(), ui::TextStyle::caption), QPalette::PlaceholderText))
+    , m_rootPath(
+          styledLabel({}, ui::monospacedTextStyleFont(font(), ui::TextStyle::caption), QPalette::PlaceholderText))
     , m_diagnostics(new QLabel)
     , m_emptyDescription(new QLabel)
     , m_noTemplates(styledLabel(tr("(none in this category)"), ui::textStyleFont(font(), ui::TextStyle::subheadline),
