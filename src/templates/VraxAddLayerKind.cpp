@@ -10,14 +10,10 @@ QString menuTitle(AddLayerKind kind)
 QString menuSymbol(AddLayerKind kind)
 {
     switch (kind) {
-    case AddLayerKind::graphic:
-        return QStringLiteral("photo.fill");
-    case AddLayerKind::imageSlot:
-        return QStringLiteral("rectangle.dashed");
-    case AddLayerKind::text:
-        return QStringLiteral("textformat");
-    case AddLayerKind::stamp:
-        return QStringLiteral("calendar.badge.clock");
+    case AddLayerKind::graphic: return QStringLiteral("photo.fill");
+    case AddLayerKind::imageSlot: return QStringLiteral("rectangle.dashed");
+    case AddLayerKind::text: return QStringLiteral("textformat");
+    case AddLayerKind::stamp: return QStringLiteral("calendar.badge.clock");
     }
     return {};
 }
@@ -25,14 +21,10 @@ QString menuSymbol(AddLayerKind kind)
 QString label(AddLayerKind kind)
 {
     switch (kind) {
-    case AddLayerKind::graphic:
-        return QStringLiteral("graphic");
-    case AddLayerKind::imageSlot:
-        return QStringLiteral("image slot");
-    case AddLayerKind::text:
-        return QStringLiteral("text");
-    case AddLayerKind::stamp:
-        return QStringLiteral("stamp");
+    case AddLayerKind::graphic: return QStringLiteral("graphic");
+    case AddLayerKind::imageSlot: return QStringLiteral("image slot");
+    case AddLayerKind::text: return QStringLiteral("text");
+    case AddLayerKind::stamp: return QStringLiteral("stamp");
     }
     return {};
 }
