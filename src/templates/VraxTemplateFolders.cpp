@@ -87,9 +87,14 @@ bool holdsTemplateFiles(const QString& kindFolder)
 
 QStringList templateFiles(const QString& folder)
 {
+    return entriesNamed(folder, isTemplateName);
+}
+
+QStringList entriesNamed(const QString& folder, const std::function<bool(const QString& name)>& keep)
+{
     QStringList files;
     for (const QFileInfo& entry : entries(folder)) {
-        if (isTemplateName(entry.fileName()))
+        if (keep(entry.fileName()))
             files << folder + QLatin1Char('/') + entry.fileName();
     }
     sortByName(files);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 /// Where template files are kept and how they are listed: below the VRAX
@@ -49,6 +50,9 @@ bool holdsTemplateFiles(const QString& kindFolder);
 
 /// The template files of a folder: every entry named *.xml in any letter case, sorted.
 QStringList templateFiles(const QString& folder);
+
+/// The entries of a folder whose names `keep` accepts, folders included, sorted.
+QStringList entriesNamed(const QString& folder, const std::function<bool(const QString& name)>& keep);
 
 /// The name a template is shown by: its file name without the extension.
 QString templateName(const QString& path);

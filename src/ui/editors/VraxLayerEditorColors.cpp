@@ -1,0 +1,57 @@
+#include "ui/editors/VraxLayerEditorColors.h"
+
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
+
+namespace VraxLayerEditorColors {
+namespace {
+
+ColorScheme scheme()
+{
+    return colorScheme(ThemeManager::shared().current());
+}
+
+} // namespace
+
+QColor blue()
+{
+    return SystemColors::blue(scheme());
+}
+QColor orange()
+{
+    return SystemColors::orange(scheme());
+}
+QColor green()
+{
+    return SystemColors::green(scheme());
+}
+QColor purple()
+{
+    return scheme() == ColorScheme::dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+}
+QColor pink()
+{
+    return scheme() == ColorScheme::dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+}
+QColor gray()
+{
+    return SystemColors::gray(scheme());
+}
+QColor accent()
+{
+    return palette(ThemeManager::shared().current()).accent;
+}
+
+QColor kindTint(VraxLayer::Kind kind)
+{
+    switch (kind) {
+    case VraxLayer::Kind::graphic: return blue();
+    case VraxLayer::Kind::image: return orange();
+    case VraxLayer::Kind::textbox: return green();
+    case VraxLayer::Kind::node: return purple();
+    case VraxLayer::Kind::stamp: return pink();
+    }
+    return gray();
+}
+
+} // namespace VraxLayerEditorColors

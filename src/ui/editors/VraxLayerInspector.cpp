@@ -1,0 +1,550 @@
+#include "ui/editors/VraxLayerInspector.h"
+
+#include "templates/VraxLayerProperties.h"
+#include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/common/TextStyles.h"
+#include "ui/editors/VraxLayerEditorColors.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace P = VraxLayerProperties;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+/// A plain widget on a rounded, tinted ground.
+class RoundedPanel final : public QWidget {
+public:
+    RoundedPanel(double radius, QColor fill, QWidget* parent)
+        : QWidget(parent)
+        , m_radius(radius)
+        , m_fill(std::move(fill))
+    {
+    }
+    void setFill(const QColor& fill)
+    {
+        m_fill = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.fillPath(path, m_fill);
+    }
+
+private:
+    double m_radius;
+    QColor m_fill;
+};
+
+/// A filled colour with a faint outline, for colours that are never written out.
+class Swatch final : public QWidget {
+public:
+    Swatch(QColor color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(std::move(color))
+    {
+        setFixedSize(32, 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_color);
+        painter.setPen(QPen(withAlpha(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
+        painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+    }
+
+private:
+    QColor m_color;
+};
+
+QFont styled(const QWidget* widget, ui::TextStyle style, bool mono = false)
+{
+    QFont body = widget->font();
+    if (mono) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (body.pointSizeF() > 0)
+            fixed.setPointSizeF(body.pointSizeF());
+        body = fixed;
+    }
+    return ui::textStyleFont(body, style);
+}
+
+QLabel* label(const QString& text, QWidget* parent, ui::TextStyle style, bool mono = false)
+{
+    auto* l = ui::plainLabel(text, parent);
+    l->setFont(styled(parent, style, mono));
+    return l;
+}
+
+void setRole(QLabel* label, const QColor& color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+QColor secondary(const QWidget* widget)
+{
+    return withAlpha(widget->palette().color(QPalette::WindowText), 0.7);
+}
+
+QColor tertiary(const QWidget* widget)
+{
+    return withAlpha(widget->palette().color(QPalette::WindowText), 0.4);
+}
+
+QToolButton* iconTextButton(const QString& text, QStringView symbol, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(ui::symbolIcon(symbol));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(false);
+    return button;
+}
+
+/// A title on the left and a value on the right, as property lists read.
+QHBoxLayout* labelledRow(QWidget* parent, const QString& title, QWidget* value, ui::TextStyle style)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label(title, parent, style));
+    row->addStretch();
+    row->addWidget(value);
+    return row;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+VraxLayerInspector::VraxLayerInspector(VraxLayerEditorState& state, double displayDPI, QWidget* parent)
+    : QScrollArea(parent)
+    , m_state(state)
+    , m_dpi(displayDPI)
+{
+    setFixedWidth(kWidth);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* content = new QWidget(this);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(14);
+    column->addWidget(buildToolbar());
+    column->addWidget(buildBanner());
+
+    auto* paperSection = new QVBoxLayout;
+    paperSection->setSpacing(6);
+    paperSection->addWidget(label(tr("Paper"), content, ui::TextStyle::headline));
+    paperSection->addWidget(buildPaper());
+    column->addLayout(paperSection);
+
+    auto* layersSection = new QVBoxLayout;
+    layersSection->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(label(tr("Layers"), content, ui::TextStyle::headline));
+    m_layerCount = label(QString(), content, ui::TextStyle::subheadline);
+    setRole(m_layerCount, secondary(this));
+    header->addWidget(m_layerCount);
+    header->addStretch();
+    layersSection->addLayout(header);
+    m_noLayers = label(tr("This template has no layers."), content, ui::TextStyle::subheadline);
+    setRole(m_noLayers, secondary(this));
+    layersSection->addWidget(m_noLayers);
+    m_groupsLayout = new QVBoxLayout;
+    m_groupsLayout->setSpacing(6);
+    layersSection->addLayout(m_groupsLayout);
+    column->addLayout(layersSection);
+    column->addStretch();
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+
+    connect(&m_state, &VraxLayerEditorState::changed, this, &VraxLayerInspector::refresh);
+    refresh();
+}
+
+QWidget* VraxLayerInspector::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_undo = iconTextButton(tr("Undo"), u"arrow.uturn.backward", bar);
+    m_redo = iconTextButton(tr("Redo"), u"arrow.uturn.forward", bar);
+    connect(m_undo, &QToolButton::clicked, this, [this] { m_state.undo(); });
+    connect(m_redo, &QToolButton::clicked, this, [this] { m_state.redo(); });
+    row->addWidget(m_undo);
+    row->addWidget(m_redo);
+    row->addStretch();
+    m_counter = label(QString(), bar, ui::TextStyle::caption2, true);
+    setRole(m_counter, tertiary(this));
+    row->addWidget(m_counter);
+    return bar;
+}
+
+QWidget* VraxLayerInspector::buildBanner()
+{
+    auto* banner = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::orange(), 0.12), this);
+    m_banner = banner;
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip.crop.circle.badge.arrow.forward"),
+        VraxLayerEditorColors::orange())
+                        .pixmap(16, 16));
+    row->addWidget(icon);
+    m_bannerText = label(QString(), banner, ui::TextStyle::caption);
+    row->addWidget(m_bannerText);
+    row->addStretch();
+    m_save = new QPushButton(tr("Save"), banner);
+    m_save->setDefault(true);
+    m_revertAll = new QPushButton(tr("Revert all"), banner);
+    for (QPushButton* b : {m_save, m_revertAll})
+        b->setFont(styled(this, ui::TextStyle::subheadline));
+    connect(m_save, &QPushButton::clicked, this, [this] { m_state.triggerSave(); });
+    connect(m_revertAll, &QPushButton::clicked, this, [this] { m_state.resetAll(); });
+    row->addWidget(m_save);
+    row->addWidget(m_revertAll);
+    return banner;
+}
+
+QWidget* VraxLayerInspector::buildPaper()
+{
+    auto* group = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::gray(), 0.10), this);
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+
+    auto* labelRow = new QHBoxLayout;
+    labelRow->setSpacing(8);
+    m_paperToggle = new QToolButton(group);
+    m_paperToggle->setArrowType(Qt::RightArrow);
+    m_paperToggle->setAutoRaise(true);
+    m_paperToggle->setCheckable(true);
+    labelRow->addWidget(m_paperToggle);
+    auto* icon = new QLabel(group);
+    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"doc"), secondary(this)).pixmap(16, 16));
+    icon->setFixedWidth(18);
+    labelRow->addWidget(icon);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    m_paperPoints = label(QString(), group, ui::TextStyle::subheadline);
+    m_paperInches = label(QString(), group, ui::TextStyle::caption2);
+    setRole(m_paperInches, secondary(this));
+    lines->addWidget(m_paperPoints);
+    lines->addWidget(m_paperInches);
+    labelRow->addLayout(lines);
+    labelRow->addStretch();
+    column->addLayout(labelRow);
+
+    m_paperContent = new QWidget(group);
+    auto* rows = new QVBoxLayout(m_paperContent);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(6);
+    for (const QString& title : {tr("Width"), tr("Height"), tr("Aspect"), tr("DPI")}) {
+        auto* value = label(QString(), m_paperContent, ui::TextStyle::caption);
+        m_paperValues.push_back(value);
+        rows->addLayout(labelledRow(m_paperContent, title, value, ui::TextStyle::caption));
+    }
+    m_paperContent->setVisible(false);
+    column->addWidget(m_paperContent);
+    connect(m_paperToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_paperToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_paperContent->setVisible(open);
+    });
+    return group;
+}
+
+void VraxLayerInspector::refreshPaper()
+{
+    const QSizeF paper = m_state.vraxTemplate().size;
+    m_paperPoints->setText(P::paperPointsLine(paper));
+    m_paperInches->setText(P::paperInchesLine(paper, m_dpi));
+    m_paperValues[0]->setText(
+        P::wholeNumber(paper.width()) + QStringLiteral(" pt  (") + P::inches(paper.width(), m_dpi) + QLatin1Char(')'));
+    m_paperValues[1]->setText(P::wholeNumber(paper.height()) + QStringLiteral(" pt  (")
+        + P::inches(paper.height(), m_dpi) + QLatin1Char(')'));
+    m_paperValues[2]->setText(P::aspectRatioString(paper));
+    m_paperValues[3]->setText(P::wholeNumber(m_dpi));
+}
+
+void VraxLayerInspector::rebuildGroupsIfNeeded()
+{
+    const auto ordered = m_state.handlesByZ(true);
+    // Groups are rebuilt when the layers or their order change, not on every edit.
+    QString signature;
+    for (const auto& h : ordered)
+        signature += QString::number(h.index) + QLatin1Char(',') + QString::number(static_cast<int>(h.layer.kind()))
+            + QLatin1Char(';');
+    if (signature != m_groupsSignature || m_groups.size() != ordered.size()) {
+        m_groupsSignature = signature;
+        for (VraxLayerGroup* g : m_groups)
+            delete g;
+        m_groups.clear();
+        for (const auto& h : ordered) {
+            auto* group = new VraxLayerGroup(m_state, h, m_dpi, widget());
+            m_groupsLayout->addWidget(group);
+            m_groups.push_back(group);
+        }
+    }
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        m_groups[i]->refresh(ordered[i]);
+}
+
+void VraxLayerInspector::refresh()
+{
+    auto& history = m_state.history();
+    m_undo->setEnabled(history.canUndo());
+    m_redo->setEnabled(history.canRedo());
+    m_counter->setText(QString::number(history.undoCount()) + QLatin1Char('/') + QString::number(history.redoCount()));
+
+    const int edits = m_state.editCount();
+    m_banner->setVisible(edits > 0);
+    m_bannerText->setText(P::editCountText(edits));
+    m_save->setVisible(m_state.canSave());
+
+    refreshPaper();
+    const auto count = m_state.vraxTemplate().layers.size();
+    m_layerCount->setText(QStringLiteral("(%1)").arg(count));
+    m_noLayers->setVisible(count == 0);
+    rebuildGroupsIfNeeded();
+}
+
+// ---------------------------------------------------------------------------
+
+VraxLayerGroup::VraxLayerGroup(
+    VraxLayerEditorState& state, const VraxLayerHandle& handle, double displayDPI, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_handle(handle)
+    , m_dpi(displayDPI)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+
+    m_labelRow = new QWidget(this);
+    m_labelRow->setCursor(Qt::PointingHandCursor);
+    m_labelRow->installEventFilter(this);
+    auto* row = new QHBoxLayout(m_labelRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_disclosure = new QToolButton(m_labelRow);
+    m_disclosure->setAutoRaise(true);
+    m_disclosure->setArrowType(Qt::RightArrow);
+    connect(m_disclosure, &QToolButton::clicked, this, &VraxLayerGroup::toggle);
+    row->addWidget(m_disclosure);
+    auto* icon = new QLabel(m_labelRow);
+    icon->setFixedWidth(18);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(VraxLayerProperties::symbolName(handle.layer)),
+        VraxLayerEditorColors::kindTint(handle.layer.kind()))
+                        .pixmap(16, 16));
+    row->addWidget(icon);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->setSpacing(4);
+    m_type = label(QString(), m_labelRow, ui::TextStyle::subheadline);
+    QFont bold = m_type->font();
+    bold.setBold(true);
+    m_type->setFont(bold);
+    typeRow->addWidget(m_type);
+    m_dot = new RoundedPanel(3, VraxLayerEditorColors::orange(), m_labelRow);
+    m_dot->setFixedSize(6, 6);
+    typeRow->addWidget(m_dot);
+    typeRow->addStretch();
+    lines->addLayout(typeRow);
+    m_summary = label(QString(), m_labelRow, ui::TextStyle::caption2);
+    setRole(m_summary, secondary(this));
+    m_summary->setMinimumWidth(0);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lines->addWidget(m_summary);
+    row->addLayout(lines, 1);
+    row->addSpacing(4);
+    m_z = label(QString(), m_labelRow, ui::TextStyle::caption2, true);
+    setRole(m_z, secondary(this));
+    row->addWidget(m_z);
+    column->addWidget(m_labelRow);
+
+    m_content = new QWidget(this);
+    m_content->setVisible(false);
+    column->addWidget(m_content);
+}
+
+bool VraxLayerGroup::showsDot() const
+{
+    return !m_dot->isHidden();
+}
+
+QStringList VraxLayerGroup::rowTexts() const
+{
+    return m_open ? m_rowTexts : QStringList();
+}
+
+void VraxLayerGroup::toggle()
+{
+    // Opening selects the layer; closing the open group clears the selection.
+    m_state.setSelection(m_open ? std::nullopt : std::optional<QUuid>(m_handle.id));
+}
+
+bool VraxLayerGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_labelRow && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && m_labelRow->rect().contains(mouse->position().toPoint())) {
+            toggle();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VraxLayerGroup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path,
+        m_open ? withAlpha(VraxLayerEditorColors::accent(), 0.12) : withAlpha(VraxLayerEditorColors::gray(), 0.06));
+}
+
+void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
+{
+    m_handle = handle;
+    const bool selected = m_state.selection() == handle.id;
+    const bool dirty = m_state.isDirty(handle);
+    m_type->setText(VraxLayerProperties::typeLabel(handle.layer));
+    setRole(m_type, selected ? VraxLayerEditorColors::accent() : palette().color(QPalette::WindowText));
+    m_dot->setVisible(dirty);
+    m_summary->setText(VraxLayerProperties::shortSummary(handle.layer));
+    m_z->setText(VraxLayerProperties::zBadge(handle.layer.zindex()));
+    m_open = selected;
+    m_disclosure->setArrowType(m_open ? Qt::DownArrow : Qt::RightArrow);
+    rebuildContent();
+    update();
+}
+
+void VraxLayerGroup::rebuildContent()
+{
+    // The content is rebuilt from scratch: it is small and only the open
+    // group has any.
+    delete m_content;
+    m_content = nullptr;
+    m_reset = nullptr;
+    m_rowTexts.clear();
+    if (!m_open)
+        return;
+    namespace P = VraxLayerProperties;
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
+
+    const QRectF frame = m_state.currentFrame(m_handle);
+    if (m_state.isDirty(m_handle)) {
+        auto* edited = new RoundedPanel(4, withAlpha(VraxLayerEditorColors::orange(), 0.12), m_content);
+        auto* row = new QHBoxLayout(edited);
+        row->setContentsMargins(6, 6, 6, 6);
+        row->setSpacing(8);
+        auto* icon = new QLabel(edited);
+        icon->setPixmap(
+            ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(1);
+        auto* title = label(tr("Edited"), edited, ui::TextStyle::caption);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        lines->addWidget(title);
+        const QString orig = P::originalFrameLine(m_handle.layer.frame());
+        auto* origLabel = label(orig, edited, ui::TextStyle::caption2, true);
+        setRole(origLabel, secondary(this));
+        lines->addWidget(origLabel);
+        row->addLayout(lines);
+        row->addStretch();
+        m_reset = new QPushButton(tr("Reset"), edited);
+        m_reset->setFont(styled(this, ui::TextStyle::caption2));
+        connect(m_reset, &QPushButton::clicked, this, [this] { m_state.resetLayer(m_handle); });
+        row->addWidget(m_reset, 0, Qt::AlignTop);
+        column->addWidget(edited);
+        m_rowTexts << QStringLiteral("Edited: ") + orig;
+    }
+
+    auto addRow = [&](const QString& title, QWidget* value, const QString& text) {
+        column->addLayout(labelledRow(m_content, title, value, ui::TextStyle::caption));
+        m_rowTexts << title + QStringLiteral(": ") + text;
+    };
+    auto twoLines = [&](const QString& first, const QString& second) {
+        auto* box = new QWidget(m_content);
+        auto* lines = new QVBoxLayout(box);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(1);
+        auto* a = label(first, box, ui::TextStyle::caption, true);
+        auto* b = label(second, box, ui::TextStyle::caption, true);
+        setRole(b, secondary(this));
+        for (QLabel* l : {a, b}) {
+            l->setAlignment(Qt::AlignRight);
+            lines->addWidget(l);
+        }
+        return box;
+    };
+    const QString index = QString::number(m_handle.index);
+    const QString z = QString::number(m_handle.layer.zindex());
+    addRow(tr("Index"), label(index, m_content, ui::TextStyle::subheadline), index);
+    addRow(tr("z-index"), label(z, m_content, ui::TextStyle::subheadline), z);
+    addRow(tr("Origin"), twoLines(P::originLine(frame), P::originInchesLine(frame, m_dpi)),
+        P::originLine(frame) + QStringLiteral(" / ") + P::originInchesLine(frame, m_dpi));
+    addRow(tr("Size"), twoLines(P::sizeLine(frame), P::sizeInchesLine(frame, m_dpi)),
+        P::sizeLine(frame) + QStringLiteral(" / ") + P::sizeInchesLine(frame, m_dpi));
+
+    auto* line = new QFrame(m_content);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setContentsMargins(0, 2, 0, 2);
+    column->addWidget(line);
+
+    for (const auto& r : P::kindRows(m_handle.layer)) {
+        QWidget* value = r.swatch ? static_cast<QWidget*>(new Swatch(*r.swatch, m_content))
+                                  : static_cast<QWidget*>(label(r.value, m_content, ui::TextStyle::caption));
+        if (auto* text = qobject_cast<QLabel*>(value)) {
+            text->setWordWrap(true);
+            text->setAlignment(Qt::AlignRight);
+        }
+        addRow(r.title, value, r.swatch ? r.swatch->name(QColor::HexArgb) : r.value);
+    }
+}

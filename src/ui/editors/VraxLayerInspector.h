@@ -1,0 +1,115 @@
+#pragma once
+
+#include "templates/VraxLayerEditorState.h"
+
+#include <QScrollArea>
+#include <QUuid>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class VraxLayerGroup;
+
+/// The layer editor's right-hand panel: undo and redo with the history
+/// counters, the banner of unsaved edits with Save and "Revert all", the
+/// paper with its sizes, and one group per layer, topmost first, whose open
+/// group is the selected layer.
+class VraxLayerInspector final : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 260;
+
+    VraxLayerInspector(VraxLayerEditorState& state, double displayDPI, QWidget* parent = nullptr);
+
+    QToolButton* undoButton() const { return m_undo; }
+    QToolButton* redoButton() const { return m_redo; }
+    QLabel* counter() const { return m_counter; }
+    QWidget* banner() const { return m_banner; }
+    QLabel* bannerText() const { return m_bannerText; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* revertAllButton() const { return m_revertAll; }
+    QToolButton* paperToggle() const { return m_paperToggle; }
+    QWidget* paperContent() const { return m_paperContent; }
+    QLabel* layerCount() const { return m_layerCount; }
+    QLabel* noLayersText() const { return m_noLayers; }
+    /// The layer groups in the order shown.
+    const std::vector<VraxLayerGroup*>& layerGroups() const { return m_groups; }
+
+    /// Re-reads everything from the editor state.
+    void refresh();
+
+private:
+    QWidget* buildToolbar();
+    QWidget* buildBanner();
+    QWidget* buildPaper();
+    void refreshPaper();
+    void rebuildGroupsIfNeeded();
+
+    VraxLayerEditorState& m_state;
+    double m_dpi;
+    QToolButton* m_undo = nullptr;
+    QToolButton* m_redo = nullptr;
+    QLabel* m_counter = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_revertAll = nullptr;
+    QToolButton* m_paperToggle = nullptr;
+    QLabel* m_paperPoints = nullptr;
+    QLabel* m_paperInches = nullptr;
+    QWidget* m_paperContent = nullptr;
+    std::vector<QLabel*> m_paperValues;
+    QLabel* m_layerCount = nullptr;
+    QLabel* m_noLayers = nullptr;
+    QVBoxLayout* m_groupsLayout = nullptr;
+    std::vector<VraxLayerGroup*> m_groups;
+    QString m_groupsSignature;
+};
+
+/// One layer's group in the inspector: its label row (icon, type, a dot while
+/// edited, summary, z badge) and, while the layer is selected, its properties.
+class VraxLayerGroup final : public QWidget {
+    Q_OBJECT
+public:
+    VraxLayerGroup(VraxLayerEditorState& state, const VraxLayerHandle& handle, double displayDPI, QWidget* parent);
+
+    QUuid handleId() const { return m_handle.id; }
+    bool isOpen() const { return m_open; }
+    QWidget* labelRow() const { return m_labelRow; }
+    QToolButton* disclosure() const { return m_disclosure; }
+    QLabel* typeLabel() const { return m_type; }
+    QLabel* summary() const { return m_summary; }
+    QLabel* zBadge() const { return m_z; }
+    bool showsDot() const;
+    /// Null while the layer is not edited or the group is closed.
+    QPushButton* resetButton() const { return m_reset; }
+    /// The texts of the open group's rows, title and value joined by ": ".
+    QStringList rowTexts() const;
+
+    void refresh(const VraxLayerHandle& handle);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggle();
+    void rebuildContent();
+
+    VraxLayerEditorState& m_state;
+    VraxLayerHandle m_handle;
+    double m_dpi;
+    bool m_open = false;
+    QWidget* m_labelRow = nullptr;
+    QToolButton* m_disclosure = nullptr;
+    QLabel* m_type = nullptr;
+    QWidget* m_dot = nullptr;
+    QLabel* m_summary = nullptr;
+    QLabel* m_z = nullptr;
+    QWidget* m_content = nullptr;
+    QPushButton* m_reset = nullptr;
+    QStringList m_rowTexts;
+};

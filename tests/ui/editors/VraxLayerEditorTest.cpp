@@ -1,0 +1,370 @@
+#include "ui/editors/VraxLayerEditor.h"
+
+#include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
+#include "templates/VraxTemplateParser.h"
+#include "ui/editors/VraxArrowKeyFilter.h"
+#include "ui/editors/VraxLayerEditorCanvas.h"
+#include "ui/editors/VraxLayerInspector.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QUuid idOf(int index)
+{
+    return VraxLayerHandle::deterministicID(index);
+}
+
+/// The hand-written template with every layer kind: graphic (z 0), image
+/// slot (z 1), text box (z 3), node (z 2), stamp (z -2) on 1800 x 1200.
+VraxTemplate allKinds()
+{
+    auto parsed = VraxTemplateParser().parse(testsupport::fixturePath(QStringLiteral("templates/all-kinds.xml")));
+    EXPECT_TRUE(parsed.has_value());
+    return parsed ? std::move(*parsed) : VraxTemplate{};
+}
+
+QImage gradientPicture()
+{
+    QImage image(360, 240, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 360, 240);
+    g.setColorAt(0, QColor(0x89, 0xF7, 0xFE));
+    g.setColorAt(1, QColor(0x66, 0xA6, 0xFF));
+    p.fillRect(image.rect(), g);
+    return image;
+}
+
+class VraxLayerEditorTest : public ::testing::Test {
+protected:
+    /// An editor in a window of its own, with a text field beside it.
+    std::unique_ptr<QWidget> makeWindow(VraxLayerEditor::Inputs inputs, VraxTemplate t = allKinds())
+    {
+        auto window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        field = new QLineEdit(QStringLiteral("caption"), window.get());
+        column->addWidget(field);
+        editor = new VraxLayerEditor(std::move(t), std::move(inputs), window.get());
+        column->addWidget(editor, 1);
+        window->resize(1100, 640);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+    VraxLayerEditorCanvas* canvas() const { return editor->canvas(); }
+    /// Where a point of the template lies on the canvas.
+    QPoint at(double x, double y) const
+    {
+        const auto fit = canvas()->fit();
+        return QPointF(fit.originX + x * fit.scale, fit.originY + y * fit.scale).toPoint();
+    }
+    QRectF frameOf(int index) { return editor->state().currentFrame(*editor->state().handle(idOf(index))); }
+    void click(const QPoint& p) { QTest::mouseClick(canvas(), Qt::LeftButton, {}, p); }
+
+    QLineEdit* field = nullptr;
+    VraxLayerEditor* editor = nullptr;
+};
+
+TEST_F(VraxLayerEditorTest, ClicksSelectLayersAndThePaperClearsTheSelection)
+{
+    std::vector<std::optional<int>> told;
+    auto window = makeWindow({.onSelectionChange = [&](const std::optional<VraxLayerHandle>& h) {
+        told.push_back(h ? std::optional<int>(h->index) : std::nullopt);
+    }});
+    const auto fit = canvas()->fit();
+    EXPECT_NEAR(fit.scale, std::min(canvas()->width() / 1800.0, canvas()->height() / 1200.0), 1e-9);
+
+    click(at(1000, 200)); // the text box lies above the full-paper graphic
+    EXPECT_EQ(editor->state().selection(), idOf(2));
+    click(at(1000, 450)); // node, z 2
+    EXPECT_EQ(editor->state().selection(), idOf(3));
+    click(at(1700, 1100)); // only the background graphic there
+    EXPECT_EQ(editor->state().selection(), idOf(0));
+    // The gray margin beside the paper does nothing.
+    if (fit.originX >= 4) {
+        click(QPoint(1, canvas()->height() / 2));
+        EXPECT_EQ(editor->state().selection(), idOf(0));
+    }
+    EXPECT_EQ(told, (std::vector<std::optional<int>>{2, 3, 0}));
+}
+
+TEST_F(VraxLayerEditorTest, DraggingMovesOnlyTheSelectedLayerByTheScaledTravel)
+{
+    auto window = makeWindow({});
+    const double scale = canvas()->fit().scale;
+    const QPoint start = at(1200, 500); // node, {{950, 400}, {400, 300}}
+
+    // Not selected yet: a press and drag moves nothing.
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(40, 20));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(40, 20));
+    EXPECT_EQ(frameOf(3), QRectF(950, 400, 400, 300));
+    EXPECT_EQ(editor->state().history().undoCount(), 0);
+
+    click(start);
+    ASSERT_EQ(editor->state().selection(), idOf(3));
+    // Less than two points of travel is no drag.
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(1, 1));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(1, 1));
+    EXPECT_EQ(editor->state().history().undoCount(), 0);
+
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(10, 0));
+    QTest::mouseMove(canvas(), start + QPoint(30, -10));
+    EXPECT_EQ(editor->inspector()->bannerText()->text(), QStringLiteral("1 unsaved edit")); // live during the drag
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(30, -10));
+    const QRectF moved = frameOf(3);
+    EXPECT_NEAR(moved.x(), 950 + 30 / scale, 1e-9);
+    EXPECT_NEAR(moved.y(), 400 - 10 / scale, 1e-9);
+    EXPECT_EQ(moved.size(), QSizeF(400, 300));
+    EXPECT_EQ(editor->state().history().undoCount(), 1);
+}
+
+TEST_F(VraxLayerEditorTest, CornerHandleResizesWithTheFarCornerFixed)
+{
+    auto window = makeWindow({});
+    editor->state().setSelection(idOf(1)); // image slot {{100, 150}, {800, 600}}
+    const double scale = canvas()->fit().scale;
+    const QPoint corner = at(900, 750);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(canvas(), corner + QPoint(-2000, 5));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, corner + QPoint(-2000, 5));
+    const QRectF f = frameOf(1);
+    EXPECT_EQ(f.topLeft(), QPointF(100, 150));
+    EXPECT_EQ(f.width(), 10);
+    EXPECT_NEAR(f.height(), 600 + 5 / scale, 1e-9);
+    EXPECT_EQ(editor->state().history().undoCount(), 1);
+}
+
+TEST_F(VraxLayerEditorTest, ArrowKeysNudgeExceptInTextInputs)
+{
+    auto window = makeWindow({});
+    editor->state().setSelection(idOf(1));
+    canvas()->setFocus();
+
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(canvas(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(1).topLeft(), QPointF(109, 149));
+    EXPECT_EQ(editor->state().history().undoCount(), 3);
+
+    // Typed into the text field, the keys move its caret and undo its text.
+    field->setFocus();
+    field->setCursorPosition(3);
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(field->cursorPosition(), 2);
+    QTest::keyClick(field, Qt::Key_X);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("caption"));
+    EXPECT_EQ(frameOf(1).topLeft(), QPointF(109, 149));
+    EXPECT_EQ(editor->state().history().undoCount(), 3);
+
+    // A spin box is a text input too.
+    auto* spin = new QSpinBox(window.get());
+    spin->show();
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->value(), 1);
+    EXPECT_EQ(editor->state().history().undoCount(), 3);
+
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(1).topLeft(), QPointF(109, 150));
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(frameOf(1).topLeft(), QPointF(109, 149));
+}
+
+TEST_F(VraxLayerEditorTest, KeysReachTheEditorOnlyWhileItIsShownAndOnce)
+{
+    auto window = makeWindow({});
+    editor->state().setSelection(idOf(4));
+    canvas()->setFocus();
+    editor->hide();
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(editor->state().history().undoCount(), 0);
+    editor->show();
+    editor->show();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Right);
+    EXPECT_EQ(frameOf(4).x(), 951); // one step, not two
+    // With no selection an arrow passes on to the focused widget.
+    editor->state().setSelection(std::nullopt);
+    field->setFocus();
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_Right);
+    EXPECT_EQ(field->cursorPosition(), 1);
+}
+
+TEST_F(VraxLayerEditorTest, ArrowKeyDuringADragIsKeptWhenTheDragEnds)
+{
+    auto window = makeWindow({});
+    editor->state().setSelection(idOf(3));
+    const double scale = canvas()->fit().scale;
+    const QPoint start = at(1200, 500);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(20, 0));
+    QTest::keyClick(canvas(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::mouseMove(canvas(), start + QPoint(40, 0));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(40, 0));
+    EXPECT_NEAR(frameOf(3).x(), 950 + 40 / scale, 1e-9);
+    EXPECT_EQ(frameOf(3).y(), 410);
+    EXPECT_EQ(editor->state().history().undoCount(), 1);
+}
+
+TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
+{
+    std::vector<std::map<int, QRectF>> saved;
+    auto window = makeWindow({.onSave = [&](const std::map<int, QRectF>& edits) {
+        saved.push_back(edits);
+        return true;
+    }});
+    VraxLayerInspector* inspector = editor->inspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("0/0"));
+    EXPECT_FALSE(inspector->undoButton()->isEnabled());
+    EXPECT_TRUE(inspector->banner()->isHidden());
+    EXPECT_EQ(inspector->layerCount()->text(), QStringLiteral("(5)"));
+
+    // Topmost first: text box, node, slot, graphic, stamp.
+    std::vector<QUuid> order;
+    for (auto* g : inspector->layerGroups())
+        order.push_back(g->handleId());
+    EXPECT_EQ(order, (std::vector<QUuid>{idOf(2), idOf(3), idOf(1), idOf(0), idOf(4)}));
+
+    // Clicking a label selects and opens its group; again closes it.
+    VraxLayerGroup* stampGroup = inspector->layerGroups()[4];
+    QTest::mouseClick(stampGroup->labelRow(), Qt::LeftButton, {}, QPoint(60, 8));
+    EXPECT_EQ(editor->state().selection(), idOf(4));
+    stampGroup = inspector->layerGroups()[4];
+    EXPECT_TRUE(stampGroup->isOpen());
+    EXPECT_EQ(stampGroup->summary()->text(), QStringLiteral("FileName:longDate"));
+    EXPECT_EQ(stampGroup->zBadge()->text(), QStringLiteral("z-2"));
+    EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("rotation: -85\u00B0")));
+    EXPECT_FALSE(stampGroup->showsDot());
+
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    EXPECT_TRUE(stampGroup->showsDot());
+    EXPECT_EQ(inspector->bannerText()->text(), QStringLiteral("1 unsaved edit"));
+    EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Edited: orig: 950,750  700\u00D780")));
+    EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Origin: x: 949  y: 750 pt / 3.16\" \u00D7 2.5\"")));
+    ASSERT_NE(stampGroup->resetButton(), nullptr);
+    stampGroup->resetButton()->click();
+    EXPECT_TRUE(inspector->banner()->isHidden());
+    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("2/0"));
+    inspector->undoButton()->click();
+    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("1/1"));
+
+    editor->state().setSelection(idOf(0));
+    QTest::keyClick(canvas(), Qt::Key_Down);
+    EXPECT_EQ(inspector->bannerText()->text(), QStringLiteral("2 unsaved edits"));
+    inspector->revertAllButton()->click();
+    EXPECT_TRUE(inspector->banner()->isHidden());
+    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("3/0"));
+    inspector->undoButton()->click();
+    EXPECT_FALSE(inspector->banner()->isHidden());
+
+    ASSERT_FALSE(inspector->saveButton()->isHidden());
+    inspector->saveButton()->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].size(), 2u);
+    EXPECT_EQ(saved[0].at(0), QRectF(0, 1, 1800, 1200));
+    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("0/0"));
+    EXPECT_TRUE(inspector->banner()->isHidden());
+}
+
+TEST_F(VraxLayerEditorTest, WithoutSaveTheBannerOffersRevertAllAlone)
+{
+    auto window = makeWindow({.showInspector = true, .displayDPI = 150});
+    editor->state().setSelection(idOf(1));
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    EXPECT_TRUE(editor->inspector()->saveButton()->isHidden());
+    EXPECT_FALSE(editor->inspector()->revertAllButton()->isHidden());
+
+    editor->inspector()->paperToggle()->click();
+    EXPECT_FALSE(editor->inspector()->paperContent()->isHidden());
+
+    editor->setShowInspector(false);
+    EXPECT_EQ(editor->inspector(), nullptr);
+    QTest::keyClick(canvas(), Qt::Key_Left); // the keyboard works the same
+    EXPECT_EQ(frameOf(1).x(), 98);
+    editor->setShowInspector(true);
+    EXPECT_TRUE(editor->inspector()->paperContent()->isHidden()); // a new panel starts closed
+}
+
+TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
+{
+    VraxTemplate t = allKinds();
+    t.size = {0, 1200};
+    auto window = makeWindow({}, t);
+    EXPECT_TRUE(canvas()->showsEmptyState());
+    EXPECT_TRUE(canvas()->emptyStateTitle()->isVisible());
+    EXPECT_EQ(canvas()->emptyStateTitle()->text(), QStringLiteral("Template canvas has no size"));
+    click(QPoint(canvas()->width() / 2, canvas()->height() / 2));
+    EXPECT_FALSE(editor->state().selection().has_value());
+
+    VraxTemplate none;
+    none.size = {600, 900};
+    editor->setTemplate(none);
+    EXPECT_FALSE(canvas()->emptyStateTitle()->isVisible());
+    EXPECT_FALSE(editor->inspector()->noLayersText()->isHidden());
+    EXPECT_EQ(editor->inspector()->layerCount()->text(), QStringLiteral("(0)"));
+}
+
+TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
+{
+    const auto t = allKinds();
+    ASSERT_EQ(t.layers.size(), 5u);
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(t.layers[0], false),
+        QStringLiteral("graphic\n/VRAX/Graphics/Frames/bg & border.png"));
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(t.layers[0], true), std::nullopt);
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(t.layers[1], false), QStringLiteral("image slot\nkey: image1"));
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(t.layers[3], false), QStringLiteral("node\nnested.xml"));
+    EXPECT_EQ(VraxLayerEditorCanvas::previewText(t.layers[4]), QStringLiteral("[FileName:longDate]"));
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(
+                  VraxGraphicLayer{{}, 0, QString(), VraxGravity::fill, false, false}, false),
+        QStringLiteral("graphic\n(missing path)"));
+    EXPECT_EQ(VraxLayerEditorCanvas::placeholderLabel(VraxImageLayer{{}, 0, QString(), QStringLiteral("x.png")}, true),
+        QStringLiteral("image slot\nkey: \u2014"));
+    VraxStampLayer bare = *t.layers[4].as<VraxStampLayer>();
+    bare.key.clear();
+    bare.stringFormat.clear();
+    EXPECT_EQ(VraxLayerEditorCanvas::previewText(bare), QStringLiteral("[]"));
+    for (const auto& [size, points] : {std::pair{20.0, 8.0}, {48.0, 12.0}, {60.0, 15.0}, {100.0, 25.0}})
+        EXPECT_EQ(VraxLayerEditorCanvas::previewTextSize(size), points);
+}
+
+// Pictures of the editor with a selected layer for a person to look at.
+TEST_F(VraxLayerEditorTest, Screenshots)
+{
+    uitest::inLightAndDark(QStringLiteral("vrax-layer-editor"), [&](const QString& file) {
+        const QImage picture = gradientPicture();
+        auto window = makeWindow({.assetResolver = [&](const QString&) { return picture; }});
+        editor->state().setSelection(idOf(2));
+        canvas()->setFocus();
+        QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
+        editor->inspector()->paperToggle()->click();
+        QTest::qWait(20);
+        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+    });
+    uitest::inThemes(QStringLiteral("vrax-layer-editor-placeholders"), {AppTheme::light}, [&](const QString& file) {
+        auto window = makeWindow({.showInspector = false});
+        editor->state().setSelection(idOf(3));
+        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+    });
+}
+
+} // namespace
