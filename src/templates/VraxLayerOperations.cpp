@@ -159,16 +159,4 @@ QString stampEditLine(int index, const VraxTemplateSerializer::StampEdits& e)
         + textOrDash(e.textAlignment) + QStringLiteral(" rot=") + fixedOrDash(e.rotation, 4);
 }
 
-std::map<int, QRectF> frameEditsAfterDelete(const std::map<int, QRectF>& edits, int deleted)
-{
-    std::map<int, QRectF> out;
-    for (const auto& [i, frame] : edits) {
-        if (i < deleted)
-            out.emplace(i, frame);
-        else if (i > deleted)
-            out.emplace(i - 1, frame);
-    }
-    return out;
-}
-
 } // namespace VraxLayerOperations

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 /// The decisions behind the simple editor page's layer operations, apart
@@ -53,9 +52,5 @@ QString wholeNumber(double value);
 QString textboxEditLine(int index, const VraxTemplateSerializer::TextboxEdits& edits);
 /// "updateStamp <i>: key=- format=- prefix=n hideExt=- hideNum=- font=- size=- align=- rot=-".
 QString stampEditLine(int index, const VraxTemplateSerializer::StampEdits& edits);
-
-/// Unsaved frame edits keyed by layer index, re-keyed for the layer list
-/// after layer `deleted` is removed: its edit goes, later ones move down.
-std::map<int, QRectF> frameEditsAfterDelete(const std::map<int, QRectF>& edits, int deleted);
 
 } // namespace VraxLayerOperations

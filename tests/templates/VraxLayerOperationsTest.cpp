@@ -157,14 +157,6 @@ TEST(VraxLayerOperations, RefitKeepsThePicturesPixelsCentreAndPaper)
     }
 }
 
-TEST(VraxLayerOperations, ReKeysUnsavedFramesAfterADeletion)
-{
-    const std::map<int, QRectF> edits{{0, QRectF(0, 0, 1, 1)}, {1, QRectF(1, 1, 1, 1)}, {3, QRectF(3, 3, 3, 3)}};
-    const std::map<int, QRectF> expected{{0, QRectF(0, 0, 1, 1)}, {2, QRectF(3, 3, 3, 3)}};
-    EXPECT_EQ(Ops::frameEditsAfterDelete(edits, 1), expected);
-    EXPECT_EQ(Ops::frameEditsAfterDelete(edits, 5), edits);
-}
-
 class VraxLayerOperationLines : public templatetest::LocaleTest { };
 
 TEST_P(VraxLayerOperationLines, TextboxLineShowsPresenceAlignmentAndRotation)

@@ -6,6 +6,7 @@
 #include "ui/beta/MacCameraLiveView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
+#include "ui/editors/VraxLayerEditorBetaWrapper.h"
 #include "ui/shell/PlaceholderView.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ enum class Row {
     backgroundRemoval,
     dataOnlyUpload,
     templateBrowser,
+    layerEditor,
     documents,
     notBuilt,
     sftp,
@@ -62,7 +64,7 @@ const std::vector<SectionSpec>& sections()
                 {"Saved Jobs", u"doc.text.magnifyingglass", Row::notBuilt}}},
         {"VRAX",
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
-                {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
+                {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::layerEditor},
                 {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
@@ -192,6 +194,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::backgroundRemoval: push(new BackgroundRemovalToolView, tr("Background Removal")); return;
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
+    case Row::layerEditor: push(new VraxLayerEditorBetaWrapper, tr("Template Layer Editor")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }
