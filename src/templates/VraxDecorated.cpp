@@ -21,7 +21,7 @@ std::optional<Stroke> borderStroke(const std::optional<VraxBorderAttrs>& border)
 {
     if (!border || !border->enabled || !(border->width > 0))
         return std::nullopt;
-    return Stroke {border->color.toQColor(), border->width};
+    return Stroke{border->color.toQColor(), border->width};
 }
 
 QRectF strokePath(const QRectF& bounds, double width)
@@ -42,8 +42,8 @@ ShadowGeometry shadowGeometry(const std::optional<VraxShadowAttrs>& shadow)
     if (!shadow || !shadow->enabled)
         return {};
     const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    return {std::max(0.0, finite(shadow->blur)),
-        QPointF(finite(shadow->offset.width()), finite(shadow->offset.height()))};
+    return {
+        std::max(0.0, finite(shadow->blur)), QPointF(finite(shadow->offset.width()), finite(shadow->offset.height()))};
 }
 
 namespace {

@@ -48,7 +48,7 @@ QStringList items(const QString& root, const QString& category)
 
 bool isGraphicName(const QString& name)
 {
-    static const std::array<QLatin1String, 8> kExtensions {QLatin1String("jpg"), QLatin1String("jpeg"),
+    static const std::array<QLatin1String, 8> kExtensions{QLatin1String("jpg"), QLatin1String("jpeg"),
         QLatin1String("png"), QLatin1String("gif"), QLatin1String("bmp"), QLatin1String("tif"), QLatin1String("tiff"),
         QLatin1String("heic")};
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -82,8 +82,8 @@ QString itemCount(qsizetype count)
 
 QString dimensionString(const QSizeF& pixels)
 {
-    return wholeNumber(pixels.width()) + QStringLiteral(" × ") + wholeNumber(pixels.height())
-        + QStringLiteral(" px (") + QString::number(pixels.width() / kDpi, 'f', 2) + QStringLiteral("″ × ")
+    return wholeNumber(pixels.width()) + QStringLiteral(" × ") + wholeNumber(pixels.height()) + QStringLiteral(" px (")
+        + QString::number(pixels.width() / kDpi, 'f', 2) + QStringLiteral("″ × ")
         + QString::number(pixels.height() / kDpi, 'f', 2) + QStringLiteral("″)");
 }
 

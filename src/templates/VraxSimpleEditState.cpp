@@ -32,7 +32,7 @@ QString kindSummary(VraxLayer::Kind kind)
 VraxSimpleEditState::VraxSimpleEditState(VraxTemplate tmpl, QObject* parent)
     : QObject(parent)
     , m_template(std::move(tmpl))
-    , m_history(Edits {})
+    , m_history(Edits{})
 {
     connect(&m_history, &HistoryNotifier::changed, this, &VraxSimpleEditState::changed);
 }
@@ -86,7 +86,7 @@ QSizeF VraxSimpleEditState::activeDelta() const
 {
     const auto idx = movableIndex();
     if (!idx)
-        return {};
+        return QSizeF(0, 0);
     const QRectF effective = effectiveFrame(*idx);
     const QRectF own = layerFrame(m_template.layers[std::size_t(*idx)]);
     return {effective.left() - own.left() + m_liveOffset.width(), effective.top() - own.top() + m_liveOffset.height()};
@@ -204,7 +204,7 @@ bool VraxSimpleEditState::redoFromKeyboard()
 
 void VraxSimpleEditState::resetAll()
 {
-    recordCopy(Edits {});
+    recordCopy(Edits{});
     clearLive();
 }
 
@@ -232,7 +232,7 @@ bool VraxSimpleEditState::triggerSave(const SaveCallback& onSave)
         return false;
     if (!onSave(*frames))
         return false;
-    m_history.reset(Edits {});
+    m_history.reset(Edits{});
     clearLive();
     return true;
 }
@@ -264,7 +264,7 @@ bool VraxSimpleEditState::gestureUnderWay() const
 void VraxSimpleEditState::clearLive()
 {
     const bool had = gestureUnderWay();
-    m_liveOffset = QSizeF();
+    m_liveOffset = QSizeF(0, 0);
     m_liveResize.reset();
     m_resizeStartFrame.reset();
     if (had)
@@ -284,10 +284,10 @@ void VraxSimpleEditState::dragEnded()
     if (const auto idx = movableIndex()) {
         const QRectF base = recordedFrame(*idx);
         const QSizeF offset = m_liveOffset;
-        m_liveOffset = QSizeF();
+        m_liveOffset = QSizeF(0, 0);
         commit(*idx, base.translated(offset.width(), offset.height()));
     }
-    m_liveOffset = QSizeF();
+    m_liveOffset = QSizeF(0, 0);
     emit changed();
 }
 
@@ -299,7 +299,7 @@ void VraxSimpleEditState::resizeChanged(int idx, ResizeCorner corner, const QSiz
         m_resizeStartFrame = recordedFrame(idx);
     const QRectF frame
         = resizedFrame(*m_resizeStartFrame, corner, translation.width() / scale, translation.height() / scale);
-    m_liveResize = LiveResize {idx, frame};
+    m_liveResize = LiveResize{idx, frame};
     emit changed();
 }
 

@@ -147,7 +147,7 @@ private:
     VraxTemplate m_template;
     History<Edits> m_history;
     std::optional<int> m_activeIndex;
-    QSizeF m_liveOffset;
+    QSizeF m_liveOffset{0, 0}; // a default QSizeF is -1 by -1
     std::optional<LiveResize> m_liveResize;
     std::optional<QRectF> m_resizeStartFrame;
 };

@@ -18,9 +18,9 @@ const VraxColor kBlue = VraxColor::sRGB(0, 0, 1, 1);
 TEST(VraxDecorated, BackgroundRule)
 {
     EXPECT_EQ(backgroundFill(std::nullopt), std::nullopt);
-    EXPECT_EQ(backgroundFill(VraxBackgroundAttrs {false, kRed}), std::nullopt);
-    EXPECT_EQ(backgroundFill(VraxBackgroundAttrs {true, VraxColor::sRGB(1, 0, 0, 0.5)}),
-        QColor::fromRgbF(1, 0, 0, 0.5f));
+    EXPECT_EQ(backgroundFill(VraxBackgroundAttrs{false, kRed}), std::nullopt);
+    EXPECT_EQ(
+        backgroundFill(VraxBackgroundAttrs{true, VraxColor::sRGB(1, 0, 0, 0.5)}), QColor::fromRgbF(1, 0, 0, 0.5f));
 }
 
 TEST(VraxDecorated, BorderRule)
@@ -32,12 +32,12 @@ TEST(VraxDecorated, BorderRule)
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt},
-        {VraxBorderAttrs {false, false, kBlue, 5}, std::nullopt},
-        {VraxBorderAttrs {true, false, kBlue, 0}, std::nullopt},
-        {VraxBorderAttrs {true, false, kBlue, -2}, std::nullopt},
-        {VraxBorderAttrs {true, false, kBlue, nan}, std::nullopt},
-        {VraxBorderAttrs {true, false, kBlue, 0.5}, 0.5},
-        {VraxBorderAttrs {true, true, kBlue, 3}, 3},
+        {VraxBorderAttrs{false, false, kBlue, 5}, std::nullopt},
+        {VraxBorderAttrs{true, false, kBlue, 0}, std::nullopt},
+        {VraxBorderAttrs{true, false, kBlue, -2}, std::nullopt},
+        {VraxBorderAttrs{true, false, kBlue, nan}, std::nullopt},
+        {VraxBorderAttrs{true, false, kBlue, 0.5}, 0.5},
+        {VraxBorderAttrs{true, true, kBlue, 3}, 3},
     };
     for (const Case& c : cases) {
         const auto stroke = borderStroke(c.border);
@@ -52,14 +52,14 @@ TEST(VraxDecorated, BorderRule)
 
 TEST(VraxDecorated, ShadowColourAndGeometryRule)
 {
-    const VraxShadowAttrs on {true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)};
+    const VraxShadowAttrs on{true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)};
     VraxShadowAttrs off = on;
     off.enabled = false;
     EXPECT_EQ(shadowColor(std::nullopt).alpha(), 0);
     EXPECT_EQ(shadowColor(off).alpha(), 0);
     EXPECT_EQ(shadowColor(on), QColor::fromRgbF(0, 0, 0, 0.5f)) << "alpha included";
-    EXPECT_EQ(shadowGeometry(off), ShadowGeometry {});
-    EXPECT_EQ(shadowGeometry(on), (ShadowGeometry {4, QPointF(2, 3)}));
+    EXPECT_EQ(shadowGeometry(off), ShadowGeometry{});
+    EXPECT_EQ(shadowGeometry(on), (ShadowGeometry{4, QPointF(2, 3)}));
 }
 
 QImage white()
@@ -83,20 +83,21 @@ QImage decorated(const std::optional<VraxBackgroundAttrs>& background, const std
 
 TEST(VraxDecorated, StrokeLiesInsideTheBoxAndNothingIsDrawnForAbsentRecords)
 {
-    const QImage stroked = decorated(std::nullopt, VraxBorderAttrs {true, true, kBlue, 4}, std::nullopt);
+    const QImage stroked = decorated(std::nullopt, VraxBorderAttrs{true, true, kBlue, 4}, std::nullopt);
     EXPECT_EQ(stroked.pixelColor(21, 35), QColor(Qt::blue)) << "inside the left edge";
     EXPECT_EQ(stroked.pixelColor(98, 35), QColor(Qt::blue)) << "inside the right edge";
     EXPECT_EQ(stroked.pixelColor(18, 35), QColor(Qt::white)) << "never outside the box";
     EXPECT_EQ(stroked.pixelColor(60, 35), QColor(Qt::white)) << "nothing filled";
 
-    const QImage nothing = decorated(VraxBackgroundAttrs {false, kRed}, VraxBorderAttrs {true, false, kBlue, 0},
-        VraxShadowAttrs {false, 0, VraxColor::opaqueBlack(), QSizeF(0, 10)});
+    const QImage nothing = decorated(VraxBackgroundAttrs{false, kRed}, VraxBorderAttrs{true, false, kBlue, 0},
+        VraxShadowAttrs{false, 0, VraxColor::opaqueBlack(), QSizeF(0, 10)});
     EXPECT_EQ(nothing, white());
 }
 
 TEST(VraxDecorated, TranslucentFillShowsWhatLiesBeneath)
 {
-    const QImage image = decorated(VraxBackgroundAttrs {true, VraxColor::sRGB(1, 0, 0, 0.5)}, std::nullopt, std::nullopt);
+    const QImage image
+        = decorated(VraxBackgroundAttrs{true, VraxColor::sRGB(1, 0, 0, 0.5)}, std::nullopt, std::nullopt);
     const QColor inside = image.pixelColor(60, 35);
     EXPECT_EQ(inside.red(), 255);
     EXPECT_NEAR(inside.green(), 128, 2);
@@ -105,8 +106,8 @@ TEST(VraxDecorated, TranslucentFillShowsWhatLiesBeneath)
 
 TEST(VraxDecorated, ShadowIsCastByTheFillAndMovesByItsOffset)
 {
-    const VraxShadowAttrs shadow {true, 0, VraxColor::opaqueBlack(), QSizeF(0, 10)};
-    const QImage image = decorated(VraxBackgroundAttrs {true, kRed}, std::nullopt, shadow);
+    const VraxShadowAttrs shadow{true, 0, VraxColor::opaqueBlack(), QSizeF(0, 10)};
+    const QImage image = decorated(VraxBackgroundAttrs{true, kRed}, std::nullopt, shadow);
     EXPECT_EQ(image.pixelColor(60, 35), QColor(Qt::red)) << "the fill stays on top";
     EXPECT_EQ(image.pixelColor(60, 55), QColor(Qt::black)) << "10 points below the box";
     EXPECT_EQ(image.pixelColor(60, 65), QColor(Qt::white));
@@ -125,8 +126,8 @@ TEST(VraxDecorated, ShadowTurnsWithTheLayer)
         painter.translate(60, 40);
         painter.rotate(90);
         painter.translate(-60, -40);
-        draw(painter, QRectF(40, 30, 40, 20), VraxBackgroundAttrs {true, kRed}, std::nullopt,
-            VraxShadowAttrs {true, 0, VraxColor::opaqueBlack(), QSizeF(0, 15)}, {});
+        draw(painter, QRectF(40, 30, 40, 20), VraxBackgroundAttrs{true, kRed}, std::nullopt,
+            VraxShadowAttrs{true, 0, VraxColor::opaqueBlack(), QSizeF(0, 15)}, {});
     }
     // Turned a quarter clockwise, "down" on the layer points to the left on screen.
     EXPECT_EQ(image.pixelColor(40, 40), QColor(Qt::black));

@@ -29,7 +29,7 @@ TEST_F(VraxGraphicsCatalogTest, CategoriesAreVisibleFoldersInFinderOrder)
         QDir().mkpath(root() + QLatin1Char('/') + QString::fromUtf8(name));
     touch(root() + QStringLiteral("/loose.png"));
     EXPECT_EQ(VraxGraphicsCatalog::categories(root()),
-        (QStringList {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("Set 2"), QStringLiteral("Set 10")}));
+        (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("Set 2"), QStringLiteral("Set 10")}));
     EXPECT_TRUE(VraxGraphicsCatalog::categories(dir.path() + QStringLiteral("/missing")).isEmpty());
     EXPECT_TRUE(VraxGraphicsCatalog::categories(root() + QStringLiteral("/loose.png")).isEmpty());
 }
@@ -37,17 +37,18 @@ TEST_F(VraxGraphicsCatalogTest, CategoriesAreVisibleFoldersInFinderOrder)
 TEST_F(VraxGraphicsCatalogTest, ItemsArePictureNamesDirectlyInTheCategory)
 {
     const QString frames = root() + QStringLiteral("/Frames");
-    for (const char* name : {"logo.PNG", "logo.webp", "notes.txt", "README", ".hidden.png", "b 10.jpg", "B 9.jpeg",
-             "deeper/inner.png"})
+    for (const char* name :
+        {"logo.PNG", "logo.webp", "notes.txt", "README", ".hidden.png", "b 10.jpg", "B 9.jpeg", "deeper/inner.png"})
         touch(frames + QLatin1Char('/') + QString::fromUtf8(name));
     QDir().mkpath(frames + QStringLiteral("/art.png"));
     EXPECT_EQ(VraxGraphicsCatalog::items(root(), QStringLiteral("Frames")),
-        (QStringList {frames + QStringLiteral("/art.png"), frames + QStringLiteral("/B 9.jpeg"),
+        (QStringList{frames + QStringLiteral("/art.png"), frames + QStringLiteral("/B 9.jpeg"),
             frames + QStringLiteral("/b 10.jpg"), frames + QStringLiteral("/logo.PNG")}));
     EXPECT_TRUE(VraxGraphicsCatalog::items(root(), QString()).isEmpty());
     EXPECT_TRUE(VraxGraphicsCatalog::items(root(), QStringLiteral("Gone")).isEmpty());
     EXPECT_EQ(VraxGraphicsCatalog::displayName(frames + QStringLiteral("/Logo Blue.png")), QStringLiteral("Logo Blue"));
-    EXPECT_EQ(VraxGraphicsCatalog::chosenLabel(frames + QStringLiteral("/logo.PNG")), QStringLiteral("Frames / logo.PNG"));
+    EXPECT_EQ(
+        VraxGraphicsCatalog::chosenLabel(frames + QStringLiteral("/logo.PNG")), QStringLiteral("Frames / logo.PNG"));
 }
 
 TEST(VraxGraphicsCatalog, ExtensionsInAnyLetterCase)
@@ -60,7 +61,7 @@ TEST(VraxGraphicsCatalog, ExtensionsInAnyLetterCase)
 
 TEST(VraxGraphicsCatalog, RememberedCategoryOnlyWhileItExists)
 {
-    const QStringList names {QStringLiteral("Borders"), QStringLiteral("Frames")};
+    const QStringList names{QStringLiteral("Borders"), QStringLiteral("Frames")};
     EXPECT_EQ(VraxGraphicsCatalog::currentCategory(names, QStringLiteral("Frames")), QStringLiteral("Frames"));
     EXPECT_EQ(VraxGraphicsCatalog::currentCategory(names, QStringLiteral("Logos")), QStringLiteral("Borders"));
     EXPECT_EQ(VraxGraphicsCatalog::currentCategory(names, QString()), QStringLiteral("Borders"));
@@ -83,7 +84,7 @@ TEST_P(DimensionLabel, SameDigitsInEveryLocale)
     EXPECT_EQ(VraxGraphicsCatalog::dimensionString(QSizeF(12000, 1)), QStringLiteral("12000 × 1 px (40.00″ × 0.00″)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DimensionLabel, ::testing::ValuesIn(testsupport::kTestLocales),
-    testsupport::localeName);
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DimensionLabel, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 } // namespace

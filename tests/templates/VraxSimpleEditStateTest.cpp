@@ -11,12 +11,12 @@ using Corner = VraxSimpleEditState::ResizeCorner;
 
 VraxLayer graphicAt(QRectF frame, std::int64_t z = 0)
 {
-    return VraxGraphicLayer {frame, z, QStringLiteral("a.png"), VraxGravity::fill, true, true};
+    return VraxGraphicLayer{frame, z, QStringLiteral("a.png"), VraxGravity::fill, true, true};
 }
 
 VraxLayer slotAt(QRectF frame, std::int64_t z = 0)
 {
-    return VraxImageLayer {frame, z, QStringLiteral("image1"), {}};
+    return VraxImageLayer{frame, z, QStringLiteral("image1"), {}};
 }
 
 // Three layers: a graphic, an image slot and a second graphic lying under both.
@@ -59,14 +59,14 @@ TEST(VraxSimpleEditState, NudgeIsOneUndoStepAndBackToTheOwnFrameRemovesTheEntry)
     VraxSimpleEditState state(threeLayers());
     state.setActiveIndex(1);
     ASSERT_TRUE(state.nudgeActive(1, 0));
-    EXPECT_EQ(state.edits(), (Edits {{1, QRectF(401, 300, 100, 100)}}));
+    EXPECT_EQ(state.edits(), (Edits{{1, QRectF(401, 300, 100, 100)}}));
     ASSERT_TRUE(state.nudgeActive(-1, 0));
     EXPECT_TRUE(state.edits().empty());
     EXPECT_FALSE(state.isDirty());
     EXPECT_EQ(state.history().undoCount(), 2);
     EXPECT_TRUE(state.showsActionBar()) << "undo is possible";
     state.undoFromBar();
-    EXPECT_EQ(state.edits(), (Edits {{1, QRectF(401, 300, 100, 100)}}));
+    EXPECT_EQ(state.edits(), (Edits{{1, QRectF(401, 300, 100, 100)}}));
 }
 
 TEST(VraxSimpleEditState, NudgeWithoutActiveLayerChangesNothing)
@@ -92,9 +92,9 @@ TEST(VraxSimpleEditState, DragMovesTheActiveLayerInTemplateUnitsAsOneStep)
     EXPECT_EQ(state.activeDelta(), QSizeF(60, -20));
     EXPECT_TRUE(state.edits().empty()) << "nothing is recorded before the end";
     state.dragEnded();
-    EXPECT_EQ(state.edits(), (Edits {{0, QRectF(160, 80, 200, 100)}}));
+    EXPECT_EQ(state.edits(), (Edits{{0, QRectF(160, 80, 200, 100)}}));
     EXPECT_EQ(state.history().undoCount(), 1);
-    EXPECT_EQ(state.liveOffset(), QSizeF());
+    EXPECT_EQ(state.liveOffset(), QSizeF(0, 0));
 }
 
 TEST(VraxSimpleEditState, DragWithoutActiveLayerOrBackToTheStartRecordsNothing)
@@ -103,7 +103,7 @@ TEST(VraxSimpleEditState, DragWithoutActiveLayerOrBackToTheStartRecordsNothing)
     state.dragChanged(QSizeF(40, 40), 1);
     state.dragEnded();
     EXPECT_FALSE(state.history().canUndo());
-    EXPECT_EQ(state.liveOffset(), QSizeF());
+    EXPECT_EQ(state.liveOffset(), QSizeF(0, 0));
 
     state.setActiveIndex(0);
     state.dragChanged(QSizeF(40, 40), 1);
@@ -118,7 +118,7 @@ TEST(VraxSimpleEditState, SwitchingTheActiveLayerDropsTheDrag)
     state.setActiveIndex(0);
     state.dragChanged(QSizeF(40, 40), 1);
     state.setActiveIndex(1);
-    EXPECT_EQ(state.liveOffset(), QSizeF());
+    EXPECT_EQ(state.liveOffset(), QSizeF(0, 0));
     state.dragEnded();
     EXPECT_TRUE(state.edits().empty());
 }
@@ -151,7 +151,7 @@ TEST(VraxSimpleEditState, ResizeByCornerKeepsTheOppositeCornerAndTheMinimum)
         EXPECT_EQ(state.liveResize()->frame, c.expected);
         EXPECT_EQ(state.effectiveFrame(0), c.expected);
         state.resizeEnded();
-        EXPECT_EQ(state.edits(), (Edits {{0, c.expected}}));
+        EXPECT_EQ(state.edits(), (Edits{{0, c.expected}}));
         EXPECT_EQ(state.history().undoCount(), 1);
         EXPECT_FALSE(state.liveResize());
     }
@@ -181,14 +181,14 @@ TEST(VraxSimpleEditState, SaveSendsEveryEditWithTheGestureUnderWay)
                 s.setActiveIndex(1);
                 s.dragChanged(QSizeF(5, 6), 1);
             },
-            Edits {{1, QRectF(405, 306, 100, 100)}}},
+            Edits{{1, QRectF(405, 306, 100, 100)}}},
         {"drag over an edit",
             [](VraxSimpleEditState& s) {
                 s.setActiveIndex(1);
                 s.nudgeActive(10, 0);
                 s.dragChanged(QSizeF(5, 6), 1);
             },
-            Edits {{1, QRectF(415, 306, 100, 100)}}},
+            Edits{{1, QRectF(415, 306, 100, 100)}}},
         {"resize beats an edit",
             [](VraxSimpleEditState& s) {
                 s.setActiveIndex(0);
@@ -197,14 +197,14 @@ TEST(VraxSimpleEditState, SaveSendsEveryEditWithTheGestureUnderWay)
                 s.nudgeActive(10, 0);
                 s.resizeChanged(1, Corner::bottomRight, QSizeF(20, 20), 1);
             },
-            Edits {{0, QRectF(100, 110, 200, 100)}, {1, QRectF(410, 300, 120, 120)}}},
+            Edits{{0, QRectF(100, 110, 200, 100)}, {1, QRectF(410, 300, 120, 120)}}},
         {"drag back to the own frame is still sent",
             [](VraxSimpleEditState& s) {
                 s.setActiveIndex(1);
                 s.nudgeActive(10, 0);
                 s.dragChanged(QSizeF(-10, 0), 1);
             },
-            Edits {{1, QRectF(400, 300, 100, 100)}}},
+            Edits{{1, QRectF(400, 300, 100, 100)}}},
     };
     for (const Case& c : cases) {
         VraxSimpleEditState state(threeLayers());
@@ -258,7 +258,7 @@ TEST(VraxSimpleEditState, ResetAllIsUndoable)
     state.dragChanged(QSizeF(9, 9), 1);
     state.resetAll();
     EXPECT_TRUE(state.edits().empty());
-    EXPECT_EQ(state.liveOffset(), QSizeF());
+    EXPECT_EQ(state.liveOffset(), QSizeF(0, 0));
     state.undoFromBar();
     EXPECT_EQ(state.edits(), before);
 }
@@ -272,7 +272,7 @@ TEST(VraxSimpleEditState, OnlyTheLastFiftyChangesCanBeUndone)
     EXPECT_EQ(state.history().undoCount(), 50);
     while (state.history().canUndo())
         state.undoFromBar();
-    EXPECT_EQ(state.edits(), (Edits {{0, QRectF(101, 100, 200, 100)}})) << "the oldest map was dropped";
+    EXPECT_EQ(state.edits(), (Edits{{0, QRectF(101, 100, 200, 100)}})) << "the oldest map was dropped";
 }
 
 TEST(VraxSimpleEditState, KeyboardUndoAnswersWhetherItTookAStep)
@@ -297,7 +297,7 @@ TEST(VraxSimpleEditState, KeyboardEditsDuringAPointerGestureAreKept)
     dragging.dragChanged(QSizeF(10, 0), 1);
     dragging.nudgeActive(0, 1);
     dragging.dragEnded();
-    EXPECT_EQ(dragging.edits(), (Edits {{0, QRectF(110, 101, 200, 100)}}));
+    EXPECT_EQ(dragging.edits(), (Edits{{0, QRectF(110, 101, 200, 100)}}));
 
     // A nudge during a corner resize moves the resize along.
     VraxSimpleEditState resizing(threeLayers());
@@ -307,7 +307,7 @@ TEST(VraxSimpleEditState, KeyboardEditsDuringAPointerGestureAreKept)
     EXPECT_EQ(resizing.liveResize()->frame, QRectF(105, 100, 220, 100));
     resizing.resizeChanged(0, Corner::bottomRight, QSizeF(30, 0), 1);
     resizing.resizeEnded();
-    EXPECT_EQ(resizing.edits(), (Edits {{0, QRectF(105, 100, 230, 100)}}));
+    EXPECT_EQ(resizing.edits(), (Edits{{0, QRectF(105, 100, 230, 100)}}));
     EXPECT_EQ(resizing.history().undoCount(), 2);
 
     // Undo from the keyboard would be overwritten by the resize's release: it is not taken.
@@ -387,7 +387,7 @@ TEST(VraxSimpleEditState, RemovedLayersTakeTheirEditsAlongAndLaterOnesMoveDown)
     smaller.layers.erase(smaller.layers.begin() + 1);
     state.setTemplate(smaller);
     state.layerRemoved(1);
-    EXPECT_EQ(state.edits(), (Edits {{0, QRectF(100, 101, 200, 100)}, {1, QRectF(0, 1, 50, 6)}}));
+    EXPECT_EQ(state.edits(), (Edits{{0, QRectF(100, 101, 200, 100)}, {1, QRectF(0, 1, 50, 6)}}));
     EXPECT_EQ(state.activeIndex(), 1) << "the active layer follows its layer";
     state.layerRemoved(1);
     EXPECT_EQ(state.activeIndex(), std::nullopt);
@@ -411,7 +411,7 @@ TEST(VraxSimpleEditState, TapsGoToTheTopmostLayerInStableZOrder)
     t.layers.push_back(graphicAt({10, 10, 50, 50}, 3)); // same z, later: on top
     t.layers.push_back(graphicAt({0, 0, 100, 100}, 1));
     VraxSimpleEditState state(t);
-    EXPECT_EQ(state.drawingOrder(), (std::vector<int> {2, 0, 1}));
+    EXPECT_EQ(state.drawingOrder(), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(state.layerAt({20, 20}, 1), 1);
     EXPECT_EQ(state.layerAt({5, 5}, 1), 0);
     EXPECT_EQ(state.layerAt({90, 90}, 1), 2);

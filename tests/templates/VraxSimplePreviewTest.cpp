@@ -9,7 +9,7 @@ namespace {
 VraxStampLayer stamp(const QString& key, const QString& format = {}, const QString& prefix = {},
     bool hideExtension = false, bool hideImageNumber = false)
 {
-    return VraxStampLayer {{}, 0, key, format, prefix, hideExtension, hideImageNumber, QStringLiteral("Helvetica"), 16,
+    return VraxStampLayer{{}, 0, key, format, prefix, hideExtension, hideImageNumber, QStringLiteral("Helvetica"), 16,
         VraxColor::opaqueBlack(), QStringLiteral("left"), 1, 0, false, false, false, {}, {}, {}};
 }
 
@@ -44,15 +44,15 @@ TEST(VraxSimplePreview, PointSizeIsAQuarterOfTheFontSizeAtLeastEight)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, double> cases[] = {
-        {20, 8}, {48, 12}, {100, 25}, {0, 8}, {-40, 8}, {nan, 8}, {inf, 4096}};
+    const std::pair<double, double> cases[] = {{20, 8}, {48, 12}, {100, 25}, {0, 8}, {-40, 8}, {nan, 8}, {inf, 4096}};
     for (const auto& [fontSize, points] : cases)
         EXPECT_EQ(VraxSimplePreview::pointSize(fontSize), points) << fontSize;
 }
 
 TEST(VraxSimplePreview, TextsOfTextBoxesAndNodes)
 {
-    VraxTextboxLayer box {{}, 0, {}, {}, 16, VraxColor::opaqueBlack(), {}, 1, 0, false, false, false, true, true, {}, {}, {}};
+    VraxTextboxLayer box{
+        {}, 0, {}, {}, 16, VraxColor::opaqueBlack(), {}, 1, 0, false, false, false, true, true, {}, {}, {}};
     EXPECT_EQ(VraxSimplePreview::textboxText(box), QStringLiteral("(empty text)"));
     box.string = QStringLiteral("Hello");
     EXPECT_EQ(VraxSimplePreview::textboxText(box), QStringLiteral("Hello"));

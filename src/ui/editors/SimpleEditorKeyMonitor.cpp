@@ -59,8 +59,8 @@ bool SimpleEditorKeyMonitor::eventFilter(QObject* watched, QEvent* event)
         // Ctrl+Z may be a shortcut elsewhere; claim it so that the press comes
         // here first. A press the editor does not use then goes to the focus.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const auto command = SimpleEditorKeys::command(
-            key->key(), key->modifiers(), editsText(QApplication::focusWidget()));
+        const auto command
+            = SimpleEditorKeys::command(key->key(), key->modifiers(), editsText(QApplication::focusWidget()));
         if (command && command->action != SimpleEditorKeys::Action::arrow) {
             const bool available = command->action == SimpleEditorKeys::Action::undo ? bool(onUndo) : bool(onRedo);
             if (available)

@@ -39,7 +39,8 @@ public:
     /// Bytes of thumbnails kept; the least recently shown go first.
     static constexpr qsizetype kThumbnailBytes = 48ll << 20;
 
-    VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding selectedPath, QString title = QString::fromLatin1(kDefaultTitle),
+    VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding selectedPath,
+        QString title = QString::fromLatin1(kDefaultTitle),
         QString confirmLabel = QString::fromLatin1(kDefaultConfirmLabel), QWidget* parent = nullptr,
         DefaultsStore* defaults = nullptr);
     ~VraxGraphicsPicker() override;

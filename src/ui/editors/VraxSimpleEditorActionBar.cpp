@@ -18,7 +18,8 @@ const QColor kOrange(255, 149, 0);
 QToolButton* symbolButton(QStringView symbol, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(ui::symbolIcon(symbol));
+    // Theme icons are drawn for light backgrounds; the text colour reads on both.
+    button->setIcon(ui::tintedIcon(ui::symbolIcon(symbol), parent->palette().color(QPalette::ButtonText)));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(false);
     return button;
@@ -93,12 +94,15 @@ void VraxSimpleEditorActionBar::refresh()
     m_note->setText(note.value_or(QString()));
     m_resetAll->setVisible(!m_state.edits().empty());
     m_save->setVisible(m_canSave && dirty);
+    // The labels' new texts need their room now, also while the bar was hidden.
+    layout()->activate();
     update();
 }
 
 void VraxSimpleEditorActionBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor fill = m_state.isDirty() ? QColor(255, 149, 0, int(0.12 * 255)) : QColor(128, 128, 128, int(0.06 * 255));
+    const QColor fill
+        = m_state.isDirty() ? QColor(255, 149, 0, int(0.12 * 255)) : QColor(128, 128, 128, int(0.06 * 255));
     painter.fillRect(rect(), fill);
 }

@@ -152,7 +152,7 @@ void VraxSimpleEditorCanvas::mousePressEvent(QMouseEvent* event)
         m_gesture = Gesture::resize;
         m_resizeIdx = *m_state.movableIndex();
         m_corner = *corner;
-        m_state.resizeChanged(m_resizeIdx, m_corner, QSizeF(), scale());
+        m_state.resizeChanged(m_resizeIdx, m_corner, QSizeF(0, 0), scale());
     } else {
         m_gesture = Gesture::pending;
     }

@@ -61,11 +61,11 @@ Qt::Alignment blockAlignment(const QString& textAlignment)
 QRectF fitted(const QSizeF& size, const QRectF& rect)
 {
     if (!(size.width() > 0) || !(size.height() > 0))
-        return QRectF(rect.center(), QSizeF());
+        return QRectF(rect.center(), QSizeF(0, 0));
     const double s = std::min(rect.width() / size.width(), rect.height() / size.height());
     const QSizeF shown(size.width() * s, size.height() * s);
-    return QRectF(rect.center().x() - shown.width() / 2, rect.center().y() - shown.height() / 2, shown.width(),
-        shown.height());
+    return QRectF(
+        rect.center().x() - shown.width() / 2, rect.center().y() - shown.height() / 2, shown.width(), shown.height());
 }
 
 void paintPlaceholderTile(QPainter& painter, const QString& text, const QColor& color, const QRectF& rect)

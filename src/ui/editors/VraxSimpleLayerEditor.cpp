@@ -15,7 +15,8 @@ VraxSimpleLayerEditor::VraxSimpleLayerEditor(VraxTemplate tmpl, AssetResolver as
     , m_keyMonitor(new SimpleEditorKeyMonitor(this))
     , m_onSave(std::move(onSave))
 {
-    m_actionBar = new VraxSimpleEditorActionBar(*m_state, [this] { triggerSave(); }, this);
+    m_actionBar = new VraxSimpleEditorActionBar(
+        *m_state, [this] { triggerSave(); }, this);
     m_actionBar->setCanSave(bool(m_onSave));
     m_divider = ui::divider(this);
     m_canvas = new VraxSimpleEditorCanvas(*m_state, this);

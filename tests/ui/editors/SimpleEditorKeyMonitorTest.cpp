@@ -17,13 +17,18 @@
 
 namespace {
 
-/// Records the keys that reach it.
+/// Records the keys that reach it (QTest also presses the modifier keys themselves; they are left out).
 class KeyRecorder final : public QWidget {
 public:
     std::vector<int> keys;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
+            keys.push_back(key);
+    }
 };
 
 struct Counts {
@@ -60,7 +65,7 @@ TEST(SimpleEditorKeyMonitor, CreatedStoppedAndDestroyedWithoutBeingStartedLeaves
     }
     QTest::keyClick(&target, Qt::Key_Left);
     EXPECT_TRUE(counts.arrows.empty());
-    EXPECT_EQ(target.keys, (std::vector<int> {Qt::Key_Right, Qt::Key_Left}));
+    EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Right, Qt::Key_Left}));
 }
 
 TEST(SimpleEditorKeyMonitor, UsedKeysStopHereAndOthersGoOn)
@@ -76,10 +81,10 @@ TEST(SimpleEditorKeyMonitor, UsedKeysStopHereAndOthersGoOn)
     QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(&target, Qt::Key_Right, Qt::AltModifier);
     QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(counts.arrows, (std::vector<std::pair<double, double>> {{10, 0}}));
+    EXPECT_EQ(counts.arrows, (std::vector<std::pair<double, double>>{{10, 0}}));
     EXPECT_EQ(counts.undo, 1);
     EXPECT_EQ(counts.redo, 1);
-    EXPECT_EQ(target.keys, (std::vector<int> {Qt::Key_Right, Qt::Key_Z})) << "only the unused combinations arrive";
+    EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Right, Qt::Key_Z})) << "only the unused combinations arrive";
 }
 
 TEST(SimpleEditorKeyMonitor, KeysTheCallbacksDeclineGoOn)
@@ -93,7 +98,7 @@ TEST(SimpleEditorKeyMonitor, KeysTheCallbacksDeclineGoOn)
     QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(counts.arrows.size(), 1u) << "asked once although the press passes the parents";
     EXPECT_EQ(counts.undo, 1);
-    EXPECT_EQ(target.keys, (std::vector<int> {Qt::Key_Up, Qt::Key_Z}));
+    EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Up, Qt::Key_Z}));
 }
 
 TEST(SimpleEditorKeyMonitor, StopRemovesTheFilterOnceAndAgainDoesNothing)
@@ -108,7 +113,7 @@ TEST(SimpleEditorKeyMonitor, StopRemovesTheFilterOnceAndAgainDoesNothing)
     EXPECT_FALSE(monitor.isListening());
     QTest::keyClick(&target, Qt::Key_Down);
     EXPECT_TRUE(counts.arrows.empty());
-    EXPECT_EQ(target.keys, (std::vector<int> {Qt::Key_Down}));
+    EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Down}));
     monitor.start();
     QTest::keyClick(&target, Qt::Key_Down);
     EXPECT_EQ(counts.arrows.size(), 1u) << "started again, it listens again";
@@ -125,7 +130,7 @@ TEST(SimpleEditorKeyMonitor, DestroyedWhileListeningItStopsListening)
     QTest::keyClick(&target, Qt::Key_Right);
     QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(counts.arrows.empty());
-    EXPECT_EQ(target.keys, (std::vector<int> {Qt::Key_Right, Qt::Key_Z}));
+    EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Right, Qt::Key_Z}));
 }
 
 TEST(SimpleEditorKeyMonitor, ATextFieldWithTheFocusKeepsItsArrowsAndUndo)
@@ -178,7 +183,8 @@ TEST(SimpleEditorKeyMonitor, WhichWidgetsEditText)
         {nullptr, false},
     };
     for (const auto& [widget, edits] : cases)
-        EXPECT_EQ(SimpleEditorKeyMonitor::editsText(widget), edits) << (widget ? widget->metaObject()->className() : "none");
+        EXPECT_EQ(SimpleEditorKeyMonitor::editsText(widget), edits)
+            << (widget ? widget->metaObject()->className() : "none");
 }
 
 } // namespace

@@ -28,8 +28,8 @@ void writePicture(const QString& path, QSize size, QColor color)
     image.fill(color);
     QPainter painter(&image);
     painter.setPen(QPen(Qt::white, std::max(2, size.width() / 40)));
-    painter.drawEllipse(QRect(QPoint(), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5,
-        -size.height() / 5));
+    painter.drawEllipse(
+        QRect(QPoint(), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5, -size.height() / 5));
     painter.end();
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
@@ -52,8 +52,8 @@ protected:
     QString root() const { return dir.path() + QStringLiteral("/Graphics"); }
     std::unique_ptr<VraxGraphicsPicker> open(const QString& graphicsRoot)
     {
-        VraxPathBinding binding {[this] { return selected.value_or(QString()); },
-            [this](const QString& path) { selected = path; }};
+        VraxPathBinding binding{
+            [this] { return selected.value_or(QString()); }, [this](const QString& path) { selected = path; }};
         auto picker = std::make_unique<VraxGraphicsPicker>(graphicsRoot, binding,
             QString::fromLatin1(VraxGraphicsPicker::kDefaultTitle),
             QString::fromLatin1(VraxGraphicsPicker::kDefaultConfirmLabel), nullptr, &defaults);
@@ -63,20 +63,21 @@ protected:
 
     QTemporaryDir dir;
     QTemporaryDir configDir;
-    DefaultsStore defaults {configDir.path() + QStringLiteral("/defaults.json")};
+    DefaultsStore defaults{configDir.path() + QStringLiteral("/defaults.json")};
     std::optional<QString> selected = QStringLiteral("/kept/before.png");
 };
 
 TEST_F(VraxGraphicsPickerTest, OpensOnTheFirstCategoryWithNothingChosen)
 {
     auto picker = open(root());
-    EXPECT_EQ(picker->categories(), (QStringList {QStringLiteral("Frames"), QStringLiteral("Logos")}));
+    EXPECT_EQ(picker->categories(), (QStringList{QStringLiteral("Frames"), QStringLiteral("Logos")}));
     EXPECT_EQ(picker->currentCategory(), QStringLiteral("Frames"));
     QStringList names;
     for (const QString& path : picker->itemPaths())
         names << QFileInfo(path).fileName();
-    EXPECT_EQ(names, (QStringList {QStringLiteral("broken.png"), QStringLiteral("gold.png"), QStringLiteral("Set 2.png"),
-                         QStringLiteral("Set 10.png"), QStringLiteral("silver.jpg")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("broken.png"), QStringLiteral("gold.png"), QStringLiteral("Set 2.png"),
+            QStringLiteral("Set 10.png"), QStringLiteral("silver.jpg")}));
     EXPECT_FALSE(picker->confirmButton()->isEnabled());
     QTest::keyClick(picker.get(), Qt::Key_Return);
     EXPECT_TRUE(picker->isVisible()) << "Return does nothing while nothing is chosen";
@@ -175,7 +176,8 @@ TEST_F(VraxGraphicsPickerTest, MissingRootShowsTheEmptyStateWithAWayOut)
     EXPECT_TRUE(visibleText(missing));
     EXPECT_FALSE(picker->confirmButton()->isVisible());
     const auto buttons = picker->findChildren<QPushButton*>();
-    auto way = std::ranges::find_if(buttons, [](const QPushButton* b) { return b->isVisible() && b->text() == "Cancel"; });
+    auto way
+        = std::ranges::find_if(buttons, [](const QPushButton* b) { return b->isVisible() && b->text() == "Cancel"; });
     ASSERT_NE(way, buttons.end());
     QTest::mouseClick(*way, Qt::LeftButton);
     EXPECT_EQ(picker->result(), QDialog::Rejected);

@@ -27,8 +27,8 @@ using Corner = VraxSimpleEditState::ResizeCorner;
 
 VraxTextboxLayer textbox(QRectF frame, std::int64_t z, QString text)
 {
-    return VraxTextboxLayer {frame, z, std::move(text), QStringLiteral("Helvetica"), 96,
-        VraxColor::sRGB(0.1, 0.1, 0.4), QStringLiteral("center"), 1, 0, false, false, false, true, true, {}, {}, {}};
+    return VraxTextboxLayer{frame, z, std::move(text), QStringLiteral("Helvetica"), 96, VraxColor::sRGB(0.1, 0.1, 0.4),
+        QStringLiteral("center"), 1, 0, false, false, false, true, true, {}, {}, {}};
 }
 
 // A 1200 by 800 paper: a graphic, a photo slot, a decorated title, a turned stamp and a node.
@@ -36,17 +36,17 @@ VraxTemplate poster()
 {
     VraxTemplate t;
     t.size = QSizeF(1200, 800);
-    t.layers.push_back(VraxGraphicLayer {{0, 0, 1200, 800}, 0, QStringLiteral("bg.png"), VraxGravity::fill, true, true});
-    t.layers.push_back(VraxImageLayer {{80, 160, 520, 560}, 5, QStringLiteral("image1"), {}});
+    t.layers.push_back(VraxGraphicLayer{{0, 0, 1200, 800}, 0, QStringLiteral("bg.png"), VraxGravity::fill, true, true});
+    t.layers.push_back(VraxImageLayer{{80, 160, 520, 560}, 5, QStringLiteral("image1"), {}});
     auto title = textbox({660, 120, 460, 160}, 10, QStringLiteral("Summer Party"));
-    title.background = VraxBackgroundAttrs {true, VraxColor::sRGB(1, 1, 1, 0.8)};
-    title.border = VraxBorderAttrs {true, false, VraxColor::sRGB(0.9, 0.3, 0.2), 3};
-    title.shadow = VraxShadowAttrs {true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)};
+    title.background = VraxBackgroundAttrs{true, VraxColor::sRGB(1, 1, 1, 0.8)};
+    title.border = VraxBorderAttrs{true, false, VraxColor::sRGB(0.9, 0.3, 0.2), 3};
+    title.shadow = VraxShadowAttrs{true, 4, VraxColor::sRGB(0, 0, 0, 0.5), QSizeF(2, 3)};
     t.layers.push_back(title);
-    t.layers.push_back(VraxStampLayer {{680, 360, 400, 100}, 10, QStringLiteral("filename"), {}, QStringLiteral("No. "),
+    t.layers.push_back(VraxStampLayer{{680, 360, 400, 100}, 10, QStringLiteral("filename"), {}, QStringLiteral("No. "),
         true, true, QStringLiteral("Helvetica"), 64, VraxColor::sRGB(0.2, 0.2, 0.2), QStringLiteral("right"), 1,
-        std::numbers::pi / 12, false, false, false, {}, VraxBorderAttrs {true, false, VraxColor::opaqueBlack(), 1}, {}});
-    t.layers.push_back(VraxNodeLayer {{680, 520, 400, 200}, 12, QStringLiteral("Nodes/frame.xml"), {}});
+        std::numbers::pi / 12, false, false, false, {}, VraxBorderAttrs{true, false, VraxColor::opaqueBlack(), 1}, {}});
+    t.layers.push_back(VraxNodeLayer{{680, 520, 400, 200}, 12, QStringLiteral("Nodes/frame.xml"), {}});
     return t;
 }
 
@@ -159,21 +159,21 @@ TEST_F(VraxSimpleLayerEditorTest, ArrowKeysNudgeWhileShownButNotInATextField)
 
     QTest::keyClick(editor->canvas(), Qt::Key_Right);
     QTest::keyClick(editor->canvas(), Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(editor->state().edits(), (Edits {{2, QRectF(661, 110, 460, 160)}}));
+    EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 110, 460, 160)}}));
     QTest::keyClick(editor->canvas(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(editor->state().edits(), (Edits {{2, QRectF(661, 120, 460, 160)}}));
+    EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 120, 460, 160)}}));
 
     field->setFocus();
     field->setCursorPosition(3);
     QTest::keyClick(field, Qt::Key_Left);
     EXPECT_EQ(field->cursorPosition(), 2);
-    EXPECT_EQ(editor->state().edits(), (Edits {{2, QRectF(661, 120, 460, 160)}}));
+    EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 120, 460, 160)}}));
 
     editor->hide();
     EXPECT_FALSE(editor->keyMonitor().isListening());
     editor->canvas()->setFocus();
     QTest::keyClick(editor->canvas(), Qt::Key_Right);
-    EXPECT_EQ(editor->state().edits(), (Edits {{2, QRectF(661, 120, 460, 160)}})) << "hidden, it takes no keys";
+    EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 120, 460, 160)}})) << "hidden, it takes no keys";
     editor->show();
     EXPECT_TRUE(editor->keyMonitor().isListening());
 }
@@ -212,7 +212,7 @@ TEST_F(VraxSimpleLayerEditorTest, ActionBarFollowsTheEdits)
     saveAnswer = true;
     QTest::mouseClick(bar->saveButton(), Qt::LeftButton);
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[1], (Edits {{1, QRectF(92, 156, 520, 560)}}));
+    EXPECT_EQ(saved[1], (Edits{{1, QRectF(92, 156, 520, 560)}}));
     EXPECT_FALSE(bar->isVisible()) << "after a stored save nothing is dirty or undoable";
 }
 
@@ -235,6 +235,7 @@ TEST_F(VraxSimpleLayerEditorTest, Screenshots)
         editor->state().nudgeActive(-20, 0);
         editor->setActiveLayerIndex(1);
         editor->state().dragChanged(QSizeF(10, 6), editor->canvas()->scale());
+        QApplication::processEvents();
         EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
     });
     uitest::inThemes(QStringLiteral("vrax-simple-editor-empty"), {AppTheme::light}, [&](const QString& file) {
