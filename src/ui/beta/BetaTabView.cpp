@@ -7,6 +7,7 @@
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
 #include "ui/editors/VraxLayerEditorBetaWrapper.h"
+#include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 #include "ui/shell/PlaceholderView.h"
 
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ enum class Row {
     dataOnlyUpload,
     templateBrowser,
     layerEditor,
+    simpleEditor,
     documents,
     notBuilt,
     sftp,
@@ -65,7 +67,7 @@ const std::vector<SectionSpec>& sections()
         {"VRAX",
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
                 {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::layerEditor},
-                {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
+                {"Simple Image-Slot Editor", u"hand.draw", Row::simpleEditor},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::notBuilt},
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::notBuilt},
                 {"Bundle VRAX Resources", u"shippingbox", Row::notBuilt}}},
@@ -195,6 +197,7 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::dataOnlyUpload: push(new DataOnlyUploadSampleView, tr("Data-Only Upload")); return;
     case Row::templateBrowser: push(new VraxTemplateBrowserView, tr("VRAX Templates")); return;
     case Row::layerEditor: push(new VraxLayerEditorBetaWrapper, tr("Template Layer Editor")); return;
+    case Row::simpleEditor: push(new VraxSimpleLayerEditorBetaWrapper, tr("Simple Image-Slot Editor")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

@@ -84,8 +84,8 @@ int VraxEditorPageShell::shownArea() const
 
 void VraxEditorPageShell::showPicker()
 {
-    const VraxPathBinding binding{[this] { return m_page.selectedPath(); },
-        [this](const QString& path) { m_page.setSelectedPath(path); }};
+    const VraxPathBinding binding{
+        [this] { return m_page.selectedPath(); }, [this](const QString& path) { m_page.setSelectedPath(path); }};
     auto* sheet = new VraxTemplatePickerSheet(binding, tr("Pick a VRAX template"), tr("Open"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, &VraxEditorPageShell::pickerClosed);
@@ -132,8 +132,9 @@ QWidget* VraxEditorPageShell::makePlaceholder()
     auto* column = new QVBoxLayout(panel);
     column->addStretch(1);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_texts.placeholderSymbol), palette().color(QPalette::PlaceholderText))
-                        .pixmap(kPlaceholderIconSide, kPlaceholderIconSide));
+    icon->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(m_texts.placeholderSymbol), palette().color(QPalette::PlaceholderText))
+            .pixmap(kPlaceholderIconSide, kPlaceholderIconSide));
     icon->setAlignment(Qt::AlignHCenter);
     column->addWidget(icon);
     auto* title = new QLabel(m_texts.placeholderTitle, panel);

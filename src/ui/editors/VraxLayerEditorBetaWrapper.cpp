@@ -17,8 +17,8 @@ VraxEditorPageShell::Texts layerPageTexts()
     return {QObject::tr("Pick a template to view its layers"), QStringLiteral("rectangle.dashed"),
         QObject::tr("Tap the picker above to choose any VRAX template XML. The canvas + each layer is shown "
                     "read-only with an inspector on the right."),
-        QObject::tr("Show Inspector"), QObject::tr("Hide Inspector"), QObject::tr("Show the right-side layer inspector"),
-        QObject::tr("Hide the right-side layer inspector")};
+        QObject::tr("Show Inspector"), QObject::tr("Hide Inspector"),
+        QObject::tr("Show the right-side layer inspector"), QObject::tr("Hide the right-side layer inspector")};
 }
 
 QString layerCount(const VraxLayerEditPage& page)
@@ -57,7 +57,8 @@ VraxLayerEditorBetaWrapper::VraxLayerEditorBetaWrapper(DefaultsStore& store, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
-    m_page.setConfirmReplace([this](const QString& destination) { return confirmReplaceEditedCopy(this, destination); });
+    m_page.setConfirmReplace(
+        [this](const QString& destination) { return confirmReplaceEditedCopy(this, destination); });
     connect(&m_page, &VraxLayerEditPage::templateLoaded, this, &VraxLayerEditorBetaWrapper::showTemplate);
     connect(&m_page, &VraxLayerEditPage::changed, this, [this] {
         if (m_editor)

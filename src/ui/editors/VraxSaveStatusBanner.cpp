@@ -106,7 +106,8 @@ void VraxSaveStatusBanner::layoutDetail()
     const int width = std::max(1, m_detail->width());
     const QString& text = m_status.text();
     if (m_status.isOk())
-        m_detail->setText(QFontMetrics(m_detail->font()).elidedText(QFileInfo(text).fileName(), Qt::ElideMiddle, width));
+        m_detail->setText(
+            QFontMetrics(m_detail->font()).elidedText(QFileInfo(text).fileName(), Qt::ElideMiddle, width));
     else
         m_detail->setText(wrapped(text, m_detail->font(), width, kFailedLines));
 }

@@ -44,8 +44,8 @@ protected:
         : store(dir.filePath(QStringLiteral("defaults.json")))
     {
         qputenv("QUORVEX_VRAX_ROOT", root().toUtf8());
-        poster = templatetest::writeFile(root() + QStringLiteral("/Templates/Preview Templates/Set"),
-            QStringLiteral("poster.xml"), posterBytes());
+        poster = templatetest::writeFile(
+            root() + QStringLiteral("/Templates/Preview Templates/Set"), QStringLiteral("poster.xml"), posterBytes());
         copy = QFileInfo(poster).path() + QStringLiteral("/poster_edited.xml");
         QImage badge(200, 200, QImage::Format_ARGB32);
         badge.fill(QColor(230, 160, 40));
@@ -55,10 +55,7 @@ protected:
     ~EditorPageTest() override { qunsetenv("QUORVEX_VRAX_ROOT"); }
     QString root() const { return dir.path() + QStringLiteral("/VRAX"); }
     /// The poster as written into this root.
-    QByteArray posterBytes() const
-    {
-        return QByteArray(kPoster).replace("VRAX_ROOT", root().toUtf8());
-    }
+    QByteArray posterBytes() const { return QByteArray(kPoster).replace("VRAX_ROOT", root().toUtf8()); }
 
     QTemporaryDir dir;
     DefaultsStore store;

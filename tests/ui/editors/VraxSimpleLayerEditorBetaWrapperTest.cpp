@@ -1,0 +1,152 @@
+// The "Simple Image-Slot Editor" page end to end: open the poster, move a
+// layer, add a text box, give the graphic a new picture, delete a layer
+// after the question, save, and read the edited copy back.
+#include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
+
+#include "EditorPageFixture.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/editors/VraxEditorPageShell.h"
+#include "ui/editors/VraxGraphicsPicker.h"
+#include "ui/editors/VraxLayerEditorBetaWrapper.h"
+#include "ui/editors/VraxLayerPickerSidebar.h"
+#include "ui/editors/VraxSaveStatusBanner.h"
+#include "ui/editors/VraxSimpleLayerEditor.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SimplePageTest = editorpages::EditorPageTest;
+
+QPushButton* button(QMessageBox* box, const QString& text)
+{
+    for (auto* b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1200, 720);
+    page.show();
+    auto* shell = page.shell();
+    ASSERT_TRUE(page.editor());
+    ASSERT_TRUE(page.sidebar());
+    EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
+    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Sidebar"));
+
+    // Move the title: the editor's frame edits are saved into the copy.
+    page.page().setActiveLayerIndex(2);
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 2);
+    ASSERT_TRUE(page.editor()->nudgeActive(40, -300));
+    ASSERT_TRUE(page.editor()->triggerSave());
+    EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_EQ(page.page().selectedPath(), copy);
+    EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
+
+    // Add a text box: written on top, centred, and made the active layer.
+    page.page().addLayer(AddLayerKind::text);
+    ASSERT_EQ(page.page().loadedTemplate()->layers.size(), 5u);
+    EXPECT_EQ(page.page().activeLayerIndex(), 4);
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 4);
+    EXPECT_EQ(page.sidebar()->selectedIndex(), 4);
+
+    // A new picture for the graphic, through the picker.
+    const QString picture
+        = templatetest::writeFile(root() + QStringLiteral("/Graphics/Frames"), QStringLiteral("x"), "");
+    QFile::remove(picture);
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(wide.save(root() + QStringLiteral("/Graphics/Frames/wide.png")));
+    page.page().requestGraphicReplacement(0);
+    ASSERT_TRUE(page.graphicsPicker());
+    EXPECT_EQ(page.graphicsPicker()->windowTitle(), QStringLiteral("Replace Graphic"));
+    page.graphicsPicker()->pickCategory(QStringLiteral("Frames"));
+    page.graphicsPicker()->choose(root() + QStringLiteral("/Graphics/Frames/wide.png"));
+    QTest::mouseClick(page.graphicsPicker()->confirmButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    const auto* graphic = page.page().loadedTemplate()->layers[0].as<VraxGraphicLayer>();
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->filepath, root() + QStringLiteral("/Graphics/Frames/wide.png"));
+    EXPECT_EQ(graphic->frame, QRectF(1180, 300, 400, 200));
+    EXPECT_FALSE(page.page().replacingLayer());
+
+    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& file) {
+        QTest::qWait(30);
+        page.grab().save(file);
+    });
+
+    // Delete the photo slot after the question.
+    page.page().requestDelete(1);
+    ASSERT_TRUE(page.deleteDialog());
+    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete image slot layer \u2014 key: image1?"));
+    EXPECT_EQ(
+        page.deleteDialog()->informativeText(), QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
+    QTest::qWait(20);
+    page.deleteDialog()->grab().save(QStringLiteral("screenshots/editors-simple-page-delete-question.png"));
+    QTest::mouseClick(button(page.deleteDialog(), QStringLiteral("Delete Layer")), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(page.page().pendingDeleteIndex());
+    EXPECT_FALSE(page.page().activeLayerIndex());
+    EXPECT_FALSE(page.editor()->activeLayerIndex());
+
+    // What the file holds, read back by the reader.
+    const auto written = VraxTemplate::load(copy);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->layers.size(), 4u);
+    EXPECT_EQ(written->layers[1].frame(), QRectF(100, 600, 1100, 160)); // the moved title
+    const auto* added = written->layers[3].as<VraxTextboxLayer>();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->string, QStringLiteral("Text"));
+    EXPECT_EQ(added->frame, QRectF(360, 552, 1080, 96));
+    EXPECT_EQ(added->zindex, 130);
+    EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
+}
+
+TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1000, 640);
+    page.show();
+    page.page().setActiveLayerIndex(3);
+    page.page().requestDelete(3);
+    ASSERT_TRUE(page.deleteDialog());
+    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete stamp layer \u2014 filename?"));
+    page.deleteDialog()->reject();
+    QTest::qWait(20);
+    EXPECT_FALSE(page.page().pendingDeleteIndex());
+    EXPECT_EQ(page.page().activeLayerIndex(), 3);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    QTest::mouseClick(page.shell()->panelToggle(), Qt::LeftButton);
+    EXPECT_FALSE(page.sidebar()->isVisible());
+    EXPECT_EQ(page.shell()->panelToggle()->text(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 3);
+    VraxSimpleLayerEditorBetaWrapper again(store, nullptr);
+    again.show();
+    EXPECT_FALSE(again.sidebar()->isVisible());
+}
+
+TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)
+{
+    BetaTabView beta({});
+    beta.resize(900, 600);
+    beta.show();
+    ASSERT_TRUE(beta.open(QStringLiteral("Template Layer Editor (read-only)")));
+    EXPECT_NE(qobject_cast<VraxLayerEditorBetaWrapper*>(beta.currentPage()), nullptr);
+    ASSERT_TRUE(beta.pop());
+    ASSERT_TRUE(beta.open(QStringLiteral("Simple Image-Slot Editor")));
+    EXPECT_NE(qobject_cast<VraxSimpleLayerEditorBetaWrapper*>(beta.currentPage()), nullptr);
+}
+
+} // namespace
