@@ -7,6 +7,10 @@
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/editors/VraxLayerEditor.h"
 #include "ui/editors/VraxSaveStatusBanner.h"
+#include "ui/templates/VraxTemplatePickerSheet.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
 
 #include <QLabel>
 #include <QPushButton>
@@ -115,6 +119,56 @@ TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
     EXPECT_TRUE(state.hasAnyEdits());
     EXPECT_EQ(page.page().selectedPath(), poster);
     EXPECT_EQ(page.shell()->banner()->titleLabel()->text(), QStringLiteral("Save failed"));
+}
+
+} // namespace
+
+namespace {
+
+// As in the demo: no shared VRAX folder, the sample template shipped in the
+// resources, picked with the template sheet, edited, saved as a copy.
+TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
+{
+    QTemporaryDir dir;
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../../src/share/quorvex");
+    const QString sampleFolder = QStringLiteral("/VRAX/Templates/Preview Templates/Samples");
+    const QString sample = dir.path() + QStringLiteral("/res") + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml");
+    QDir().mkpath(QFileInfo(sample).path());
+    ASSERT_TRUE(QFile::copy(shipped + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml"), sample));
+    const QByteArray original = templatetest::readBytes(sample);
+    qputenv("QUORVEX_RESOURCES", (dir.path() + QStringLiteral("/res")).toUtf8());
+    qputenv("QUORVEX_VRAX_ROOT", (dir.path() + QStringLiteral("/no-shared-root")).toUtf8());
+    DefaultsStore store(dir.filePath(QStringLiteral("defaults.json")));
+    {
+        VraxLayerEditorBetaWrapper page(store, nullptr);
+        page.resize(1000, 640);
+        page.show();
+        page.shell()->showPicker();
+        auto* sheet = page.shell()->findChild<VraxTemplatePickerSheet*>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("sampleVraxTemplate"));
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_TRUE(page.editor());
+        EXPECT_EQ(page.shell()->noteLabel()->text(), QStringLiteral("3 layers"));
+
+        auto& state = page.editor()->state();
+        state.setSelection(state.handles()[1].id);
+        ASSERT_TRUE(state.nudgeSelected(0, -100));
+        page.editor()->save();
+        const QString copy = QFileInfo(sample).path() + QStringLiteral("/sampleVraxTemplate_edited.xml");
+        EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+        EXPECT_EQ(templatetest::readBytes(sample), original);
+        const auto written = VraxTemplate::load(copy);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->layers[1].frame(), QRectF(60, 930, 1100, 110));
+        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light}, [&](const QString& file) {
+            QTest::qWait(30);
+            page.grab().save(file);
+        });
+    }
+    qunsetenv("QUORVEX_RESOURCES");
+    qunsetenv("QUORVEX_VRAX_ROOT");
 }
 
 } // namespace

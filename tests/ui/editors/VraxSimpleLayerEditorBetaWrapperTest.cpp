@@ -44,21 +44,22 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
     EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Sidebar"));
 
-    // Move the title: the editor's frame edits are saved into the copy.
+    // Move the title, then add a text box before saving the move.
     page.page().setActiveLayerIndex(2);
     EXPECT_EQ(page.editor()->activeLayerIndex(), 2);
     ASSERT_TRUE(page.editor()->nudgeActive(40, -300));
-    ASSERT_TRUE(page.editor()->triggerSave());
+    page.page().addLayer(AddLayerKind::text);
     EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
     EXPECT_EQ(page.page().selectedPath(), copy);
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
-
-    // Add a text box: written on top, centred, and made the active layer.
-    page.page().addLayer(AddLayerKind::text);
     ASSERT_EQ(page.page().loadedTemplate()->layers.size(), 5u);
+    // The new layer is on top, centred, and active in the editor and the list.
     EXPECT_EQ(page.page().activeLayerIndex(), 4);
     EXPECT_EQ(page.editor()->activeLayerIndex(), 4);
     EXPECT_EQ(page.sidebar()->selectedIndex(), 4);
+    // The unsaved move survived the reload and is saved now.
+    ASSERT_TRUE(page.editor()->triggerSave());
+    EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
 
     // A new picture for the graphic, through the picker.
     const QString picture
