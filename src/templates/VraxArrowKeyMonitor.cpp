@@ -5,8 +5,8 @@ VraxArrowKeyMonitor::Decision VraxArrowKeyMonitor::decide(const KeyPress& press)
     using Action = Decision::Action;
     if (press.focusEditsText)
         return {};
-    const Qt::KeyboardModifiers mods = press.modifiers
-        & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods
+        = press.modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     if (press.key == Qt::Key_Z) {
         if (mods == Qt::ControlModifier)
             return {Action::undo};

@@ -56,7 +56,10 @@ public:
 
     void setSaveCallback(SaveCallback onSave) { m_onSave = std::move(onSave); }
     bool canSave() const { return static_cast<bool>(m_onSave); }
-    void setSelectionCallback(SelectionCallback onSelectionChange) { m_onSelectionChange = std::move(onSelectionChange); }
+    void setSelectionCallback(SelectionCallback onSelectionChange)
+    {
+        m_onSelectionChange = std::move(onSelectionChange);
+    }
     /// With a binding the host owns the selection; without, the state keeps its own.
     void setSelectionBinding(std::optional<VraxLayerSelectionBinding> binding);
 
@@ -100,8 +103,8 @@ public:
 
     /// A drag (corner none) or a corner resize of `handle`: `translation` is the
     /// pointer's travel since the press in screen points, at canvas `scale`.
-    void updateGesture(const VraxLayerHandle& handle, std::optional<ResizeCorner> corner, QPointF translation,
-        double scale);
+    void updateGesture(
+        const VraxLayerHandle& handle, std::optional<ResizeCorner> corner, QPointF translation, double scale);
     /// Commits the gesture as one undo step on top of the committed edits as
     /// they are now, so a keyboard edit made meanwhile is kept.
     void endGesture();

@@ -199,8 +199,8 @@ std::vector<Row> kindRows(const VraxLayer& layer)
             rows.push_back({QStringLiteral("print"), QStringLiteral("screen only")});
         // Rotations are stored in radians; the row reads in degrees.
         if (stamp->rotation != 0)
-            rows.push_back(
-                {QStringLiteral("rotation"), wholeNumber(stamp->rotation * 180 / std::numbers::pi) + QStringLiteral("\u00B0")});
+            rows.push_back({QStringLiteral("rotation"),
+                wholeNumber(stamp->rotation * 180 / std::numbers::pi) + QStringLiteral("\u00B0")});
     }
     return rows;
 }

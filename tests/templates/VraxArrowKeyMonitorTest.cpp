@@ -16,7 +16,7 @@ struct KeyCase {
     double dy = 0;
 };
 
-class VraxArrowKeyDecisionTest : public ::testing::TestWithParam<KeyCase> {};
+class VraxArrowKeyDecisionTest : public ::testing::TestWithParam<KeyCase> { };
 
 TEST_P(VraxArrowKeyDecisionTest, Decides)
 {

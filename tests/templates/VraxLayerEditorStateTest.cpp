@@ -96,7 +96,7 @@ struct EditCase {
     int editCount;
 };
 
-class VraxLayerEditsTest : public ::testing::TestWithParam<EditCase> {};
+class VraxLayerEditsTest : public ::testing::TestWithParam<EditCase> { };
 
 TEST_P(VraxLayerEditsTest, LeavesTheExpectedFramesAndUndoSteps)
 {
@@ -105,8 +105,8 @@ TEST_P(VraxLayerEditsTest, LeavesTheExpectedFramesAndUndoSteps)
     GetParam().act(state);
     const auto h = *state.handle(idOf(1));
     EXPECT_TRUE(vraxSameFrame(state.currentFrame(h), GetParam().frame1))
-        << state.currentFrame(h).x() << "," << state.currentFrame(h).y() << " " << state.currentFrame(h).width()
-        << "x" << state.currentFrame(h).height();
+        << state.currentFrame(h).x() << "," << state.currentFrame(h).y() << " " << state.currentFrame(h).width() << "x"
+        << state.currentFrame(h).height();
     EXPECT_EQ(state.history().undoCount(), GetParam().undoCount);
     EXPECT_EQ(state.editCount(), GetParam().editCount);
 }
@@ -133,15 +133,16 @@ INSTANTIATE_TEST_SUITE_P(Table, VraxLayerEditsTest,
                 s.nudgeSelected(-1, 0);
             },
             {100, 50, 200, 100}, 2, 0},
-        EditCase{"FractionOfAUnitIsAnEdit", [](auto& s) { s.nudgeSelected(1e-9, 0); }, {100 + 1e-9, 50, 200, 100}, 1, 1},
+        EditCase{
+            "FractionOfAUnitIsAnEdit", [](auto& s) { s.nudgeSelected(1e-9, 0); }, {100 + 1e-9, 50, 200, 100}, 1, 1},
         EditCase{"ResetLayerIsOneStep",
             [](auto& s) {
                 s.nudgeSelected(5, 5);
                 s.resetLayer(handleOf(s, 1));
             },
             {100, 50, 200, 100}, 2, 0},
-        EditCase{"ResetOfAnUneditedLayerAddsNothing", [](auto& s) { s.resetLayer(handleOf(s, 0)); }, {100, 50, 200, 100},
-            0, 0},
+        EditCase{"ResetOfAnUneditedLayerAddsNothing", [](auto& s) { s.resetLayer(handleOf(s, 0)); },
+            {100, 50, 200, 100}, 0, 0},
         EditCase{"RevertAllWithoutEditsAddsNothing", [](auto& s) { s.resetAll(); }, {100, 50, 200, 100}, 0, 0},
         EditCase{"RevertAllIsUndoneByOneUndo",
             [](auto& s) {

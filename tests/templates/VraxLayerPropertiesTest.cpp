@@ -71,7 +71,8 @@ TEST(VraxLayerPropertiesTest, KindRowsShowOnlyWhatApplies)
     EXPECT_EQ(rowsOf(VraxImageLayer{{}, 0, QString(), QStringLiteral("ImageFile")}),
         (QStringList{QStringLiteral("key=") + dash, QStringLiteral("filepath=ImageFile")}));
     EXPECT_EQ(rowsOf(textbox(QString())),
-        (QStringList{QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 24"), QStringLiteral("color=#80ff0000")}));
+        (QStringList{
+            QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 24"), QStringLiteral("color=#80ff0000")}));
     // A node's empty path shows as it is stored.
     EXPECT_EQ(rowsOf(VraxNodeLayer{{}, 0, QString(), QString()}),
         (QStringList{QStringLiteral("filepath="), QStringLiteral("key=") + dash}));
@@ -114,7 +115,7 @@ TEST(VraxLayerPropertiesTest, StampRotationReadsInDegrees)
     }
 }
 
-class VraxLayerPropertiesNumbersTest : public templatetest::LocaleTest {};
+class VraxLayerPropertiesNumbersTest : public templatetest::LocaleTest { };
 
 // Every number reads the same under any locale, and values that have no
 // whole number show a dash instead of undefined behaviour.
@@ -157,7 +158,7 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
     EXPECT_EQ(P::editCountText(3), QStringLiteral("3 unsaved edits"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, VraxLayerPropertiesNumbersTest, ::testing::ValuesIn(testsupport::kTestLocales),
-    testsupport::localeName);
+INSTANTIATE_TEST_SUITE_P(
+    Locales, VraxLayerPropertiesNumbersTest, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 } // namespace

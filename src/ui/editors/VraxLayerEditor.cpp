@@ -38,6 +38,8 @@ VraxLayerEditor::VraxLayerEditor(VraxTemplate vraxTemplate, Inputs inputs, QWidg
     m_state.setSelectionBinding(m_inputs.externalSelection);
     m_state.setTemplateIdentity(m_inputs.templateIdentity);
 
+    // The canvas and the panel paint translucent tints over the window colour.
+    setAutoFillBackground(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -33,8 +33,7 @@ VraxGravity contentMode(VraxGravity gravity)
 
 } // namespace
 
-VraxLayerEditorCanvas::VraxLayerEditorCanvas(
-    VraxLayerEditorState& state, AssetResolver assetResolver, QWidget* parent)
+VraxLayerEditorCanvas::VraxLayerEditorCanvas(VraxLayerEditorState& state, AssetResolver assetResolver, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_assetResolver(std::move(assetResolver))
@@ -188,7 +187,8 @@ void VraxLayerEditorCanvas::drawLayer(
     painter.restore();
 }
 
-void VraxLayerEditorCanvas::drawPlaceholder(QPainter& painter, const QRectF& box, const QString& label, const QColor& kind)
+void VraxLayerEditorCanvas::drawPlaceholder(
+    QPainter& painter, const QRectF& box, const QString& label, const QColor& kind)
 {
     painter.fillRect(box, withAlpha(kind, 0.35));
     QFont small = ui::textStyleFont(font(), ui::TextStyle::caption2);

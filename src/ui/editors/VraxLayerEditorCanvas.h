@@ -56,7 +56,8 @@ private:
     void refreshEmptyState();
     void drawLayer(QPainter& painter, const VraxLayerHandle& handle, const VraxCanvasFit& fit, bool selected);
     void drawPlaceholder(QPainter& painter, const QRectF& box, const QString& label, const QColor& kind);
-    void drawPreviewText(QPainter& painter, const QRectF& box, const QString& text, double fontSize, const QColor& color);
+    void drawPreviewText(
+        QPainter& painter, const QRectF& box, const QString& text, double fontSize, const QColor& color);
     std::optional<ResizeCorner> handleAt(const QPointF& point, const VraxCanvasFit& fit) const;
     std::optional<VraxLayerHandle> layerAt(const QPointF& point, const VraxCanvasFit& fit) const;
 

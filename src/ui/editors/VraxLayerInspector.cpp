@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -115,6 +114,17 @@ QColor secondary(const QWidget* widget)
 QColor tertiary(const QWidget* widget)
 {
     return withAlpha(widget->palette().color(QPalette::WindowText), 0.4);
+}
+
+/// A bordered button as small as its text: push buttons keep a width of
+/// 80 pixels that the narrow panel cannot spare.
+QToolButton* smallButton(const QString& text, QWidget* parent, ui::TextStyle style)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFont(styled(parent, style));
+    return button;
 }
 
 QToolButton* iconTextButton(const QString& text, QStringView symbol, QWidget* parent)
@@ -219,20 +229,22 @@ QWidget* VraxLayerInspector::buildBanner()
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     auto* icon = new QLabel(banner);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip.crop.circle.badge.arrow.forward"),
-        VraxLayerEditorColors::orange())
-                        .pixmap(16, 16));
+    icon->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(u"pencil.tip.crop.circle.badge.arrow.forward"), VraxLayerEditorColors::orange())
+            .pixmap(16, 16));
     row->addWidget(icon);
     m_bannerText = label(QString(), banner, ui::TextStyle::caption);
     row->addWidget(m_bannerText);
     row->addStretch();
-    m_save = new QPushButton(tr("Save"), banner);
-    m_save->setDefault(true);
-    m_revertAll = new QPushButton(tr("Revert all"), banner);
-    for (QPushButton* b : {m_save, m_revertAll})
-        b->setFont(styled(this, ui::TextStyle::subheadline));
-    connect(m_save, &QPushButton::clicked, this, [this] { m_state.triggerSave(); });
-    connect(m_revertAll, &QPushButton::clicked, this, [this] { m_state.resetAll(); });
+    m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
+    // The prominent one: filled with the accent colour.
+    QPalette prominent = m_save->palette();
+    prominent.setColor(QPalette::Button, VraxLayerEditorColors::accent());
+    prominent.setColor(QPalette::ButtonText, Qt::white);
+    m_save->setPalette(prominent);
+    m_revertAll = smallButton(tr("Revert all"), banner, ui::TextStyle::subheadline);
+    connect(m_save, &QToolButton::clicked, this, [this] { m_state.triggerSave(); });
+    connect(m_revertAll, &QToolButton::clicked, this, [this] { m_state.resetAll(); });
     row->addWidget(m_save);
     row->addWidget(m_revertAll);
     return banner;
@@ -250,7 +262,6 @@ QWidget* VraxLayerInspector::buildPaper()
     m_paperToggle = new QToolButton(group);
     m_paperToggle->setArrowType(Qt::RightArrow);
     m_paperToggle->setAutoRaise(true);
-    m_paperToggle->setCheckable(true);
     labelRow->addWidget(m_paperToggle);
     auto* icon = new QLabel(group);
     icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"doc"), secondary(this)).pixmap(16, 16));
@@ -278,7 +289,8 @@ QWidget* VraxLayerInspector::buildPaper()
     }
     m_paperContent->setVisible(false);
     column->addWidget(m_paperContent);
-    connect(m_paperToggle, &QToolButton::toggled, this, [this](bool open) {
+    connect(m_paperToggle, &QToolButton::clicked, this, [this] {
+        const bool open = m_paperContent->isHidden();
         m_paperToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_paperContent->setVisible(open);
     });
@@ -308,8 +320,10 @@ void VraxLayerInspector::rebuildGroupsIfNeeded()
             + QLatin1Char(';');
     if (signature != m_groupsSignature || m_groups.size() != ordered.size()) {
         m_groupsSignature = signature;
-        for (VraxLayerGroup* g : m_groups)
-            delete g;
+        for (VraxLayerGroup* g : m_groups) {
+            g->hide();
+            g->deleteLater();
+        }
         m_groups.clear();
         for (const auto& h : ordered) {
             auto* group = new VraxLayerGroup(m_state, h, m_dpi, widget());
@@ -460,8 +474,11 @@ void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
 void VraxLayerGroup::rebuildContent()
 {
     // The content is rebuilt from scratch: it is small and only the open
-    // group has any.
-    delete m_content;
+    // group has any. The old one may hold the button being clicked.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_content = nullptr;
     m_reset = nullptr;
     m_rowTexts.clear();
@@ -481,8 +498,7 @@ void VraxLayerGroup::rebuildContent()
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);
         auto* icon = new QLabel(edited);
-        icon->setPixmap(
-            ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
+        icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
@@ -494,12 +510,12 @@ void VraxLayerGroup::rebuildContent()
         const QString orig = P::originalFrameLine(m_handle.layer.frame());
         auto* origLabel = label(orig, edited, ui::TextStyle::caption2, true);
         setRole(origLabel, secondary(this));
+        origLabel->setWordWrap(true);
         lines->addWidget(origLabel);
         row->addLayout(lines);
         row->addStretch();
-        m_reset = new QPushButton(tr("Reset"), edited);
-        m_reset->setFont(styled(this, ui::TextStyle::caption2));
-        connect(m_reset, &QPushButton::clicked, this, [this] { m_state.resetLayer(m_handle); });
+        m_reset = smallButton(tr("Reset"), edited, ui::TextStyle::caption2);
+        connect(m_reset, &QToolButton::clicked, this, [this] { m_state.resetLayer(m_handle); });
         row->addWidget(m_reset, 0, Qt::AlignTop);
         column->addWidget(edited);
         m_rowTexts << QStringLiteral("Edited: ") + orig;
@@ -535,12 +551,19 @@ void VraxLayerGroup::rebuildContent()
     auto* line = new QFrame(m_content);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    line->setContentsMargins(0, 2, 0, 2);
+    QPalette faint = line->palette();
+    faint.setColor(QPalette::WindowText, tertiary(this));
+    line->setPalette(faint);
+    column->addSpacing(2);
     column->addWidget(line);
+    column->addSpacing(2);
 
     for (const auto& r : P::kindRows(m_handle.layer)) {
+        // Paths may break after any "/" so a long one wraps instead of widening the panel.
+        QString shown = r.value;
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
         QWidget* value = r.swatch ? static_cast<QWidget*>(new Swatch(*r.swatch, m_content))
-                                  : static_cast<QWidget*>(label(r.value, m_content, ui::TextStyle::caption));
+                                  : static_cast<QWidget*>(label(shown, m_content, ui::TextStyle::caption));
         if (auto* text = qobject_cast<QLabel*>(value)) {
             text->setWordWrap(true);
             text->setAlignment(Qt::AlignRight);

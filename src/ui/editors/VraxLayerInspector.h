@@ -8,7 +8,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class VraxLayerGroup;
@@ -29,8 +28,8 @@ public:
     QLabel* counter() const { return m_counter; }
     QWidget* banner() const { return m_banner; }
     QLabel* bannerText() const { return m_bannerText; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* revertAllButton() const { return m_revertAll; }
+    QToolButton* saveButton() const { return m_save; }
+    QToolButton* revertAllButton() const { return m_revertAll; }
     QToolButton* paperToggle() const { return m_paperToggle; }
     QWidget* paperContent() const { return m_paperContent; }
     QLabel* layerCount() const { return m_layerCount; }
@@ -55,8 +54,8 @@ private:
     QLabel* m_counter = nullptr;
     QWidget* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_revertAll = nullptr;
+    QToolButton* m_save = nullptr;
+    QToolButton* m_revertAll = nullptr;
     QToolButton* m_paperToggle = nullptr;
     QLabel* m_paperPoints = nullptr;
     QLabel* m_paperInches = nullptr;
@@ -85,7 +84,7 @@ public:
     QLabel* zBadge() const { return m_z; }
     bool showsDot() const;
     /// Null while the layer is not edited or the group is closed.
-    QPushButton* resetButton() const { return m_reset; }
+    QToolButton* resetButton() const { return m_reset; }
     /// The texts of the open group's rows, title and value joined by ": ".
     QStringList rowTexts() const;
 
@@ -110,6 +109,6 @@ private:
     QLabel* m_summary = nullptr;
     QLabel* m_z = nullptr;
     QWidget* m_content = nullptr;
-    QPushButton* m_reset = nullptr;
+    QToolButton* m_reset = nullptr;
     QStringList m_rowTexts;
 };

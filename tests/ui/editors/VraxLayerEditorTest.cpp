@@ -211,6 +211,7 @@ TEST_F(VraxLayerEditorTest, ArrowKeyDuringADragIsKeptWhenTheDragEnds)
 {
     auto window = makeWindow({});
     editor->state().setSelection(idOf(3));
+    canvas()->setFocus();
     const double scale = canvas()->fit().scale;
     const QPoint start = at(1200, 500);
     QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
