@@ -158,9 +158,8 @@ TEST(VraxLayerEditDraftsTest, DecorationsStartFromTheLayerOrTheDefaults)
     EXPECT_EQ(E::defaultBackground(), (VraxBackgroundAttrs{false, VraxColor::sRGB(1, 1, 0, 0.8)}));
 
     const VraxShadowAttrs shadow{true, 2.5, VraxColor::sRGB(0.1, 0.2, 0.3, 0.4), QSizeF(-5, 12)};
-    const VraxBorderAttrs border{true, true, VraxColor::withComponents(VraxColor::Space::displayP3,
-                                                 std::array{0.5, 0.25, 0.125, 1.0}),
-        1.5};
+    const VraxBorderAttrs border{
+        true, true, VraxColor::withComponents(VraxColor::Space::displayP3, std::array{0.5, 0.25, 0.125, 1.0}), 1.5};
     const VraxBackgroundAttrs background{false, VraxColor::sRGB(0, 1, 0, 1)};
     const auto s = E::DecorationDrafts::seeded(shadow, border, background);
     // an untouched colour comes back as it came in, whatever its space

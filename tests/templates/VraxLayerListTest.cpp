@@ -83,8 +83,8 @@ TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, VraxLayerListFigures, ::testing::ValuesIn(testsupport::kTestLocales),
-    testsupport::localeName);
+INSTANTIATE_TEST_SUITE_P(
+    Locales, VraxLayerListFigures, ::testing::ValuesIn(testsupport::kTestLocales), testsupport::localeName);
 
 TEST(VraxLayerListTest, WholeNumbersNeverOverflow)
 {
