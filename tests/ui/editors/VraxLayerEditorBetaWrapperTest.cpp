@@ -132,7 +132,8 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
     QTemporaryDir dir;
     const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../../src/share/quorvex");
     const QString sampleFolder = QStringLiteral("/VRAX/Templates/Preview Templates/Samples");
-    const QString sample = dir.path() + QStringLiteral("/res") + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml");
+    const QString sample
+        = dir.path() + QStringLiteral("/res") + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml");
     QDir().mkpath(QFileInfo(sample).path());
     ASSERT_TRUE(QFile::copy(shipped + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml"), sample));
     const QByteArray original = templatetest::readBytes(sample);

@@ -48,7 +48,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     page.page().setActiveLayerIndex(2);
     EXPECT_EQ(page.editor()->activeLayerIndex(), 2);
     ASSERT_TRUE(page.editor()->nudgeActive(40, -300));
-    page.page().addLayer(AddLayerKind::text);
+    page.sidebar()->callbacks().onAddLayer(AddLayerKind::text);
     EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
     EXPECT_EQ(page.page().selectedPath(), copy);
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
@@ -60,6 +60,12 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     // The unsaved move survived the reload and is saved now.
     ASSERT_TRUE(page.editor()->triggerSave());
     EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
+    // The list's edit fields and order buttons reach the file too.
+    page.sidebar()->callbacks().onUpdateTextbox(4, {.string = QStringLiteral("Hi")});
+    page.sidebar()->callbacks().onMoveLayer(3, 1); // the stamp (z 5) swaps with the graphic (z 10)
+    EXPECT_EQ(page.page().loadedTemplate()->layers[4].as<VraxTextboxLayer>()->string, QStringLiteral("Hi"));
+    EXPECT_EQ(page.page().loadedTemplate()->layers[3].zindex(), 10);
+    EXPECT_EQ(page.page().activeLayerIndex(), 4);
 
     // A new picture for the graphic, through the picker.
     const QString picture
@@ -107,7 +113,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(written->layers[1].frame(), QRectF(100, 600, 1100, 160)); // the moved title
     const auto* added = written->layers[3].as<VraxTextboxLayer>();
     ASSERT_TRUE(added);
-    EXPECT_EQ(added->string, QStringLiteral("Text"));
+    EXPECT_EQ(added->string, QStringLiteral("Hi"));
     EXPECT_EQ(added->frame, QRectF(360, 552, 1080, 96));
     EXPECT_EQ(added->zindex, 130);
     EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
@@ -136,6 +142,24 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     VraxSimpleLayerEditorBetaWrapper again(store, nullptr);
     again.show();
     EXPECT_FALSE(again.sidebar()->isVisible());
+}
+
+TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.page().setConfirmReplace([](const QString&) { return true; });
+    page.show();
+    page.page().setActiveLayerIndex(3);
+    ASSERT_TRUE(page.editor()->nudgeActive(-100, 0)); // the stamp, not yet saved
+    page.page().deleteLayer(1);
+    ASSERT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_FALSE(page.editor()->activeLayerIndex());
+    ASSERT_TRUE(page.editor()->triggerSave());
+    const auto& layers = page.page().loadedTemplate()->layers;
+    ASSERT_EQ(layers.size(), 3u);
+    EXPECT_EQ(layers[2].frame(), QRectF(1080, 1000, 560, 100)); // the stamp moved
+    EXPECT_EQ(layers[1].frame(), QRectF(60, 900, 1100, 160)); // the title did not
 }
 
 TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)
