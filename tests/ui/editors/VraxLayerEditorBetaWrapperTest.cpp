@@ -40,6 +40,30 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     });
 }
 
+TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
+{
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    const QByteArray one = "<layout size=\"{100, 100}\">\n    <layer type=\"image\" frame=\"{{0, 0}, {10, 10}}\" "
+                           "zindex=\"1\">\n    </layer>\n</layout>\n";
+    struct Case {
+        QByteArray document;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"<layout size=\"{100, 100}\">\n</layout>\n", "0 layers"},
+        {one, "1 layer"},
+        {templatetest::readBytes(poster), "4 layers"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        page.page().setSelectedPath(
+            templatetest::writeFile(dir.path(), QStringLiteral("t%1.xml").arg(n++), c.document));
+        EXPECT_EQ(page.shell()->noteLabel()->text(), QString::fromLatin1(c.note));
+        EXPECT_EQ(page.shell()->shownArea(), 0);
+    }
+}
+
 TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
 {
     const QString gone = root() + QStringLiteral("/Templates/gone.xml");

@@ -162,6 +162,24 @@ TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
     EXPECT_EQ(layers[1].frame(), QRectF(60, 900, 1100, 160)); // the title did not
 }
 
+TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
+{
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(800, 500);
+    page.show();
+    EXPECT_EQ(page.shell()->pickerButton()->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_EQ(page.shell()->shownArea(), 2);
+    EXPECT_FALSE(page.shell()->noteLabel()->isVisible());
+    EXPECT_FALSE(page.shell()->panelToggle()->isVisible());
+    EXPECT_FALSE(page.editor());
+    EXPECT_EQ(page.shell()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
+        QStringLiteral("Pick a template"));
+    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& file) {
+        QTest::qWait(20);
+        page.grab().save(file);
+    });
+}
+
 TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)
 {
     BetaTabView beta({});
