@@ -244,6 +244,17 @@ TEST(VraxLayerEditorStateTest, EntriesOfLayersAShorterTemplateLacksAreIgnored)
     EXPECT_EQ(state.editCount(), 1);
 }
 
+TEST(VraxLayerEditorStateTest, NudgeStartsFromTheFrameOfAReplacedTemplate)
+{
+    VraxLayerEditorState state(threeLayers());
+    state.setSelection(idOf(1));
+    VraxTemplate reloaded = threeLayers();
+    reloaded.layers[1] = graphicAt({400, 300, 20, 20});
+    state.setTemplate(reloaded);
+    state.nudgeSelected(0, 1);
+    EXPECT_TRUE(vraxSameFrame(state.currentFrame(handleOf(state, 1)), {400, 301, 20, 20}));
+}
+
 TEST(VraxLayerEditorStateTest, NewIdentityStartsAfreshButKeepsTheSelection)
 {
     VraxLayerEditorState state(threeLayers());

@@ -8,8 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-VraxArrowKeyFilter::VraxArrowKeyFilter(QObject* parent)
-    : QObject(parent)
+VraxArrowKeyFilter::VraxArrowKeyFilter(QWidget* editor)
+    : QObject(editor)
+    , m_editor(editor)
 {
 }
 
@@ -66,7 +67,10 @@ bool VraxArrowKeyFilter::eventFilter(QObject* watched, QEvent* event)
         m_handledKey.reset();
         return true;
     }
-    const VraxArrowKeyMonitor::KeyPress press{key->key(), key->modifiers(), editsText(QApplication::focusWidget())};
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && m_editor && focus->window() != m_editor->window())
+        return false;
+    const VraxArrowKeyMonitor::KeyPress press{key->key(), key->modifiers(), editsText(focus)};
     if (!m_monitor.handle(press))
         return false;
     if (type == QEvent::ShortcutOverride) {

@@ -3,6 +3,7 @@
 #include "templates/VraxArrowKeyMonitor.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
@@ -10,11 +11,13 @@ class QWidget;
 
 /// Puts a VraxArrowKeyMonitor in front of every key press of the application
 /// while started: an event filter on the application, so the editor's keys
-/// work wherever the focus is, except in a text input.
+/// work wherever the focus is in the editor's window, except in a text input.
+/// Keys typed into another window (a dialog over the editor) pass on.
 class VraxArrowKeyFilter final : public QObject {
     Q_OBJECT
 public:
-    explicit VraxArrowKeyFilter(QObject* parent = nullptr);
+    /// `editor` names the window whose keys are taken.
+    explicit VraxArrowKeyFilter(QWidget* editor);
     ~VraxArrowKeyFilter() override;
 
     /// Installs the filter; does nothing while installed.
@@ -33,6 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<QWidget> m_editor;
     VraxArrowKeyMonitor m_monitor;
     bool m_started = false;
     /// A key already acted on at its shortcut check; its press is swallowed.

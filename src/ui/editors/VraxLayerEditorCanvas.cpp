@@ -136,8 +136,12 @@ void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(paper.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
 
     const auto selection = m_state.selection();
+    m_scaledNow.clear();
     for (const auto& handle : m_state.handlesByZ(false))
         drawLayer(painter, handle, f, selection == handle.id);
+    // Only what this paint drew stays cached.
+    m_scaled.swap(m_scaledNow);
+    m_scaledNow.clear();
 
     if (const auto selected = m_state.selectedHandle()) {
         const QRectF r = f.toCanvas(m_state.currentFrame(*selected));
@@ -168,7 +172,7 @@ void VraxLayerEditorCanvas::drawLayer(
         painter.setClipRect(box);
         const QRectF target = vraxPlacement(QSizeF(picture.size()), box, contentMode(graphic->gravity));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, picture);
+        painter.drawImage(target, scaledPicture(picture, target.size().toSize()));
         painter.restore();
     } else if (const auto* text = layer.as<VraxTextboxLayer>()) {
         drawPreviewText(painter, box, previewText(layer), text->fontSize, text->color.toQColor());
@@ -185,6 +189,20 @@ void VraxLayerEditorCanvas::drawLayer(
         painter.drawRect(box.adjusted(0.625, 0.625, -0.625, -0.625));
     }
     painter.restore();
+}
+
+QImage VraxLayerEditorCanvas::scaledPicture(const QImage& picture, const QSize& size)
+{
+    if (size.isEmpty() || size.width() >= picture.width() || size.height() >= picture.height())
+        return picture;
+    const ScaledKey key{picture.cacheKey(), size};
+    QImage scaled = m_scaled.value(key);
+    if (scaled.isNull())
+        scaled = m_scaledNow.value(key);
+    if (scaled.isNull())
+        scaled = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_scaledNow.insert(key, scaled);
+    return scaled;
 }
 
 void VraxLayerEditorCanvas::drawPlaceholder(
@@ -236,10 +254,11 @@ std::optional<ResizeCorner> VraxLayerEditorCanvas::handleAt(const QPointF& point
 
 std::optional<VraxLayerHandle> VraxLayerEditorCanvas::layerAt(const QPointF& point, const VraxCanvasFit& fit) const
 {
-    const auto ordered = m_state.handlesByZ(true);
-    for (const auto& handle : ordered) {
-        if (fit.toCanvas(m_state.currentFrame(handle)).contains(point))
-            return handle;
+    // Front to back in drawing order: of equal z-indices the later layer lies on top.
+    const auto ordered = m_state.handlesByZ(false);
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        if (fit.toCanvas(m_state.currentFrame(*it)).contains(point))
+            return *it;
     }
     return std::nullopt;
 }

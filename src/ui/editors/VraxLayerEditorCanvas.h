@@ -3,6 +3,7 @@
 #include "templates/VraxLayerEditorState.h"
 #include "templates/VraxLayerGestures.h"
 
+#include <QHash>
 #include <QImage>
 #include <QWidget>
 
@@ -61,8 +62,16 @@ private:
     std::optional<ResizeCorner> handleAt(const QPointF& point, const VraxCanvasFit& fit) const;
     std::optional<VraxLayerHandle> layerAt(const QPointF& point, const VraxCanvasFit& fit) const;
 
+    /// A picture at the size it was last drawn, by the picture's cache key and
+    /// that size: a drag repaints every picture on every pointer move, and
+    /// smooth-scaling print-size pictures each time costs more than the move.
+    using ScaledKey = std::pair<qint64, QSize>;
+    QImage scaledPicture(const QImage& picture, const QSize& size);
+
     VraxLayerEditorState& m_state;
     AssetResolver m_assetResolver;
+    QHash<ScaledKey, QImage> m_scaled; ///< those drawn by the last paint
+    QHash<ScaledKey, QImage> m_scaledNow; ///< those drawn by the paint in progress
     QWidget* m_emptyState = nullptr;
     QLabel* m_emptyTitle = nullptr;
     std::optional<Press> m_press;

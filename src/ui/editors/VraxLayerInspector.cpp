@@ -463,7 +463,11 @@ void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
     m_type->setText(VraxLayerProperties::typeLabel(handle.layer));
     setRole(m_type, selected ? VraxLayerEditorColors::accent() : palette().color(QPalette::WindowText));
     m_dot->setVisible(dirty);
-    m_summary->setText(VraxLayerProperties::shortSummary(handle.layer));
+    // One line: a text box's string may hold several.
+    const QString summary = VraxLayerProperties::shortSummary(handle.layer);
+    const qsizetype lineEnd = summary.indexOf(QLatin1Char('\n'));
+    m_summary->setText(lineEnd < 0 ? summary : summary.left(lineEnd) + QStringLiteral("\u2026"));
+    m_summary->setToolTip(summary);
     m_z->setText(VraxLayerProperties::zBadge(handle.layer.zindex()));
     m_open = selected;
     m_disclosure->setArrowType(m_open ? Qt::DownArrow : Qt::RightArrow);

@@ -7,13 +7,18 @@
 #include "ui/editors/VraxLayerEditorCanvas.h"
 #include "ui/editors/VraxLayerInspector.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -199,6 +204,17 @@ TEST_F(VraxLayerEditorTest, KeysReachTheEditorOnlyWhileItIsShownAndOnce)
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_Right);
     EXPECT_EQ(frameOf(4).x(), 951); // one step, not two
+    // Keys typed into another window, such as a dialog, are not the editor's.
+    QWidget dialog;
+    auto* button = new QToolButton(&dialog);
+    dialog.show();
+    button->setFocus();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Right);
+    EXPECT_EQ(frameOf(4).x(), 951);
+    dialog.hide();
+    window->activateWindow();
     // With no selection an arrow passes on to the focused widget.
     editor->state().setSelection(std::nullopt);
     field->setFocus();
@@ -224,6 +240,26 @@ TEST_F(VraxLayerEditorTest, ArrowKeyDuringADragIsKeptWhenTheDragEnds)
     EXPECT_EQ(editor->state().history().undoCount(), 1);
 }
 
+// A new template identity under the pointer ends the gesture: nothing more
+// moves and nothing is recorded when the button comes up.
+TEST_F(VraxLayerEditorTest, NewIdentityDuringADragAbandonsIt)
+{
+    auto window = makeWindow({.templateIdentity = QStringLiteral("/t/a.xml")});
+    editor->state().setSelection(idOf(3));
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    const QPoint start = at(1200, 500);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas(), start + QPoint(20, 0));
+    editor->setTemplateIdentity(QStringLiteral("/t/b.xml"));
+    QTest::mouseMove(canvas(), start + QPoint(40, 0));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(40, 0));
+    EXPECT_EQ(frameOf(3), QRectF(950, 400, 400, 300));
+    EXPECT_EQ(editor->state().history().undoCount(), 0);
+    EXPECT_EQ(editor->state().selection(), idOf(3));
+    EXPECT_EQ(editor->inspector()->counter()->text(), QStringLiteral("0/0"));
+}
+
 TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
 {
     std::vector<std::map<int, QRectF>> saved;
@@ -243,6 +279,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     for (auto* g : inspector->layerGroups())
         order.push_back(g->handleId());
     EXPECT_EQ(order, (std::vector<QUuid>{idOf(2), idOf(3), idOf(1), idOf(0), idOf(4)}));
+    EXPECT_EQ(inspector->layerGroups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
 
     // Clicking a label selects and opens its group; again closes it.
     VraxLayerGroup* stampGroup = inspector->layerGroups()[4];
@@ -323,6 +360,89 @@ TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
     EXPECT_FALSE(canvas()->emptyStateTitle()->isVisible());
     EXPECT_FALSE(editor->inspector()->noLayersText()->isHidden());
     EXPECT_EQ(editor->inspector()->layerCount()->text(), QStringLiteral("(0)"));
+}
+
+VraxLayer picture(const QString& path, const QRectF& frame, VraxGravity gravity)
+{
+    return VraxGraphicLayer{frame, 1, path, gravity, false, false};
+}
+
+QImage solid(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// Equal z-indices draw and take clicks in file order, the later on top; a
+// picture fits or fills its box with its proportions and never leaves it.
+TEST_F(VraxLayerEditorTest, PicturesKeepToTheirBoxesAndLaterLayersLieOnTop)
+{
+    VraxTemplate t;
+    t.size = {1000, 1000};
+    t.layers = {picture(QStringLiteral("red"), {100, 100, 400, 400}, VraxGravity::fill),
+        picture(QStringLiteral("blue"), {300, 300, 400, 400}, VraxGravity::fill),
+        picture(QStringLiteral("wide"), {600, 600, 300, 300}, VraxGravity::resizeAspect),
+        picture(QStringLiteral("wide"), {100, 600, 200, 200}, VraxGravity::resizeAspectFill)};
+    const QHash<QString, QImage> pictures{{QStringLiteral("red"), solid({50, 50}, Qt::red)},
+        {QStringLiteral("blue"), solid({50, 50}, Qt::blue)}, {QStringLiteral("wide"), solid({400, 100}, Qt::green)}};
+    auto window = makeWindow(
+        {.assetResolver = [&](const QString& path) { return pictures.value(path); }, .showInspector = false}, t);
+    const QImage shot = canvas()->grab().toImage();
+    auto colorAt = [&](double x, double y) { return shot.pixelColor(at(x, y)); };
+
+    EXPECT_EQ(colorAt(400, 400), QColor(Qt::blue)); // the overlap shows the later layer
+    EXPECT_EQ(colorAt(200, 200), QColor(Qt::red));
+    EXPECT_EQ(colorAt(750, 750), QColor(Qt::green)); // fitted: a band across the middle...
+    EXPECT_NE(colorAt(750, 620), QColor(Qt::green)); // ...and empty above it
+    EXPECT_EQ(colorAt(110, 700), QColor(Qt::green)); // filled: covers the box...
+    EXPECT_NE(colorAt(90, 700), QColor(Qt::green)); // ...but is cut at its edge
+    EXPECT_NE(colorAt(310, 700), QColor(Qt::green));
+
+    click(at(400, 400));
+    EXPECT_EQ(editor->state().selection(), idOf(1));
+}
+
+// A window shortcut on Ctrl+Z only fires when the editor has nothing to undo.
+TEST_F(VraxLayerEditorTest, CtrlZUndoesBeforeAWindowShortcutAndPassesOnOtherwise)
+{
+    auto window = makeWindow({});
+    int fired = 0;
+    auto* action = new QAction(window.get());
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+
+    editor->state().setSelection(idOf(1));
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(1).x(), 100);
+    EXPECT_EQ(fired, 0);
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(editor->state().history().redoCount(), 1);
+}
+
+TEST(VraxArrowKeyFilterTest, TextInputsAreTheWidgetsThatEditText)
+{
+    QLineEdit line;
+    QSpinBox spin;
+    QDoubleSpinBox doubleSpin;
+    QTextEdit text;
+    QTextEdit readOnlyText;
+    readOnlyText.setReadOnly(true);
+    QPlainTextEdit plain;
+    QComboBox editableCombo;
+    editableCombo.setEditable(true);
+    QComboBox combo;
+    QPushButton button;
+    const std::pair<QWidget*, bool> cases[]
+        = {{&line, true}, {&spin, true}, {&doubleSpin, true}, {&text, true}, {&readOnlyText, false}, {&plain, true},
+            {&editableCombo, true}, {&combo, false}, {&button, false}, {nullptr, false}};
+    for (const auto& [widget, edits] : cases)
+        EXPECT_EQ(VraxArrowKeyFilter::editsText(widget), edits)
+            << (widget ? widget->metaObject()->className() : "none");
 }
 
 TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
