@@ -70,9 +70,7 @@ QRectF VraxSimpleEditState::effectiveFrame(int idx) const
 {
     if (m_liveResize && m_liveResize->idx == idx)
         return m_liveResize->frame;
-    if (const auto it = edits().find(idx); it != edits().end())
-        return it->second;
-    return isLayerIndex(idx) ? layerFrame(m_template.layers[std::size_t(idx)]) : QRectF();
+    return recordedFrame(idx);
 }
 
 QRectF VraxSimpleEditState::recordedFrame(int idx) const
@@ -167,8 +165,8 @@ bool VraxSimpleEditState::nudgeActive(double dx, double dy)
             m_resizeStartFrame->translate(dx, dy);
         m_liveResize->frame.translate(dx, dy);
     }
-    const QRectF base = resizing ? recordedFrame(*idx) : effectiveFrame(*idx);
-    commit(*idx, base.translated(dx, dy));
+    // The drag offset is not part of the base: the drag's end adds it.
+    commit(*idx, recordedFrame(*idx).translated(dx, dy));
     emit changed();
     return true;
 }

@@ -55,29 +55,40 @@ bool SimpleEditorKeyMonitor::editsText(const QWidget* focus)
 
 bool SimpleEditorKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Ctrl+Z may be a shortcut elsewhere; claim it so that the press comes
-        // here first. A press the editor does not use then goes to the focus.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto command
-            = SimpleEditorKeys::command(key->key(), key->modifiers(), editsText(QApplication::focusWidget()));
-        if (command && command->action != SimpleEditorKeys::Action::arrow) {
-            const bool available = command->action == SimpleEditorKeys::Action::undo ? bool(onUndo) : bool(onRedo);
-            if (available)
-                event->accept();
-        }
-        return false;
-    }
-    // A window passes its key presses on to a widget; they are taken there.
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    // A window passes its keys on to a widget; they are taken there.
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((!override && event->type() != QEvent::KeyPress) || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
     if (event == m_lastEvent && m_lastReceiver && widget != m_lastReceiver && widget->isAncestorOf(m_lastReceiver))
         return m_lastResult;
     m_lastEvent = event;
     m_lastReceiver = widget;
+
+    const std::pair<int, Qt::KeyboardModifiers> pressed(key->key(), key->modifiers());
+    if (!override && m_overridden && m_overridden->first == pressed) {
+        // Its shortcut override already asked the editor: the answer stands.
+        m_lastResult = m_overridden->second;
+        m_overridden.reset();
+        return m_lastResult;
+    }
+    m_overridden.reset();
+    if (override) {
+        // Ctrl+Z may be a shortcut elsewhere: undo and redo are done here, before
+        // shortcuts, and the press that follows is used up. Keys the editor
+        // declines leave the shortcut to work as usual.
+        const auto command
+            = SimpleEditorKeys::command(key->key(), key->modifiers(), editsText(QApplication::focusWidget()));
+        if (!command || command->action == SimpleEditorKeys::Action::arrow)
+            return m_lastResult = false;
+    }
     m_lastResult = handle(*key);
+    if (override) {
+        if (m_lastResult)
+            key->accept();
+        m_overridden = std::pair(pressed, m_lastResult);
+    }
     return m_lastResult;
 }
 

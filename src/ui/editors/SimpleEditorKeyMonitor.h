@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QKeyEvent;
 
@@ -46,4 +48,7 @@ private:
     const QEvent* m_lastEvent = nullptr;
     QPointer<QWidget> m_lastReceiver;
     bool m_lastResult = false;
+    /// Undo or redo asked at the shortcut override, and the answer: the press
+    /// that follows is used up when it was handled, else passed on unasked.
+    std::optional<std::pair<std::pair<int, Qt::KeyboardModifiers>, bool>> m_overridden;
 };

@@ -5,6 +5,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
+#include "templates/VraxFolderWatch.h"
 #include "templates/VraxGraphicsCatalog.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
@@ -59,7 +60,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 VraxGraphicsPicker::VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding selectedPath, QString title,
     QString confirmLabel, QWidget* parent, DefaultsStore* defaults)
     : QDialog(parent)
-    , m_root(QDir(graphicsRoot).absolutePath())
+    // An empty root lists nothing (never the working folder).
+    , m_root(graphicsRoot.isEmpty() ? QString() : QDir(graphicsRoot).absolutePath())
     , m_selectedPath(std::move(selectedPath))
     , m_title(std::move(title))
     , m_confirmLabel(std::move(confirmLabel))
@@ -74,6 +76,8 @@ VraxGraphicsPicker::VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding sel
     m_model = new PhotoGridModel([this](const QString& id) { return m_thumbnails->thumbnail(id); },
         [this](const QString& id) { m_thumbnails->request(id); }, this);
     connect(m_thumbnails, &ThumbnailStore::thumbnailReady, m_model, &PhotoGridModel::thumbnailChanged);
+    m_watch = new VraxFolderWatch(this);
+    connect(m_watch, &VraxFolderWatch::changed, this, &VraxGraphicsPicker::reload);
     build();
     reload();
 }
@@ -234,6 +238,7 @@ void VraxGraphicsPicker::reload()
     m_categoryMenu->addItems(names);
     m_categoryMenu->setCurrentIndex(int(names.indexOf(current)));
     m_items = VraxGraphicsCatalog::items(m_root, current);
+    m_watch->watch(current.isEmpty() ? QStringList{m_root} : QStringList{m_root, m_root + QLatin1Char('/') + current});
     m_count->setVisible(!current.isEmpty());
     m_count->setText(VraxGraphicsCatalog::itemCount(m_items.size()));
     refreshGrid();

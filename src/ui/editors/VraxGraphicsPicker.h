@@ -21,6 +21,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class ThumbnailStore;
+class VraxFolderWatch;
 
 /// A sheet for choosing one picture file from the category folders of a
 /// graphics root: a category menu, a grid of thumbnails (made off the GUI
@@ -55,7 +56,8 @@ public:
     void pickCategory(const QString& name);
     /// Chooses a file as a tap on its cell does.
     void choose(const QString& path);
-    /// Reads the folders again (the listing is also refreshed when the sheet is shown).
+    /// Reads the folders again; done as well when the sheet is shown and when
+    /// the root or the current category changes on disk.
     void reload();
 
     ThumbnailStore& thumbnails() { return *m_thumbnails; }
@@ -90,6 +92,7 @@ private:
 
     std::unique_ptr<BackgroundJobs> m_jobs;
     ThumbnailStore* m_thumbnails = nullptr;
+    VraxFolderWatch* m_watch = nullptr;
     PhotoGridModel* m_model = nullptr;
     PhotoGrid* m_grid = nullptr;
     QLabel* m_count = nullptr;

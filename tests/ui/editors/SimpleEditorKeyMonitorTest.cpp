@@ -1,5 +1,6 @@
 #include "ui/editors/SimpleEditorKeyMonitor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -157,6 +158,38 @@ TEST(SimpleEditorKeyMonitor, ATextFieldWithTheFocusKeepsItsArrowsAndUndo)
     EXPECT_EQ(field->text(), QStringLiteral("abc")) << "the field undid its typing";
     EXPECT_TRUE(counts.arrows.empty());
     EXPECT_EQ(counts.undo, 0);
+}
+
+TEST(SimpleEditorKeyMonitor, UndoGoesToTheEditorBeforeAShortcutAndToTheShortcutWhenDeclined)
+{
+    KeyRecorder window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    int triggered = 0;
+    auto* undoAction = new QAction(QStringLiteral("Undo"), &window);
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    window.addAction(undoAction);
+    QObject::connect(undoAction, &QAction::triggered, &window, [&] { ++triggered; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    SimpleEditorKeyMonitor monitor;
+    Counts counts;
+    bool answer = true;
+    monitor.onUndo = [&] {
+        ++counts.undo;
+        return answer;
+    };
+    monitor.start();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(counts.undo, 1) << "once, although the shortcut override and the press both pass";
+    EXPECT_EQ(triggered, 0);
+    EXPECT_TRUE(window.keys.empty());
+
+    answer = false;
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 1) << "nothing to undo in the editor: the program's own undo runs";
 }
 
 TEST(SimpleEditorKeyMonitor, WhichWidgetsEditText)

@@ -104,6 +104,21 @@ TEST_F(VraxGraphicsPickerTest, ConfirmWritesTheAbsolutePathAndCancelWritesNothin
     EXPECT_TRUE(QFile::exists(*selected));
 }
 
+TEST_F(VraxGraphicsPickerTest, FilesAddedOrRemovedWhileOpenShowUpAndTheChoiceStays)
+{
+    auto picker = open(root());
+    const QString gold = picker->itemPaths().at(1);
+    picker->choose(gold);
+    writePicture(root() + QStringLiteral("/Frames/bronze.png"), {300, 200}, QColor(0xCD, 0x7F, 0x32));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->itemPaths().size() == 6; }));
+    ASSERT_TRUE(QFile::remove(gold));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->itemPaths().size() == 5; }));
+    EXPECT_FALSE(picker->itemPaths().contains(gold));
+    EXPECT_EQ(picker->pendingPath(), gold) << "a file gone from the list can still be confirmed";
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(selected, gold);
+}
+
 TEST_F(VraxGraphicsPickerTest, ChosenFileShowsItsPixelAndPrintSize)
 {
     auto picker = open(root());
