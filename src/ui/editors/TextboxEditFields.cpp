@@ -80,7 +80,9 @@ void TextboxEditFields::refresh(const VraxTextboxLayer& layer, Commit onCommit)
 void TextboxEditFields::fitTextHeight()
 {
     // One line when short, growing to three; beyond that the field scrolls.
-    const int lines = std::clamp(int(m_text->document()->size().height()), 1, kMaxTextLines);
-    const int frame = 2 * m_text->frameWidth() + int(2 * m_text->document()->documentMargin()) + 2;
+    const int needed = std::max(1, int(m_text->document()->size().height()));
+    const int lines = std::min(needed, kMaxTextLines);
+    m_text->setVerticalScrollBarPolicy(needed > kMaxTextLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * m_text->frameWidth() + int(2 * m_text->document()->documentMargin()) + 4;
     m_text->setFixedHeight(lines * m_text->fontMetrics().lineSpacing() + frame);
 }

@@ -214,7 +214,9 @@ void VraxLayerPickerSidebar::rebuildHeader()
         m_addButton->setMenu(menu);
         m_header->layout()->addWidget(m_addButton);
     } else if (!m_callbacks.onAddLayer && m_addButton) {
-        delete m_addButton;
+        // Later: its menu may be the one calling.
+        m_addButton->hide();
+        m_addButton->deleteLater();
         m_addButton = nullptr;
     }
 }

@@ -127,8 +127,6 @@ VraxLayerRow::VraxLayerRow(
     if (m_selected) {
         buildDetail(layer, editor);
         stack->addWidget(m_detail);
-    } else {
-        delete editor;
     }
 }
 

@@ -38,7 +38,8 @@ private:
 class VraxLayerRow final : public QWidget {
     Q_OBJECT
 public:
-    /// `editor`: the editor of this layer's previous row to keep, or null.
+    /// `editor`: the editor of this layer's previous row to keep (a selected
+    /// row only), or null; one of another kind is discarded.
     VraxLayerRow(VraxLayerPickerSidebar& sidebar, int index, const VraxLayer& layer, bool selected, QWidget* editor,
         QWidget* parent = nullptr);
 

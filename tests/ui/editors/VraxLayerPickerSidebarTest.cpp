@@ -3,14 +3,19 @@
 #include "support/TemplateTestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxLayerSamples.h"
+#include "ui/editors/DecorationEditFields.h"
 #include "ui/editors/StampEditFields.h"
 #include "ui/editors/TextboxEditFields.h"
+#include "ui/editors/VraxEditControls.h"
 #include "ui/editors/VraxLayerRow.h"
+#include "ui/editors/VraxTextStyleFields.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -238,6 +243,8 @@ TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
     VraxLayerPickerSidebar sidebar(card(), 2, 300, calls.callbacks());
     sidebar.resize(300, 1400);
     sidebar.show();
+    // Three lines of text: two of them in the detail.
+    EXPECT_EQ(sidebar.rowForIndex(2)->detailSummaryLabel()->text().count(u'\n'), 1);
     TextboxEditFields* editor = sidebar.rowForIndex(2)->textboxEditor();
     ASSERT_NE(editor, nullptr);
     editor->textField()->moveCursor(QTextCursor::End);
@@ -291,6 +298,60 @@ TEST(VraxLayerPickerSidebarTest, AReloadKeepsTheOpenEditorAndWhatWasTyped)
     TextboxEditFields* fresh = sidebar.rowForIndex(2)->textboxEditor();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->textField()->toPlainText(), u"Hi"_qs);
+}
+
+// A host as the editor page is: each edit written into the file, then the file reloaded.
+TEST(VraxLayerPickerSidebarTest, EditsWrittenByTheSerializerReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = templatetest::writeFile(dir.path(), QStringLiteral("card.xml"),
+        "<layout size=\"{1800, 1200}\">\n"
+        "    <layer type=\"textbox\" frame=\"{{10, 20}, {300, 40}}\" zindex=\"4\">\n"
+        "        <string>Text</string>\n"
+        "        <font size=\"48\">Helvetica</font>\n"
+        "    </layer>\n"
+        "    <layer type=\"stamp\" frame=\"{{10, 80}, {300, 40}}\" zindex=\"5\">\n"
+        "        <key>filename</key>\n"
+        "    </layer>\n"
+        "</layout>\n");
+    auto loaded = VraxTemplate::load(path);
+    ASSERT_TRUE(loaded);
+    VraxLayerPickerSidebar sidebar(*loaded, 0, 300, {});
+    std::vector<QString> failures;
+    const auto reload = [&](VraxTemplateSerializer::Result<void> written) {
+        if (!written)
+            failures.push_back(written.error().message());
+        if (auto again = VraxTemplate::load(path))
+            sidebar.setTemplate(*again);
+    };
+    sidebar.setOnUpdateTextbox([&](int i, const TextboxEdits& e) {
+        reload(VraxTemplateSerializer::saveLayerEdits(path, path, {}, {}, {}, {{i, e}}));
+    });
+    sidebar.setOnUpdateStamp([&](int i, const StampEdits& e) {
+        reload(VraxTemplateSerializer::saveLayerEdits(path, path, {}, {}, {}, {}, {{i, e}}));
+    });
+    sidebar.show();
+
+    QPlainTextEdit* text = sidebar.rowForIndex(0)->textboxEditor()->textField();
+    text->selectAll();
+    text->insertPlainText(QString::fromUtf16(u"Hi\u0008 & <you>"));
+    sidebar.rowForIndex(0)->textboxEditor()->style()->decorations()->borderToggle()->click();
+    sidebar.setSelectedIndex(1);
+    sidebar.rowForIndex(1)->stampEditor()->style()->rotationStepper()->stepUp();
+    sidebar.rowForIndex(1)->stampEditor()->prefixField()->insert(QStringLiteral("No. "));
+    emit sidebar.rowForIndex(1)->stampEditor()->prefixField()->textEdited(QStringLiteral("No. "));
+
+    EXPECT_EQ(failures, std::vector<QString>{});
+    const auto written = VraxTemplate::load(path);
+    ASSERT_TRUE(written && written->layers.size() == 2);
+    const auto& box = *written->layers[0].as<VraxTextboxLayer>();
+    EXPECT_EQ(box.string, u"Hi & <you>"_qs);
+    ASSERT_TRUE(box.border);
+    EXPECT_EQ(*box.border, (VraxBorderAttrs{true, false, VraxColor::opaqueBlack(), 2}));
+    const auto& date = *written->layers[1].as<VraxStampLayer>();
+    EXPECT_NEAR(date.rotation, 3.141592653589793 / 180, 1e-12); // one degree, stored in radians
+    EXPECT_EQ(date.prefixString, u"No. "_qs);
+    EXPECT_EQ(sidebar.selectedIndex(), 1);
 }
 
 TEST(VraxLayerPickerSidebarTest, Screenshots)
