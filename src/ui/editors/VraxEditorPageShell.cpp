@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -85,11 +86,35 @@ int VraxEditorPageShell::shownArea() const
 void VraxEditorPageShell::showPicker()
 {
     const VraxPathBinding binding{
-        [this] { return m_page.selectedPath(); }, [this](const QString& path) { m_page.setSelectedPath(path); }};
+        [this] { return m_page.selectedPath(); }, [this](const QString& path) { pick(path); }};
     auto* sheet = new VraxTemplatePickerSheet(binding, tr("Pick a VRAX template"), tr("Open"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, &VraxEditorPageShell::pickerClosed);
     sheet->open();
+}
+
+void VraxEditorPageShell::pick(const QString& path)
+{
+    // Another template resets the editor: unsaved edits would be lost without a word.
+    if (path == m_page.selectedPath())
+        return;
+    if (m_hasUnsavedEdits && m_hasUnsavedEdits() && !confirmDiscard())
+        return;
+    emit otherTemplatePicked();
+    m_page.setSelectedPath(path);
+}
+
+bool VraxEditorPageShell::confirmDiscard()
+{
+    if (m_confirmDiscard)
+        return m_confirmDiscard();
+    QMessageBox box(QMessageBox::Warning, tr("Discard unsaved edits?"),
+        tr("The layers moved or resized since the last save are lost when another template opens."),
+        QMessageBox::Cancel, this);
+    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == discard;
 }
 
 QWidget* VraxEditorPageShell::makeErrorPanel()

@@ -33,6 +33,12 @@ public:
     /// The widget shown while a template is loaded; the shell owns it.
     void setEditingRow(QWidget* row);
 
+    /// Whether the editor holds edits not yet saved; picking another template
+    /// then asks first, and a no keeps the template and its edits.
+    void setHasUnsavedEdits(std::function<bool()> hasUnsavedEdits) { m_hasUnsavedEdits = std::move(hasUnsavedEdits); }
+    /// The question; a message box unless replaced (tests).
+    void setConfirmDiscard(std::function<bool()> confirm) { m_confirmDiscard = std::move(confirm); }
+
     QPushButton* pickerButton() const { return m_pickerButton; }
     QLabel* noteLabel() const { return m_note; }
     QPushButton* panelToggle() const { return m_toggle; }
@@ -47,15 +53,21 @@ public:
 signals:
     /// The picker closed (confirmed or not); a confirmation already loaded it.
     void pickerClosed();
+    /// The operator picked another template; it loads right after this.
+    void otherTemplatePicked();
 
 private:
     void refresh();
+    void pick(const QString& path);
+    bool confirmDiscard();
     QWidget* makeErrorPanel();
     QWidget* makePlaceholder();
 
     VraxLayerEditPage& m_page;
     Texts m_texts;
     Note m_noteText;
+    std::function<bool()> m_hasUnsavedEdits;
+    std::function<bool()> m_confirmDiscard;
     QPushButton* m_pickerButton;
     QLabel* m_note;
     QPushButton* m_toggle;

@@ -59,6 +59,7 @@ VraxLayerEditorBetaWrapper::VraxLayerEditorBetaWrapper(DefaultsStore& store, QWi
     layout->addWidget(m_shell);
     m_page.setConfirmReplace(
         [this](const QString& destination) { return confirmReplaceEditedCopy(this, destination); });
+    m_shell->setHasUnsavedEdits([this] { return m_editor && m_editor->state().hasAnyEdits(); });
     connect(&m_page, &VraxLayerEditPage::templateLoaded, this, &VraxLayerEditorBetaWrapper::showTemplate);
     connect(&m_page, &VraxLayerEditPage::changed, this, [this] {
         if (m_editor)

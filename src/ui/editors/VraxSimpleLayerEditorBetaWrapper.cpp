@@ -63,6 +63,15 @@ VraxSimpleLayerEditorBetaWrapper::VraxSimpleLayerEditorBetaWrapper(DefaultsStore
     layout->addWidget(m_shell);
     m_page.setConfirmReplace(
         [this](const QString& destination) { return confirmReplaceEditedCopy(this, destination); });
+    m_shell->setHasUnsavedEdits([this] { return m_editor && m_editor->state().isDirty(); });
+    // The editor keys its edits and history by layer position: another file starts a fresh one.
+    connect(m_shell, &VraxEditorPageShell::otherTemplatePicked, this, [this] {
+        delete m_row;
+        m_row = nullptr;
+        m_editor = nullptr;
+        m_sidebarPanel = nullptr;
+        m_sidebar = nullptr;
+    });
     connect(&m_page, &VraxLayerEditPage::templateLoaded, this, &VraxSimpleLayerEditorBetaWrapper::showTemplate);
     connect(&m_page, &VraxLayerEditPage::changed, this, &VraxSimpleLayerEditorBetaWrapper::followPage);
     connect(&m_page, &VraxLayerEditPage::layerDeleted, this, [this](int index) {

@@ -2,9 +2,14 @@
 
 #include "foundation/DefaultsStore.h"
 #include "support/TemplateTestSupport.h"
+#include "ui/editors/VraxEditorPageShell.h"
+#include "ui/templates/VraxTemplatePickerSheet.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,28 @@ protected:
         EXPECT_TRUE(badge.save(root() + QStringLiteral("/Graphics/Frames/badge.png")));
     }
     ~EditorPageTest() override { qunsetenv("QUORVEX_VRAX_ROOT"); }
+
+    /// A second template beside the poster.
+    QString writeOther() const
+    {
+        return templatetest::writeFile(QFileInfo(poster).path(), QStringLiteral("other.xml"),
+            "<layout size=\"{600, 400}\">\n    <layer type=\"image\" frame=\"{{10, 10}, {100, 100}}\" "
+            "zindex=\"1\">\n        <key>image1</key>\n    </layer>\n</layout>\n");
+    }
+    /// Opens the shell's template sheet, chooses `name` and confirms.
+    static void pickInSheet(VraxEditorPageShell* shell, const QString& name)
+    {
+        shell->showPicker();
+        const auto sheets = shell->findChildren<VraxTemplatePickerSheet*>();
+        ASSERT_FALSE(sheets.isEmpty());
+        VraxTemplatePickerSheet* sheet = sheets.last();
+        const int at = sheet->templateMenu()->findText(name);
+        ASSERT_GE(at, 0) << name.toStdString();
+        sheet->templateMenu()->setCurrentIndex(at);
+        sheet->controller().setLocalURL(sheet->templateMenu()->itemData(at).toString()); // as a click on the entry
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTest::qWait(10);
+    }
     QString root() const { return dir.path() + QStringLiteral("/VRAX"); }
     /// The poster as written into this root.
     QByteArray posterBytes() const { return QByteArray(kPoster).replace("VRAX_ROOT", root().toUtf8()); }

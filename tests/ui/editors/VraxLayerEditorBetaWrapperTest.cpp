@@ -127,6 +127,35 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_FALSE(page.page().saveStatus());
 }
 
+TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)
+{
+    writeOther();
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    int asked = 0;
+    bool answer = false;
+    page.shell()->setConfirmDiscard([&] {
+        ++asked;
+        return answer;
+    });
+    auto& state = page.editor()->state();
+    state.setSelection(state.handles()[0].id);
+    ASSERT_TRUE(state.nudgeSelected(5, 5));
+
+    pickInSheet(page.shell(), QStringLiteral("poster")); // the same file: nothing to ask
+    EXPECT_EQ(asked, 0);
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(page.page().selectedPath(), poster);
+    EXPECT_TRUE(state.hasAnyEdits());
+    answer = true;
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(page.page().loadedTemplate()->layers.size(), 1u);
+    EXPECT_FALSE(page.editor()->state().hasAnyEdits());
+}
+
 TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
 {
     QDir().mkpath(copy); // a folder where the copy would go

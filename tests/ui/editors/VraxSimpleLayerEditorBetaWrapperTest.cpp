@@ -180,6 +180,29 @@ TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
     });
 }
 
+TEST_F(SimplePageTest, AnotherTemplateStartsWithoutTheOldEdits)
+{
+    writeOther();
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    int asked = 0;
+    page.shell()->setConfirmDiscard([&] {
+        ++asked;
+        return true;
+    });
+    page.page().setActiveLayerIndex(0);
+    ASSERT_TRUE(page.editor()->nudgeActive(10, 0));
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(page.editor());
+    EXPECT_FALSE(page.editor()->state().isDirty());
+    // Nothing of the poster's move reaches the other file.
+    EXPECT_FALSE(page.editor()->triggerSave());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(poster).path() + QStringLiteral("/other_edited.xml")));
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 0);
+}
+
 TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)
 {
     BetaTabView beta({});
