@@ -196,7 +196,6 @@ VraxLayerInspector::VraxLayerInspector(VraxLayerEditorState& state, double displ
     column->addStretch();
     setWidget(content);
     viewport()->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
 
     connect(&m_state, &VraxLayerEditorState::changed, this, &VraxLayerInspector::refresh);
     refresh();
