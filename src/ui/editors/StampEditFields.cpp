@@ -14,7 +14,6 @@
 namespace {
 
 namespace E = VraxLayerEditDrafts;
-using VraxEditControls::caption;
 
 // The menu's entries for `current`, with it selected.
 void fill(QComboBox* picker, const QStringList& table, const QString& current)

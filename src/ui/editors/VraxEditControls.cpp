@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,14 +19,24 @@ QFont styleFont(ui::TextStyle style, bool monospaced)
 {
     // From the application's font: a style set here replaces the monospaced
     // caption a row's detail gives the texts without a font of their own.
-    QFont base = QApplication::font();
-    if (monospaced) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        if (base.pointSizeF() > 0)
-            fixed.setPointSizeF(base.pointSizeF());
-        base = fixed;
+    // Kept, as the list asks for them on every rebuild.
+    static QFont madeFrom;
+    static QHash<int, QFont> made;
+    const QFont base = QApplication::font();
+    if (!(base == madeFrom)) {
+        made.clear();
+        madeFrom = base;
     }
-    return ui::textStyleFont(base, style);
+    const int key = int(style) * 2 + (monospaced ? 1 : 0);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    QFont from = base;
+    if (monospaced) {
+        from = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (base.pointSizeF() > 0)
+            from.setPointSizeF(base.pointSizeF());
+    }
+    return *made.insert(key, ui::textStyleFont(from, style));
 }
 
 QFont captionFont(bool monospaced)

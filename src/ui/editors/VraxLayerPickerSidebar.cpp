@@ -226,39 +226,41 @@ void VraxLayerPickerSidebar::rebuildRows()
     // The selected row's editor, with what the operator typed, passes to the
     // new row of the same layer.
     QWidget* kept = nullptr;
-    int keptIndex = -1;
+    for (auto* row : m_rows)
+        if (row->isSelected() && m_selectedIndex && *m_selectedIndex == row->index())
+            kept = row->takeEditor();
     // Hiding the old rows takes the focus away from a field being typed in.
     const QPointer<QWidget> focused = QApplication::focusWidget();
-    for (auto* row : m_rows) {
-        if (row->isSelected() && !kept) {
-            kept = row->takeEditor();
-            keptIndex = row->index();
-        }
-        // Later: a button of the row may be in the middle of its click.
-        row->hide();
-        m_stack->removeWidget(row);
-        row->deleteLater();
-    }
-    m_rows.clear();
-    if (kept && (!m_selectedIndex || *m_selectedIndex != keptIndex)) {
-        kept->hide();
-        kept->deleteLater();
-        kept = nullptr;
-    }
 
-    auto* content = m_stack->parentWidget();
-    const int rowsStart = m_stack->count() - 1; // before the closing stretch
-    int at = rowsStart;
+    // The rows are laid out together in a box of their own that replaces the
+    // old one at once; the old box goes later, as a button of one of its rows
+    // may be in the middle of its click.
+    auto* box = new QWidget(m_stack->parentWidget());
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m_stack->spacing());
+    std::vector<VraxLayerRow*> rows;
     for (const int index : L::displayOrder(m_template)) {
         const bool selected = m_selectedIndex && *m_selectedIndex == index;
         auto* row = new VraxLayerRow(*this, index, m_template.layers[std::size_t(index)], selected,
-            selected ? std::exchange(kept, nullptr) : nullptr, content);
-        m_stack->insertWidget(at++, row);
-        row->show(); // now, not when the layout gets round to it: the focus goes back below
-        m_rows.push_back(row);
+            selected ? std::exchange(kept, nullptr) : nullptr, box);
+        column->addWidget(row);
+        rows.push_back(row);
     }
-    if (kept)
+    if (kept) {
+        kept->hide();
         kept->deleteLater();
+    }
+    if (m_rowsBox) {
+        m_stack->replaceWidget(m_rowsBox, box);
+        m_rowsBox->hide();
+        m_rowsBox->deleteLater();
+    } else {
+        m_stack->insertWidget(m_stack->count() - 1, box); // before the closing stretch
+    }
+    m_rowsBox = box;
+    m_rows = std::move(rows);
+    box->show(); // now, not when the layout gets round to it: the focus goes back below
     if (focused && focused->isVisibleTo(this) && !focused->hasFocus())
         focused->setFocus(Qt::OtherFocusReason);
 }

@@ -95,5 +95,6 @@ private:
     QLabel* m_count = nullptr;
     QToolButton* m_addButton = nullptr;
     QWidget* m_header = nullptr;
+    QWidget* m_rowsBox = nullptr;
     std::vector<VraxLayerRow*> m_rows;
 };

@@ -9,6 +9,7 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,6 +46,17 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// The list is built anew on every reload: each tinted symbol is drawn once.
+QPixmap kindPixmap(const QString& symbol, const QColor& tint)
+{
+    static QHash<QPair<QString, QRgb>, QPixmap> drawn;
+    const auto key = qMakePair(symbol, tint.rgba());
+    auto found = drawn.find(key);
+    if (found == drawn.end())
+        found = drawn.insert(key, ui::tintedIcon(ui::symbolIcon(symbol), tint).pixmap(16, 16));
+    return *found;
+}
 
 // The symbol in the button text's colour, so that it shows on every theme.
 QIcon buttonIcon(QStringView symbol, const QWidget* widget)
@@ -148,7 +160,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     auto* icon = new QLabel(m_summary);
     icon->setFixedWidth(kIconWidth);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(D::symbol(layer)), D::tint(layer)).pixmap(16, 16));
+    icon->setPixmap(kindPixmap(D::symbol(layer), D::tint(layer)));
     line->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
