@@ -9,6 +9,7 @@
 #include "ui/editors/VraxTextStyleFields.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,6 +322,24 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
     EXPECT_EQ(shadows.back().color, VraxColor::opaqueBlack()); // no colour and no shadow of the layer
     fields.shadowColor()->pick(QColor());
     EXPECT_EQ(shadows.size(), 10u); // the same colour again sends nothing
+}
+
+TEST(VraxLayerEditFieldsTest, TheColourDialogCommitsWhatIsConfirmed)
+{
+    std::vector<VraxBackgroundAttrs> backgrounds;
+    DecorationEditFields fields(std::nullopt, std::nullopt, std::nullopt, nullptr, nullptr,
+        [&](const VraxBackgroundAttrs& b) { backgrounds.push_back(b); });
+    fields.show();
+    fields.backgroundColor()->click();
+    auto* dialog = fields.backgroundColor()->findChild<QColorDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+    dialog->setCurrentColor(QColor(0, 0, 255, 255));
+    EXPECT_TRUE(backgrounds.empty()); // nothing until it is confirmed
+    dialog->accept();
+    ASSERT_EQ(backgrounds.size(), 1u);
+    EXPECT_EQ(backgrounds[0], (VraxBackgroundAttrs{false, VraxColor::sRGB(0, 0, 1, 1)}));
+    EXPECT_EQ(fields.backgroundColor()->color(), QColor(0, 0, 255));
 }
 
 TEST(VraxLayerEditFieldsTest, FractionsFromTheFileAreKeptAndTheRangeHolds)
