@@ -12,6 +12,8 @@
 #include "ui/beta/VraxBundlerView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
+#include "ui/editors/VraxLayerEditorBetaWrapper.h"
+#include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 #include "ui/shell/PlaceholderView.h"
 
 #include <QHBoxLayout>
@@ -39,6 +41,8 @@ enum class Row {
     templateLoader,
     savedJobs,
     bundler,
+    layerEditor,
+    simpleEditor,
     documents,
     notBuilt,
     sftp,
@@ -74,8 +78,8 @@ const std::vector<SectionSpec>& sections()
                 {"Saved Jobs", u"doc.text.magnifyingglass", Row::savedJobs}}},
         {"VRAX",
             {{"Browse VRAX Templates", u"square.stack.3d.up", Row::templateBrowser},
-                {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::notBuilt},
-                {"Simple Image-Slot Editor", u"hand.draw", Row::notBuilt},
+                {"Template Layer Editor (read-only)", u"rectangle.dashed.and.paperclip", Row::layerEditor},
+                {"Simple Image-Slot Editor", u"hand.draw", Row::simpleEditor},
                 {"Browse VRAX Canvases", u"rectangle.stack", Row::canvasBrowser},
                 {"Browse VRAX Packages", u"shippingbox.and.arrow.backward", Row::packageBrowser},
                 {"Bundle VRAX Resources", u"shippingbox", Row::bundler}}},
@@ -220,6 +224,8 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     }
     case Row::bonjourTestbench: push(new BonjourTestbenchView, tr("Bonjour Testbench")); return;
     case Row::bundler: push(new VraxBundlerView, tr("Bundle VRAX Resources")); return;
+    case Row::layerEditor: push(new VraxLayerEditorBetaWrapper, tr("Template Layer Editor")); return;
+    case Row::simpleEditor: push(new VraxSimpleLayerEditorBetaWrapper, tr("Simple Image-Slot Editor")); return;
     case Row::notBuilt: push(new PlaceholderView(title, tr("This tool is not part of this build yet.")), title); return;
     }
 }

@@ -1,0 +1,228 @@
+// The "Template Layer Editor" page: first use, a file that will not load, and
+// a save from the editor that lands in the edited copy and is shown from it.
+#include "ui/editors/VraxLayerEditorBetaWrapper.h"
+
+#include "EditorPageFixture.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/editors/VraxEditorPageShell.h"
+#include "ui/editors/VraxLayerEditor.h"
+#include "ui/editors/VraxSaveStatusBanner.h"
+#include "ui/templates/VraxTemplatePickerSheet.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using LayerPageTest = editorpages::EditorPageTest;
+
+TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
+{
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(900, 600);
+    page.show();
+    auto* shell = page.shell();
+    EXPECT_EQ(shell->pickerButton()->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_FALSE(shell->noteLabel()->isVisible());
+    EXPECT_FALSE(shell->panelToggle()->isVisible());
+    EXPECT_FALSE(shell->banner()->isVisible());
+    EXPECT_EQ(shell->shownArea(), 2);
+    EXPECT_FALSE(page.page().loadedTemplate());
+    uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& file) {
+        QTest::qWait(20);
+        page.grab().save(file);
+    });
+}
+
+TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
+{
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    const QByteArray one = "<layout size=\"{100, 100}\">\n    <layer type=\"image\" frame=\"{{0, 0}, {10, 10}}\" "
+                           "zindex=\"1\">\n    </layer>\n</layout>\n";
+    struct Case {
+        QByteArray document;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"<layout size=\"{100, 100}\">\n</layout>\n", "0 layers"},
+        {one, "1 layer"},
+        {templatetest::readBytes(poster), "4 layers"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        page.page().setSelectedPath(
+            templatetest::writeFile(dir.path(), QStringLiteral("t%1.xml").arg(n++), c.document));
+        EXPECT_EQ(page.shell()->noteLabel()->text(), QString::fromLatin1(c.note));
+        EXPECT_EQ(page.shell()->shownArea(), 0);
+    }
+}
+
+TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
+{
+    const QString gone = root() + QStringLiteral("/Templates/gone.xml");
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), gone);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(700, 400);
+    page.show();
+    EXPECT_EQ(page.shell()->pickerButton()->text(), QStringLiteral("gone.xml"));
+    EXPECT_EQ(page.shell()->shownArea(), 1);
+    EXPECT_EQ(page.shell()->errorLabel()->text(), QStringLiteral("Could not parse ") + gone);
+    EXPECT_FALSE(page.shell()->noteLabel()->isVisible());
+    uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& file) {
+        QTest::qWait(20);
+        page.grab().save(file);
+    });
+}
+
+TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
+{
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1100, 640);
+    page.show();
+    auto* shell = page.shell();
+    ASSERT_TRUE(page.editor());
+    EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("4 layers"));
+    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Inspector"));
+    EXPECT_EQ(shell->panelToggle()->toolTip(), QStringLiteral("Hide the right-side layer inspector"));
+
+    auto& state = page.editor()->state();
+    state.setSelection(state.handles()[2].id);
+    ASSERT_TRUE(state.nudgeSelected(-40, -300));
+    page.editor()->save();
+
+    EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_TRUE(shell->banner()->isVisible());
+    EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
+    EXPECT_EQ(shell->pickerButton()->text(), QStringLiteral("poster_edited.xml"));
+    EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
+    EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
+    EXPECT_FALSE(state.hasAnyEdits());
+    uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"), [&](const QString& file) {
+        QTest::qWait(30);
+        page.grab().save(file);
+    });
+
+    // The inspector choice is kept for the next opening.
+    QTest::mouseClick(shell->panelToggle(), Qt::LeftButton);
+    EXPECT_FALSE(page.editor()->showsInspector());
+    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Show Inspector"));
+    VraxLayerEditorBetaWrapper again(store, nullptr);
+    again.show();
+    EXPECT_EQ(again.page().selectedPath(), copy);
+    ASSERT_TRUE(again.editor());
+    EXPECT_FALSE(again.editor()->showsInspector());
+    EXPECT_FALSE(again.shell()->banner()->isVisible());
+
+    // Dismiss removes the banner.
+    QTest::mouseClick(shell->banner()->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(shell->banner()->isVisible());
+    EXPECT_FALSE(page.page().saveStatus());
+}
+
+TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)
+{
+    writeOther();
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    int asked = 0;
+    bool answer = false;
+    page.shell()->setConfirmDiscard([&] {
+        ++asked;
+        return answer;
+    });
+    auto& state = page.editor()->state();
+    state.setSelection(state.handles()[0].id);
+    ASSERT_TRUE(state.nudgeSelected(5, 5));
+
+    pickInSheet(page.shell(), QStringLiteral("poster")); // the same file: nothing to ask
+    EXPECT_EQ(asked, 0);
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(page.page().selectedPath(), poster);
+    EXPECT_TRUE(state.hasAnyEdits());
+    answer = true;
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(page.page().loadedTemplate()->layers.size(), 1u);
+    EXPECT_FALSE(page.editor()->state().hasAnyEdits());
+}
+
+TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
+{
+    QDir().mkpath(copy); // a folder where the copy would go
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.page().setConfirmReplace([](const QString&) { return true; });
+    page.show();
+    auto& state = page.editor()->state();
+    state.setSelection(state.handles()[0].id);
+    ASSERT_TRUE(state.nudgeSelected(5, 5));
+    page.editor()->save();
+    ASSERT_TRUE(page.page().saveStatus());
+    EXPECT_FALSE(page.page().saveStatus()->isOk());
+    EXPECT_TRUE(state.hasAnyEdits());
+    EXPECT_EQ(page.page().selectedPath(), poster);
+    EXPECT_EQ(page.shell()->banner()->titleLabel()->text(), QStringLiteral("Save failed"));
+}
+
+} // namespace
+
+namespace {
+
+// As in the demo: no shared VRAX folder, the sample template shipped in the
+// resources, picked with the template sheet, edited, saved as a copy.
+TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
+{
+    QTemporaryDir dir;
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../../src/share/quorvex");
+    const QString sampleFolder = QStringLiteral("/VRAX/Templates/Preview Templates/Samples");
+    const QString sample
+        = dir.path() + QStringLiteral("/res") + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml");
+    QDir().mkpath(QFileInfo(sample).path());
+    ASSERT_TRUE(QFile::copy(shipped + sampleFolder + QStringLiteral("/sampleVraxTemplate.xml"), sample));
+    const QByteArray original = templatetest::readBytes(sample);
+    qputenv("QUORVEX_RESOURCES", (dir.path() + QStringLiteral("/res")).toUtf8());
+    qputenv("QUORVEX_VRAX_ROOT", (dir.path() + QStringLiteral("/no-shared-root")).toUtf8());
+    DefaultsStore store(dir.filePath(QStringLiteral("defaults.json")));
+    {
+        VraxLayerEditorBetaWrapper page(store, nullptr);
+        page.resize(1000, 640);
+        page.show();
+        page.shell()->showPicker();
+        auto* sheet = page.shell()->findChild<VraxTemplatePickerSheet*>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("sampleVraxTemplate"));
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_TRUE(page.editor());
+        EXPECT_EQ(page.shell()->noteLabel()->text(), QStringLiteral("3 layers"));
+
+        auto& state = page.editor()->state();
+        state.setSelection(state.handles()[1].id);
+        ASSERT_TRUE(state.nudgeSelected(0, -100));
+        page.editor()->save();
+        const QString copy = QFileInfo(sample).path() + QStringLiteral("/sampleVraxTemplate_edited.xml");
+        EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+        EXPECT_EQ(templatetest::readBytes(sample), original);
+        const auto written = VraxTemplate::load(copy);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->layers[1].frame(), QRectF(60, 930, 1100, 110));
+        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light}, [&](const QString& file) {
+            QTest::qWait(30);
+            page.grab().save(file);
+        });
+    }
+    qunsetenv("QUORVEX_RESOURCES");
+    qunsetenv("QUORVEX_VRAX_ROOT");
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// The "Simple Image-Slot Editor" page end to end: open the poster, move a
+// layer, add a text box, give the graphic a new picture, delete a layer
+// after the question, save, and read the edited copy back.
+#include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
+
+#include "EditorPageFixture.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/beta/BetaTabView.h"
+#include "ui/editors/VraxEditorPageShell.h"
+#include "ui/editors/VraxGraphicsPicker.h"
+#include "ui/editors/VraxLayerEditorBetaWrapper.h"
+#include "ui/editors/VraxLayerPickerSidebar.h"
+#include "ui/editors/VraxSaveStatusBanner.h"
+#include "ui/editors/VraxSimpleLayerEditor.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SimplePageTest = editorpages::EditorPageTest;
+
+QPushButton* button(QMessageBox* box, const QString& text)
+{
+    for (auto* b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1200, 720);
+    page.show();
+    auto* shell = page.shell();
+    ASSERT_TRUE(page.editor());
+    ASSERT_TRUE(page.sidebar());
+    EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
+    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Sidebar"));
+
+    // Move the title, then add a text box before saving the move.
+    page.page().setActiveLayerIndex(2);
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 2);
+    ASSERT_TRUE(page.editor()->nudgeActive(40, -300));
+    page.sidebar()->callbacks().onAddLayer(AddLayerKind::text);
+    EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_EQ(page.page().selectedPath(), copy);
+    EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
+    ASSERT_EQ(page.page().loadedTemplate()->layers.size(), 5u);
+    // The new layer is on top, centred, and active in the editor and the list.
+    EXPECT_EQ(page.page().activeLayerIndex(), 4);
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 4);
+    EXPECT_EQ(page.sidebar()->selectedIndex(), 4);
+    // The unsaved move survived the reload and is saved now.
+    ASSERT_TRUE(page.editor()->triggerSave());
+    EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
+    // The list's edit fields and order buttons reach the file too.
+    page.sidebar()->callbacks().onUpdateTextbox(4, {.string = QStringLiteral("Hi")});
+    page.sidebar()->callbacks().onMoveLayer(3, 1); // the stamp (z 5) swaps with the graphic (z 10)
+    EXPECT_EQ(page.page().loadedTemplate()->layers[4].as<VraxTextboxLayer>()->string, QStringLiteral("Hi"));
+    EXPECT_EQ(page.page().loadedTemplate()->layers[3].zindex(), 10);
+    EXPECT_EQ(page.page().activeLayerIndex(), 4);
+
+    // A new picture for the graphic, through the picker.
+    const QString picture
+        = templatetest::writeFile(root() + QStringLiteral("/Graphics/Frames"), QStringLiteral("x"), "");
+    QFile::remove(picture);
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(wide.save(root() + QStringLiteral("/Graphics/Frames/wide.png")));
+    page.page().requestGraphicReplacement(0);
+    ASSERT_TRUE(page.graphicsPicker());
+    EXPECT_EQ(page.graphicsPicker()->windowTitle(), QStringLiteral("Replace Graphic"));
+    page.graphicsPicker()->pickCategory(QStringLiteral("Frames"));
+    page.graphicsPicker()->choose(root() + QStringLiteral("/Graphics/Frames/wide.png"));
+    QTest::mouseClick(page.graphicsPicker()->confirmButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    const auto* graphic = page.page().loadedTemplate()->layers[0].as<VraxGraphicLayer>();
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->filepath, root() + QStringLiteral("/Graphics/Frames/wide.png"));
+    EXPECT_EQ(graphic->frame, QRectF(1180, 300, 400, 200));
+    EXPECT_FALSE(page.page().replacingLayer());
+
+    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& file) {
+        QTest::qWait(30);
+        page.grab().save(file);
+    });
+
+    // Delete the photo slot after the question.
+    page.page().requestDelete(1);
+    ASSERT_TRUE(page.deleteDialog());
+    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete image slot layer \u2014 key: image1?"));
+    EXPECT_EQ(
+        page.deleteDialog()->informativeText(), QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
+    QTest::qWait(20);
+    page.deleteDialog()->grab().save(QStringLiteral("screenshots/editors-simple-page-delete-question.png"));
+    QTest::mouseClick(button(page.deleteDialog(), QStringLiteral("Delete Layer")), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(page.page().pendingDeleteIndex());
+    EXPECT_FALSE(page.page().activeLayerIndex());
+    EXPECT_FALSE(page.editor()->activeLayerIndex());
+
+    // What the file holds, read back by the reader.
+    const auto written = VraxTemplate::load(copy);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->layers.size(), 4u);
+    EXPECT_EQ(written->layers[1].frame(), QRectF(100, 600, 1100, 160)); // the moved title
+    const auto* added = written->layers[3].as<VraxTextboxLayer>();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->string, QStringLiteral("Hi"));
+    EXPECT_EQ(added->frame, QRectF(360, 552, 1080, 96));
+    EXPECT_EQ(added->zindex, 130);
+    EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
+}
+
+TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1000, 640);
+    page.show();
+    page.page().setActiveLayerIndex(3);
+    page.page().requestDelete(3);
+    ASSERT_TRUE(page.deleteDialog());
+    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete stamp layer \u2014 filename?"));
+    page.deleteDialog()->reject();
+    QTest::qWait(20);
+    EXPECT_FALSE(page.page().pendingDeleteIndex());
+    EXPECT_EQ(page.page().activeLayerIndex(), 3);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    QTest::mouseClick(page.shell()->panelToggle(), Qt::LeftButton);
+    EXPECT_FALSE(page.sidebar()->isVisible());
+    EXPECT_EQ(page.shell()->panelToggle()->text(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 3);
+    VraxSimpleLayerEditorBetaWrapper again(store, nullptr);
+    again.show();
+    EXPECT_FALSE(again.sidebar()->isVisible());
+}
+
+TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.page().setConfirmReplace([](const QString&) { return true; });
+    page.show();
+    page.page().setActiveLayerIndex(3);
+    ASSERT_TRUE(page.editor()->nudgeActive(-100, 0)); // the stamp, not yet saved
+    page.page().deleteLayer(1);
+    ASSERT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_FALSE(page.editor()->activeLayerIndex());
+    ASSERT_TRUE(page.editor()->triggerSave());
+    const auto& layers = page.page().loadedTemplate()->layers;
+    ASSERT_EQ(layers.size(), 3u);
+    EXPECT_EQ(layers[2].frame(), QRectF(1080, 1000, 560, 100)); // the stamp moved
+    EXPECT_EQ(layers[1].frame(), QRectF(60, 900, 1100, 160)); // the title did not
+}
+
+TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
+{
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(800, 500);
+    page.show();
+    EXPECT_EQ(page.shell()->pickerButton()->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_EQ(page.shell()->shownArea(), 2);
+    EXPECT_FALSE(page.shell()->noteLabel()->isVisible());
+    EXPECT_FALSE(page.shell()->panelToggle()->isVisible());
+    EXPECT_FALSE(page.editor());
+    EXPECT_EQ(page.shell()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
+        QStringLiteral("Pick a template"));
+    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& file) {
+        QTest::qWait(20);
+        page.grab().save(file);
+    });
+}
+
+TEST_F(SimplePageTest, AnotherTemplateStartsWithoutTheOldEdits)
+{
+    writeOther();
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.show();
+    int asked = 0;
+    page.shell()->setConfirmDiscard([&] {
+        ++asked;
+        return true;
+    });
+    page.page().setActiveLayerIndex(0);
+    ASSERT_TRUE(page.editor()->nudgeActive(10, 0));
+    pickInSheet(page.shell(), QStringLiteral("other"));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(page.editor());
+    EXPECT_FALSE(page.editor()->state().isDirty());
+    // Nothing of the poster's move reaches the other file.
+    EXPECT_FALSE(page.editor()->triggerSave());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(poster).path() + QStringLiteral("/other_edited.xml")));
+    EXPECT_EQ(page.editor()->activeLayerIndex(), 0);
+}
+
+TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)
+{
+    BetaTabView beta({});
+    beta.resize(900, 600);
+    beta.show();
+    ASSERT_TRUE(beta.open(QStringLiteral("Template Layer Editor (read-only)")));
+    EXPECT_NE(qobject_cast<VraxLayerEditorBetaWrapper*>(beta.currentPage()), nullptr);
+    ASSERT_TRUE(beta.pop());
+    ASSERT_TRUE(beta.open(QStringLiteral("Simple Image-Slot Editor")));
+    EXPECT_NE(qobject_cast<VraxSimpleLayerEditorBetaWrapper*>(beta.currentPage()), nullptr);
+}
+
+} // namespace
