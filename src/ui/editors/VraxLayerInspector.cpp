@@ -4,6 +4,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemedButtonStyle.h"
 #include "ui/editors/VraxLayerEditorColors.h"
 
 #include <QFontDatabase>
@@ -236,11 +237,13 @@ QWidget* VraxLayerInspector::buildBanner()
     row->addWidget(m_bannerText);
     row->addStretch();
     m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
-    // The prominent one: filled with the accent colour.
-    QPalette prominent = m_save->palette();
-    prominent.setColor(QPalette::Button, VraxLayerEditorColors::accent());
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    m_save->setPalette(prominent);
+    // The prominent one: the theme's primary button colours. A style sheet,
+    // since the application's own style sheet paints tool buttons and a
+    // palette-only fill could end white under white text.
+    const ThemedButtonStyle primary = ThemedButtonStyle::themed();
+    m_save->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
+                                         " border-radius: 4px; padding: 2px 8px; }")
+                              .arg(primary.fill().name(QColor::HexArgb), primary.labelColor().name(QColor::HexArgb)));
     m_revertAll = smallButton(tr("Revert all"), banner, ui::TextStyle::subheadline);
     connect(m_save, &QToolButton::clicked, this, [this] { m_state.triggerSave(); });
     connect(m_revertAll, &QToolButton::clicked, this, [this] { m_state.resetAll(); });
