@@ -137,6 +137,10 @@ void UploadManager::startScanning()
         return;
     m_scanner.start(QueueScanner::FirstScan::immediately);
     emit scanningChanged();
+    // Photos a refresh listed while the queue was stopped are known to every
+    // later scan, so no scan would start them: they go now.
+    if (m_state != ManagerState::paused && pendingCount() > 0)
+        startUploading();
 }
 
 void UploadManager::stopScanning()

@@ -446,6 +446,10 @@ TEST_F(UploadQueue, ARefreshOfAStoppedQueueListsButNeverSends)
     QTest::qWait(300);
     EXPECT_EQ(m.pendingCount(), 1);
     EXPECT_EQ(sent(), 0);
+
+    // Once the queue starts, what the refresh listed goes too, though no scan finds it new.
+    m.startScanning();
+    EXPECT_TRUE(waitFor([&] { return sent() == 1 && m.pendingCount() == 0; }));
 }
 
 TEST_F(UploadQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
