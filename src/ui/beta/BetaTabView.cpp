@@ -16,6 +16,7 @@
 #include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 #include "ui/shell/PlaceholderView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
+constexpr int kSymbolRole = Qt::UserRole + 2;
 
 enum class Row {
     inert,
@@ -104,7 +106,6 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QHBoxLayout(m_bar);
-    m_back->setIcon(ui::symbolIcon(u"chevron.left"));
     m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_back->setAutoRaise(true);
     QFont titleFont = m_title->font();
@@ -132,7 +133,7 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
             auto* row = new QTreeWidgetItem(header, {tr(spec.title)});
             row->setData(0, kRowRole, int(spec.row));
             if (spec.symbol)
-                row->setIcon(0, ui::symbolIcon(spec.symbol));
+                row->setData(0, kSymbolRole, QString::fromUtf16(spec.symbol));
             if (spec.row == Row::inert) {
                 // Shown, never reacts: the SDK exists only on other systems.
                 row->setFlags(Qt::NoItemFlags);
@@ -148,7 +149,27 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
     m_stack->addWidget(m_list);
+    tintIcons();
     updateBar();
+}
+
+void BetaTabView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        tintIcons();
+}
+
+void BetaTabView::tintIcons()
+{
+    const QColor color = QApplication::palette(m_list).color(QPalette::Text);
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
+        const QString symbol = (*it)->data(0, kSymbolRole).toString();
+        if (!symbol.isEmpty())
+            (*it)->setIcon(0, ui::tintedIcon(ui::symbolIcon(symbol), color));
+    }
+    m_back->setIcon(
+        ui::tintedIcon(ui::symbolIcon(u"chevron.left"), QApplication::palette(m_back).color(QPalette::ButtonText)));
 }
 
 QStringList BetaTabView::rowTitles() const
