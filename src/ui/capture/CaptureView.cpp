@@ -11,7 +11,7 @@
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
+#include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/compositing/SubjectEditorView.h"

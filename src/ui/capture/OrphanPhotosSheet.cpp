@@ -1,6 +1,6 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
+#include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/common/TextStyles.h"
 #include "ui/detail/PhotoPagesSheet.h"

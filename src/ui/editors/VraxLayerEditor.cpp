@@ -3,7 +3,7 @@
 #include "ui/editors/VraxArrowKeyFilter.h"
 #include "ui/editors/VraxLayerEditorCanvas.h"
 #include "ui/editors/VraxLayerEditorColors.h"
-#include "ui/editors/VraxLayerInspector.h"
+#include "ui/editors/VraxLayerInfoPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,7 +73,7 @@ void VraxLayerEditor::buildInspector()
     m_inspectorPanel = backdrop;
     auto* column = new QHBoxLayout(backdrop);
     column->setContentsMargins(0, 0, 0, 0);
-    m_inspector = new VraxLayerInspector(m_state, m_inputs.displayDPI, backdrop);
+    m_inspector = new VraxLayerInfoPanel(m_state, m_inputs.displayDPI, backdrop);
     column->addWidget(m_inspector);
     static_cast<QHBoxLayout*>(layout())->addWidget(backdrop);
 }

@@ -14,7 +14,7 @@
 
 class VraxArrowKeyFilter;
 class VraxLayerEditorCanvas;
-class VraxLayerInspector;
+class VraxLayerInfoPanel;
 
 /// What the host gives the layer editor besides the template, each optional.
 struct VraxLayerEditorInputs {
@@ -64,7 +64,7 @@ public:
     VraxLayerEditorState& state() { return m_state; }
     VraxLayerEditorCanvas* canvas() const { return m_canvas; }
     /// Null while the inspector is hidden.
-    VraxLayerInspector* inspector() const { return m_inspector; }
+    VraxLayerInfoPanel* inspector() const { return m_inspector; }
     const Inputs& inputs() const { return m_inputs; }
 
 protected:
@@ -79,6 +79,6 @@ private:
     VraxLayerEditorCanvas* m_canvas = nullptr;
     QWidget* m_divider = nullptr;
     QWidget* m_inspectorPanel = nullptr;
-    VraxLayerInspector* m_inspector = nullptr;
+    VraxLayerInfoPanel* m_inspector = nullptr;
     VraxArrowKeyFilter* m_keys = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
+#include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"

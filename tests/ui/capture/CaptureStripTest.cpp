@@ -8,7 +8,7 @@
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/capture/CaptureViewStylePicker.h"
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
+#include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/VraxTemplatePreview.h"

@@ -5,7 +5,7 @@
 #include "templates/VraxTemplateParser.h"
 #include "ui/editors/VraxArrowKeyFilter.h"
 #include "ui/editors/VraxLayerEditorCanvas.h"
-#include "ui/editors/VraxLayerInspector.h"
+#include "ui/editors/VraxLayerInfoPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -267,7 +267,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
         saved.push_back(edits);
         return true;
     }});
-    VraxLayerInspector* inspector = editor->inspector();
+    VraxLayerInfoPanel* inspector = editor->inspector();
     ASSERT_NE(inspector, nullptr);
     EXPECT_EQ(inspector->counter()->text(), QStringLiteral("0/0"));
     EXPECT_FALSE(inspector->undoButton()->isEnabled());

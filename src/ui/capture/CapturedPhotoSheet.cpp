@@ -1,4 +1,4 @@
-#include "ui/capture/CapturedPhotoInspectorSheet.h"
+#include "ui/capture/CapturedPhotoSheet.h"
 
 #include "media/detail/PhotoInfoReader.h"
 #include "ui/detail/PhotoPagesSheet.h"

@@ -16,12 +16,12 @@ class VraxLayerGroup;
 /// counters, the banner of unsaved edits with Save and "Revert all", the
 /// paper with its sizes, and one group per layer, topmost first, whose open
 /// group is the selected layer.
-class VraxLayerInspector final : public QScrollArea {
+class VraxLayerInfoPanel final : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int kWidth = 260;
 
-    VraxLayerInspector(VraxLayerEditorState& state, double displayDPI, QWidget* parent = nullptr);
+    VraxLayerInfoPanel(VraxLayerEditorState& state, double displayDPI, QWidget* parent = nullptr);
 
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }

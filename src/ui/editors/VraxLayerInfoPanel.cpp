@@ -1,4 +1,4 @@
-#include "ui/editors/VraxLayerInspector.h"
+#include "ui/editors/VraxLayerInfoPanel.h"
 
 #include "templates/VraxLayerProperties.h"
 #include "ui/common/Icons.h"
@@ -153,7 +153,7 @@ QHBoxLayout* labelledRow(QWidget* parent, const QString& title, QWidget* value, 
 
 // ---------------------------------------------------------------------------
 
-VraxLayerInspector::VraxLayerInspector(VraxLayerEditorState& state, double displayDPI, QWidget* parent)
+VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displayDPI, QWidget* parent)
     : QScrollArea(parent)
     , m_state(state)
     , m_dpi(displayDPI)
@@ -198,11 +198,11 @@ VraxLayerInspector::VraxLayerInspector(VraxLayerEditorState& state, double displ
     setWidget(content);
     viewport()->setAutoFillBackground(false);
 
-    connect(&m_state, &VraxLayerEditorState::changed, this, &VraxLayerInspector::refresh);
+    connect(&m_state, &VraxLayerEditorState::changed, this, &VraxLayerInfoPanel::refresh);
     refresh();
 }
 
-QWidget* VraxLayerInspector::buildToolbar()
+QWidget* VraxLayerInfoPanel::buildToolbar()
 {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
@@ -221,7 +221,7 @@ QWidget* VraxLayerInspector::buildToolbar()
     return bar;
 }
 
-QWidget* VraxLayerInspector::buildBanner()
+QWidget* VraxLayerInfoPanel::buildBanner()
 {
     auto* banner = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::orange(), 0.12), this);
     m_banner = banner;
@@ -252,7 +252,7 @@ QWidget* VraxLayerInspector::buildBanner()
     return banner;
 }
 
-QWidget* VraxLayerInspector::buildPaper()
+QWidget* VraxLayerInfoPanel::buildPaper()
 {
     auto* group = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::gray(), 0.10), this);
     auto* column = new QVBoxLayout(group);
@@ -299,7 +299,7 @@ QWidget* VraxLayerInspector::buildPaper()
     return group;
 }
 
-void VraxLayerInspector::refreshPaper()
+void VraxLayerInfoPanel::refreshPaper()
 {
     const QSizeF paper = m_state.vraxTemplate().size;
     m_paperPoints->setText(P::paperPointsLine(paper));
@@ -312,7 +312,7 @@ void VraxLayerInspector::refreshPaper()
     m_paperValues[3]->setText(P::wholeNumber(m_dpi));
 }
 
-void VraxLayerInspector::rebuildGroupsIfNeeded()
+void VraxLayerInfoPanel::rebuildGroupsIfNeeded()
 {
     const auto ordered = m_state.handlesByZ(true);
     // Groups are rebuilt when the layers or their order change, not on every edit.
@@ -337,7 +337,7 @@ void VraxLayerInspector::rebuildGroupsIfNeeded()
         m_groups[i]->refresh(ordered[i]);
 }
 
-void VraxLayerInspector::refresh()
+void VraxLayerInfoPanel::refresh()
 {
     auto& history = m_state.history();
     m_undo->setEnabled(history.canUndo());
