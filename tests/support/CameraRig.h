@@ -96,10 +96,8 @@ protected:
     /// Runs for `duration` of virtual time.
     void runFor(std::chrono::nanoseconds duration)
     {
-        const auto end = clock->now() + duration;
-        runUntil([] { return false; }, duration);
-        if (clock->now() < end)
-            clock->advance(end - clock->now());
+        runForDuration(
+            *clock, [&] { return manager ? manager->jobsInFlight() : 0; }, duration);
     }
 
     void plugIn() { monitor->plugIn(bodyInfo(), body); }

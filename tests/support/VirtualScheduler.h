@@ -99,4 +99,16 @@ inline bool runUntilDone(VirtualScheduler& clock, const std::function<int()>& jo
     }
 }
 
+/// Drives a camera manager on `clock` for `duration` of virtual time: its work
+/// and timers run as they fall due, and the clock ends exactly that far on.
+inline void runForDuration(
+    VirtualScheduler& clock, const std::function<int()>& jobsInFlight, std::chrono::nanoseconds duration)
+{
+    const auto end = clock.now() + duration;
+    runUntilDone(
+        clock, jobsInFlight, [] { return false; }, duration);
+    if (clock.now() < end)
+        clock.advance(end - clock.now());
+}
+
 } // namespace cameratest
