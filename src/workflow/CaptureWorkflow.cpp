@@ -157,7 +157,8 @@ CaptureWorkflow::~CaptureWorkflow()
     // The compositing screen's results must not reach a half-destroyed workflow.
     if (m_compositing)
         m_compositing->disconnect(this);
-    // The store goes before the queue its decodes run on.
+    // The decodes under way finish first: each posts its picture to the store.
+    m_decoding.reset();
     delete m_pictures;
 }
 
