@@ -168,6 +168,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     QWidget* header = buildHeader();
     column->addWidget(header);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText); // names files and photos
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color:#ff3b30;padding:0 16px;"));
     m_message->hide();
@@ -264,12 +265,14 @@ QWidget* CaptureScreen::buildHeader()
     m_codesLabel->setFont(bold);
     m_codesLabel->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
     m_codes = new QLabel(header);
+    m_codes->setTextFormat(Qt::PlainText); // scanned or typed codes and e-mail addresses
     m_codes->setFont(bold);
     m_codes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codesRow->addWidget(m_codesLabel);
     codesRow->addWidget(m_codes, 1);
     left->addLayout(codesRow);
     m_muid = new QLabel(header);
+    m_muid->setTextFormat(Qt::PlainText);
     m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     left->addWidget(m_muid);
     m_status = new QLabel(header);
