@@ -1,10 +1,10 @@
 // The four tabs read as a user meets them, in each theme: every text at least
 // 4.5:1 against the pixels behind it, every control named in the accessibility
 // tree, and the Folders tab's section pickers offered with their selected state.
+#include "support/ScreenReading.h"
 #include "ShownApp.h"
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
-#include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/folders/FoldersView.h"
@@ -112,8 +112,8 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
     // The lowest reading per theme and tab, for the record.
     std::map<QString, TextReading> lowest;
     QStringList faults;
-    uitest::inThemes(QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [&](const QString& file) {
+    uitest::inThemes(
+        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
             const QString theme = QFileInfo(file).completeBaseName().section(QLatin1Char('-'), -1);
             for (const Screen& screen : screens()) {
                 window->contentView()->setTab(screen.tab);

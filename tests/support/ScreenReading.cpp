@@ -128,7 +128,8 @@ QRect buttonTextRect(const QAbstractButton* button)
     if (const auto* push = qobject_cast<const QPushButton*>(button); push && push->isFlat())
         return button->rect().adjusted(2, 2, -2, -2);
     const QFontMetrics metrics(button->font());
-    const int width = std::min(button->width() - 4, metrics.horizontalAdvance(button->text()) + button->iconSize().width() + 8);
+    const int width
+        = std::min(button->width() - 4, metrics.horizontalAdvance(button->text()) + button->iconSize().width() + 8);
     const int height = std::min(button->height() - 2, metrics.height());
     return QRect((button->width() - width) / 2, (button->height() - height) / 2, width, height);
 }
@@ -144,8 +145,9 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
     const QPalette& colours = widget->palette();
     const Measure m = measure(picture, inWindow,
-        {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText), colours.color(QPalette::ButtonText),
-            colours.color(QPalette::Text), colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
+        {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
+            colours.color(QPalette::ButtonText), colours.color(QPalette::Text),
+            colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
