@@ -29,8 +29,6 @@ class UsbDeviceMonitor;
 class ICCCameraManager final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int appleUSBVendorID = 0x05AC;
-
     struct Device {
         QString id;
         QString name;
