@@ -37,6 +37,8 @@ Co::Task<> CanonCameraManager::takePictureTask()
         co_return;
     }
     m_isCapturing = true;
+    // The customer is the one of the moment the shutter is pressed.
+    const std::optional<CaptureTag> tag = m_ledger.sessionTag();
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     const auto job = [controller] { return controller->takePicture(); };
     const auto fired = co_await onDevice(job);
@@ -46,6 +48,8 @@ Co::Task<> CanonCameraManager::takePictureTask()
         m_isCapturing = false;
         co_return;
     }
+    if (controller == m_controller)
+        m_ledger.shutterReleased(tag, m_scheduler->now());
     Log::shared().debug("ptp", QStringLiteral("shutter fired OK \u2014 polling until handle appears\u2026"));
     co_await pollUntilNewHandle();
     m_isCapturing = false;
