@@ -384,6 +384,8 @@ private:
     Co::Task<> scratchRefreshLoop(std::stop_token stop);
 
     // Shutter (Shutter).
+    /// Releases the shutter unless refused; `pressRecorded`: the press is in the ledger already.
+    Co::Task<> fireShutter(bool pressRecorded);
     Co::Task<bool> pollUntilNewHandle(std::chrono::duration<double> timeout = std::chrono::duration<double>(3.0));
 
     // Capture session (Session).

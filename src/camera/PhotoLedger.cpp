@@ -17,6 +17,12 @@ void PhotoLedger::shutterReleased(std::optional<CaptureTag> tag, Time at)
     m_shutterTags.push_back({std::move(tag), at});
 }
 
+void PhotoLedger::withdrawRelease()
+{
+    if (!m_shutterTags.empty())
+        m_shutterTags.pop_back();
+}
+
 void PhotoLedger::expireShutterTags(Time now, Time lifetime)
 {
     while (!m_shutterTags.empty() && now - m_shutterTags.front().at > lifetime)

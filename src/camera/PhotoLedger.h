@@ -97,6 +97,8 @@ public:
     /// it was pressed): the next fresh announcement is that shot and takes it,
     /// whatever session is open by then.
     void shutterReleased(std::optional<CaptureTag> tag, Time at);
+    /// The latest release brought no shot (refused, failed): it no longer counts.
+    void withdrawRelease();
     /// Shutter tags older than `lifetime` belong to releases that brought no
     /// object: a later shot of the body's own button must not take them.
     void expireShutterTags(Time now, Time lifetime);

@@ -287,7 +287,19 @@ TEST(PhotoLedgerFiles, LeftoverFilesAreListedAndTheirObjectsKeepTheirOrigin)
 
 namespace {
 
-enum class TagOp { session, release, announce, claim, identify, saved, fail, expire, expectTag, expectPending };
+enum class TagOp {
+    session,
+    release,
+    withdraw,
+    announce,
+    claim,
+    identify,
+    saved,
+    fail,
+    expire,
+    expectTag,
+    expectPending
+};
 
 struct TagStep {
     TagOp op;
@@ -336,6 +348,9 @@ TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
                 {TagOp::saved, ' ', 5}, {TagOp::session, 'A'}, {TagOp::release, 'A', 0, 3}, {TagOp::announce, ' ', 5},
                 {TagOp::claim, ' ', 5}, {TagOp::identify, ' ', 5, 1}, {TagOp::expectTag, ' ', 5},
                 {TagOp::expectPending, 'A', 0, 1}, {TagOp::announce, ' ', 6}, {TagOp::expectTag, 'A', 6}}},
+        {"a release that was refused or failed no longer counts",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::withdraw}, {TagOp::expectPending, 'A', 0, 0},
+                {TagOp::session, 'B'}, {TagOp::announce, ' ', 2}, {TagOp::expectTag, 'B', 2}}},
         {"a shot on disk is no longer pending; a held one still is",
             {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::release, 'A', 0, 1}, {TagOp::announce, ' ', 1},
                 {TagOp::announce, ' ', 2}, {TagOp::expectPending, 'A', 0, 2}, {TagOp::claim, ' ', 1},
@@ -353,6 +368,7 @@ TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
             switch (step.op) {
             case TagOp::session: ledger.setSessionTag(tag); break;
             case TagOp::release: ledger.shutterReleased(tag, at); break;
+            case TagOp::withdraw: ledger.withdrawRelease(); break;
             case TagOp::announce: ledger.announce(step.handle); break;
             case TagOp::claim: ledger.claim(step.handle); break;
             case TagOp::identify: ledger.identify(step.handle, step.value == 1 ? kFirst : kSecond); break;

@@ -52,8 +52,8 @@ void runTheRoad(const Road& road)
     DestinationRegistry registry(defaults, secrets);
     ScratchFolder scratch(road.scratch());
     const CaptureSessionStore store(road.sessions(), kKeypw, &QDateTime::currentDateTime,
-        HandOffPeers{&registry, [&] { return scratch.list(); }, [](const QString& file) { ScratchFolder::remove(file); },
-            &ScratchFolder::tagOf});
+        HandOffPeers{&registry, [&] { return scratch.list(); },
+            [](const QString& file) { ScratchFolder::remove(file); }, &ScratchFolder::tagOf});
     store.tidy(std::chrono::seconds(0));
     store.settleInterruptedHandOffs();
     // One download at a time, as they arrive.
@@ -117,8 +117,7 @@ TEST(KillRoad, EveryShotOnDiskArrivesOnceUnderItsOwnCustomerWhereverTheProgramDi
             QPainter(&picture).drawText(20, 20, QString::number(i));
             const QByteArray jpeg = *PlatformImage::jpegData(picture, 0.9);
             const auto saved = ScratchFolder::saveUnique(road.scratch(), QStringLiteral("IMG_%1").arg(i),
-                QStringLiteral("jpg"),
-                jpeg,
+                QStringLiteral("jpg"), jpeg,
                 *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml));
             ASSERT_TRUE(saved);
             customerOf[hashOf(*saved)] = tag.code;
