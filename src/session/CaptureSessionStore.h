@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CaptureTag.h"
+#include "upload/UploadDestination.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -46,6 +47,9 @@ struct HandOffPeers {
     std::function<QStringList()> scratchFiles;
     /// Deletes one of those downloads.
     std::function<void(const QString&)> removeScratchFile;
+    /// The destinations as they stood when a hand-off on a worker was asked
+    /// for (the registry belongs to the GUI thread); the registry's when none.
+    std::optional<QList<UploadDestination>> destinations;
     /// The capture session a download was taken in; none for a photo taken outside one.
     std::function<std::optional<CaptureTag>(const QString&)> scratchTag;
 };
@@ -264,7 +268,7 @@ private:
     HandOffReport handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
         const QString& account, const QString& location, const QString& email,
         const std::optional<DecidedEntry>& decided) const;
-    const DestinationRegistry& registry() const;
+    QList<UploadDestination> destinationList() const;
     std::optional<CaptureTag> scratchTag(const QString& file) const;
 
     QString m_folder;

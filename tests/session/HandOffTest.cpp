@@ -62,7 +62,7 @@ struct HandOff : ::testing::Test {
     QDateTime now{QDate(2026, 1, 5), QTime(7, 8, 9, 4)};
     CaptureSessionStore store{sessions, kKeypw, [this] { return now; },
         HandOffPeers{&registry, [this] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, &ScratchFolder::tagOf}};
+            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
     ptptest::LogCapture log;
 
     void SetUp() override
@@ -485,8 +485,8 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     // The explicit choice for a photo that belongs to nobody; tagged ones are never taken by it.
     ASSERT_TRUE(
         ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_D"), QStringLiteral("jpg"), jpeg, tagFile(a)));
-    const auto adopted
-        = store.adoptPTPOrphans(scratch.list(), QStringLiteral("NEXT"), QStringLiteral("studio7"), QStringLiteral("L9"));
+    const auto adopted = store.adoptPTPOrphans(
+        scratch.list(), QStringLiteral("NEXT"), QStringLiteral("studio7"), QStringLiteral("L9"));
     EXPECT_EQ(adopted.size(), 1u);
     ASSERT_EQ(scratch.list().size(), 1);
     EXPECT_TRUE(ScratchFolder::tagOf(scratch.list().front()));
@@ -496,7 +496,7 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
     CaptureSessionStore blocked{full, kKeypw, [this] { return now; },
         HandOffPeers{&registry, [this] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, &ScratchFolder::tagOf}};
+            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
     const CaptureSessionStore::Filed none = blocked.fileTaggedLeftovers(scratch.list());
     EXPECT_TRUE(none.stored.isEmpty());
     EXPECT_EQ(none.waiting, scratch.list());

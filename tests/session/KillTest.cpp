@@ -53,7 +53,7 @@ void runTheRoad(const Road& road)
     ScratchFolder scratch(road.scratch());
     const CaptureSessionStore store(road.sessions(), kKeypw, &QDateTime::currentDateTime,
         HandOffPeers{&registry, [&] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, &ScratchFolder::tagOf});
+            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf});
     store.tidy(std::chrono::seconds(0));
     store.settleInterruptedHandOffs();
     // One download at a time, as they arrive.
