@@ -4,6 +4,7 @@
 #include "presentation/ThemeManager.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedSegmentedPicker.h"
@@ -159,7 +160,7 @@ void ICCDeviceListView::update()
         auto* row = new QListWidgetItem(ui::symbolIcon(u"iphone"),
             device.model.isEmpty() ? device.name : device.name + u'\n' + device.model, m_list);
         row->setData(Qt::UserRole, device.id);
-        row->setToolTip(device.address.port);
+        row->setToolTip(ui::plainToolTip(device.address.port));
     }
     const bool empty = m_manager.devices().empty();
     m_empty->setVisible(empty);
