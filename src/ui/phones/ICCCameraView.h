@@ -88,6 +88,7 @@ public:
     QToolButton* deleteButton() const { return m_delete; }
     QPushButton* clearButton() const { return m_clear; }
     QLabel* errorBand() const { return m_errorBand; }
+    QLabel* titleLabel() const { return m_title; }
     QLabel* lockedNotice() const { return m_locked; }
     PhotoGrid* grid() const { return m_grid; }
     PhotoGridModel& gridModel() { return m_model; }

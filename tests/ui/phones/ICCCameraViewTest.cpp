@@ -33,9 +33,8 @@ protected:
         themes = std::make_unique<ThemeManager>(*defaults);
         photos = std::make_unique<LocalPhotosManager>(*defaults);
         auto backend = ICCCameraManager::gphotoBackend(nullptr);
-        backend.detect = [path = phone.path()] {
-            return std::vector{GPhotoCamera::folderDevice(
-                path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+        backend.detect = [this, path = phone.path()] {
+            return std::vector{GPhotoCamera::folderDevice(path, deviceName, QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
         };
         manager = std::make_unique<ICCCameraManager>(std::move(backend));
         view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
@@ -74,6 +73,8 @@ protected:
     std::unique_ptr<ICCCameraManager> manager;
     std::unique_ptr<ICCCameraView> view;
     std::vector<int> confirmed;
+    /// The name its owner gave the phone: outside text.
+    QString deviceName = QStringLiteral("Test iPhone");
 };
 
 TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
@@ -92,6 +93,15 @@ TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
     EXPECT_FALSE(view->deviceList()->showsEmptyState());
     screenshot(*view, "phones-device-list.png");
+}
+
+TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
+{
+    deviceName = QStringLiteral("<b>Anna</b>'s <img src=\"x.png\">iPhone");
+    openDevice();
+    QLabel* title = view->detail()->titleLabel();
+    EXPECT_EQ(title->text(), deviceName);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
 
 TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
