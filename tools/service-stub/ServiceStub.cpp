@@ -320,8 +320,8 @@ QByteArray ServiceStub::imageBytes(const QString& key, const QString& seed, bool
 {
     const bool portrait = key.contains(QLatin1String("portrait")) || key == QLatin1String("pframe");
     QSize size = portrait ? landscape.transposed() : landscape;
-    if (key == QLatin1String("header"))
-        size.setHeight(std::max(1, landscape.height() / 6));
+    if (key == QLatin1String("header")) // a banner strip: 900 x 150 beside a print-size set
+        size = QSize(std::max(1, landscape.width() / 2), std::max(1, landscape.width() / 12));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     const auto hash = qHash(seed + key);
     const QColor colour = QColor::fromHsv(static_cast<int>(hash % 360), 160, 220);

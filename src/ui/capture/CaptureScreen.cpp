@@ -86,7 +86,7 @@ void styleIconButton(QToolButton* button, QStringView symbol, bool on, const QSt
 
 QPushButton* barButton(const QString& text, QStringView symbol, const QString& tint, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = new QPushButton(symbol.isEmpty() ? QIcon() : ui::symbolIcon(symbol), text, parent);
     button->setMinimumHeight(button->sizeHint().height() + 16);
     if (!tint.isEmpty())
         button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:8px;}"

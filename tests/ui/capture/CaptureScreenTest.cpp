@@ -3,6 +3,7 @@
 // screenshots in "screenshots/", its bars and its drop target.
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
+#include "support/RecordingLogSink.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
@@ -113,6 +114,15 @@ TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
     EXPECT_FALSE(screen->selectButton()->isEnabled());
     EXPECT_FALSE(screen->signOutButton()->isVisible());
     shoot(QStringLiteral("capture-screen-empty"));
+}
+
+// The screen is made at every start: it asks for no symbol it does not have.
+TEST_F(CaptureScreenTest, BuildingTheScreenLogsNoError)
+{
+    testsupport::ScopedLogCapture log;
+    CaptureScreen another(*model);
+    for (const LogEntry& entry : log.entries())
+        EXPECT_NE(entry.level, LogLevel::error) << entry.message.toStdString();
 }
 
 TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)

@@ -6,12 +6,14 @@
 #include "ui/documents/DocumentsDetailSheet.h"
 #include "ui/logs/LogViewerView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,18 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
     EXPECT_EQ(tree->topLevelItem(3)->text(0), "z");
     EXPECT_TRUE(tree->topLevelItem(3)->text(1).isEmpty()); // 0 bytes: no size line
     tree->topLevelItem(0)->setExpanded(true);
+    QApplication::processEvents();
+    // Each folder's delete button stands in the middle of its own row.
+    int buttons = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (QWidget* trash = tree->itemWidget(*it, 2)) {
+            const QRect row = tree->visualItemRect(*it);
+            EXPECT_NEAR(trash->geometry().center().y(), row.center().y(), 1) << (*it)->text(0).toStdString();
+            EXPECT_TRUE(row.contains(trash->geometry())) << (*it)->text(0).toStdString();
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 2); // A and A/B
     QDir().mkpath("screenshots");
     view.grab().save("screenshots/documents-browser.png");
 }
