@@ -138,6 +138,8 @@ private:
 
 /// The phone and tablet browser: the device list, the selected device's
 /// media, or the photo library of this computer.
+/// (ICC names Apple's Image Capture framework; here the devices come through
+/// libgphoto2, see ICCCameraManager.)
 class ICCCameraView final : public QWidget {
     Q_OBJECT
 public:

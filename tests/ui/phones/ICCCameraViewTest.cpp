@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "media/LocalPhotosManager.h"
 #include "media/phones/gphoto2/GPhotoCamera.h"
+#include "platform/UsbIds.h"
 #include "presentation/ThemeManager.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,8 @@ protected:
         photos = std::make_unique<LocalPhotosManager>(*defaults);
         auto backend = ICCCameraManager::gphotoBackend(nullptr);
         backend.detect = [this, path = phone.path()] {
-            return std::vector{GPhotoCamera::folderDevice(path, deviceName, QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+            return std::vector{GPhotoCamera::folderDevice(
+                path, deviceName, QStringLiteral("iPhone"), UsbIds::appleVendor, UsbIds::iPhoneProduct)};
         };
         manager = std::make_unique<ICCCameraManager>(std::move(backend));
         view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
@@ -157,8 +159,8 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
 {
     auto backend = ICCCameraManager::gphotoBackend(nullptr);
     backend.detect = [path = phone.path()] {
-        return std::vector{
-            GPhotoCamera::folderDevice(path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+        return std::vector{GPhotoCamera::folderDevice(
+            path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), UsbIds::appleVendor, UsbIds::iPhoneProduct)};
     };
     backend.access = [](const PhoneDeviceAddress&) -> std::expected<PhoneAccess, QString> {
         return PhoneAccess{.restricted = true, .locked = true};
