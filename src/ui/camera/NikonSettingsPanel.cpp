@@ -3,6 +3,7 @@
 #include "ptp/NikonProperties.h"
 #include "ptp/PTPCameraManaging.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,7 +52,7 @@ NikonSettingsPanel::NikonSettingsPanel(PTPCameraManaging& camera, QWidget* paren
     auto* note = new QLabel(
         QStringLiteral("The camera offers no list of values: type one as the camera shows it and press Set."), this);
     note->setWordWrap(true);
-    note->setForegroundRole(QPalette::PlaceholderText);
+    ui::followTextColor(*note, &ThemePalette::secondaryText);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->hide();

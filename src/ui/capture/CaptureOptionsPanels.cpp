@@ -3,6 +3,7 @@
 #include "presentation/CaptureViewStyle.h"
 #include "ui/common/Divider.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "workflow/CaptureScreenSettings.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ QLabel* secondaryText(const QString& text, const QFont& body, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ui::textStyleFont(body, ui::TextStyle::caption));
-    label->setForegroundRole(QPalette::PlaceholderText);
+    ui::followTextColor(*label, &ThemePalette::secondaryText);
     return label;
 }
 
