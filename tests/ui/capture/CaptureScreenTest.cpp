@@ -197,6 +197,22 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     screen->cancelSelectionButton()->click();
     EXPECT_FALSE(workflow->isSelecting());
     EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
+
+    // Keep hands the photo over on the worker: the click returns at once and
+    // the photo stays listed until a destination has it.
+    screen->selectButton()->click();
+    QTest::mouseClick(
+        screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(0).center().toPoint());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
+    screen->keepButton()->click();
+    EXPECT_TRUE(workflow->isBusy());
+    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+    EXPECT_EQ(jpegs(forUpload()).size(), 1);
 }
 
 TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
