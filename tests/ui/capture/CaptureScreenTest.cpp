@@ -290,7 +290,7 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
     shoot(QStringLiteral("capture-screen-template-slots"));
 }
 
-// In each theme: every text reads at 4.5:1 (the brand's own white on blue at 4.40:1), and a
+// In each theme: every text reads at 4.5:1, and a
 // selection stands out from what is behind it at 3:1, the ratio of a control's state.
 TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
 {
@@ -299,7 +299,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
         QApplication::processEvents();
         const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (const uitest::TextReading& reading : uitest::readTexts(screen.get(), picture)) {
-            if (reading.contrast < 4.5 && !uitest::isBrandPair(reading))
+            if (reading.contrast < 4.5)
                 faults << QStringLiteral("%1 %2: \"%3\" %4:1")
                               .arg(toRaw(ThemeManager::shared().current()), what, reading.text)
                               .arg(reading.contrast, 0, 'f', 2);
