@@ -77,8 +77,8 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     auto* editing = new QVBoxLayout(m_editing);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(0);
-    m_hint = ui::styledLabel(tr("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"), ui::TextStyle::caption,
-        ui::Shade::secondary, m_editing);
+    m_hint = ui::styledLabel(tr("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"),
+        ui::TextStyle::caption, ui::Shade::secondary, m_editing);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setContentsMargins(0, 4, 0, 4);
     editing->addWidget(m_hint);
