@@ -44,8 +44,8 @@ public:
     {
         QDir().mkpath(folder);
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        m_mounted = ::mount("quorvex-small-disk", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                        options.constData())
+        m_mounted
+            = ::mount("quorvex-small-disk", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
             == 0;
         if (!m_mounted)
             ADD_FAILURE() << "cannot mount a small disk on " << folder.toStdString() << ": " << std::strerror(errno);
@@ -67,11 +67,9 @@ public:
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0) << std::strerror(errno);
         const QByteArray block(4096, 'f');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) { }
         // Down to the last byte: a part block may still fit.
-        while (::write(fd, block.constData(), 1) > 0) {
-        }
+        while (::write(fd, block.constData(), 1) > 0) { }
         ::close(fd);
     }
     /// Gives the space of `fill` back.

@@ -6,7 +6,6 @@
 #include "ui/common/TextStyles.h"
 #include "workflow/SlotZones.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -208,6 +207,13 @@ bool VraxTemplatePreview::isSlotPayload(const QMimeData& data)
     return !QUuid::fromString(data.text().trimmed()).isNull();
 }
 
+void VraxTemplatePreview::passOn(QWidget* host, QEvent& event)
+{
+    // Straight to the host: through the application a drag event would go
+    // back to the widget that took the drag, this one.
+    static_cast<QObject*>(host)->event(&event);
+}
+
 QWidget* VraxTemplatePreview::dropHost() const
 {
     for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
@@ -229,9 +235,9 @@ void VraxTemplatePreview::dragEnterEvent(QDragEnterEvent* event)
             event->ignore();
             return;
         }
-        QDragEnterEvent passed(host->mapFrom(this, event->position().toPoint()), event->possibleActions(),
-            event->mimeData(), event->buttons(), event->modifiers());
-        QApplication::sendEvent(host, &passed);
+        QDragEnterEvent passed(mapTo(host, event->position().toPoint()), event->possibleActions(), event->mimeData(),
+            event->buttons(), event->modifiers());
+        passOn(host, passed);
         m_passingOn = passed.isAccepted();
         event->setDropAction(passed.dropAction());
         event->setAccepted(m_passingOn);
@@ -251,9 +257,9 @@ void VraxTemplatePreview::dragMoveEvent(QDragMoveEvent* event)
 {
     if (m_passingOn) {
         if (QWidget* host = dropHost()) {
-            QDragMoveEvent passed(host->mapFrom(this, event->position().toPoint()), event->possibleActions(),
-                event->mimeData(), event->buttons(), event->modifiers());
-            QApplication::sendEvent(host, &passed);
+            QDragMoveEvent passed(mapTo(host, event->position().toPoint()), event->possibleActions(), event->mimeData(),
+                event->buttons(), event->modifiers());
+            passOn(host, passed);
             event->setDropAction(passed.dropAction());
             event->setAccepted(passed.isAccepted());
         }
@@ -275,7 +281,7 @@ void VraxTemplatePreview::dragLeaveEvent(QDragLeaveEvent* event)
     if (std::exchange(m_passingOn, false)) {
         if (QWidget* host = dropHost()) {
             QDragLeaveEvent passed;
-            QApplication::sendEvent(host, &passed);
+            passOn(host, passed);
         }
         return;
     }
@@ -291,9 +297,9 @@ void VraxTemplatePreview::dropEvent(QDropEvent* event)
             event->ignore();
             return;
         }
-        QDropEvent passed(host->mapFrom(this, event->position()), event->possibleActions(), event->mimeData(),
-            event->buttons(), event->modifiers());
-        QApplication::sendEvent(host, &passed);
+        QDropEvent passed(mapTo(host, event->position()), event->possibleActions(), event->mimeData(), event->buttons(),
+            event->modifiers());
+        passOn(host, passed);
         event->setDropAction(passed.dropAction());
         event->setAccepted(passed.isAccepted());
         return;

@@ -67,6 +67,7 @@ private:
     static bool isSlotPayload(const QMimeData& data);
     /// The nearest widget around the preview that takes drops.
     QWidget* dropHost() const;
+    static void passOn(QWidget* host, QEvent& event);
     void renderIfNeeded();
     void setHover(std::optional<QString> slot);
     void setDragActive(bool active);

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,30 +216,34 @@ TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
     ShownHttpQueue queue(d);
     QueueListView& view = queue.view;
     ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows().size() == 2; }));
-    QAction* reassign = menuAction(view.list(), 0, "Reassign");
-    QAction* remove = menuAction(view.list(), 0, "Delete");
+    // A photo that sorts first joins while the menu is open: the rows move down.
+    const auto joinFirst = [&](const QString& name) {
+        addPhoto(d.queueFolderURL(), name, customer("new"));
+        queue.manager.refreshItems();
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !queue.rows().isEmpty() && queue.rows()[0].filename == name; }));
+    };
+    QPointer<QAction> reassign = menuAction(view.list(), 0, "Reassign");
     ASSERT_NE(reassign, nullptr);
-    ASSERT_NE(remove, nullptr);
-
-    // A photo that sorts first joins while the menus are open: the rows move down.
-    addPhoto(d.queueFolderURL(), "ma001.jpg", customer("A1"));
-    queue.manager.refreshItems();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return queue.rows().size() == 3 && queue.rows()[0].filename == "ma001.jpg"; }));
-
+    joinFirst("ma001.jpg");
+    ASSERT_NE(reassign, nullptr);
     reassign->trigger();
     queue.reassignWith("Q9");
     EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
-    EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma001.jpg.plist")->toMap()["code"], "A1");
+    EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma001.jpg.plist")->toMap()["code"], "new");
 
+    QPointer<QAction> remove = menuAction(view.list(), 1, "Delete"); // ma002 again
+    ASSERT_NE(remove, nullptr);
+    joinFirst("ma000.jpg");
+    ASSERT_NE(remove, nullptr);
     remove->trigger();
     QMessageBox* confirm = alert(view, "Delete Upload?");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), "Delete \"ma002.jpg\"? The file will be removed and will not be uploaded.");
     press(confirm, "Delete");
     EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma002.jpg"));
-    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/ma001.jpg"));
-    EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/ma003.jpg"));
+    for (const char* kept : {"ma000.jpg", "ma001.jpg", "ma003.jpg"})
+        EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/" + kept)) << kept;
 }
 
 TEST_F(Folders, AFolderMenuActsOnThePhotoItWasOpenedForAfterAReload)
@@ -287,8 +292,8 @@ TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrD
     QueueListView& view = queue.view;
     ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows().size() == 3; }));
     EXPECT_EQ(queue.rows()[0].filename, "ma001.jpg");
-    EXPECT_EQ(queue.rows()[0].status->text, "Failed");
-    EXPECT_EQ(queue.source.entries()[0].error, QStringLiteral("The sidecar cannot be read"));
+    EXPECT_EQ(queue.rows()[0].status->text, "The sidecar cannot be read"); // the row says why
+    EXPECT_EQ(queue.source.entries()[0].error.value_or(QString()).toStdString(), "The sidecar cannot be read");
     EXPECT_EQ(queue.rows()[2].status->text, "Pending");
     QTest::qWait(200);
     shoot(view, "queue-http-sidecar-unreadable");
