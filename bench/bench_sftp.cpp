@@ -7,6 +7,7 @@
 // for 10 ms in each direction without limiting the rate.
 #include "sftp/NativeSFTPBackend.h"
 #include "support/SshdPeer.h"
+#include "support/SshdTrust.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -166,7 +167,11 @@ struct Rig {
         config.password = SshdPeer::password();
         config.remoteBasePath = sshd.root();
         relay = std::make_unique<DelayRelay>(sshd.port(), std::chrono::milliseconds(10));
+        trustPeer(sshd, knownHosts());
+        trustPeer(sshd, knownHosts(), relay->port());
     }
+
+    QString knownHosts() const { return local.path() + QStringLiteral("/known_hosts"); }
 
     std::unique_ptr<DelayRelay> relay;
     /// The port the clients use: sshd's own, or the delaying relay's.
@@ -182,7 +187,7 @@ Rig& rig()
 std::optional<double> oursSeconds(bool delayed)
 {
     Rig& r = rig();
-    NativeSFTPBackend backend(r.local.path() + QStringLiteral("/known_hosts"));
+    NativeSFTPBackend backend(r.knownHosts());
     SFTPConfiguration config = r.config;
     config.port = r.port(delayed);
     const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/JournalLogSink.h"
 #include "platform/LibusbDeviceMonitor.h"
+#include "platform/UsbIds.h"
 #include "presentation/AppSettingsStore.h"
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
@@ -63,7 +64,7 @@ ICCCameraManager::Backend phoneBackend()
     if (const QString folder = SimulatedDevices::phoneFolderFromEnvironment(Paths::cachesDirectory());
         !folder.isEmpty())
         fixed.push_back(GPhotoCamera::folderDevice(folder, QStringLiteral("Simulated iPhone"),
-            QStringLiteral("iPhone (simulated)"), ICCCameraManager::appleUSBVendorID, 0x12a8));
+            QStringLiteral("iPhone (simulated)"), UsbIds::appleVendor, UsbIds::iPhoneProduct));
     return ICCCameraManager::gphotoBackend(std::make_shared<LibusbDeviceMonitor>(), std::move(fixed));
 }
 

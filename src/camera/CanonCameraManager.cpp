@@ -3,6 +3,7 @@
 
 #include "camera/CameraBrowser.h"
 #include "foundation/Paths.h"
+#include "platform/UsbIds.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -65,21 +66,12 @@ QString CanonCameraManager::saveDirectory()
 
 QString CanonCameraManager::manufacturerName(std::int32_t vendorId)
 {
-    switch (vendorId) {
-    case 0x04A9: return QStringLiteral("Canon");
-    case 0x04B0: return QStringLiteral("Nikon");
-    case 0x054C: return QStringLiteral("Sony");
-    case 0x04CB: return QStringLiteral("Fujifilm");
-    case 0x04DA: return QStringLiteral("Panasonic");
-    case 0x07B4: return QStringLiteral("OM System");
-    case 0x04E8: return QStringLiteral("Samsung");
-    case 0x040A: return QStringLiteral("Kodak");
-    // Leica's USB vendor ID; 0x04B4 belongs to Cypress, whose chips many devices carry.
-    case 0x1A98: return QStringLiteral("Leica");
-    default:
-        return QStringLiteral("Vendor 0x")
-            + QString::number(static_cast<std::uint32_t>(vendorId), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    for (const UsbIds::Manufacturer& maker : UsbIds::cameraManufacturers) {
+        if (maker.vendor == vendorId)
+            return QString::fromUtf8(maker.name.data(), static_cast<qsizetype>(maker.name.size()));
     }
+    return QStringLiteral("Vendor 0x")
+        + QString::number(static_cast<std::uint32_t>(vendorId), 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 QString CanonCameraManager::stateText(const PTPConnectionState& state)

@@ -3,10 +3,10 @@
 
 #include "foundation/Log.h"
 #include "foundation/StandardOutput.h"
+#include "platform/UsbIds.h"
 
 namespace {
 
-constexpr std::uint16_t kCanonVendorId = 0x04A9;
 /// Every device the browser reports has a still-image interface: it is a camera.
 constexpr std::uint32_t kCameraDeviceType = 1;
 
@@ -147,7 +147,7 @@ void CanonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>
             + upperHex(device->usbVendorID()) + QStringLiteral(" productID=0x") + upperHex(device->usbProductID())
             + QStringLiteral(" type=") + QString::number(kCameraDeviceType) + QStringLiteral(" moreComing=")
             + (moreComing ? QStringLiteral("true") : QStringLiteral("false")));
-    if (device->usbVendorID() != kCanonVendorId) {
+    if (device->usbVendorID() != UsbIds::canonVendor) {
         log.debug("ptp",
             QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device->usbVendorID())
                 + QStringLiteral(" != Canon 0x04A9"));
@@ -189,7 +189,7 @@ void CanonCameraManager::offerPresentDevices()
     for (const std::shared_ptr<CameraDevice>& device : m_deviceBrowser->devices()) {
         if (m_connectedCamera)
             return;
-        if (device->usbVendorID() == kCanonVendorId && !device->isRemoved())
+        if (device->usbVendorID() == UsbIds::canonVendor && !device->isRemoved())
             connectCamera(device);
     }
 }

@@ -4,6 +4,7 @@
 #include "camera/CameraBrowser.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/UsbIds.h"
 
 #include <QCoreApplication>
 
@@ -63,9 +64,8 @@ QString NikonCameraManager::defaultScratchDirectory()
 
 bool NikonCameraManager::isSupportedBody(std::uint16_t vendorId, std::uint16_t productId)
 {
-    return vendorId == kNikonUSBVendorID
-        && std::find(std::begin(kSupportedProductIDs), std::end(kSupportedProductIDs), productId)
-        != std::end(kSupportedProductIDs);
+    return vendorId == UsbIds::nikonVendor
+        && std::ranges::find(UsbIds::supportedNikonProducts, productId) != UsbIds::supportedNikonProducts.end();
 }
 
 // State.
@@ -144,7 +144,7 @@ void NikonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>
     log.debug("nikon",
         QStringLiteral("didAdd: name=") + (name.isEmpty() ? QStringLiteral("nil") : name) + QStringLiteral(" vendor=0x")
             + lowerHex(device->usbVendorID()) + QStringLiteral(" product=0x") + lowerHex(device->usbProductID()));
-    if (!m_isSearching || device->usbVendorID() != kNikonUSBVendorID)
+    if (!m_isSearching || device->usbVendorID() != UsbIds::nikonVendor)
         return;
     if (!isSupportedBody(device->usbVendorID(), device->usbProductID())) {
         log.info("nikon",

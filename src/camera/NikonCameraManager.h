@@ -46,9 +46,6 @@ public:
         QString scratchDirectory;
     };
 
-    static constexpr std::uint16_t kNikonUSBVendorID = 0x04B0;
-    /// The bodies accepted; every other Nikon product is skipped.
-    static constexpr std::uint16_t kSupportedProductIDs[] = {0x0429, 0x043F};
     static constexpr std::chrono::milliseconds kPollInterval{250};
     /// Failed downloads of one picture before it is left in the body for the operator's retry.
     static constexpr int kMaxDownloadAttempts = 5;

@@ -130,6 +130,17 @@ QImage resizedForThumbnail(const QImage& image, double targetSize)
     return image.scaled(thumbnailSize(image.size(), targetSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+std::optional<QSize> uprightSize(const QString& path)
+{
+    QImageReader reader(path);
+    QSize size = reader.size();
+    if (!size.isValid() || size.width() < 1 || size.height() < 1)
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
 std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
 {
     if (data.isEmpty())

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
+#include <QString>
 
 #include <optional>
 
@@ -20,6 +22,11 @@ inline constexpr qint64 kMaxDecodedBytes = 512ll * 1024 * 1024;
 /// The first image of the data (JPEG, PNG, HEIC, TIFF, WebP, ...) with its
 /// EXIF orientation applied; none for bytes that are no readable image.
 std::optional<QImage> from(const QByteArray& data);
+
+/// Width and height of the picture in a file, upright (its orientation
+/// applied), from the file's header alone; none when the file holds no
+/// picture that can be read.
+std::optional<QSize> uprightSize(const QString& path);
 
 /// Width and height in pixels (0 x 0 for a null image).
 QSizeF pixelSize(const QImage& image);

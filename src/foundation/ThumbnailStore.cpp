@@ -13,21 +13,48 @@ ThumbnailStore::ThumbnailStore(JobQueue& queue, Decoder decoder, int maxSide, qs
 
 ThumbnailStore::~ThumbnailStore() = default;
 
+QString ThumbnailStore::entryOf(const QString& key, int side)
+{
+    return QString::number(side) + QLatin1Char('|') + key;
+}
+
 std::optional<QImage> ThumbnailStore::thumbnail(const QString& key) const
 {
-    if (const QImage* image = m_cache.object(key))
+    return picture(key, m_maxSide);
+}
+
+std::optional<QImage> ThumbnailStore::picture(const QString& key, int maxSide) const
+{
+    if (const QImage* image = m_cache.object(entryOf(key, maxSide)))
         return *image;
     return std::nullopt;
 }
 
+std::optional<QImage> ThumbnailStore::largestHeld(const QString& key, std::initializer_list<int> sides) const
+{
+    std::optional<QImage> best;
+    for (const int side : sides) {
+        std::optional<QImage> held = picture(key, side);
+        if (held && (!best || held->width() * qint64(held->height()) > best->width() * qint64(best->height())))
+            best = std::move(held);
+    }
+    return best;
+}
+
 void ThumbnailStore::request(const QString& key)
 {
-    if (key.isEmpty() || m_cache.contains(key) || m_underWay.contains(key))
+    request(key, m_maxSide);
+}
+
+void ThumbnailStore::request(const QString& key, int maxSide)
+{
+    const QString entry = entryOf(key, maxSide);
+    if (key.isEmpty() || maxSide < 1 || m_cache.contains(entry) || m_underWay.contains(entry))
         return;
-    m_underWay.insert(key);
-    m_waiting.push_back(key);
+    m_underWay.insert(entry);
+    m_waiting.push_back({key, maxSide});
     if (int(m_waiting.size()) > kMaxWaiting) {
-        m_underWay.remove(m_waiting.front());
+        m_underWay.remove(entryOf(m_waiting.front().key, m_waiting.front().side));
         m_waiting.pop_front();
     }
     startWaiting();
@@ -36,10 +63,10 @@ void ThumbnailStore::request(const QString& key)
 void ThumbnailStore::startWaiting()
 {
     while (m_running < kConcurrent && !m_waiting.empty()) {
-        QString key = std::move(m_waiting.back());
+        Wanted wanted = std::move(m_waiting.back());
         m_waiting.pop_back();
         ++m_running;
-        m_scope.spawn(make(std::move(key)));
+        m_scope.spawn(make(std::move(wanted)));
     }
 }
 
@@ -48,24 +75,27 @@ void ThumbnailStore::clear()
     m_cache.clear();
 }
 
-Co::Task<> ThumbnailStore::make(QString key)
+Co::Task<> ThumbnailStore::make(Wanted wanted)
 {
-    auto job = [decoder = m_decoder, key, side = m_maxSide]() -> std::optional<QImage> {
-        auto image = decoder(key, side);
+    auto job = [decoder = m_decoder, wanted]() -> std::optional<QImage> {
+        auto image = decoder(wanted.key, wanted.side);
         if (image && image->isNull())
             return std::nullopt;
         return image;
     };
     std::optional<QImage> image = co_await Co::runOn(m_queue, this, job);
-    m_underWay.remove(key);
+    const QString entry = entryOf(wanted.key, wanted.side);
+    m_underWay.remove(entry);
     --m_running;
     startWaiting();
-    if (!image)
+    if (!image) {
+        emit thumbnailFailed(wanted.key);
         co_return;
+    }
     // A picture larger than the whole cache would only push everything else out.
     const qsizetype cost = std::max<qsizetype>(image->sizeInBytes(), 1);
     if (cost > m_cache.maxCost())
         co_return;
-    m_cache.insert(key, new QImage(std::move(*image)), cost);
-    emit thumbnailReady(key);
+    m_cache.insert(entry, new QImage(std::move(*image)), cost);
+    emit thumbnailReady(wanted.key);
 }

@@ -14,10 +14,11 @@
 
 class JobQueue;
 
-/// Thumbnails made off the GUI thread and kept in memory up to a number of
-/// bytes (the least recently used go first). A request for a thumbnail that
-/// is held or already being made starts nothing, so views may ask every time
-/// a cell comes into view. A few are made at once and the newest request
+/// Pictures of files made off the GUI thread at the size they are shown
+/// (thumbnails, and previews at a larger side) and kept in memory up to a
+/// number of bytes (the least recently used go first); a picture is held per
+/// file and side. A request for a picture that is held or already being made
+/// starts nothing, so views may ask every time a cell comes into view. A few are made at once and the newest request
 /// waiting goes next: after a fast scroll the cells in view come first, and
 /// the oldest waiting requests are dropped (their cells ask again when they
 /// come back). GUI thread only; the decoder runs on the queue.
@@ -37,11 +38,16 @@ public:
     ThumbnailStore(JobQueue& queue, Decoder decoder, int maxSide, qsizetype maxBytes, QObject* parent = nullptr);
     ~ThumbnailStore() override;
 
-    /// The thumbnail at hand; a lookup.
+    /// The thumbnail at hand (the store's own side); a lookup.
     std::optional<QImage> thumbnail(const QString& key) const;
     /// Starts making it unless it is held or under way; `thumbnailReady` follows.
     /// One that fails is not retried until it is asked for again.
     void request(const QString& key);
+    /// The same for a picture no larger than `maxSide` on either side.
+    std::optional<QImage> picture(const QString& key, int maxSide) const;
+    void request(const QString& key, int maxSide);
+    /// The largest picture of `key` held, of those at `sides`; a lookup.
+    std::optional<QImage> largestHeld(const QString& key, std::initializer_list<int> sides) const;
     /// Forgets every thumbnail; those under way still arrive.
     void clear();
 
@@ -51,18 +57,26 @@ public:
     int underWay() const { return int(m_underWay.size()); }
 
 signals:
+    /// A picture of `key` (at whichever side) arrived.
     void thumbnailReady(const QString& key);
+    /// `key` holds no picture that could be read.
+    void thumbnailFailed(const QString& key);
 
 private:
-    Co::Task<> make(QString key);
+    struct Wanted {
+        QString key;
+        int side = 0;
+    };
+    static QString entryOf(const QString& key, int side);
+    Co::Task<> make(Wanted wanted);
     void startWaiting();
 
     JobQueue& m_queue;
     Decoder m_decoder;
     int m_maxSide;
     QCache<QString, QImage> m_cache;
-    QSet<QString> m_underWay;
-    std::deque<QString> m_waiting;
+    QSet<QString> m_underWay; ///< entries
+    std::deque<Wanted> m_waiting;
     int m_running = 0;
     Co::Scope m_scope;
 };

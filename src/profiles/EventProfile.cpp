@@ -29,13 +29,27 @@ QString EventProfile::summary() const
 
 QJsonObject EventProfile::toJson() const
 {
+    QJsonObject settingsJson = settings.toJson();
+    if (!hasLogin) {
+        for (const QString& key : AppSettingsStore::loginKeys())
+            settingsJson.remove(key);
+    }
     return QJsonObject{
         {QStringLiteral("id"), ProfileJson::uuidText(id)},
         {QStringLiteral("name"), name},
         {QStringLiteral("createdAt"), ProfileJson::dateText(createdAt)},
         {QStringLiteral("modifiedAt"), ProfileJson::dateText(modifiedAt)},
-        {QStringLiteral("settings"), settings.toJson()},
+        {QStringLiteral("settings"), settingsJson},
     };
+}
+
+EventProfile EventProfile::forSharing() const
+{
+    EventProfile copy = *this;
+    copy.hasLogin = false;
+    copy.settings.account.clear();
+    copy.settings.locationCode.clear();
+    return copy;
 }
 
 std::optional<EventProfile> EventProfile::fromJson(const QJsonObject& json)
@@ -47,11 +61,27 @@ std::optional<EventProfile> EventProfile::fromJson(const QJsonObject& json)
     const QJsonValue settings = json.value(u"settings");
     if (!id || !createdAt || !modifiedAt || !name.isString() || !settings.isObject())
         return std::nullopt;
-    auto record = AppSettings::fromJson(settings.toObject());
+    QJsonObject settingsJson = settings.toObject();
+    bool hasLogin = true;
+    for (const QString& key : AppSettingsStore::loginKeys()) {
+        if (!settingsJson.contains(key)) {
+            hasLogin = false;
+            settingsJson.insert(key, QString());
+        }
+    }
+    auto record = AppSettings::fromJson(settingsJson);
     if (!record)
         return std::nullopt;
-    return EventProfile{
-        .id = *id, .name = name.toString(), .createdAt = *createdAt, .modifiedAt = *modifiedAt, .settings = *record};
+    if (!hasLogin) {
+        record->account.clear();
+        record->locationCode.clear();
+    }
+    return EventProfile{.id = *id,
+        .name = name.toString(),
+        .createdAt = *createdAt,
+        .modifiedAt = *modifiedAt,
+        .settings = *record,
+        .hasLogin = hasLogin};
 }
 
 EventProfileStore& EventProfileStore::shared()
@@ -75,7 +105,20 @@ EventProfile EventProfileStore::captureCurrent(AppSettingsStore& settings, const
 
 void EventProfileStore::apply(AppSettingsStore& settings, const EventProfile& profile)
 {
-    settings.applySettings(profile.settings);
+    if (profile.hasLogin) {
+        settings.applySettings(profile.settings);
+        return;
+    }
+    AppSettings applied = profile.settings;
+    const AppSettings inForce = settings.snapshot();
+    applied.account = inForce.account;
+    applied.locationCode = inForce.locationCode;
+    settings.applySettings(applied);
+}
+
+QString EventProfileStore::shareFolder()
+{
+    return Paths::cachesDirectory() + QStringLiteral("/SharedProfiles");
 }
 
 QString EventProfileStore::defaultName(const QDateTime& now, const QLocale& locale)

@@ -11,10 +11,20 @@ ProfileFolder::ProfileFolder(QString path)
 {
 }
 
+namespace {
+
+constexpr QFileDevice::Permissions kOthersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+} // namespace
+
 QString ProfileFolder::path() const
 {
-    // Made again whenever it has gone missing.
+    // Made again whenever it has gone missing; private, as its files hold the service login.
     QDir().mkpath(m_path);
+    const QFileInfo folder(m_path);
+    if (folder.isDir() && (folder.permissions() & kOthersMay))
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return m_path;
 }
 
@@ -38,6 +48,9 @@ ProfileFolder::Listing ProfileFolder::read(bool includeHidden, bool extensionCas
             = extensionCaseSensitive ? suffix == u"json" : suffix.compare(u"json", Qt::CaseInsensitive) == 0;
         if (!json)
             continue;
+        // Files written by an older version were readable by everyone.
+        if (info.permissions() & kOthersMay)
+            QFile::setPermissions(info.filePath(), AtomicFile::kPrivatePermissions);
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -49,7 +62,7 @@ ProfileFolder::Listing ProfileFolder::read(bool includeHidden, bool extensionCas
 std::expected<void, QString> ProfileFolder::write(const QUuid& id, const QByteArray& bytes) const
 {
     path();
-    return AtomicFile::write(filePath(id), bytes);
+    return AtomicFile::write(filePath(id), bytes, AtomicFile::kPrivatePermissions);
 }
 
 std::expected<void, QString> ProfileFolder::remove(const QUuid& id) const

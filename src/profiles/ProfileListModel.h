@@ -34,6 +34,18 @@ public:
 
     virtual QList<ProfileRow> rows() const = 0;
     virtual QStringList allFiles() const = 0;
+    /// The files that leave this computer for one profile ("Share…") or all
+    /// ("Export All"): the profile files themselves unless the kind has a
+    /// form of its own for sharing. A failure is a sentence for the operator.
+    virtual std::expected<QStringList, QString> filesToShare(const std::optional<QUuid>& only) const
+    {
+        if (!only)
+            return allFiles();
+        for (const ProfileRow& row : rows())
+            if (row.id == *only && row.file)
+                return QStringList{*row.file};
+        return QStringList();
+    }
 
     /// Takes the snapshot and gives its suggested name.
     virtual QString beginSave() = 0;
@@ -84,6 +96,30 @@ public:
         return rows;
     }
     QStringList allFiles() const override { return m_store.allFileURLs(); }
+
+    using ShareForm = std::function<Item(const Item&)>;
+    /// Profiles leave in `form` (the login left out, say), written into
+    /// `folder`, which is kept private.
+    void setShareForm(ShareForm form, QString folder)
+    {
+        m_shareForm = std::move(form);
+        m_shareFolder = std::move(folder);
+    }
+    std::expected<QStringList, QString> filesToShare(const std::optional<QUuid>& only) const override
+    {
+        if (!m_shareForm)
+            return ProfileListModel::filesToShare(only);
+        const ProfileFolder folder(m_shareFolder);
+        QStringList paths;
+        for (const Item& item : m_store.profiles()) {
+            if (only && item.id != *only)
+                continue;
+            if (auto written = folder.write(item.id, ProfileJson::encode(m_shareForm(item).toJson())); !written)
+                return std::unexpected(written.error());
+            paths.append(folder.filePath(item.id));
+        }
+        return paths;
+    }
 
     QString beginSave() override
     {
@@ -143,5 +179,7 @@ private:
     JSONProfileStore<Item>& m_store;
     Capture m_capture;
     Apply m_apply;
+    ShareForm m_shareForm;
+    QString m_shareFolder;
     std::optional<Item> m_pending;
 };

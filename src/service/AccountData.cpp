@@ -9,18 +9,19 @@ namespace {
 
 const QString kSet = QStringLiteral("set");
 
-TemplateSet completedSet(const QMap<QString, QString>& keys)
+TemplateSet completedSet(const QMap<QString, XMLFieldParser::Span>& keys, const QString& characters)
 {
+    const auto text = [&](const char* key) { return keys.value(QLatin1String(key)).in(characters); };
     TemplateSet set;
     set.id = QUuid::createUuid();
-    set.displayTitle = keys.value(QStringLiteral("displaytitle"));
-    set.priority = AccountData::parsePriority(keys.value(QStringLiteral("priority")));
-    set.bgLandscapeURL = keys.value(QStringLiteral("bglandscape"));
-    set.bgPortraitURL = keys.value(QStringLiteral("bgportrait"));
-    set.overlayLandscapeURL = keys.value(QStringLiteral("overlaylandscape"));
-    set.overlayPortraitURL = keys.value(QStringLiteral("overlayportrait"));
-    set.liveLandscapeURL = keys.value(QStringLiteral("livelandscape"));
-    set.livePortraitURL = keys.value(QStringLiteral("liveportrait"));
+    set.displayTitle = text("displaytitle");
+    set.priority = AccountData::parsePriority(text("priority"));
+    set.bgLandscapeURL = text("bglandscape");
+    set.bgPortraitURL = text("bgportrait");
+    set.overlayLandscapeURL = text("overlaylandscape");
+    set.overlayPortraitURL = text("overlayportrait");
+    set.liveLandscapeURL = text("livelandscape");
+    set.livePortraitURL = text("liveportrait");
     return set;
 }
 
@@ -54,7 +55,11 @@ qint64 AccountData::parsePriority(const QString& text)
 AccountData AccountData::parse(const QByteArray& xml, bool* complete)
 {
     AccountData account;
-    QMap<QString, QString> setKeys;
+    // Ranges of the text, made into strings once the set or the document is
+    // read: copying at every end tag grows with the square of the document.
+    QString characters;
+    QMap<QString, XMLFieldParser::Span> fields;
+    QMap<QString, XMLFieldParser::Span> setKeys;
     bool inSet = false;
 
     XMLFieldParser::Events events;
@@ -64,19 +69,20 @@ AccountData AccountData::parse(const QByteArray& xml, bool* complete)
             setKeys.clear();
         }
     };
-    events.ended = [&](const QString& name, const QString& text) {
+    events.ended = [&](const QString& name, XMLFieldParser::Span text) {
         if (name == kSet && inSet) {
-            account.templateSets.append(completedSet(setKeys));
+            account.templateSets.append(completedSet(setKeys, characters));
             inSet = false;
         } else if (text.isEmpty()) {
             return;
         } else if (inSet) {
             setKeys.insert(name, text);
         } else {
-            account.fields.insert(name, text);
+            fields.insert(name, text);
         }
     };
-    const bool wellFormed = XMLFieldParser::read(xml, events, XMLFieldParser::Options{.readCDATA = true});
+    const bool wellFormed = XMLFieldParser::read(xml, events, XMLFieldParser::Options{.readCDATA = true}, characters);
+    account.fields = XMLFieldParser::texts(fields, characters);
     if (complete)
         *complete = wellFormed;
 

@@ -1,5 +1,6 @@
 #include "service/XMLFieldParser.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 
 namespace {
@@ -9,9 +10,14 @@ constexpr int kEntityExpansionLimit = 1024;
 
 } // namespace
 
-bool XMLFieldParser::read(const QByteArray& xml, const Events& events, Options options)
+bool XMLFieldParser::read(const QByteArray& xml, const Events& events, Options options, QString& characters)
 {
-    QString currentText;
+    characters.clear();
+    // The first and last non-space characters since the last start tag are
+    // kept as the text grows, so an end tag costs the same however much text
+    // it closes.
+    qsizetype first = -1;
+    qsizetype last = -1;
     bool sawRoot = false;
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
@@ -24,18 +30,27 @@ bool XMLFieldParser::read(const QByteArray& xml, const Events& events, Options o
             break;
         case QXmlStreamReader::StartElement:
             sawRoot = true;
-            currentText.clear();
+            first = last = -1;
             if (events.started)
                 events.started(reader.qualifiedName().toString());
             break;
         case QXmlStreamReader::Characters:
-            if (!reader.isCDATA() || options.readCDATA)
-                currentText += reader.text();
+            if (!reader.isCDATA() || options.readCDATA) {
+                const qsizetype at = characters.size();
+                characters += reader.text();
+                for (qsizetype i = at; i < characters.size(); ++i) {
+                    if (characters.at(i).isSpace())
+                        continue;
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                }
+            }
             break;
         case QXmlStreamReader::EndElement:
-            // currentText is deliberately kept: an enclosing element sees its last child's text.
+            // The text since the last start tag stays: an enclosing element sees its last child's text.
             if (events.ended)
-                events.ended(reader.qualifiedName().toString(), currentText.trimmed());
+                events.ended(reader.qualifiedName().toString(), first < 0 ? Span{} : Span{first, last - first + 1});
             break;
         default: break;
         }
@@ -45,12 +60,28 @@ bool XMLFieldParser::read(const QByteArray& xml, const Events& events, Options o
 
 QMap<QString, QString> XMLFieldParser::parse(const QString& text)
 {
-    QMap<QString, QString> fields;
+    QString characters;
+    QMap<QString, Span> spans;
     Events events;
-    events.ended = [&](const QString& name, const QString& trimmed) {
-        if (!trimmed.isEmpty())
-            fields.insert(name, trimmed);
+    events.ended = [&](const QString& name, Span span) {
+        if (!span.isEmpty())
+            spans.insert(name, span);
     };
-    read(text.toUtf8(), events, Options{});
+    read(text.toUtf8(), events, Options{}, characters);
+    return texts(spans, characters);
+}
+
+QMap<QString, QString> XMLFieldParser::texts(const QMap<QString, Span>& spans, const QString& characters)
+{
+    // Nested elements often close over the same text: they share one copy.
+    QHash<std::pair<qsizetype, qsizetype>, QString> made;
+    QMap<QString, QString> fields;
+    for (auto it = spans.cbegin(); it != spans.cend(); ++it) {
+        const std::pair key{it->from, it->size};
+        auto text = made.constFind(key);
+        if (text == made.cend())
+            text = made.insert(key, it->in(characters));
+        fields.insert(it.key(), *text);
+    }
     return fields;
 }

@@ -20,11 +20,23 @@ public:
     /// CDATA sections is not read.
     static QMap<QString, QString> parse(const QString& text);
 
+    /// An element's trimmed text, as a range of the document's character
+    /// data (the `characters` that `read` fills). A range, not a copy: an
+    /// element around many others would otherwise copy the text of all of
+    /// them at every end tag, and a document of nested elements would take
+    /// time that grows with the square of its size.
+    struct Span {
+        qsizetype from = 0;
+        qsizetype size = 0;
+        bool isEmpty() const { return size == 0; }
+        QString in(const QString& characters) const { return characters.mid(from, size); }
+    };
+
     struct Events {
         /// A start tag, by its name as written.
         std::function<void(const QString& name)> started;
-        /// An end tag with the element's text as above, trimmed (maybe empty).
-        std::function<void(const QString& name, const QString& text)> ended;
+        /// An end tag with the element's text as above (maybe empty).
+        std::function<void(const QString& name, Span text)> ended;
     };
     struct Options {
         bool readCDATA = false;
@@ -32,5 +44,9 @@ public:
 
     /// Walks the document and reports each element; true when the whole
     /// document was read without a fault and had a root element.
-    static bool read(const QByteArray& xml, const Events& events, Options options);
+    /// `characters` gets all the character data read, so far at each event.
+    static bool read(const QByteArray& xml, const Events& events, Options options, QString& characters);
+
+    /// The texts of the spans, by name.
+    static QMap<QString, QString> texts(const QMap<QString, Span>& spans, const QString& characters);
 };

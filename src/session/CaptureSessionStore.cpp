@@ -165,42 +165,42 @@ std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, cons
         QFile::remove(path);
         return std::nullopt;
     }
-    return CapturedPhoto{QUuid::createUuid(), image, creationDate(QFileInfo(path)), path, basecode};
+    return CapturedPhoto{QUuid::createUuid(), creationDate(QFileInfo(path)), path, basecode, image.size()};
 }
 
-std::vector<CapturedPhoto> CaptureSessionStore::load(const QString& basecode, Selection selection) const
+CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecode) const
 {
-    std::vector<CapturedPhoto> photos;
+    Split split;
     const QDir dir(sessionsFolder());
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
         if (info.suffix().toLower() != QLatin1String("jpg"))
             continue;
         const QString path = info.absoluteFilePath();
+        // The header says whether the file is a picture and how large, without its pixels.
+        const std::optional<QSize> size = PlatformImage::uprightSize(path);
+        if (!size)
+            continue;
         const auto code = codeOf(SessionSidecar::read(path));
-        if (selection == Selection::matching && code != basecode)
-            continue;
-        if (selection == Selection::others && code.value_or(QString()) == basecode)
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const auto image = PlatformImage::from(file.readAll());
-        if (!image)
-            continue;
-        photos.push_back({QUuid::createUuid(), *image, creationDate(info), path, code.value_or(QString())});
+        CapturedPhoto photo{QUuid::createUuid(), creationDate(info), path, code.value_or(QString()), *size};
+        // Without a readable code a photo is no session's own, and an orphan of every code but "".
+        if (code == basecode)
+            split.photos.push_back(std::move(photo));
+        else if (photo.code != basecode)
+            split.orphans.push_back(std::move(photo));
     }
-    std::ranges::stable_sort(photos, std::greater<>{}, &CapturedPhoto::date);
-    return photos;
+    std::ranges::stable_sort(split.photos, std::greater<>{}, &CapturedPhoto::date);
+    std::ranges::stable_sort(split.orphans, std::greater<>{}, &CapturedPhoto::date);
+    return split;
 }
 
 std::vector<CapturedPhoto> CaptureSessionStore::loadPhotos(const QString& basecode) const
 {
-    return load(basecode, Selection::matching);
+    return loadSplit(basecode).photos;
 }
 
 std::vector<CapturedPhoto> CaptureSessionStore::loadOrphanPhotos(const QString& excludingBasecode) const
 {
-    return load(excludingBasecode, Selection::others);
+    return loadSplit(excludingBasecode).orphans;
 }
 
 CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QString& toBasecode) const

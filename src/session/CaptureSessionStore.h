@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -12,14 +13,19 @@
 #include <optional>
 #include <vector>
 
-/// One photo of the session folder. Only the code changes after a save or load;
-/// every load makes a record with a new id.
+/// One photo of the session folder: its file, not its pixels (a 24 MP photo
+/// decoded is 96 MB; a session holds hundreds). Pictures are decoded at the
+/// size shown through a bounded store, and in full only where full size is
+/// the job. Only the code changes after a save or load; every load makes a
+/// record with a new id.
 struct CapturedPhoto {
     QUuid id;
-    QImage image;
     QDateTime date;
     QString fileURL; ///< the JPEG's path
     QString code;
+    /// Width and height upright, read from the file's header (the orientation
+    /// and the inspector need them without a decode).
+    QSize size;
 };
 
 class DefaultsStore;
@@ -61,7 +67,9 @@ struct HandOffReport {
 
 /// The session folder: each photo a JPEG named "ma" plus a 15-digit local
 /// timestamp, with a property-list sidecar named after the photo's whole file
-/// name plus ".plist" that says whom the photo belongs to. Main thread only.
+/// name plus ".plist" that says whom the photo belongs to. A value without
+/// shared state: the GUI thread hands a copy to a worker for work that grows
+/// with a photo or the folder.
 class CaptureSessionStore {
 public:
     using Clock = std::function<QDateTime()>;
@@ -95,10 +103,18 @@ public:
         const QString& location, const QString& email = {},
         const std::optional<QVariantMap>& compositeFields = std::nullopt) const;
 
-    /// Photos whose sidecar "code" is exactly `basecode`, newest first.
+    /// Photos whose sidecar "code" is exactly `basecode`, newest first. Reads
+    /// the listing, the sidecars and each JPEG's header, never its pixels; any
+    /// thread (the store is a value: a copy may run on a worker).
     std::vector<CapturedPhoto> loadPhotos(const QString& basecode) const;
     /// Every other photo, newest first; one without a readable code has the code "".
     std::vector<CapturedPhoto> loadOrphanPhotos(const QString& excludingBasecode) const;
+    /// Both at once, from one listing: the session's photos and the others.
+    struct Split {
+        std::vector<CapturedPhoto> photos;
+        std::vector<CapturedPhoto> orphans;
+    };
+    Split loadSplit(const QString& basecode) const;
 
     /// Rewrites the sidecar's "code", keeping its other keys; the file stays put.
     CapturedPhoto rename(const CapturedPhoto& photo, const QString& toBasecode) const;
@@ -151,12 +167,25 @@ public:
     HandOffReport moveOrphansToForUpload(
         const std::vector<CapturedPhoto>& photos, const QString& account = {}, const QString& location = {}) const;
 
-    /// Saves every JPEG download waiting in the camera's scratch folder as a
-    /// new photo of the session (dated now), in the listed order, and deletes
-    /// the downloads it saved and those that are no readable image. A download
-    /// whose save fails stays where it is; other files are never touched.
-    std::vector<CapturedPhoto> adoptPTPOrphans(
-        const QString& basecode, const QString& account, const QString& location, const QString& email = {}) const;
+    /// Saves the given JPEG downloads of the camera's scratch folder (those the
+    /// operator was shown) as new photos of the session (dated now), in the
+    /// given order, and deletes the downloads it saved and those that are no
+    /// readable image. A download whose save fails stays where it is; a file
+    /// not given (one that arrived later, a raw file) is never touched. Each
+    /// picture lives only while it is saved; any thread.
+    std::vector<CapturedPhoto> adoptPTPOrphans(const QStringList& files, const QString& basecode,
+        const QString& account, const QString& location, const QString& email = {}) const;
+
+    /// What an adoption did: the new photos, and the downloads that are done
+    /// with (saved, or no picture) for the camera to delete.
+    struct Adoption {
+        std::vector<CapturedPhoto> photos;
+        QStringList finished;
+    };
+    /// The adoption's file work, touching no peer: for a worker, whose caller
+    /// then has the camera delete `finished` on its own thread.
+    Adoption adoptScratchFiles(const QStringList& files, const QString& basecode, const QString& account,
+        const QString& location, const QString& email = {}) const;
 
     /// Deletes the given downloads (the ones the operator was shown) that are
     /// still in the scratch folder; nothing else. Gives those still on disk.
@@ -179,9 +208,6 @@ public:
     static QString sidecarPath(const QString& photoPath);
 
 private:
-    enum class Selection { matching, others };
-    std::vector<CapturedPhoto> load(const QString& basecode, Selection selection) const;
-
     enum class Source { unchanged, composited };
     HandOffReport handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
         const QString& account, const QString& location, const QString& email,

@@ -42,10 +42,9 @@ bool removePair(const QString& photoPath)
     return true;
 }
 
+// The full picture, decoded only for the composite and released with it.
 QImage pictureOf(const CapturedPhoto& photo)
 {
-    if (!photo.image.isNull())
-        return photo.image;
     QFile file(photo.fileURL);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -223,17 +222,11 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
     return report;
 }
 
-std::vector<CapturedPhoto> CaptureSessionStore::adoptPTPOrphans(
-    const QString& basecode, const QString& account, const QString& location, const QString& email) const
+CaptureSessionStore::Adoption CaptureSessionStore::adoptScratchFiles(const QStringList& files, const QString& basecode,
+    const QString& account, const QString& location, const QString& email) const
 {
-    std::vector<CapturedPhoto> adopted;
-    if (!m_peers.scratchFiles)
-        return adopted;
-    const auto discard = [this](const QString& file) {
-        if (m_peers.removeScratchFile)
-            m_peers.removeScratchFile(file);
-    };
-    for (const QString& file : m_peers.scratchFiles()) {
+    Adoption adoption;
+    for (const QString& file : files) {
         // Raw files and other objects of the camera are not photos to adopt.
         if (QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
             continue;
@@ -245,16 +238,36 @@ std::vector<CapturedPhoto> CaptureSessionStore::adoptPTPOrphans(
         if (!image) {
             Log::shared().info(
                 category, QStringLiteral("no photo in camera download ") + file + QStringLiteral(", removed"));
-            discard(file);
+            adoption.finished.append(file);
             continue;
         }
         auto photo = save(*image, basecode, account, location, email);
         if (!photo)
             continue; // the download waits for another try
-        adopted.push_back(std::move(*photo));
-        discard(file);
+        adoption.photos.push_back(std::move(*photo));
+        adoption.finished.append(file);
     }
-    return adopted;
+    return adoption;
+}
+
+std::vector<CapturedPhoto> CaptureSessionStore::adoptPTPOrphans(const QStringList& files, const QString& basecode,
+    const QString& account, const QString& location, const QString& email) const
+{
+    if (!m_peers.scratchFiles)
+        return {};
+    // Only downloads still waiting: a path that is no longer one of them is not the camera's to give.
+    const QStringList waiting = m_peers.scratchFiles();
+    QStringList offered;
+    for (const QString& file : files) {
+        if (waiting.contains(file))
+            offered.append(file);
+    }
+    Adoption adoption = adoptScratchFiles(offered, basecode, account, location, email);
+    if (m_peers.removeScratchFile) {
+        for (const QString& file : adoption.finished)
+            m_peers.removeScratchFile(file);
+    }
+    return std::move(adoption.photos);
 }
 
 QStringList CaptureSessionStore::deletePTPOrphans(const QStringList& files) const

@@ -70,6 +70,7 @@ void SFTPSettingsViewModel::save()
 
 void SFTPSettingsViewModel::testConnection()
 {
+    m_pendingHostKey.reset();
     setStatus({TestStatus::Kind::testing, {}});
     m_scope.spawn(runTest(m_config));
 }
@@ -107,6 +108,32 @@ void SFTPSettingsViewModel::forgetHostKey()
     emit testStatusChanged();
 }
 
+void SFTPSettingsViewModel::acceptHostKey()
+{
+    if (!m_pendingHostKey)
+        return;
+    const SFTPError::HostKeyIssue issue = *std::exchange(m_pendingHostKey, std::nullopt);
+    KnownHosts hosts(m_deps.knownHostsPath);
+    if (auto recorded = hosts.record(issue.host, issue.port, issue.key); !recorded) {
+        setStatus({TestStatus::Kind::failure, QStringLiteral("The host key was not recorded: ") + recorded.error()});
+        return;
+    }
+    appendLog(QStringLiteral("Accepted the host key of %1:%2 (%3)")
+                  .arg(issue.host)
+                  .arg(issue.port)
+                  .arg(KnownHosts::fingerprint(issue.key)));
+    testConnection();
+}
+
+void SFTPSettingsViewModel::refuseHostKey()
+{
+    if (!m_pendingHostKey)
+        return;
+    const SFTPError::HostKeyIssue issue = *std::exchange(m_pendingHostKey, std::nullopt);
+    setStatus({TestStatus::Kind::failure,
+        QStringLiteral("The host key of %1:%2 was not accepted; nothing was sent.").arg(issue.host).arg(issue.port)});
+}
+
 std::unique_ptr<SFTPManager> SFTPSettingsViewModel::makeManager(SFTPConfiguration config)
 {
     auto manager = std::make_unique<SFTPManager>(std::move(config));
@@ -128,9 +155,18 @@ Co::Task<> SFTPSettingsViewModel::runTest(SFTPConfiguration config)
         m_hostKeyChanged = false;
         setStatus({TestStatus::Kind::success, {}});
     } else {
-        m_hostKeyChanged = result.error().kind() == SFTPError::Kind::connectionFailed
-            && result.error().payload().contains(QStringLiteral("has changed since it was recorded"));
-        setStatus({TestStatus::Kind::failure, result.error().message()});
+        using Issue = SFTPError::HostKeyIssue;
+        const std::optional<Issue>& issue = result.error().hostKeyIssue();
+        m_hostKeyChanged = issue && issue->kind == Issue::Kind::changed;
+        if (issue && issue->kind == Issue::Kind::unknown) {
+            // Asked, never taken silently: the operator compares the fingerprint first.
+            m_pendingHostKey = issue;
+            setStatus({TestStatus::Kind::failure,
+                QStringLiteral("New server: compare its host key and accept it to connect.")});
+            emit hostKeyQuestion();
+        } else {
+            setStatus({TestStatus::Kind::failure, result.error().message()});
+        }
     }
     SFTPLastTest::record(m_deps.defaults, result.has_value(), QDateTime::currentDateTimeUtc());
     emit taskEnded();

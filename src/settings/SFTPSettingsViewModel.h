@@ -2,6 +2,7 @@
 
 #include "foundation/async/CoTask.h"
 #include "sftp/SFTPConfiguration.h"
+#include "sftp/SFTPError.h"
 
 #include <QColor>
 #include <QObject>
@@ -57,6 +58,10 @@ public:
     std::optional<QString> validationHint() const;
     /// True after a test refused because the server's host key changed.
     bool hostKeyChanged() const { return m_hostKeyChanged; }
+    /// The key of a server not accepted yet that the last test met, waiting
+    /// for the operator to compare its fingerprint and accept or refuse it.
+    /// Nothing, the password least of all, was sent to that server.
+    const std::optional<SFTPError::HostKeyIssue>& pendingHostKey() const { return m_pendingHostKey; }
 
     /// Stores the configuration (secrets in the secret store).
     void save();
@@ -67,12 +72,19 @@ public:
     /// Drops the recorded host key of the configured server, on purpose, so
     /// the next connection records the server's new key.
     void forgetHostKey();
+    /// Records the pending key as this server's and runs the test again,
+    /// which then logs in.
+    void acceptHostKey();
+    /// Drops the pending key; nothing is recorded or sent.
+    void refuseHostKey();
     /// Tests and uploads still running.
     std::size_t tasksRunning() const { return m_scope.running(); }
 
 signals:
     void configChanged();
     void testStatusChanged();
+    /// A test met a server not accepted yet: `pendingHostKey()` holds its key.
+    void hostKeyQuestion();
     void logChanged();
     /// A test or upload has ended; `tasksRunning()` counts it until control returns to the event loop.
     void taskEnded();
@@ -89,6 +101,7 @@ private:
     QStringList m_log;
     std::optional<QString> m_saveWarning;
     bool m_hostKeyChanged = false;
+    std::optional<SFTPError::HostKeyIssue> m_pendingHostKey;
     Co::Scope m_scope;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -23,23 +23,54 @@ std::mutex& storeMutex()
 
 using Records = std::map<std::pair<QString, qint64>, KnownHosts::Key>;
 
-// One line a record: percent-encoded host, port, algorithm, base64 key.
-Records readRecords(const QString& path)
+std::optional<std::pair<std::pair<QString, qint64>, KnownHosts::Key>> parseLine(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 4 || fields[0].isEmpty() || fields[2].isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 port = fields[1].toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    const auto key = QByteArray::fromBase64Encoding(fields[3], QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || key.decoded.isEmpty())
+        return std::nullopt;
+    for (const char c : fields[2]) {
+        if (c <= ' ' || c > '~')
+            return std::nullopt;
+    }
+    return std::pair{std::pair{QUrl::fromPercentEncoding(fields[0]), port},
+        KnownHosts::Key{QString::fromLatin1(fields[2]), key.decoded}};
+}
+
+// One line a record: percent-encoded host, port, algorithm, base64 key. A
+// missing file holds no record; one that cannot be read, or has a line that
+// is no record, is an error: reading it as empty would forget every key.
+std::expected<Records, QString> readRecords(const QString& path)
 {
     Records records;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return records;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return records;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() != 4)
+        return std::unexpected(
+            QStringLiteral("the known-hosts file %1 cannot be read (%2)").arg(path, file.errorString()));
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(
+            QStringLiteral("the known-hosts file %1 cannot be read (%2)").arg(path, file.errorString()));
+    int number = 0;
+    for (const QByteArray& raw : text.split('\n')) {
+        ++number;
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
             continue;
-        bool ok = false;
-        const qint64 port = fields[1].toLongLong(&ok);
-        if (!ok)
-            continue;
-        records[{QUrl::fromPercentEncoding(fields[0]), port}]
-            = KnownHosts::Key{QString::fromLatin1(fields[2]), QByteArray::fromBase64(fields[3])};
+        const auto parsed = parseLine(line);
+        if (!parsed || records.contains(parsed->first))
+            return std::unexpected(
+                QStringLiteral("the known-hosts file %1 is damaged (line %2)").arg(path).arg(number));
+        records.insert(*parsed);
     }
     return records;
 }
@@ -52,11 +83,7 @@ std::expected<void, QString> writeRecords(const QString& path, const Records& re
             + key.algorithm.toLatin1() + ' ' + key.data.toBase64() + '\n';
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto written = AtomicFile::write(path, text);
-    if (!written)
-        return written;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return {};
+    return AtomicFile::write(path, text, AtomicFile::kPrivatePermissions);
 }
 
 } // namespace
@@ -71,37 +98,47 @@ QString KnownHosts::defaultPath()
     return Paths::dataDirectory() + QStringLiteral("/known_hosts");
 }
 
-std::expected<KnownHosts::Verdict, QString> KnownHosts::check(const QString& host, qint64 port, const Key& key)
+std::expected<KnownHosts::Verdict, QString> KnownHosts::check(const QString& host, qint64 port, const Key& key) const
 {
-    std::lock_guard lock(storeMutex());
-    Records records = readRecords(m_filePath);
-    const auto found = records.find({host, port});
-    if (found != records.end())
-        return found->second == key ? Verdict::matched : Verdict::changed;
-    records[{host, port}] = key;
-    auto written = writeRecords(m_filePath, records);
-    if (!written)
-        return std::unexpected(written.error());
-    return Verdict::recorded;
+    auto found = recorded(host, port);
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return Verdict::unknown;
+    return **found == key ? Verdict::matched : Verdict::changed;
 }
 
-std::optional<KnownHosts::Key> KnownHosts::recorded(const QString& host, qint64 port) const
+std::expected<void, QString> KnownHosts::record(const QString& host, qint64 port, const Key& key)
 {
     std::lock_guard lock(storeMutex());
-    const Records records = readRecords(m_filePath);
-    const auto found = records.find({host, port});
-    if (found == records.end())
-        return std::nullopt;
-    return found->second;
+    auto records = readRecords(m_filePath);
+    if (!records)
+        return std::unexpected(records.error());
+    (*records)[{host, port}] = key;
+    return writeRecords(m_filePath, *records);
+}
+
+std::expected<std::optional<KnownHosts::Key>, QString> KnownHosts::recorded(const QString& host, qint64 port) const
+{
+    std::lock_guard lock(storeMutex());
+    const auto records = readRecords(m_filePath);
+    if (!records)
+        return std::unexpected(records.error());
+    const auto found = records->find({host, port});
+    if (found == records->end())
+        return std::optional<Key>();
+    return std::optional<Key>(found->second);
 }
 
 std::expected<void, QString> KnownHosts::forget(const QString& host, qint64 port)
 {
     std::lock_guard lock(storeMutex());
-    Records records = readRecords(m_filePath);
-    if (records.erase({host, port}) == 0)
+    auto records = readRecords(m_filePath);
+    if (!records)
+        return std::unexpected(records.error());
+    if (records->erase({host, port}) == 0)
         return {};
-    return writeRecords(m_filePath, records);
+    return writeRecords(m_filePath, *records);
 }
 
 QString KnownHosts::fingerprint(const Key& key)

@@ -7,9 +7,11 @@
 #include <optional>
 
 /// The program's own record of SSH host keys, one per host and port, in a
-/// file only the user may read (mode 0600). The first connection to a server
-/// records its key; a later different key is refused until the record is
-/// forgotten on purpose. Safe to use from several connections at once.
+/// file only the user may read (mode 0600). A key is recorded only when the
+/// operator has accepted it; a server never seen and a key that differs from
+/// the record are both refused. A file that cannot be read or is damaged is
+/// an error and is never rewritten, so no other server's key is lost. Safe
+/// to use from several connections at once.
 class KnownHosts {
 public:
     struct Key {
@@ -19,7 +21,7 @@ public:
     };
 
     enum class Verdict {
-        recorded = 1, ///< no record existed; this key is now recorded
+        unknown = 1, ///< no record for this host and port
         matched,
         changed, ///< differs from the record, which stays as it was
     };
@@ -31,12 +33,14 @@ public:
 
     const QString& filePath() const { return m_filePath; }
 
-    /// Checks `key` against the record for host and port, recording it when there is none.
-    std::expected<Verdict, QString> check(const QString& host, qint64 port, const Key& key);
-    std::optional<Key> recorded(const QString& host, qint64 port) const;
-    /// Removes the record, so that the next connection records the server's new key.
+    /// Checks `key` against the record for host and port; writes nothing.
+    std::expected<Verdict, QString> check(const QString& host, qint64 port, const Key& key) const;
+    /// Records `key` for host and port, replacing any record of theirs: the operator accepted it.
+    std::expected<void, QString> record(const QString& host, qint64 port, const Key& key);
+    std::expected<std::optional<Key>, QString> recorded(const QString& host, qint64 port) const;
+    /// Removes the record, so that the next connection asks for the server's new key.
     std::expected<void, QString> forget(const QString& host, qint64 port);
-    /// SHA-256 fingerprint as OpenSSH shows it ("SHA256:..."), for the operator to compare.
+    /// SHA-256 fingerprint as OpenSSH shows it ("SHA256:" and unpadded base64).
     static QString fingerprint(const Key& key);
 
 private:

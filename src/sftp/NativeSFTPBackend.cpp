@@ -60,8 +60,9 @@ bool remoteIsListable(LIBSSH2_SFTP* sftp, const QByteArray& path)
     return true;
 }
 
-std::expected<void, SFTPError> ensureRemoteDirectory(LIBSSH2_SFTP* sftp, const QString& path)
+std::expected<void, SFTPError> ensureRemoteDirectory(SshConnection& connection, const QString& path)
 {
+    LIBSSH2_SFTP* sftp = connection.sftp();
     QString current;
     for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
         current += u'/' + piece;
@@ -70,26 +71,41 @@ std::expected<void, SFTPError> ensureRemoteDirectory(LIBSSH2_SFTP* sftp, const Q
             continue;
         // Uploads running side by side may create the same folder: losing that race is no failure.
         if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0
-            && !remoteIsListable(sftp, bytes))
+            && !remoteIsListable(sftp, bytes)) {
+            if (connection.isBroken())
+                return std::unexpected(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
             return std::unexpected(SFTPError::remoteDirectoryCreationFailed(current));
+        }
     }
     return {};
 }
 
-void removeQuietly(LIBSSH2_SFTP* sftp, const QByteArray& path)
+bool removeRemote(LIBSSH2_SFTP* sftp, const QByteArray& path)
 {
-    libssh2_sftp_unlink_ex(sftp, path.constData(), static_cast<unsigned>(path.size()));
+    return libssh2_sftp_unlink_ex(sftp, path.constData(), static_cast<unsigned>(path.size())) == 0;
 }
 
-// Writes every byte, letting libssh2 keep many write requests in flight.
-std::expected<qint64, QString> writeAll(
-    LIBSSH2_SFTP_HANDLE* handle, const char* data, qint64 size, SshConnection& connection)
+// A failed upload takes its part with it: over the same connection while it
+// works, else over a new one, since the server may still be there when the
+// connection has dropped. Only an unreachable server keeps the part.
+void removePart(
+    SshConnection& connection, const SFTPConfiguration& config, const KnownHosts& knownHosts, const QByteArray& path)
+{
+    if (!connection.isBroken() && (removeRemote(connection.sftp(), path) || connection.lastFailureWasServerAnswer()))
+        return;
+    auto again = SshConnection::open(config, knownHosts);
+    if (again)
+        removeRemote((*again)->sftp(), path);
+}
+
+// Writes every byte, letting libssh2 keep many write requests in flight; none when a write failed.
+std::optional<qint64> writeAll(LIBSSH2_SFTP_HANDLE* handle, const char* data, qint64 size)
 {
     qint64 sent = 0;
     while (sent < size) {
         const ssize_t written = libssh2_sftp_write(handle, data + sent, static_cast<size_t>(size - sent));
         if (written < 0)
-            return std::unexpected(connection.lastError());
+            return std::nullopt;
         sent += written;
     }
     return sent;
@@ -137,8 +153,12 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
         return failed(SFTPError::fileNotFound(localPath));
     if (auto refused = refusedUpFront(config))
         return failed(*refused);
+    const auto unreadable = [&] {
+        return failed(
+            SFTPError::uploadFailed(QStringLiteral("cannot read %1: %2").arg(localPath, local.errorString())));
+    };
     if (!local.open(QIODevice::ReadOnly))
-        return failed(SFTPError::unknown(local.errorString()));
+        return unreadable();
     // Mapped, not copied: libssh2 reads straight from the page cache. A file
     // whose size the system does not report (0) is read instead, so its
     // bytes are sent and counted all the same.
@@ -148,7 +168,7 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     if (!mapped) {
         copied = local.readAll();
         if (local.error() != QFileDevice::NoError)
-            return failed(SFTPError::unknown(local.errorString()));
+            return unreadable();
         size = copied.size();
     }
     const char* content = mapped ? reinterpret_cast<const char*>(mapped) : copied.constData();
@@ -162,7 +182,7 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     uploadConnected();
 
     if (config.createRemoteDirs) {
-        if (auto made = ensureRemoteDirectory(sftp, target.directory); !made)
+        if (auto made = ensureRemoteDirectory(connection, target.directory); !made)
             return failed(made.error());
     }
     const QByteArray finalPath = target.filePath.toUtf8();
@@ -184,15 +204,20 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     LIBSSH2_SFTP_HANDLE* handle
         = libssh2_sftp_open_ex(sftp, temporaryPath.constData(), static_cast<unsigned>(temporaryPath.size()),
             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE);
-    if (!handle)
-        return failed(SFTPError::unknown(
-            QStringLiteral("cannot create %1: %2").arg(QString::fromUtf8(temporaryPath), connection.lastError())));
-    const auto written = writeAll(handle, content, size, connection);
-    const int closed = libssh2_sftp_close_handle(handle);
-    if (!written || closed != 0) {
-        const QString why = written ? connection.lastError() : written.error();
-        removeQuietly(sftp, temporaryPath);
-        return failed(SFTPError::unknown(why));
+    if (!handle) {
+        if (connection.lastFailureWasServerAnswer())
+            return failed(SFTPError::uploadFailed(
+                QStringLiteral("cannot create a file in %1: %2").arg(target.directory, connection.failure(QString()))));
+        return failed(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
+    }
+    const auto written = writeAll(handle, content, size);
+    QString why = written ? QString() : connection.failure(QStringLiteral("the upload"));
+    // Over a connection that is gone the handle goes with the channel, without another wait.
+    if (!connection.isBroken() && libssh2_sftp_close_handle(handle) != 0 && why.isEmpty())
+        why = connection.failure(QStringLiteral("the upload"));
+    if (!why.isEmpty()) {
+        removePart(connection, config, knownHosts, temporaryPath);
+        return failed(SFTPError::uploadFailed(why));
     }
 
     // SFTP's rename never replaces a file at OpenSSH servers; replacing means removing the old one first.
@@ -204,17 +229,18 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     };
     int renamed = rename();
     if (renamed != 0 && config.overwriteExisting && remoteExists(sftp, finalPath)) {
-        if (libssh2_sftp_unlink_ex(sftp, finalPath.constData(), static_cast<unsigned>(finalPath.size())) == 0)
+        if (removeRemote(sftp, finalPath))
             renamed = rename();
     }
     if (renamed != 0) {
-        const bool exists = remoteExists(sftp, finalPath);
-        const QString why = connection.lastError();
-        removeQuietly(sftp, temporaryPath);
+        const QString reason = connection.failure(QStringLiteral("the upload"));
+        const bool exists = !connection.isBroken() && remoteExists(sftp, finalPath);
+        removePart(connection, config, knownHosts, temporaryPath);
         if (!config.overwriteExisting && exists)
             return failed(
                 SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off")));
-        return failed(SFTPError::unknown(QStringLiteral("cannot rename into %1: %2").arg(target.filePath, why)));
+        return failed(SFTPError::uploadFailed(
+            QStringLiteral("cannot put the file in place as %1: %2").arg(target.filePath, reason)));
     }
 
     if (progress)
@@ -247,15 +273,16 @@ SFTPTransferResult NativeSFTPBackend::download(
     LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_open_ex(connection.sftp(), path.constData(),
         static_cast<unsigned>(path.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
     if (!handle)
-        return failed(SFTPError::unknown(QStringLiteral("cannot open %1: %2").arg(remotePath, connection.lastError())));
+        return failed(SFTPError::downloadFailed(
+            QStringLiteral("cannot open %1: %2").arg(remotePath, connection.failure(QStringLiteral("the download")))));
     QByteArray content;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = libssh2_sftp_read(handle, buffer.data(), static_cast<size_t>(buffer.size()));
         if (got < 0) {
-            const QString why = connection.lastError();
+            const QString why = connection.failure(QStringLiteral("the download"));
             libssh2_sftp_close_handle(handle);
-            return failed(SFTPError::unknown(why));
+            return failed(SFTPError::downloadFailed(why));
         }
         if (got == 0)
             break;
@@ -263,7 +290,7 @@ SFTPTransferResult NativeSFTPBackend::download(
     }
     libssh2_sftp_close_handle(handle);
     if (auto written = AtomicFile::write(localDestPath, content); !written)
-        return failed(SFTPError::unknown(written.error()));
+        return failed(SFTPError::downloadFailed(written.error()));
     const double duration = secondsSince(timer);
     if (log)
         log(QStringLiteral("✓ Download complete in %1s").arg(formatSeconds(duration)));
@@ -285,8 +312,8 @@ std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory
     LIBSSH2_SFTP_HANDLE* dir = libssh2_sftp_open_ex(
         connection.sftp(), path.constData(), static_cast<unsigned>(path.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
     if (!dir)
-        return std::unexpected(
-            SFTPError::unknown(QStringLiteral("cannot list %1: %2").arg(directory, connection.lastError())));
+        return std::unexpected(SFTPError::sftpSessionFailed(
+            QStringLiteral("cannot list %1: %2").arg(directory, connection.failure(QStringLiteral("the listing")))));
     QList<SFTPRemoteFile> entries;
     QByteArray name(4096, Qt::Uninitialized);
     for (;;) {
@@ -294,9 +321,10 @@ std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory
         const int got
             = libssh2_sftp_readdir_ex(dir, name.data(), static_cast<size_t>(name.size()), nullptr, 0, &attributes);
         if (got < 0) {
-            const QString why = connection.lastError();
+            const QString why = connection.failure(QStringLiteral("the listing"));
             libssh2_sftp_close_handle(dir);
-            return std::unexpected(SFTPError::unknown(QStringLiteral("cannot list %1: %2").arg(directory, why)));
+            return std::unexpected(
+                SFTPError::sftpSessionFailed(QStringLiteral("cannot list %1: %2").arg(directory, why)));
         }
         if (got == 0)
             break;

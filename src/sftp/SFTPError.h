@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sftp/KnownHosts.h"
 #include "sftp/SFTPConfiguration.h"
 
 #include <QString>
+
+#include <optional>
 
 /// A failure of an SFTP operation, with the message operators see.
 class SFTPError {
@@ -36,7 +39,26 @@ public:
     static SFTPError unknown(QString description) { return {Kind::unknown, std::move(description)}; }
     static SFTPError backendUnavailable(SFTPBackendKind kind) { return {Kind::backendUnavailable, toRaw(kind)}; }
 
+    /// A host key the connection refused before any credential was sent: a
+    /// server not accepted yet, or one whose key differs from the record.
+    struct HostKeyIssue {
+        enum class Kind { unknown = 1, changed };
+        Kind kind = Kind::unknown;
+        /// Host and port exactly as checked against the known hosts.
+        QString host;
+        qint64 port = 0;
+        KnownHosts::Key key;
+    };
+    /// A `connectionFailed` that carries the refused key.
+    static SFTPError hostKeyRefused(HostKeyIssue issue, QString text)
+    {
+        SFTPError error(Kind::connectionFailed, std::move(text));
+        error.m_hostKey = std::move(issue);
+        return error;
+    }
+
     Kind kind() const { return m_kind; }
+    const std::optional<HostKeyIssue>& hostKeyIssue() const { return m_hostKey; }
     /// The payload: the text, the local path, the wrapped description or the kind's raw value.
     const QString& payload() const { return m_payload; }
     /// The description shown in status lines, alerts and logs; never empty.
@@ -51,4 +73,5 @@ private:
 
     Kind m_kind;
     QString m_payload;
+    std::optional<HostKeyIssue> m_hostKey;
 };

@@ -28,28 +28,48 @@ QString where(const SFTPConfiguration& config)
     return config.host + u':' + QString::number(config.port);
 }
 
-QString sessionError(LIBSSH2_SESSION* session)
+int lastErrno(LIBSSH2_SESSION* session)
 {
-    char* message = nullptr;
-    int length = 0;
-    libssh2_session_last_error(session, &message, &length, 0);
-    return length > 0 ? QString::fromUtf8(message, length) : QStringLiteral("SSH error");
+    return session ? libssh2_session_last_errno(session) : LIBSSH2_ERROR_SOCKET_DISCONNECT;
 }
 
+bool isDrop(int code)
+{
+    switch (code) {
+    case LIBSSH2_ERROR_SOCKET_NONE:
+    case LIBSSH2_ERROR_SOCKET_SEND:
+    case LIBSSH2_ERROR_SOCKET_RECV:
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+    case LIBSSH2_ERROR_BAD_SOCKET:
+    case LIBSSH2_ERROR_CHANNEL_CLOSED:
+    case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
+    case LIBSSH2_ERROR_BANNER_RECV:
+    case LIBSSH2_ERROR_BANNER_SEND: return true;
+    default: return false;
+    }
+}
+
+bool isTimeout(int code)
+{
+    return code == LIBSSH2_ERROR_TIMEOUT || code == LIBSSH2_ERROR_SOCKET_TIMEOUT;
+}
+
+// What a server's answer to one SFTP request means.
 QString sftpStatusText(unsigned long code)
 {
     switch (code) {
-    case LIBSSH2_FX_EOF: return QStringLiteral("end of file");
-    case LIBSSH2_FX_NO_SUCH_FILE: return QStringLiteral("no such file");
-    case LIBSSH2_FX_PERMISSION_DENIED: return QStringLiteral("permission denied");
-    case LIBSSH2_FX_FAILURE: return QStringLiteral("failure");
-    case LIBSSH2_FX_BAD_MESSAGE: return QStringLiteral("bad message");
-    case LIBSSH2_FX_NO_CONNECTION: return QStringLiteral("no connection");
-    case LIBSSH2_FX_CONNECTION_LOST: return QStringLiteral("connection lost");
-    case LIBSSH2_FX_OP_UNSUPPORTED: return QStringLiteral("operation unsupported");
-    case LIBSSH2_FX_FILE_ALREADY_EXISTS: return QStringLiteral("file already exists");
-    case LIBSSH2_FX_NO_SPACE_ON_FILESYSTEM: return QStringLiteral("no space on file system");
-    default: return QStringLiteral("SFTP status %1").arg(code);
+    case LIBSSH2_FX_NO_SUCH_FILE:
+    case LIBSSH2_FX_NO_SUCH_PATH: return QStringLiteral("no such file or folder");
+    case LIBSSH2_FX_PERMISSION_DENIED:
+    case LIBSSH2_FX_WRITE_PROTECT: return QStringLiteral("permission denied");
+    case LIBSSH2_FX_NO_SPACE_ON_FILESYSTEM:
+    case LIBSSH2_FX_QUOTA_EXCEEDED: return QStringLiteral("the server's disk is full");
+    case LIBSSH2_FX_FILE_ALREADY_EXISTS: return QStringLiteral("a file of that name exists");
+    case LIBSSH2_FX_NOT_A_DIRECTORY: return QStringLiteral("not a folder");
+    case LIBSSH2_FX_INVALID_FILENAME: return QStringLiteral("the server does not accept that name");
+    case LIBSSH2_FX_DIR_NOT_EMPTY: return QStringLiteral("the folder is not empty");
+    case LIBSSH2_FX_OP_UNSUPPORTED: return QStringLiteral("the server does not support it");
+    default: return QStringLiteral("the server refused it (SFTP status %1)").arg(code);
     }
 }
 
@@ -114,7 +134,7 @@ std::expected<int, QString> connectSocket(const SFTPConfiguration& config, int t
 } // namespace
 
 std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
-    const SFTPConfiguration& config, KnownHosts& knownHosts)
+    const SFTPConfiguration& config, const KnownHosts& knownHosts)
 {
     initLibrary();
     const qint64 timeoutSeconds
@@ -123,9 +143,12 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
 
     auto socket = connectSocket(config, timeoutMs);
     if (!socket)
-        return std::unexpected(SFTPError::connectionFailed(where(config) + QStringLiteral(": ") + socket.error()));
+        return std::unexpected(
+            SFTPError::connectionFailed(QStringLiteral("cannot reach %1: %2").arg(where(config), socket.error())));
     std::unique_ptr<SshConnection> connection(new SshConnection);
     connection->m_socket = *socket;
+    connection->m_where = where(config);
+    connection->m_timeoutSeconds = timeoutMs / 1000;
     connection->m_session = libssh2_session_init();
     if (!connection->m_session)
         return std::unexpected(SFTPError::connectionFailed(QStringLiteral("cannot start an SSH session")));
@@ -133,9 +156,17 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
     libssh2_session_set_blocking(session, 1);
     // Every wait on the server, not only the connect, gives up after the operator's time-out.
     libssh2_session_set_timeout(session, timeoutMs);
-    if (libssh2_session_handshake(session, connection->m_socket) != 0)
-        return std::unexpected(
-            SFTPError::connectionFailed(where(config) + QStringLiteral(": ") + sessionError(session)));
+    if (libssh2_session_handshake(session, connection->m_socket) != 0) {
+        const int code = lastErrno(session);
+        QString why = connection->failure(QStringLiteral("the SSH greeting"));
+        if (code == LIBSSH2_ERROR_KEX_FAILURE || code == LIBSSH2_ERROR_KEY_EXCHANGE_FAILURE
+            || code == LIBSSH2_ERROR_METHOD_NONE)
+            why = QStringLiteral("%1 offers no encryption method this program supports").arg(where(config));
+        else if (code == LIBSSH2_ERROR_BANNER_RECV || code == LIBSSH2_ERROR_SOCKET_DISCONNECT)
+            why = QStringLiteral("%1 closed the connection before the SSH greeting; is it an SSH server?")
+                      .arg(where(config));
+        return std::unexpected(SFTPError::connectionFailed(why));
+    }
 
     size_t keyLength = 0;
     int keyType = 0;
@@ -147,12 +178,21 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
     const auto verdict = knownHosts.check(config.host, config.port, key);
     if (!verdict)
         return std::unexpected(SFTPError::connectionFailed(
-            QStringLiteral("cannot record the host key of %1: %2").arg(where(config), verdict.error())));
+            verdict.error() + QStringLiteral("; it was left as it is and nothing was sent to %1").arg(where(config))));
     if (*verdict == KnownHosts::Verdict::changed) {
-        return std::unexpected(SFTPError::connectionFailed(QStringLiteral(
-            "the host key of %1 has changed since it was recorded (now %2); "
-            "nothing was sent. Forget the recorded key only if the server's key was replaced on purpose.")
-                                                               .arg(where(config), KnownHosts::fingerprint(key))));
+        return std::unexpected(
+            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::changed, config.host, config.port, key},
+                QStringLiteral(
+                    "the host key of %1 has changed since it was recorded (now %2); "
+                    "nothing was sent. Forget the recorded key only if the server's key was replaced on purpose.")
+                    .arg(where(config), KnownHosts::fingerprint(key))));
+    }
+    if (*verdict == KnownHosts::Verdict::unknown) {
+        return std::unexpected(
+            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::unknown, config.host, config.port, key},
+                QStringLiteral("the server %1 has not been accepted yet (its host key is %2); nothing was sent. "
+                               "Check and accept its key with Test Connection in the SFTP settings.")
+                    .arg(where(config), KnownHosts::fingerprint(key))));
     }
 
     const QByteArray user = config.username.toUtf8();
@@ -163,20 +203,42 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
         return std::unexpected(SFTPError::authenticationFailed(
             QStringLiteral("the server %1 refused the password of user %2").arg(where(config), config.username)));
     if (auth != 0)
-        return std::unexpected(
-            SFTPError::connectionFailed(where(config) + QStringLiteral(": ") + sessionError(session)));
+        return std::unexpected(SFTPError::connectionFailed(connection->failure(QStringLiteral("the login"))));
 
     connection->m_sftp = libssh2_sftp_init(session);
-    if (!connection->m_sftp)
-        return std::unexpected(SFTPError::unknown(QStringLiteral("SFTP channel: ") + sessionError(session)));
+    if (!connection->m_sftp) {
+        const int code = lastErrno(session);
+        if (isDrop(code) || isTimeout(code))
+            return std::unexpected(SFTPError::sftpSessionFailed(connection->failure(QStringLiteral("the login"))));
+        return std::unexpected(
+            SFTPError::sftpSessionFailed(QStringLiteral("%1 offers no SFTP service to this user").arg(where(config))));
+    }
     return connection;
 }
 
-QString SshConnection::lastError() const
+bool SshConnection::lastFailureWasServerAnswer() const
 {
-    if (m_sftp && libssh2_session_last_errno(m_session) == LIBSSH2_ERROR_SFTP_PROTOCOL)
+    return m_sftp && lastErrno(m_session) == LIBSSH2_ERROR_SFTP_PROTOCOL;
+}
+
+bool SshConnection::isBroken() const
+{
+    const int code = lastErrno(m_session);
+    return isDrop(code) || isTimeout(code);
+}
+
+QString SshConnection::failure(const QString& during) const
+{
+    const int code = lastErrno(m_session);
+    if (lastFailureWasServerAnswer())
         return sftpStatusText(libssh2_sftp_last_error(m_sftp));
-    return sessionError(m_session);
+    if (isTimeout(code))
+        return QStringLiteral("%1 stopped answering during %2 (nothing for %3 s)")
+            .arg(m_where, during)
+            .arg(m_timeoutSeconds);
+    if (isDrop(code))
+        return QStringLiteral("the connection to %1 dropped during %2").arg(m_where, during);
+    return QStringLiteral("the SSH connection to %1 failed during %2").arg(m_where, during);
 }
 
 std::expected<void, SFTPError> SshConnection::close()
@@ -185,21 +247,25 @@ std::expected<void, SFTPError> SshConnection::close()
         const int rc = libssh2_sftp_shutdown(m_sftp);
         m_sftp = nullptr;
         if (rc != 0)
-            return std::unexpected(
-                SFTPError::unknown(QStringLiteral("closing the SFTP channel: ") + sessionError(m_session)));
+            return std::unexpected(SFTPError::sftpSessionFailed(failure(QStringLiteral("the closing of the channel"))));
     }
     if (m_session) {
         const int rc = libssh2_session_disconnect(m_session, "done");
         libssh2_session_free(m_session);
         m_session = nullptr;
         if (rc != 0)
-            return std::unexpected(SFTPError::unknown(QStringLiteral("closing the connection failed")));
+            return std::unexpected(SFTPError::connectionFailed(
+                QStringLiteral("the connection to %1 could not be closed properly").arg(m_where)));
     }
     return {};
 }
 
 SshConnection::~SshConnection()
 {
+    // A connection that dropped or stopped answering is cut, so the polite goodbyes below fail at once
+    // instead of waiting out the time-out again.
+    if (m_session && m_socket >= 0 && isBroken())
+        ::shutdown(m_socket, SHUT_RDWR);
     if (m_sftp)
         libssh2_sftp_shutdown(m_sftp);
     if (m_session) {

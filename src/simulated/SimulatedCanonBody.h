@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UsbDeviceInfo.h"
+#include "platform/UsbIds.h"
 #include "simulated/SimulatedBody.h"
 
 #include <QByteArray>
@@ -53,7 +54,7 @@ public:
 
     /// Where the simulated body appears when selected with QUORVEX_SIMULATED_DEVICES=canon-eos.
     static constexpr const char* kPath = "sim:canon-eos";
-    static constexpr std::uint16_t kVendorId = 0x04A9;
+    static constexpr std::uint16_t kVendorId = UsbIds::canonVendor;
     static constexpr std::uint16_t kProductId = 0x3215;
     static constexpr std::uint32_t kCardStorageId = 0x00020001;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UsbDeviceInfo.h"
+#include "platform/UsbIds.h"
 #include "simulated/SimulatedBody.h"
 
 #include <QByteArray>
@@ -46,8 +47,8 @@ public:
 
     /// Where the simulated body appears when selected with QUORVEX_SIMULATED_DEVICES=nikon.
     static constexpr const char* kPath = "sim:nikon";
-    static constexpr std::uint16_t kVendorId = 0x04B0;
-    static constexpr std::uint16_t kProductId = 0x0429;
+    static constexpr std::uint16_t kVendorId = UsbIds::nikonVendor;
+    static constexpr std::uint16_t kProductId = UsbIds::supportedNikonProducts[0];
     static constexpr std::uint32_t kFirstMemoryHandle = 0xFFFF0001;
     static constexpr std::uint32_t kCardStorageId = 0x00010001;
     static constexpr std::uint16_t kInvalidDevicePropValue = 0x201C;

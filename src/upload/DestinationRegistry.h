@@ -19,7 +19,9 @@ public:
     /// Loads (or seeds) from the given stores; `shared()` uses the standard ones.
     DestinationRegistry(DefaultsStore& defaults, SecretStore& secrets, QObject* parent = nullptr);
 
-    const QList<UploadDestination>& destinations() const { return m_destinations; }
+    /// A copy (cheap: implicitly shared), so a caller that updates the
+    /// registry while it walks the list never reads a freed element.
+    QList<UploadDestination> destinations() const { return m_destinations; }
     QList<UploadDestination> destinations(DestinationKind kind) const;
     QList<UploadDestination> enabledDestinations(DestinationKind kind) const;
     std::optional<UploadDestination> destination(const QUuid& id) const;

@@ -85,7 +85,7 @@ CaptureScreenModel::CaptureScreenModel(
             const auto& list = photos();
             if (m_spotlightIndex >= 0 && m_spotlightIndex < int(list.size())) {
                 m_slotSources.remove(kImage1);
-                autoSwapTemplate(list[std::size_t(m_spotlightIndex)].image);
+                autoSwapTemplate(list[std::size_t(m_spotlightIndex)].size);
             }
         }
         m_lastPreview = preview;
@@ -268,7 +268,7 @@ bool CaptureScreenModel::assignSlot(const QString& photoID, const QString& slotK
         Log::shared().debug(kVrax, "drag-drop releasing post-Clear suppress flag");
         m_suppressImage1 = false;
     }
-    autoSwapTemplate(photo.image);
+    autoSwapTemplate(photo.size);
     m_slotSources.insert(slotKey, photo);
     if (slotKey == kImage1 && m_spotlightIndex != index) {
         Log::shared().debug(
@@ -327,11 +327,11 @@ void CaptureScreenModel::handleThumbnailRetap(int index)
             m_slotSources.erase(held);
         }
     }
-    autoSwapTemplate(photo.image);
+    autoSwapTemplate(photo.size);
     notify();
 }
 
-void CaptureScreenModel::autoSwapTemplate(const QImage& photo)
+void CaptureScreenModel::autoSwapTemplate(QSize photo)
 {
     const QString active = activeTemplatePath();
     if (active.isEmpty()) {
@@ -382,7 +382,7 @@ void CaptureScreenModel::photosChanged()
             if (m_slotSources.remove(kImage1) > 0)
                 Log::shared().debug(kVrax, "count-driven: releasing image1 drag-assignment for new capture");
             Log::shared().debug(kVrax, QStringLiteral("count-driven: photo at idx 0 id=") + shortID(list.front().id));
-            autoSwapTemplate(list.front().image);
+            autoSwapTemplate(list.front().size);
         }
     }
     notify();

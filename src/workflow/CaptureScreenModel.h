@@ -119,7 +119,7 @@ public:
     void tapThumbnail(int index);
     void handleThumbnailRetap(int index);
     /// Switches to the template's landscape or portrait sibling to fit the photo.
-    void autoSwapTemplate(const QImage& photo);
+    void autoSwapTemplate(QSize photo);
     VraxTemplateCache& templateCache() { return m_templates; }
 
     // ---- Selection -------------------------------------------------------------------------

@@ -7,11 +7,14 @@
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/MUIDGenerator.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -65,12 +68,28 @@ QString toText(CaptureFlowState state)
     return {};
 }
 
+std::optional<QImage> CaptureWorkflow::decodePicture(const QString& path, int maxSide)
+{
+    const std::optional<QSize> size = PlatformImage::uprightSize(path);
+    if (!size)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (std::max(size->width(), size->height()) <= maxSide)
+        return PlatformImage::from(bytes);
+    return PlatformImage::thumbnail(bytes, maxSide);
+}
+
 CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
     , m_entries([this] { return entrySettings(); })
     , m_background(std::make_unique<BackgroundJobs>(1))
+    , m_decoding(std::make_unique<BackgroundJobs>(2))
+    , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     HandOffPeers peers;
     peers.registry = m_deps.destinations;
@@ -138,6 +157,9 @@ CaptureWorkflow::~CaptureWorkflow()
     // The compositing screen's results must not reach a half-destroyed workflow.
     if (m_compositing)
         m_compositing->disconnect(this);
+    // The decodes under way finish first: each posts its picture to the store.
+    m_decoding.reset();
+    delete m_pictures;
 }
 
 DefaultsStore& CaptureWorkflow::defaults() const

@@ -35,6 +35,7 @@ class DestinationRegistry;
 class LegalPageLoader;
 class LoginController;
 class QTemporaryDir;
+class ThumbnailStore;
 
 /// The step of the Home tab's capture view that is shown.
 enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing };
@@ -223,6 +224,21 @@ public:
     static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
     void moveSelectedToUpload();
+
+    // ---- Pictures ---------------------------------------------------------------
+    /// The one store of pictures every list of photos shows (the grid and the
+    /// strip, the large preview, the inspector, the leftover sheets): keyed
+    /// by file, made off the GUI thread at the size asked for, bounded in bytes.
+    ThumbnailStore& pictures() const { return *m_pictures; }
+    /// The side of a thumbnail (grid, strip, sheets), whatever the cell size.
+    static constexpr int kThumbnailSide = 440;
+    /// The side of a preview (the large picture, the inspector, template slots).
+    static constexpr int kPreviewSide = 1600;
+    /// The bound of the store.
+    static constexpr qsizetype kPictureBytes = 128ll << 20;
+    /// The store's decoder: the picture of a file at most `maxSide` on either
+    /// side (a smaller one as it is, never enlarged), upright. Any thread.
+    static std::optional<QImage> decodePicture(const QString& path, int maxSide);
 
     // ---- Inspector ------------------------------------------------------------
     std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
@@ -434,5 +450,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_holding;
 
     std::unique_ptr<BackgroundJobs> m_background;
+    std::unique_ptr<BackgroundJobs> m_decoding;
+    ThumbnailStore* m_pictures = nullptr;
     Co::Scope m_scope;
 };

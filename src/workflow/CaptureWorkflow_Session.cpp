@@ -359,8 +359,8 @@ void CaptureWorkflow::adoptInboxOrphans()
 {
     if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
         // Only what was offered is taken, and a download leaves the scratch folder only once it is stored.
-        std::vector<CapturedPhoto> adopted
-            = m_store.adoptPTPOrphans(m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
+        std::vector<CapturedPhoto> adopted = m_store.adoptPTPOrphans(
+            m_inboxOrphanURLs, m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
         m_capturedPhotos.insert(m_capturedPhotos.end(), adopted.begin(), adopted.end());
         sortPhotosNewestFirst();
         notify(&CaptureWorkflow::photosChanged);

@@ -3,6 +3,7 @@
 #include "media/phones/ICCMediaFilter.h"
 #include "media/phones/gphoto2/GPhotoCamera.h"
 #include "media/phones/imobiledevice/AppleLockdown.h"
+#include "platform/UsbIds.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
@@ -35,11 +36,11 @@ class PhoneMedia : public testing::Test {
 protected:
     testsupport::PhoneFolderFixture phone;
 
-    std::unique_ptr<ICCCameraManager> manager(int vendor = ICCCameraManager::appleUSBVendorID)
+    std::unique_ptr<ICCCameraManager> manager(int vendor = UsbIds::appleVendor)
     {
         auto backend = ICCCameraManager::gphotoBackend(nullptr,
             {GPhotoCamera::folderDevice(
-                phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), vendor, 0x12a8)});
+                phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), vendor, UsbIds::iPhoneProduct)});
         // The bus of the machine running the tests is not part of them.
         backend.detect = [fixed = backend.detect, path = phone.path()] {
             auto all = fixed();
@@ -243,8 +244,7 @@ TEST_F(PhoneMedia, ADeviceThatCannotBeOpenedStaysSelectedWithTheReason)
 {
     auto backend = ICCCameraManager::gphotoBackend(nullptr);
     backend.detect = [] {
-        return std::vector{
-            GPhotoCamera::folderDevice("/nonexistent/phone", "Gone", {}, ICCCameraManager::appleUSBVendorID, 1)};
+        return std::vector{GPhotoCamera::folderDevice("/nonexistent/phone", "Gone", {}, UsbIds::appleVendor, 1)};
     };
     ICCCameraManager m(std::move(backend));
     m.startSearching();
@@ -362,8 +362,8 @@ protected:
 
     std::unique_ptr<ICCCameraManager> trustingManager()
     {
-        auto address = GPhotoCamera::folderDevice(
-            phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8);
+        auto address = GPhotoCamera::folderDevice(phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"),
+            UsbIds::appleVendor, UsbIds::iPhoneProduct);
         address.serial = QStringLiteral("00008030001A35E11E88802E");
         auto backend = ICCCameraManager::gphotoBackend(nullptr);
         backend.detect = [address] { return std::vector{address}; };
@@ -427,8 +427,8 @@ TEST_F(PhoneTrust, APhonePluggedInAgainIsOneDeviceOnItsNewPortAndLosesItsSession
 {
     testsupport::PhoneFolderFixture otherPort;
     std::atomic<bool> moved = false;
-    auto address = GPhotoCamera::folderDevice(
-        phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8);
+    auto address = GPhotoCamera::folderDevice(phone.path(), QStringLiteral("Test iPhone"), QStringLiteral("iPhone"),
+        UsbIds::appleVendor, UsbIds::iPhoneProduct);
     address.serial = QStringLiteral("00008030001A35E11E88802E");
     auto backend = ICCCameraManager::gphotoBackend(nullptr);
     backend.detect = [&, address]() mutable {

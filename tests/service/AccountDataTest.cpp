@@ -190,4 +190,32 @@ TEST(AccountDataTest, DeclaredEntitiesAreRefused)
     EXPECT_TRUE(complete);
 }
 
+// An answer near the download cap of elements nested deep, each end tag
+// closing over a megabyte of text: the reader keeps ranges of the text, so
+// the work grows with the answer, not with its square (the fuzzer's time
+// limit and bench_service hold the time; this holds what is read).
+TEST(AccountDataTest, DeeplyNestedAnswerNearTheCapIsReadWhole)
+{
+    for (const QByteArray& between : {QByteArray("x"), QByteArray("\n")}) {
+        constexpr int depth = 300'000;
+        const QByteArray words = QByteArray("word ").repeated(280'000);
+        QByteArray xml = "<?xml version=\"1.0\"?><account><event>Gala</event>";
+        xml += QByteArray("<n>").repeated(depth) + words + (QByteArray("</n>") + between).repeated(depth);
+        xml += "<set><displaytitle>T</displaytitle><priority>2</priority></set></account>";
+        ASSERT_GT(xml.size(), 3'700'000);
+        ASSERT_LT(xml.size(), 4 * 1024 * 1024);
+
+        bool complete = false;
+        const AccountData account = AccountData::parse(xml, &complete);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(account.event(), "Gala");
+        // What follows the text stays, and its space with it; only the ends are trimmed.
+        const QString text = QString::fromLatin1(words);
+        const QString expected = between == "x" ? text + QString(depth - 1, 'x') : text.trimmed();
+        EXPECT_TRUE(account.fields.value("n") == expected) << account.fields.value("n").size() << " characters";
+        EXPECT_EQ(account.fields.value("account"), "2");
+        EXPECT_EQ(titles(account), QStringList{"T"});
+    }
+}
+
 } // namespace

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(ServiceStubTest, StoresEachUploadAndRecordsTheRawRequest)
 {
-    const QByteArray photo("\xFF\xD8TEST\r\n--not-a-boundary\xFF\xD9", 30);
+    const QByteArray photo = QByteArrayLiteral("\xFF\xD8TEST\r\n--not-a-boundary\xFF\xD9");
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<data>\n    "
                            "<code>A&amp;B</code>\n</data>";
     const QByteArray type = "multipart/form-data; boundary=Boundary-1234";

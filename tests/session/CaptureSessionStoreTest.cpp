@@ -68,7 +68,7 @@ TEST_F(CaptureSessionStoreTest, SidecarHoldsExactlyTheOwnerKeys)
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->fileURL, path(QStringLiteral("ma260105070809004.jpg")));
     EXPECT_EQ(photo->code, QStringLiteral("AB12"));
-    EXPECT_EQ(photo->image.cacheKey(), image.cacheKey()); // the caller's image, not a decoding
+    EXPECT_EQ(photo->size, image.size()); // the record carries the file, not the pixels
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("ma260105070809004.jpg.plist"))));
 
     const auto result = testsupport::runPython(QStringLiteral(R"PY(
@@ -126,7 +126,7 @@ TEST_F(CaptureSessionStoreTest, SavesInOneMillisecondGetFilesOfTheirOwn)
     EXPECT_EQ(QFileInfo(second->fileURL).fileName(), QStringLiteral("ma260105070809005.jpg"));
     const auto a = store.loadPhotos(QStringLiteral("A"));
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_GT(qRed(a[0].image.pixel(10, 10)), 200) << "the first photo was overwritten";
+    EXPECT_GT(qRed(QImage(a[0].fileURL).pixel(10, 10)), 200) << "the first photo was overwritten";
     EXPECT_EQ(store.loadPhotos(QStringLiteral("B")).size(), 1u);
 }
 
@@ -197,7 +197,7 @@ TEST_F(CaptureSessionStoreTest, RenameRewritesOnlyTheCode)
         QStringLiteral("Gala"));
 
     place(QStringLiteral("ma250101000000000.jpg"), std::nullopt);
-    const CapturedPhoto bare{QUuid::createUuid(), {}, {}, path(QStringLiteral("ma250101000000000.jpg")), {}};
+    const CapturedPhoto bare{QUuid::createUuid(), {}, path(QStringLiteral("ma250101000000000.jpg")), {}, {}};
     store.rename(bare, QStringLiteral("EF56"));
     EXPECT_EQ(PropertyList::readFile(bare.fileURL + QStringLiteral(".plist"))->toMap(),
         (QVariantMap{{QStringLiteral("code"), QStringLiteral("EF56")}}));

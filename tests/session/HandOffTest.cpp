@@ -363,7 +363,7 @@ TEST_F(HandOff, AdoptionTakesTheJpegDownloadsAndRemovesOnlyThose)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("II*\0raw");
     }
-    EXPECT_TRUE(store.adoptPTPOrphans(QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l")).empty());
+    EXPECT_TRUE(store.adoptPTPOrphans({raw}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l")).empty());
     EXPECT_EQ(filesIn(scratchPath), QStringList{QStringLiteral("IMG_0004.cr2")});
     EXPECT_TRUE(filesIn(sessions).isEmpty());
     QFile::remove(raw);
@@ -386,23 +386,25 @@ TEST_F(HandOff, AdoptionTakesTheJpegDownloadsAndRemovesOnlyThose)
         ASSERT_TRUE(file.setFileTime(capture, QFileDevice::FileModificationTime));
     }
 
-    // A photo that arrives while the others are adopted is not one of them.
+    // The operator was shown these three; a photo that arrives after that is not one of them.
+    QStringList offered;
+    for (const QString& name : names)
+        offered << scratchPath + QLatin1Char('/') + name;
     const QString late = scratchPath + QStringLiteral("/IMG_0005.jpg");
-    store.setHandOffPeers(HandOffPeers{&registry,
-        [&] {
-            const QStringList listed = scratch.list();
-            solid(Qt::green).save(late, "JPG");
-            return listed;
-        },
-        [](const QString& file) { ScratchFolder::remove(file); }});
-    const auto adopted = store.adoptPTPOrphans(
-        QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"), QStringLiteral("e@x.io"));
+    ASSERT_TRUE(solid(Qt::green).save(late, "JPG"));
+    // A path that is no download of the camera is never taken, whatever a caller hands in.
+    const QString stranger = dir.filePath(QStringLiteral("elsewhere.jpg"));
+    ASSERT_TRUE(solid(Qt::green).save(stranger, "JPG"));
+    const auto adopted = store.adoptPTPOrphans(offered + QStringList{stranger}, QStringLiteral("A"),
+        QStringLiteral("s"), QStringLiteral("l"), QStringLiteral("e@x.io"));
     ASSERT_EQ(adopted.size(), 2u);
     EXPECT_EQ(QFileInfo(adopted[0].fileURL).fileName(), QStringLiteral("ma260105070809004.jpg"));
     EXPECT_EQ(QFileInfo(adopted[1].fileURL).fileName(), QStringLiteral("ma260105070809005.jpg"));
     EXPECT_EQ(adopted[0].date, now) << "dated at adoption, not at capture";
-    EXPECT_GT(qRed(adopted[0].image.pixel(5, 5)), 200) << "in the order of the downloads";
-    EXPECT_GT(qBlue(adopted[1].image.pixel(5, 5)), 200);
+    EXPECT_GT(qRed(QImage(adopted[0].fileURL).pixel(5, 5)), 200) << "in the order of the downloads";
+    EXPECT_GT(qBlue(QImage(adopted[1].fileURL).pixel(5, 5)), 200);
+    EXPECT_EQ(adopted[0].size, solid(Qt::red).size());
+    EXPECT_TRUE(QFileInfo::exists(stranger));
     EXPECT_EQ(filesIn(scratchPath), QStringList{QStringLiteral("IMG_0005.jpg")});
     const auto sidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(adopted[1].fileURL))->toMap();
     EXPECT_EQ(sidecar.value("code"), "A");

@@ -143,7 +143,7 @@ TEST_F(SFTPSettingsViewModelTest, PasswordsGoOnlyToTheSecretStore)
 TEST_F(SFTPSettingsViewModelTest, AChangedHostKeyIsRefusedUntilForgottenOnPurpose)
 {
     KnownHosts hosts(knownHostsPath());
-    ASSERT_TRUE(hosts.check(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x01')}).has_value());
+    ASSERT_TRUE(hosts.record(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x01')}).has_value());
     auto vm = makeModel(config);
     vm->testConnection();
     ASSERT_TRUE(finished(*vm));
@@ -152,10 +152,17 @@ TEST_F(SFTPSettingsViewModelTest, AChangedHostKeyIsRefusedUntilForgottenOnPurpos
 
     vm->forgetHostKey();
     EXPECT_FALSE(vm->hostKeyChanged());
-    EXPECT_FALSE(hosts.recorded(config.host, config.port).has_value());
+    EXPECT_FALSE(hosts.recorded(config.host, config.port)->has_value());
+    // The server's real key is now one never seen: asked about, then accepted on purpose.
     vm->testConnection();
     ASSERT_TRUE(finished(*vm));
+    EXPECT_EQ(vm->testStatus().kind, Kind::failure);
+    ASSERT_TRUE(vm->pendingHostKey().has_value());
+    EXPECT_EQ(KnownHosts::fingerprint(vm->pendingHostKey()->key), sshd.opensshFingerprint());
+    vm->acceptHostKey();
+    ASSERT_TRUE(finished(*vm));
     EXPECT_EQ(vm->testStatus().kind, Kind::success);
+    EXPECT_FALSE(vm->pendingHostKey().has_value());
 }
 
 TEST_F(SFTPSettingsViewModelTest, ClearingTheLogLeavesTheStatus)

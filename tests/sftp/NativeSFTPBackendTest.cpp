@@ -1,8 +1,10 @@
 #include "SftpPeerFixture.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
@@ -255,7 +257,7 @@ TEST_F(SftpPeerTest, AFailedRenameRemovesThePart)
         = backend().upload(writeLocal(QStringLiteral("photo.jpg"), "new"), std::nullopt, std::nullopt, config, {}, {});
     EXPECT_FALSE(result.success);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->kind(), SFTPError::Kind::unknown);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::uploadFailed);
     EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList());
     EXPECT_TRUE(QFileInfo(sshd.root() + QStringLiteral("/upload/photo.jpg")).isDir());
 }
@@ -280,7 +282,7 @@ TEST_F(SftpPeerTest, DownloadWritesTheWholeFileAndNothingWhenTheFolderIsMissing)
     result = backend().download(remote, nowhere, config, {});
     EXPECT_FALSE(result.success);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->kind(), SFTPError::Kind::unknown);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::downloadFailed);
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
@@ -307,7 +309,8 @@ TEST_F(SftpPeerTest, ListingKeepsDotEntriesAndReadsTypesAndSizes)
 
     const auto missing = backend().listDirectory(sshd.root() + QStringLiteral("/nothing"), config);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind(), SFTPError::Kind::unknown);
+    EXPECT_EQ(missing.error().message(),
+        QStringLiteral("SFTP session error: cannot list %1/nothing: no such file or folder").arg(sshd.root()));
 }
 
 TEST_F(SftpPeerTest, ConnectionTestPassesWithoutTheBaseFolder)
@@ -335,7 +338,7 @@ TEST_F(SftpPeerTest, ChangedHostKeyIsRefusedBeforeThePasswordAndCanBeForgotten)
 {
     ASSERT_TRUE(backend().testConnection(config, {}));
     KnownHosts knownHosts(knownHostsPath());
-    const auto first = knownHosts.recorded(config.host, config.port);
+    const auto first = *knownHosts.recorded(config.host, config.port);
     ASSERT_TRUE(first);
     struct stat status { };
     ASSERT_EQ(::stat(knownHostsPath().toLocal8Bit().constData(), &status), 0);
@@ -350,38 +353,205 @@ TEST_F(SftpPeerTest, ChangedHostKeyIsRefusedBeforeThePasswordAndCanBeForgotten)
     EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
     EXPECT_TRUE(tested.error().payload().contains(QStringLiteral("127.0.0.1:%1").arg(config.port)));
     EXPECT_TRUE(tested.error().payload().contains(QStringLiteral("changed")));
-    EXPECT_EQ(knownHosts.recorded(config.host, config.port), first);
+    ASSERT_TRUE(tested.error().hostKeyIssue());
+    EXPECT_EQ(tested.error().hostKeyIssue()->kind, SFTPError::HostKeyIssue::Kind::changed);
+    EXPECT_EQ(*knownHosts.recorded(config.host, config.port), first);
     EXPECT_EQ(sshd.log().count(QStringLiteral("password for")), passwordsBefore);
 
+    // Forgotten, the new key is a server not accepted yet: still nothing is sent until it is recorded.
     ASSERT_TRUE(knownHosts.forget(config.host, config.port));
+    const auto unknown = backend().testConnection(config, {});
+    ASSERT_FALSE(unknown);
+    ASSERT_TRUE(unknown.error().hostKeyIssue());
+    EXPECT_EQ(unknown.error().hostKeyIssue()->kind, SFTPError::HostKeyIssue::Kind::unknown);
+    EXPECT_EQ(sshd.log().count(QStringLiteral("password for")), passwordsBefore);
+    trustPeer(sshd, knownHostsPath());
     EXPECT_TRUE(backend().testConnection(config, {}));
-    EXPECT_NE(knownHosts.recorded(config.host, config.port), first);
+    EXPECT_NE(*knownHosts.recorded(config.host, config.port), first);
 }
 
-TEST_F(SftpPeerTest, ServerKilledMidUploadLeavesNothingUnderTheFinalName)
+TEST_F(SftpPeerTest, AServerNeverSeenIsRefusedAndNothingIsRecordedOrSent)
 {
-    const QString photo = writeLocal(QStringLiteral("big.bin"), QByteArray(400 * 1024 * 1024, 'b'));
-    makeRemoteFolder(QStringLiteral("upload"));
-    std::atomic<bool> done = false;
-    SFTPTransferResult result;
-    std::thread uploader([&] {
-        result = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
-        done = true;
-    });
-    // Kill once part of the file has reached the server.
-    bool started = false;
-    for (int i = 0; i < 2000 && !done && !started; ++i) {
-        for (const QFileInfo& info :
-            QDir(sshd.root() + QStringLiteral("/upload")).entryInfoList(QDir::Files | QDir::Hidden))
-            started = started || info.size() > 0;
-        if (!started)
-            QThread::msleep(5);
+    ASSERT_TRUE(KnownHosts(knownHostsPath()).forget(config.host, config.port));
+    const QByteArray before = readFile(knownHostsPath());
+    const QString photo = writeLocal(QStringLiteral("p.jpg"), "x");
+    const auto tested = backend().testConnection(config, {});
+    const auto uploaded = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
+    for (const SFTPError& error : {tested.error(), *uploaded.error}) {
+        EXPECT_EQ(error.kind(), SFTPError::Kind::connectionFailed);
+        ASSERT_TRUE(error.hostKeyIssue());
+        EXPECT_EQ(error.hostKeyIssue()->kind, SFTPError::HostKeyIssue::Kind::unknown);
+        EXPECT_EQ(error.hostKeyIssue()->host, config.host);
+        EXPECT_EQ(error.hostKeyIssue()->port, config.port);
+        // The fingerprint OpenSSH prints for the server's key, and where to accept it.
+        EXPECT_EQ(KnownHosts::fingerprint(error.hostKeyIssue()->key), sshd.opensshFingerprint());
+        EXPECT_TRUE(error.message().contains(sshd.opensshFingerprint())) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Test Connection in the SFTP settings")));
     }
-    sshd.kill();
-    uploader.join();
+    EXPECT_EQ(readFile(knownHostsPath()), before);
+    EXPECT_EQ(sshd.log().count(QStringLiteral("password for")), 0);
+    EXPECT_FALSE(QFile::exists(sshd.root() + QStringLiteral("/upload/p.jpg")));
+}
+
+TEST_F(SftpPeerTest, AnUnreadableOrDamagedKnownHostsFileFailsAndIsLeftAsItIs)
+{
+    const QByteArray good = readFile(knownHostsPath());
+    ASSERT_FALSE(good.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        QString says;
+    };
+    const Case cases[] = {
+        {"another server's line cut short",
+            [&] {
+                QFile file(knownHostsPath());
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                file.write("studio-nas 22 ssh-ed25519\n");
+            },
+            QStringLiteral("is damaged (line 2)")},
+        {"bytes that are no record",
+            [&] {
+                QFile file(knownHostsPath());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(good + QByteArray("\x00\xff\x13 garbage", 12));
+            },
+            QStringLiteral("is damaged (line 2)")},
+        {"a folder in its place",
+            [&] {
+                QFile::remove(knownHostsPath());
+                ASSERT_TRUE(QDir().mkpath(knownHostsPath()));
+            },
+            QStringLiteral("cannot be read")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(knownHostsPath()).removeRecursively();
+        QFile::remove(knownHostsPath());
+        trustPeer(sshd, knownHostsPath());
+        c.spoil();
+        const QByteArray spoiled = readFile(knownHostsPath());
+        const auto tested = backend().testConnection(config, {});
+        ASSERT_FALSE(tested);
+        EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
+        EXPECT_TRUE(tested.error().payload().contains(c.says)) << tested.error().message().toStdString();
+        EXPECT_TRUE(tested.error().payload().contains(knownHostsPath()));
+        // Recording a key on purpose refuses to rewrite it too: every other server's key stays.
+        EXPECT_FALSE(
+            KnownHosts(knownHostsPath()).record(QStringLiteral("other"), 22, {QStringLiteral("ssh-ed25519"), "k"}));
+        EXPECT_EQ(readFile(knownHostsPath()), spoiled);
+    }
+    EXPECT_EQ(sshd.log().count(QStringLiteral("password for")), 0);
+}
+
+TEST_F(SftpPeerTest, FailuresAreToldInTheOperatorsWords)
+{
+    // A folder the test user may not write to.
+    QDir().mkpath(sshd.root() + QStringLiteral("/locked"));
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&web, &QTcpServer::newConnection, &web, [&] {
+        QTcpSocket* peer = web.nextPendingConnection();
+        peer->write("HTTP/1.0 400 Bad Request\r\n\r\n");
+        peer->disconnectFromHost();
+    });
+    struct Case {
+        const char* name;
+        std::function<SFTPConfiguration()> settings;
+        QString said;
+    };
+    const Case cases[] = {
+        {"nothing listens",
+            [&] {
+                SFTPConfiguration c = config;
+                c.port = 1;
+                return c;
+            },
+            QStringLiteral("Connection failed: cannot reach 127.0.0.1:1: Connection refused")},
+        {"no SSH server",
+            [&] {
+                SFTPConfiguration c = config;
+                c.port = web.serverPort();
+                return c;
+            },
+            QStringLiteral("Connection failed: 127.0.0.1:%1 closed the connection before the SSH greeting; is it an "
+                           "SSH server?")
+                .arg(web.serverPort())},
+        {"a folder the user may not write to",
+            [&] {
+                SFTPConfiguration c = config;
+                c.remoteBasePath = sshd.root() + QStringLiteral("/locked");
+                return c;
+            },
+            QStringLiteral("Upload failed: cannot create a file in %1/locked: permission denied").arg(sshd.root())},
+    };
+    const QString photo = writeLocal(QStringLiteral("p.jpg"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a thread of its own: the stand-in web server answers from this one's event loop.
+        SFTPTransferResult result;
+        std::atomic<bool> done = false;
+        const SFTPConfiguration settings = c.settings();
+        std::thread worker([&] {
+            result = backend().upload(photo, std::nullopt, std::nullopt, settings, {}, {});
+            done = true;
+        });
+        testsupport::waitUntil([&] { return done.load(); }, std::chrono::seconds(60));
+        worker.join();
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->message(), c.said);
+    }
+}
+
+namespace {
+
+class SftpInterruptTest : public SftpPeerTest {
+protected:
+    /// Uploads a large file on a thread of its own and calls `interrupt` once
+    /// part of it has reached the server; gives the result and whether the
+    /// interruption came in time.
+    std::pair<SFTPTransferResult, bool> interruptedUpload(qsizetype bytes, const std::function<void()>& interrupt)
+    {
+        const QString photo = writeLocal(QStringLiteral("big.bin"), QByteArray(bytes, 'b'));
+        const QString folder = makeRemoteFolder(QStringLiteral("upload"));
+        std::atomic<bool> done = false;
+        SFTPTransferResult result;
+        std::thread uploader([&] {
+            result = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
+            done = true;
+        });
+        bool started = false;
+        for (int i = 0; i < 4000 && !done && !started; ++i) {
+            for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                started = started || info.size() > 0;
+            if (!started)
+                QThread::msleep(2);
+        }
+        interrupt();
+        uploader.join();
+        return {result, started};
+    }
+};
+
+} // namespace
+
+TEST_F(SftpInterruptTest, ServerKilledMidUploadLeavesNothingUnderTheFinalName)
+{
+    const auto [result, started] = interruptedUpload(400 * 1024 * 1024, [&] { sshd.kill(); });
     ASSERT_TRUE(started) << "the upload finished before the server could be killed";
     EXPECT_FALSE(result.success);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.bytesTransferred, 0);
     EXPECT_FALSE(QFile::exists(sshd.root() + QStringLiteral("/upload/big.bin")));
+}
+
+TEST_F(SftpInterruptTest, ADroppedConnectionLeavesNoPartOnAServerStillThere)
+{
+    const auto [result, started] = interruptedUpload(160 * 1024 * 1024, [&] { sshd.dropConnections(); });
+    ASSERT_TRUE(started) << "the upload finished before its connection could be dropped";
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message(),
+        QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
+    EXPECT_EQ(namesIn(sshd.root() + QStringLiteral("/upload")), QStringList());
 }

@@ -2,6 +2,7 @@
 
 #include "sftp/NativeSFTPBackend.h"
 #include "support/SshdPeer.h"
+#include "support/SshdTrust.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,10 @@ protected:
         config.password = SshdPeer::password();
         config.remoteBasePath = sshd.root() + QStringLiteral("/upload");
         config.connectionTimeoutSeconds = 10;
+        // Accepted as the operator would, in the test's own known-hosts file
+        // and in the program's (where managers made without a backend look).
+        trustPeer(sshd, knownHostsPath());
+        trustPeer(sshd);
     }
 
     QString knownHostsPath() const { return local.path() + QStringLiteral("/known_hosts"); }

@@ -203,6 +203,33 @@ std::expected<void, QString> SshdPeer::start()
     return std::unexpected(QStringLiteral("sshd does not answer: ") + log());
 }
 
+std::pair<QString, QByteArray> SshdPeer::publicHostKey() const
+{
+    QFile file(hostKeyPath() + QStringLiteral(".pub"));
+    file.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() < 2)
+        return {};
+    return {QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])};
+}
+
+QString SshdPeer::opensshFingerprint() const
+{
+    const auto printed = run(QStringLiteral("ssh-keygen"),
+        {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+            hostKeyPath() + QStringLiteral(".pub")});
+    // "256 SHA256:... comment (ED25519)"
+    return printed ? printed->section(u' ', 1, 1) : QString();
+}
+
+void SshdPeer::dropConnections()
+{
+    if (!m_sshd || m_sshd->state() == QProcess::NotRunning)
+        return;
+    for (pid_t session : childrenOf(static_cast<pid_t>(m_sshd->processId())))
+        killTree(session);
+}
+
 void SshdPeer::kill()
 {
     if (!m_sshd)

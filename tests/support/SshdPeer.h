@@ -21,6 +21,9 @@ public:
     std::expected<void, QString> start();
     /// Stops sshd and every session it forked, at once (SIGKILL).
     void kill();
+    /// Ends every open connection at once (SIGKILL to each session); the
+    /// server goes on listening.
+    void dropConnections();
 
     quint16 port() const { return m_port; }
     static QString user();
@@ -30,6 +33,10 @@ public:
     /// What sshd wrote so far (LogLevel VERBOSE).
     QString log() const;
     QString hostKeyPath() const;
+    /// The public host key as the server sends it: algorithm and key blob.
+    std::pair<QString, QByteArray> publicHostKey() const;
+    /// The key's fingerprint as OpenSSH's own ssh-keygen -l prints it ("SHA256:...").
+    QString opensshFingerprint() const;
     /// Gives a file or folder the test made to the test user.
     void handOver(const QString& path) const;
 

@@ -136,6 +136,23 @@ TEST(DestinationTest, FolderNamesNeverLeaveTheDocumentsFolder)
     EXPECT_TRUE(d.queueFolderURL().endsWith("/My queue"));
 }
 
+// The list is a copy: updating each destination while walking it reads no
+// freed element (the sanitizer build catches one) and every edit is kept.
+TEST(DestinationRegistryTest, EveryDestinationCanBeUpdatedWhileWalkingTheList)
+{
+    ptptest::LogCapture log;
+    Stores s;
+    DestinationRegistry registry(s.defaults, s.secrets);
+    for (UploadDestination d : registry.destinations()) {
+        d.displayName += QStringLiteral(" (edited)");
+        ASSERT_TRUE(registry.update(d));
+    }
+    QStringList names;
+    for (const UploadDestination& d : registry.destinations())
+        names << d.displayName;
+    EXPECT_EQ(names, (QStringList{"Upload (edited)", "SFTP (edited)"}));
+}
+
 TEST(DestinationRegistryTest, NothingStoredSeedsTwoDestinationsAndStoresThem)
 {
     ptptest::LogCapture log;

@@ -91,8 +91,14 @@ TEST_F(BigQueue, IsScannedWhileTheGuiThreadKeepsGoingAndWithoutReadingPhotos)
     EXPECT_FALSE(manager.isScanInFlight());
     EXPECT_EQ(manager.items().front().filename, QStringLiteral("p00000.jpg"));
     EXPECT_EQ(manager.items().front().metadata.value(QStringLiteral("code")), QStringLiteral("AB12"));
+#ifndef __SANITIZE_ADDRESS__
     // The photos hold 80 GB; the list of them far less than one photo's worth each.
+    // (AddressSanitizer keeps freed memory resident on purpose: the bound is
+    // for the program, and the plain build holds it.)
     EXPECT_LT(residentBytes() - before, qint64(kPhotos) * kPhotoSize / 1000);
+#else
+    (void)before;
+#endif
 }
 
 TEST_F(BigQueue, ARefreshScansOnTheWorkerAndDuringAScanListsEachPhotoOnce)

@@ -204,3 +204,43 @@ TEST_F(SFTPQueue, TheBannerReadsTheQueueAndNeverShowsBytes)
     EXPECT_FALSE(banner.isEnabled());
     EXPECT_GT(changed.count(), before);
 }
+
+TEST_F(SFTPQueue, AServerNotAcceptedYetIsRefusedWithAPointerToTheConnectionTest)
+{
+    ASSERT_TRUE(KnownHosts().forget(config.host, config.port));
+    SFTPQueueManager& m = start();
+    const QString photo = addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    ASSERT_TRUE(m.items()[0].error);
+    EXPECT_TRUE(m.items()[0].error->contains("has not been accepted yet")) << m.items()[0].error->toStdString();
+    EXPECT_TRUE(m.items()[0].error->contains("Test Connection in the SFTP settings"));
+    // Never accepted by the queue itself: nothing recorded, no password sent, the photo stays queued.
+    EXPECT_FALSE(KnownHosts().recorded(config.host, config.port)->has_value());
+    EXPECT_EQ(sshd.log().count("password for"), 0);
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    EXPECT_TRUE(QFile::exists(photo));
+}
+
+TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
+{
+    SFTPQueueManager& m = start();
+    const QString path = destination.queueFolderURL() + "/big.jpg";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(160 * 1024 * 1024, 'b'));
+    file.close();
+    makeRemoteFolder("upload");
+    m.kick();
+    const auto partGrowing = [&] {
+        const auto entries = QDir(config.remoteBasePath).entryInfoList(QDir::Files | QDir::Hidden);
+        return std::any_of(entries.begin(), entries.end(), [](const QFileInfo& i) { return i.size() > 0; });
+    };
+    ASSERT_TRUE(testsupport::waitUntil(partGrowing, 30s));
+    sshd.dropConnections();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 60s));
+    EXPECT_EQ(m.items()[0].error,
+        QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
+    EXPECT_TRUE(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
+}

@@ -401,7 +401,7 @@ TEST_F(CaptureScreenModelTest, DropsAddLocalImagesOnly)
         ASSERT_TRUE(testsupport::waitUntil([&] { return model->dropsUnderWay() == 0; }));
         EXPECT_EQ(workflow->capturedPhotos().size() - before, std::size_t(row.added));
     }
-    EXPECT_EQ(photo(1).image.size(), QSize(200, 300)); // the png, as drawn
+    EXPECT_EQ(photo(1).size, QSize(200, 300)); // the png, as drawn
 }
 
 TEST_F(CaptureScreenModelTest, ADropReadAfterItsSessionEndedIsNotSaved)

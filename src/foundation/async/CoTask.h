@@ -145,7 +145,8 @@ struct StopTokenAwaiter {
 };
 } // namespace detail
 
-/// The stop token of the running task: `if ((co_await Co::stopToken()).stop_requested())`.
+/// The stop token of the running task:
+/// `const std::stop_token stop = co_await Co::stopToken();` then `if (stop.stop_requested())`.
 inline detail::StopTokenAwaiter stopToken() noexcept
 {
     return {};

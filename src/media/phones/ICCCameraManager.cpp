@@ -8,6 +8,7 @@
 #include "media/phones/imobiledevice/AppleLockdown.h"
 #include "platform/CameraFileName.h"
 #include "platform/UsbDeviceMonitor.h"
+#include "platform/UsbIds.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -35,7 +36,7 @@ QString deviceId(const PhoneDeviceAddress& address)
 
 bool isApple(const PhoneDeviceAddress& address)
 {
-    return address.usbVendor == ICCCameraManager::appleUSBVendorID && !address.serial.isEmpty();
+    return address.usbVendor == UsbIds::appleVendor && !address.serial.isEmpty();
 }
 
 QString upperExtension(const QString& name)
@@ -65,7 +66,7 @@ ICCCameraManager::Backend ICCCameraManager::gphotoBackend(
                     return devices;
                 },
         .open = GPhotoCamera::open,
-        .acceptsVendor = [](int vendor) { return vendor == appleUSBVendorID; },
+        .acceptsVendor = [](int vendor) { return vendor == UsbIds::appleVendor; },
         .access = [](const PhoneDeviceAddress& address) -> std::expected<PhoneAccess, QString> {
             if (!isApple(address))
                 return PhoneAccess{};

@@ -23,11 +23,12 @@ class UsbDeviceMonitor;
 /// every state change happens on the GUI thread, and an answer that belongs
 /// to a device no longer selected is dropped. The device browser starts only
 /// when a screen asks for it.
+/// (ICC names Apple's Image Capture framework on macOS; on Linux the devices
+/// are reached through libgphoto2 over PTP and MTP, and Apple devices' trust
+/// and lock state through usbmuxd.)
 class ICCCameraManager final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int appleUSBVendorID = 0x05AC;
-
     struct Device {
         QString id;
         QString name;

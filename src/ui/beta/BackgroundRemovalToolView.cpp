@@ -29,9 +29,12 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
 {
     m_openFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_confirm = [this](const QString& text) {
-        return QMessageBox::question(
-                   this, tr("Replace App Icon Set?"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-            == QMessageBox::Yes;
+        // The text names the chosen folder: plain text.
+        QMessageBox box(
+            QMessageBox::Question, tr("Replace App Icon Set?"), text, QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Yes;
     };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

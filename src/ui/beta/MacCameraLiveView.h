@@ -10,6 +10,8 @@ class VideoPreview;
 /// The live picture of one video device. The camera is asked for once the
 /// page is up and is stopped when the page goes, even when its start has not
 /// finished yet, so no camera keeps running for a page nobody sees.
+/// (Named after the macOS camera page; here the device is a V4L2 camera
+/// through Qt Multimedia.)
 class MacCameraLiveView final : public QWidget {
     Q_OBJECT
 public:

@@ -83,6 +83,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     texts->setSpacing(2);
     auto* source = new QLabel(breakable(result.sourcePath));
     source->setObjectName(QStringLiteral("source"));
+    source->setTextFormat(Qt::PlainText);
     source->setFont(ui::monospacedTextStyleFont(body, ui::TextStyle::caption));
     source->setWordWrap(true);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -90,6 +91,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     if (result.destPath) {
         auto* dest = new QLabel(QStringLiteral("→ ") + breakable(*result.destPath));
         dest->setObjectName(QStringLiteral("destination"));
+        dest->setTextFormat(Qt::PlainText);
         dest->setFont(ui::monospacedTextStyleFont(body, ui::TextStyle::caption2));
         dest->setForegroundRole(QPalette::PlaceholderText);
         dest->setWordWrap(true);
@@ -99,6 +101,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     if (result.status == Status::failed) {
         auto* error = new QLabel(result.detail);
         error->setObjectName(QStringLiteral("error"));
+        error->setTextFormat(Qt::PlainText);
         error->setFont(ui::textStyleFont(body, ui::TextStyle::caption2));
         QPalette p = error->palette();
         p.setColor(QPalette::WindowText, SystemColors::red(ColorScheme::light));

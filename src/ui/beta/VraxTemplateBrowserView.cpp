@@ -20,6 +20,7 @@ namespace {
 QLabel* styledLabel(const QString& text, const QFont& font, QPalette::ColorRole role = QPalette::WindowText)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setForegroundRole(role);
     label->setWordWrap(true);

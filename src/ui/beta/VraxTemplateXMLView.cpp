@@ -119,6 +119,7 @@ VraxTemplateXMLView::VraxTemplateXMLView(QString file, QWidget* parent)
     }
 
     auto* path = new QLabel(QFileInfo(m_file).absoluteFilePath());
+    path->setTextFormat(Qt::PlainText);
     path->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::caption));
     path->setForegroundRole(QPalette::PlaceholderText);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -15,6 +15,8 @@ class QToolButton;
 /// The camera window while a camera is connected: a sidebar of sections with
 /// the status line pinned below it, the section's view beside it, and a
 /// "Disconnect" button.
+/// (Named after the macOS root view; on Linux it is a plain QWidget page of the
+/// camera window.)
 class MacRootView final : public QWidget {
     Q_OBJECT
 public:

@@ -6,7 +6,6 @@
 
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
-#include "foundation/async/JobQueue.h"
 #include "presentation/PhotoGridModel.h"
 #include "service/LoginController.h"
 #include "templates/VraxPathBinding.h"
@@ -39,9 +38,6 @@
 namespace {
 
 constexpr int kHeaderHeight = 62;
-/// Thumbnails are made at this size whatever the cell size, so a size change needs no new ones.
-constexpr int kThumbnailSide = 440;
-constexpr qsizetype kThumbnailBytes = 96ll << 20;
 
 QColor toneColor(StatusPiece::Tone tone, const QPalette& palette)
 {
@@ -102,14 +98,6 @@ QPushButton* barButton(const QString& text, QStringView symbol, const QString& t
     return button;
 }
 
-std::optional<QImage> decodeThumbnail(const QString& path, int maxSide)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return PlatformImage::thumbnail(file.readAll(), maxSide);
-}
-
 } // namespace
 
 // ---- Overlay button ---------------------------------------------------------------------
@@ -166,10 +154,9 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
 CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_jobs(std::make_unique<BackgroundJobs>(2))
+    , m_thumbnails(&model.workflow().pictures())
 {
     setAcceptDrops(true);
-    m_thumbnails = new ThumbnailStore(*m_jobs, &decodeThumbnail, kThumbnailSide, kThumbnailBytes, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +168,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     QWidget* header = buildHeader();
     column->addWidget(header);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText); // names files and photos
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color:#ff3b30;padding:0 16px;"));
     m_message->hide();
@@ -242,6 +230,17 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
             if (it.value() == path)
                 m_gridModel->thumbnailChanged(it.key());
         }
+        // A template slot's picture arrived: the preview renders with it.
+        if (m_slotPaths.contains(path) && !m_slotRefreshQueued) {
+            m_slotRefreshQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_slotRefreshQueued = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        }
     });
     refreshPhotos();
 }
@@ -266,12 +265,14 @@ QWidget* CaptureScreen::buildHeader()
     m_codesLabel->setFont(bold);
     m_codesLabel->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
     m_codes = new QLabel(header);
+    m_codes->setTextFormat(Qt::PlainText); // scanned or typed codes and e-mail addresses
     m_codes->setFont(bold);
     m_codes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codesRow->addWidget(m_codesLabel);
     codesRow->addWidget(m_codes, 1);
     left->addLayout(codesRow);
     m_muid = new QLabel(header);
+    m_muid->setTextFormat(Qt::PlainText);
     m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     left->addWidget(m_muid);
     m_status = new QLabel(header);
@@ -423,6 +424,7 @@ QWidget* CaptureScreen::buildPhotoArea()
 
     m_spotlight = new CapturedPhotoSpotlightView(
         SpotlightStripLayout::none, SlotRenderScheduler::templateRenderer(), m_content);
+    m_spotlight->setPictureStore(m_thumbnails);
     connect(m_spotlight, &CapturedPhotoSpotlightView::thumbnailTapped, &m_model, &CaptureScreenModel::tapThumbnail);
     connect(m_spotlight, &CapturedPhotoSpotlightView::toggleSelectRequested, this,
         [this](const CapturedPhoto& photo) { m_model.toggleSelection(photo.id); });
@@ -656,10 +658,20 @@ void CaptureScreen::refreshSpotlight(SpotlightStripLayout layout)
     if (options.useVraxTemplate) {
         options.vraxTemplate = m_model.activeTemplate();
         options.vraxTemplateKey = m_model.activeTemplatePath();
+        // Slots take preview-sized pictures; one still being made renders when it arrives.
         const QMap<QString, CapturedPhoto> sources = m_model.effectiveSources();
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            options.vraxSources.insert(it.key(), it->image);
-        options.vraxSourcesKey = m_model.sourcesKey();
+        m_slotPaths.clear();
+        QStringList missing;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            m_slotPaths.insert(it->fileURL);
+            if (const auto picture = m_thumbnails->picture(it->fileURL, CaptureWorkflow::kPreviewSide)) {
+                options.vraxSources.insert(it.key(), *picture);
+            } else {
+                missing << it.key();
+                m_thumbnails->request(it->fileURL, CaptureWorkflow::kPreviewSide);
+            }
+        }
+        options.vraxSourcesKey = m_model.sourcesKey() + QStringLiteral("#waiting=") + missing.join(QLatin1Char('|'));
         options.acceptsSlotDrops = true;
     }
     options.cellFillMode = s.fillMode();

@@ -5,11 +5,11 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
 
-class BackgroundJobs;
 class CaptureViewStylePicker;
 class CapturedPhotoSpotlightView;
 class CaptureScreenModel;
@@ -130,8 +130,9 @@ private:
 
     CaptureScreenModel& m_model;
     ObjectEditMode m_editMode;
-    std::unique_ptr<BackgroundJobs> m_jobs;
-    ThumbnailStore* m_thumbnails = nullptr;
+    ThumbnailStore* m_thumbnails = nullptr; ///< the workflow's
+    QSet<QString> m_slotPaths; ///< the files in the template's slots
+    bool m_slotRefreshQueued = false;
     QHash<QString, QString> m_pathOfId;
     qint64 m_lastCount = -1;
     qint64 m_bannerKey = 0;

@@ -290,12 +290,13 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         const auto index = m_workflow.inspectedIndex();
         if (!index)
             return nullptr;
-        auto* inspector = new CapturedPhotoInspectorSheet(m_workflow.capturedPhotos(), *index, window());
+        auto* inspector
+            = new CapturedPhotoInspectorSheet(m_workflow.capturedPhotos(), *index, m_workflow.pictures(), window());
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
         auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.basecode(), m_workflow.accountName(),
-            m_workflow.locationCode(), window());
+            m_workflow.locationCode(), m_workflow.pictures(), window());
         connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, w, &CaptureWorkflow::moveOrphansToUpload);
         connect(dialog, &OrphanPhotosSheet::renameRequested, w, &CaptureWorkflow::reassignOrphans);
         connect(dialog, &OrphanPhotosSheet::deleteRequested, w, &CaptureWorkflow::deleteOrphans);
@@ -303,7 +304,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::inboxCleanup: {
-        auto* dialog = new InboxOrphanSheet(m_workflow.inboxOrphanURLs(), m_workflow.basecode(), window());
+        auto* dialog = new InboxOrphanSheet(
+            m_workflow.inboxOrphanURLs(), m_workflow.basecode(), m_workflow.pictures(), window());
         connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
         connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

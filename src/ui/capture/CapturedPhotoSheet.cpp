@@ -1,7 +1,9 @@
 #include "ui/capture/CapturedPhotoSheet.h"
 
+#include "foundation/ThumbnailStore.h"
 #include "media/detail/PhotoInfoReader.h"
 #include "ui/detail/PhotoPagesSheet.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -10,7 +12,8 @@ UnifiedPhotoInfo CapturedPhotoInspectorSheet::info(const CapturedPhoto& photo)
 {
     UnifiedPhotoInfo info;
     info.title = QFileInfo(photo.fileURL).fileName();
-    info.dimensions = photo.image.size();
+    if (photo.size.isValid())
+        info.dimensions = photo.size;
     info.capturedDate = photo.date;
     // The sidecar lies under the JPEG's whole name, extension included.
     PhotoInfoReader::SidecarRows rows = PhotoInfoReader::plistInfo(photo.fileURL + QStringLiteral(".plist"));
@@ -21,7 +24,7 @@ UnifiedPhotoInfo CapturedPhotoInspectorSheet::info(const CapturedPhoto& photo)
 }
 
 CapturedPhotoInspectorSheet::CapturedPhotoInspectorSheet(
-    std::vector<CapturedPhoto> photos, std::optional<int> presentedIndex, QWidget* parent)
+    std::vector<CapturedPhoto> photos, std::optional<int> presentedIndex, ThumbnailStore& pictures, QWidget* parent)
     : QObject(parent)
     , m_photos(std::move(photos))
 {
@@ -33,10 +36,16 @@ CapturedPhotoInspectorSheet::CapturedPhotoInspectorSheet(
             return std::nullopt;
         return info(m_photos[std::size_t(index)]);
     };
-    source.thumbnailFor = [this, valid](int index) -> std::optional<QImage> {
+    source.thumbnailFor = [this, valid, &pictures](int index) -> std::optional<QImage> {
         if (!valid(index))
             return std::nullopt;
-        return m_photos[std::size_t(index)].image;
+        const QString& path = m_photos[std::size_t(index)].fileURL;
+        pictures.request(path, CaptureWorkflow::kPreviewSide);
+        return pictures.largestHeld(path, {CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPreviewSide});
+    };
+    source.prefetch = [this, valid, &pictures](int index) {
+        if (valid(index))
+            pictures.request(m_photos[std::size_t(index)].fileURL, CaptureWorkflow::kPreviewSide);
     };
     // Numbered in capture order: the list is newest first.
     source.displayNumber = [this](int index) { return int(m_photos.size()) - index; };
@@ -45,6 +54,12 @@ CapturedPhotoInspectorSheet::CapturedPhotoInspectorSheet(
     connect(
         m_sheet, &PhotoPagesSheet::presentedIndexChanged, this, &CapturedPhotoInspectorSheet::presentedIndexChanged);
     connect(m_sheet, &QObject::destroyed, this, &QObject::deleteLater);
+    // The page on show takes its picture when it arrives.
+    connect(&pictures, &ThumbnailStore::thumbnailReady, this, [this](const QString& path) {
+        const std::optional<int> index = m_sheet ? m_sheet->presentedIndex() : std::nullopt;
+        if (index && *index >= 0 && *index < int(m_photos.size()) && m_photos[std::size_t(*index)].fileURL == path)
+            m_sheet->refresh();
+    });
 }
 
 CapturedPhotoInspectorSheet::~CapturedPhotoInspectorSheet() = default;

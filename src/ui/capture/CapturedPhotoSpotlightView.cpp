@@ -1,7 +1,9 @@
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 
+#include "foundation/ThumbnailStore.h"
 #include "ui/capture/VraxTemplatePreview.h"
 #include "ui/common/TextStyles.h"
+#include "workflow/CaptureWorkflow.h"
 #include "workflow/SlotZones.h"
 
 #include <QApplication>
@@ -77,23 +79,25 @@ Qt::Alignment cornerAlignment(IndexCorner corner)
 // ---- Thumbnail cell ------------------------------------------------------------
 
 SpotlightThumbnailCell::SpotlightThumbnailCell(
-    const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent)
+    const CapturedPhoto& photo, ThumbnailStore* pictures, int index, int count, QWidget* parent)
     : QWidget(parent)
     , m_photo(photo)
-    , m_thumb(std::move(thumbnail))
+    , m_pictures(pictures)
     , m_index(index)
     , m_count(count)
 {
-    setAccessibleName(QStringLiteral("Photo %1 of %2").arg(count - index).arg(count));
+    setPosition(index, count);
     setCursor(Qt::PointingHandCursor);
 }
 
-QImage SpotlightThumbnailCell::thumbnailOf(const QImage& image)
+void SpotlightThumbnailCell::setPosition(int index, int count)
 {
-    // Large enough for the biggest cell on a high-density screen.
-    if (image.width() <= 440 && image.height() <= 440)
-        return image;
-    return image.scaled(QSize(440, 440), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (index == m_index && count == m_count && !accessibleName().isEmpty())
+        return;
+    m_index = index;
+    m_count = count;
+    setAccessibleName(QStringLiteral("Photo %1 of %2").arg(count - index).arg(count));
+    update();
 }
 
 QString SpotlightThumbnailCell::dragText(const QUuid& id)
@@ -134,19 +138,26 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
     const QRectF square = squareRect();
     const QColor mark = selectionColor(m_options.selectionColor, palette().color(QPalette::Highlight));
 
-    // The picture, fitted on grey or filling the square.
+    // The picture, fitted on grey or filling the square; asked for while it is not there.
+    QImage thumb;
+    if (m_pictures) {
+        if (auto held = m_pictures->thumbnail(m_photo.fileURL))
+            thumb = std::move(*held);
+        else
+            m_pictures->request(m_photo.fileURL);
+    }
     QPainterPath clip;
     clip.addRoundedRect(square, 6, 6);
     painter.save();
     painter.setClipPath(clip);
     if (m_options.cellFillMode) {
-        const QSizeF filled = QSizeF(m_thumb.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(square.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), m_thumb);
+        const QSizeF filled = QSizeF(thumb.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(square.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), thumb);
     } else {
         painter.fillRect(square, QColor(128, 128, 128, 38));
         const QRectF inner = square.adjusted(2, 2, -2, -2);
-        const QSizeF fitted = QSizeF(m_thumb.size()).scaled(inner.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), m_thumb);
+        const QSizeF fitted = QSizeF(thumb.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), thumb);
     }
     painter.restore();
 
@@ -280,11 +291,33 @@ qreal CapturedPhotoSpotlightView::stripBreadth(qreal thumbnailSize, bool showFil
     return thumbnailSize + 12 + (showFilename ? kFilenameHeight : 0);
 }
 
+void CapturedPhotoSpotlightView::setPictureStore(ThumbnailStore* pictures)
+{
+    if (m_pictures)
+        m_pictures->disconnect(this);
+    m_pictures = pictures;
+    if (m_pictures)
+        connect(m_pictures, &ThumbnailStore::thumbnailReady, this, &CapturedPhotoSpotlightView::pictureArrived);
+    rebuildCells();
+    refreshPreview();
+}
+
+void CapturedPhotoSpotlightView::pictureArrived(const QString& path)
+{
+    for (SpotlightThumbnailCell* cell : std::as_const(m_cells)) {
+        if (cell->photo().fileURL == path)
+            cell->update();
+    }
+    const bool valid = m_selectedIndex >= 0 && m_selectedIndex < int(m_photos.size());
+    if (valid && m_photos[std::size_t(m_selectedIndex)].fileURL == path)
+        refreshPreview();
+}
+
 void CapturedPhotoSpotlightView::setPhotos(std::vector<CapturedPhoto> photos)
 {
     const bool countChanged = photos.size() != m_photos.size();
     m_photos = std::move(photos);
-    rebuildCells();
+    syncCells();
     refreshPreview();
     if (countChanged)
         scrollToCell(0, false);
@@ -332,7 +365,13 @@ void CapturedPhotoSpotlightView::setLeadingPreviewContent(QWidget* content)
 
 QList<SpotlightThumbnailCell*> CapturedPhotoSpotlightView::cells() const
 {
-    return m_stripContent->findChildren<SpotlightThumbnailCell*>(Qt::FindDirectChildrenOnly);
+    // In list order, as the strip shows them.
+    QList<SpotlightThumbnailCell*> ordered;
+    for (int i = 0; m_stripLayout && i < m_stripLayout->count(); ++i) {
+        if (auto* cell = qobject_cast<SpotlightThumbnailCell*>(m_stripLayout->itemAt(i)->widget()))
+            ordered.append(cell);
+    }
+    return ordered;
 }
 
 VraxTemplatePreview* CapturedPhotoSpotlightView::templatePreview() const
@@ -403,30 +442,43 @@ void CapturedPhotoSpotlightView::rebuild()
 
 void CapturedPhotoSpotlightView::rebuildCells()
 {
-    for (SpotlightThumbnailCell* cell : cells())
-        delete cell;
+    qDeleteAll(m_cells);
+    m_cells.clear();
     delete m_stripLayout;
     const bool horizontal = m_layout == SpotlightStripLayout::horizontalTop;
     m_stripLayout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(m_stripContent))
                                : static_cast<QBoxLayout*>(new QVBoxLayout(m_stripContent));
     m_stripLayout->setSpacing(6);
     m_stripLayout->setContentsMargins(horizontal ? 8 : 0, horizontal ? 0 : 8, horizontal ? 8 : 0, horizontal ? 0 : 8);
-    if (m_layout == SpotlightStripLayout::none)
-        return;
-    const int count = int(m_photos.size());
-    QHash<QUuid, QImage> kept;
+    syncCells();
+}
+
+void CapturedPhotoSpotlightView::syncCells()
+{
+    // Cells of photos still listed stay as they are; only new photos get one, and gone ones lose theirs.
+    const int count = m_layout == SpotlightStripLayout::none ? 0 : int(m_photos.size());
+    QHash<QUuid, SpotlightThumbnailCell*> kept;
+    kept.reserve(count);
+    while (QLayoutItem* item = m_stripLayout->takeAt(0))
+        delete item; // the layout items only; the cells are kept or deleted below
+    const bool horizontal = m_layout == SpotlightStripLayout::horizontalTop;
     for (int i = 0; i < count; ++i) {
         const CapturedPhoto& photo = m_photos[std::size_t(i)];
-        const auto known = m_thumbnails.constFind(photo.id);
-        const QImage thumbnail
-            = known != m_thumbnails.constEnd() ? *known : SpotlightThumbnailCell::thumbnailOf(photo.image);
-        kept.insert(photo.id, thumbnail);
-        auto* cell = new SpotlightThumbnailCell(photo, thumbnail, i, count, m_stripContent);
-        connect(cell, &SpotlightThumbnailCell::tapped, this, &CapturedPhotoSpotlightView::handleTap);
+        SpotlightThumbnailCell* cell = m_cells.take(photo.id);
+        if (!cell) {
+            cell = new SpotlightThumbnailCell(photo, m_pictures, i, count, m_stripContent);
+            connect(cell, &SpotlightThumbnailCell::tapped, this, &CapturedPhotoSpotlightView::handleTap);
+            cell->setState(i == m_selectedIndex, m_options.selectedIDs.contains(photo.id), m_options);
+            cell->show();
+        } else {
+            cell->setPosition(i, count);
+        }
+        kept.insert(photo.id, cell);
         m_stripLayout->addWidget(cell, 0, horizontal ? Qt::AlignVCenter : Qt::AlignHCenter);
     }
     m_stripLayout->addStretch(1);
-    m_thumbnails = std::move(kept);
+    qDeleteAll(m_cells);
+    m_cells = std::move(kept);
     refreshCells();
 }
 
@@ -447,14 +499,22 @@ void CapturedPhotoSpotlightView::refreshPreview()
         return;
     }
     const CapturedPhoto& photo = m_photos[std::size_t(m_selectedIndex)];
+    // The preview-sized picture; the thumbnail stands in while it is made.
+    QImage picture;
+    if (m_pictures) {
+        picture
+            = m_pictures->largestHeld(photo.fileURL, {CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPreviewSide})
+                  .value_or(QImage());
+        m_pictures->request(photo.fileURL, CaptureWorkflow::kPreviewSide);
+    }
     if (showsTemplate()) {
         m_template->setAcceptsSlotDrops(m_options.acceptsSlotDrops);
         m_template->setTemplate(m_options.vraxTemplate, m_options.vraxTemplateKey);
         m_template->setSources(m_options.vraxSources, m_options.vraxSourcesKey);
-        m_template->setPhoto(photo);
+        m_template->setPhoto(photo, picture);
         stack->setCurrentWidget(m_template);
     } else {
-        plain->setImage(photo.image);
+        plain->setImage(picture);
         stack->setCurrentWidget(m_plain);
     }
 }

@@ -18,6 +18,7 @@
 class QBoxLayout;
 class QPropertyAnimation;
 class QScrollArea;
+class ThumbnailStore;
 class VraxTemplatePreview;
 
 /// What the spotlight view shows besides the photos; the defaults are those
@@ -43,17 +44,18 @@ struct SpotlightOptions {
 
 /// One thumbnail of the strip: the photo in a square with its number badge,
 /// the current/ticked ring, the tick box in selection mode and the file name.
-/// A click reports `tapped`; a drag carries the photo's identifier as plain
-/// text (upper-case UUID) and nothing else.
+/// The picture comes from the store when the cell is drawn (asked for when it
+/// is not there yet). A click reports `tapped`; a drag carries the photo's
+/// identifier as plain text (upper-case UUID) and nothing else.
 class SpotlightThumbnailCell final : public QWidget {
     Q_OBJECT
 public:
     SpotlightThumbnailCell(
-        const CapturedPhoto& photo, QImage thumbnail, int index, int count, QWidget* parent = nullptr);
-    /// The small copy a cell draws.
-    static QImage thumbnailOf(const QImage& image);
+        const CapturedPhoto& photo, ThumbnailStore* pictures, int index, int count, QWidget* parent = nullptr);
 
     void setState(bool current, bool ticked, const SpotlightOptions& options);
+    /// The cell's place in the list (newest first) of `count` photos.
+    void setPosition(int index, int count);
     const CapturedPhoto& photo() const { return m_photo; }
     int index() const { return m_index; }
     /// The drag payload of a photo.
@@ -75,7 +77,7 @@ private:
     QRectF squareRect() const;
 
     CapturedPhoto m_photo;
-    QImage m_thumb;
+    ThumbnailStore* m_pictures;
     int m_index;
     int m_count;
     bool m_current = false;
@@ -95,6 +97,8 @@ public:
     explicit CapturedPhotoSpotlightView(SpotlightStripLayout layout = SpotlightStripLayout::none,
         SlotRenderScheduler::Renderer renderer = SlotRenderScheduler::templateRenderer(), QWidget* parent = nullptr);
 
+    /// Where the cells and the preview take their pictures; none draws no pictures.
+    void setPictureStore(ThumbnailStore* pictures);
     void setPhotos(std::vector<CapturedPhoto> photos);
     /// The photo shown large; a value outside the list shows none.
     void setSelectedIndex(int index);
@@ -133,6 +137,8 @@ signals:
 private:
     void rebuild();
     void rebuildCells();
+    void syncCells();
+    void pictureArrived(const QString& path);
     void refreshCells();
     void refreshPreview();
     void scrollToCell(int index, bool centred);
@@ -140,8 +146,9 @@ private:
     bool showsTemplate() const;
 
     std::vector<CapturedPhoto> m_photos;
-    /// Small copies by photo, kept across rebuilds so a new capture scales one photo, not all.
-    QHash<QUuid, QImage> m_thumbnails;
+    QPointer<ThumbnailStore> m_pictures;
+    /// The cells by photo, kept across changes of the list: a new capture adds one cell, not all.
+    QHash<QUuid, SpotlightThumbnailCell*> m_cells;
     int m_selectedIndex = 0;
     SpotlightStripLayout m_layout;
     SpotlightOptions m_options;

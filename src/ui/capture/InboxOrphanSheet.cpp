@@ -2,30 +2,17 @@
 
 #include "ui/capture/CleanupSheetParts.h"
 
+#include "foundation/ThumbnailStore.h"
 #include "ui/common/Icons.h"
 
-#include <QFutureWatcher>
-#include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
 constexpr int kSide = 80;
-
-// A thumbnail-sized picture, upright; null when the file does not decode.
-QImage thumbnailOf(const QString& path, int side)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid())
-        reader.setScaledSize(full.scaled(QSize(side, side) * 2, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
 
 // The placeholder with a mark: an hourglass while loading, a crossed-out photo when the file is broken.
 QImage markedPlaceholder(bool broken, qreal dpr)
@@ -47,8 +34,10 @@ QImage markedPlaceholder(bool broken, qreal dpr)
 
 } // namespace
 
-InboxOrphanSheet::InboxOrphanSheet(QStringList orphanPaths, QString currentBasecode, QWidget* parent)
+InboxOrphanSheet::InboxOrphanSheet(
+    QStringList orphanPaths, QString currentBasecode, ThumbnailStore& pictures, QWidget* parent)
     : QDialog(parent)
+    , m_pictures(pictures)
     , m_paths(std::move(orphanPaths))
     , m_basecode(std::move(currentBasecode))
     , m_grid(new QListWidget(this))
@@ -62,11 +51,18 @@ InboxOrphanSheet::InboxOrphanSheet(QStringList orphanPaths, QString currentBasec
     cleanup::thumbnailList(*m_grid, QSize(88, 88));
     m_grid->setResizeMode(QListView::Adjust);
     const QIcon loading(QPixmap::fromImage(markedPlaceholder(false, devicePixelRatioF())));
-    for (const QString& path : m_paths) {
+    connect(
+        &m_pictures, &ThumbnailStore::thumbnailReady, this, [this](const QString& path) { showPicture(path, false); });
+    connect(
+        &m_pictures, &ThumbnailStore::thumbnailFailed, this, [this](const QString& path) { showPicture(path, true); });
+    for (const QString& path : std::as_const(m_paths)) {
         auto* item = new QListWidgetItem(loading, QString(), m_grid);
         item->setToolTip(path);
         m_states.append(Thumbnail::loading);
-        loadThumbnail(m_grid->count() - 1);
+        if (m_pictures.thumbnail(path))
+            showPicture(path, false);
+        else
+            m_pictures.request(path);
     }
     frame.column->addWidget(m_grid, 1);
 
@@ -85,20 +81,19 @@ InboxOrphanSheet::InboxOrphanSheet(QStringList orphanPaths, QString currentBasec
     resize(520, 560);
 }
 
-void InboxOrphanSheet::loadThumbnail(int row)
+void InboxOrphanSheet::showPicture(const QString& path, bool broken)
 {
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, row] {
-        const QImage picture = watcher->result();
-        watcher->deleteLater();
-        const bool broken = picture.isNull();
-        m_states[row] = broken ? Thumbnail::broken : Thumbnail::shown;
-        const QImage shown = broken ? markedPlaceholder(true, devicePixelRatioF())
-                                    : cleanup::squareThumbnail(picture, kSide, devicePixelRatioF());
-        if (QListWidgetItem* item = m_grid->item(row))
-            item->setIcon(QIcon(QPixmap::fromImage(shown)));
-    });
-    watcher->setFuture(QtConcurrent::run([path = m_paths[row]] { return thumbnailOf(path, kSide); }));
+    const int row = int(m_paths.indexOf(path));
+    if (row < 0 || m_states[row] != Thumbnail::loading)
+        return;
+    const std::optional<QImage> picture = broken ? std::nullopt : m_pictures.thumbnail(path);
+    if (!broken && !picture)
+        return; // another side of the same file
+    m_states[row] = picture ? Thumbnail::shown : Thumbnail::broken;
+    const QImage shown = picture ? cleanup::squareThumbnail(*picture, kSide, devicePixelRatioF())
+                                 : markedPlaceholder(true, devicePixelRatioF());
+    if (QListWidgetItem* item = m_grid->item(row))
+        item->setIcon(QIcon(QPixmap::fromImage(shown)));
 }
 
 QString InboxOrphanSheet::description(int count)

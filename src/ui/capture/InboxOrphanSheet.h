@@ -7,6 +7,7 @@ class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class ThumbnailStore;
 
 /// "Inbox Cleanup": photos the camera downloaded outside a capture session
 /// (taken with its own shutter button) and no session claimed. Assign them
@@ -15,7 +16,9 @@ class QPushButton;
 class InboxOrphanSheet final : public QDialog {
     Q_OBJECT
 public:
-    InboxOrphanSheet(QStringList orphanPaths, QString currentBasecode, QWidget* parent = nullptr);
+    /// Thumbnails come from `pictures` as they are made.
+    InboxOrphanSheet(
+        QStringList orphanPaths, QString currentBasecode, ThumbnailStore& pictures, QWidget* parent = nullptr);
 
     static QString description(int count);
     static QString assignTitle(const QString& basecode);
@@ -37,8 +40,9 @@ signals:
     void deleteRequested();
 
 private:
-    void loadThumbnail(int row);
+    void showPicture(const QString& path, bool broken);
 
+    ThumbnailStore& m_pictures;
     QStringList m_paths;
     QList<Thumbnail> m_states;
     QString m_basecode;

@@ -1,5 +1,6 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 
+#include "foundation/ThumbnailStore.h"
 #include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
 #include "ui/common/TextStyles.h"
@@ -10,9 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-OrphanPhotosSheet::OrphanPhotosSheet(
-    std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account, QString location, QWidget* parent)
+OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account,
+    QString location, ThumbnailStore& pictures, QWidget* parent)
     : QDialog(parent)
+    , m_pictures(pictures)
     , m_orphans(std::move(orphans))
     , m_basecode(std::move(currentBasecode))
     , m_account(std::move(account))
@@ -33,11 +35,16 @@ OrphanPhotosSheet::OrphanPhotosSheet(
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setTextElideMode(Qt::ElideMiddle);
     m_strip->setFont(ui::textStyleFont(font(), ui::TextStyle::caption2));
+    const QIcon loading(QPixmap::fromImage(cleanup::squareThumbnail(QImage(), 80, devicePixelRatioF())));
+    connect(&m_pictures, &ThumbnailStore::thumbnailReady, this, &OrphanPhotosSheet::showPicture);
     for (const CapturedPhoto& photo : m_orphans) {
         const QString name = QFileInfo(photo.fileURL).fileName();
-        auto* item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(cleanup::squareThumbnail(photo.image, 80, devicePixelRatioF()))), name, m_strip);
+        auto* item = new QListWidgetItem(loading, name, m_strip);
         item->setToolTip(name);
+        if (m_pictures.thumbnail(photo.fileURL))
+            showPicture(photo.fileURL);
+        else
+            m_pictures.request(photo.fileURL);
     }
     frame.column->addWidget(m_strip);
     connect(
@@ -60,6 +67,20 @@ OrphanPhotosSheet::OrphanPhotosSheet(
     cleanup::reportsAfterConfirmation(
         *m_delete, *this, cleanup::deleteTitle(count), deleteMessage(count), [this] { emit deleteRequested(); });
     resize(520, 520);
+}
+
+void OrphanPhotosSheet::showPicture(const QString& path)
+{
+    const std::optional<QImage> picture = m_pictures.thumbnail(path);
+    if (!picture)
+        return;
+    const QIcon icon(QPixmap::fromImage(cleanup::squareThumbnail(*picture, 80, devicePixelRatioF())));
+    for (std::size_t row = 0; row < m_orphans.size(); ++row) {
+        if (m_orphans[row].fileURL != path)
+            continue;
+        if (QListWidgetItem* item = m_strip->item(int(row)))
+            item->setIcon(icon);
+    }
 }
 
 QString OrphanPhotosSheet::description(int count, const QString& basecode)
@@ -88,7 +109,7 @@ void OrphanPhotosSheet::inspect(int index)
 {
     if (m_inspector || index < 0)
         return;
-    m_inspector = new CapturedPhotoInspectorSheet(m_orphans, index, this);
+    m_inspector = new CapturedPhotoInspectorSheet(m_orphans, index, m_pictures, this);
     m_inspector->sheet()->open();
 }
 

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class ThumbnailStore;
 
 /// "Session Cleanup": photos earlier sessions left in the session folder
 /// under another code. Move them to upload, reassign them to the current
@@ -20,8 +21,9 @@ class QPushButton;
 class OrphanPhotosSheet final : public QDialog {
     Q_OBJECT
 public:
+    /// Thumbnails come from `pictures` as they are made.
     OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account, QString location,
-        QWidget* parent = nullptr);
+        ThumbnailStore& pictures, QWidget* parent = nullptr);
 
     static QString description(int count, const QString& basecode);
     static QString reassignTitle(const QString& basecode);
@@ -44,6 +46,9 @@ signals:
 private:
     void inspect(int index);
 
+    void showPicture(const QString& path);
+
+    ThumbnailStore& m_pictures;
     std::vector<CapturedPhoto> m_orphans;
     QString m_basecode;
     QString m_account;

@@ -42,9 +42,10 @@ VraxTemplatePreview::VraxTemplatePreview(SlotRenderScheduler::Renderer renderer,
     });
 }
 
-void VraxTemplatePreview::setPhoto(const CapturedPhoto& photo)
+void VraxTemplatePreview::setPhoto(const CapturedPhoto& photo, const QImage& picture)
 {
     m_photo = photo;
+    m_picture = picture;
     renderIfNeeded();
     update();
 }
@@ -131,15 +132,15 @@ void VraxTemplatePreview::paintEvent(QPaintEvent*)
             painter.fillPath(shadow, QColor(0, 0, 0, 12));
         }
         ui::paintPolaroid(painter, card, *rendered, style, palette().color(QPalette::Highlight));
-    } else if (m_photo && !m_photo->image.isNull()) {
-        const QRectF target = fittedAtTop(m_photo->image.size(), area);
+    } else if (m_photo && !m_picture.isNull()) {
+        const QRectF target = fittedAtTop(m_picture.size(), area);
         if (m_scheduler->isRendering()) {
             painter.setOpacity(0.3);
-            painter.drawImage(target, m_photo->image);
+            painter.drawImage(target, m_picture);
             painter.setOpacity(1);
             m_spinner->paint(painter, rect().center(), palette().color(QPalette::WindowText));
         } else {
-            painter.drawImage(target, m_photo->image);
+            painter.drawImage(target, m_picture);
         }
     }
     if (m_isDragActive && m_acceptsDrops && activeTemplate())

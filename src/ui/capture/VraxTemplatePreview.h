@@ -30,8 +30,9 @@ public:
     explicit VraxTemplatePreview(
         SlotRenderScheduler::Renderer renderer = SlotRenderScheduler::templateRenderer(), QWidget* parent = nullptr);
 
-    /// The selected photo: shown until a render is there, part of the render key.
-    void setPhoto(const CapturedPhoto& photo);
+    /// The selected photo, part of the render key, and its picture at hand
+    /// (shown until a render is there; null while none is made).
+    void setPhoto(const CapturedPhoto& photo, const QImage& picture);
     /// The template (the sample when none) and its key (the template file's path).
     void setTemplate(const std::optional<VraxTemplate>& vraxTemplate, const QString& templateKey);
     /// The photo of each slot; rendered again only when `sourcesKey` changes.
@@ -76,6 +77,7 @@ private:
     SlotRenderScheduler* m_scheduler;
     ui::BusySpinner* m_spinner;
     std::optional<CapturedPhoto> m_photo;
+    QImage m_picture;
     std::optional<VraxTemplate> m_template;
     QString m_templateKey;
     VraxTemplateRenderer::Sources m_sources;

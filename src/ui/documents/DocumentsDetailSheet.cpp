@@ -23,17 +23,6 @@ struct Content {
     std::optional<QString> text;
 };
 
-std::optional<QSize> pixelDimensions(const QString& path)
-{
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (!size.isValid() || size.width() < 1 || size.height() < 1)
-        return std::nullopt;
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
-}
-
 } // namespace
 
 DocumentsDetailSheet::DocumentsDetailSheet(
@@ -71,7 +60,7 @@ PhotoPagesSheet::Source DocumentsDetailSheet::sourceFor(const std::shared_ptr<Pa
         UnifiedPhotoInfo info;
         info.title = entry.name;
         if (FileKinds::isImageFile(entry.path))
-            info.dimensions = pixelDimensions(entry.path);
+            info.dimensions = PlatformImage::uprightSize(entry.path);
         info.fileSize = entry.fileSize;
         info.fileType = QFileInfo(entry.name).suffix().toUpper();
         return info;

@@ -47,6 +47,7 @@ QFont captionFont(bool monospaced)
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(styleFont(ui::TextStyle::caption2));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -55,6 +56,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = captionFont();
     font.setBold(true);
     label->setFont(font);

@@ -43,6 +43,7 @@ protected:
 QLabel* secondary(const QString& text, ui::TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(styleFont(style));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;

@@ -80,6 +80,7 @@ QLabel* valueLine(QVBoxLayout* stack, const QString& title, const QString& value
     row->addWidget(new QLabel(title, parent));
     row->addStretch(1);
     auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(label);
@@ -166,6 +167,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_type = new QLabel(D::typeLabel(layer), m_summary);
+    m_type->setTextFormat(Qt::PlainText);
     QFont typeFont = styleFont(ui::TextStyle::subheadline);
     typeFont.setBold(true);
     m_type->setFont(typeFont);

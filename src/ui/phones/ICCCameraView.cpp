@@ -37,6 +37,7 @@ QToolButton* toolButton(const QString& text, QStringView symbol, QWidget* parent
 QLabel* secondaryLabel(const QString& text, ui::TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ui::textStyleFont(parent->font(), style));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setAlignment(Qt::AlignCenter);
@@ -65,6 +66,7 @@ QWidget* stateColumn(QStringView symbol, const QList<std::pair<QString, ui::Text
 QLabel* band(const QString& text, const QColor& background, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ui::textStyleFont(parent->font(), ui::TextStyle::caption));
     label->setWordWrap(true);
     label->setContentsMargins(12, 6, 12, 6);
@@ -261,6 +263,7 @@ QWidget* ICCDeviceDetailView::buildHeader()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     m_title = new QLabel(header);
+    m_title->setTextFormat(Qt::PlainText); // the device's own name
     m_title->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
     m_title->setAlignment(Qt::AlignCenter);
     m_subtitle = secondaryLabel({}, ui::TextStyle::caption, header);
@@ -384,6 +387,7 @@ void ICCDeviceDetailView::performDelete()
         auto* alert = new QMessageBox(
             QMessageBox::Information, tr("Delete result"), *m_deleteResultMessage, QMessageBox::Ok, this);
         alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setTextFormat(Qt::PlainText);
         connect(alert, &QMessageBox::finished, this, [this] { m_deleteResultMessage.reset(); });
         alert->open();
     });

@@ -88,6 +88,7 @@ public:
     QToolButton* deleteButton() const { return m_delete; }
     QPushButton* clearButton() const { return m_clear; }
     QLabel* errorBand() const { return m_errorBand; }
+    QLabel* titleLabel() const { return m_title; }
     QLabel* lockedNotice() const { return m_locked; }
     PhotoGrid* grid() const { return m_grid; }
     PhotoGridModel& gridModel() { return m_model; }
@@ -137,6 +138,8 @@ private:
 
 /// The phone and tablet browser: the device list, the selected device's
 /// media, or the photo library of this computer.
+/// (ICC names Apple's Image Capture framework; here the devices come through
+/// libgphoto2, see ICCCameraManager.)
 class ICCCameraView final : public QWidget {
     Q_OBJECT
 public:

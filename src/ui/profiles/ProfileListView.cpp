@@ -42,7 +42,7 @@ ProfileListView::ProfileListView(ProfileListModel& model, Texts texts, ui::setti
     layout->addWidget(m_save);
     layout->addWidget(m_export);
     connect(m_save, &QPushButton::clicked, this, &ProfileListView::startSave);
-    connect(m_export, &QPushButton::clicked, this, [this] { m_share(m_model.allFiles()); });
+    connect(m_export, &QPushButton::clicked, this, [this] { shareFiles(std::nullopt); });
     connect(&m_model, &ProfileListModel::changed, this, &ProfileListView::rebuild);
     rebuild();
 }
@@ -162,7 +162,7 @@ QWidget* ProfileListView::makeRow(int index)
                 file = r.file;
         if (file)
             menu->addAction(ui::symbolIcon(u"square.and.arrow.up"), QStringLiteral("Share\u2026"), this,
-                [this, file] { m_share({*file}); });
+                [this, id] { shareFiles(id); });
         menu->addSeparator();
         QAction* remove = menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this,
             [this, id, profileName] { confirmDelete(id, profileName); });
@@ -248,6 +248,16 @@ void ProfileListView::confirmDelete(const QUuid& id, const QString& name)
     });
     m_alert = box;
     box->open();
+}
+
+void ProfileListView::shareFiles(const std::optional<QUuid>& only)
+{
+    const auto files = m_model.filesToShare(only);
+    if (!files) {
+        showError(QStringLiteral("Could Not Share Profile"), files.error());
+        return;
+    }
+    m_share(*files);
 }
 
 void ProfileListView::showError(const QString& title, const QString& text)

@@ -61,6 +61,8 @@ private:
     QWidget* makeRow(int index);
     void commitSave();
     void showError(const QString& title, const QString& text);
+    /// Hands the files of one profile, or of all, to the share action.
+    void shareFiles(const std::optional<QUuid>& only);
     void paintRow(QWidget* row) const;
 
     ProfileListModel& m_model;

@@ -70,10 +70,6 @@ QMessageBox* BackupRestoreSection::makeAlert(const QString& title, const QString
     if (auto* informative = m_alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_alert, &QObject::destroyed, this, [this, alert = m_alert] {
-        if (m_alert == alert)
-            m_alert = nullptr;
-    });
     return m_alert;
 }
 

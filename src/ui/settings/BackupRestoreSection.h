@@ -3,9 +3,11 @@
 #include "ui/settings/SettingsControls.h"
 #include "ui/settings/SettingsFormSection.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 class AppSettingsStore;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 
 /// "Backup & Reset": exporting and importing the settings, the reset to the
@@ -44,6 +46,8 @@ private:
     QPushButton* m_reset;
     QPushButton* m_relaunch;
     QLabel* m_note;
-    QMessageBox* m_alert = nullptr;
+    // Cleared by Qt when the alert closes, and safe while this section's own
+    // children are deleted after its members.
+    QPointer<QMessageBox> m_alert;
     ui::settings::RevealFiles m_revealFiles;
 };

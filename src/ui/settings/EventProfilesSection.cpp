@@ -11,10 +11,13 @@ EventProfilesSection::EventProfilesSection(EventProfileStore& profiles, AppSetti
     ThemeManager& themes, ui::settings::RevealFiles share, QWidget* parent)
     : SettingsFormSection(settingsSection(SettingsSectionID::eventProfiles), parent)
     , m_themes(themes)
-    , m_model(new StoreProfileListModel<EventProfile>(
-          profiles, [&settings] { return EventProfileStore::captureCurrent(settings); },
-          [&settings](const EventProfile& profile) { EventProfileStore::apply(settings, profile); }, this))
 {
+    auto* model = new StoreProfileListModel<EventProfile>(
+        profiles, [&settings] { return EventProfileStore::captureCurrent(settings); },
+        [&settings](const EventProfile& profile) { EventProfileStore::apply(settings, profile); }, this);
+    // What leaves this computer holds no login, as a settings backup.
+    model->setShareForm(&EventProfile::forSharing, EventProfileStore::shareFolder());
+    m_model = model;
     ProfileListView::Texts texts;
     texts.emptyMessage = QStringLiteral(
         "No saved event profiles yet. Save the current settings as a named profile to recall it later (e.g. "

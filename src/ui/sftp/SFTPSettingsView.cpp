@@ -1,6 +1,7 @@
 #include "ui/sftp/SFTPSettingsView.h"
 
 #include "settings/SFTPSettingsViewModel.h"
+#include "sftp/KnownHosts.h"
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -276,6 +277,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     connect(&m_model, &SFTPSettingsViewModel::configChanged, this, &SFTPSettingsView::showConfig);
     connect(&m_model, &SFTPSettingsViewModel::testStatusChanged, this, &SFTPSettingsView::showStatus);
     connect(&m_model, &SFTPSettingsViewModel::logChanged, this, &SFTPSettingsView::showLog);
+    connect(&m_model, &SFTPSettingsViewModel::hostKeyQuestion, this, &SFTPSettingsView::askAboutHostKey);
     showConfig();
     showLog();
 }
@@ -354,6 +356,40 @@ void SFTPSettingsView::showLog()
         m_lines.append(line);
     }
     m_logSection->setVisible(!m_model.logMessages().isEmpty());
+}
+
+void SFTPSettingsView::askAboutHostKey()
+{
+    const auto& issue = m_model.pendingHostKey();
+    if (!issue || m_hostKeyPrompt)
+        return;
+    // The host may be a name the network announced: plain text only.
+    m_hostKeyPrompt = new QMessageBox(QMessageBox::Question, QStringLiteral("Trust This Server?"),
+        QStringLiteral("This computer has not connected to %1:%2 before. Its host key is:\n\n%3 %4\n\n"
+                       "Compare it with the fingerprint of the server's host key (on the server: ssh-keygen -lf "
+                       "with its host key file). The password is sent only after you accept the key.")
+            .arg(issue->host)
+            .arg(issue->port)
+            .arg(issue->key.algorithm, KnownHosts::fingerprint(issue->key)),
+        QMessageBox::NoButton, this);
+    m_hostKeyPrompt->setTextFormat(Qt::PlainText);
+    m_hostKeyPrompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_hostKeyPrompt->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* accept = m_hostKeyPrompt->addButton(QStringLiteral("Accept and Connect"), QMessageBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("acceptHostKey"));
+    QPushButton* cancel = m_hostKeyPrompt->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("refuseHostKey"));
+    m_hostKeyPrompt->setEscapeButton(cancel);
+    m_hostKeyPrompt->setDefaultButton(cancel);
+    // Any way of closing but the accept button refuses the key.
+    connect(m_hostKeyPrompt, &QMessageBox::finished, this, [this, box = m_hostKeyPrompt, accept] {
+        if (box->clickedButton() == accept)
+            m_model.acceptHostKey();
+        else
+            m_model.refuseHostKey();
+    });
+    connect(m_hostKeyPrompt, &QObject::destroyed, this, [this] { m_hostKeyPrompt = nullptr; });
+    m_hostKeyPrompt->open();
 }
 
 void SFTPSettingsView::showDiscovery()

@@ -56,6 +56,8 @@ public:
     QList<QLabel*> logLines() const { return m_lines; }
     SFTPDiscoveryView* discoverySheet() const { return m_discovery; }
     QMessageBox* clearLogConfirmation() const { return m_confirm; }
+    /// The question about a server not accepted yet, while it is open.
+    QMessageBox* hostKeyPrompt() const { return m_hostKeyPrompt; }
 
     void showDiscovery();
     void pickAndUpload();
@@ -69,6 +71,7 @@ private:
     void showConfig();
     void showStatus();
     void showLog();
+    void askAboutHostKey();
 
     SFTPSettingsViewModel& m_model;
     PickFile m_pickFile;
@@ -100,6 +103,7 @@ private:
     QList<QLabel*> m_lines;
     SFTPDiscoveryView* m_discovery = nullptr;
     QMessageBox* m_confirm = nullptr;
+    QMessageBox* m_hostKeyPrompt = nullptr;
 };
 
 class DefaultsStore;

@@ -33,13 +33,15 @@ class CaptureScreenTest : public WorkflowRig {
 protected:
     std::unique_ptr<CaptureScreenModel> model;
     std::unique_ptr<CaptureScreen> screen;
+    /// The customer's code, as typed or read from a QR code.
+    QString scanned = QStringLiteral("AB12");
 
     void SetUp() override
     {
         WorkflowRig::SetUp();
         CaptureWorkflow& w = make();
         ASSERT_TRUE(logIn(plainAccount()));
-        w.setBasecode(QStringLiteral("AB12"));
+        w.setBasecode(scanned);
         w.submitBasecode();
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
@@ -99,7 +101,19 @@ protected:
     }
 };
 
+class CaptureScreenMarkupTest : public CaptureScreenTest {
+protected:
+    CaptureScreenMarkupTest() { scanned = QStringLiteral("<b>AB</b><img src=\"x.png\">"); }
+};
+
 } // namespace
+
+TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
+{
+    EXPECT_EQ(screen->codesValue()->text(), scanned);
+    EXPECT_EQ(screen->codesValue()->textFormat(), Qt::PlainText);
+    shoot(QStringLiteral("capture-screen-markup-code"));
+}
 
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {

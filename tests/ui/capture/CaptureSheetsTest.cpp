@@ -1,5 +1,7 @@
 // The clean-up sheets, the alerts and the plain capture step under the
 // offscreen platform, with screenshots in "screenshots/".
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -11,6 +13,7 @@
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/detail/PhotoPagesSheet.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,6 +74,9 @@ protected:
 
     QTemporaryDir dir;
     CaptureSessionStore store{dir.filePath("Sessions"), QStringLiteral("pw")};
+    BackgroundJobs jobs{2};
+    ThumbnailStore pictures{
+        jobs, &CaptureWorkflow::decodePicture, CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPictureBytes};
 };
 
 TEST_F(CaptureSheetsTest, CountTextsTakeThePluralExceptForOne)
@@ -172,7 +178,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
     enum class Action { move, rename, remove, skip };
     for (const Action action : {Action::move, Action::rename, Action::remove, Action::skip}) {
         SCOPED_TRACE(static_cast<int>(action));
-        OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"));
+        OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"), pictures);
         QSignalSpy moved(&sheet, &OrphanPhotosSheet::moveToUploadRequested);
         QSignalSpy renamed(&sheet, &OrphanPhotosSheet::renameRequested);
         QSignalSpy deleted(&sheet, &OrphanPhotosSheet::deleteRequested);
@@ -207,7 +213,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
 TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
 {
     const auto orphans = savedPhotos(2, QStringLiteral("OLD"));
-    OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {});
+    OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {}, pictures);
     sheet.show();
     QListWidget* strip = sheet.strip();
     const QRect second = strip->visualItemRect(strip->item(1));
@@ -231,7 +237,7 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
           << dir.filePath("missing.JPG"); // listed and counted, shown as a placeholder
 
     for (const bool assign : {true, false}) {
-        InboxOrphanSheet sheet(paths, QStringLiteral("AB12"));
+        InboxOrphanSheet sheet(paths, QStringLiteral("AB12"), pictures);
         QSignalSpy assigned(&sheet, &InboxOrphanSheet::assignRequested);
         QSignalSpy deleted(&sheet, &InboxOrphanSheet::deleteRequested);
         sheet.show();

@@ -2,6 +2,8 @@
 // the spotlight view with its strips and cells, the template slot preview
 // with its drop zones (probed in the drawn pixels), a thumbnail dropped on a
 // slot, and the capture sheets; screenshots in "screenshots/".
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -15,6 +17,7 @@
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
+#include "workflow/CaptureWorkflow.h"
 #include "workflow/SlotZones.h"
 
 #include <QApplication>
@@ -103,6 +106,9 @@ protected:
 
     QTemporaryDir dir;
     CaptureSessionStore store{dir.filePath("Sessions"), QStringLiteral("pw")};
+    BackgroundJobs jobs{2};
+    ThumbnailStore pictures{
+        jobs, &CaptureWorkflow::decodePicture, CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPictureBytes};
 };
 
 } // namespace
@@ -155,6 +161,8 @@ TEST_F(CaptureStripTest, StripsNumberInCaptureOrderAndKeepTheirBreadth)
         EXPECT_EQ(CapturedPhotoSpotlightView::stripBreadth(c.thumbnail, c.names), c.breadth);
 
     CapturedPhotoSpotlightView view(SpotlightStripLayout::horizontalTop);
+
+    view.setPictureStore(&pictures);
     view.resize(600, 400);
     view.setPhotos(photos({Qt::red, Qt::green, Qt::blue}));
     view.show();
@@ -163,8 +171,16 @@ TEST_F(CaptureStripTest, StripsNumberInCaptureOrderAndKeepTheirBreadth)
     ASSERT_EQ(cells.size(), 3);
     EXPECT_EQ(cells[0]->accessibleName(), "Photo 3 of 3");
     EXPECT_EQ(cells[2]->accessibleName(), "Photo 1 of 3");
-    view.setPhotos(photos({Qt::red, Qt::green, Qt::blue, Qt::yellow}));
+    // A new photo gets a cell of its own; the others keep theirs and are numbered on.
+    std::vector<CapturedPhoto> grown;
+    for (SpotlightThumbnailCell* cell : cells)
+        grown.push_back(cell->photo());
+    grown.insert(grown.begin(), photos({Qt::yellow})[0]);
+    view.setPhotos(grown);
+    ASSERT_EQ(view.cells().size(), 4);
     EXPECT_EQ(view.cells()[0]->accessibleName(), "Photo 4 of 4");
+    EXPECT_EQ(view.cells().mid(1), cells) << "the cells of the photos already shown are kept";
+    EXPECT_EQ(view.cells()[3]->accessibleName(), "Photo 1 of 4");
 
     SpotlightOptions options;
     options.showFilename = true;
@@ -179,6 +195,7 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
 {
     const auto list = photos({Qt::red, Qt::green, Qt::blue});
     CapturedPhotoSpotlightView view(SpotlightStripLayout::verticalRight);
+    view.setPictureStore(&pictures);
     view.resize(600, 400);
     view.setPhotos(list);
     view.show();
@@ -190,8 +207,10 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     EXPECT_EQ(moved[0][0].toInt(), 2);
     EXPECT_EQ(tapped[0][0].toInt(), 2);
     EXPECT_EQ(view.selectedIndex(), 2);
-    // The large preview shows the selected photo (the list is newest first: red is the oldest).
-    EXPECT_TRUE(testimages::near(pixelAt(*view.plainPreview(), view.plainPreview()->rect().center()), Qt::red));
+    // The large preview shows the selected photo (the list is newest first: red is the oldest), once made.
+    EXPECT_TRUE(waitFor([&] {
+        return testimages::near(pixelAt(*view.plainPreview(), view.plainPreview()->rect().center()), Qt::red);
+    }));
     QTest::mouseClick(view.cells()[2], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(tapped.size(), 2); // a tap on the current cell still reports
 
@@ -218,6 +237,7 @@ TEST_F(CaptureStripTest, StripCentresTheSelectionAndGoesBackToTheNewestOnANewPho
 {
     std::vector<QColor> colours(12, Qt::darkCyan);
     CapturedPhotoSpotlightView view(SpotlightStripLayout::horizontalTop);
+    view.setPictureStore(&pictures);
     view.resize(400, 300);
     view.setPhotos(photos(colours));
     view.show();
@@ -250,6 +270,7 @@ TEST_F(CaptureStripTest, EveryLayoutOnScreen)
              std::pair{SpotlightStripLayout::verticalRight, "side-strip"},
              std::pair{SpotlightStripLayout::none, "latest-only"}}) {
         CapturedPhotoSpotlightView view(layout);
+        view.setPictureStore(&pictures);
         auto* sidebar = new QLabel(QStringLiteral("sidebar"));
         sidebar->setFixedSize(90, 120);
         view.setLeadingPreviewContent(sidebar);
@@ -268,7 +289,7 @@ TEST_F(CaptureStripTest, SlotsAreHitWhereTheyAreDrawn)
 {
     VraxTemplatePreview preview;
     preview.resize(400, 400);
-    preview.setPhoto(photos({Qt::gray})[0]);
+    preview.setPhoto(photos({Qt::gray})[0], solid(Qt::gray));
     preview.setTemplate(twoSlots(), QStringLiteral("/t/two.xml"));
     preview.setSources({{QStringLiteral("image1"), solid(Qt::red, {200, 200})},
                            {QStringLiteral("image2"), solid(Qt::blue, {200, 200})}},
@@ -295,6 +316,7 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
     // The host plays the capture screen: it keeps the slot assignments and feeds them back.
     std::map<QString, QUuid> assigned;
     CapturedPhotoSpotlightView view(SpotlightStripLayout::horizontalTop);
+    view.setPictureStore(&pictures);
     view.resize(520, 520);
     view.setPhotos(list);
     auto feed = [&] {
@@ -307,7 +329,7 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
         for (const auto& [slot, id] : assigned)
             for (const CapturedPhoto& photo : list)
                 if (photo.id == id) {
-                    options.vraxSources.insert(slot, photo.image);
+                    options.vraxSources.insert(slot, QImage(photo.fileURL));
                     key += slot + QLatin1Char('=') + id.toString() + QLatin1Char('|');
                 }
         options.vraxSourcesKey = key;
@@ -361,7 +383,7 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
 {
     VraxTemplatePreview preview;
     preview.resize(400, 300);
-    preview.setPhoto(photos({Qt::darkGray})[0]);
+    preview.setPhoto(photos({Qt::darkGray})[0], solid(Qt::darkGray));
     preview.setTemplate(twoSlots(), QStringLiteral("/t/two.xml"));
     preview.setAcceptsSlotDrops(true);
     preview.show();
@@ -406,7 +428,7 @@ TEST_F(CaptureStripTest, InboxThumbnailOfABrokenFileShowsTheBrokenMark)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a picture at all");
     }
-    InboxOrphanSheet sheet({good, bad}, QStringLiteral("CODE"));
+    InboxOrphanSheet sheet({good, bad}, QStringLiteral("CODE"), pictures);
     sheet.show();
     ASSERT_TRUE(waitFor([&] {
         return sheet.thumbnail(0) != InboxOrphanSheet::Thumbnail::loading
@@ -471,7 +493,7 @@ TEST_F(CaptureStripTest, InspectorNumbersInCaptureOrderAndReadsTheSidecarUnderTh
     EXPECT_TRUE(CapturedPhotoInspectorSheet::info(list[2]).extraRows.empty());
 
     QWidget host;
-    auto* inspector = new CapturedPhotoInspectorSheet(list, 0, &host);
+    auto* inspector = new CapturedPhotoInspectorSheet(list, 0, pictures, &host);
     PhotoPagesSheet* sheet = inspector->sheet();
     sheet->show();
     ASSERT_NE(sheet->detailView(), nullptr);

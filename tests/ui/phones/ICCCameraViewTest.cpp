@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "media/LocalPhotosManager.h"
 #include "media/phones/gphoto2/GPhotoCamera.h"
+#include "platform/UsbIds.h"
 #include "presentation/ThemeManager.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/TestSupport.h"
@@ -33,9 +34,9 @@ protected:
         themes = std::make_unique<ThemeManager>(*defaults);
         photos = std::make_unique<LocalPhotosManager>(*defaults);
         auto backend = ICCCameraManager::gphotoBackend(nullptr);
-        backend.detect = [path = phone.path()] {
+        backend.detect = [this, path = phone.path()] {
             return std::vector{GPhotoCamera::folderDevice(
-                path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+                path, deviceName, QStringLiteral("iPhone"), UsbIds::appleVendor, UsbIds::iPhoneProduct)};
         };
         manager = std::make_unique<ICCCameraManager>(std::move(backend));
         view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
@@ -74,6 +75,8 @@ protected:
     std::unique_ptr<ICCCameraManager> manager;
     std::unique_ptr<ICCCameraView> view;
     std::vector<int> confirmed;
+    /// The name its owner gave the phone: outside text.
+    QString deviceName = QStringLiteral("Test iPhone");
 };
 
 TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
@@ -92,6 +95,15 @@ TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
     EXPECT_FALSE(view->deviceList()->showsEmptyState());
     screenshot(*view, "phones-device-list.png");
+}
+
+TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
+{
+    deviceName = QStringLiteral("<b>Anna</b>'s <img src=\"x.png\">iPhone");
+    openDevice();
+    QLabel* title = view->detail()->titleLabel();
+    EXPECT_EQ(title->text(), deviceName);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
 
 TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
@@ -147,8 +159,8 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
 {
     auto backend = ICCCameraManager::gphotoBackend(nullptr);
     backend.detect = [path = phone.path()] {
-        return std::vector{
-            GPhotoCamera::folderDevice(path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), 0x05AC, 0x12a8)};
+        return std::vector{GPhotoCamera::folderDevice(
+            path, QStringLiteral("Test iPhone"), QStringLiteral("iPhone"), UsbIds::appleVendor, UsbIds::iPhoneProduct)};
     };
     backend.access = [](const PhoneDeviceAddress&) -> std::expected<PhoneAccess, QString> {
         return PhoneAccess{.restricted = true, .locked = true};

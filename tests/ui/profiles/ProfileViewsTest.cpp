@@ -19,9 +19,17 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QAction* action(QMenu* menu, const QString& text)
 {
@@ -81,7 +89,55 @@ TEST_F(EventProfilesSectionTest, SavingNeedsANameAndListsTheProfileFirst)
     EXPECT_EQ(store.profiles()[0].name, u"Studio A"_s);
     EXPECT_TRUE(list().exportButton()->isVisible());
     QTest::mouseClick(list().exportButton(), Qt::LeftButton);
-    EXPECT_EQ(shared, store.allFileURLs());
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(QFileInfo(shared[0]).fileName(), QFileInfo(store.allFileURLs()[0]).fileName());
+}
+
+TEST_F(EventProfilesSectionTest, TheLoginStaysOnThisComputer)
+{
+    const auto mode = [](const QString& path) {
+        struct stat status { };
+        return ::stat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_mode & 0777 : 0777u;
+    };
+    defaults.setValue(u"prefAccount"_s, u"studio-account"_s);
+    defaults.setValue(u"prefLocationCode"_s, u"LOC-SECRET-42"_s);
+    defaults.setValue(u"prefEventName"_s, u"Spring Gala"_s);
+    saveAs(u"Studio A"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(store.profiles().size(), 1);
+    // Kept here in private files: the login is in them.
+    const QString file = store.allFileURLs()[0];
+    EXPECT_TRUE(readAll(file).contains("LOC-SECRET-42"));
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(store.folder()), 0700u);
+
+    // What leaves (Export All, Share…) has no login, like a settings backup.
+    QTest::mouseClick(list().exportButton(), Qt::LeftButton);
+    action(list().menuOfRow(0), u"Share…"_s)->trigger();
+    ASSERT_EQ(shared.size(), 2);
+    for (const QString& path : shared) {
+        const QByteArray bytes = readAll(path);
+        EXPECT_FALSE(bytes.contains("LOC-SECRET-42")) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("studio-account"));
+        EXPECT_FALSE(bytes.contains("prefAccount"));
+        EXPECT_FALSE(bytes.contains("prefLocationCode"));
+        EXPECT_TRUE(bytes.contains("Spring Gala"));
+        EXPECT_EQ(mode(path), 0600u);
+    }
+
+    // Received on another computer: listed, and applying it keeps that computer's login.
+    ASSERT_TRUE(store.remove(store.profiles()[0]));
+    ASSERT_TRUE(QFile::copy(shared[0], store.folder() + u"/"_s + QFileInfo(shared[0]).fileName()));
+    defaults.setValue(u"prefAccount"_s, u"other-account"_s);
+    defaults.setValue(u"prefLocationCode"_s, u"OTHER-LOC"_s);
+    defaults.setValue(u"prefEventName"_s, u"Something else"_s);
+    store.reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    action(list().menuOfRow(0), u"Apply"_s)->trigger();
+    EXPECT_EQ(defaults.stringValue(u"prefEventName"_s), u"Spring Gala"_s);
+    EXPECT_EQ(defaults.stringValue(u"prefAccount"_s), u"other-account"_s);
+    EXPECT_EQ(defaults.stringValue(u"prefLocationCode"_s), u"OTHER-LOC"_s);
 }
 
 TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)

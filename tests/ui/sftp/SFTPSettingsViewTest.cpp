@@ -126,7 +126,7 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
 TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
 {
     KnownHosts hosts(knownHostsPath());
-    ASSERT_TRUE(hosts.check(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x02')}).has_value());
+    ASSERT_TRUE(hosts.record(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x02')}).has_value());
     open(config);
     EXPECT_FALSE(view->forgetKeyButton()->isVisible());
     QTest::mouseClick(view->testButton(), Qt::LeftButton);
@@ -238,6 +238,71 @@ TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome
     const auto last = SFTPLastTest::current(defaults);
     ASSERT_TRUE(last.has_value());
     EXPECT_TRUE(last->ok);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnlyOnceAccepted)
+{
+    KnownHosts hosts(knownHostsPath());
+    ASSERT_TRUE(hosts.forget(config.host, config.port));
+    open(config);
+    const auto testAndAsk = [&]() -> QMessageBox* {
+        QTest::mouseClick(view->testButton(), Qt::LeftButton);
+        EXPECT_TRUE(finished());
+        return view->hostKeyPrompt();
+    };
+
+    QMessageBox* prompt = testAndAsk();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->textFormat(), Qt::PlainText);
+    // The fingerprint as OpenSSH prints it for the server's own key file.
+    EXPECT_TRUE(prompt->text().contains(u"ssh-ed25519 "_s + sshd.opensshFingerprint())) << prompt->text().toStdString();
+    EXPECT_TRUE(prompt->text().contains(u"127.0.0.1:%1"_s.arg(config.port)));
+    EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
+    EXPECT_FALSE(hosts.recorded(config.host, config.port)->has_value());
+    uitest::inLightAndDark(u"sftp-settings-new-host-key"_s, [&](const QString& file) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(prompt->grab().save(file));
+    });
+
+    // Refused: nothing recorded, nothing sent.
+    prompt->findChild<QPushButton*>(u"refuseHostKey"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->statusLabel()->text().contains(u"was not accepted"_s));
+    EXPECT_FALSE(hosts.recorded(config.host, config.port)->has_value());
+    EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
+
+    // Accepted: recorded, and the test goes on to log in.
+    prompt = testAndAsk();
+    ASSERT_NE(prompt, nullptr);
+    prompt->findChild<QPushButton*>(u"acceptHostKey"_s)->click();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+    const auto [algorithm, blob] = sshd.publicHostKey();
+    EXPECT_EQ(*hosts.recorded(config.host, config.port), (KnownHosts::Key{algorithm, blob}));
+    EXPECT_EQ(sshd.log().count(u"Accepted password for"_s), 1);
+    EXPECT_EQ(view->hostKeyPrompt(), nullptr);
+}
+
+TEST_F(SFTPSettingsViewTest, ADamagedKnownHostsFileIsSaidAndKeptAsItIs)
+{
+    QFile file(knownHostsPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("nas.local 22 ssh-ed25519 not*base64\n");
+    file.close();
+    const QByteArray before = readFile(knownHostsPath());
+    open(config);
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(
+        view->statusLabel()->text().contains(u"the known-hosts file %1 is damaged (line 2)"_s.arg(knownHostsPath())))
+        << view->statusLabel()->text().toStdString();
+    EXPECT_EQ(view->hostKeyPrompt(), nullptr);
+    EXPECT_EQ(readFile(knownHostsPath()), before);
+    EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
 }
 
 } // namespace
