@@ -108,6 +108,8 @@ public:
 
     /// The scratch folder of the application.
     static QString saveDirectory();
+    /// This manager's scratch folder, a value a worker may list.
+    ScratchFolder scratchFolder() const { return m_scratch; }
     static QString manufacturerName(std::int32_t vendorId);
     /// The text form of a state, as the state notification carries it.
     static QString stateText(const PTPConnectionState& state);

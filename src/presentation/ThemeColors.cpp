@@ -1,5 +1,8 @@
 #include "presentation/ThemeColors.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool paintsCustomFormBackground(AppTheme theme)
 {
     return theme == AppTheme::pictavo;
@@ -45,6 +48,30 @@ QColor text(ColorScheme scheme)
 
 } // namespace SystemColors
 
+QColor composited(const QColor& color, const QColor& ground)
+{
+    const double a = color.alphaF();
+    auto mix = [a](int top, int bottom) { return int(std::lround(a * top + (1 - a) * bottom)); };
+    return QColor(mix(color.red(), ground.red()), mix(color.green(), ground.green()), mix(color.blue(), ground.blue()));
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& text, const QColor& ground)
+{
+    const double a = relativeLuminance(composited(text, ground));
+    const double b = relativeLuminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 namespace {
 
 QColor withOpacity(QColor color, double opacity)
@@ -53,8 +80,20 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
+struct TextColors {
+    QColor secondary;
+    QColor tertiary;
+    QColor active;
+    QColor success;
+    QColor warning;
+    QColor error;
+    QColor veil;
+    QColor selection;
+    QColor selectionForeground;
+};
+
 ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QColor buttonForeground,
-    QColor statusActive, QColor statusSuccess, QColor statusWarning, QColor statusError)
+    QColor statusActive, QColor statusSuccess, QColor statusWarning, QColor statusError, const TextColors& text)
 {
     return ThemePalette{
         .background = background,
@@ -64,12 +103,22 @@ ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QC
         .accent = accent,
         .buttonBackground = accent,
         .buttonForeground = buttonForeground,
-        .secondaryButtonBackground = withOpacity(foreground, 0.2),
+        .secondaryButtonBackground = withOpacity(text.veil, 0.2),
         .secondaryButtonForeground = foreground,
         .statusActive = statusActive,
         .statusSuccess = statusSuccess,
         .statusWarning = statusWarning,
         .statusError = statusError,
+        .secondaryText = text.secondary,
+        .tertiaryText = text.tertiary,
+        .activeText = text.active,
+        .successText = text.success,
+        .warningText = text.warning,
+        .errorText = text.error,
+        .veil = text.veil,
+        .raised = composited(withOpacity(text.veil, 0.12), background),
+        .selection = text.selection,
+        .selectionForeground = text.selectionForeground,
     };
 }
 
@@ -81,12 +130,42 @@ const ThemePalette& palette(AppTheme theme)
     const QColor kBrandBlue(18, 125, 198);
     const QColor kNight(25, 25, 40);
     const QColor kLightBlue(100, 160, 255);
+    // Text colours: the status tints darkened (light) or lightened (dark) until
+    // they read at 4.5:1 on the window and on the grey of buttons and fields.
+    // A selection on the brand theme is a dark navy fill, on the others the accent.
     static const ThemePalette pictavo = makePalette(kBrandBlue, Qt::white, Qt::white, kBrandBlue, Qt::white,
-        QColor(140, 255, 170), QColor(255, 210, 80), QColor(255, 150, 150));
+        QColor(140, 255, 170), QColor(255, 210, 80), QColor(255, 150, 150),
+        {.secondary = Qt::white,
+            .tertiary = Qt::white,
+            .active = Qt::white,
+            .success = Qt::white,
+            .warning = Qt::white,
+            .error = Qt::white,
+            .veil = Qt::black,
+            .selection = QColor(8, 45, 92),
+            .selectionForeground = Qt::white});
     static const ThemePalette light = makePalette(Qt::white, Qt::black, kBrandBlue, Qt::white, blue(ColorScheme::light),
-        green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light));
+        green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light),
+        {.secondary = QColor(77, 77, 77),
+            .tertiary = QColor(94, 94, 99),
+            .active = QColor(0, 95, 204),
+            .success = QColor(23, 107, 45),
+            .warning = QColor(143, 79, 0),
+            .error = QColor(196, 0, 26),
+            .veil = Qt::black,
+            .selection = QColor(13, 94, 160),
+            .selectionForeground = Qt::white});
     static const ThemePalette dark = makePalette(kNight, Qt::white, kLightBlue, kNight, kLightBlue,
-        green(ColorScheme::dark), orange(ColorScheme::dark), red(ColorScheme::dark));
+        green(ColorScheme::dark), orange(ColorScheme::dark), red(ColorScheme::dark),
+        {.secondary = QColor(186, 186, 190),
+            .tertiary = QColor(160, 160, 168),
+            .active = kLightBlue,
+            .success = green(ColorScheme::dark),
+            .warning = QColor(255, 179, 64),
+            .error = QColor(255, 105, 97),
+            .veil = Qt::white,
+            .selection = kLightBlue,
+            .selectionForeground = kNight});
     switch (theme) {
     case AppTheme::pictavo: return pictavo;
     case AppTheme::light: return light;

@@ -18,15 +18,42 @@ struct ThemePalette {
     QColor accent;
     QColor buttonBackground;
     QColor buttonForeground;
-    QColor secondaryButtonBackground; // foreground at 20 %
+    QColor secondaryButtonBackground; // the veil at 20 %
     QColor secondaryButtonForeground;
     QColor statusActive;
     QColor statusSuccess;
     QColor statusWarning;
     QColor statusError;
+
+    // Colours for text, each at least 4.5:1 on `background` (and on the
+    // palette's button and field grounds). On the brand's blue no colour but
+    // white reaches that, so there every text role is white: white on the
+    // brand blue is 4.40:1, the most any light text reaches on it.
+    QColor secondaryText; // subtitles, secondary lines
+    QColor tertiaryText; // hints, empty states, placeholders
+    QColor activeText; // an operation in progress
+    QColor successText;
+    QColor warningText;
+    QColor errorText; // errors and destructive actions
+    /// Tracks, pills and secondary buttons are this colour at a low opacity:
+    /// the foreground on the neutral themes, black on the brand theme, where a
+    /// white veil would lift the blue behind white text below 4.4:1.
+    QColor veil;
+    /// A surface a step off `background` (grouped rows, cards) on which every
+    /// text role still reads: the veil at 12 % over the background.
+    QColor raised;
+    /// A selected item's fill and the text or mark on it.
+    QColor selection;
+    QColor selectionForeground;
 };
 
 const ThemePalette& palette(AppTheme theme);
+
+/// `color` (possibly translucent) drawn over the opaque `ground`.
+QColor composited(const QColor& color, const QColor& ground);
+/// The WCAG 2 contrast ratio of two colours as seen over `ground`
+/// (1 for equal colours, 21 for black on white).
+double contrastRatio(const QColor& text, const QColor& ground);
 
 /// Fixed tints standing in for the named system colours, per appearance.
 namespace SystemColors {

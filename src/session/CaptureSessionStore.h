@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upload/UploadDestination.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QMap>
@@ -41,6 +43,9 @@ struct HandOffPeers {
     std::function<QStringList()> scratchFiles;
     /// Deletes one of those downloads.
     std::function<void(const QString&)> removeScratchFile;
+    /// The destinations as they stood when a hand-off on a worker was asked
+    /// for (the registry belongs to the GUI thread); the registry's when none.
+    std::optional<QList<UploadDestination>> destinations;
 };
 
 /// The code and e-mail decided at the end of a deferred session. They win
@@ -212,7 +217,7 @@ private:
     HandOffReport handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
         const QString& account, const QString& location, const QString& email,
         const std::optional<DecidedEntry>& decided) const;
-    const DestinationRegistry& registry() const;
+    QList<UploadDestination> destinationList() const;
 
     QString m_folder;
     QString m_keypw;

@@ -94,9 +94,11 @@ QString CaptureSessionStore::forUploadFolder()
     return folder;
 }
 
-const DestinationRegistry& CaptureSessionStore::registry() const
+QList<UploadDestination> CaptureSessionStore::destinationList() const
 {
-    return m_peers.registry ? *m_peers.registry : DestinationRegistry::shared();
+    if (m_peers.destinations)
+        return *m_peers.destinations;
+    return (m_peers.registry ? *m_peers.registry : DestinationRegistry::shared()).destinations();
 }
 
 QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& photo, const QString& basecode,
@@ -160,7 +162,7 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
 {
     HandOffReport report;
     QList<UploadDestination> enabled;
-    for (const UploadDestination& destination : registry().destinations()) {
+    for (const UploadDestination& destination : destinationList()) {
         if (destination.enabled)
             enabled.append(destination);
     }

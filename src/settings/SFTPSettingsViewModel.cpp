@@ -18,17 +18,6 @@ QString SFTPSettingsViewModel::TestStatus::label() const
     return {};
 }
 
-QColor SFTPSettingsViewModel::TestStatus::color() const
-{
-    switch (kind) {
-    case Kind::idle: return QColor(0x8E, 0x8E, 0x93);
-    case Kind::testing: return QColor(0xFF, 0x95, 0x00);
-    case Kind::success: return QColor(0x34, 0xC7, 0x59);
-    case Kind::failure: return QColor(0xFF, 0x3B, 0x30);
-    }
-    return {};
-}
-
 SFTPSettingsViewModel::SFTPSettingsViewModel(Dependencies dependencies, SFTPConfiguration config, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))

@@ -32,7 +32,6 @@ public:
         bool operator==(const TestStatus&) const = default;
         /// "", "Testing…", "✓ Connected" or "✗ " and the message.
         QString label() const;
-        QColor color() const;
     };
 
     struct Dependencies {

@@ -9,6 +9,7 @@
 #include "foundation/MUIDGenerator.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
+#include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
@@ -89,6 +90,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_entries([this] { return entrySettings(); })
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
+    , m_files(std::make_unique<BackgroundJobs>(1))
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     HandOffPeers peers;
@@ -157,7 +159,8 @@ CaptureWorkflow::~CaptureWorkflow()
     // The compositing screen's results must not reach a half-destroyed workflow.
     if (m_compositing)
         m_compositing->disconnect(this);
-    // The decodes under way finish first: each posts its picture to the store.
+    // The work under way finishes first: each job posts its result to an object still here.
+    m_files.reset();
     m_decoding.reset();
     delete m_pictures;
 }
@@ -369,26 +372,54 @@ void CaptureWorkflow::renameSelected()
     setAlert(CaptureAlert::reassign, false);
     if (!canReassign())
         return;
-    const QString code = trimBlanks(m_renameBasecode);
-    // A sidecar that cannot be read is rebuilt for this session's customer, not left holding only a code.
-    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.photoEmail()};
-    int failed = 0;
-    for (CapturedPhoto& photo : m_capturedPhotos) {
-        if (!m_selectedIDs.contains(photo.id))
-            continue;
-        if (std::optional<CapturedPhoto> renamed = m_store.reassign(photo, code, fallback))
-            photo = *renamed;
-        else
-            ++failed;
+    QList<QUuid> ids;
+    for (const CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+        if (!m_working.contains(photo.id))
+            ids.append(photo.id);
     }
-    sortPhotosNewestFirst();
     m_isSelecting = false;
     m_selectedIDs.clear();
-    notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
+    if (!ids.isEmpty())
+        m_scope.spawn(reassignSelected(std::move(ids), trimBlanks(m_renameBasecode)));
+}
+
+Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
+{
+    std::vector<CapturedPhoto> photos = photosOf(QSet<QUuid>(ids.cbegin(), ids.cend()));
+    for (const CapturedPhoto& photo : photos)
+        m_working.insert(photo.id);
+    // A sidecar that cannot be read is rebuilt for this session's customer, not left holding only a code.
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.photoEmail()};
+    const auto work = [store = m_store, photos, code, fallback] {
+        std::vector<std::optional<CapturedPhoto>> renamed;
+        for (const CapturedPhoto& photo : photos)
+            renamed.push_back(store.reassign(photo, code, fallback));
+        return renamed;
+    };
+    const std::vector<std::optional<CapturedPhoto>> renamed = co_await Co::runOn(*m_files, this, work);
+    int failed = 0;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        m_working.remove(photos[i].id);
+        if (!renamed[i]) {
+            ++failed;
+            continue;
+        }
+        for (CapturedPhoto& photo : m_capturedPhotos) {
+            if (photo.id == photos[i].id)
+                photo = *renamed[i];
+        }
+    }
+    sortPhotosNewestFirst();
+    notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
         reportSelectionFailure(countedPhotos(failed)
             + QStringLiteral(" could not be reassigned: the sidecar could not be written. They keep their code."));
+}
+
+bool CaptureWorkflow::isBusy() const
+{
+    return m_files->inFlight() > 0;
 }
 
 void CaptureWorkflow::deleteSelected()

@@ -236,6 +236,11 @@ public:
     static constexpr int kPreviewSide = 1600;
     /// The bound of the store.
     static constexpr qsizetype kPictureBytes = 128ll << 20;
+    /// File work of the session under way on its worker (the listing at the
+    /// start, Keep, Reassign, adopting camera leftovers); the screens stay
+    /// usable meanwhile, and the results arrive in the order asked.
+    bool isBusy() const;
+
     /// The store's decoder: the picture of a file at most `maxSide` on either
     /// side (a smaller one as it is, never enlarged), upright. Any thread.
     static std::optional<QImage> decodePicture(const QString& path, int maxSide);
@@ -404,6 +409,8 @@ private:
     /// The photos still in the session folder: no destination took them, or
     /// only some did (`partial` counts those).
     std::vector<CapturedPhoto> handOff(const HandOffRequest& request, int* partial = nullptr);
+    /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
+    static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
@@ -412,6 +419,15 @@ private:
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();
     Co::Task<> askCameraPermission(std::function<void()> granted);
+    // File work on the worker, its results applied back here.
+    Co::Task<> loadSession(quint64 session, QString code);
+    Co::Task<> listInboxOrphans(quint64 session);
+    Co::Task<> keep(HandOffRequest request);
+    Co::Task<> reassignSelected(QList<QUuid> ids, QString code);
+    Co::Task<> reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email);
+    Co::Task<> adopt(QStringList files);
+    /// The photo records `ids` names, in list order.
+    std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
     Dependencies m_deps;
     std::unique_ptr<LoginController> m_ownLogin;
@@ -451,6 +467,12 @@ private:
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;
+    /// Session file work, one job at a time in the order asked.
+    std::unique_ptr<BackgroundJobs> m_files;
+    /// Changes with every session start and reset: a late listing is dropped.
+    quint64 m_session = 0;
+    /// Photos a Keep or Reassign is working on; not offered to another.
+    QSet<QUuid> m_working;
     ThumbnailStore* m_pictures = nullptr;
     Co::Scope m_scope;
 };

@@ -1,16 +1,20 @@
 // Session photos handed to the upload destinations through the session store.
 #include "workflow/CaptureWorkflow.h"
 
-std::vector<CapturedPhoto> CaptureWorkflow::handOff(const HandOffRequest& request, int* partial)
+HandOffReport CaptureWorkflow::handOffReport(const CaptureSessionStore& store, const HandOffRequest& request)
 {
     std::optional<DecidedEntry> decided;
     if (request.decided)
         decided = DecidedEntry{request.decided->first, request.decided->second};
-    const HandOffReport report = request.overFrame ? m_store.compositeAndMoveToForUpload(request.photos, request.code,
-                                     request.account, request.location, request.email, decided)
-                                                   : m_store.moveToForUpload(request.photos, request.code,
-                                                       request.account, request.location, request.email, decided);
-    return keptAfter(report, request.photos, partial);
+    return request.overFrame ? store.compositeAndMoveToForUpload(
+               request.photos, request.code, request.account, request.location, request.email, decided)
+                             : store.moveToForUpload(request.photos, request.code, request.account, request.location,
+                                 request.email, decided);
+}
+
+std::vector<CapturedPhoto> CaptureWorkflow::handOff(const HandOffRequest& request, int* partial)
+{
+    return keptAfter(handOffReport(m_store, request), request.photos, partial);
 }
 
 std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(

@@ -9,7 +9,10 @@
 #include "foundation/Log.h"
 #include "foundation/MUIDGenerator.h"
 #include "foundation/StandardOutput.h"
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/JobQueue.h"
 #include "service/LoginController.h"
+#include "upload/DestinationRegistry.h"
 
 #include <algorithm>
 
@@ -44,7 +47,9 @@ void CaptureWorkflow::startCaptureSession()
         : QString();
     // The code the photos are saved under finds them again: with several codes that is the joined list.
     const QString code = m_entries.photoCode();
-    m_capturedPhotos = m_store.loadPhotos(code);
+    // The screen comes at once; the folder is read on the worker and its photos follow.
+    m_capturedPhotos.clear();
+    ++m_session;
     m_isSelecting = false;
     m_selectedIDs.clear();
     m_inspectedIndex.reset();
@@ -54,24 +59,53 @@ void CaptureWorkflow::startCaptureSession()
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
     setFlowState(CaptureFlowState::capturing);
+    m_scope.spawn(loadSession(m_session, code));
+}
 
-    std::vector<CapturedPhoto> orphans = m_store.loadOrphanPhotos(code);
-    StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(orphans.size())
+Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
+{
+    const auto list = [store = m_store, code] { return store.loadSplit(code); };
+    CaptureSessionStore::Split split = co_await Co::runOn(*m_files, this, list);
+    if (session != m_session)
+        co_return; // another session started, or this one ended, while the folder was read
+    // A photo stored while the folder was read is listed once, under the record it already has.
+    QSet<QString> held;
+    for (const CapturedPhoto& photo : m_capturedPhotos)
+        held.insert(photo.fileURL);
+    for (CapturedPhoto& photo : split.photos) {
+        if (!held.contains(photo.fileURL))
+            m_capturedPhotos.push_back(std::move(photo));
+    }
+    sortPhotosNewestFirst();
+    notify(&CaptureWorkflow::photosChanged);
+
+    std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
+    StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(split.orphans.size())
         + QStringLiteral(" orphan(s) with wrong basecode"));
-    if (!orphans.empty()) {
-        m_orphanPhotos = std::move(orphans);
+    if (!split.orphans.empty()) {
+        m_orphanPhotos = std::move(split.orphans);
         notify(&CaptureWorkflow::orphansChanged);
         setSheet(CaptureSheet::sessionCleanup, true);
-        return;
+        co_return;
     }
     checkInboxOrphans();
 }
 
 void CaptureWorkflow::checkInboxOrphans()
 {
+    m_scope.spawn(listInboxOrphans(m_session));
+}
+
+Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
+{
     QStringList found;
     const CameraSource source = cameraSource();
     if (source == CameraSource::ptpCamera && m_deps.camera) {
+        // The folder is listed on the worker; the camera's own list stays on this thread.
+        const auto list = [folder = m_deps.camera->scratchFolder()] { return folder.list(); };
+        const QStringList waiting = co_await Co::runOn(*m_files, this, list);
+        if (session != m_session || !m_deps.camera)
+            co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
         if (m_stashedPhoto)
@@ -80,7 +114,7 @@ void CaptureWorkflow::checkInboxOrphans()
             held.insert(c.scratchPath);
         for (const PendingComposite& p : m_pendingComposites)
             held.insert(p.scratchPath);
-        for (const QString& file : m_deps.camera->ptpScratchOrphanURLs()) {
+        for (const QString& file : waiting) {
             if (!held.contains(file))
                 found.append(file);
         }
@@ -90,7 +124,7 @@ void CaptureWorkflow::checkInboxOrphans()
     for (const QString& file : found)
         StandardOutput::printLine(QStringLiteral("[InboxOrphan]   ") + file);
     if (found.isEmpty())
-        return;
+        co_return;
     m_inboxOrphanURLs = found;
     notify(&CaptureWorkflow::orphansChanged);
     setSheet(CaptureSheet::inboxCleanup, true);
@@ -237,6 +271,7 @@ void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken,
 
 void CaptureWorkflow::resetSession()
 {
+    ++m_session;
     m_entries.clear();
     m_capturedPhotos.clear();
     m_isSelecting = false;
@@ -273,12 +308,23 @@ JobUploadInfo CaptureWorkflow::currentUploadInfo() const
     return info;
 }
 
+std::vector<CapturedPhoto> CaptureWorkflow::photosOf(const QSet<QUuid>& ids) const
+{
+    std::vector<CapturedPhoto> photos;
+    for (const CapturedPhoto& photo : m_capturedPhotos) {
+        if (ids.contains(photo.id))
+            photos.push_back(photo);
+    }
+    return photos;
+}
+
 void CaptureWorkflow::moveSelectedToUpload()
 {
     HandOffRequest request;
-    for (const CapturedPhoto& photo : m_capturedPhotos) {
-        if (m_selectedIDs.contains(photo.id))
-            request.photos.push_back(photo);
+    // A photo another Keep or Reassign is working on stays with that one.
+    for (CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+        if (!m_working.contains(photo.id))
+            request.photos.push_back(std::move(photo));
     }
     if (request.photos.empty())
         return;
@@ -287,16 +333,39 @@ void CaptureWorkflow::moveSelectedToUpload()
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
-    int partial = 0;
-    const std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
-    QSet<QUuid> kept;
-    for (const CapturedPhoto& photo : notTaken)
-        kept.insert(photo.id);
-    std::erase_if(m_capturedPhotos,
-        [&](const CapturedPhoto& photo) { return m_selectedIDs.contains(photo.id) && !kept.contains(photo.id); });
+    // Selection mode ends at the click; the photos leave the list once the destinations have them.
     m_selectedIDs.clear();
     m_isSelecting = false;
     m_inspectedIndex.reset();
+    notify(&CaptureWorkflow::selectionChanged);
+    m_scope.spawn(keep(std::move(request)));
+}
+
+Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
+{
+    for (const CapturedPhoto& photo : request.photos)
+        m_working.insert(photo.id);
+    // The worker publishes to the destinations as they stand now.
+    HandOffPeers peers;
+    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
+    CaptureSessionStore store = m_store;
+    store.setHandOffPeers(std::move(peers));
+    const auto work = [store, request] { return handOffReport(store, request); };
+    const HandOffReport report = co_await Co::runOn(*m_files, this, work);
+    for (const CapturedPhoto& photo : request.photos)
+        m_working.remove(photo.id);
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = keptAfter(report, request.photos, &partial);
+    QSet<QUuid> gone;
+    for (const CapturedPhoto& photo : request.photos)
+        gone.insert(photo.id);
+    for (const CapturedPhoto& photo : notTaken)
+        gone.remove(photo.id);
+    std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) { return gone.contains(photo.id); });
+    for (const QUuid& id : std::as_const(gone))
+        m_selectedIDs.remove(id);
+    if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
+        m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
     if (!notTaken.empty())
@@ -326,19 +395,30 @@ void CaptureWorkflow::moveOrphansToUpload()
 void CaptureWorkflow::reassignOrphans()
 {
     // In an e-mail session the code is the session's identifier and the address goes under "email".
-    const QString code = m_entries.photoCode();
-    const QString email = m_entries.photoEmail();
-    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), email};
-    int failed = 0;
-    for (const CapturedPhoto& photo : m_orphanPhotos) {
-        if (std::optional<CapturedPhoto> moved = m_store.reassign(photo, code, fallback, email))
-            m_capturedPhotos.push_back(*moved);
-        else
-            ++failed; // left in the folder under its old code, offered again next time
-    }
-    sortPhotosNewestFirst();
+    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
+    m_scope.spawn(reassignOrphanList(std::move(orphans), m_entries.photoCode(), m_entries.photoEmail()));
+}
+
+Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)
+{
+    const quint64 session = m_session;
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), email};
+    const auto work = [store = m_store, orphans = std::move(orphans), code, fallback, email] {
+        std::vector<std::optional<CapturedPhoto>> moved;
+        for (const CapturedPhoto& photo : orphans)
+            moved.push_back(store.reassign(photo, code, fallback, email));
+        return moved;
+    };
+    const std::vector<std::optional<CapturedPhoto>> moved = co_await Co::runOn(*m_files, this, work);
+    int failed = 0;
+    for (const std::optional<CapturedPhoto>& photo : moved) {
+        if (photo && session == m_session)
+            m_capturedPhotos.push_back(*photo);
+        failed += photo ? 0 : 1; // left in the folder under its old code, offered again next time
+    }
+    sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
         reportSelectionFailure(
@@ -357,16 +437,31 @@ void CaptureWorkflow::deleteOrphans()
 
 void CaptureWorkflow::adoptInboxOrphans()
 {
-    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
-        // Only what was offered is taken, and a download leaves the scratch folder only once it is stored.
-        std::vector<CapturedPhoto> adopted = m_store.adoptPTPOrphans(
-            m_inboxOrphanURLs, m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail());
-        m_capturedPhotos.insert(m_capturedPhotos.end(), adopted.begin(), adopted.end());
-        sortPhotosNewestFirst();
-        notify(&CaptureWorkflow::photosChanged);
-    }
+    // Exactly the downloads the sheet listed; one that arrived while it was open waits for the next offer.
+    QStringList files = std::move(m_inboxOrphanURLs);
     m_inboxOrphanURLs.clear();
     notify(&CaptureWorkflow::orphansChanged);
+    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera && !files.isEmpty())
+        m_scope.spawn(adopt(std::move(files)));
+}
+
+Co::Task<> CaptureWorkflow::adopt(QStringList files)
+{
+    const quint64 session = m_session;
+    // Each download is decoded and stored again on the worker, its picture released after its save.
+    const auto work = [store = m_store, files, code = m_entries.photoCode(), account = accountName(),
+                          location = locationCode(), email = m_entries.photoEmail()] {
+        return store.adoptScratchFiles(files, code, account, location, email);
+    };
+    CaptureSessionStore::Adoption adoption = co_await Co::runOn(*m_files, this, work);
+    // Only a stored download (or one that is no picture) leaves the scratch folder, through the camera.
+    for (const QString& file : std::as_const(adoption.finished))
+        discardScratch(file);
+    if (session != m_session)
+        co_return; // stored under the code of a session that has ended: found again by its code
+    m_capturedPhotos.insert(m_capturedPhotos.end(), adoption.photos.begin(), adoption.photos.end());
+    sortPhotosNewestFirst();
+    notify(&CaptureWorkflow::photosChanged);
 }
 
 void CaptureWorkflow::deleteInboxOrphans()

@@ -124,13 +124,40 @@ TEST(AppThemeTest, Palettes)
         EXPECT_EQ(p.statusError, c.statusError);
         EXPECT_EQ(p.secondaryButtonForeground, c.foreground);
         // The veils are the foreground's own colour at reduced opacity.
-        for (const auto& [veil, alpha] :
-            {std::pair{p.secondaryForeground, 0.7}, {p.tertiaryForeground, 0.4}, {p.secondaryButtonBackground, 0.2}}) {
+        for (const auto& [veil, alpha] : {std::pair{p.secondaryForeground, 0.7}, {p.tertiaryForeground, 0.4}}) {
             EXPECT_EQ(veil.rgb(), c.foreground.rgb());
             EXPECT_NEAR(veil.alphaF(), alpha, 0.003);
         }
+        // A secondary button is a veil that keeps the text on it readable: dark on the brand's blue.
+        EXPECT_EQ(p.secondaryButtonBackground.rgb(), p.veil.rgb());
+        EXPECT_NEAR(p.secondaryButtonBackground.alphaF(), 0.2, 0.003);
         for (const QColor& opaque : {p.background, p.foreground, p.accent, p.buttonForeground, p.statusError})
             EXPECT_EQ(opaque.alpha(), 255);
+    }
+}
+
+// Every text role reads at 4.5:1 on the theme's ground, a secondary button's title on
+// its veil, a selection's text on it; on the brand's blue only white is possible, which reads at 4.40:1.
+TEST(AppThemeTest, TextRolesRead)
+{
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::white, QColor(18, 125, 198)), 4.40, 0.005);
+    EXPECT_NEAR(
+        contrastRatio(QColor(255, 255, 255, 102), Qt::black), contrastRatio(QColor(102, 102, 102), Qt::black), 0.01);
+    for (const AppTheme theme : {AppTheme::pictavo, AppTheme::light, AppTheme::dark}) {
+        SCOPED_TRACE(toRaw(theme).toStdString());
+        const ThemePalette& p = palette(theme);
+        const double least = theme == AppTheme::pictavo ? 4.39 : 4.5;
+        const QColor raised = composited(p.secondaryButtonBackground, p.background);
+        for (const QColor& text :
+            {p.foreground, p.secondaryText, p.tertiaryText, p.activeText, p.successText, p.warningText, p.errorText}) {
+            EXPECT_EQ(text.alpha(), 255);
+            EXPECT_GE(contrastRatio(text, p.background), least) << text.name().toStdString();
+        }
+        EXPECT_GE(contrastRatio(p.secondaryButtonForeground, raised), 4.5);
+        EXPECT_GE(contrastRatio(p.selectionForeground, p.selection), 4.5);
+        // A selection stands out from the ground as a control does (3:1).
+        EXPECT_GE(contrastRatio(p.selection, p.background), 3.0);
     }
 }
 

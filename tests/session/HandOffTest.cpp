@@ -58,8 +58,8 @@ struct HandOff : ::testing::Test {
     ScratchFolder scratch{scratchPath};
     QDateTime now{QDate(2026, 1, 5), QTime(7, 8, 9, 4)};
     CaptureSessionStore store{sessions, kKeypw, [this] { return now; },
-        HandOffPeers{
-            &registry, [this] { return scratch.list(); }, [](const QString& file) { ScratchFolder::remove(file); }}};
+        HandOffPeers{&registry, [this] { return scratch.list(); },
+            [](const QString& file) { ScratchFolder::remove(file); }, {}}};
     ptptest::LogCapture log;
 
     void SetUp() override

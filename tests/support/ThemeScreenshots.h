@@ -31,6 +31,18 @@ inline void inThemes(
     ui::applyTheme(saved);
 }
 
+/// Shows the theme for the life of the value, then puts the one before back. Tests
+/// that tell an error line from a success line by colour use the light theme: on the
+/// brand's blue every text is white, as no other colour reads there.
+struct InTheme {
+    explicit InTheme(AppTheme theme) { ThemeManager::shared().setCurrent(theme); }
+    ~InTheme() { ThemeManager::shared().setCurrent(saved); }
+    InTheme(const InTheme&) = delete;
+    InTheme& operator=(const InTheme&) = delete;
+
+    AppTheme saved = ThemeManager::shared().current();
+};
+
 /// inThemes in the light and then the dark theme.
 inline void inLightAndDark(const QString& name, const std::function<void(const QString& file)>& shoot)
 {

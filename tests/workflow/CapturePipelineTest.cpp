@@ -17,6 +17,7 @@ protected:
         EXPECT_TRUE(logIn(plainAccount(compositing)));
         w.setBasecode("P1");
         w.submitBasecode();
+        EXPECT_TRUE(settle());
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         if (withSet)
             w.selectTemplateSet(w.templateSets().front());
@@ -185,6 +186,7 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
         ASSERT_TRUE(logIn(plainAccount(true)));
         w.setBasecode("P2");
         w.submitBasecode();
+        EXPECT_TRUE(settle());
         w.takePhoto();
         ASSERT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
         EXPECT_FALSE(w.selectedTemplateSet());
@@ -216,6 +218,7 @@ TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
     w.setRenameBasecode(" N 9\n9 ");
     EXPECT_EQ(w.renameBasecode(), "N99");
     w.renameSelected();
+    EXPECT_TRUE(settle());
     EXPECT_FALSE(w.isSelecting());
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "N99");
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[1].fileURL).value("code").toString(), "P1");

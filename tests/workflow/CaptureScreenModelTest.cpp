@@ -34,6 +34,7 @@ protected:
         ASSERT_TRUE(logIn(plainAccount()));
         w.setBasecode(QStringLiteral("AB12"));
         w.submitBasecode();
+        EXPECT_TRUE(settle());
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
         options.cameraAvailable = [this] { return cameraAvailable; };
@@ -282,12 +283,14 @@ TEST_F(CaptureScreenModelTest, KeepAfterReassignPublishesUnderTheNewCode)
     workflow->requestReassign();
     workflow->setRenameBasecode(QStringLiteral("ZZ9"));
     workflow->renameSelected();
+    EXPECT_TRUE(settle());
     EXPECT_EQ(sidecarOf(b.fileURL).value("code"), "ZZ9");
     EXPECT_EQ(sidecarOf(b.fileURL).value("account"), "studio7");
 
     workflow->setSelecting(true);
     workflow->setSelected(b.id, true);
     model->keepSelected();
+    EXPECT_TRUE(settle());
     const QString name = QFileInfo(b.fileURL).fileName();
     ASSERT_EQ(jpegs(forUpload()), QStringList{name});
     EXPECT_EQ(sidecarOf(forUpload() + "/" + name).value("code"), "ZZ9");
@@ -304,6 +307,7 @@ TEST_F(CaptureScreenModelTest, KeepWithNoDestinationKeepsThePhotosListed)
     workflow->setSelecting(true);
     workflow->setSelected(a.id, true);
     model->keepSelected();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(a.fileURL));
     EXPECT_TRUE(workflow->sessionEndFailure());
@@ -327,6 +331,7 @@ TEST_F(CaptureScreenModelTest, ReassignRebuildsAnUnreadableSidecarAndReportsAFai
     workflow->setSelected(b.id, true);
     workflow->setRenameBasecode(QStringLiteral("  CD34\t"));
     workflow->renameSelected();
+    EXPECT_TRUE(settle());
     const QVariantMap rebuilt = sidecarOf(a.fileURL);
     EXPECT_EQ(rebuilt.value("code"), "CD34");
     EXPECT_EQ(rebuilt.value("account"), "studio7");

@@ -122,6 +122,7 @@ protected:
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::basecode);
         workflow->setBasecode(entry);
         workflow->submitBasecode();
+        EXPECT_TRUE(settle());
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
         ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
     }
@@ -271,10 +272,12 @@ TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
 
     workflow->setBasecode("LATE1");
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
     ASSERT_TRUE(workflow->inboxOrphanURLs().contains(left));
     const QStringList offered = workflow->inboxOrphanURLs();
     workflow->adoptInboxOrphans();
+    EXPECT_TRUE(settle());
     workflow->sheetDismissed(CaptureSheet::inboxCleanup);
     EXPECT_EQ(int(workflow->capturedPhotos().size()), int(offered.size()));
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -293,6 +296,7 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     }
     workflow->setBasecode("LATE2");
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
     const QStringList offered = workflow->inboxOrphanURLs();
     ASSERT_GE(offered.size(), 2);
@@ -313,10 +317,14 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     ASSERT_TRUE(logIn(account));
     workflow->setBasecode("LATE2");
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->inboxOrphanURLs(), QStringList{later});
     const QString latest = scratch() + "/IMG_20240517_143200_0000FFFE.jpg";
     ASSERT_TRUE(QFile::copy(later, latest));
     workflow->adoptInboxOrphans();
+    EXPECT_TRUE(workflow->isBusy()); // decoding and storing is the worker's
+    EXPECT_TRUE(QFileInfo::exists(later));
+    EXPECT_TRUE(settle());
     EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(later));
     EXPECT_TRUE(QFileInfo::exists(latest));
@@ -330,6 +338,7 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
     EXPECT_FALSE(camera->autoStartSessionOnConnect());
     workflow->setBasecode("SYNC1");
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
     EXPECT_TRUE(camera->autoStartSessionOnConnect());
 

@@ -1,7 +1,10 @@
 // The capture session from the entries to the hand-off, with the real login
 // against the stand-in, the real session folder and the real publishing.
 #include "WorkflowRig.h"
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
 #include "support/StdoutCapture.h"
+#include "support/TestImages.h"
 
 #include <QFile>
 
@@ -32,6 +35,7 @@ protected:
             }
         }
         w.submitBasecode();
+        EXPECT_TRUE(settle());
     }
 };
 
@@ -131,6 +135,7 @@ TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
 
     w.reassignOrphans();
+    EXPECT_TRUE(settle());
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     EXPECT_TRUE(out.lines().contains(QString("[InboxOrphan] Found 0 orphan(s) \u2014 source=builtin")));
     EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
@@ -150,6 +155,7 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     startWith(w, {"new@example.org"});
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
     w.reassignOrphans();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(w.capturedPhotos().size(), 1u);
     QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
     EXPECT_EQ(sidecar.value("code").toString(), w.sessionMUID());
@@ -163,6 +169,7 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     startWith(w, {"MINE"});
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
     w.reassignOrphans();
+    EXPECT_TRUE(settle());
     sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
     EXPECT_EQ(sidecar.value("code").toString(), "MINE");
     EXPECT_FALSE(sidecar.contains("email"));
@@ -338,7 +345,9 @@ TEST_F(SessionLifecycle, SignOutWarningSaysThePhotosStay)
         if (!c.deferred) {
             w.setBasecode("S1");
             w.submitBasecode();
+            EXPECT_TRUE(settle());
             w.agreeToTerms();
+            EXPECT_TRUE(settle());
         }
         for (int i = 0; i < c.photos; ++i)
             ASSERT_TRUE(w.saveCapturedImage(testPhoto(10 + i)));
@@ -387,13 +396,16 @@ TEST_F(SessionLifecycle, TermsStepComesBeforeTheSession)
     CaptureWorkflow& w = atBasecode(account);
     w.setBasecode("T1");
     w.submitBasecode();
+    EXPECT_TRUE(settle());
     EXPECT_EQ(w.flowState(), CaptureFlowState::legalAgreement);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal->isLoading(); }));
     w.declineTerms();
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
     w.submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_TRUE(testsupport::waitUntil([&] { return legal->canAgree(); }));
     w.agreeToTerms();
+    EXPECT_TRUE(settle());
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
 }
 
@@ -409,6 +421,7 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
     w.setBasecode("Q1");
     w.submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
 
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
@@ -416,4 +429,50 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     EXPECT_EQ(w.accountName(), "other");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(succeeded.size(), 1);
+}
+
+// A session of 200 camera-sized photos, each looked at as a thumbnail and as
+// a preview: the picture store never holds more than its bound.
+TEST(SessionPictures, StayWithinTheirBoundOverASessionOfLargePhotos)
+{
+    QTemporaryDir dir;
+    // One real 24-megapixel encode; every file is its own (its own comment
+    // segment), so each is read and decoded on its own.
+    QImage camera(6000, 4000, QImage::Format_RGB32);
+    camera.fill(QColor(40, 90, 160));
+    const QByteArray jpeg = testimages::jpeg(camera);
+    ASSERT_GT(jpeg.size(), 2);
+    BackgroundJobs jobs(2);
+    ThumbnailStore pictures(
+        jobs, &CaptureWorkflow::decodePicture, CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPictureBytes);
+    qsizetype most = 0;
+    QObject::connect(
+        &pictures, &ThumbnailStore::thumbnailReady, [&] { most = std::max(most, pictures.cachedBytes()); });
+    for (int i = 0; i < 200; ++i) {
+        const QString path = dir.filePath(QStringLiteral("ma%1.jpg").arg(i, 15, 10, QLatin1Char('0')));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray comment = QByteArray("photo ") + QByteArray::number(i);
+        file.write(jpeg.left(2)); // SOI, then a COM segment of this photo alone
+        file.write(QByteArray("\xFF\xFE", 2));
+        const int length = int(comment.size()) + 2;
+        file.write(QByteArray(1, char(length >> 8)) + QByteArray(1, char(length & 0xFF)) + comment);
+        file.write(jpeg.mid(2));
+        file.close();
+        pictures.request(path);
+        pictures.request(path, CaptureWorkflow::kPreviewSide);
+        if (i % 10 == 9) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return pictures.underWay() == 0; }, 120s));
+        }
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pictures.underWay() == 0; }, 120s));
+    EXPECT_GT(most, CaptureWorkflow::kPictureBytes / 2) << "the session filled the store";
+    EXPECT_LE(most, CaptureWorkflow::kPictureBytes);
+    EXPECT_LE(pictures.cachedBytes(), CaptureWorkflow::kPictureBytes);
+    // The newest photos are at hand at both sizes, with the camera's proportions.
+    const QString newest = dir.filePath(QStringLiteral("ma%1.jpg").arg(199, 15, 10, QLatin1Char('0')));
+    ASSERT_TRUE(pictures.thumbnail(newest));
+    EXPECT_EQ(pictures.thumbnail(newest)->size(), QSize(440, 293));
+    ASSERT_TRUE(pictures.picture(newest, CaptureWorkflow::kPreviewSide));
+    EXPECT_EQ(pictures.picture(newest, CaptureWorkflow::kPreviewSide)->width(), 1600);
 }

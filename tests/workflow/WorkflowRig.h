@@ -134,6 +134,13 @@ protected:
     }
 
     void set(const QString& key, const QJsonValue& value) { defaults.setValue(key, value); }
+
+    /// Lets the workflow's file work finish: the folder read at a session's
+    /// start, Keep, Reassign, adopting camera leftovers.
+    bool settle()
+    {
+        return testsupport::waitUntil([&] { return workflow && !workflow->isBusy(); }, 15s);
+    }
 };
 
 } // namespace workflowtest

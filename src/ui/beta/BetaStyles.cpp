@@ -1,5 +1,6 @@
 #include "ui/beta/BetaStyles.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 
 #include <QApplication>
@@ -9,10 +10,13 @@ namespace ui {
 
 QColor shaded(QColor base, Shade shade)
 {
+    // Secondary and tertiary text take the theme's text colours, which read at 4.5:1;
+    // a fainter veil of the text colour would not.
+    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
     switch (shade) {
     case Shade::primary: break;
-    case Shade::secondary: base.setAlphaF(0.6f); break;
-    case Shade::tertiary: base.setAlphaF(0.38f); break;
+    case Shade::secondary: return colours.secondaryText;
+    case Shade::tertiary: return colours.tertiaryText;
     case Shade::quaternary: base.setAlphaF(0.12f); break;
     }
     return base;

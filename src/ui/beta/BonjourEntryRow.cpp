@@ -21,7 +21,7 @@ QColor LivenessDot::colorFor(BonjourMultiBrowserController::Entry::Liveness live
 {
     using Liveness = BonjourMultiBrowserController::Entry::Liveness;
     switch (liveness) {
-    case Liveness::unknown: return ::palette(ThemeManager::shared().current()).secondaryForeground;
+    case Liveness::unknown: return ::palette(ThemeManager::shared().current()).secondaryText;
     case Liveness::probing: return QColor(0xFF, 0xCC, 0x00);
     case Liveness::alive: return QColor(0x34, 0xC7, 0x59);
     case Liveness::dead: return QColor(0xFF, 0x3B, 0x30);
@@ -61,7 +61,7 @@ BonjourEntryRow::BonjourEntryRow(BonjourMultiBrowserController::Entry entry, QWi
     header->addStretch(1);
     auto* type = ui::plainLabel(m_entry.serviceType, this);
     type->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::caption));
-    ui::setTextColor(type, colors.secondaryForeground);
+    ui::setTextColor(type, colors.secondaryText);
     header->addWidget(type);
     column->addLayout(header);
 
@@ -95,7 +95,7 @@ void BonjourEntryRow::row(const QString& label, const QString& value)
     caption.setBold(true);
     labelText->setFont(caption);
     labelText->setFixedWidth(40);
-    ui::setTextColor(labelText, ::palette(ThemeManager::shared().current()).secondaryForeground);
+    ui::setTextColor(labelText, ::palette(ThemeManager::shared().current()).secondaryText);
     auto* valueText = ui::plainLabel(value, this);
     valueText->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::caption));
     valueText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -110,7 +110,7 @@ void BonjourEntryRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ::palette(ThemeManager::shared().current()).secondaryForeground;
+    QColor fill = ::palette(ThemeManager::shared().current()).secondaryText;
     fill.setAlphaF(0.08f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);

@@ -10,6 +10,7 @@
 #include "ui/common/Divider.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,10 +28,6 @@ using namespace BonjourTestbenchText;
 
 namespace {
 
-const QColor green(0x1E, 0x8C, 0x3A);
-const QColor red(0xD0, 0x31, 0x2D);
-const QColor orange(0xFF, 0x95, 0x00);
-
 enum class Tone { primary, secondary, tertiary };
 
 QColor toneColor(Tone tone)
@@ -38,8 +35,8 @@ QColor toneColor(Tone tone)
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     switch (tone) {
     case Tone::primary: return colors.foreground;
-    case Tone::secondary: return colors.secondaryForeground;
-    case Tone::tertiary: return colors.tertiaryForeground;
+    case Tone::secondary: return colors.secondaryText;
+    case Tone::tertiary: return colors.tertiaryText;
     }
     return colors.foreground;
 }
@@ -304,11 +301,11 @@ void BonjourTestbenchView::updateAdvertiser()
     case AdvertiserStatus::Tone::secondary: applyTone(m_advertiserStatus, Tone::secondary); break;
     case AdvertiserStatus::Tone::success:
         m_advertiserStatus->setProperty(kToneProperty, QVariant());
-        ui::setTextColor(m_advertiserStatus, green);
+        ui::followTextColor(*m_advertiserStatus, &ThemePalette::successText);
         break;
     case AdvertiserStatus::Tone::failure:
         m_advertiserStatus->setProperty(kToneProperty, QVariant());
-        ui::setTextColor(m_advertiserStatus, red);
+        ui::followTextColor(*m_advertiserStatus, &ThemePalette::errorText);
         break;
     }
     m_defunctHint->setVisible(status.showsDefunctHint);
@@ -337,7 +334,7 @@ QWidget* BonjourTestbenchView::listenerSection()
     m_cellular = styledLabel(tr("On cellular: Bonjour discovery only works over Wi-Fi / Ethernet \u2014 turn Wi-Fi on "
                                 "to find peers."),
         ui::TextStyle::caption2, Tone::primary, section);
-    ui::setTextColor(m_cellular, orange);
+    ui::followTextColor(*m_cellular, &ThemePalette::warningText);
     m_cellular->setWordWrap(true);
     column->addWidget(m_cellular);
 
@@ -457,7 +454,7 @@ void BonjourTestbenchView::updateStatuses()
         QLabel* value = styledLabel(it.value(), ui::TextStyle::caption2, Tone::secondary, row);
         if (isErrorStatus(it.value())) {
             value->setProperty(kToneProperty, QVariant());
-            ui::setTextColor(value, red);
+            ui::followTextColor(*value, &ThemePalette::errorText);
         }
         for (QLabel* label : {type, value})
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -4,6 +4,7 @@
 #include "foundation/ServiceEndpoint.h"
 #include "ui/beta/StatusLine.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -154,13 +155,13 @@ void DataOnlyUploadSampleView::updateState()
     m_progress->setVisible(isUploading());
     if (!url && !m_url->text().isEmpty()) {
         m_footer->setText(tr("Invalid URL"));
-        m_footer->setStyleSheet(QStringLiteral("color: #d0312d;"));
+        ui::followTextColor(*m_footer, &ThemePalette::errorText);
     } else if (url && url->scheme() == QLatin1String("http")) {
         m_footer->setText(tr("Sends the file contents as a multipart form data POST (no image). "
                              "Plain http: the data travels unencrypted."));
-        m_footer->setStyleSheet({});
+        ui::followTextColor(*m_footer, &ThemePalette::foreground);
     } else {
         m_footer->setText(tr("Sends the file contents as a multipart form data POST (no image)."));
-        m_footer->setStyleSheet({});
+        ui::followTextColor(*m_footer, &ThemePalette::foreground);
     }
 }

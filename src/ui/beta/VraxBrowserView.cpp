@@ -180,7 +180,7 @@ QWidget* VraxBrowserView::buildError()
     auto* title = new QWidget(view);
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    const QColor orange = ::palette(ThemeManager::shared().current()).statusWarning;
+    const QColor orange = ::palette(ThemeManager::shared().current()).warningText;
     auto* icon = new QLabel(title);
     icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), orange).pixmap(18, 18));
     QLabel* text = textLabel(tr(t.errorTitle), title);

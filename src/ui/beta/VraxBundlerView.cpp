@@ -6,6 +6,7 @@
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -103,9 +104,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
         error->setObjectName(QStringLiteral("error"));
         error->setTextFormat(Qt::PlainText);
         error->setFont(ui::textStyleFont(body, ui::TextStyle::caption2));
-        QPalette p = error->palette();
-        p.setColor(QPalette::WindowText, SystemColors::red(ColorScheme::light));
-        error->setPalette(p);
+        ui::followTextColor(*error, &ThemePalette::errorText);
         error->setWordWrap(true);
         error->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(error);

@@ -3,6 +3,7 @@
 #include "presentation/ThemeColors.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -50,9 +51,7 @@ QLabel* errorLabel()
     auto* label = new QLabel;
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, SystemColors::red(ColorScheme::light));
-    label->setPalette(p);
+    ui::followTextColor(*label, &ThemePalette::errorText);
     return label;
 }
 

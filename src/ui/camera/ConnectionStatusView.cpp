@@ -3,6 +3,7 @@
 #include "presentation/ThemeManager.h"
 #include "ptp/PTPCameraManaging.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,9 +72,7 @@ void ConnectionStatusView::updateFailures()
     const QString photos = count == 1 ? QStringLiteral("1 photo") : QString::number(count) + QStringLiteral(" photos");
     m_failure->setText(photos + QStringLiteral(" not saved yet, kept on the camera")
         + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
-    QPalette warning = m_failure->palette();
-    warning.setColor(QPalette::WindowText, ::palette(ThemeManager::shared().current()).statusError);
-    m_failure->setPalette(warning);
+    ui::followTextColor(*m_failure, &ThemePalette::errorText);
     m_failure->setVisible(count > 0);
     m_retry->setVisible(count > 0);
 }
@@ -83,7 +82,7 @@ void ConnectionStatusView::update()
     const PTPConnectionState state = m_camera.connectionState();
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     QString symbol;
-    QColor tint = colors.secondaryForeground;
+    QColor tint = colors.secondaryText;
     bool busy = false;
     switch (state.kind()) {
     case PTPConnectionState::Kind::disconnected:
@@ -100,12 +99,12 @@ void ConnectionStatusView::update()
         break;
     case PTPConnectionState::Kind::connected:
         symbol = QStringLiteral("camera.fill");
-        tint = colors.statusSuccess;
+        tint = colors.successText;
         m_status->setText(QStringLiteral("Connected"));
         break;
     case PTPConnectionState::Kind::error:
         symbol = QStringLiteral("exclamationmark.triangle.fill");
-        tint = colors.statusError;
+        tint = colors.errorText;
         m_status->setText(QStringLiteral("Error: ") + state.message());
         break;
     }

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,9 +25,10 @@ PTPCameraStatusBanner::PTPCameraStatusBanner(PTPCameraManaging& camera, QWidget*
 {
     m_card->setObjectName(QStringLiteral("cameraBanner"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(
-        QStringLiteral("#cameraBanner { background: rgba(127, 127, 127, 0.1); border-radius: 10px; }"));
     m_card->installEventFilter(this);
+    // From the keyboard too: Tab reaches the card, Return or Space opens the camera sheet.
+    m_card->setFocusPolicy(Qt::TabFocus);
+    m_card->setAccessibleDescription(tr("Double-click or press Return to open the camera window"));
     // Camera names and error texts come from the device and the system.
     m_headline->setTextFormat(Qt::PlainText);
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -34,7 +36,7 @@ PTPCameraStatusBanner::PTPCameraStatusBanner(PTPCameraManaging& camera, QWidget*
     headline.setBold(true);
     m_headline->setFont(headline);
     m_subtitle->setFont(ui::textStyleFont(m_subtitle->font(), ui::TextStyle::caption));
-    m_subtitle->setEnabled(false);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
     for (QWidget* child : m_card->findChildren<QWidget*>())
         child->installEventFilter(this);
 
@@ -66,6 +68,15 @@ bool PTPCameraStatusBanner::eventFilter(QObject* watched, QEvent* event)
         emit AppEvents::shared().openPTPCameraSheet();
         return true;
     }
+    if (watched == m_card && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            emit AppEvents::shared().openPTPCameraSheet();
+            return true;
+        }
+    }
+    if (watched == m_card && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -73,15 +84,26 @@ void PTPCameraStatusBanner::update()
 {
     m_shown = TetherStatusTexts::cameraBanner(m_camera.connectionState(), m_camera.cameraName(),
         m_camera.cameraManufacturer(), int(m_camera.savedPhotoURLs().size()));
-    const ColorScheme scheme = colorScheme(ThemeManager::shared().current());
+    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
     QColor tint;
     using Tint = TetherStatusTexts::CameraBanner::Tint;
     switch (m_shown.tint) {
-    case Tint::tertiary: tint = ::palette(ThemeManager::shared().current()).tertiaryForeground; break;
-    case Tint::blue: tint = SystemColors::blue(scheme); break;
-    case Tint::green: tint = SystemColors::green(scheme); break;
-    case Tint::red: tint = SystemColors::red(scheme); break;
+    case Tint::tertiary: tint = colours.tertiaryText; break;
+    case Tint::blue: tint = colours.activeText; break;
+    case Tint::green: tint = colours.successText; break;
+    case Tint::red: tint = colours.errorText; break;
     }
+    QColor card = colours.veil;
+    card.setAlphaF(0.1f);
+    // The card's style sheet decides its labels' colours too (else they fall back to the
+    // default palette's black); the focus shows as a ring in the text colour.
+    m_card->setStyleSheet(QStringLiteral("#cameraBanner { background: %1; border-radius: 10px; border: %2; }"
+                                         "#cameraBanner QLabel { color: %3; }"
+                                         "#cameraBanner QLabel#subtitle { color: %4; }")
+                              .arg(card.name(QColor::HexArgb),
+                                  m_card->hasFocus() ? QStringLiteral("2px solid ") + colours.foreground.name()
+                                                     : QStringLiteral("2px solid transparent"),
+                                  colours.foreground.name(), colours.secondaryText.name()));
     const bool spinner = m_shown.symbol.isEmpty();
     m_spinner->setVisible(spinner);
     m_icon->setVisible(!spinner);
@@ -89,6 +111,8 @@ void PTPCameraStatusBanner::update()
         m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_shown.symbol), tint).pixmap(24, 24));
     m_headline->setText(m_shown.headline);
     m_subtitle->setText(m_shown.subtitle);
+    m_card->setAccessibleName(
+        m_shown.subtitle.isEmpty() ? m_shown.headline : m_shown.headline + QStringLiteral(", ") + m_shown.subtitle);
 }
 
 QString PTPCameraStatusBanner::headlineText() const

@@ -7,6 +7,7 @@
 #include "presentation/PhotoGridModel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
@@ -68,7 +69,7 @@ SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent
         heading->setFont(headline);
         auto* hint = new QLabel(QStringLiteral("Captured photos will appear here"), empty);
         hint->setFont(ui::textStyleFont(hint->font(), ui::TextStyle::subheadline));
-        hint->setEnabled(false);
+        ui::followTextColor(*hint, &ThemePalette::tertiaryText);
         for (QLabel* label : {symbol, heading, hint})
             stack->addWidget(label, 0, Qt::AlignHCenter);
         stack->addStretch();

@@ -27,9 +27,9 @@ QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
     case Tone::active: return colors.statusActive;
     case Tone::success: return colors.statusSuccess;
     case Tone::warning: return colors.statusWarning;
-    case Tone::secondary: return colors.secondaryForeground;
+    case Tone::secondary: return colors.secondaryText;
     }
-    return colors.secondaryForeground;
+    return colors.secondaryText;
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -189,7 +189,7 @@ void SessionDebugPanel::updatePill()
     setTextColor(m_text, color);
     m_detail->setText(m_pill.detail.value_or(QString()));
     m_detail->setVisible(m_pill.detail.has_value());
-    setTextColor(m_detail, ::palette(ThemeManager::shared().current()).secondaryForeground);
+    setTextColor(m_detail, ::palette(ThemeManager::shared().current()).secondaryText);
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     tintButton(m_start, colors.statusSuccess);
     tintButton(m_stop, colors.statusError);

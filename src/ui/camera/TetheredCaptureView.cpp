@@ -9,6 +9,7 @@
 #include "ui/camera/ZoomablePreviewSheet.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -111,7 +112,7 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
     setStyleSheet(QStringLiteral("#settingPill { background: rgba(127, 127, 127, 0.18); border-radius: 10px; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_label->setFont(ui::textStyleFont(m_label->font(), ui::TextStyle::caption2));
-    m_label->setEnabled(false);
+    ui::followTextColor(*m_label, &ThemePalette::tertiaryText);
     QFont callout = m_value->font();
     callout.setBold(true);
     m_value->setFont(callout);
@@ -327,7 +328,5 @@ void TetheredCaptureView::updateError()
     const std::optional<QString> message = m_camera.lastErrorMessage();
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
-    QPalette p = m_error->palette();
-    p.setColor(QPalette::WindowText, ::palette(ThemeManager::shared().current()).statusError);
-    m_error->setPalette(p);
+    ui::followTextColor(*m_error, &ThemePalette::errorText);
 }

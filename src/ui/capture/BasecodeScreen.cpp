@@ -1,6 +1,7 @@
 #include "ui/capture/BasecodeScreen.h"
 
 #include "foundation/Email.h"
+#include "presentation/ThemeManager.h"
 #include "ui/capture/BusyOverlay.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/Dimmed.h"
@@ -152,6 +153,10 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     entryRow->addWidget(m_field, 1);
     entryRow->addWidget(m_add);
     m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    m_scan->setAccessibleName(tr("Scan QR Code"));
+    m_scan->setToolTip(tr("Scan QR Code"));
+    m_add->setAccessibleName(tr("Add"));
+    m_add->setToolTip(tr("Add"));
     entryRow->addWidget(m_scan);
     areaColumn->addWidget(m_entryRow);
     m_column->addLayout(centred(area));
@@ -260,6 +265,7 @@ void BasecodeScreen::refresh()
     m_fieldLabel->setVisible(!scanOnly && !multiple);
     m_entryRow->setVisible(!scanOnly);
     m_field->setPlaceholderText(email ? QStringLiteral("Enter email address") : QStringLiteral("Enter base code"));
+    m_field->setAccessibleName(email ? tr("Email Address") : tr("Base Code"));
     if (m_field->text() != s.basecode) {
         const QSignalBlocker quiet(m_field);
         const int cursor = std::min<int>(m_field->cursorPosition(), s.basecode.size());
@@ -317,7 +323,9 @@ void BasecodeScreen::rebuildEntries()
         text->setFont(mono);
         line->addWidget(text, 1);
         QToolButton* trash = symbolButton(u"trash", 16, row);
-        trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(Qt::red)));
+        trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
+        trash->setAccessibleName(tr("Remove %1").arg(entry));
+        trash->setToolTip(tr("Remove"));
         connect(trash, &QToolButton::clicked, this, [this, entry] { emit removalRequested(entry); });
         line->addWidget(trash);
         m_entryRows->insertWidget(m_entryRows->count() - 1, row);

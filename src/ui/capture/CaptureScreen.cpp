@@ -7,11 +7,13 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
 #include "presentation/PhotoGridModel.h"
+#include "presentation/ThemeManager.h"
 #include "service/LoginController.h"
 #include "templates/VraxPathBinding.h"
 #include "ui/common/Configurable.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/templates/VraxTemplateSidebar.h"
 #include "workflow/CaptureScreenModel.h"
@@ -39,20 +41,20 @@ namespace {
 
 constexpr int kHeaderHeight = 62;
 
-QColor toneColor(StatusPiece::Tone tone, const QPalette& palette)
+QColor toneColor(StatusPiece::Tone tone, const ThemePalette& colours)
 {
     switch (tone) {
-    case StatusPiece::Tone::primary: return palette.color(QPalette::WindowText);
-    case StatusPiece::Tone::dim: return QColor(128, 128, 128);
-    case StatusPiece::Tone::red: return QColor(0xff, 0x3b, 0x30);
-    case StatusPiece::Tone::orange: return QColor(0xff, 0x95, 0x00);
-    case StatusPiece::Tone::blue: return QColor(0x00, 0x7a, 0xff);
-    case StatusPiece::Tone::green: return QColor(0x34, 0xc7, 0x59);
+    case StatusPiece::Tone::primary: return colours.foreground;
+    case StatusPiece::Tone::dim: return colours.secondaryText;
+    case StatusPiece::Tone::red: return colours.errorText;
+    case StatusPiece::Tone::orange: return colours.warningText;
+    case StatusPiece::Tone::blue: return colours.activeText;
+    case StatusPiece::Tone::green: return colours.successText;
     }
     return {};
 }
 
-QString rich(const QList<StatusPiece>& pieces, const QPalette& palette)
+QString rich(const QList<StatusPiece>& pieces, const ThemePalette& palette)
 {
     QStringList parts;
     for (const StatusPiece& piece : pieces) {
@@ -83,18 +85,19 @@ void styleIconButton(QToolButton* button, QStringView symbol, bool on, const QSt
     button->setIcon(ui::symbolIcon(symbol));
     button->setAccessibleName(accessible);
     button->setToolTip(accessible);
-    button->setStyleSheet(on ? QStringLiteral("QToolButton{background:palette(highlight);border-radius:5px;}")
-                             : QStringLiteral("QToolButton{background:rgba(128,128,128,20);border-radius:5px;}"));
+    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+    QColor off = colours.veil;
+    off.setAlphaF(0.08f);
+    button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:5px;}")
+                              .arg(on ? colours.selection.name(QColor::HexArgb) : off.name(QColor::HexArgb)));
 }
 
-QPushButton* barButton(const QString& text, QStringView symbol, const QString& tint, QWidget* parent)
+QPushButton* barButton(const QString& text, QStringView symbol, QColor ThemePalette::*tint, QWidget* parent)
 {
     auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
     button->setMinimumHeight(button->sizeHint().height() + 16);
-    if (!tint.isEmpty())
-        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:8px;}"
-                                             "QPushButton:disabled{background:rgba(128,128,128,90);}")
-                                  .arg(tint));
+    if (tint)
+        ui::followFilledLook(*button, tint);
     return button;
 }
 
@@ -170,7 +173,8 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText); // names files and photos
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color:#ff3b30;padding:0 16px;"));
+    m_message->setContentsMargins(16, 0, 16, 0);
+    ui::followTextColor(*m_message, &ThemePalette::errorText);
     m_message->hide();
     column->addWidget(m_message);
     m_middle = new QStackedWidget(this);
@@ -208,6 +212,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
 
     CaptureWorkflow& w = m_model.workflow();
     connect(&m_model, &CaptureScreenModel::changed, this, &CaptureScreen::refresh);
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, &CaptureScreen::refresh);
     connect(&m_model, &CaptureScreenModel::message, this, [this](const QString& text) {
         m_message->setText(text);
         m_message->show();
@@ -263,7 +268,7 @@ QWidget* CaptureScreen::buildHeader()
     bold.setBold(true);
     m_codesLabel = new QLabel(header);
     m_codesLabel->setFont(bold);
-    m_codesLabel->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
+    ui::followTextColor(*m_codesLabel, &ThemePalette::secondaryText);
     m_codes = new QLabel(header);
     m_codes->setTextFormat(Qt::PlainText); // scanned or typed codes and e-mail addresses
     m_codes->setFont(bold);
@@ -330,11 +335,11 @@ QWidget* CaptureScreen::buildEmptyState()
     auto* title = new QLabel(QStringLiteral("No Photos Yet"), empty);
     QFont titleFont = ui::textStyleFont(font(), ui::TextStyle::title2);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color:rgba(128,128,128,255);"));
+    ui::followTextColor(*title, &ThemePalette::secondaryText);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* hint = new QLabel(QStringLiteral("Tap 'Take Photo' to capture your first photo."), empty);
     hint->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
-    hint->setStyleSheet(QStringLiteral("color:rgba(128,128,128,170);"));
+    ui::followTextColor(*hint, &ThemePalette::tertiaryText);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     column->addStretch();
     return empty;
@@ -469,19 +474,18 @@ QWidget* CaptureScreen::buildActionBar()
     countRow->addWidget(m_selectedCount);
     countRow->addStretch();
     m_selectAll = new QPushButton(selection);
-    m_selectAll->setStyleSheet(
-        QStringLiteral("QPushButton{background:#007aff;color:white;border-radius:6px;padding:4px 6px;}"));
+    ui::followFilledLook(*m_selectAll, &ThemePalette::activeText);
     countRow->addWidget(m_selectAll);
     selectionColumn->addLayout(countRow);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
-    m_keep = barButton(QStringLiteral("Keep"), u"hand.thumbsup.fill", QStringLiteral("#34c759"), selection);
-    m_reassign = barButton(QStringLiteral("Reassign"), u"pencil", QStringLiteral("#ff9500"), selection);
-    m_delete = barButton(QStringLiteral("Delete"), u"trash.fill", QStringLiteral("#ff3b30"), selection);
+    m_keep = barButton(QStringLiteral("Keep"), u"hand.thumbsup.fill", &ThemePalette::successText, selection);
+    m_reassign = barButton(QStringLiteral("Reassign"), u"pencil", &ThemePalette::warningText, selection);
+    m_delete = barButton(QStringLiteral("Delete"), u"trash.fill", &ThemePalette::errorText, selection);
     for (QPushButton* button : {m_keep, m_reassign, m_delete})
         actions->addWidget(button, 1);
     selectionColumn->addLayout(actions);
-    m_cancelSelection = barButton(QStringLiteral("Cancel"), u"", QString(), selection);
+    m_cancelSelection = barButton(QStringLiteral("Cancel"), u"", nullptr, selection);
     selectionColumn->addWidget(m_cancelSelection);
     connect(m_selectAll, &QPushButton::clicked, &m_model, &CaptureScreenModel::toggleSelectAll);
     connect(m_keep, &QPushButton::clicked, &m_model, &CaptureScreenModel::keepSelected);
@@ -701,7 +705,7 @@ void CaptureScreen::refresh()
         setBanner(banner);
     }
     const QList<StatusPiece> status = m_model.cameraStatus();
-    m_status->setText(rich(status, palette()));
+    m_status->setText(rich(status, ::palette(ThemeManager::shared().current())));
     m_status->setVisible(!status.isEmpty());
     m_count->setText(QString::number(count));
     m_countUnit->setText(m_model.photoCountUnit());

@@ -1,5 +1,6 @@
 #include "ui/capture/CaptureViewStylePicker.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 
 namespace {
 
-// The highlight behind the current style's symbol.
+// The selection's fill behind the current style's symbol; a ring while it has the keyboard focus.
 class StyleButton final : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -25,11 +26,14 @@ protected:
             shape.addRoundedRect(QRectF(rect()), 5, 5);
             painter.fillPath(shape, palette().color(QPalette::Highlight));
         }
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::WindowText), 1.5, Qt::DotLine));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
         const QSize side(14, 14);
         const QRect target(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
-        QColor tint = palette().color(QPalette::WindowText);
-        tint.setAlphaF(0.7f);
-        ui::tintedIcon(icon(), current ? QColor(Qt::white) : tint).paint(&painter, target);
+        const QColor tint = palette().color(current ? QPalette::HighlightedText : QPalette::WindowText);
+        ui::tintedIcon(icon(), tint).paint(&painter, target);
     }
 };
 
@@ -51,9 +55,15 @@ CaptureViewStylePicker::CaptureViewStylePicker(CaptureViewStyle style, QWidget* 
         button->setAutoRaise(true);
         button->setAccessibleName(accessibilityLabel(each));
         button->setObjectName(toRaw(each));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(accessibilityLabel(each));
+        // Checkable, so a screen reader says which style is on; the check follows `setStyle` only.
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::TabFocus);
         row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, each] { emit styleChosen(each); });
+        connect(button, &QToolButton::clicked, this, [this, each] {
+            emit styleChosen(each);
+            refresh();
+        });
         m_buttons[i] = button;
     }
     refresh();
@@ -77,6 +87,7 @@ void CaptureViewStylePicker::refresh()
     for (QToolButton* button : m_buttons) {
         auto* styled = static_cast<StyleButton*>(button);
         styled->current = button == this->button(m_style);
+        styled->setChecked(styled->current);
         styled->update();
     }
 }
@@ -85,7 +96,7 @@ void CaptureViewStylePicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::WindowText);
+    QColor fill = ::palette(ThemeManager::shared().current()).veil;
     fill.setAlphaF(0.08f);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 7, 7);

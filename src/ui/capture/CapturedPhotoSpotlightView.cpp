@@ -1,6 +1,7 @@
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 
 #include "foundation/ThumbnailStore.h"
+#include "presentation/ThemeManager.h"
 #include "ui/capture/VraxTemplatePreview.h"
 #include "ui/common/TextStyles.h"
 #include "workflow/CaptureWorkflow.h"
@@ -214,7 +215,8 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
     if (m_options.showFilename) {
         QFont nameFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
         painter.setFont(nameFont);
-        painter.setPen(QColor(255, 255, 255, 217));
+        // Under the square, on the window's ground.
+        painter.setPen(::palette(ThemeManager::shared().current()).secondaryText);
         const QString name = QFileInfo(m_photo.fileURL).completeBaseName();
         const QRectF line(0, square.bottom() + 2, square.width(), kFilenameHeight - 2);
         painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,

@@ -4,6 +4,7 @@
 
 #include "foundation/ThumbnailStore.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -57,7 +58,7 @@ InboxOrphanSheet::InboxOrphanSheet(
         &m_pictures, &ThumbnailStore::thumbnailFailed, this, [this](const QString& path) { showPicture(path, true); });
     for (const QString& path : std::as_const(m_paths)) {
         auto* item = new QListWidgetItem(loading, QString(), m_grid);
-        item->setToolTip(path);
+        item->setToolTip(ui::plainToolTip(path));
         m_states.append(Thumbnail::loading);
         if (m_pictures.thumbnail(path))
             showPicture(path, false);

@@ -3,6 +3,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
@@ -40,7 +41,7 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     for (const CapturedPhoto& photo : m_orphans) {
         const QString name = QFileInfo(photo.fileURL).fileName();
         auto* item = new QListWidgetItem(loading, name, m_strip);
-        item->setToolTip(name);
+        item->setToolTip(ui::plainToolTip(name));
         if (m_pictures.thumbnail(photo.fileURL))
             showPicture(photo.fileURL);
         else

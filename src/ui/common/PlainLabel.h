@@ -14,4 +14,13 @@ inline QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
     return label;
 }
 
+/// A tool tip for outside text: Qt takes a tip that looks like markup as
+/// rich text, so the text goes escaped into a paragraph of its own.
+inline QString plainToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace ui

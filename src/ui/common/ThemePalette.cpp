@@ -1,10 +1,23 @@
 #include "ui/common/ThemePalette.h"
 
+#include "presentation/ThemeManager.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QStyle>
 #include <QWidget>
 
 namespace ui {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
 
 QPalette themedPalette(AppTheme theme)
 {
@@ -16,19 +29,25 @@ QPalette themedPalette(AppTheme theme)
     p.setColor(QPalette::WindowText, colors.foreground);
     p.setColor(QPalette::Text, colors.foreground);
     p.setColor(QPalette::BrightText, colors.foreground);
-    p.setColor(QPalette::PlaceholderText, colors.tertiaryForeground);
+    p.setColor(QPalette::PlaceholderText, colors.tertiaryText);
     p.setColor(QPalette::ButtonText, colors.foreground);
-    // Fields, lists and buttons sit a step away from the window colour.
-    p.setColor(QPalette::Base, dark ? colors.background.darker(125) : QColor(Qt::white));
-    p.setColor(QPalette::AlternateBase, dark ? colors.background.darker(115) : QColor(0xF2, 0xF2, 0xF5));
-    p.setColor(QPalette::Button, dark ? colors.background.lighter(115) : QColor(0xE8, 0xE8, 0xED));
-    p.setColor(QPalette::Highlight, colors.buttonBackground);
-    p.setColor(QPalette::HighlightedText, colors.buttonForeground);
-    p.setColor(QPalette::Link, colors.accent);
+    // Fields, lists and buttons sit a step away from the window colour. On the
+    // brand theme a good step down: the style lightens dark button faces again,
+    // and a lighter blue would take white text below 4:1.
+    const ThemePalette& light = palette(AppTheme::light);
+    p.setColor(QPalette::Base, dark ? colors.background.darker(125) : light.background);
+    p.setColor(QPalette::AlternateBase,
+        dark ? colors.background.darker(115) : composited(withAlpha(light.veil, 0.05), light.background));
+    p.setColor(QPalette::Button,
+        dark ? (theme == AppTheme::pictavo ? colors.background.darker(170) : colors.background.lighter(115))
+             : composited(withAlpha(light.veil, 0.09), light.background));
+    p.setColor(QPalette::Highlight, colors.selection);
+    p.setColor(QPalette::HighlightedText, colors.selectionForeground);
+    p.setColor(QPalette::Link, theme == AppTheme::light ? colors.activeText : colors.accent);
     p.setColor(QPalette::ToolTipBase, colors.background);
     p.setColor(QPalette::ToolTipText, colors.foreground);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, colors.tertiaryForeground);
+        p.setColor(QPalette::Disabled, role, composited(colors.tertiaryForeground, colors.background));
     return p;
 }
 
@@ -39,6 +58,89 @@ void applyTheme(AppTheme theme)
     // Windows that exist already do not all pick up a new application palette.
     for (QWidget* window : QApplication::topLevelWidgets())
         window->setPalette(palette);
+}
+
+void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color)
+{
+    auto apply = [&widget, role, color = std::move(color)] {
+        const QColor chosen = color(ThemeManager::shared().current());
+        QColor faded = chosen;
+        faded.setAlphaF(chosen.alphaF() * 0.4); // a disabled control still looks disabled
+        QPalette pal = widget.palette();
+        pal.setColor(QPalette::Active, role, chosen);
+        pal.setColor(QPalette::Inactive, role, chosen);
+        pal.setColor(QPalette::Disabled, role, faded);
+        widget.setPalette(pal);
+    };
+    apply();
+    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &widget, apply);
+}
+
+namespace {
+
+// Keeps one widget's text on one colour role; a second call only changes the role.
+class TextColorFollower final : public QObject {
+public:
+    TextColorFollower(QWidget& widget, QColor ThemePalette::*role)
+        : QObject(&widget)
+        , m_widget(widget)
+        , m_role(role)
+    {
+        setObjectName(QStringLiteral("textColorFollower"));
+        connect(&ThemeManager::shared(), &ThemeManager::changed, this, &TextColorFollower::apply);
+    }
+
+    void setRole(QColor ThemePalette::*role)
+    {
+        m_role = role;
+        apply();
+    }
+
+    void apply()
+    {
+        const QColor colour = ::palette(ThemeManager::shared().current()).*m_role;
+        QPalette pal = m_widget.palette();
+        for (const QPalette::ColorRole each : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            pal.setColor(QPalette::Active, each, colour);
+            pal.setColor(QPalette::Inactive, each, colour);
+        }
+        m_widget.setPalette(pal);
+    }
+
+private:
+    QWidget& m_widget;
+    QColor ThemePalette::*m_role;
+};
+
+} // namespace
+
+void followTextColor(QWidget& widget, QColor ThemePalette::*role)
+{
+    // Found by name: the follower has no meta-object of its own to cast by.
+    auto* follower = static_cast<TextColorFollower*>(
+        widget.findChild<QObject*>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly));
+    if (!follower)
+        follower = new TextColorFollower(widget, role);
+    follower->setRole(role);
+}
+
+void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill, int radius)
+{
+    auto apply = [&button, fill, radius] {
+        const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+        const QColor ground = colours.*fill;
+        button.setStyleSheet(
+            QStringLiteral("QAbstractButton{background:%1;color:%2;border:none;border-radius:%3px;"
+                           "padding:6px 10px;font-weight:600;}"
+                           "QAbstractButton:pressed{background:%4;}"
+                           "QAbstractButton:disabled{background:%5;color:%6;}")
+                .arg(ground.name(), colours.background.name())
+                .arg(radius)
+                .arg(ground.darker(120).name(), composited(withAlpha(colours.veil, 0.2), colours.background).name(),
+                    colours.secondaryText.name()));
+    };
+    apply();
+    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &button, apply);
 }
 
 } // namespace ui

@@ -4,6 +4,11 @@
 
 #include <QPalette>
 
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
 namespace ui {
 
 /// The widget palette of a theme: window and text colours from the theme,
@@ -12,5 +17,16 @@ QPalette themedPalette(AppTheme theme);
 
 /// Applies a theme to the whole application (every window and dialog).
 void applyTheme(AppTheme theme);
+
+/// Gives `role` of `widget` the colour `color` picks for the current theme,
+/// now and whenever the theme changes.
+void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color);
+/// Keeps the text of `widget` (a label's, a button's) in a colour of the
+/// current theme's palette, such as `&ThemePalette::errorText`.
+void followTextColor(QWidget& widget, QColor ThemePalette::*role);
+/// A button filled with a colour of the theme (a text colour, so that the
+/// theme's ground on it reads at 4.5:1), its title in the ground colour;
+/// follows theme changes.
+void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill, int radius = 6);
 
 } // namespace ui

@@ -35,9 +35,12 @@ protected:
     }
 };
 
-QToolButton* chevron(const char16_t* symbol, QWidget* parent)
+// The view takes the arrow keys itself, so the chevrons need no focus of their own.
+QToolButton* chevron(const char16_t* symbol, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
     button->setIcon(ui::tintedIcon(ui::symbolIcon(symbol), parent->palette().color(QPalette::ButtonText)));
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(44, 44);
@@ -54,9 +57,9 @@ constexpr double kWheelStep = 1.25;
 PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     : QWidget(parent)
     , m_header(new HeaderBar(this))
-    , m_back(chevron(u"chevron.left", m_header))
+    , m_back(chevron(u"chevron.left", tr("Previous Photo"), m_header))
     , m_position(ui::plainLabel(QString(), m_header))
-    , m_forward(chevron(u"chevron.right", m_header))
+    , m_forward(chevron(u"chevron.right", tr("Next Photo"), m_header))
     , m_done(new QPushButton(tr("Done"), m_header))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -191,6 +194,8 @@ DetailPhotoArea::DetailPhotoArea(PhotoDetailView& view)
     setPalette(black);
     m_reset->setIcon(ui::tintedIcon(ui::symbolIcon(u"arrow.counterclockwise"), Qt::white));
     m_reset->setIconSize(QSize(20, 20));
+    m_reset->setAccessibleName(tr("Reset Zoom"));
+    m_reset->setToolTip(tr("Reset Zoom"));
     m_reset->setFixedSize(40, 40);
     m_reset->setFocusPolicy(Qt::NoFocus);
     m_reset->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,153); border-radius: 20px; }"));

@@ -5,8 +5,10 @@
 #include "foundation/Formatting.h"
 #include "foundation/Paths.h"
 #include "platform/FileManager.h"
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/documents/DocumentsDetailSheet.h"
 #include "ui/logs/LogViewerView.h"
 
@@ -50,7 +52,7 @@ QWidget* emptyState(QWidget* parent)
     auto* subtitle = new QLabel(QObject::tr("No files or folders in the app's Documents directory."), box);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setEnabled(false);
+    ui::followTextColor(*subtitle, &ThemePalette::tertiaryText);
     column->addWidget(icon);
     column->addWidget(title);
     column->addWidget(subtitle);
@@ -177,8 +179,10 @@ void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<Do
             item->setText(1, itemsText(int(entry.children.size())));
             auto* trash = new QToolButton(m_tree);
             trash->setAutoRaise(true);
-            trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(Qt::red)));
+            trash->setIcon(
+                ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
             trash->setToolTip(tr("Delete Folder"));
+            trash->setAccessibleName(tr("Delete Folder %1").arg(entry.name));
             const QUuid id = entry.id;
             connect(trash, &QToolButton::clicked, this, [this, id] { requestDelete(id); });
             m_tree->setItemWidget(item, 2, trash);

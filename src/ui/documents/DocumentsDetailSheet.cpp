@@ -4,6 +4,7 @@
 #include "foundation/FileKinds.h"
 #include "foundation/PlatformImage.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/PhotoDetailPreview.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ QWidget* DocumentsDetailSheet::makePreview(const Pages& pages, int index)
     icon->setAlignment(Qt::AlignCenter);
     auto* label = new QLabel(tr("Loading…"), loading);
     label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
+    ui::followTextColor(*label, &ThemePalette::tertiaryText);
     column->addWidget(icon);
     column->addWidget(label);
     column->addStretch();

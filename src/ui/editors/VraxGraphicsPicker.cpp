@@ -9,6 +9,7 @@
 #include "templates/VraxGraphicsCatalog.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 #include "ui/photogrid/PhotoGrid.h"
 
@@ -264,7 +265,7 @@ void VraxGraphicsPicker::refreshFooter()
         const QString label = VraxGraphicsCatalog::chosenLabel(*m_pending);
         m_chosenName->setText(
             m_chosenName->fontMetrics().elidedText(label, Qt::ElideMiddle, std::max(80, m_chosenName->width())));
-        m_chosenName->setToolTip(label);
+        m_chosenName->setToolTip(ui::plainToolTip(label));
     }
     const auto size = chosen ? pixelSize(*m_pending) : std::nullopt;
     m_chosenSize->setVisible(size.has_value());

@@ -469,7 +469,7 @@ void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
     const QString summary = VraxLayerProperties::shortSummary(handle.layer);
     const qsizetype lineEnd = summary.indexOf(QLatin1Char('\n'));
     m_summary->setText(lineEnd < 0 ? summary : summary.left(lineEnd) + QStringLiteral("\u2026"));
-    m_summary->setToolTip(summary);
+    m_summary->setToolTip(ui::plainToolTip(summary));
     m_z->setText(VraxLayerProperties::zBadge(handle.layer.zindex()));
     m_open = selected;
     m_disclosure->setArrowType(m_open ? Qt::DownArrow : Qt::RightArrow);

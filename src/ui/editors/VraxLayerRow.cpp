@@ -3,6 +3,7 @@
 #include "templates/VraxLayerDescriptions.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/editors/StampEditFields.h"
 #include "ui/editors/TextboxEditFields.h"
 #include "ui/editors/VraxEditControls.h"
@@ -96,7 +97,7 @@ VraxElidedLabel::VraxElidedLabel(QString text, int maxLines, QWidget* parent)
     , m_maxLines(maxLines)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(m_text);
+    setToolTip(ui::plainToolTip(m_text));
     relayout();
 }
 

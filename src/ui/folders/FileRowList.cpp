@@ -18,15 +18,15 @@ constexpr int kThumbnailPixels = 100;
 constexpr qsizetype kThumbnailCacheBytes = 48ll * 1024 * 1024;
 constexpr int kVerticalPadding = 6;
 
-QColor statusColor(QueueStatusColor role, const ThemePalette& palette, ColorScheme scheme)
+QColor statusColor(QueueStatusColor role, const ThemePalette& palette)
 {
     switch (role) {
-    case QueueStatusColor::secondary: return palette.secondaryForeground;
-    case QueueStatusColor::blue: return SystemColors::blue(scheme);
-    case QueueStatusColor::green: return SystemColors::green(scheme);
+    case QueueStatusColor::secondary: return palette.secondaryText;
+    case QueueStatusColor::blue: return palette.activeText;
+    case QueueStatusColor::green: return palette.successText;
     case QueueStatusColor::red: break;
     }
-    return SystemColors::red(scheme);
+    return palette.errorText;
 }
 
 QString bracketLine(const FileRow& row)
@@ -112,7 +112,6 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const FileRow& row = m_model.rows().at(index.row());
     const AppTheme theme = ThemeManager::shared().current();
     const ThemePalette& colors = palette(theme);
-    const ColorScheme scheme = colorScheme(theme);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_Selected)
@@ -155,11 +154,11 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     };
     QList<Line> lines{{row.filename, nameFont, colors.foreground}};
     if (row.status)
-        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors, scheme)});
+        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors)});
     if (!row.code.isEmpty())
         lines.append({row.code, boldSmall, colors.foreground});
     if (const QString bracket = bracketLine(row); !bracket.isEmpty())
-        lines.append({bracket, smallFont, colors.secondaryForeground});
+        lines.append({bracket, smallFont, colors.secondaryText});
     int total = 0;
     for (const Line& line : lines)
         total += QFontMetrics(line.font).height() + 1;
@@ -178,10 +177,10 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QRect icon(content.right() - kIcon, content.center().y() - kIcon / 2, kIcon, kIcon);
         if (row.status->symbol.isEmpty()) {
             // Uploading: a small ring with a gap stands for the spinner.
-            painter->setPen(QPen(colors.secondaryForeground, 2));
+            painter->setPen(QPen(colors.secondaryText, 2));
             painter->drawArc(icon.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
         } else {
-            ui::tintedIcon(ui::symbolIcon(row.status->symbol), statusColor(row.status->color, colors, scheme))
+            ui::tintedIcon(ui::symbolIcon(row.status->symbol), statusColor(row.status->color, colors))
                 .paint(painter, icon);
         }
     }

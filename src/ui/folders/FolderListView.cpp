@@ -100,13 +100,14 @@ FolderListView::~FolderListView() = default;
 void FolderListView::styleButtons()
 {
     const AppTheme theme = ThemeManager::shared().current();
-    const QColor red = SystemColors::red(colorScheme(theme));
+    // Text colours fill the buttons too: the theme's ground on them reads at 4.5:1.
+    const QColor red = ::palette(theme).errorText;
     if (m_reuploadAll) {
         ui::styleBarButton(*m_reuploadAll, QStringLiteral("arrow.uturn.up.circle.fill"), ui::ButtonLook::filled,
-            ::palette(theme).statusActive);
+            ::palette(theme).activeText);
         ui::styleBarButton(*m_deleteAll, QStringLiteral("trash.fill"), ui::ButtonLook::bordered, red);
     } else {
-        ui::styleBarButton(*m_deleteAll, QStringLiteral("trash.fill"), ui::ButtonLook::filled, red, QColor(Qt::white));
+        ui::styleBarButton(*m_deleteAll, QStringLiteral("trash.fill"), ui::ButtonLook::filled, red);
     }
 }
 

@@ -54,9 +54,9 @@ FolderEmptyState::FolderEmptyState(
 void FolderEmptyState::applyTheme()
 {
     const ThemePalette& c = colors();
-    m_icon->setPixmap(tintedIcon(symbolIcon(m_symbol), c.secondaryForeground).pixmap(64, 64));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(c.secondaryForeground)));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(c.tertiaryForeground)));
+    m_icon->setPixmap(tintedIcon(symbolIcon(m_symbol), c.secondaryText).pixmap(64, 64));
+    setTextColor(m_title, c.secondaryText);
+    setTextColor(m_subtitle, c.tertiaryText);
 }
 
 CountBadge::CountBadge(const QString& label, QWidget* parent)
@@ -75,6 +75,7 @@ CountBadge::CountBadge(const QString& label, QWidget* parent)
     m_number->setFont(number);
     m_label->setFont(textStyleFont(font(), TextStyle::caption2));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(label + QStringLiteral(": 0"));
     applyTheme();
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &CountBadge::applyTheme);
 }
@@ -83,13 +84,15 @@ void CountBadge::setCount(qint64 count)
 {
     m_count = count;
     m_number->setText(QString::number(count));
+    // Read as one: "Pending: 3", not a lone number.
+    setAccessibleName(m_label->text() + QStringLiteral(": ") + QString::number(count));
 }
 
 void CountBadge::applyTheme()
 {
     const ThemePalette& c = colors();
-    m_number->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(c.foreground)));
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(c.secondaryForeground)));
+    setTextColor(m_number, c.foreground);
+    setTextColor(m_label, c.secondaryText);
 }
 
 QPushButton* barButton(const QString& title, const QString& symbol, ButtonLook look, std::optional<QColor> tint,
@@ -123,8 +126,8 @@ void styleBarButton(QPushButton& button, const QString& symbol, ButtonLook look,
 std::optional<QColor> tintColor(QueueControl::Tint tint)
 {
     switch (tint) {
-    case QueueControl::Tint::statusActive: return colors().statusActive;
-    case QueueControl::Tint::statusWarning: return colors().statusWarning;
+    case QueueControl::Tint::statusActive: return colors().activeText;
+    case QueueControl::Tint::statusWarning: return colors().warningText;
     case QueueControl::Tint::none: break;
     }
     return std::nullopt;

@@ -26,10 +26,10 @@ QColor colorOf(BannerColor role, const ThemePalette& c)
     case BannerColor::statusActive: return c.statusActive;
     case BannerColor::statusError: return c.statusError;
     case BannerColor::statusSuccess: return c.statusSuccess;
-    case BannerColor::secondaryForeground: return c.secondaryForeground;
+    case BannerColor::secondaryForeground: return c.secondaryText;
     case BannerColor::tertiaryForeground: break;
     }
-    return c.tertiaryForeground;
+    return c.tertiaryText;
 }
 
 } // namespace
@@ -182,7 +182,7 @@ void UploadBannerView::paintEvent(QPaintEvent*)
     p.drawText(QRect(textLeft, textTop, textWidth, hm.height()), Qt::AlignLeft | Qt::AlignVCenter,
         hm.elidedText(m_display.headline, Qt::ElideRight, textWidth));
     p.setFont(captionFont);
-    p.setPen(c.secondaryForeground);
+    p.setPen(c.secondaryText);
     p.drawText(QRect(textLeft, textTop + hm.height() + 2, textWidth, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
         cm.elidedText(m_display.subtitle, Qt::ElideRight, textWidth));
 

@@ -95,7 +95,7 @@ AuthorizationDeniedView::AuthorizationDeniedView(LocalPhotosManager& manager, Th
 
 void AuthorizationDeniedView::refresh()
 {
-    const QColor warning = ::palette(m_themes.current()).statusWarning;
+    const QColor warning = ::palette(m_themes.current()).warningText;
     m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(u"lock.shield"), warning).pixmap(48, 48));
     m_detail->setText(tr("The photo folder \u201c%1\u201d is missing or cannot be read. Put it back or make it "
                          "readable for your user, then open this page again.")

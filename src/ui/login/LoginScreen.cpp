@@ -6,6 +6,7 @@
 #include "ui/common/ClearableModifier.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/common/ThemedTextField.h"
 #include "ui/login/LoginProgressLayer.h"
@@ -38,18 +39,12 @@ QPixmap roundedLogo(int side, int radius, qreal scale)
     return out;
 }
 
-// A caption is the window's text colour at 70 % opacity, in whatever theme is on.
-void tintCaption(QLabel& caption, const QPalette& window)
-{
-    QColor text = window.color(QPalette::WindowText);
-    text.setAlphaF(0.7);
-    QPalette colours = caption.palette();
-    colours.setColor(QPalette::WindowText, text);
-    caption.setPalette(colours);
-}
-
+// A caption names its field, for a screen reader too, and is drawn in the theme's secondary text colour.
 QWidget* fieldGroup(QLabel* caption, QLineEdit* field, QWidget* parent)
 {
+    caption->setBuddy(field);
+    field->setAccessibleName(caption->text());
+    ui::followTextColor(*caption, &ThemePalette::secondaryText);
     auto* group = new QWidget(parent);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +115,6 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
         = {new QLabel(QStringLiteral("Account Name"), fields), new QLabel(QStringLiteral("Location Code"), fields)};
     fieldColumn->addWidget(fieldGroup(m_captions[0], m_account, fields));
     fieldColumn->addWidget(fieldGroup(m_captions[1], m_location, fields));
-    for (QLabel* caption : m_captions)
-        tintCaption(*caption, palette());
     auto* centred = new QHBoxLayout; // at most 400 wide, narrower in a narrow window
     centred->addStretch(1);
     centred->addWidget(fields, 8);
@@ -199,15 +192,6 @@ void LoginScreen::showEvent(QShowEvent* event)
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
     setFocus(Qt::OtherFocusReason); // keeps the fields from taking the focus
-}
-
-void LoginScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        for (QLabel* caption : m_captions)
-            tintCaption(*caption, palette());
-    }
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event)

@@ -4,7 +4,9 @@
 #include "presentation/ThemeManager.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/detail/PhotoPagesPresenter.h"
 #include "ui/library/LocalPhotosView.h"
@@ -63,7 +65,8 @@ QWidget* stateColumn(QStringView symbol, const QList<std::pair<QString, ui::Text
     return state;
 }
 
-QLabel* band(const QString& text, const QColor& background, QWidget* parent)
+// A warning line on a band a shade off the theme's ground.
+QLabel* band(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -71,10 +74,12 @@ QLabel* band(const QString& text, const QColor& background, QWidget* parent)
     label->setWordWrap(true);
     label->setContentsMargins(12, 6, 12, 6);
     label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
-    label->setPalette(palette);
+    ui::followTheme(*label, QPalette::Window, [](AppTheme theme) {
+        QColor shade = ::palette(theme).veil;
+        shade.setAlphaF(0.06f);
+        return composited(shade, ::palette(theme).background);
+    });
+    ui::followTextColor(*label, &ThemePalette::warningText);
     return label;
 }
 
@@ -155,7 +160,7 @@ void ICCDeviceListView::update()
         auto* row = new QListWidgetItem(ui::symbolIcon(u"iphone"),
             device.model.isEmpty() ? device.name : device.name + u'\n' + device.model, m_list);
         row->setData(Qt::UserRole, device.id);
-        row->setToolTip(device.address.port);
+        row->setToolTip(ui::plainToolTip(device.address.port));
     }
     const bool empty = m_manager.devices().empty();
     m_empty->setVisible(empty);
@@ -196,10 +201,9 @@ ICCDeviceDetailView::ICCDeviceDetailView(
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addWidget(buildFilterBar(themes));
-    m_errorBand = band({}, QColor(0xff, 0x95, 0x00, 26), this);
+    m_errorBand = band({}, this);
     layout->addWidget(m_errorBand);
-    m_locked = band(
-        tr("Device reports locked \u2014 deletions may be refused. Try anyway."), QColor(0xff, 0x95, 0x00, 20), this);
+    m_locked = band(tr("Device reports locked \u2014 deletions may be refused. Try anyway."), this);
     layout->addWidget(m_locked);
 
     m_contents = new QStackedWidget(this);

@@ -1,6 +1,7 @@
 #include "ui/profiles/CameraSettingsPanel.h"
 
 #include "camera/CanonCameraManager.h"
+#include "presentation/ThemeManager.h"
 #include "profiles/CameraProfileListModel.h"
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
@@ -33,7 +34,8 @@ SettingPicker::SettingPicker(const QString& label, std::function<void(const QStr
     m_button->setAutoRaise(true);
     // The chevron says it is a menu; the style's own arrow would sit on the text.
     m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    m_button->setIcon(ui::tintedIcon(ui::symbolIcon(u"chevron.up.chevron.down"), QColor(0x8E, 0x8E, 0x93)));
+    m_button->setIcon(ui::tintedIcon(
+        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryText));
     m_button->setIconSize(QSize(10, 10));
     auto* menu = new QMenu(m_button);
     menu->setLayoutDirection(Qt::LeftToRight);

@@ -1,5 +1,6 @@
 #include "ui/profiles/ProfileListView.h"
 
+#include "presentation/ThemeManager.h"
 #include "profiles/ProfileJson.h"
 #include "profiles/ProfileListModel.h"
 #include "ui/common/Icons.h"
@@ -137,7 +138,10 @@ QWidget* ProfileListView::makeRow(int index)
     auto* button = new QToolButton(row);
     button->setObjectName(QStringLiteral("profileMenu"));
     button->setAutoRaise(true);
-    button->setIcon(ui::tintedIcon(ui::symbolIcon(u"ellipsis.circle"), QColor(0x8E, 0x8E, 0x93)));
+    button->setIcon(
+        ui::tintedIcon(ui::symbolIcon(u"ellipsis.circle"), ::palette(ThemeManager::shared().current()).secondaryText));
+    button->setAccessibleName(tr("Actions for %1").arg(profile.name));
+    button->setToolTip(tr("Actions"));
     button->setIconSize(QSize(20, 20));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));

@@ -128,6 +128,7 @@ QWidget* AppSettingsView::makeSearchBar()
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Search Settings"));
+    m_search->setAccessibleName(QStringLiteral("Search Settings"));
     m_search->setFrame(false);
     layout->addWidget(m_search, 1);
     m_clear = new QToolButton(bar);
@@ -190,7 +191,7 @@ void AppSettingsView::applyFormTheme()
     m_formBody->setPalette(pal);
     m_formBody->setAutoFillBackground(custom);
     m_formBody->update();
-    const QColor secondary = ::palette(theme).secondaryForeground;
+    const QColor secondary = ::palette(theme).secondaryText;
     m_glass->setPixmap(ui::tintedIcon(ui::symbolIcon(u"magnifyingglass"), secondary).pixmap(16, 16));
     m_clear->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), secondary));
     scheduleRefresh();

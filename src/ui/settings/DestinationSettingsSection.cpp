@@ -39,7 +39,7 @@ QColor toneColor(SftpStatus::Tone tone)
     const ColorScheme scheme = colorScheme(theme);
     switch (tone) {
     case SftpStatus::Tone::warning: return SystemColors::orange(scheme);
-    case SftpStatus::Tone::secondary: return ::palette(theme).secondaryForeground;
+    case SftpStatus::Tone::secondary: return ::palette(theme).secondaryText;
     case SftpStatus::Tone::failure: return SystemColors::red(scheme);
     case SftpStatus::Tone::success: return SystemColors::green(scheme);
     }
@@ -100,13 +100,14 @@ QWidget* DestinationSettingsSection::makeURLRow()
     m_url = new QLineEdit(row);
     m_url->setObjectName(QStringLiteral("uploadURL"));
     m_url->setPlaceholderText(QStringLiteral("Upload URL"));
+    title->setBuddy(m_url);
+    m_url->setAccessibleName(title->text());
     m_url->setFont(monospaceCaption(font()));
     layout->addWidget(m_url);
     m_urlError = ui::plainLabel({}, row);
     m_urlError->setWordWrap(true);
     m_urlError->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
-    followTheme(
-        *m_urlError, QPalette::WindowText, [](AppTheme theme) { return SystemColors::red(colorScheme(theme)); });
+    followTheme(*m_urlError, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).errorText; });
     m_urlError->hide();
     layout->addWidget(m_urlError);
     // Taken when editing ends (Return or leaving the field), never per keystroke.
@@ -137,8 +138,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     m_statusIcon = new QLabel(row);
     m_statusText = ui::plainLabel({}, row);
     m_statusText->setFont(monospaceCaption(font()));
-    followTheme(
-        *m_statusText, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryForeground; });
+    followTheme(*m_statusText, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryText; });
     line->addWidget(m_statusIcon);
     line->addWidget(m_statusText, 1);
     status->addLayout(line);

@@ -31,7 +31,7 @@ EventProfilesSection::EventProfilesSection(EventProfileStore& profiles, AppSetti
 void EventProfilesSection::applyTheme()
 {
     if (paintsCustomFormBackground(m_themes.current()))
-        m_list->setRowBackground(QColor(255, 255, 255, 56));
+        m_list->setRowBackground(::palette(m_themes.current()).raised);
     else
         m_list->setRowBackground(std::nullopt);
 }

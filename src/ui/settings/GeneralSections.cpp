@@ -158,7 +158,7 @@ void CameraSourceSection::refresh()
         = fromRaw<CameraSource>(m_defaults.stringValue(toRaw(Key::cameraSource))).value_or(CameraSource::builtin);
     m_menuButton->setText(displayName(current));
     m_menuButton->setIcon(ui::tintedIcon(
-        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryForeground));
+        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryText));
     for (QAction* action : m_menuButton->menu()->actions())
         action->setIcon(action->data().toString() == toRaw(current) ? ui::symbolIcon(u"checkmark") : QIcon());
     setRowPresent(1, current == CameraSource::tethered);
@@ -248,8 +248,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     texts->addWidget(m_name);
     layout->addLayout(texts, 1);
     layout->addWidget(m_change);
-    followTheme(
-        *m_reset, QPalette::ButtonText, [](AppTheme theme) { return SystemColors::orange(colorScheme(theme)); });
+    followTheme(*m_reset, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).warningText; });
     layout->addWidget(m_reset);
     addRow(0, row);
     connect(m_change, &QPushButton::clicked, this, &VraxTemplateSettingsSection::showPicker);

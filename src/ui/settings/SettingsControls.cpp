@@ -24,22 +24,6 @@ RevealFiles revealOrFileManager(RevealFiles reveal)
     return [](const QStringList& paths) { FileManager::reveal(paths); };
 }
 
-void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color)
-{
-    auto apply = [&widget, role, color = std::move(color)] {
-        const QColor chosen = color(ThemeManager::shared().current());
-        QColor faded = chosen;
-        faded.setAlphaF(chosen.alphaF() * 0.4); // a disabled control still looks disabled
-        QPalette pal = widget.palette();
-        pal.setColor(QPalette::Active, role, chosen);
-        pal.setColor(QPalette::Inactive, role, chosen);
-        pal.setColor(QPalette::Disabled, role, faded);
-        widget.setPalette(pal);
-    };
-    apply();
-    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &widget, apply);
-}
-
 QCheckBox* makeToggle(const QString& text, QWidget* parent)
 {
     auto* toggle = new QCheckBox(text, parent);
@@ -81,7 +65,7 @@ QPushButton* rowButton(const QString& symbol, const QString& text, QWidget* pare
 
 void tintDestructive(QWidget& widget)
 {
-    followTheme(widget, QPalette::ButtonText, [](AppTheme theme) { return SystemColors::red(colorScheme(theme)); });
+    followTheme(widget, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).errorText; });
 }
 
 QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)
@@ -90,7 +74,7 @@ QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)
     label->setWordWrap(true);
     label->setFont(ui::textStyleFont(label->font(), ui::TextStyle::caption));
     followTheme(*label, QPalette::WindowText, [tertiary](AppTheme theme) {
-        return tertiary ? ::palette(theme).tertiaryForeground : ::palette(theme).secondaryForeground;
+        return tertiary ? ::palette(theme).tertiaryText : ::palette(theme).secondaryText;
     });
     return label;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/ThemePalette.h"
+
 #include "foundation/AppTheme.h"
 
 #include <QColor>
@@ -27,9 +29,7 @@ RevealFiles revealOrFileManager(RevealFiles reveal);
 QCheckBox* makeToggle(const QString& text, QWidget* parent = nullptr);
 /// A label at the leading edge, the control at the trailing edge.
 QWidget* labelled(const QString& label, QWidget* control, QWidget* parent = nullptr);
-/// Gives `role` of `widget` the colour `color` picks for the current theme,
-/// now and whenever the theme changes.
-void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color);
+using ui::followTheme;
 
 /// Puts the files on the clipboard as files (to paste into a mail or a folder);
 /// this desktop has no share menu.

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kRowRadius = 10;
 
-// The group behind the rows: white at 22 % on the brand theme, the platform's
-// grouped-row colour otherwise.
+// The group behind the rows: the theme's raised surface on the brand theme (a
+// shade darker, so that white text keeps its contrast), the platform's grouped-row colour otherwise.
 class RowGroup final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -23,7 +23,7 @@ protected:
     {
         const AppTheme theme = ThemeManager::shared().current();
         // A dark row on the platform's base colour would hide the switches' boxes.
-        const QColor fill = paintsCustomFormBackground(theme) ? QColor(255, 255, 255, 56)
+        const QColor fill = paintsCustomFormBackground(theme) ? ::palette(theme).raised
             : colorScheme(theme) == ColorScheme::dark         ? palette().color(QPalette::Window).lighter(140)
                                                               : palette().color(QPalette::Base);
         QPainter painter(this);

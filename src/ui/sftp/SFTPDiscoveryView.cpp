@@ -1,8 +1,10 @@
 #include "ui/sftp/SFTPDiscoveryView.h"
 
 #include "netservices/bonjour/BonjourBrowser.h"
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,9 +42,7 @@ SFTPDiscoveryView::SFTPDiscoveryView(Pick onPick, QWidget* parent, QString servi
 
     // The failure text comes from the network layer: plain, in orange.
     m_error->setWordWrap(true);
-    QPalette orange = m_error->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xFF, 0x95, 0x00));
-    m_error->setPalette(orange);
+    ui::followTextColor(*m_error, &ThemePalette::warningText);
     layout->addWidget(m_error);
 
     auto* header = new QHBoxLayout;
@@ -140,7 +140,9 @@ QPushButton* SFTPDiscoveryView::makeRow(const DiscoveredService& service)
     row->setMinimumHeight(44);
     auto* layout = new QHBoxLayout(row);
     auto* icon = new QLabel(row);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"server.rack"), QColor(0x00, 0x7A, 0xFF)).pixmap(20, 20));
+    icon->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(u"server.rack"), ::palette(ThemeManager::shared().current()).activeText)
+            .pixmap(20, 20));
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -1,5 +1,6 @@
 #include "ui/sftp/SFTPSettingsSummaryRow.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,8 @@ SFTPSettingsSummaryRow::SFTPSettingsSummaryRow(const SFTPConfiguration& config, 
 
 void SFTPSettingsSummaryRow::setConfiguration(const SFTPConfiguration& config)
 {
-    const QColor tint = config.isValid() ? QColor(0x34, 0xC7, 0x59) : QColor(0xFF, 0x95, 0x00);
+    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+    const QColor tint = config.isValid() ? colours.successText : colours.warningText;
     m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(u"externaldrive.connected.to.line.below"), tint).pixmap(22, 22));
     m_headline->setText(config.host.isEmpty()
             ? QStringLiteral("Not configured")

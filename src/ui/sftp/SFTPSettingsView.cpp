@@ -5,6 +5,7 @@
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/settings/SettingsControls.h"
 #include "ui/sftp/SFTPDiscoveryView.h"
 
@@ -27,16 +28,16 @@ using Method = SFTPConfiguration::AuthMethod;
 
 namespace {
 
-QColor orange()
+QColor ThemePalette::*statusRole(SFTPSettingsViewModel::TestStatus::Kind kind)
 {
-    return QColor(0xFF, 0x95, 0x00);
-}
-
-void tint(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    using Kind = SFTPSettingsViewModel::TestStatus::Kind;
+    switch (kind) {
+    case Kind::idle: return &ThemePalette::secondaryText;
+    case Kind::testing: return &ThemePalette::warningText;
+    case Kind::success: return &ThemePalette::successText;
+    case Kind::failure: break;
+    }
+    return &ThemePalette::errorText;
 }
 
 } // namespace
@@ -63,6 +64,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     m_scan->setAutoRaise(true);
     m_scan->setIcon(ui::symbolIcon(u"antenna.radiowaves.left.and.right"));
     m_scan->setToolTip(QStringLiteral("Scan the local network for SSH servers (Bonjour)"));
+    m_scan->setAccessibleName(QStringLiteral("Scan for SSH Servers"));
     auto* hostBox = new QWidget(body);
     auto* hostLayout = new QHBoxLayout(hostBox);
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +94,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     rows->addWidget(labelled(QStringLiteral("Method"), m_method, body));
     m_methodNote = ui::settings::helpText(
         QStringLiteral("This version connects with a password only; choose Password to connect."), false, body);
-    tint(m_methodNote, orange());
+    ui::followTextColor(*m_methodNote, &ThemePalette::warningText);
     rows->addWidget(m_methodNote);
     m_password = new QLineEdit(body);
     m_password->setEchoMode(QLineEdit::Password);
@@ -137,11 +139,11 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     rows->addLayout(buttons);
     rows->addWidget(m_status);
     m_hint = ui::plainLabel({}, body);
-    tint(m_hint, orange());
+    ui::followTextColor(*m_hint, &ThemePalette::warningText);
     rows->addWidget(m_hint);
     m_saveWarning = ui::plainLabel({}, body);
     m_saveWarning->setWordWrap(true);
-    tint(m_saveWarning, QColor(0xFF, 0x3B, 0x30));
+    ui::followTextColor(*m_saveWarning, &ThemePalette::errorText);
     rows->addWidget(m_saveWarning);
     m_forgetKey = new QPushButton(QStringLiteral("Forget Recorded Host Key\u2026"), body);
     rows->addWidget(m_forgetKey);
@@ -338,7 +340,7 @@ void SFTPSettingsView::showStatus()
     m_test->setEnabled(valid && status.kind != Kind::testing);
     m_upload->setEnabled(valid);
     m_status->setText(status.label());
-    tint(m_status, status.color());
+    ui::followTextColor(*m_status, statusRole(status.kind));
     m_status->setVisible(status.kind != Kind::idle);
     m_forgetKey->setVisible(m_model.hostKeyChanged());
 }

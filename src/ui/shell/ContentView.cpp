@@ -12,8 +12,40 @@
 #include "videocamera/VideoCameraSource.h"
 #include "workflow/CaptureWorkflow.h"
 
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// Tabs on the window's own ground, the chosen one on the theme's veil and underlined: the
+// style's own lighter tab faces would take white titles on the brand's blue below 4:1.
+// (A style sheet would do it too, but would stop the palette of a theme change reaching the pages.)
+class FlatTabStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(
+        ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        if (element != CE_TabBarTabShape) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+        const bool selected = option->state & State_Selected;
+        QColor fill = colours.veil;
+        fill.setAlphaF(selected ? 0.15f : (option->state & State_MouseOver ? 0.07f : 0.0f));
+        painter->fillRect(option->rect, fill);
+        if (selected)
+            painter->fillRect(option->rect.adjusted(0, option->rect.height() - 2, 0, 0), colours.foreground);
+    }
+};
+
+} // namespace
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
     SettingsContentFactory settingsContent, CanonCameraManager* camera, FoldersContentFactory foldersContent,
@@ -23,6 +55,9 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     , m_cameraContent(std::move(cameraContent))
 {
     m_tabs->setDocumentMode(true);
+    auto* tabStyle = new FlatTabStyle;
+    tabStyle->setParent(m_tabs->tabBar());
+    m_tabs->tabBar()->setStyle(tabStyle);
     // Only a change fires the hand-over, not a value present when the view appears. Connected
     // before the Home tab's login, which takes the credentials and clears them.
     m_lastLogin = DeepLinkManager::shared().pendingLogin();
@@ -88,9 +123,11 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
 void ContentView::updateTabIcons()
 {
     static constexpr const char16_t* kSymbols[] = {u"house", u"folder", u"gearshape", u"flask"};
-    const QColor tint = ::palette(ThemeManager::shared().current()).foreground;
+    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+    const QColor tint = colours.foreground;
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabIcon(i, ui::tintedIcon(ui::symbolIcon(kSymbols[i]), tint));
+    m_tabs->tabBar()->update();
 }
 
 ContentView::Tab ContentView::tab() const

@@ -159,20 +159,19 @@ bool VraxTemplatePickerSheet::showsSelection() const
 void VraxTemplatePickerSheet::showState()
 {
     const AppTheme theme = ThemeManager::shared().current();
-    const ColorScheme scheme = colorScheme(theme);
-    setTextColor(m_noTemplates, ::palette(theme).secondaryForeground);
-    setTextColor(m_path, ::palette(theme).secondaryForeground);
+    setTextColor(m_noTemplates, ::palette(theme).secondaryText);
+    setTextColor(m_path, ::palette(theme).secondaryText);
     const QSignalBlocker quietKind(m_kindPicker);
     m_kindPicker->setSelection(static_cast<int>(m_controller->kind()));
 
     if (!m_controller->rootURL()) {
         m_message->setText(QStringLiteral("No VRAX folder available on this machine."));
-        setTextColor(m_message, SystemColors::red(scheme));
+        setTextColor(m_message, ::palette(theme).errorText);
         m_body->setCurrentWidget(m_message);
     } else if (m_controller->categories().isEmpty()) {
         const auto root = m_controller->categoriesRoot();
         m_message->setText(QStringLiteral("No categories found under %1.").arg(root ? *root : QStringLiteral("—")));
-        setTextColor(m_message, SystemColors::orange(scheme));
+        setTextColor(m_message, ::palette(theme).warningText);
         m_body->setCurrentWidget(m_message);
     } else {
         m_body->setCurrentWidget(m_selection);

@@ -78,9 +78,9 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
     case Showing::rendering: {
         const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption);
         const int top = kVerticalPadding + 24;
-        m_spinner->paint(p, QPointF(width() / 2.0, top + ui::BusySpinner::kSize / 2.0), colors.secondaryForeground);
+        m_spinner->paint(p, QPointF(width() / 2.0, top + ui::BusySpinner::kSize / 2.0), colors.secondaryText);
         p.setFont(f);
-        p.setPen(colors.secondaryForeground);
+        p.setPen(colors.secondaryText);
         p.drawText(QRect(0, top + ui::BusySpinner::kSize + 6, width(), QFontMetrics(f).lineSpacing()),
             Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Rendering preview…"));
         break;
@@ -89,7 +89,7 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption);
         const int line = QFontMetrics(f).lineSpacing();
         p.setFont(f);
-        p.setPen(colors.secondaryForeground);
+        p.setPen(colors.secondaryText);
         p.drawText(QRect(0, kVerticalPadding + 24, width(), line), Qt::AlignHCenter | Qt::AlignTop,
             QStringLiteral("No preview"));
         // Why, when a render failed: the text comes from outside, drawn as plain text.

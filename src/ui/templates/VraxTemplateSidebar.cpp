@@ -104,7 +104,7 @@ void VraxTemplateSidebar::applyColors()
 {
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     QPalette secondary = m_emptyLabel->palette();
-    secondary.setColor(QPalette::WindowText, colors.secondaryForeground);
+    secondary.setColor(QPalette::WindowText, colors.secondaryText);
     m_emptyLabel->setPalette(secondary);
     QColor iconColor = colors.foreground;
     iconColor.setAlphaF(0.75f);

@@ -3,6 +3,7 @@
 #include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
 
@@ -105,7 +106,7 @@ void VraxTemplateSidebarCell::adopt()
         if (!m_rendered) {
             m_failure = m_controller->thumbnailFailure(m_url);
             // Outside text: escaped, never read as markup.
-            setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(m_failure.toHtmlEscaped()));
+            setToolTip(ui::plainToolTip(m_failure));
         }
         break;
     case State::rendering: break;

@@ -1,8 +1,10 @@
 // The data-only upload page and the background removal tool, shown and used.
 #include "betatools/BackgroundRemovalTool.h"
 #include "foundation/DefaultsStore.h"
+#include "presentation/ThemeManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
 
@@ -19,13 +21,16 @@
 
 namespace {
 
+// In the theme's error colour. On the brand's blue every text is white (no other colour
+// reads there), so the pages are shown in the light theme, where error and success differ.
 bool shownInRed(const QLabel* label)
 {
-    return label->styleSheet().contains("#d0312d");
+    return label->palette().color(QPalette::WindowText) == ::palette(ThemeManager::shared().current()).errorText;
 }
 
 TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
 {
+    const uitest::InTheme light(AppTheme::light);
     LocalHttpServer server;
     server.serve("/upload", "ok", "text/plain");
     server.serve("/fail", "no", "text/plain", 500);
@@ -69,6 +74,7 @@ TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
 
 TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
 {
+    const uitest::InTheme light(AppTheme::light);
     BackgroundRemovalToolView view{QStringLiteral(QUORVEX_SEGMENTATION_MODEL)};
     QStringList opened;
     view.setOpenFolder([&](const QString& path) { opened << path; });

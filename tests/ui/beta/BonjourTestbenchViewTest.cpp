@@ -35,7 +35,7 @@ using Liveness = BonjourMultiBrowserController::Entry::Liveness;
 
 bool inRed(const QLabel* label)
 {
-    return label->palette().color(QPalette::WindowText) == QColor(0xD0, 0x31, 0x2D);
+    return label->palette().color(QPalette::WindowText) == ::palette(ThemeManager::shared().current()).errorText;
 }
 
 LocalNetworkInfo::Sources wiredMachine()
@@ -62,6 +62,7 @@ struct Page {
 
 TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothingHangs)
 {
+    const uitest::InTheme light(AppTheme::light);
     testsupport::NoSystemBus noBus;
     Page page;
     BonjourTestbenchView& view = page.view;
@@ -121,7 +122,7 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
         QCoreApplication::processEvents();
         // Dimmed texts follow the theme shown.
         EXPECT_EQ(view.servicesEmptyText()->palette().color(QPalette::WindowText),
-            ::palette(ThemeManager::shared().current()).tertiaryForeground);
+            ::palette(ThemeManager::shared().current()).tertiaryText);
         ASSERT_TRUE(view.grab().save(file));
     });
 
@@ -169,7 +170,7 @@ TEST(BonjourEntryRow, ShowsWhatIsKnownOfAServiceAndItsLiveness)
         QColor color;
         QString tip;
     } rows[]{
-        {Liveness::unknown, ::palette(ThemeManager::shared().current()).secondaryForeground, "Not yet probed"},
+        {Liveness::unknown, ::palette(ThemeManager::shared().current()).secondaryText, "Not yet probed"},
         {Liveness::probing, QColor(0xFF, 0xCC, 0x00), QStringLiteral("TCP probe in flight\u2026")},
         {Liveness::alive, QColor(0x34, 0xC7, 0x59), QStringLiteral("TCP port responded \u2014 host is alive")},
         {Liveness::dead, QColor(0xFF, 0x3B, 0x30),
@@ -227,6 +228,7 @@ TEST(BonjourTestbenchView, TheBetaTabOpensIt)
 TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
 {
     RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT);
+    const uitest::InTheme light(AppTheme::light);
     QTcpServer listening;
     ASSERT_TRUE(listening.listen(QHostAddress::Any, 0));
     QProcess publish;

@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(logIn(plainAccount()));
         w.setBasecode(scanned);
         w.submitBasecode();
+        EXPECT_TRUE(settle());
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
         options.cameraAvailable = [] { return true; };

@@ -165,6 +165,9 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     EXPECT_EQ(sheet->reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));
     sheet->reassignButton()->click();
+    // The click returns before the sidecars are rewritten: that is the worker's.
+    EXPECT_TRUE(workflow->isBusy());
+    EXPECT_TRUE(settle());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::sessionCleanup));
@@ -263,6 +266,7 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     const auto saved = workflow->saveCapturedImage(testPhoto(5));
     ASSERT_TRUE(saved);
@@ -279,6 +283,8 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     EXPECT_EQ(prompt->field()->text(), QStringLiteral("NEW")); // white space never enters the code
     ASSERT_TRUE(prompt->acceptButton()->isEnabled());
     prompt->acceptButton()->click();
+    EXPECT_TRUE(workflow->isBusy()); // the sidecars are the worker's to rewrite
+    EXPECT_TRUE(settle());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
     EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::reassign));
@@ -325,6 +331,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(6)));
     home.captureScreen()->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
@@ -359,6 +366,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
+    EXPECT_TRUE(settle());
     CaptureScreen* step = view->captureScreen();
     ASSERT_TRUE(step->takePhotoButton()->isEnabled());
 

@@ -69,7 +69,7 @@ TEST(ThemedButtonStyleTest, ColoursPerThemeAndRole)
         {AppTheme::pictavo, false, Qt::white, brand},
         {AppTheme::light, false, brand, Qt::white},
         {AppTheme::dark, false, lightBlue, night},
-        {AppTheme::pictavo, true, withAlpha(Qt::white, 0.2), Qt::white},
+        {AppTheme::pictavo, true, withAlpha(Qt::black, 0.2), Qt::white}, // a darker veil: white on it reads
         {AppTheme::light, true, withAlpha(Qt::black, 0.2), Qt::black},
         {AppTheme::dark, true, withAlpha(Qt::white, 0.2), Qt::white},
     };
@@ -156,7 +156,7 @@ TEST_F(ThemedControlsTest, PickerWithoutOptionsDrawsOnlyItsTrack)
     EXPECT_EQ(picker.sizeHint(), QSize(6, 6));
     picker.resize(120, 30);
     const QImage image = rendered(picker);
-    EXPECT_EQ(countNear(image, QRect(8, 8, 104, 14), withAlpha(Qt::white, 0.15), 2), 104 * 14);
+    EXPECT_EQ(countNear(image, QRect(8, 8, 104, 14), withAlpha(Qt::black, 0.15), 2), 104 * 14);
 }
 
 TEST_F(ThemedControlsTest, PickerSelectsByValue)
@@ -199,22 +199,13 @@ TEST_F(ThemedControlsTest, PickerOnTheBrandTheme)
     const QRect other = picker.segmentRect(1);
     const QColor brand(18, 125, 198);
 
-    EXPECT_TRUE(near(image.pixel(1, image.height() / 2), withAlpha(Qt::white, 0.15)));
+    EXPECT_TRUE(near(image.pixel(1, image.height() / 2), withAlpha(Qt::black, 0.15)));
     EXPECT_TRUE(near(image.pixel(selected.left() + 3, selected.center().y()), Qt::white)); // the pill
     EXPECT_GT(countNear(image, selected, brand, 10), 5); // blue text on it
-    // White text on the track: well above the track's alpha, and white.
-    int textPixels = 0;
-    for (int y = other.top(); y <= other.bottom(); ++y) {
-        for (int x = other.left(); x <= other.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) > 120) {
-                ++textPixels;
-                EXPECT_TRUE(near(qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel)), Qt::white));
-            }
-        }
-    }
-    EXPECT_GT(textPixels, 5);
-    EXPECT_TRUE(near(image.pixel(other.left() + 3, other.center().y()), withAlpha(Qt::white, 0.15)));
+    // White text on the dark veil of the track: its stems are near white (the small label seldom
+    // covers a whole pixel).
+    EXPECT_GT(countNear(image, other, Qt::white, 48), 5);
+    EXPECT_TRUE(near(image.pixel(other.left() + 3, other.center().y()), withAlpha(Qt::black, 0.15)));
 }
 
 // Pictures of the controls on each theme, for a person to look at.

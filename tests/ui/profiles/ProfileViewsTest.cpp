@@ -178,14 +178,16 @@ TEST_F(EventProfilesSectionTest, DeletingAsksFirstAndCancelKeepsTheProfile)
     EXPECT_TRUE(store.profiles().isEmpty());
 }
 
-TEST_F(EventProfilesSectionTest, TheBrandThemeDrawsTheRowsOnTranslucentWhite)
+TEST_F(EventProfilesSectionTest, TheBrandThemeDrawsTheRowsOnItsRaisedSurface)
 {
     saveAs(u"Studio A"_s);
     QCoreApplication::processEvents();
     const AppTheme saved = ThemeManager::shared().current();
     ThemeManager::shared().setCurrent(AppTheme::pictavo);
     EXPECT_TRUE(list().row(0)->autoFillBackground());
-    EXPECT_EQ(list().row(0)->palette().color(QPalette::Window), QColor(255, 255, 255, 56));
+    // A shade darker than the blue, where white text keeps 4.5:1.
+    EXPECT_EQ(list().row(0)->palette().color(QPalette::Window), ::palette(AppTheme::pictavo).raised);
+    EXPECT_GE(contrastRatio(Qt::white, ::palette(AppTheme::pictavo).raised), 4.5);
     EXPECT_TRUE(list().saveButton()->autoFillBackground());
     ThemeManager::shared().setCurrent(AppTheme::light);
     EXPECT_FALSE(list().row(0)->autoFillBackground());

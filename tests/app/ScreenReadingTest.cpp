@@ -1,0 +1,218 @@
+// The four tabs read as a user meets them, in each theme: every text at least
+// 4.5:1 against the pixels behind it, every control named in the accessibility
+// tree, and the Folders tab's section pickers offered with their selected state.
+#include "support/ScreenReading.h"
+#include "ShownApp.h"
+#include "foundation/AppSettings.h"
+#include "foundation/DefaultsStore.h"
+#include "support/ThemeScreenshots.h"
+#include "ui/common/ThemedSegmentedPicker.h"
+#include "ui/folders/FoldersView.h"
+#include "ui/shell/ContentView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+using uitest::TextReading;
+
+constexpr double kMinimum = 4.5;
+
+struct Screen {
+    QString name;
+    ContentView::Tab tab;
+    std::function<void(MainWindow*)> prepare;
+};
+
+// Chooses a segment the way a user does: a click on the shown button of that title.
+void choose(MainWindow* window, const QString& title)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text() == title && button->isVisible()) {
+            button->click();
+            QApplication::processEvents();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no shown button " << title.toStdString();
+}
+
+QList<Screen> screens()
+{
+    auto folders = [](QString section, QString list) {
+        return [section, list](MainWindow* window) {
+            choose(window, section);
+            if (!list.isEmpty())
+                choose(window, list);
+        };
+    };
+    return {
+        {QStringLiteral("home"), ContentView::Tab::capture, {}},
+        {QStringLiteral("folders-cloud"), ContentView::Tab::upload, folders("Cloud", "To Be Uploaded")},
+        {QStringLiteral("folders-cloud-done"), ContentView::Tab::upload, folders("Cloud", "Done")},
+        {QStringLiteral("folders-sftp"), ContentView::Tab::upload, folders("SFTP", "To Be Uploaded")},
+        {QStringLiteral("folders-sftp-done"), ContentView::Tab::upload, folders("SFTP", "Done")},
+        {QStringLiteral("folders-sessions"), ContentView::Tab::upload, folders("Sessions", {})},
+        {QStringLiteral("folders-documents"), ContentView::Tab::upload, folders("Documents", {})},
+        {QStringLiteral("settings"), ContentView::Tab::settings, {}},
+        {QStringLiteral("beta"), ContentView::Tab::beta, {}},
+    };
+}
+
+QString tabName(ContentView::Tab tab)
+{
+    static const char* names[] = {"Home", "Folders", "Settings", "Beta"};
+    return QString::fromLatin1(names[static_cast<int>(tab)]);
+}
+
+// Each page of a screen: a scrolling form is read at every scroll position.
+void forEachPage(MainWindow* window, const std::function<void(const QImage&)>& read)
+{
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+            && (!scroll || area->viewport()->height() > scroll->viewport()->height()))
+            scroll = area;
+    }
+    if (!scroll) {
+        read(window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        return;
+    }
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int value = 0;; value += std::max(1, bar->pageStep())) {
+        bar->setValue(std::min(value, bar->maximum()));
+        QApplication::processEvents();
+        read(window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        if (value >= bar->maximum())
+            break;
+    }
+    bar->setValue(0);
+}
+
+TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
+{
+    DefaultsStore::shared().setValue(toRaw(AppSettings::CodingKey::cameraSource), QStringLiteral("ptpCamera"));
+    ShownApp shown;
+    MainWindow* window = shown.window();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+
+    // The lowest reading per theme and tab, for the record.
+    std::map<QString, TextReading> lowest;
+    QStringList faults;
+    uitest::inThemes(
+        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            const QString theme = QFileInfo(file).completeBaseName().section(QLatin1Char('-'), -1);
+            for (const Screen& screen : screens()) {
+                window->contentView()->setTab(screen.tab);
+                QApplication::processEvents();
+                if (screen.prepare)
+                    screen.prepare(window);
+                int page = 0;
+                forEachPage(window, [&](const QImage& picture) {
+                    picture.save(QFileInfo(file).dir().filePath(
+                        QStringLiteral("%1-%2-%3.png").arg(screen.name, theme).arg(page++)));
+                    for (const TextReading& reading : uitest::readTexts(window, picture)) {
+                        const QString key = theme + QLatin1Char(' ') + tabName(screen.tab);
+                        if (!lowest.count(key) || reading.contrast < lowest[key].contrast)
+                            lowest[key] = reading;
+                        if (reading.contrast < kMinimum && !uitest::isBrandPair(reading))
+                            faults << QStringLiteral("%1 %2: \"%3\" (%4) %5:1 at %6,%7")
+                                          .arg(theme, screen.name, reading.text.left(50), reading.widget)
+                                          .arg(reading.contrast, 0, 'f', 2)
+                                          .arg(reading.rect.x())
+                                          .arg(reading.rect.y());
+                    }
+                });
+            }
+        });
+    for (const auto& [key, reading] : lowest)
+        std::printf("lowest %s: %.2f:1 \"%s\" (%s)\n", qPrintable(key), reading.contrast,
+            qPrintable(reading.text.left(40)), qPrintable(reading.widget));
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts below 4.5:1:\n" << faults.join('\n').toStdString();
+}
+
+TEST(ScreenReadingTest, EveryControlIsNamedAndReachable)
+{
+    ShownApp shown;
+    MainWindow* window = shown.window();
+    ASSERT_NE(window, nullptr);
+    QStringList faults;
+    for (const Screen& screen : screens()) {
+        window->contentView()->setTab(screen.tab);
+        QApplication::processEvents();
+        if (screen.prepare)
+            screen.prepare(window);
+        for (const uitest::AccessibleControl& control : uitest::accessibleControls(window)) {
+            if (control.name.trimmed().isEmpty())
+                faults << QStringLiteral("%1: %2 %3 has no name").arg(screen.name, control.role, control.widget);
+            else if (!control.focusable)
+                faults << QStringLiteral("%1: %2 \"%3\" (%4) takes no keyboard focus")
+                              .arg(screen.name, control.role, control.name, control.widget);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The Folders tab's two pickers are offered as selectable segments and work from the keyboard.
+TEST(ScreenReadingTest, FolderPickersOfferTheirSelection)
+{
+    ShownApp shown;
+    MainWindow* window = shown.window();
+    ASSERT_NE(window, nullptr);
+    window->contentView()->setTab(ContentView::Tab::upload);
+    QApplication::processEvents();
+    choose(window, QStringLiteral("Cloud"));
+    choose(window, QStringLiteral("To Be Uploaded"));
+
+    auto checkedOf = [&](const QStringList& names) {
+        QMap<QString, bool> found;
+        for (const uitest::AccessibleControl& control : uitest::accessibleControls(window)) {
+            if (names.contains(control.name) && control.checkable)
+                found[control.name] = control.checked;
+        }
+        return found;
+    };
+    const QStringList sections{"Cloud", "SFTP", "Sessions", "Documents"};
+    const QStringList lists{"To Be Uploaded", "Done"};
+    QMap<QString, bool> shownSections = checkedOf(sections);
+    ASSERT_EQ(shownSections.keys(), QStringList({"Cloud", "Documents", "SFTP", "Sessions"}));
+    EXPECT_TRUE(shownSections["Cloud"]);
+    EXPECT_FALSE(shownSections["SFTP"]);
+    QMap<QString, bool> shownLists = checkedOf(lists);
+    ASSERT_EQ(shownLists.keys(), QStringList({"Done", "To Be Uploaded"}));
+    EXPECT_TRUE(shownLists["To Be Uploaded"]);
+    EXPECT_FALSE(shownLists["Done"]);
+
+    // From the keyboard: the right arrow on the selected section chooses the next one.
+    QAbstractButton* cloud = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Cloud") && button->isVisible())
+            cloud = button;
+    }
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_TRUE(cloud->focusPolicy() & Qt::TabFocus);
+    cloud->setFocus();
+    QTest::keyClick(cloud, Qt::Key_Right);
+    EXPECT_EQ(DefaultsStore::shared().stringValue(FoldersView::kSectionKey), QStringLiteral("SFTP"));
+    EXPECT_TRUE(checkedOf(sections)["SFTP"]);
+    QAbstractButton* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(), QStringLiteral("SFTP"));
+    QTest::keyClick(focused, Qt::Key_Left);
+    EXPECT_EQ(DefaultsStore::shared().stringValue(FoldersView::kSectionKey), QStringLiteral("Cloud"));
+}
+
+} // namespace

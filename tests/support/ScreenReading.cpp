@@ -1,0 +1,280 @@
+#include "support/ScreenReading.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QWidget>
+
+#include <cmath>
+
+namespace uitest {
+
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb)
+{
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString describe(const QWidget* widget)
+{
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        text += QLatin1Char('#') + widget->objectName();
+    return text;
+}
+
+// The ground is the commonest pixel; the text colour the one farthest from it.
+// Anti-aliasing only mixes the two, so the farthest pixel is the text's own colour
+// wherever a stem covers a whole pixel.
+struct Measure {
+    QRgb ground = 0;
+    QRgb ink = 0;
+    double ratio = 1;
+};
+
+// Small text seldom covers a whole pixel: where the farthest pixel lies on the way from the
+// ground to a colour the widget paints text in, that colour is the text's.
+QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& candidates)
+{
+    for (const QColor& candidate : candidates) {
+        const double dr = candidate.red() - qRed(ground), dg = candidate.green() - qGreen(ground),
+                     db = candidate.blue() - qBlue(ground);
+        const double length = dr * dr + dg * dg + db * db;
+        if (length < 1)
+            continue;
+        const double t = ((qRed(ink) - qRed(ground)) * dr + (qGreen(ink) - qGreen(ground)) * dg
+                             + (qBlue(ink) - qBlue(ground)) * db)
+            / length;
+        const double er = qRed(ground) + t * dr - qRed(ink), eg = qGreen(ground) + t * dg - qGreen(ink),
+                     eb = qBlue(ground) + t * db - qBlue(ink);
+        if (t > 0.85 && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
+            return candidate.rgb();
+    }
+    return ink;
+}
+
+Measure measure(const QImage& picture, const QRect& area, const QList<QColor>& inks = {})
+{
+    Measure result;
+    const QRect rect = area.intersected(picture.rect());
+    if (rect.isEmpty())
+        return result;
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[line[x] | 0xFF000000u];
+    }
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            result.ground = it.key();
+        }
+    }
+    result.ink = result.ground;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrast(it.key(), result.ground);
+        if (ratio > result.ratio) {
+            result.ratio = ratio;
+            result.ink = it.key();
+        }
+    }
+    result.ink = inkFromPalette(result.ground, result.ink, inks);
+    result.ratio = contrast(result.ink, result.ground);
+    return result;
+}
+
+// Where a button's title stands: a band as tall as a line through the middle of the button.
+QRect buttonTextRect(const QAbstractButton* button)
+{
+    const QStyle* style = button->style();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    QRect contents;
+    if (qobject_cast<const QCheckBox*>(button))
+        contents = style->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+    else if (qobject_cast<const QRadioButton*>(button))
+        contents = style->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+    if (!contents.isEmpty())
+        return contents;
+    // A flat button is its title on the ground, wherever the title is aligned.
+    if (const auto* push = qobject_cast<const QPushButton*>(button); push && push->isFlat())
+        return button->rect().adjusted(2, 2, -2, -2);
+    const QFontMetrics metrics(button->font());
+    const int width
+        = std::min(button->width() - 4, metrics.horizontalAdvance(button->text()) + button->iconSize().width() + 8);
+    const int height = std::min(button->height() - 2, metrics.height());
+    return QRect((button->width() - width) / 2, (button->height() - height) / 2, width, height);
+}
+
+void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, const QWidget* widget,
+    const QString& text, const QRect& local)
+{
+    if (text.trimmed().isEmpty() || local.width() < 3 || local.height() < 4)
+        return;
+    const QRect visible = local.intersected(widget->visibleRegion().boundingRect());
+    if (visible.height() < 4 || visible.width() < 3)
+        return;
+    const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
+    const QPalette& colours = widget->palette();
+    const Measure m = measure(picture, inWindow,
+        {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
+            colours.color(QPalette::ButtonText), colours.color(QPalette::Text),
+            colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
+    readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
+}
+
+} // namespace
+
+QList<TextReading> readTexts(QWidget* window, const QImage& picture)
+{
+    QList<TextReading> readings;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty())
+            continue;
+        // Inactive controls need not reach the ratio (as the contrast rule of WCAG has it); a
+        // label is no control, and a disabled one is only dimmed text.
+        if (!widget->isEnabled() && !qobject_cast<QLabel*>(widget))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->pixmap().isNull())
+                add(readings, picture, window, label, label->text(), label->contentsRect());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            add(readings, picture, window, button, button->text(), buttonTextRect(button));
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(readings, picture, window, tabs, tabs->tabText(i), tabs->tabRect(i).adjusted(4, 4, -4, -4));
+        } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+            if (field->echoMode() == QLineEdit::Normal && !qobject_cast<QComboBox*>(field->parentWidget()))
+                add(readings, picture, window, field, shown, field->rect().adjusted(4, 3, -4, -3));
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            if (!box->isEditable())
+                add(readings, picture, window, box, box->currentText(), box->rect().adjusted(4, 3, -24, -3));
+        } else if (auto* list = qobject_cast<QAbstractItemView*>(widget)) {
+            QAbstractItemModel* model = list->model();
+            if (!model)
+                continue;
+            QWidget* viewport = list->viewport();
+            for (int row = 0; row < std::min(model->rowCount(list->rootIndex()), 200); ++row) {
+                const QModelIndex index = model->index(row, 0, list->rootIndex());
+                const QString text = index.data(Qt::DisplayRole).toString();
+                const QRect rect = list->visualRect(index).intersected(viewport->rect());
+                if (!rect.isEmpty() && list->indexWidget(index) == nullptr)
+                    add(readings, picture, window, viewport, text, rect.adjusted(2, 1, -2, -1));
+            }
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            const QFontMetrics metrics(group->font());
+            add(readings, picture, window, group, group->title(), QRect(0, 0, group->width(), metrics.height() + 2));
+        }
+    }
+    return readings;
+}
+
+bool isBrandPair(const TextReading& reading)
+{
+    const QRgb ground = reading.ground & 0xFFFFFFu;
+    const QRgb ink = reading.ink & 0xFFFFFFu;
+    return (ground == 0x127DC6u && ink == 0xFFFFFFu) || (ground == 0xFFFFFFu && ink == 0x127DC6u);
+}
+
+namespace {
+
+bool interactive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::PageTab: return true;
+    default: return false;
+    }
+}
+
+QString roleName(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton: return QStringLiteral("button");
+    case QAccessible::CheckBox: return QStringLiteral("check box");
+    case QAccessible::RadioButton: return QStringLiteral("radio button");
+    case QAccessible::ComboBox: return QStringLiteral("combo box");
+    case QAccessible::EditableText: return QStringLiteral("text field");
+    case QAccessible::Slider: return QStringLiteral("slider");
+    case QAccessible::SpinBox: return QStringLiteral("spin box");
+    case QAccessible::ButtonMenu: return QStringLiteral("menu button");
+    case QAccessible::ButtonDropDown: return QStringLiteral("drop-down button");
+    case QAccessible::PageTab: return QStringLiteral("tab");
+    default: return QString::number(role);
+    }
+}
+
+void walk(QAccessibleInterface* node, QList<AccessibleControl>& found, int depth)
+{
+    if (!node || !node->isValid() || depth > 60)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible || state.offscreen)
+        return;
+    if (interactive(node->role())) {
+        QWidget* widget = qobject_cast<QWidget*>(node->object());
+        AccessibleControl control;
+        control.role = roleName(node->role());
+        control.name = node->text(QAccessible::Name);
+        control.widget = widget ? describe(widget) : QStringLiteral("(item)");
+        control.checkable = state.checkable;
+        control.checked = state.checked;
+        control.focusable = state.focusable || (widget && (widget->focusPolicy() & Qt::TabFocus));
+        // A spin box's or combo box's own line edit is the same control.
+        if (!(widget && widget->parentWidget()
+                && (qobject_cast<QComboBox*>(widget->parentWidget())
+                    || widget->parentWidget()->inherits("QAbstractSpinBox"))))
+            found.append(control);
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), found, depth + 1);
+}
+
+} // namespace
+
+QList<AccessibleControl> accessibleControls(QWidget* root)
+{
+    QList<AccessibleControl> found;
+    walk(QAccessible::queryAccessibleInterface(root), found, 0);
+    return found;
+}
+
+} // namespace uitest

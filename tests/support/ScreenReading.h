@@ -1,0 +1,51 @@
+#pragma once
+
+// Reading a shown window as a user does: every text's contrast against the
+// pixels behind it, and every control as the accessibility tree offers it.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QImage;
+class QWidget;
+
+namespace uitest {
+
+/// One text on screen and how it reads against its ground.
+struct TextReading {
+    QString text;
+    QString widget; // class and object name, to find it
+    QRect rect; // in the window
+    double contrast = 0;
+    unsigned int ground = 0; // the colours measured, as QRgb
+    unsigned int ink = 0;
+};
+
+/// Every text the visible widgets of `window` show (labels, buttons, tabs,
+/// fields, list rows), measured in `picture`, a grab of `window`: the ground
+/// is the commonest pixel of the text's rectangle, the text colour the pixel
+/// that stands out most from it, or the widget's palette colour where that
+/// pixel is an anti-aliased mix of the ground and it.
+QList<TextReading> readTexts(QWidget* window, const QImage& picture);
+
+/// The one exception to 4.5:1: the brand's white text on its own blue (or its
+/// blue on white, as a primary button has it), 4.40:1, the most any light text
+/// reaches on that surface.
+bool isBrandPair(const TextReading& reading);
+
+/// A control of the accessibility tree: what a screen reader says of it.
+struct AccessibleControl {
+    QString role;
+    QString name;
+    QString widget;
+    bool checkable = false;
+    bool checked = false;
+    bool focusable = false;
+};
+
+/// The interactive elements (buttons, fields, boxes, sliders, tabs, list
+/// items are left out) under `root` that are shown on screen.
+QList<AccessibleControl> accessibleControls(QWidget* root);
+
+} // namespace uitest
