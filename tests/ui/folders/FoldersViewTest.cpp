@@ -385,7 +385,7 @@ TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirLis
     ASSERT_NE(old, nullptr);
     documents->requestDelete(old->id);
     EXPECT_EQ(asked, QStringList{"Delete Folder?"});
-    EXPECT_FALSE(QFile::exists(free));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(free); }));
 }
 
 TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
