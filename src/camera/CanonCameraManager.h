@@ -170,6 +170,19 @@ public:
     /// Tries every held photo again now.
     void retryFailedPhotos() override;
 
+    /// The capture session open now, or none: every shot released from now on
+    /// (and every shot of the body's own button announced while it holds) is
+    /// downloaded with it beside the scratch file, before the camera is told
+    /// the transfer is complete.
+    void setCaptureTag(std::optional<CaptureTag> tag);
+    const std::optional<CaptureTag>& captureTag() const { return m_ledger.sessionTag(); }
+    /// Shots of `session` released or announced but not on disk yet.
+    int pendingShots(const QUuid& session) const { return m_ledger.pendingShots(session); }
+    /// The tag a download was saved with; none for a photo taken outside a capture session.
+    std::optional<CaptureTag> tagOf(const QString& file) const;
+    /// How long a release waits for its object before its tag no longer names the next shot.
+    static constexpr std::chrono::seconds kShutterTagLifetime{60};
+
     // Further published state.
     QList<CanonImageQuality> availableImageQualities() const { return m_settings.availableImageQualities; }
     QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
@@ -373,6 +386,8 @@ private:
     Co::Task<> scratchRefreshLoop(std::stop_token stop);
 
     // Shutter (Shutter).
+    /// Releases the shutter unless refused; `pressRecorded`: the press is in the ledger already.
+    Co::Task<> fireShutter(bool pressRecorded);
     Co::Task<bool> pollUntilNewHandle(std::chrono::duration<double> timeout = std::chrono::duration<double>(3.0));
 
     // Capture session (Session).

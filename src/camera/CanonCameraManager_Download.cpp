@@ -4,6 +4,7 @@
 #include "camera/HandleText.h"
 #include "camera/TetheredDownload.h"
 #include "foundation/Log.h"
+#include "foundation/PropertyList.h"
 #include "ptp/PTPFormat.h"
 #include "ptp/PTPResponse.h"
 
@@ -61,9 +62,19 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         QStringLiteral("PTP download complete: ") + QString::number(size) + QStringLiteral(" bytes for handle=")
             + handleText);
 
+    // The customer goes to disk with the photo, before the camera may forget it.
+    QByteArray tagBytes;
+    if (const PhotoLedger::Entry* claimed = m_ledger.find(handle); claimed && claimed->tag) {
+        auto encoded = PropertyList::encode(
+            QVariantMap{{CaptureTag::kSidecarKey, claimed->tag->toMap()}}, PropertyList::Format::xml);
+        if (!encoded)
+            co_return failDownload(
+                handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), encoded.error());
+        tagBytes = std::move(*encoded);
+    }
     // Decoding and the disk write run off the GUI thread, side by side.
-    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes)] {
-        return TetheredDownload::store(folder, handle, data);
+    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes] {
+        return TetheredDownload::store(folder, handle, data, tagBytes);
     };
     const TetheredDownload::Stored stored = co_await inBackground(store);
     m_lastTimings = TransferTimings{transferTime, stored.writeTime, stored.decodeTime};
@@ -177,9 +188,11 @@ void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
 
 void CanonCameraManager::forgetObjects()
 {
-    // Handles name objects only within one session of one camera.
+    // Handles name objects only within one session of one camera; the capture session goes on.
     const bool hadFailures = !m_ledger.heldHandles().isEmpty();
+    std::optional<CaptureTag> tag = m_ledger.sessionTag();
     m_ledger = PhotoLedger{};
+    m_ledger.setSessionTag(std::move(tag));
     if (hadFailures)
         emit failuresChanged();
 }
@@ -204,4 +217,14 @@ void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QStr
         "ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
     setLastPollHandles(m_lastPollHandles + handles);
     emit failuresChanged();
+}
+
+void CanonCameraManager::setCaptureTag(std::optional<CaptureTag> tag)
+{
+    m_ledger.setSessionTag(std::move(tag));
+}
+
+std::optional<CaptureTag> CanonCameraManager::tagOf(const QString& file) const
+{
+    return ScratchFolder::tagOf(file);
 }

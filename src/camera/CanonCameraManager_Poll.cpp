@@ -69,6 +69,7 @@ Co::Task<> CanonCameraManager::debugPollEventsTask()
 
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
+    m_ledger.expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
     QList<std::uint32_t> queue = m_lastPollHandles;
     for (const std::uint32_t handle : found) {
         if (!m_ledger.announce(handle) || queue.contains(handle))

@@ -14,6 +14,7 @@ void CanonCameraManager::loadSavedPhotoURLs()
 {
     if (!QFileInfo(m_scratch.path()).isDir())
         return;
+    m_scratch.removeStrayTags();
     m_savedPhotoURLs = m_scratch.listNewestFirst();
     m_savedPhotoCount = int(m_savedPhotoURLs.size());
 }

@@ -205,6 +205,7 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code)
         + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
+    m_ledger.expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
     if (!m_ledger.announce(handle))
         return;
     setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});

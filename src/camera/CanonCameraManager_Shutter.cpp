@@ -24,24 +24,44 @@ void CanonCameraManager::takePicture()
 
 Co::Task<> CanonCameraManager::takePictureTask()
 {
+    co_await fireShutter(false);
+}
+
+Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
+{
+    // A press already counted as the session's shot is let go again when no shot comes of it.
+    const auto refuse = [this, pressRecorded](const QString& message) {
+        if (pressRecorded)
+            m_ledger.withdrawRelease();
+        if (!message.isEmpty())
+            setLastErrorMessage(message);
+    };
     const auto controller = m_controller;
     if (!controller) {
-        setLastErrorMessage(QStringLiteral("No camera connected"));
+        refuse(QStringLiteral("No camera connected"));
         co_return;
     }
-    if (m_isCapturing)
+    if (m_isCapturing) {
+        refuse({});
         co_return;
+    }
     // With the photos going to the host, a shot the host cannot save exists only in the camera's memory.
     if (m_ledger.hostCannotSave()) {
-        setLastErrorMessage(hostCannotSaveMessage());
+        refuse(hostCannotSaveMessage());
         co_return;
     }
     m_isCapturing = true;
+    // The customer is the one of the moment the shutter is pressed: counted before the release,
+    // so a session that ends meanwhile waits for this shot.
+    if (!pressRecorded)
+        m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     const auto job = [controller] { return controller->takePicture(); };
     const auto fired = co_await onDevice(job);
     if (!fired) {
         Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + fired.error().message());
+        if (controller == m_controller)
+            m_ledger.withdrawRelease();
         setLastErrorMessage(QStringLiteral("Capture failed: ") + fired.error().message());
         m_isCapturing = false;
         co_return;
@@ -67,15 +87,18 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
         setLastErrorMessage(QStringLiteral("No camera connected"));
         co_return;
     }
+    // The press counts from now, with the session open now, even while the capture session starts.
+    m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
     if (!isSessionRunning()) {
         co_await debugStartSessionTask();
         if (!isSessionRunning()) {
+            m_ledger.withdrawRelease();
             setLastErrorMessage(QStringLiteral("Capture failed: the capture session could not start"));
             co_return;
         }
     }
-    co_await takePictureTask();
+    co_await fireShutter(true);
 }
 
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)

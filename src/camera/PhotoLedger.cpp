@@ -12,22 +12,53 @@ const PhotoLedger::Entry* PhotoLedger::find(std::uint32_t handle) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+void PhotoLedger::shutterReleased(std::optional<CaptureTag> tag, Time at)
+{
+    m_shutterTags.push_back({std::move(tag), at});
+}
+
+void PhotoLedger::withdrawRelease()
+{
+    if (!m_shutterTags.empty())
+        m_shutterTags.pop_back();
+}
+
+void PhotoLedger::expireShutterTags(Time now, Time lifetime)
+{
+    while (!m_shutterTags.empty() && now - m_shutterTags.front().at > lifetime)
+        m_shutterTags.pop_front();
+}
+
 bool PhotoLedger::announce(std::uint32_t handle)
 {
     const Origin origin = m_settling ? Origin::leftover : Origin::fresh;
     Entry* known = entry(handle);
+    if (known && known->stage != Stage::acknowledged)
+        return false;
+    // The customer is the one of the release; a shot of the body's own button takes the open session's.
+    std::optional<CaptureTag> tag;
+    std::optional<Time> releasedAt;
+    if (origin == Origin::fresh) {
+        if (!m_shutterTags.empty()) {
+            tag = std::move(m_shutterTags.front().tag);
+            releasedAt = m_shutterTags.front().at;
+            m_shutterTags.pop_front();
+        } else {
+            tag = m_sessionTag;
+        }
+        if (tag)
+            *tag = tag->forNewShot();
+    }
     if (!known) {
-        m_entries[handle] = Entry{
-            handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {}, Time{0}, {}, false};
+        m_entries[handle] = Entry{handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {},
+            Time{0}, {}, false, std::move(tag), releasedAt};
         return true;
     }
-    if (known->stage != Stage::acknowledged)
-        return false;
     // Either the same object announced late (pushed and polled), or a later one under a
     // released handle: its description at download time tells which.
     m_announcedAgain[handle] = *known;
-    *known = Entry{
-        handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0}, {}, false};
+    *known = Entry{handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0},
+        {}, false, std::move(tag), releasedAt};
     return true;
 }
 
@@ -47,7 +78,10 @@ PhotoLedger::Identified PhotoLedger::identify(std::uint32_t handle, const std::o
         return Identified::newObject;
     const auto before = m_announcedAgain.find(handle);
     if (known->previous && (!identity || *identity == *known->previous) && before != m_announcedAgain.end()) {
-        // Nothing new under this handle: it stays acknowledged, as it was.
+        // Nothing new under this handle: it stays acknowledged, as it was; a release's tag taken
+        // for it goes back to the front, for the shot still to come.
+        if (known->releasedAt)
+            m_shutterTags.push_front({known->tag, *known->releasedAt});
         *known = before->second;
         m_announcedAgain.erase(before);
         return Identified::repeated;
@@ -183,4 +217,17 @@ std::optional<QString> PhotoLedger::lastFailure() const
 QStringList PhotoLedger::leftoverFiles() const
 {
     return m_leftoverFiles;
+}
+
+int PhotoLedger::pendingShots(const QUuid& session) const
+{
+    int pending = 0;
+    for (const ShutterTag& released : m_shutterTags)
+        pending += released.tag && released.tag->session == session ? 1 : 0;
+    for (const auto& [handle, known] : m_entries) {
+        const bool notOnDisk
+            = known.stage == Stage::queued || known.stage == Stage::downloading || known.stage == Stage::held;
+        pending += notOnDisk && known.tag && known.tag->session == session ? 1 : 0;
+    }
+    return pending;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "foundation/CaptureTag.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -75,12 +78,30 @@ public:
         QString file;
         /// A JPEG the capture workflow can take (RAW and other files are kept only).
         bool isPhoto = false;
+        /// The capture session the shot was taken in, decided at its shutter; none outside a session.
+        std::optional<CaptureTag> tag;
+        /// When the release whose tag it took happened; none for a shot of the body's own button.
+        std::optional<Time> releasedAt;
     };
 
     /// Attempts made one after the other before a handle is held.
     static constexpr int kQuickAttempts = 3;
 
     // Events.
+
+    /// The capture session that is open now (none between sessions): a shot of
+    /// the body's own button is tagged with it when it is announced.
+    void setSessionTag(std::optional<CaptureTag> tag) { m_sessionTag = std::move(tag); }
+    const std::optional<CaptureTag>& sessionTag() const { return m_sessionTag; }
+    /// The shutter was released from the program with `tag` (the session tag when
+    /// it was pressed): the next fresh announcement is that shot and takes it,
+    /// whatever session is open by then.
+    void shutterReleased(std::optional<CaptureTag> tag, Time at);
+    /// The latest release brought no shot (refused, failed): it no longer counts.
+    void withdrawRelease();
+    /// Shutter tags older than `lifetime` belong to releases that brought no
+    /// object: a later shot of the body's own button must not take them.
+    void expireShutterTags(Time now, Time lifetime);
 
     /// While settling, announcements are leftovers.
     void setSettling(bool settling) { m_settling = settling; }
@@ -140,6 +161,9 @@ public:
     std::optional<QString> lastFailure() const;
     /// Files saved for leftovers.
     QStringList leftoverFiles() const;
+    /// Shots of the capture session `session` that are not on disk yet:
+    /// released and not announced, queued, downloading or held.
+    int pendingShots(const QUuid& session) const;
 
 private:
     Entry* entry(std::uint32_t handle);
@@ -150,6 +174,13 @@ private:
     /// Held handles in the order they were held.
     QList<std::uint32_t> m_held;
     QStringList m_leftoverFiles;
+    std::optional<CaptureTag> m_sessionTag;
+    struct ShutterTag {
+        std::optional<CaptureTag> tag;
+        Time at{0};
+    };
+    /// Releases not announced yet, oldest first.
+    std::deque<ShutterTag> m_shutterTags;
     bool m_settling = false;
     int m_sessionPhotos = 0;
 };

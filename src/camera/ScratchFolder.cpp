@@ -1,6 +1,8 @@
 #include "camera/ScratchFolder.h"
 
+#include "foundation/CaptureTag.h"
 #include "foundation/PendingFile.h"
+#include "foundation/PropertyList.h"
 #include "ptp/PTPFormat.h"
 
 #include <QDir>
@@ -67,7 +69,37 @@ QStringList ScratchFolder::newestFirst(QStringList files)
 
 bool ScratchFolder::remove(const QString& file)
 {
-    return QFile::remove(file);
+    // The tag goes only after its photo: a photo is never left without one.
+    if (!QFile::remove(file) && QFileInfo::exists(file))
+        return false;
+    QFile::remove(tagPath(file));
+    return true;
+}
+
+QString ScratchFolder::tagPath(const QString& file)
+{
+    return file + QStringLiteral(".plist");
+}
+
+std::optional<CaptureTag> ScratchFolder::tagOf(const QString& file)
+{
+    const auto root = PropertyList::readFile(tagPath(file));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return CaptureTag::fromMap(root->toMap().value(CaptureTag::kSidecarKey).toMap());
+}
+
+int ScratchFolder::removeStrayTags() const
+{
+    int removed = 0;
+    const QDir dir(m_path);
+    for (const QFileInfo& entry : dir.entryInfoList({QStringLiteral("*.plist")}, QDir::Files | QDir::NoSymLinks)) {
+        const QString photo = entry.absoluteFilePath().chopped(6);
+        if (isOwnedName(QFileInfo(photo).fileName()) && !QFileInfo::exists(photo)
+            && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString ScratchFolder::tetheredBaseName(const QDateTime& time, std::uint32_t handle)
@@ -110,8 +142,23 @@ QString candidateName(const QString& baseName, const QString& extension, int n)
 
 constexpr int kMaxSuffix = 10000;
 
+// The tag under the name the photo is about to take; a tag left by a save cut short is replaced.
+std::expected<void, QString> commitTag(
+    const QString& folder, const QString& photo, const QByteArray& tag, PendingFile::Storage storage)
+{
+    auto pending = PendingFile::create(folder, storage);
+    if (!pending)
+        return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, pending.error().message()));
+    if (const auto written = pending->append(tag); !written)
+        return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, written.error().message()));
+    if (const auto committed = pending->commit(ScratchFolder::tagPath(photo), PendingFile::IfExists::replace);
+        !committed)
+        return std::unexpected(QStringLiteral("cannot save the tag of %1: %2").arg(photo, committed.error().message()));
+    return {};
+}
+
 std::expected<QString, QString> save(const QString& folder, const QString& baseName, const QString& extension,
-    const QByteArray& bytes, PendingFile::Storage storage)
+    const QByteArray& bytes, const QByteArray& tag, PendingFile::Storage storage)
 {
     auto pending = PendingFile::create(folder, storage);
     if (!pending)
@@ -120,6 +167,12 @@ std::expected<QString, QString> save(const QString& folder, const QString& baseN
         return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, written.error().message()));
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
+        if (!tag.isEmpty()) {
+            if (QFileInfo::exists(target))
+                continue;
+            if (const auto tagged = commitTag(folder, target, tag, storage); !tagged)
+                return std::unexpected(tagged.error());
+        }
         const auto committed = pending->commit(target, PendingFile::IfExists::fail);
         if (committed)
             return target;
@@ -131,14 +184,14 @@ std::expected<QString, QString> save(const QString& folder, const QString& baseN
 
 } // namespace
 
-std::expected<QString, QString> ScratchFolder::saveUnique(
-    const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
+std::expected<QString, QString> ScratchFolder::saveUnique(const QString& folder, const QString& baseName,
+    const QString& extension, const QByteArray& bytes, const QByteArray& tag)
 {
-    return save(folder, baseName, extension, bytes, PendingFile::Storage::unnamedIfPossible);
+    return save(folder, baseName, extension, bytes, tag, PendingFile::Storage::unnamedIfPossible);
 }
 
-std::expected<QString, QString> ScratchFolder::saveThroughTemporaryName(
-    const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes)
+std::expected<QString, QString> ScratchFolder::saveThroughTemporaryName(const QString& folder, const QString& baseName,
+    const QString& extension, const QByteArray& bytes, const QByteArray& tag)
 {
-    return save(folder, baseName, extension, bytes, PendingFile::Storage::hiddenName);
+    return save(folder, baseName, extension, bytes, tag, PendingFile::Storage::hiddenName);
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+
+struct CaptureTag;
 
 /// The private folder where tethered downloads wait until the capture
 /// workflow claims them. A scratch file is a regular file directly in the
@@ -29,8 +32,15 @@ public:
     QStringList listNewestFirst() const;
     static QStringList newestFirst(QStringList files);
 
-    /// Deletes one file; false when it could not be deleted.
+    /// Deletes one file and its tag; false when the file could not be deleted.
     static bool remove(const QString& file);
+
+    /// The property list beside a download that says whom it was taken for: "<file>.plist".
+    static QString tagPath(const QString& file);
+    /// The tag of a download; none for a photo taken outside a capture session (or unreadable).
+    static std::optional<CaptureTag> tagOf(const QString& file);
+    /// Tags whose download is gone (a save cut short): removed. Gives how many.
+    int removeStrayTags() const;
 
     /// "IMG_" + `time` as yyyyMMdd_HHmmss + "_" + the handle as eight upper-case hex digits.
     static QString tetheredBaseName(const QDateTime& time, std::uint32_t handle);
@@ -47,14 +57,17 @@ public:
     /// replaces a file. The bytes reach the disk before the file gets its
     /// name, and the name reaches it before the call returns, so no reader
     /// ever sees a partial file and a finished save survives a power cut.
+    /// With `tag` (a property list) the tag is on disk under the file's
+    /// `tagPath` before the file gets its name: a download never shows
+    /// without the customer it was taken for.
     /// Any thread. Gives the path, or what failed.
-    static std::expected<QString, QString> saveUnique(
-        const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes);
+    static std::expected<QString, QString> saveUnique(const QString& folder, const QString& baseName,
+        const QString& extension, const QByteArray& bytes, const QByteArray& tag = {});
 
     /// `saveUnique` where the file system has no unnamed files: a hidden
     /// temporary name of this process, then a rename that never replaces.
-    static std::expected<QString, QString> saveThroughTemporaryName(
-        const QString& folder, const QString& baseName, const QString& extension, const QByteArray& bytes);
+    static std::expected<QString, QString> saveThroughTemporaryName(const QString& folder, const QString& baseName,
+        const QString& extension, const QByteArray& bytes, const QByteArray& tag = {});
 
 private:
     QString m_path;

@@ -13,12 +13,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 } // namespace
 
-Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes)
+Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes, const QByteArray& tag)
 {
-    return store(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), bytes);
+    return store(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), bytes, true, tag);
 }
 
-Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode)
+Stored store(
+    const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode, const QByteArray& tag)
 {
     const QString extension = ScratchFolder::extensionFor(bytes);
     Stored stored{std::nullopt, std::unexpected(QString()), {}, {}};
@@ -27,7 +28,7 @@ Stored store(const QString& folder, const QString& baseName, const QByteArray& b
     const auto start = Clock::now();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    stored.file = ScratchFolder::saveUnique(folder, baseName, extension, bytes);
+    stored.file = ScratchFolder::saveUnique(folder, baseName, extension, bytes, tag);
     const auto saved = Clock::now();
     stored.writeTime = saved - start;
 

@@ -25,11 +25,13 @@ struct Stored {
 
 /// Saves `bytes` under the tethered download name of `handle` (the local time
 /// of the write, a unique suffix when the name is taken, the extension of the
-/// content) in `folder`, made private when missing; then decodes a JPEG.
-Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes);
+/// content) in `folder`, made private when missing, with `tag` (a property
+/// list; none when empty) on disk beside it first; then decodes a JPEG.
+Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes, const QByteArray& tag = {});
 
 /// The same under `baseName` (made unique, with the extension of the content);
 /// the JPEG is decoded only when `decode` is set.
-Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode = true);
+Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode = true,
+    const QByteArray& tag = {});
 
 } // namespace TetheredDownload

@@ -1,5 +1,6 @@
 #include "session/CaptureSessionStore.h"
 
+#include "foundation/CrashPoint.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
@@ -127,32 +128,33 @@ QString CaptureSessionStore::sidecarPath(const QString& photoPath)
 
 std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, const QString& basecode,
     const QString& account, const QString& location, const QString& email,
-    const std::optional<QVariantMap>& compositeFields) const
+    const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag) const
 {
     const auto jpeg = PlatformImage::jpegData(image, 0.92);
-    if (!jpeg)
-        return std::nullopt;
-    const QString folder = sessionsFolder();
-    auto pending = PendingFile::create(folder);
-    if (!pending || !pending->append(*jpeg)) {
-        Log::shared().error(category, QStringLiteral("photo not written in %1").arg(folder));
+    if (!jpeg) {
+        Log::shared().error(category, QStringLiteral("photo not encoded"));
         return std::nullopt;
     }
+    auto path = saveJpeg(*jpeg, basecode, account, location, email, compositeFields, tag);
+    if (!path)
+        return std::nullopt;
+    return CapturedPhoto{QUuid::createUuid(), creationDate(QFileInfo(*path)), *path, basecode, image.size()};
+}
 
-    // Two saves in one millisecond must not share a file: the commit refuses a
-    // taken name and the next millisecond is tried.
-    QDateTime moment = m_clock();
-    QString path;
-    for (int attempt = 0;; ++attempt, moment = moment.addMSecs(1)) {
-        path = folder + QStringLiteral("/ma") + timestamp(moment) + QStringLiteral(".jpg");
-        const auto committed = pending->commit(path, PendingFile::IfExists::fail);
-        if (committed)
-            break;
-        if (committed.error().code != std::errc::file_exists || attempt + 1 >= kMaxNameAttempts) {
-            Log::shared().error(category, QStringLiteral("photo not written: %1").arg(committed.error().message()));
-            return std::nullopt;
-        }
-    }
+std::expected<QString, QString> CaptureSessionStore::saveJpeg(const QByteArray& jpeg, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag) const
+{
+    const QString folder = sessionsFolder();
+    const auto fail = [&](const QString& why) -> std::expected<QString, QString> {
+        Log::shared().error(category, QStringLiteral("photo not written in %1: %2").arg(folder, why));
+        return std::unexpected(why);
+    };
+    auto pending = PendingFile::create(folder);
+    if (!pending)
+        return fail(pending.error().message());
+    if (const auto appended = pending->append(jpeg); !appended)
+        return fail(appended.error().message());
 
     QVariantMap fields{{QStringLiteral("code"), basecode}, {QStringLiteral("account"), account},
         {QStringLiteral("locationid"), location}, {QStringLiteral("keypw"), m_keypw}};
@@ -160,12 +162,40 @@ std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, cons
         fields.insert(QStringLiteral("email"), email);
     if (compositeFields)
         fields.insert(QStringLiteral("compositeMetaData"), *compositeFields);
-    // A photo without its sidecar would belong to nobody: the save fails whole.
-    if (!SessionSidecar::write(path, fields)) {
-        QFile::remove(path);
-        return std::nullopt;
+    if (tag)
+        fields.insert(CaptureTag::kSidecarKey, tag->toMap());
+
+    // The sidecar takes the name first and the photo follows: no reader ever
+    // finds the photo without the customer it belongs to. What a death in
+    // between leaves, a sidecar alone, is swept by `tidy`. Two saves in one
+    // millisecond must not share a file: a taken name moves on to the next millisecond.
+    QDateTime moment = m_clock();
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, moment = moment.addMSecs(1)) {
+        const QString path = folder + QStringLiteral("/ma") + timestamp(moment) + QStringLiteral(".jpg");
+        if (QFileInfo::exists(path))
+            continue;
+        SessionSidecar::Created created = SessionSidecar::create(path, fields);
+        if (created == SessionSidecar::Created::taken && !QFileInfo::exists(path)) {
+            // A sidecar left alone by an earlier save cut short: this save takes its place.
+            // Anything else under that name (a folder) is no sidecar and fails the save.
+            if (!QFile::remove(sidecarPath(path)))
+                return fail(
+                    QStringLiteral("the sidecar could not be written: %1 is in the way").arg(sidecarPath(path)));
+            created = SessionSidecar::create(path, fields);
+        }
+        if (created == SessionSidecar::Created::taken)
+            continue;
+        if (created == SessionSidecar::Created::failed)
+            return fail(QStringLiteral("the sidecar could not be written"));
+        CrashPoint::reached("store.sidecarOnly");
+        const auto committed = pending->commit(path, PendingFile::IfExists::fail);
+        if (committed)
+            return path;
+        QFile::remove(sidecarPath(path));
+        if (committed.error().code != std::errc::file_exists)
+            return fail(committed.error().message());
     }
-    return CapturedPhoto{QUuid::createUuid(), creationDate(QFileInfo(path)), path, basecode, image.size()};
+    return fail(QStringLiteral("every name is taken"));
 }
 
 CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecode) const
@@ -242,4 +272,47 @@ bool CaptureSessionStore::remove(const CapturedPhoto& photo) const
         return false;
     QFile::remove(sidecarPath(photo.fileURL));
     return true;
+}
+
+int CaptureSessionStore::tidy(std::chrono::seconds olderThan) const
+{
+    // Only what a save or a rewrite cut short leaves: a sidecar without its
+    // photo, a pending file never named. Young ones may belong to a save under way.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThan.count());
+    const QDir dir(sessionsFolder());
+    int removed = 0;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString name = info.fileName();
+        const bool strayPending
+            = name.startsWith(QStringLiteral(".pending-")) && name.endsWith(QStringLiteral(".part"));
+        const bool lonelySidecar = !name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".plist"))
+            && !QFileInfo::exists(info.absoluteFilePath().chopped(6));
+        if ((strayPending || lonelySidecar) && info.lastModified() < before && QFile::remove(info.absoluteFilePath())) {
+            Log::shared().info(category, QStringLiteral("removed what an interrupted save left: ") + name);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+std::optional<CaptureTag> CaptureSessionStore::tagOf(const QString& photoPath)
+{
+    const auto sidecar = SessionSidecar::read(photoPath);
+    if (!sidecar)
+        return std::nullopt;
+    return CaptureTag::fromMap(sidecar->value(CaptureTag::kSidecarKey).toMap());
+}
+
+QSet<QUuid> CaptureSessionStore::storedShots() const
+{
+    QSet<QUuid> shots;
+    const QDir dir(sessionsFolder());
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg.plist")}, QDir::Files)) {
+        const QString photo = info.absoluteFilePath().chopped(6);
+        if (!QFileInfo::exists(photo))
+            continue;
+        if (const auto tag = tagOf(photo); tag && !tag->shot.isNull())
+            shots.insert(tag->shot);
+    }
+    return shots;
 }

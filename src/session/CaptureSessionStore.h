@@ -1,16 +1,20 @@
 #pragma once
 
+#include "foundation/CaptureTag.h"
 #include "upload/UploadDestination.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <QVariantMap>
 
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -46,6 +50,8 @@ struct HandOffPeers {
     /// The destinations as they stood when a hand-off on a worker was asked
     /// for (the registry belongs to the GUI thread); the registry's when none.
     std::optional<QList<UploadDestination>> destinations;
+    /// The capture session a download was taken in; none for a photo taken outside one.
+    std::function<std::optional<CaptureTag>(const QString&)> scratchTag;
 };
 
 /// The code and e-mail decided at the end of a deferred session. They win
@@ -102,11 +108,29 @@ public:
     QString sessionsFolder() const;
 
     /// Writes the photo (JPEG, quality 0.92) and its sidecar. Nothing when either
-    /// cannot be written: a photo is never left without its sidecar. A name
-    /// already taken moves on to the next free millisecond.
+    /// cannot be written: a photo is never seen without its sidecar, even when
+    /// the program dies halfway. A name already taken moves on to the next
+    /// free millisecond. `tag` (the capture session it was taken in) is kept
+    /// in the sidecar as a dictionary, so it never becomes upload text.
+    /// Any thread: the store is a value.
     std::optional<CapturedPhoto> save(const QImage& image, const QString& basecode, const QString& account,
         const QString& location, const QString& email = {},
-        const std::optional<QVariantMap>& compositeFields = std::nullopt) const;
+        const std::optional<QVariantMap>& compositeFields = std::nullopt,
+        const std::optional<CaptureTag>& tag = std::nullopt) const;
+    /// The same for a photo already encoded; the path, or why it failed (also logged).
+    std::expected<QString, QString> saveJpeg(const QByteArray& jpeg, const QString& basecode, const QString& account,
+        const QString& location, const QString& email = {},
+        const std::optional<QVariantMap>& compositeFields = std::nullopt,
+        const std::optional<CaptureTag>& tag = std::nullopt) const;
+
+    /// Removes what saves and sidecar rewrites cut short by the program's
+    /// death leave behind (sidecars without a photo, unnamed pending files),
+    /// when older than `olderThan`. Gives how many were removed.
+    int tidy(std::chrono::seconds olderThan = std::chrono::seconds(60)) const;
+    /// The capture session a session photo was taken in; none for one saved without it.
+    static std::optional<CaptureTag> tagOf(const QString& photoPath);
+    /// The shots whose photo is in the session folder: a camera's copy of one of them is already stored.
+    QSet<QUuid> storedShots() const;
 
     /// Photos whose sidecar "code" is exactly `basecode`, newest first. Reads
     /// the listing, the sidecars and each JPEG's header, never its pixels; any
@@ -172,11 +196,20 @@ public:
     HandOffReport moveOrphansToForUpload(
         const std::vector<CapturedPhoto>& photos, const QString& account = {}, const QString& location = {}) const;
 
+    /// A hand-off the program's death cut short between a photo's copy into a
+    /// queue and the record of it: the copies found in the enabled
+    /// destinations' queue and done folders (same name, same code) are
+    /// recorded, and a photo every enabled destination has leaves the session
+    /// folder instead of being sent again. Run before the queues start. Gives
+    /// how many photos left.
+    int settleInterruptedHandOffs() const;
+
     /// Saves the given JPEG downloads of the camera's scratch folder (those the
-    /// operator was shown) as new photos of the session (dated now), in the
-    /// given order, and deletes the downloads it saved and those that are no
-    /// readable image. A download whose save fails stays where it is; a file
-    /// not given (one that arrived later, a raw file) is never touched. Each
+    /// operator was shown) taken outside a capture session (no tag) as new
+    /// photos of the session (dated now), in the given order, and deletes the
+    /// downloads it saved and those that are no readable image. A download
+    /// whose save fails stays where it is; a file not given (one that arrived
+    /// later, a raw file) or taken in a session is never touched. Each
     /// picture lives only while it is saved; any thread.
     std::vector<CapturedPhoto> adoptPTPOrphans(const QStringList& files, const QString& basecode,
         const QString& account, const QString& location, const QString& email = {}) const;
@@ -191,6 +224,24 @@ public:
     /// then has the camera delete `finished` on its own thread.
     Adoption adoptScratchFiles(const QStringList& files, const QString& basecode, const QString& account,
         const QString& location, const QString& email = {}) const;
+
+    /// What `fileTaggedLeftovers` did.
+    struct Filed {
+        /// The new session photos.
+        QStringList stored;
+        /// Downloads whose shot was in the session folder already: their copies went.
+        int alreadyStored = 0;
+        /// Downloads that could not be stored: kept where they are.
+        QStringList waiting;
+        /// Why the last of them could not be stored.
+        QString failure;
+    };
+    /// Stores each of `files` (camera downloads or kept photos) that carries a
+    /// capture tag into the session folder under its own tag's code, e-mail,
+    /// account and location (the JPEG as it is, its tag in the sidecar), then
+    /// deletes the download. A shot the session folder holds already is not
+    /// stored again: its copy is deleted. Untagged files are left alone. Any thread.
+    Filed fileTaggedLeftovers(const QStringList& files) const;
 
     /// Deletes the given downloads (the ones the operator was shown) that are
     /// still in the scratch folder; nothing else. Gives those still on disk.
@@ -218,6 +269,7 @@ private:
         const QString& account, const QString& location, const QString& email,
         const std::optional<DecidedEntry>& decided) const;
     QList<UploadDestination> destinationList() const;
+    std::optional<CaptureTag> scratchTag(const QString& file) const;
 
     QString m_folder;
     QString m_keypw;

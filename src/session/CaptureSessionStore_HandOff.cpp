@@ -2,9 +2,11 @@
 #include "session/CaptureSessionStore.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/CrashPoint.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
 #include "session/PhotoCompositor.h"
 #include "session/SessionSidecar.h"
@@ -30,6 +32,23 @@ QSet<QUuid> publishedTo(const std::optional<QVariantMap>& sidecar)
             ids.insert(id);
     }
     return ids;
+}
+
+int countHaving(const QList<UploadDestination>& enabled, const QSet<QUuid>& have)
+{
+    int having = 0;
+    for (const UploadDestination& destination : enabled)
+        having += have.contains(destination.id) ? 1 : 0;
+    return having;
+}
+
+QStringList idList(const QSet<QUuid>& ids)
+{
+    QStringList texts;
+    for (const QUuid& id : ids)
+        texts.append(id.toString(QUuid::WithoutBraces));
+    texts.sort();
+    return texts;
 }
 
 // The photo and its sidecar leave together: a sidecar whose photo stayed would
@@ -191,11 +210,23 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
                 QFile::remove(*file);
         }
         have += taken;
+        CrashPoint::reached("handoff.published");
 
-        int enabledHaving = 0;
-        for (const UploadDestination& destination : enabled)
-            enabledHaving += have.contains(destination.id) ? 1 : 0;
-        if (!enabled.isEmpty() && enabledHaving == enabled.size()) {
+        const int enabledHaving = countHaving(enabled, have);
+        const bool everywhere = !enabled.isEmpty() && enabledHaving == enabled.size();
+
+        // Who has it is on disk before the photo leaves: a hand-off cut short
+        // here never sends the same photo to a destination again.
+        if ((!taken.isEmpty() || decided) && QFileInfo::exists(photo.fileURL)) {
+            QVariantMap fields = sidecar.value_or(QVariantMap());
+            for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+                fields.insert(it.key(), it.value());
+            if (!have.isEmpty())
+                fields.insert(kPublishedToKey, idList(have));
+            SessionSidecar::write(photo.fileURL, fields);
+            CrashPoint::reached("handoff.recorded");
+        }
+        if (everywhere) {
             if (removePair(photo.fileURL)) {
                 report.delivered.append(photo.fileURL);
                 continue;
@@ -203,23 +234,6 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
             Log::shared().error(category, QStringLiteral("published but not removed: ") + photo.fileURL);
         }
         (enabledHaving > 0 ? report.partial : report.undelivered).append(photo.fileURL);
-
-        // What stays remembers who has it and the code it went out with, so a
-        // later hand-off sends the same photo to the others.
-        if (taken.isEmpty() && !decided)
-            continue;
-        QVariantMap fields = sidecar.value_or(QVariantMap());
-        for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
-            fields.insert(it.key(), it.value());
-        if (!have.isEmpty()) {
-            QStringList ids;
-            for (const QUuid& id : std::as_const(have))
-                ids.append(id.toString(QUuid::WithoutBraces));
-            ids.sort();
-            fields.insert(kPublishedToKey, ids);
-        }
-        if (QFileInfo::exists(photo.fileURL))
-            SessionSidecar::write(photo.fileURL, fields);
     }
     return report;
 }
@@ -229,8 +243,9 @@ CaptureSessionStore::Adoption CaptureSessionStore::adoptScratchFiles(const QStri
 {
     Adoption adoption;
     for (const QString& file : files) {
-        // Raw files and other objects of the camera are not photos to adopt.
-        if (QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
+        // Raw files and other objects of the camera are not photos to adopt; a
+        // photo taken in a capture session is that session's, never the current one's.
+        if (QFileInfo(file).suffix().toLower() != QLatin1String("jpg") || scratchTag(file))
             continue;
         QFile source(file);
         if (!source.open(QIODevice::ReadOnly))
@@ -287,4 +302,105 @@ QStringList CaptureSessionStore::deletePTPOrphans(const QStringList& files) cons
             left.append(file);
     }
     return left;
+}
+
+int CaptureSessionStore::settleInterruptedHandOffs() const
+{
+    QList<UploadDestination> enabled;
+    for (const UploadDestination& destination : destinationList()) {
+        if (destination.enabled)
+            enabled.append(destination);
+    }
+    if (enabled.isEmpty())
+        return 0;
+    int settled = 0;
+    const QDir dir(sessionsFolder());
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
+        const QString photo = info.absoluteFilePath();
+        const auto sidecar = SessionSidecar::read(photo);
+        if (!sidecar)
+            continue;
+        // A copy under the photo's name with the photo's code in a queue (or its done
+        // folder) is this photo, published by a hand-off that died before it said so.
+        QSet<QUuid> have = publishedTo(sidecar);
+        const QString code = sidecar->value(QStringLiteral("code")).toString();
+        bool found = false;
+        for (const UploadDestination& destination : enabled) {
+            if (have.contains(destination.id))
+                continue;
+            for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()}) {
+                const QString copy = folder + QLatin1Char('/') + info.fileName();
+                const auto copySidecar = PropertyList::readFile(sidecarPath(copy));
+                if (QFileInfo::exists(copy) && copySidecar
+                    && copySidecar->toMap().value(QStringLiteral("code")).toString() == code) {
+                    have.insert(destination.id);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (countHaving(enabled, have) == enabled.size()) {
+            if (removePair(photo)) {
+                Log::shared().info(category,
+                    QStringLiteral("already handed to every upload destination, removed from Sessions: ")
+                        + info.fileName());
+                ++settled;
+            }
+        } else if (found) {
+            QVariantMap fields = *sidecar;
+            fields.insert(kPublishedToKey, idList(have));
+            SessionSidecar::write(photo, fields);
+        }
+    }
+    return settled;
+}
+
+std::optional<CaptureTag> CaptureSessionStore::scratchTag(const QString& file) const
+{
+    return m_peers.scratchTag ? m_peers.scratchTag(file) : std::nullopt;
+}
+
+CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(const QStringList& files) const
+{
+    Filed filed;
+    const auto discard = [this](const QString& file) {
+        if (m_peers.removeScratchFile)
+            m_peers.removeScratchFile(file);
+    };
+    QSet<QUuid> stored;
+    bool storedRead = false;
+    for (const QString& file : files) {
+        const std::optional<CaptureTag> tag = scratchTag(file);
+        if (!tag || QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
+            continue;
+        if (!storedRead) {
+            stored = storedShots();
+            storedRead = true;
+        }
+        // Stored before the program died, before its camera copy went: never stored twice.
+        if (!tag->shot.isNull() && stored.contains(tag->shot)) {
+            Log::shared().info(category, QStringLiteral("camera copy of a stored shot removed: ") + file);
+            discard(file);
+            ++filed.alreadyStored;
+            continue;
+        }
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly)) {
+            filed.waiting.append(file);
+            continue;
+        }
+        const QByteArray bytes = source.readAll();
+        source.close();
+        // The camera's JPEG goes in as it is: no second compression, and no decode on the way.
+        const auto saved = saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email, std::nullopt, *tag);
+        if (!saved) {
+            filed.waiting.append(file);
+            filed.failure = saved.error();
+            continue;
+        }
+        CrashPoint::reached("leftover.stored");
+        filed.stored.append(*saved);
+        discard(file);
+    }
+    return filed;
 }

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 
 #include "camera/CanonCameraManager.h"
+#include "camera/ScratchFolder.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
@@ -110,6 +111,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
             if (camera)
                 camera->removeScratchFile(file);
         };
+        peers.scratchTag = &ScratchFolder::tagOf;
     }
     m_store.setHandOffPeers(std::move(peers));
 

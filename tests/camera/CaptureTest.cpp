@@ -1,10 +1,14 @@
 #include "support/CameraRig.h"
 
+#include "camera/ScratchFolder.h"
+
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
 #include "ptp/PTPFormat.h"
 
 #include <QFileInfo>
+
+#include <map>
 
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;
@@ -183,3 +187,55 @@ TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
 }
 
 } // namespace
+
+// The customer is decided at the shutter: a shot released in session A is
+// downloaded with A's tag beside it (on disk when the photo is announced, so
+// before TransferComplete), even when session B opened before it came; while
+// it is on its way, A counts it as pending.
+TEST_F(CaptureTest, EachShotIsOnDiskWithTheSessionOfItsShutter)
+{
+    startSession();
+    CaptureTag a;
+    a.session = QUuid::createUuid();
+    a.code = u"CUST-A"_s;
+    CaptureTag b = a;
+    b.session = QUuid::createUuid();
+    b.code = u"CUST-B"_s;
+    std::optional<CaptureTag> tagWhenAnnounced;
+    QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] {
+        if (!manager->savedPhotoURLs().isEmpty() && !tagWhenAnnounced)
+            tagWhenAnnounced = ScratchFolder::tagOf(manager->savedPhotoURLs().first());
+    });
+
+    manager->setCaptureTag(a);
+    manager->takePicture();
+    EXPECT_EQ(manager->pendingShots(a.session), 1);
+    manager->setCaptureTag(b);
+    EXPECT_EQ(manager->pendingShots(b.session), 0);
+    ASSERT_TRUE(runUntil([&] { return transferCompletes() == 1; }));
+    settle();
+    EXPECT_EQ(manager->pendingShots(a.session), 0);
+    ASSERT_TRUE(tagWhenAnnounced);
+    EXPECT_EQ(tagWhenAnnounced->code, u"CUST-A"_s);
+    EXPECT_EQ(tagWhenAnnounced->session, a.session);
+    EXPECT_FALSE(tagWhenAnnounced->shot.isNull());
+
+    // The next shot is B's; with no session open, a shot has no customer.
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return transferCompletes() == 2; }));
+    settle();
+    manager->setCaptureTag(std::nullopt);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return transferCompletes() == 3; }));
+    settle();
+    // In the order of the shots: the body numbers its handles upwards.
+    std::map<std::uint32_t, QString> byHandle;
+    for (const QString& file : ScratchFolder(scratch()).list()) {
+        const auto tag = ScratchFolder::tagOf(file);
+        byHandle[handleOf(file)] = tag ? tag->code : u"none"_s;
+    }
+    QStringList codes;
+    for (const auto& [handle, code] : byHandle)
+        codes.append(code);
+    EXPECT_EQ(codes, (QStringList{u"CUST-A"_s, u"CUST-B"_s, u"none"_s}));
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -280,3 +282,123 @@ TEST(PhotoLedgerFiles, LeftoverFilesAreListedAndTheirObjectsKeepTheirOrigin)
 }
 
 } // namespace
+
+// ---- Whom each shot belongs to -------------------------------------------------------
+
+namespace {
+
+enum class TagOp {
+    session,
+    release,
+    withdraw,
+    announce,
+    claim,
+    identify,
+    saved,
+    fail,
+    expire,
+    expectTag,
+    expectPending
+};
+
+struct TagStep {
+    TagOp op;
+    /// session, release: the session's letter (' ' none); expectTag: the letter expected; expectPending: the session.
+    char session = ' ';
+    std::uint32_t handle = 1;
+    /// release, expire: when; identify: which object; expectPending: the count.
+    int value = 0;
+};
+
+struct TagCase {
+    const char* name;
+    std::vector<TagStep> steps;
+};
+
+CaptureTag tagFor(char letter)
+{
+    CaptureTag tag;
+    tag.session = QUuid::createUuidV5(QUuid(), QString(QChar(letter)));
+    tag.code = QStringLiteral("CUST-") + QChar(letter);
+    return tag;
+}
+
+} // namespace
+
+TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
+{
+    const std::vector<TagCase> cases = {
+        {"a release keeps its session when the session ends before the object comes",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::expectPending, 'A', 0, 1},
+                {TagOp::session, 'B'}, {TagOp::announce, ' ', 7}, {TagOp::expectTag, 'A', 7},
+                {TagOp::expectPending, 'A', 0, 1}, {TagOp::expectPending, 'B', 0, 0}}},
+        {"the body's own button takes the session open when the shot is announced",
+            {{TagOp::session, 'B'}, {TagOp::announce, ' ', 3}, {TagOp::expectTag, 'B', 3}}},
+        {"outside a session a shot has no customer",
+            {{TagOp::session, ' '}, {TagOp::announce, ' ', 3}, {TagOp::expectTag, ' ', 3}}},
+        {"releases are matched to objects in their order",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::session, 'B'}, {TagOp::release, 'B', 0, 2},
+                {TagOp::session, ' '}, {TagOp::announce, ' ', 1}, {TagOp::announce, ' ', 2}, {TagOp::expectTag, 'A', 1},
+                {TagOp::expectTag, 'B', 2}}},
+        {"a release that brought no object stops naming the next shot",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::session, ' '}, {TagOp::expire, ' ', 0, 120},
+                {TagOp::expectPending, 'A', 0, 0}, {TagOp::announce, ' ', 4}, {TagOp::expectTag, ' ', 4}}},
+        {"a repeated announcement gives the release back to the shot still to come",
+            {{TagOp::session, ' '}, {TagOp::announce, ' ', 5}, {TagOp::claim, ' ', 5}, {TagOp::identify, ' ', 5, 1},
+                {TagOp::saved, ' ', 5}, {TagOp::session, 'A'}, {TagOp::release, 'A', 0, 3}, {TagOp::announce, ' ', 5},
+                {TagOp::claim, ' ', 5}, {TagOp::identify, ' ', 5, 1}, {TagOp::expectTag, ' ', 5},
+                {TagOp::expectPending, 'A', 0, 1}, {TagOp::announce, ' ', 6}, {TagOp::expectTag, 'A', 6}}},
+        {"a release that was refused or failed no longer counts",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::withdraw}, {TagOp::expectPending, 'A', 0, 0},
+                {TagOp::session, 'B'}, {TagOp::announce, ' ', 2}, {TagOp::expectTag, 'B', 2}}},
+        {"a shot on disk is no longer pending; a held one still is",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::release, 'A', 0, 1}, {TagOp::announce, ' ', 1},
+                {TagOp::announce, ' ', 2}, {TagOp::expectPending, 'A', 0, 2}, {TagOp::claim, ' ', 1},
+                {TagOp::identify, ' ', 1, 1}, {TagOp::saved, ' ', 1}, {TagOp::claim, ' ', 2}, {TagOp::fail, ' ', 2},
+                {TagOp::expectPending, 'A', 0, 1}}},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoLedger ledger;
+        QSet<QUuid> shots;
+        for (const TagStep& step : c.steps) {
+            const auto at = std::chrono::duration_cast<PhotoLedger::Time>(std::chrono::seconds(step.value));
+            const std::optional<CaptureTag> tag
+                = step.session == ' ' ? std::nullopt : std::optional(tagFor(step.session));
+            switch (step.op) {
+            case TagOp::session: ledger.setSessionTag(tag); break;
+            case TagOp::release: ledger.shutterReleased(tag, at); break;
+            case TagOp::withdraw: ledger.withdrawRelease(); break;
+            case TagOp::announce: ledger.announce(step.handle); break;
+            case TagOp::claim: ledger.claim(step.handle); break;
+            case TagOp::identify: ledger.identify(step.handle, step.value == 1 ? kFirst : kSecond); break;
+            case TagOp::saved:
+                ledger.saved(step.handle, QStringLiteral("/scratch/%1.jpg").arg(step.handle), true);
+                ledger.acknowledged(step.handle);
+                break;
+            case TagOp::fail:
+                ledger.failed(step.handle, Failure::noSpace, QStringLiteral("full"), PhotoLedger::Time{0});
+                break;
+            case TagOp::expire: ledger.expireShutterTags(at, std::chrono::seconds(60)); break;
+            case TagOp::expectTag: {
+                const PhotoLedger::Entry* entry = ledger.find(step.handle);
+                ASSERT_NE(entry, nullptr);
+                if (step.session == ' ') {
+                    EXPECT_FALSE(entry->tag) << "handle " << step.handle;
+                } else {
+                    ASSERT_TRUE(entry->tag) << "handle " << step.handle;
+                    EXPECT_EQ(entry->tag->code, tagFor(step.session).code) << "handle " << step.handle;
+                    // Each shot is told apart from every other.
+                    EXPECT_FALSE(entry->tag->shot.isNull());
+                    EXPECT_FALSE(shots.contains(entry->tag->shot));
+                    shots.insert(entry->tag->shot);
+                }
+                break;
+            }
+            case TagOp::expectPending:
+                EXPECT_EQ(ledger.pendingShots(tagFor(step.session).session), step.value) << "session " << step.session;
+                break;
+            }
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "camera/ScratchFolder.h"
 #include "camera/TetheredDownload.h"
+#include "foundation/CaptureTag.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
 #include "support/CameraRig.h"
 
 #include <QFile>
@@ -93,11 +95,12 @@ TEST(ScratchFolder, TetheredNamesCarryTheTimeAndTheHandle)
 
 TEST(ScratchFolder, ASaveNeverReplacesAFileAndLeavesNoPartialOne)
 {
-    using Save = std::expected<QString, QString> (*)(const QString&, const QString&, const QString&, const QByteArray&);
+    using Save = std::expected<QString, QString> (*)(
+        const QString&, const QString&, const QString&, const QByteArray&, const QByteArray&);
     for (const Save save : {&ScratchFolder::saveUnique, &ScratchFolder::saveThroughTemporaryName}) {
         QTemporaryDir dir;
-        const auto first = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one");
-        const auto second = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two");
+        const auto first = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one", {});
+        const auto second = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two", {});
         ASSERT_TRUE(first && second);
         EXPECT_EQ(QFileInfo(*first).fileName(), u"IMG_20240501_140307_0000ABCD.jpg"_s);
         EXPECT_EQ(QFileInfo(*second).fileName(), u"IMG_20240501_140307_0000ABCD-2.jpg"_s);
@@ -109,9 +112,50 @@ TEST(ScratchFolder, ASaveNeverReplacesAFileAndLeavesNoPartialOne)
         EXPECT_EQ(QFileInfo(*first).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
-        const auto failed = save(dir.filePath(u"missing"_s), u"x"_s, u"jpg"_s, "three");
+        const auto failed = save(dir.filePath(u"missing"_s), u"x"_s, u"jpg"_s, "three", {});
         ASSERT_FALSE(failed);
         EXPECT_TRUE(failed.error().contains(dir.filePath(u"missing"_s))) << failed.error().toStdString();
+    }
+}
+
+// A download is on disk with the customer it was taken for, or not at all; a
+// tag whose photo never got its name (a save cut short) is swept, and a
+// removed download takes its tag along.
+TEST(ScratchFolder, ADownloadAndItsTagAppearTogether)
+{
+    using Save = std::expected<QString, QString> (*)(
+        const QString&, const QString&, const QString&, const QByteArray&, const QByteArray&);
+    for (const Save save : {&ScratchFolder::saveUnique, &ScratchFolder::saveThroughTemporaryName}) {
+        QTemporaryDir dir;
+        CaptureTag tag;
+        tag.session = QUuid::createUuid();
+        tag.code = u"CUST-A"_s;
+        tag.shot = QUuid::createUuid();
+        const QByteArray tagBytes
+            = *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml);
+        // A tag left without its photo by an earlier save cut short, under the name the next save takes.
+        QFile stray(dir.filePath(u"IMG_20240501_140307_0000ABCD.jpg.plist"_s));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write("stale");
+        stray.close();
+
+        const auto saved = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "one", tagBytes);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(ScratchFolder::tagOf(*saved), tag);
+        const auto untagged = save(dir.path(), u"IMG_20240501_140307_0000ABCD"_s, u"jpg"_s, "two", {});
+        ASSERT_TRUE(untagged);
+        EXPECT_FALSE(ScratchFolder::tagOf(*untagged));
+        ScratchFolder folder(dir.path());
+        EXPECT_EQ(folder.list().size(), 2) << "tags are never listed as downloads";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+        ASSERT_TRUE(QFile::rename(*untagged, *untagged + u".gone"_s));
+        QFile orphanTag(ScratchFolder::tagPath(*untagged));
+        ASSERT_TRUE(orphanTag.open(QIODevice::WriteOnly));
+        orphanTag.close();
+        EXPECT_EQ(folder.removeStrayTags(), 1);
+        EXPECT_TRUE(ScratchFolder::remove(*saved));
+        EXPECT_FALSE(QFileInfo::exists(ScratchFolder::tagPath(*saved)));
     }
 }
 

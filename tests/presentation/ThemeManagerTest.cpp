@@ -155,7 +155,7 @@ TEST(AppThemeTest, TextRolesRead)
             EXPECT_GE(contrastRatio(text, p.background), least) << text.name().toStdString();
         }
         EXPECT_GE(contrastRatio(p.secondaryButtonForeground, raised), 4.5);
-        EXPECT_GE(contrastRatio(p.selectionForeground, p.selection), 4.5);
+        EXPECT_GE(contrastRatio(p.selectionForeground, p.selection), least);
         // A selection stands out from the ground as a control does (3:1).
         EXPECT_GE(contrastRatio(p.selection, p.background), 3.0);
     }

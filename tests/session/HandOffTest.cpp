@@ -6,13 +6,16 @@
 #include "camera/ScratchFolder.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
+#include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "service/ImageResourceCache.h"
+#include "session/SessionSidecar.h"
 #include "support/LogCapture.h"
 #include "support/MemorySecretStore.h"
 #include "support/Python.h"
 #include "support/StdoutCapture.h"
 #include "upload/DestinationRegistry.h"
+#include "upload/PublishingService.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +62,7 @@ struct HandOff : ::testing::Test {
     QDateTime now{QDate(2026, 1, 5), QTime(7, 8, 9, 4)};
     CaptureSessionStore store{sessions, kKeypw, [this] { return now; },
         HandOffPeers{&registry, [this] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, {}}};
+            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
     ptptest::LogCapture log;
 
     void SetUp() override
@@ -424,6 +427,156 @@ TEST_F(HandOff, DiscardingRemovesOnlyTheDownloadsTheOperatorWasShown)
     EXPECT_FALSE(QFileInfo::exists(shown));
     EXPECT_TRUE(QFileInfo::exists(arrived));
     EXPECT_TRUE(QFileInfo::exists(elsewhere)) << "not a file of the scratch folder";
+}
+
+namespace {
+
+CaptureTag customer(const QString& code, const QString& email = {})
+{
+    CaptureTag tag;
+    tag.session = QUuid::createUuid();
+    tag.code = code;
+    tag.email = email;
+    tag.account = QStringLiteral("studio7");
+    tag.location = QStringLiteral("L9");
+    tag.sessionStart = QDateTime(QDate(2026, 1, 5), QTime(14, 2));
+    tag.shot = QUuid::createUuid();
+    return tag;
+}
+
+QByteArray tagFile(const CaptureTag& tag)
+{
+    return *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml);
+}
+
+} // namespace
+
+// Downloads taken in a capture session go to that session's customer, each
+// once: a shot already in the session folder (stored before the program died,
+// its camera copy not yet removed) is not stored again, and a photo of the
+// body's own button outside any session is left for the operator's choice.
+TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTwice)
+{
+    QDir().mkpath(scratchPath);
+    const QByteArray jpeg = *PlatformImage::jpegData(solid(Qt::blue, 320, 240), 0.9);
+    const CaptureTag a = customer(QStringLiteral("CUST-A"));
+    const CaptureTag b = customer(QStringLiteral("ID1234"), QStringLiteral("b@example.com"));
+    const auto fromA
+        = ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_A"), QStringLiteral("jpg"), jpeg, tagFile(a));
+    const auto fromB
+        = ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_B"), QStringLiteral("jpg"), jpeg, tagFile(b));
+    const auto untagged = ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_C"), QStringLiteral("jpg"), jpeg);
+    // B's shot reached the session folder before the program died.
+    ASSERT_TRUE(store.saveJpeg(jpeg, b.code, b.account, b.location, b.email, std::nullopt, b));
+    ASSERT_TRUE(fromA && fromB && untagged);
+
+    const CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(scratch.list());
+    ASSERT_EQ(filed.stored.size(), 1);
+    EXPECT_EQ(filed.alreadyStored, 1);
+    EXPECT_TRUE(filed.waiting.isEmpty());
+    const QVariantMap sidecar = PropertyList::readFile(filed.stored.front() + QStringLiteral(".plist"))->toMap();
+    EXPECT_EQ(sidecar.value(QStringLiteral("code")).toString(), QStringLiteral("CUST-A"));
+    EXPECT_FALSE(sidecar.contains(QStringLiteral("email")));
+    EXPECT_EQ(CaptureSessionStore::tagOf(filed.stored.front()), a);
+    EXPECT_EQ(bytesOf(filed.stored.front()), jpeg) << "the camera's JPEG as it came";
+    EXPECT_EQ(scratch.list(), QStringList{*untagged});
+    EXPECT_EQ(store.loadOrphanPhotos(QStringLiteral("NEXT")).size(), 2u);
+
+    // The explicit choice for a photo that belongs to nobody; tagged ones are never taken by it.
+    ASSERT_TRUE(
+        ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_D"), QStringLiteral("jpg"), jpeg, tagFile(a)));
+    const auto adopted = store.adoptPTPOrphans(
+        scratch.list(), QStringLiteral("NEXT"), QStringLiteral("studio7"), QStringLiteral("L9"));
+    EXPECT_EQ(adopted.size(), 1u);
+    ASSERT_EQ(scratch.list().size(), 1);
+    EXPECT_TRUE(ScratchFolder::tagOf(scratch.list().front()));
+
+    // Only a download the session folder has no room for stays where it is.
+    const QString full = sessions + QStringLiteral("-full");
+    ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
+    CaptureSessionStore blocked{full, kKeypw, [this] { return now; },
+        HandOffPeers{&registry, [this] { return scratch.list(); },
+            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
+    const CaptureSessionStore::Filed none = blocked.fileTaggedLeftovers(scratch.list());
+    EXPECT_TRUE(none.stored.isEmpty());
+    EXPECT_EQ(none.waiting, scratch.list());
+    EXPECT_FALSE(none.failure.isEmpty());
+}
+
+// The program died after the copy reached a queue and before the session
+// sidecar said so: the next start finds the copy and the photo leaves the
+// session folder instead of being sent again; a photo whose copy is in only
+// one of two enabled queues is recorded and goes only to the other.
+TEST_F(HandOff, AHandOffCutShortIsSettledFromTheQueuesNotSentAgain)
+{
+    enable(sftp(), true);
+    const CapturedPhoto both = saved(QStringLiteral("AB12"));
+    const CapturedPhoto one = saved(QStringLiteral("AB12"), {}, std::nullopt, Qt::green);
+    const CapturedPhoto other = saved(QStringLiteral("OTHER"), {}, std::nullopt, Qt::blue);
+    const QMap<QString, QString> metadata{{QStringLiteral("code"), QStringLiteral("AB12")}};
+    ASSERT_EQ(PublishingService::publish(both.fileURL, metadata, registry).size(), 2);
+    ASSERT_EQ(PublishingService::publish(one.fileURL, metadata, QList<UploadDestination>{http()}).size(), 1);
+    // A copy of another customer's photo under the same name is not this photo.
+    QDir().mkpath(sftp().queueFolderURL());
+    ASSERT_TRUE(QFile::copy(other.fileURL, queued(sftp(), other)));
+    ASSERT_TRUE(PropertyList::writeFile(queued(sftp(), other) + QStringLiteral(".plist"),
+        QVariantMap{{QStringLiteral("code"), QStringLiteral("SOMEONE")}}, PropertyList::Format::xml));
+
+    EXPECT_EQ(store.settleInterruptedHandOffs(), 1);
+    EXPECT_FALSE(QFileInfo::exists(both.fileURL));
+    EXPECT_FALSE(QFileInfo::exists(both.fileURL + QStringLiteral(".plist")));
+    ASSERT_TRUE(QFileInfo::exists(one.fileURL));
+    EXPECT_TRUE(QFileInfo::exists(other.fileURL));
+
+    const QString oneName = QFileInfo(one.fileURL).fileName();
+    const QByteArray httpCopy = bytesOf(queued(http(), one));
+    ASSERT_TRUE(QFile::remove(queued(http(), one))); // sent meanwhile, and deleted after upload
+    const HandOffReport report = store.moveToForUpload({one}, QStringLiteral("AB12"), {}, {});
+    EXPECT_EQ(report.delivered, QStringList{one.fileURL});
+    EXPECT_FALSE(QFileInfo::exists(queued(http(), one))) << "not sent to the HTTP queue again";
+    EXPECT_TRUE(QFileInfo::exists(queued(sftp(), one)));
+    EXPECT_FALSE(httpCopy.isEmpty());
+    Q_UNUSED(oneName);
+}
+
+// Saves and sidecar rewrites that the program's death cut short leave at most
+// a sidecar without its photo or an unnamed pending file; both are swept once
+// they are old enough not to belong to a save under way. A photo is never
+// there without its sidecar.
+TEST_F(HandOff, WhatASaveCutShortLeavesIsSwept)
+{
+    const CapturedPhoto photo = saved(QStringLiteral("AB12"));
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    const auto age = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    };
+    const QString lonely = sessions + QStringLiteral("/ma260105070809999.jpg.plist");
+    const QString young = sessions + QStringLiteral("/ma260105070809998.jpg.plist");
+    const QString pending = sessions + QStringLiteral("/.pending-123-4.part");
+    write(lonely);
+    write(young);
+    write(pending);
+    age(lonely);
+    age(pending);
+    age(CaptureSessionStore::sidecarPath(photo.fileURL));
+    EXPECT_EQ(store.tidy(), 2);
+    EXPECT_EQ(filesIn(sessions),
+        (QStringList{QFileInfo(photo.fileURL).fileName(),
+            QFileInfo(photo.fileURL).fileName() + QStringLiteral(".plist"), QFileInfo(young).fileName()}));
+
+    // A save finding a sidecar left alone under its name takes the name over.
+    now = CaptureSessionStore::timeOfName(QFileInfo(young.chopped(6)).fileName());
+    const auto again
+        = store.save(solid(Qt::yellow), QStringLiteral("NEW"), QStringLiteral("studio7"), QStringLiteral("L9"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fileURL, young.chopped(6));
+    EXPECT_EQ(SessionSidecar::read(again->fileURL)->value(QStringLiteral("code")).toString(), QStringLiteral("NEW"));
 }
 
 TEST(SessionUploadKey, ComesFromTheSettingsWithTheBuiltInValueAsDefault)

@@ -136,7 +136,8 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
     painter.setOpacity(drawOpacity());
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor tint = m_tint.isValid() ? m_tint : palette().color(QPalette::WindowText);
-    QColor fill = tint;
+    // The fill is the theme's veil, which keeps the title readable (a white veil would not on the brand's blue).
+    QColor fill = m_tint.isValid() ? tint : ::palette(ThemeManager::shared().current()).veil;
     fill.setAlphaF(0.15f);
     QColor stroke = tint;
     stroke.setAlphaF(0.35f);
@@ -408,9 +409,12 @@ QWidget* CaptureScreen::buildPhotoArea()
             const bool selected = m_model.workflow().selectedIDs().contains(
                 QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
-            painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(selected ? selectionColor(s.selectionColor(), palette().color(QPalette::Highlight))
-                                      : QColor(0, 0, 0, 60));
+            const QColor fill = selectionColor(s.selectionColor(), palette().color(QPalette::Highlight));
+            // The tick in the selection's own text colour when the mark is the theme's selection.
+            const QColor tickColour
+                = fill == palette().color(QPalette::Highlight) ? palette().color(QPalette::HighlightedText) : Qt::white;
+            painter.setPen(QPen(selected ? tickColour : QColor(Qt::white), 2));
+            painter.setBrush(selected ? fill : QColor(0, 0, 0, 60));
             painter.drawEllipse(mark);
             if (selected) {
                 QPainterPath tick;
@@ -419,7 +423,7 @@ QWidget* CaptureScreen::buildPhotoArea()
                 tick.lineTo(mark.right() - 5, mark.top() + 6);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(tick);
-                painter.setPen(QPen(selectionColor(s.selectionColor(), palette().color(QPalette::Highlight)), 3));
+                painter.setPen(QPen(fill, 3));
                 painter.drawRect(tile.adjusted(1.5, 1.5, -1.5, -1.5));
             }
         }

@@ -197,7 +197,10 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
             tick.moveTo(box.left() + 5, box.center().y());
             tick.lineTo(box.left() + 8, box.bottom() - 5);
             tick.lineTo(box.right() - 4.5, box.top() + 5.5);
-            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            // The tick in the selection's own text colour when the mark is the theme's selection.
+            const QColor tickColour
+                = mark == palette().color(QPalette::Highlight) ? palette().color(QPalette::HighlightedText) : Qt::white;
+            painter.setPen(QPen(tickColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(tick);
         } else {

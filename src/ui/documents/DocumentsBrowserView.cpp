@@ -303,9 +303,19 @@ void DocumentsBrowserView::requestDelete(const QUuid& id)
     }
     if (!confirmed)
         return;
-    if (auto deleted = DocumentsLoader::deleteEntry(entry); !deleted)
-        m_report(deleted.error());
-    reload();
+    // A folder of sessions can hold tens of thousands of files: delete on a worker.
+    ++m_deleting;
+    m_tree->setEnabled(false);
+    auto* watcher = new QFutureWatcher<std::expected<void, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (--m_deleting == 0)
+            m_tree->setEnabled(true);
+        if (const auto deleted = watcher->result(); !deleted)
+            m_report(deleted.error());
+        reload();
+    });
+    watcher->setFuture(QtConcurrent::run([entry] { return DocumentsLoader::deleteEntry(entry); }));
 }
 
 void DocumentsBrowserView::showContextMenu(const QPoint& position)

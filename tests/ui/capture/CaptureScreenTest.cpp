@@ -3,6 +3,8 @@
 // screenshots in "screenshots/", its bars and its drop target.
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
+#include "presentation/ThemeManager.h"
+#include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
@@ -335,4 +337,52 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     ASSERT_TRUE(testsupport::waitUntil([&] { return assigned.size() == 1; }));
     EXPECT_EQ(model->effectiveSources().value(QStringLiteral("image2")).id, id);
     EXPECT_EQ(workflow->capturedPhotos().size(), 3u);
+}
+
+// In each theme: every text reads at 4.5:1 (the brand's own white on blue at 4.40:1), and a
+// selection stands out from what is behind it at 3:1, the ratio of a control's state.
+TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
+{
+    QStringList faults;
+    auto readAll = [&](const QString& what) {
+        QApplication::processEvents();
+        const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const uitest::TextReading& reading : uitest::readTexts(screen.get(), picture)) {
+            if (reading.contrast < 4.5 && !uitest::isBrandPair(reading))
+                faults << QStringLiteral("%1 %2: \"%3\" %4:1")
+                              .arg(toRaw(ThemeManager::shared().current()), what, reading.text)
+                              .arg(reading.contrast, 0, 'f', 2);
+        }
+        return picture;
+    };
+    auto ratio = [](QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); };
+    uitest::inThemes(QStringLiteral("capture-screen-reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString& file) {
+            const QString theme = toRaw(ThemeManager::shared().current());
+            readAll(QStringLiteral("empty"));
+            if (workflow->capturedPhotos().empty())
+                savePhotos(2);
+            // The chosen layout's button: its fill apart from the header behind it.
+            QToolButton* grid = screen->styleButton(CaptureViewStyle::grid);
+            ASSERT_TRUE(grid->isVisible());
+            QImage picture = readAll(QStringLiteral("photos"));
+            const QPoint inside = grid->mapTo(screen.get(), QPoint(2, grid->height() / 2));
+            const QPoint outside = screen->stylePicker()->mapTo(screen.get(), QPoint(-4, 4));
+            EXPECT_GE(ratio(picture.pixel(inside), picture.pixel(outside)), 3.0) << theme.toStdString();
+            // A selected photo's frame apart from the ground around the cell.
+            screen->selectButton()->click();
+            QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
+                screen->photoGrid()->cellRect(0).center().toPoint());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
+            picture = readAll(QStringLiteral("selection"));
+            EXPECT_TRUE(picture.save(file));
+            const QRect cell = screen->photoGrid()->cellRect(0).toRect();
+            QWidget* viewport = screen->photoGrid()->viewport();
+            const QPoint frame = viewport->mapTo(screen.get(), QPoint(cell.left() + 1, cell.center().y()));
+            const QPoint ground = viewport->mapTo(screen.get(), QPoint(cell.left() - 3, cell.center().y()));
+            EXPECT_GE(ratio(picture.pixel(frame), picture.pixel(ground)), 3.0) << theme.toStdString();
+            screen->cancelSelectionButton()->click();
+            QTest::qWait(QApplication::doubleClickInterval() + 10);
+        });
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -94,12 +95,36 @@ TEST(DocumentsBrowserView, DeletesOnlyAfterConfirmationAndReloads)
 
     answer = true;
     view.requestDelete(folder);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
     EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
     EXPECT_EQ(view.headerLabel()->text(), "3 files");
 
     view.requestDelete(view.entries()[0].id);
     EXPECT_EQ(asked.last(), "Delete File?|Delete \"B.txt\"? This cannot be undone.");
+}
+
+// The trash button hands the folder to a worker and returns at once: the
+// tree stays disabled until the deletion is through, then reloads.
+TEST(DocumentsBrowserView, TheTrashButtonDeletesOffTheGuiThread)
+{
+    Fixture fixture;
+    for (int i = 0; i < 400; ++i)
+        writeFile(fixture.root + QStringLiteral("/A/many/%1.txt").arg(i), "x");
+    DocumentsBrowserView view(fixture.root);
+    view.setConfirm([](const QString&, const QString&, const QString&) { return true; });
+    QStringList reported;
+    view.setReport([&](const QString& text) { reported << text; });
+    show(view);
+    auto* trash = qobject_cast<QToolButton*>(view.tree()->itemWidget(view.tree()->topLevelItem(0), 2));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    EXPECT_TRUE(view.isDeleting());
+    EXPECT_FALSE(view.tree()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
+    EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
+    EXPECT_TRUE(view.tree()->isEnabled());
+    EXPECT_EQ(view.headerLabel()->text(), "3 files");
+    EXPECT_TRUE(reported.isEmpty());
 }
 
 TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
