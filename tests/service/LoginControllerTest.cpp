@@ -132,7 +132,7 @@ TEST_F(LoginControllerTest, SuccessStoresTheAccountAndCachesItsSets)
     EXPECT_EQ(files(setDir("template_1")), kAllSixFiles);
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo("template_2"), account.templateSets[1]);
     ASSERT_TRUE(controller.headerImage().has_value());
-    EXPECT_EQ(controller.headerImage()->size(), QSize(120, 90));
+    EXPECT_EQ(controller.headerImage()->size(), QSize(60, 10)); // the stand-in's banner strip
     EXPECT_TRUE(ImageResourceCache::findFile("frame"));
     EXPECT_TRUE(ImageResourceCache::findFile("pframe"));
 

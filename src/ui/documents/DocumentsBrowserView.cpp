@@ -25,12 +25,25 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+/// Places a row's button (a folder's delete) in the middle of its cell. The standard
+/// delegate gives a widget the cell's text box, which in an empty column sits off the row.
+class RowButtonDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(QStyle::alignedRect(
+            option.direction, Qt::AlignCenter, editor->sizeHint().boundedTo(option.rect.size()), option.rect));
+    }
+};
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kThumbnailSide = 36;
@@ -105,6 +118,7 @@ DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_tree->setItemDelegateForColumn(2, new RowButtonDelegate(m_tree));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &DocumentsBrowserView::showContextMenu);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {

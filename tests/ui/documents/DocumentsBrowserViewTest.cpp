@@ -6,6 +6,7 @@
 #include "ui/documents/DocumentsDetailSheet.h"
 #include "ui/logs/LogViewerView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,18 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
     EXPECT_EQ(tree->topLevelItem(3)->text(0), "z");
     EXPECT_TRUE(tree->topLevelItem(3)->text(1).isEmpty()); // 0 bytes: no size line
     tree->topLevelItem(0)->setExpanded(true);
+    QApplication::processEvents();
+    // Each folder's delete button stands in the middle of its own row.
+    int buttons = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (QWidget* trash = tree->itemWidget(*it, 2)) {
+            const QRect row = tree->visualItemRect(*it);
+            EXPECT_NEAR(trash->geometry().center().y(), row.center().y(), 1) << (*it)->text(0).toStdString();
+            EXPECT_TRUE(row.contains(trash->geometry())) << (*it)->text(0).toStdString();
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 2); // A and A/B
     QDir().mkpath("screenshots");
     view.grab().save("screenshots/documents-browser.png");
 }
