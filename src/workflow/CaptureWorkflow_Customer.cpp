@@ -76,7 +76,8 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
     const CaptureSessionStore::Filed filed = m_store.fileTaggedLeftovers({scratch}, m_decidedSessions);
     Log::shared().info(category,
         QStringLiteral("photo of an ended session (") + tag->code + QStringLiteral(") arrived: ")
-            + (filed.stored.isEmpty() ? QStringLiteral("kept on the camera's copy") : QStringLiteral("stored under its own code")));
+            + (filed.stored.isEmpty() ? QStringLiteral("kept on the camera's copy")
+                                      : QStringLiteral("stored under its own code")));
     if (!filed.waiting.isEmpty()) {
         m_waitingFiles.append(filed.waiting);
         reportWaiting(filed.failure);
@@ -92,8 +93,9 @@ void CaptureWorkflow::leftoversFiled(const CaptureSessionStore::Filed& filed)
     m_waitingFiles.clear();
     if (!filed.stored.isEmpty() || filed.alreadyStored > 0) {
         Log::shared().info(category,
-            QStringLiteral("photos of earlier sessions stored under their own codes: ") + QString::number(filed.stored.size())
-                + QStringLiteral(", copies of stored shots removed: ") + QString::number(filed.alreadyStored));
+            QStringLiteral("photos of earlier sessions stored under their own codes: ")
+                + QString::number(filed.stored.size()) + QStringLiteral(", copies of stored shots removed: ")
+                + QString::number(filed.alreadyStored));
     }
     if (!filed.waiting.isEmpty()) {
         m_waitingFiles = filed.waiting;
@@ -111,18 +113,21 @@ void CaptureWorkflow::keepUnstored(const QString& scratch, const QImage& image, 
         if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const auto jpeg = PlatformImage::jpegData(image, 0.92);
-        const QByteArray tagBytes = tag ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}},
-                                              PropertyList::Format::xml)
-                                              .value_or(QByteArray())
-                                        : QByteArray();
-        const auto saved = jpeg ? ScratchFolder::saveUnique(folder,
-                                      QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
-                                      QStringLiteral("jpg"), *jpeg, tagBytes)
-                                : std::expected<QString, QString>(std::unexpected(QStringLiteral("not encoded")));
+        const QByteArray tagBytes = tag
+            ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
+                  .value_or(QByteArray())
+            : QByteArray();
+        const auto saved = jpeg
+            ? ScratchFolder::saveUnique(folder,
+                QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
+                QStringLiteral("jpg"), *jpeg, tagBytes)
+            : std::expected<QString, QString>(std::unexpected(QStringLiteral("not encoded")));
         if (!saved) {
             Log::shared().error(category, QStringLiteral("photo could not be kept either: ") + saved.error());
-            m_notStoredMessage = QStringLiteral("A photo could not be stored in %1 nor kept in %2: %3. Free some space on the disk.")
-                                     .arg(QDir::toNativeSeparators(m_store.sessionsFolder()), QDir::toNativeSeparators(folder), saved.error());
+            m_notStoredMessage
+                = QStringLiteral("A photo could not be stored in %1 nor kept in %2: %3. Free some space on the disk.")
+                      .arg(QDir::toNativeSeparators(m_store.sessionsFolder()), QDir::toNativeSeparators(folder),
+                          saved.error());
             setAlert(CaptureAlert::photosNotStored, true);
             emit cameraWaitChanged();
             return;
@@ -145,12 +150,14 @@ void CaptureWorkflow::reportWaiting(const QString& reason)
             folders.append(folder);
     }
     const qsizetype count = m_waitingFiles.size();
-    m_notStoredMessage = photos(count) + (count == 1 ? QStringLiteral(" could not be stored") : QStringLiteral(" could not be stored"))
+    m_notStoredMessage = photos(count)
+        + (count == 1 ? QStringLiteral(" could not be stored") : QStringLiteral(" could not be stored"))
         + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'))
-        + QStringLiteral(". Nothing is lost: ") + (count == 1 ? QStringLiteral("it waits in ") : QStringLiteral("they wait in "))
-        + folders.join(QStringLiteral(", "))
-        + QStringLiteral(" and ") + (count == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-        + QStringLiteral(" stored into ") + (count == 1 ? QStringLiteral("its") : QStringLiteral("their"))
+        + QStringLiteral(". Nothing is lost: ")
+        + (count == 1 ? QStringLiteral("it waits in ") : QStringLiteral("they wait in "))
+        + folders.join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + (count == 1 ? QStringLiteral("is") : QStringLiteral("are")) + QStringLiteral(" stored into ")
+        + (count == 1 ? QStringLiteral("its") : QStringLiteral("their"))
         + QStringLiteral(" session as soon as there is room. Free some space on the disk of ")
         + QDir::toNativeSeparators(m_store.sessionsFolder()) + QLatin1Char('.');
     Log::shared().error(category, m_notStoredMessage);

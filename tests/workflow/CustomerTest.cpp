@@ -30,8 +30,7 @@ protected:
         options.imageSize = QSize(600, 400);
         body = std::make_shared<SimulatedCanonBody>(options);
         monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(
-            CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
         set("prefCameraSource", "ptpCamera");
     }
 
@@ -56,8 +55,8 @@ protected:
         d.keptFolder = kept();
         CaptureWorkflow& w = make(std::move(d));
         camera->startAutoMonitor();
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s));
         return w;
     }
 
@@ -177,7 +176,8 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     EXPECT_EQ(w.waitingPhotoCount(), 1);
     EXPECT_TRUE(w.notStoredMessage().startsWith("1 photo could not be stored")) << w.notStoredMessage().toStdString();
-    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch()))) << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch())))
+        << w.notStoredMessage().toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
     ASSERT_EQ(ScratchFolder(scratch()).list().size(), 1);
     // Not the next customer's to claim: the inbox check leaves a photo of a session alone.
