@@ -2,6 +2,7 @@
 // the thumbnails in view, the process's resident memory, and the longest
 // pause of the GUI thread while photos keep arriving one per second.
 #include "BenchSupport.h"
+#include "CaptureScreenBench.h"
 #include "foundation/DefaultsStore.h"
 #include "presentation/PhotoGridModel.h"
 #include "session/CaptureSessionStore.h"
@@ -23,14 +24,16 @@ namespace {
 constexpr int kSessionPhotos = 500;
 constexpr int kArrivals = 8;
 
-/// A camera-like photo: 3000 by 2000 pixels with something in it.
-QImage cameraPhoto(int seed)
+/// A camera-like photo with something of its own in it: 3000 by 2000 pixels unless told.
+QImage cameraPhoto(int seed, QSize size = QSize(3000, 2000))
 {
-    QImage image(3000, 2000, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((seed * 47) % 360, 120, 220));
     QPainter painter(&image);
     painter.setBrush(QColor::fromHsv((seed * 91) % 360, 200, 90));
-    painter.drawEllipse(QRect(1000, 400, 1000, 1200));
+    const int w = size.width();
+    const int h = size.height();
+    painter.drawEllipse(QRect(w / 3 + seed % (w / 6), h / 5, w / 3, h * 3 / 5));
     return image;
 }
 
@@ -49,9 +52,9 @@ struct Session {
         d.store = CaptureSessionStore(temp.filePath(QStringLiteral("Sessions")), QStringLiteral("0a1b2c3d"));
         d.cameraPermission = [] { return CameraPermission::Result::granted; };
         workflow = std::make_unique<CaptureWorkflow>(std::move(d));
-        const QImage small = cameraPhoto(1).scaled(1200, 800);
+        // Each photo its own: one shared picture would be counted once.
         for (int i = 0; i < kSessionPhotos; ++i)
-            workflow->saveCapturedImage(small);
+            workflow->saveCapturedImage(cameraPhoto(i, QSize(1200, 800)));
         CaptureScreenModel::Options options;
         options.cameraAvailable = [] { return true; };
         model = std::make_unique<CaptureScreenModel>(*workflow, *defaults, options);
@@ -64,18 +67,6 @@ Session& session()
     return s;
 }
 
-bool thumbnailsInView(CaptureScreen& screen)
-{
-    const auto rows = screen.photoGrid()->visibleRows();
-    if (!rows)
-        return false;
-    for (int row = rows->first; row <= rows->second; ++row) {
-        if (!screen.gridModel()->data(screen.gridModel()->index(row), PhotoGridModel::ThumbnailRole).isValid())
-            return false;
-    }
-    return true;
-}
-
 void BM_ShowScreen500(benchmark::State& state)
 {
     Session& s = session();
@@ -85,7 +76,7 @@ void BM_ShowScreen500(benchmark::State& state)
         CaptureScreen screen(*s.model);
         screen.resize(1200, 800);
         screen.show();
-        bench::waitUntil([&] { return thumbnailsInView(screen); }, 30000);
+        bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["photos"] = kSessionPhotos;
@@ -98,7 +89,7 @@ void BM_ArrivalStall(benchmark::State& state)
     CaptureScreen screen(*s.model);
     screen.resize(1200, 800);
     screen.show();
-    bench::waitUntil([&] { return thumbnailsInView(screen); }, 30000);
+    bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
     const QImage photo = cameraPhoto(7);
     for (auto _ : state) {
         // A heartbeat every millisecond: the largest gap between beats is the longest stall.
@@ -116,7 +107,7 @@ void BM_ArrivalStall(benchmark::State& state)
         });
         camera.start(1000);
         bench::waitUntil([&] { return arrived >= kArrivals; }, (kArrivals + 5) * 1000);
-        bench::waitUntil([&] { return thumbnailsInView(screen); }, 5000);
+        bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 5000);
         heart.stop();
         state.counters["longest_stall_ms"] = double(longest);
     }

@@ -7,6 +7,7 @@
 #include "profiles/CameraProfileStore.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/CameraRollView.h"
+#include "ui/camera/NikonSettingsPanel.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/camera/TetheredCaptureView.h"
 #include "ui/common/Relaunch.h"
@@ -24,7 +25,8 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCa
 {
     if (!camera)
         return {};
-    // A Canon body gets its tether screen, camera roll and settings panel; a Nikon body the capture panel.
+    // A Canon body gets its tether screen, camera roll and settings panel; a Nikon body the capture
+    // panel and its four settings (it lists no camera roll).
     const MacRootView::SectionFactory sections
         = [](MacRootView::Section section, PTPCameraManaging& shown) -> QWidget* {
         auto* canon = dynamic_cast<CanonCameraManager*>(&shown);
@@ -32,7 +34,8 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCa
         case MacRootView::Section::capture:
             return canon ? static_cast<QWidget*>(new TetheredCaptureView(*canon)) : new CameraCapturePanel(shown);
         case MacRootView::Section::settings:
-            return canon ? new CameraSettingsPanel(*canon, CameraProfileStore::shared()) : nullptr;
+            return canon ? static_cast<QWidget*>(new CameraSettingsPanel(*canon, CameraProfileStore::shared()))
+                         : new NikonSettingsPanel(shown);
         case MacRootView::Section::roll: return canon ? new CameraRollView(*canon) : nullptr;
         }
         return nullptr;

@@ -125,7 +125,10 @@ QList<std::uint32_t> CanonSettings::apply(const std::vector<CanonEvent>& events)
             const auto value = event.propertyValue();
             if (!code || !value)
                 break;
-            const QString label = CanonPropertyFormatter::label(*code, PTPValue::uint32(*value));
+            QString label = CanonPropertyFormatter::label(*code, PTPValue::uint32(*value));
+            // 0 is no value: the mode leaves the setting to the camera, which picks it when it meters.
+            if (*value == 0 && (*code == CanonProperty::aperture || *code == CanonProperty::shutterSpeed))
+                label = QStringLiteral("Auto");
             switch (*code) {
             case CanonProperty::aperture: aperture = label; break;
             case CanonProperty::shutterSpeed: shutterSpeed = label; break;

@@ -6,7 +6,7 @@ QString errorDescription(RemovalError error)
 {
     switch (error) {
     case RemovalError::noCGImage: return QStringLiteral("Could not get CGImage from input");
-    case RemovalError::noMaskGenerated: return QStringLiteral("Vision did not produce a segmentation mask");
+    case RemovalError::noMaskGenerated: return QStringLiteral("The person segmentation model did not produce a mask");
     case RemovalError::renderFailed: return QStringLiteral("Failed to render the composited image");
     }
     return {};

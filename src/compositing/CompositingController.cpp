@@ -10,6 +10,7 @@
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +67,30 @@ CompositingController::CompositingController(QObject* parent)
 CompositingController::CompositingController(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_jobs(std::make_unique<BackgroundJobs>(1))
 {
+}
+
+namespace {
+
+// The cut-outs and colour passes of every compositing screen. A screen that
+// closes never waits for its work: what it left running ends on its own and
+// its result, delivered through the application object, resumes nothing.
+JobQueue& passes()
+{
+    static auto* queue = new BackgroundJobs(2); // never destroyed: nothing at the program's end waits for it
+    return *queue;
+}
+
+QObject* delivery()
+{
+    return QCoreApplication::instance();
+}
+
+} // namespace
+
+JobQueue& CompositingController::jobs() const
+{
+    return passes();
 }
 
 CompositingController::~CompositingController() = default;
@@ -107,7 +130,7 @@ Co::Task<> CompositingController::processImage()
     auto job = [path = m_photoPath, model = m_options.modelPath, cutOut = m_options.cutOut] {
         return loadAndCut(path, model, cutOut);
     };
-    LoadedPhoto loaded = co_await Co::runOn(*m_jobs, this, job);
+    LoadedPhoto loaded = co_await Co::runOn(passes(), delivery(), job);
     if (m_stage != Stage::removingBackground)
         co_return; // ended (declined) while the photo was being cut out
     m_photo = loaded.photo;
@@ -153,8 +176,7 @@ void CompositingController::takeCutOut(const QImage& subject)
         fail(composite.error().message());
         return;
     }
-    m_rawComposite = *composite;
-    applyColor();
+    compositeChanged(*composite);
     setStage(Stage::ready);
 }
 
@@ -177,8 +199,7 @@ void CompositingController::recomposite()
         emit changed();
         return;
     }
-    m_rawComposite = *composite;
-    applyColor();
+    compositeChanged(*composite);
     // A composite after a failed first one makes the screen ready.
     if (m_stage == Stage::failed)
         setStage(Stage::ready);
@@ -188,39 +209,145 @@ void CompositingController::recomposite()
 
 void CompositingController::setColorSettings(const ColorSettings& settings)
 {
-    if (!active())
+    if (!editable())
         return;
     m_colorSettings = settings;
     applyColor();
     emit changed();
 }
 
+// What colour passes start from, made once per composite on the worker: the
+// pictures at full size and preview size, each with its auto enhancement.
+struct CompositingController::ColorSources {
+    quint64 composite = 0;
+    std::optional<ColorPreview> whole; // the composite
+    std::optional<ColorPreview> subject; // the cut-out, for "Subject Only"
+    QImage backgroundProxy;
+    std::optional<QImage> overlayProxy;
+};
+
+struct CompositingController::Colored {
+    std::shared_ptr<const ColorSources> sources;
+    std::expected<QImage, QString> image;
+};
+
+namespace {
+
+struct ColorInput {
+    std::shared_ptr<const CompositingController::ColorSources> sources;
+    quint64 composite = 0;
+    QImage rawComposite;
+    QImage subject;
+    QImage background;
+    std::optional<QImage> overlay;
+    SubjectAdjustment adjustment;
+    ColorSettings settings;
+};
+
+} // namespace
+
+void CompositingController::compositeChanged(QImage composite)
+{
+    m_rawComposite = std::move(composite);
+    ++m_compositeGeneration;
+    m_colorSources.reset();
+    applyColor();
+}
+
 void CompositingController::applyColor()
 {
+    ++m_colorGeneration;
     if (m_colorSettings.isIdentity()) {
         m_result = m_rawComposite;
         return;
     }
-    if (m_colorSettings.subjectOnly) {
-        if (m_subject.isNull() || m_background.isNull())
-            return;
-        const auto coloured = ColorAdjuster::apply(m_colorSettings, m_subject);
-        const auto composite
-            = TemplateCompositor::composite(coloured ? *coloured : m_subject, m_background, m_overlay, m_adjustment);
-        if (!composite) {
-            Log::shared().error(kCategory,
-                QStringLiteral("applyColor (subjectOnly) failed: %1 — template=%2")
-                    .arg(composite.error().message(), m_template.subfolder));
-            m_errorMessage = composite.error().message();
-            return;
-        }
-        m_result = *composite;
+    // The picture shown stays until the pass is through; a pass under way goes again with these settings.
+    if (m_result.isNull())
+        m_result = m_rawComposite;
+    if (m_coloring || m_rawComposite.isNull())
         return;
+    m_coloring = true;
+    m_scope.spawn(colorPass());
+}
+
+namespace {
+
+// The sources a pass needs, made from what is missing in `given`.
+template <typename S>
+std::shared_ptr<const S> sourcesFor(const ColorInput& in)
+{
+    const auto* given = in.sources.get();
+    auto made = std::make_shared<S>(given ? *given : S{});
+    made->composite = in.composite;
+    if (!in.settings.subjectOnly && !made->whole)
+        made->whole.emplace(in.rawComposite);
+    if (in.settings.subjectOnly && !made->subject) {
+        made->subject.emplace(in.subject);
+        made->backgroundProxy = ColorAdjuster::previewProxy(in.background);
+        if (in.overlay)
+            made->overlayProxy = in.overlay->scaled(made->backgroundProxy.size(), Qt::IgnoreAspectRatio,
+                Qt::SmoothTransformation); // the overlay is stretched over the canvas anyway
     }
-    if (m_rawComposite.isNull())
-        return;
-    const auto coloured = ColorAdjuster::apply(m_colorSettings, m_rawComposite);
-    m_result = coloured ? *coloured : m_rawComposite;
+    return made;
+}
+
+// One colour pass: preview size while the operator adjusts, full size to save.
+template <typename S>
+std::pair<std::shared_ptr<const S>, std::expected<QImage, QString>> colorWith(const ColorInput& in, bool fullSize)
+{
+    auto sources = sourcesFor<S>(in);
+    if (!in.settings.subjectOnly) {
+        const auto colored = fullSize ? sources->whole->fullSize(in.settings) : sources->whole->preview(in.settings);
+        if (!colored)
+            return {sources, std::unexpected(colored.error().message())};
+        return {sources, *colored};
+    }
+    const ColorPreview& subject = *sources->subject;
+    const auto colored = fullSize ? subject.fullSize(in.settings) : subject.preview(in.settings);
+    const QImage& cutOut = colored ? *colored : (fullSize ? subject.full() : subject.proxy());
+    const auto composite = fullSize
+        ? TemplateCompositor::composite(cutOut, in.background, in.overlay, in.adjustment)
+        : TemplateCompositor::composite(cutOut, sources->backgroundProxy, sources->overlayProxy, in.adjustment);
+    if (!composite)
+        return {sources, std::unexpected(composite.error().message())};
+    return {sources, *composite};
+}
+
+} // namespace
+
+Co::Task<> CompositingController::colorPass()
+{
+    for (;;) {
+        const quint64 generation = m_colorGeneration;
+        const ColorInput input{m_colorSources, m_compositeGeneration, m_rawComposite, m_subject, m_background,
+            m_overlay, m_adjustment, m_colorSettings};
+        auto job = [input] {
+            auto [sources, image] = colorWith<ColorSources>(input, false);
+            return Colored{std::move(sources), std::move(image)};
+        };
+        Colored colored = co_await Co::runOn(passes(), delivery(), job);
+        ++m_colorPasses;
+        if (colored.sources->composite == m_compositeGeneration)
+            m_colorSources = colored.sources;
+        if (m_stage == Stage::finished)
+            break;
+        if (generation != m_colorGeneration) {
+            // Moved on meanwhile: neutral settings need no pass, any others get one more.
+            if (m_colorSettings.isIdentity())
+                break;
+            continue;
+        }
+        if (colored.image) {
+            m_result = *colored.image;
+        } else {
+            Log::shared().error(kCategory,
+                QStringLiteral("applyColor failed: %1 — template=%2").arg(colored.image.error(), m_template.subfolder));
+            m_errorMessage = colored.image.error();
+        }
+        break;
+    }
+    m_coloring = false;
+    emit changed();
 }
 
 std::expected<void, JobStoreError> CompositingController::saveJob()
@@ -255,13 +382,45 @@ void CompositingController::save()
         finish(CompositingOutcome::original(m_photoPath, m_errorMessage));
         return;
     }
+    if (m_colorSettings.isIdentity()) {
+        finish(composited(m_rawComposite));
+        return;
+    }
+    m_saving = true;
+    emit changed();
+    m_scope.spawn(saveColored());
+}
+
+Co::Task<> CompositingController::saveColored()
+{
+    const ColorInput input{m_colorSources, m_compositeGeneration, m_rawComposite, m_subject, m_background, m_overlay,
+        m_adjustment, m_colorSettings};
+    auto job = [input] {
+        auto [sources, image] = colorWith<ColorSources>(input, true);
+        return Colored{std::move(sources), std::move(image)};
+    };
+    Colored colored = co_await Co::runOn(passes(), delivery(), job);
+    m_saving = false;
+    if (m_stage == Stage::finished)
+        co_return; // declined meanwhile
+    if (!colored.image) {
+        Log::shared().error(kCategory,
+            QStringLiteral("applyColor failed: %1 — template=%2").arg(colored.image.error(), m_template.subfolder));
+        finish(composited(m_rawComposite));
+        co_return;
+    }
+    finish(composited(*colored.image));
+}
+
+CompositingOutcome CompositingController::composited(const QImage& image) const
+{
     CompositeMetadata metadata;
-    metadata.image = m_result;
+    metadata.image = image;
     metadata.templateSubfolder = m_template.subfolder;
     metadata.templateTitle = m_template.resolvedTitle();
     metadata.adjustment = m_adjustment;
     metadata.colorSettings = m_colorSettings;
-    finish(CompositingOutcome::composited(m_photoPath, std::move(metadata)));
+    return CompositingOutcome::composited(m_photoPath, std::move(metadata));
 }
 
 void CompositingController::decline()

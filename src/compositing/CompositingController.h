@@ -25,8 +25,11 @@ class JobQueue;
 /// finished() once: a composite with its metadata, or the original photo
 /// (declined, or compositing failed) so that the photo is never lost.
 ///
-/// The photo is read and cut out off the GUI thread; compositing and colour
-/// passes run on the GUI thread. The cut-out and the template pictures are
+/// The photo is read and cut out off the GUI thread; compositing runs on the
+/// GUI thread. Colour passes run on a worker: while the settings change, on
+/// preview-sized copies (at most one pass at a time, always with the latest
+/// settings, so a drag never queues a backlog), and once at full size when
+/// "Save" hands the composite on. The cut-out and the template pictures are
 /// made once, so placement and colour changes never repeat them.
 class CompositingController final : public QObject {
     Q_OBJECT
@@ -70,18 +73,25 @@ public:
     const QImage& background() const { return m_background; }
     const std::optional<QImage>& overlay() const { return m_overlay; }
     const QImage& rawComposite() const { return m_rawComposite; }
-    /// The composite after the colour pass: what is shown and what "Save" hands on.
+    /// What is shown: the composite itself with neutral colours, else the
+    /// last preview-sized colour pass. "Save" colours the full composite.
     const QImage& result() const { return m_result; }
+    /// A colour pass is under way; `changed` follows when it is through.
+    bool isColoring() const { return m_coloring; }
+    /// "Save" is colouring the full composite; `finished` follows.
+    bool isSaving() const { return m_saving; }
+    /// Colour passes run so far (a drag runs far fewer than it has moves).
+    int colorPassesRun() const { return m_colorPasses; }
     SubjectAdjustment adjustment() const { return m_adjustment; }
     ColorSettings colorSettings() const { return m_colorSettings; }
     bool jobSaved() const { return m_jobSaved; }
     const CompositingTemplate& compositingTemplate() const { return m_template; }
 
-    bool canEdit() const { return active() && !m_subject.isNull() && !m_background.isNull(); }
-    bool canColor() const { return active() && !m_rawComposite.isNull(); }
-    bool canSaveJob() const { return active() && !m_subject.isNull() && !m_jobSaved; }
+    bool canEdit() const { return editable() && !m_subject.isNull() && !m_background.isNull(); }
+    bool canColor() const { return editable() && !m_rawComposite.isNull(); }
+    bool canSaveJob() const { return editable() && !m_subject.isNull() && !m_jobSaved; }
     /// "Save" hands on the composite when there is one, else the original.
-    bool canSave() const { return active() && m_stage != Stage::removingBackground && m_stage != Stage::compositing; }
+    bool canSave() const { return editable() && m_stage != Stage::removingBackground && m_stage != Stage::compositing; }
 
     /// A new placement: composited again and coloured.
     void setAdjustment(const SubjectAdjustment& adjustment);
@@ -96,8 +106,12 @@ public:
     /// Ends without a composite: the original photo is kept as it is.
     void decline();
 
-    /// The job queue the photo is cut out on (tests wait for it to drain).
-    JobQueue& jobs() const { return *m_jobs; }
+    /// What colour passes start from (defined with the passes).
+    struct ColorSources;
+
+    /// The job queue photos are cut out and coloured on, shared by every
+    /// controller (tests wait for it to drain).
+    JobQueue& jobs() const;
 
 signals:
     void stageChanged(CompositingController::Stage stage);
@@ -106,14 +120,21 @@ signals:
     void finished(const CompositingOutcome& outcome);
 
 private:
+    struct Colored;
+
     bool active() const { return m_stage != Stage::idle && m_stage != Stage::finished; }
+    bool editable() const { return active() && !m_saving; }
     Co::Task<> processImage();
+    Co::Task<> colorPass();
+    Co::Task<> saveColored();
     void takeCutOut(const QImage& subject);
     void setStage(Stage stage, const QString& statusText = {});
     void fail(const QString& message);
     void recomposite();
     void applyColor();
+    void compositeChanged(QImage composite);
     void finish(CompositingOutcome outcome);
+    CompositingOutcome composited(const QImage& image) const;
 
     Options m_options;
     CompositingTemplate m_template;
@@ -132,6 +153,11 @@ private:
     SubjectAdjustment m_adjustment = SubjectAdjustment::identity;
     ColorSettings m_colorSettings = ColorSettings::identity;
     bool m_jobSaved = false;
-    std::unique_ptr<JobQueue> m_jobs;
-    Co::Scope m_scope; // after m_jobs: suspended work goes before the queue
+    std::shared_ptr<const ColorSources> m_colorSources; // proxies of the current composite
+    quint64 m_compositeGeneration = 0;
+    quint64 m_colorGeneration = 0;
+    bool m_coloring = false;
+    bool m_saving = false;
+    int m_colorPasses = 0;
+    Co::Scope m_scope;
 };

@@ -87,12 +87,15 @@ bool HttpDownload::isAllowedUrl(const QUrl& url)
         && !url.host().isEmpty();
 }
 
-std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, const Limits& limits)
+std::expected<HttpDownload::Result, QString> HttpDownload::get(
+    const QUrl& url, const Limits& limits, std::stop_token stop)
 {
     if (!isAllowedUrl(url))
         return std::unexpected(QStringLiteral("only http and https URLs are fetched"));
     if (QCoreApplication::closingDown())
         return std::unexpected(QString::fromLatin1(kEnding));
+    if (stop.stop_requested())
+        return std::unexpected(kCancelled);
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -139,8 +142,13 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(const QUrl& url, 
     QObject::connect(&deadline, &QTimer::timeout, &loop,
         [&] { fail(QStringLiteral("no complete answer within %1 ms").arg(limits.timeout.count())); });
     deadline.start(limits.timeout);
+    // Requested on any thread; the abort runs here, in this loop.
+    const std::stop_callback onStop(
+        stop, [reply = reply.get()] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
     if (!reply->isFinished())
         loop.exec();
+    if (stop.stop_requested())
+        return std::unexpected(kCancelled);
 
     if (failure.isEmpty()) {
         body += reply->readAll();
@@ -176,7 +184,8 @@ QThreadPool* HttpDownload::pool()
     return pool;
 }
 
-QFuture<std::expected<HttpDownload::Result, QString>> HttpDownload::start(const QUrl& url, const Limits& limits)
+QFuture<std::expected<HttpDownload::Result, QString>> HttpDownload::start(
+    const QUrl& url, const Limits& limits, std::stop_token stop)
 {
-    return QtConcurrent::run(pool(), [url, limits] { return get(url, limits); });
+    return QtConcurrent::run(pool(), [url, limits, stop] { return get(url, limits, stop); });
 }

@@ -9,6 +9,7 @@ class QThreadPool;
 
 #include <chrono>
 #include <expected>
+#include <stop_token>
 
 /// One HTTP or HTTPS GET with a time limit and a size cap, for worker
 /// threads: it blocks the calling thread, which needs no event loop of its
@@ -32,11 +33,16 @@ public:
     /// URL must never open local files or other schemes.
     static bool isAllowedUrl(const QUrl& url);
 
-    static std::expected<Result, QString> get(const QUrl& url, const Limits& limits);
+    /// A stop requested through `stop` aborts the transfer at once (or
+    /// before it starts) with the error `kCancelled`.
+    static std::expected<Result, QString> get(const QUrl& url, const Limits& limits, std::stop_token stop = {});
 
     /// `get` on the shared download threads; continue with
     /// QFuture::then(context, ...) or Co::result to get back to the caller.
-    static QFuture<std::expected<Result, QString>> start(const QUrl& url, const Limits& limits);
+    static QFuture<std::expected<Result, QString>> start(
+        const QUrl& url, const Limits& limits, std::stop_token stop = {});
+
+    static inline const QString kCancelled = QStringLiteral("cancelled");
 
     /// The threads downloads wait on: they block for the network, so they
     /// get threads of their own instead of the global pool. Owned by the

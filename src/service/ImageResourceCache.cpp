@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
@@ -21,6 +22,7 @@ namespace {
 const QString kPrefix = QStringLiteral("[ImageCache] ");
 const QString kSeparator = QStringLiteral(" \u2014 "); // the separator of every line
 const QChar kTimes(0x00D7);
+constexpr const char* kLogCategory = "imagecache";
 
 void say(const QString& text)
 {
@@ -136,8 +138,8 @@ std::expected<QString, QString> store(const QString& dir, const QString& key, co
     return path;
 }
 
-std::optional<QImage> fetchNow(
-    const QString& key, const QString& from, bool forceRefresh, const ImageResourceCache::Limits& limits)
+std::optional<QImage> fetchNow(const QString& key, const QString& from, bool forceRefresh,
+    const ImageResourceCache::Limits& limits, std::stop_token stop)
 {
     if (!forceRefresh) {
         if (auto cached = ImageResourceCache::load(key)) {
@@ -160,7 +162,7 @@ std::optional<QImage> fetchNow(
         say(QStringLiteral("Failed: ") + key + kSeparator + why);
         return ImageResourceCache::load(key); // the previous file is still there
     };
-    const auto download = HttpDownload::get(*url, limits);
+    const auto download = HttpDownload::get(*url, limits, stop);
     if (!download)
         return failed(download.error());
     const QByteArray& bytes = download->body;
@@ -184,23 +186,35 @@ std::optional<QImage> fetchNow(
     return image;
 }
 
-std::optional<QImage> fetchTemplateNow(
-    const QString& subfolder, const QString& key, const QString& from, const ImageResourceCache::Limits& limits)
+std::optional<QImage> fetchTemplateNow(const QString& subfolder, const QString& key, const QString& from,
+    const ImageResourceCache::Limits& limits, std::stop_token stop)
 {
-    const auto url = parsedUrl(from);
-    if (!url || !HttpDownload::isAllowedUrl(*url) || !isPlainName(key) || !isPlainName(subfolder))
-        return std::nullopt;
+    const QString name = subfolder + QLatin1Char('/') + key;
+    // The login goes on without the image: the log must say which one and why.
     const auto failed = [&](const QString& why) {
-        say(QStringLiteral("Failed template: ") + subfolder + QLatin1Char('/') + key + kSeparator + why);
+        say(QStringLiteral("Failed template: ") + name + kSeparator + why);
+        Log::shared().error(kLogCategory, QStringLiteral("template image %1 not loaded: %2").arg(name, why));
         return std::nullopt;
     };
-    const auto download = HttpDownload::get(*url, limits);
+    if (!isPlainName(key) || !isPlainName(subfolder))
+        return failed(QStringLiteral("the name is no plain file name"));
+    const auto url = parsedUrl(from);
+    if (!url || !HttpDownload::isAllowedUrl(*url))
+        return failed(QStringLiteral("\"%1\" is no http or https URL").arg(from));
+    const auto download = HttpDownload::get(*url, limits, stop);
+    if (!download && download.error() == HttpDownload::kCancelled) {
+        say(QStringLiteral("Cancelled template: ") + name);
+        return std::nullopt;
+    }
     if (!download)
         return failed(download.error());
     const QByteArray& bytes = download->body;
     auto image = PlatformImage::from(bytes);
     if (!image)
-        return std::nullopt;
+        return failed(
+            QStringLiteral("the answer (HTTP %1, %2 bytes) is no picture").arg(download->statusCode).arg(bytes.size()));
+    if (stop.stop_requested())
+        return std::nullopt; // the set is being given up: nothing more is written into it
     const QString dir = templatesPath() + QLatin1Char('/') + subfolder;
     ensureDirectory(dir);
     const auto saved = store(dir, key, *url, bytes);
@@ -270,9 +284,9 @@ std::optional<QImage> ImageResourceCache::load(const QString& key)
 }
 
 QFuture<std::optional<QImage>> ImageResourceCache::fetch(
-    const QString& key, const QString& from, bool forceRefresh, const Limits& limits)
+    const QString& key, const QString& from, bool forceRefresh, const Limits& limits, std::stop_token stop)
 {
-    return QtConcurrent::run(HttpDownload::pool(), fetchNow, key, from, forceRefresh, limits);
+    return QtConcurrent::run(HttpDownload::pool(), fetchNow, key, from, forceRefresh, limits, stop);
 }
 
 void ImageResourceCache::remove(const QString& key)
@@ -287,9 +301,9 @@ void ImageResourceCache::clearAll()
 }
 
 QFuture<std::optional<QImage>> ImageResourceCache::fetchTemplate(
-    const QString& subfolder, const QString& key, const QString& from, const Limits& limits)
+    const QString& subfolder, const QString& key, const QString& from, const Limits& limits, std::stop_token stop)
 {
-    return QtConcurrent::run(HttpDownload::pool(), fetchTemplateNow, subfolder, key, from, limits);
+    return QtConcurrent::run(HttpDownload::pool(), fetchTemplateNow, subfolder, key, from, limits, stop);
 }
 
 std::optional<QImage> ImageResourceCache::loadTemplate(const QString& subfolder, const QString& key)

@@ -38,8 +38,8 @@ public:
     /// body that is no image gives none and leaves the cache as it was.
     /// Runs on a worker thread; continue with QFuture::then(context, ...) to
     /// get back to the caller's thread.
-    static QFuture<std::optional<QImage>> fetch(
-        const QString& key, const QString& from, bool forceRefresh = false, const Limits& limits = {});
+    static QFuture<std::optional<QImage>> fetch(const QString& key, const QString& from, bool forceRefresh = false,
+        const Limits& limits = {}, std::stop_token stop = {});
 
     /// Path of the key's file in the cache root.
     static std::optional<QString> findFile(const QString& key);
@@ -50,9 +50,11 @@ public:
     /// The "templates" folder, created when missing.
     static QString templatesDir();
 
-    /// Downloads a template image into the set's folder, every call.
-    static QFuture<std::optional<QImage>> fetchTemplate(
-        const QString& subfolder, const QString& key, const QString& from, const Limits& limits = {});
+    /// Downloads a template image into the set's folder, every call. An
+    /// image that cannot be had is logged at error level with the reason; a
+    /// stop through `stop` ends the download and writes nothing.
+    static QFuture<std::optional<QImage>> fetchTemplate(const QString& subfolder, const QString& key,
+        const QString& from, const Limits& limits = {}, std::stop_token stop = {});
     static std::optional<QImage> loadTemplate(const QString& subfolder, const QString& key);
     /// Whether the set's folder holds a file of the key (without decoding it).
     static bool hasTemplateFile(const QString& subfolder, const QString& key);

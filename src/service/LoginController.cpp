@@ -175,7 +175,28 @@ bool LoginController::performLogin()
     m_isLoggingIn = true;
     m_loginStatus = QStringLiteral("Logging in…");
     emit stateChanged();
+    m_loginStop = std::stop_source();
     m_scope.spawn(login(m_accountName, m_locationCode));
+    return true;
+}
+
+void LoginController::cancelLogin()
+{
+    if (!m_isLoggingIn || m_loginStop.stop_requested())
+        return;
+    say(QStringLiteral("Cancelled"));
+    m_loginStop.request_stop();
+}
+
+bool LoginController::endIfCancelled()
+{
+    if (!m_loginStop.stop_requested())
+        return false;
+    m_isLoggingIn = false;
+    m_loginStatus.clear();
+    m_loginThumbnail.reset();
+    emit stateChanged();
+    emit loginCancelled();
     return true;
 }
 
@@ -238,8 +259,10 @@ Co::Task<> LoginController::login(QString account, QString location)
         co_return;
     }
     const QUrl url = authorizeURL(*base, account, location);
-    auto request = HttpDownload::start(url, m_limits.request);
+    auto request = HttpDownload::start(url, m_limits.request, m_loginStop.get_token());
     const auto answer = co_await Co::result(request, this);
+    if (endIfCancelled())
+        co_return;
     if (!answer || !*answer) {
         const QString error = answer ? answer->error() : QStringLiteral("The login was cancelled.");
         say(QStringLiteral("Error: ") + error);
@@ -286,10 +309,14 @@ Co::Task<> LoginController::login(QString account, QString location)
     TemplateSetStore::save(parsed.templateSets, m_defaults);
 
     co_await fetchAccountImages(parsed, sameAccount);
+    if (endIfCancelled())
+        co_return;
     if (parsed.hasTemplates())
         setStatus(QStringLiteral("Loading templates…"));
     // Also without sets: the folders of sets this account does not have must go.
     co_await downloadTemplateImagesWithStatus(parsed.templateSets);
+    if (endIfCancelled())
+        co_return;
 
     m_isLoggingIn = false;
     m_loginStatus.clear();
@@ -309,7 +336,8 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
     if (account.headerURL().isEmpty()) {
         ImageResourceCache::remove(kHeader);
     } else {
-        auto header = ImageResourceCache::fetch(kHeader, account.headerURL(), true, m_limits.image);
+        auto header
+            = ImageResourceCache::fetch(kHeader, account.headerURL(), true, m_limits.image, m_loginStop.get_token());
         const auto image = co_await Co::result(header, this);
         if (image && *image)
             m_headerImage = **image;
@@ -324,23 +352,51 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
             ImageResourceCache::remove(key);
             continue;
         }
-        auto overlay = ImageResourceCache::fetch(key, from, true, m_limits.image);
+        auto overlay = ImageResourceCache::fetch(key, from, true, m_limits.image, m_loginStop.get_token());
         co_await Co::result(overlay, this);
     }
 }
+
+namespace {
+
+// One template image on its way: the download threads take a few at a time.
+struct PendingImage {
+    QString key;
+    QFuture<std::optional<QImage>> image;
+};
+
+struct PendingSet {
+    TemplateSet set;
+    QList<PendingImage> images;
+};
+
+} // namespace
 
 Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets)
 {
     m_loginThumbnail.reset();
     emit stateChanged();
-    if (!cacheTemplates()) {
-        ImageResourceCache::clearTemplates();
-        for (const TemplateSet& set : sets) {
-            co_await downloadImages(set);
-            ImageResourceCache::saveTemplateInfo(set, set.subfolder());
+    const std::stop_token stop = m_loginStop.get_token();
+    // Every image of every set to fetch starts at once; the shared download
+    // threads work through them a few at a time, so one that does not answer
+    // holds up only itself.
+    QList<PendingSet> pending;
+    const auto download = [&](const TemplateSet& set) {
+        PendingSet started{set, {}};
+        for (const QString& key : TemplateSet::imageKeys) {
+            const QString from = set.url(key);
+            if (!from.isEmpty())
+                started.images.append(
+                    {key, ImageResourceCache::fetchTemplate(set.subfolder(), key, from, m_limits.image, stop)});
         }
-        StandardOutput::printLine(
-            QStringLiteral("[Templates] Finished downloading all template images (cache disabled)"));
+        pending.append(std::move(started));
+    };
+    int skipped = 0;
+    const bool cache = cacheTemplates();
+    if (!cache) {
+        ImageResourceCache::clearTemplates();
+        for (const TemplateSet& set : sets)
+            download(set);
     } else {
         QMap<QString, TemplateSet> cached;
         for (const TemplateSet& record : ImageResourceCache::loadAllTemplateInfos()) {
@@ -357,7 +413,6 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
             StandardOutput::printLine(
                 QStringLiteral("[Templates] Removed stale %1 (%2)").arg(record.subfolder(), record.displayTitle));
         }
-        int skipped = 0;
         for (const TemplateSet& set : sets) {
             const auto record = cached.constFind(set.subfolder());
             // Unchanged only when every image it names is on disk: a failed download is tried again.
@@ -374,30 +429,47 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
                 continue;
             }
             ImageResourceCache::removeTemplateSubfolder(set.subfolder());
-            co_await downloadImages(set);
-            ImageResourceCache::saveTemplateInfo(set, set.subfolder());
+            download(set);
         }
+    }
+
+    // The results in set and key order; a set's record is written once all its images are through.
+    qsizetype done = 0;
+    for (; done < pending.size(); ++done) {
+        PendingSet& set = pending[done];
+        for (PendingImage& image : set.images) {
+            if (!stop.stop_requested())
+                setStatus(QStringLiteral("Loading %1 %2…").arg(set.set.displayTitle, image.key));
+            const auto fetched = co_await Co::result(image.image, this);
+            if (!stop.stop_requested() && fetched && *fetched) {
+                m_loginThumbnail = **fetched;
+                emit stateChanged();
+            }
+        }
+        if (stop.stop_requested())
+            break;
+        ImageResourceCache::saveTemplateInfo(set.set, set.set.subfolder());
+    }
+    if (stop.stop_requested()) {
+        // Every download has ended (a stop aborts them); a set without its record goes whole.
+        for (qsizetype i = done; i < pending.size(); ++i) {
+            if (i > done) { // the images of the set at `done` have all been awaited
+                for (PendingImage& image : pending[i].images)
+                    co_await Co::result(image.image, this);
+            }
+            ImageResourceCache::removeTemplateSubfolder(pending[i].set.subfolder());
+        }
+        StandardOutput::printLine(QStringLiteral("[Templates] Cancelled"));
+        co_return;
+    }
+    if (!cache)
+        StandardOutput::printLine(
+            QStringLiteral("[Templates] Finished downloading all template images (cache disabled)"));
+    else
         StandardOutput::printLine(
             QStringLiteral("[Templates] Finished \u2014 skipped %1/%2 (unchanged)").arg(skipped).arg(sets.size()));
-    }
     m_loginThumbnail.reset();
     emit stateChanged();
-}
-
-Co::Task<> LoginController::downloadImages(TemplateSet set)
-{
-    for (const QString& key : TemplateSet::imageKeys) {
-        const QString from = set.url(key);
-        if (from.isEmpty())
-            continue;
-        setStatus(QStringLiteral("Loading %1 %2…").arg(set.displayTitle, key));
-        auto download = ImageResourceCache::fetchTemplate(set.subfolder(), key, from, m_limits.image);
-        const auto image = co_await Co::result(download, this);
-        if (image && *image) {
-            m_loginThumbnail = **image;
-            emit stateChanged();
-        }
-    }
 }
 
 std::optional<QImage> LoginController::liveOverlay(const QString& key) const

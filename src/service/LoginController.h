@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 class DefaultsStore;
 class DeepLinkManager;
@@ -22,6 +23,7 @@ class DeepLinkManager;
 /// image cache. Headless; the capture workflow owns it and moves its flow on
 /// `loginSucceeded`. GUI thread only; the network is waited for off it.
 ///
+/// Template images download a few at a time (the download threads' number).
 /// One login runs at a time. A login sends the account name and location
 /// code as they stood when it started, and stores those same values. Only a
 /// status 200 with a well-formed XML answer succeeds; anything else leaves
@@ -74,6 +76,12 @@ public:
     /// sent, when the location code has not its form (`loginError` says so)
     /// or a login is already running.
     bool performLogin();
+    /// Ends the running login at once: the request and the downloads under
+    /// way are aborted, template sets being downloaded are removed whole
+    /// (no set is left half written), and the login ends without an error
+    /// and without moving on (`loginCancelled`). Sets downloaded in full
+    /// before stay in the cache.
+    void cancelLogin();
     /// A scanned code: fills both fields and logs in, or sets `loginError` to
     /// "Unrecognized QR code format" and leaves the fields as they were.
     bool loginWithScannedCode(const QString& text);
@@ -101,13 +109,14 @@ signals:
     void stateChanged();
     void loginSucceeded();
     void loginFailed(const QString& message);
+    void loginCancelled();
 
 private:
     Co::Task<> login(QString account, QString location);
     Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore);
     Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets);
-    Co::Task<> downloadImages(TemplateSet set);
     void fail(const QString& message);
+    bool endIfCancelled();
     void setStatus(const QString& status);
     std::optional<QImage> liveOverlay(const QString& key) const;
 
@@ -122,5 +131,6 @@ private:
     std::optional<AccountData> m_accountData;
     std::optional<QImage> m_headerImage;
     std::optional<TemplateSet> m_selectedTemplateSet;
+    std::stop_source m_loginStop; // of the login running now
     Co::Scope m_scope; // the login sequence; ends with the controller
 };

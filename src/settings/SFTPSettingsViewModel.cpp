@@ -1,6 +1,7 @@
 #include "settings/SFTPSettingsViewModel.h"
 
 #include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
 #include "sftp/KnownHosts.h"
 #include "sftp/NativeSFTPBackend.h"
 #include "sftp/SFTPManager.h"
@@ -30,12 +31,29 @@ SFTPSettingsViewModel::~SFTPSettingsViewModel()
     *m_alive = false;
 }
 
+namespace {
+
+SFTPConfiguration withoutSecrets(SFTPConfiguration config)
+{
+    config.password.clear();
+    config.passphrase.clear();
+    return config;
+}
+
+} // namespace
+
 void SFTPSettingsViewModel::setConfig(const SFTPConfiguration& config)
 {
     if (config == m_config)
         return;
+    for (const QString& account : SFTPConfiguration::secretAccounts()) {
+        if (config.secret(account) != m_config.secret(account))
+            m_editedSecrets.insert(account);
+    }
+    const bool recordChanged = withoutSecrets(config) != withoutSecrets(m_config);
     m_config = config;
-    save();
+    if (recordChanged)
+        m_config.saveRecord(m_deps.defaults);
     emit configChanged();
 }
 
@@ -48,12 +66,68 @@ std::optional<QString> SFTPSettingsViewModel::validationHint() const
     return QStringLiteral("Enter a port from 1 to 65535.");
 }
 
+void SFTPSettingsViewModel::setSaveWarning(const std::optional<QString>& warning)
+{
+    if (warning == m_saveWarning)
+        return;
+    m_saveWarning = warning;
+    emit configChanged();
+}
+
 void SFTPSettingsViewModel::save()
 {
-    const auto warning = m_config.save(m_deps.defaults, m_deps.secrets);
-    if (warning != m_saveWarning) {
-        m_saveWarning = warning;
-        emit configChanged();
+    m_config.saveRecord(m_deps.defaults);
+    commitSecrets();
+}
+
+void SFTPSettingsViewModel::readSecrets()
+{
+    for (const QString& account : SFTPConfiguration::secretAccounts()) {
+        ++m_secretCalls;
+        m_deps.secrets.read(QLatin1String(SFTPConfiguration::secretService), account)
+            .then(this, [this, account](const SecretStore::ReadResult& stored) {
+                --m_secretCalls;
+                if (!stored) {
+                    setSaveWarning(stored.error().unavailable
+                            ? SecretStore::unavailableText() + QStringLiteral(": SFTP passwords cannot be kept.")
+                            : QStringLiteral("The SFTP %1 could not be read: %2.")
+                                  .arg(account, stored.error().message));
+                    emit secretsSettled();
+                    return;
+                }
+                m_storedSecrets.insert(account, stored->value_or(QString()));
+                if (!m_editedSecrets.contains(account)) {
+                    (account == QLatin1String("password") ? m_config.password : m_config.passphrase)
+                        = stored->value_or(QString());
+                    emit configChanged();
+                }
+                emit secretsSettled();
+            });
+    }
+}
+
+void SFTPSettingsViewModel::commitSecrets()
+{
+    for (const QString& account : SFTPConfiguration::secretAccounts()) {
+        const QString value = m_config.secret(account);
+        const auto stored = m_storedSecrets.constFind(account);
+        const bool unchanged = stored != m_storedSecrets.constEnd() ? *stored == value : value.isEmpty();
+        const auto refused = m_refusedSecrets.constFind(account);
+        if (unchanged || (refused != m_refusedSecrets.constEnd() && *refused == value))
+            continue;
+        ++m_secretCalls;
+        SFTPConfiguration::saveSecret(m_deps.secrets, account, value)
+            .then(this, [this, account, value](const std::optional<QString>& warning) {
+                --m_secretCalls;
+                if (warning) {
+                    m_refusedSecrets.insert(account, value);
+                } else {
+                    m_refusedSecrets.remove(account);
+                    m_storedSecrets.insert(account, value);
+                }
+                setSaveWarning(warning);
+                emit secretsSettled();
+            });
     }
 }
 

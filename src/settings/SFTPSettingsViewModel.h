@@ -5,7 +5,9 @@
 #include "sftp/SFTPError.h"
 
 #include <QColor>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -45,11 +47,12 @@ public:
     ~SFTPSettingsViewModel() override;
 
     const SFTPConfiguration& config() const { return m_config; }
-    /// Replaces the edited configuration and stores it when it changed.
+    /// Replaces the edited configuration and stores its record when that
+    /// changed; the secrets are kept only by `commitSecrets`.
     void setConfig(const SFTPConfiguration& config);
     const TestStatus& testStatus() const { return m_status; }
     const QStringList& logMessages() const { return m_log; }
-    /// The sentence of the last save that could not keep a secret; none after a good save.
+    /// Why the secrets cannot be read or kept, as a sentence; none after a good save.
     const std::optional<QString>& saveWarning() const { return m_saveWarning; }
 
     /// What keeps the test buttons off, naming the field: the host or user
@@ -62,8 +65,17 @@ public:
     /// Nothing, the password least of all, was sent to that server.
     const std::optional<SFTPError::HostKeyIssue>& pendingHostKey() const { return m_pendingHostKey; }
 
-    /// Stores the configuration (secrets in the secret store).
+    /// Stores the record and commits the secrets.
     void save();
+    /// Asks the secret store for the stored secrets; each fills its field
+    /// unless it was edited meanwhile. `configChanged` follows.
+    void readSecrets();
+    /// Keeps each secret that differs from what the store holds (and was not
+    /// refused before with the same value): the end of editing a secret,
+    /// never each keystroke.
+    void commitSecrets();
+    /// The secret store is being read or written.
+    bool isKeepingSecrets() const { return m_secretCalls > 0; }
     void testConnection();
     void uploadPickedFile(const QString& path);
     void appendLog(const QString& line);
@@ -87,18 +99,25 @@ signals:
     void logChanged();
     /// A test or upload has ended; `tasksRunning()` counts it until control returns to the event loop.
     void taskEnded();
+    /// A read or write of the secret store has answered.
+    void secretsSettled();
 
 private:
     std::unique_ptr<SFTPManager> makeManager(SFTPConfiguration config);
     Co::Task<> runTest(SFTPConfiguration config);
     Co::Task<> runUpload(SFTPConfiguration config, QString path);
     void setStatus(TestStatus status);
+    void setSaveWarning(const std::optional<QString>& warning);
 
     Dependencies m_deps;
     SFTPConfiguration m_config;
     TestStatus m_status;
     QStringList m_log;
     std::optional<QString> m_saveWarning;
+    QMap<QString, QString> m_storedSecrets; // what the store holds, once known
+    QMap<QString, QString> m_refusedSecrets; // values the store would not keep
+    QSet<QString> m_editedSecrets;
+    int m_secretCalls = 0;
     bool m_hostKeyChanged = false;
     std::optional<SFTPError::HostKeyIssue> m_pendingHostKey;
     Co::Scope m_scope;

@@ -30,20 +30,42 @@ std::expected<QString, QString> writeExport(AppSettingsStore& store, const QStri
     return path;
 }
 
-std::expected<void, QString> importFile(AppSettingsStore& store, const QString& path)
+namespace {
+
+QString importFailure(const QString& path)
 {
-    const QString failure = QStringLiteral("Couldn't import \"%1\": ").arg(QFileInfo(path).fileName());
+    return QStringLiteral("Couldn't import \"%1\": ").arg(QFileInfo(path).fileName());
+}
+
+} // namespace
+
+std::expected<QByteArray, QString> readImport(const QString& path)
+{
+    const QString failure = importFailure(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(failure + file.errorString());
     if (file.size() > kMaxImportBytes)
         return std::unexpected(failure + QStringLiteral("The file is too large for a settings file."));
-    const QByteArray bytes = file.read(kMaxImportBytes + 1);
+    QByteArray bytes = file.read(kMaxImportBytes + 1);
     if (bytes.size() > kMaxImportBytes)
         return std::unexpected(failure + QStringLiteral("The file is too large for a settings file."));
+    return bytes;
+}
+
+std::expected<void, QString> importRead(AppSettingsStore& store, const QString& path, const QByteArray& bytes)
+{
     if (auto imported = store.importJSON(bytes); !imported)
-        return std::unexpected(failure + imported.error().message());
+        return std::unexpected(importFailure(path) + imported.error().message());
     return {};
+}
+
+std::expected<void, QString> importFile(AppSettingsStore& store, const QString& path)
+{
+    const auto bytes = readImport(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return importRead(store, path, *bytes);
 }
 
 } // namespace SettingsBackup

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -25,5 +26,11 @@ inline constexpr qint64 kMaxImportBytes = 1024 * 1024;
 /// settings record changes nothing and gives the message for the operator:
 /// Couldn't import "<name>": <reason>.
 std::expected<void, QString> importFile(AppSettingsStore& store, const QString& path);
+
+/// The two halves of `importFile`: reading the file, for a worker (the file
+/// may sit on a slow or stalled disk), and importing what was read, on the
+/// store's thread. The messages are `importFile`'s.
+std::expected<QByteArray, QString> readImport(const QString& path);
+std::expected<void, QString> importRead(AppSettingsStore& store, const QString& path, const QByteArray& bytes);
 
 } // namespace SettingsBackup

@@ -1,14 +1,23 @@
 #include "sftp/KeychainSecretStore.h"
 
+#include "foundation/Log.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QEventLoop>
+#include <QPromise>
+#include <QThreadPool>
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace {
 
+constexpr const char* kCategory = "secrets";
+
 // QtKeychain reports a missing session bus or service as "other error";
 // asking the bus tells the operator's real problem apart from a refusal.
+// It blocks on the bus, so it runs on a worker.
 bool secretServiceReachable()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -25,31 +34,33 @@ bool secretServiceReachable()
     return false;
 }
 
-SecretStore::Error errorOf(const QKeychain::Job& job)
+// The sentence for the operator; the keyring's own words stay in the log.
+QString wordsFor(QKeychain::Error error, bool unavailable)
 {
-    const bool unavailable = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented
-        || !secretServiceReachable();
-    return {unavailable, job.errorString()};
+    if (unavailable)
+        return SecretStore::unavailableText();
+    if (error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser)
+        return QStringLiteral("The keyring refused access (it may be locked, or the request was dismissed)");
+    return QStringLiteral("The keyring could not be used");
 }
 
-// QtKeychain answers through signals; a local loop lets callers on any
-// thread (the GUI thread or a worker) wait for the answer.
-void runToEnd(QKeychain::Job& job)
+template <typename T>
+using Promise = std::shared_ptr<QPromise<T>>;
+
+template <typename T>
+void settle(const Promise<T>& promise, T result)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    promise->addResult(std::move(result));
+    promise->finish();
 }
 
 } // namespace
+
+KeychainSecretStore::KeychainSecretStore()
+{
+    if (QCoreApplication::instance())
+        m_context.moveToThread(QCoreApplication::instance()->thread());
+}
 
 KeychainSecretStore& KeychainSecretStore::shared()
 {
@@ -57,37 +68,94 @@ KeychainSecretStore& KeychainSecretStore::shared()
     return store;
 }
 
-std::expected<std::optional<QString>, SecretStore::Error> KeychainSecretStore::read(
-    const QString& service, const QString& account)
+namespace {
+
+// Starts `job` on the store's thread; `finish` gets it on that thread when it is done.
+template <typename Job, typename T, typename Finish>
+QFuture<T> run(QObject& context, std::atomic_bool& failureLogged, std::function<Job*(QObject*)> make, Finish finish)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(account);
-    runToEnd(job);
-    if (job.error() == QKeychain::EntryNotFound)
-        return std::optional<QString>();
-    if (job.error() != QKeychain::NoError)
-        return std::unexpected(errorOf(job));
-    return std::optional<QString>(job.textData());
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    QMetaObject::invokeMethod(&context, [&context, &failureLogged, make, finish, promise] {
+        Job* job = make(&context);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, &context, [job, finish, promise, &failureLogged] {
+            const QKeychain::Error error = job->error();
+            if (std::optional<T> answered = finish(*job)) {
+                failureLogged = false;
+                settle(promise, std::move(*answered));
+                return;
+            }
+            const QString detail = job->errorString();
+            const bool known = error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented;
+            // Whether a Secret Service exists at all is asked off the GUI thread.
+            QThreadPool::globalInstance()->start([error, detail, known, promise, &failureLogged] {
+                const bool unavailable = known || !secretServiceReachable();
+                if (!failureLogged.exchange(true))
+                    Log::shared().error(kCategory,
+                        QStringLiteral("the keyring failed (%1): %2")
+                            .arg(
+                                unavailable ? QStringLiteral("no Secret Service") : QStringLiteral("refused"), detail));
+                settle(promise, T(std::unexpected(SecretStore::Error{unavailable, wordsFor(error, unavailable)})));
+            });
+        });
+        job->start();
+    });
+    return future;
 }
 
-std::expected<void, SecretStore::Error> KeychainSecretStore::write(
+} // namespace
+
+QFuture<SecretStore::ReadResult> KeychainSecretStore::read(const QString& service, const QString& account)
+{
+    return run<QKeychain::ReadPasswordJob, ReadResult>(
+        m_context, m_failureLogged,
+        [service, account](QObject* parent) {
+            auto* job = new QKeychain::ReadPasswordJob(service, parent);
+            job->setKey(account);
+            return job;
+        },
+        [](QKeychain::Job& job) -> std::optional<ReadResult> {
+            if (job.error() == QKeychain::EntryNotFound)
+                return ReadResult(std::optional<QString>());
+            if (job.error() != QKeychain::NoError)
+                return std::nullopt;
+            return ReadResult(std::optional<QString>(static_cast<QKeychain::ReadPasswordJob&>(job).textData()));
+        });
+}
+
+QFuture<SecretStore::WriteResult> KeychainSecretStore::write(
     const QString& service, const QString& account, const QString& secret)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(account);
-    job.setTextData(secret);
-    runToEnd(job);
-    if (job.error() != QKeychain::NoError)
-        return std::unexpected(errorOf(job));
-    return {};
+    return run<QKeychain::WritePasswordJob, WriteResult>(
+        m_context, m_failureLogged,
+        [service, account, secret](QObject* parent) {
+            auto* job = new QKeychain::WritePasswordJob(service, parent);
+            job->setKey(account);
+            job->setTextData(secret);
+            return job;
+        },
+        [](QKeychain::Job& job) -> std::optional<WriteResult> {
+            if (job.error() != QKeychain::NoError)
+                return std::nullopt;
+            return WriteResult();
+        });
 }
 
-std::expected<void, SecretStore::Error> KeychainSecretStore::remove(const QString& service, const QString& account)
+QFuture<SecretStore::WriteResult> KeychainSecretStore::remove(const QString& service, const QString& account)
 {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(account);
-    runToEnd(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        return std::unexpected(errorOf(job));
-    return {};
+    return run<QKeychain::DeletePasswordJob, WriteResult>(
+        m_context, m_failureLogged,
+        [service, account](QObject* parent) {
+            auto* job = new QKeychain::DeletePasswordJob(service, parent);
+            job->setKey(account);
+            return job;
+        },
+        [](QKeychain::Job& job) -> std::optional<WriteResult> {
+            if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+                return std::nullopt;
+            return WriteResult();
+        });
 }

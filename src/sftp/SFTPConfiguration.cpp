@@ -191,87 +191,146 @@ std::optional<SFTPConfiguration> SFTPConfiguration::fromJson(const QByteArray& j
     return config;
 }
 
-SFTPConfiguration SFTPConfiguration::load(DefaultsStore& defaults, SecretStore& secrets)
+namespace {
+
+// The stored record; none (and a line saying why) when nothing usable is stored.
+std::optional<SFTPConfiguration> storedRecord(DefaultsStore& defaults)
 {
-    const QString key = QLatin1String(defaultsKey);
+    const QString key = QLatin1String(SFTPConfiguration::defaultsKey);
     const auto data = DefaultsStore::dataFromJson(defaults.value(key));
     if (!data) {
         Log::shared().info(category, QStringLiteral("load: no data at key %1, returning defaults").arg(key));
-        return {};
+        return std::nullopt;
     }
     QString error;
-    auto decoded = fromJson(*data, &error);
-    if (!decoded) {
+    auto decoded = SFTPConfiguration::fromJson(*data, &error);
+    if (!decoded)
         Log::shared().info(category, QStringLiteral("load: decode FAILED %1 — returning defaults").arg(error));
-        return {};
-    }
-    SFTPConfiguration config = *decoded;
-    bool moved = false;
-    bool moveFailed = false;
-    for (const char* field : secretFields) {
-        const QString account = QLatin1String(field);
-        QString& value = secretField(config, account);
-        if (!value.isEmpty()) {
-            // An older text carried the secret itself: it moves into the secret store.
-            if (auto written = secrets.write(QLatin1String(secretService), account, value); written) {
-                moved = true;
-            } else {
-                moveFailed = true;
-                Log::shared().info(category,
-                    QStringLiteral("load: could not move the %1 into the secret store: %2")
-                        .arg(account, written.error().message));
-            }
-            continue;
-        }
-        if (auto stored = secrets.read(QLatin1String(secretService), account); stored)
-            value = stored->value_or(QString());
-        else
-            Log::shared().info(
-                category, QStringLiteral("load: could not read the %1: %2").arg(account, stored.error().message));
-    }
-    // When a move failed the secret stays in the old text, to be moved at the next load.
-    if (moved && !moveFailed)
-        config.save(defaults, secrets);
-    Log::shared().info(category,
-        QStringLiteral("load: ok — host=%1, user=%2, path=%3")
-            .arg(config.host, config.username, config.remoteBasePath));
-    return config;
+    return decoded;
 }
 
-SFTPConfiguration SFTPConfiguration::load()
+} // namespace
+
+SFTPConfiguration SFTPConfiguration::loadRecord(DefaultsStore& defaults)
+{
+    return storedRecord(defaults).value_or(SFTPConfiguration{});
+}
+
+QStringList SFTPConfiguration::secretAccounts()
+{
+    QStringList accounts;
+    for (const char* field : secretFields)
+        accounts << QLatin1String(field);
+    return accounts;
+}
+
+QString SFTPConfiguration::secret(const QString& account) const
+{
+    return account == QLatin1String("password") ? password : passphrase;
+}
+
+QFuture<SFTPConfiguration> SFTPConfiguration::load(DefaultsStore& defaults, SecretStore& secrets)
+{
+    const auto stored = storedRecord(defaults);
+    if (!stored)
+        return QtFuture::makeReadyFuture(SFTPConfiguration{});
+    const SFTPConfiguration& config = *stored;
+    QStringList reading;
+    QList<QFuture<SecretStore::ReadResult>> reads;
+    QList<QFuture<std::optional<QString>>> moves;
+    for (const QString& account : secretAccounts()) {
+        if (config.secret(account).isEmpty()) {
+            reading << account;
+            reads << secrets.read(QLatin1String(secretService), account);
+        } else {
+            // An older text carried the secret itself: it moves into the secret store.
+            moves << saveSecret(secrets, account, config.secret(account));
+        }
+    }
+    if (!moves.isEmpty()) {
+        // Once every secret has moved, the text goes without them; when a move
+        // failed the secret stays in the old text, to be moved at the next load.
+        QtFuture::whenAll(moves.begin(), moves.end())
+            .then([&defaults, record = config](const QList<QFuture<std::optional<QString>>>& moved) {
+                for (const auto& one : moved) {
+                    if (one.result())
+                        return;
+                }
+                record.saveRecord(defaults);
+            });
+    }
+    const auto loaded = [](const SFTPConfiguration& done) {
+        Log::shared().info(category,
+            QStringLiteral("load: ok — host=%1, user=%2, path=%3").arg(done.host, done.username, done.remoteBasePath));
+        return done;
+    };
+    if (reads.isEmpty())
+        return QtFuture::makeReadyFuture(loaded(config));
+    return QtFuture::whenAll(reads.begin(), reads.end())
+        .then([record = config, reading, loaded](const QList<QFuture<SecretStore::ReadResult>>& answers) {
+            SFTPConfiguration config = record;
+            for (qsizetype i = 0; i < answers.size(); ++i) {
+                const SecretStore::ReadResult answer = answers[i].result();
+                if (answer)
+                    secretField(config, reading[i]) = answer->value_or(QString());
+                else
+                    Log::shared().info(category,
+                        QStringLiteral("load: could not read the %1: %2").arg(reading[i], answer.error().message));
+            }
+            return loaded(config);
+        });
+}
+
+QFuture<SFTPConfiguration> SFTPConfiguration::load()
 {
     return load(DefaultsStore::shared(), KeychainSecretStore::shared());
 }
 
-std::optional<QString> SFTPConfiguration::save(DefaultsStore& defaults, SecretStore& secrets) const
+void SFTPConfiguration::saveRecord(DefaultsStore& defaults) const
 {
     const QByteArray json = toJson();
     defaults.setData(QLatin1String(defaultsKey), json);
-    std::optional<QString> warning;
-    for (const char* field : secretFields) {
-        const QString account = QLatin1String(field);
-        const QString& value = account == QLatin1String("password") ? password : passphrase;
-        const auto done = value.isEmpty() ? secrets.remove(QLatin1String(secretService), account)
-                                          : secrets.write(QLatin1String(secretService), account, value);
-        if (!done) {
-            Log::shared().info(
-                category, QStringLiteral("save: could not keep the %1: %2").arg(account, done.error().message));
-            if (!warning && !value.isEmpty())
-                warning = done.error().unavailable
-                    ? QStringLiteral(
-                        "No secret store is available (is a Secret Service such as GNOME Keyring running?): "
-                        "the SFTP password was not saved.")
-                    : QStringLiteral("The SFTP %1 could not be saved: %2").arg(account, done.error().message);
-        }
-    }
     Log::shared().info(category,
         QStringLiteral("save: host=%1, user=%2, path=%3 (%4 bytes)")
             .arg(host, username, remoteBasePath)
             .arg(json.size()));
-    return warning;
 }
 
-std::optional<QString> SFTPConfiguration::save() const
+QFuture<std::optional<QString>> SFTPConfiguration::saveSecret(
+    SecretStore& secrets, const QString& account, const QString& value)
+{
+    auto done = value.isEmpty() ? secrets.remove(QLatin1String(secretService), account)
+                                : secrets.write(QLatin1String(secretService), account, value);
+    return done.then([account, removing = value.isEmpty()](const SecretStore::WriteResult& kept) {
+        if (kept)
+            return std::optional<QString>();
+        Log::shared().info(
+            category, QStringLiteral("save: could not keep the %1: %2").arg(account, kept.error().message));
+        if (removing)
+            return std::optional<QString>();
+        const QString what = account == QLatin1String("password") ? account : QStringLiteral("pass phrase");
+        return std::optional<QString>(kept.error().unavailable
+                ? QStringLiteral("%1: the SFTP %2 was not saved.").arg(SecretStore::unavailableText(), what)
+                : QStringLiteral("The SFTP %1 could not be saved: %2.").arg(what, kept.error().message));
+    });
+}
+
+QFuture<std::optional<QString>> SFTPConfiguration::save(DefaultsStore& defaults, SecretStore& secrets) const
+{
+    saveRecord(defaults);
+    QList<QFuture<std::optional<QString>>> kept;
+    for (const QString& account : secretAccounts())
+        kept << saveSecret(secrets, account, secret(account));
+    return QtFuture::whenAll(kept.begin(), kept.end()).then([](const QList<QFuture<std::optional<QString>>>& all) {
+        for (const auto& one : all) {
+            if (one.result())
+                return one.result();
+        }
+        return std::optional<QString>();
+    });
+}
+
+QFuture<std::optional<QString>> SFTPConfiguration::save() const
 {
     return save(DefaultsStore::shared(), KeychainSecretStore::shared());
 }

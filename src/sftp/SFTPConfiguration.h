@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -62,15 +64,28 @@ struct SFTPConfiguration {
     /// well typed; the secrets as found in the text (older texts carry them).
     static std::optional<SFTPConfiguration> fromJson(const QByteArray& json, QString* error = nullptr);
 
-    /// The stored configuration, or the defaults when nothing usable is
-    /// stored; secrets found in the JSON move into the secret store.
-    static SFTPConfiguration load(DefaultsStore& defaults, SecretStore& secrets);
-    static SFTPConfiguration load();
-    /// Stores the record and its secrets. Never fails to the caller; gives a
-    /// sentence for the operator when a secret could not be kept (for
-    /// example when no Secret Service is running).
-    std::optional<QString> save(DefaultsStore& defaults, SecretStore& secrets) const;
-    std::optional<QString> save() const;
+    /// The stored record without asking the secret store: the defaults when
+    /// nothing usable is stored; the secrets empty unless an older text
+    /// still carries them.
+    static SFTPConfiguration loadRecord(DefaultsStore& defaults);
+    /// The stored configuration with its secrets, once the secret store has
+    /// answered; secrets found in the JSON move into the secret store. A
+    /// secret that cannot be read stays empty (the store says why, in its log).
+    static QFuture<SFTPConfiguration> load(DefaultsStore& defaults, SecretStore& secrets);
+    static QFuture<SFTPConfiguration> load();
+    /// Stores the record, without its secrets.
+    void saveRecord(DefaultsStore& defaults) const;
+    /// Keeps one secret ("password" or "passphrase"; empty removes it). Never
+    /// fails to the caller; gives a sentence for the operator when the
+    /// secret could not be kept (for example when no Secret Service runs).
+    static QFuture<std::optional<QString>> saveSecret(
+        SecretStore& secrets, const QString& account, const QString& value);
+    /// The record and both secrets; the first sentence of a secret not kept.
+    QFuture<std::optional<QString>> save(DefaultsStore& defaults, SecretStore& secrets) const;
+    QFuture<std::optional<QString>> save() const;
+    /// The two secrets' accounts in the secret store.
+    static QStringList secretAccounts();
+    QString secret(const QString& account) const;
 
     static constexpr const char* defaultsKey = "SFTPConfiguration";
     static constexpr const char* secretService = "SFTPConfiguration";

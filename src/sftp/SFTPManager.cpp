@@ -3,8 +3,11 @@
 #include "foundation/async/JobQueue.h"
 #include "sftp/NativeSFTPBackend.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
+
+#include <atomic>
 
 SFTPManager::SFTPManager(SFTPConfiguration config, SFTPBackend::ProgressFn progress, QObject* parent)
     : QObject(parent)
@@ -46,47 +49,98 @@ SFTPBackend::ProgressFn SFTPManager::forwardProgress()
     };
 }
 
-// Each operation: its own worker (the thread that owns the connection) and
-// its own backend, both gone when the operation ends.
+namespace {
+
+constexpr int kMaxOperations = 16;
+
+// A blocking SFTP call lasts as long as the server makes it (the connection
+// time-out bounds it), so no owner may wait for one: the calls run on threads
+// the program keeps for its whole life, and an operation whose owner has gone
+// is dropped before it starts, or ends on its own and its result goes nowhere.
+JobQueue& operations()
+{
+    // Never destroyed: a call still running when the program ends would hold its end up.
+    static auto* queue = new BackgroundJobs(kMaxOperations);
+    return *queue;
+}
+
+// The owner's end, as seen from the worker: set when the operation's frame goes.
+class Abandoned {
+public:
+    Abandoned() = default;
+    Abandoned(const Abandoned&) = delete;
+    Abandoned& operator=(const Abandoned&) = delete;
+    ~Abandoned() { m_flag->store(true); }
+    std::shared_ptr<const std::atomic_bool> flag() const { return m_flag; }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_flag = std::make_shared<std::atomic_bool>(false);
+};
+
+// Results are delivered through the application object, which outlives every
+// operation; the awaiting frame, if it is still there, resumes on the GUI thread.
+QObject* deliveryContext()
+{
+    return QCoreApplication::instance();
+}
+
+} // namespace
+
+int SFTPManager::operationsRunning()
+{
+    return operations().inFlight();
+}
 
 Co::Task<SFTPTransferResult> SFTPManager::upload(
     QString localPath, std::optional<QString> remoteName, std::optional<QString> remotePath)
 {
-    DeviceWorker worker;
+    const Abandoned abandoned;
     auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), localPath, remoteName, remotePath,
-                   config = m_config, log = forwardLog(), progress = forwardProgress()] {
+                   config = m_config, log = forwardLog(), progress = forwardProgress(), gone = abandoned.flag()] {
+        if (*gone)
+            return SFTPTransferResult{};
         return backend->upload(localPath, remoteName, remotePath, config, log, progress);
     };
-    SFTPTransferResult result = co_await Co::runOn(worker, this, job);
+    SFTPTransferResult result = co_await Co::runOn(operations(), deliveryContext(), job);
     co_return result;
 }
 
 Co::Task<SFTPTransferResult> SFTPManager::download(QString remotePath, QString localDestPath)
 {
-    DeviceWorker worker;
+    const Abandoned abandoned;
     auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), remotePath, localDestPath, config = m_config,
-                   log = forwardLog()] { return backend->download(remotePath, localDestPath, config, log); };
-    SFTPTransferResult result = co_await Co::runOn(worker, this, job);
+                   log = forwardLog(), gone = abandoned.flag()] {
+        if (*gone)
+            return SFTPTransferResult{};
+        return backend->download(remotePath, localDestPath, config, log);
+    };
+    SFTPTransferResult result = co_await Co::runOn(operations(), deliveryContext(), job);
     co_return result;
 }
 
 Co::Task<std::expected<QList<SFTPRemoteFile>, SFTPError>> SFTPManager::listDirectory(std::optional<QString> remotePath)
 {
-    DeviceWorker worker;
-    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), remotePath, config = m_config] {
+    const Abandoned abandoned;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), remotePath, config = m_config,
+                   gone = abandoned.flag()] {
+        if (*gone)
+            return std::expected<QList<SFTPRemoteFile>, SFTPError>();
         return backend->listDirectory(remotePath, config);
     };
-    auto result = co_await Co::runOn(worker, this, job);
+    auto result = co_await Co::runOn(operations(), deliveryContext(), job);
     co_return result;
 }
 
 Co::Task<std::expected<void, SFTPError>> SFTPManager::testConnection()
 {
-    DeviceWorker worker;
-    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), config = m_config, log = forwardLog()] {
+    const Abandoned abandoned;
+    auto job = [backend = std::shared_ptr<SFTPBackend>(resolveBackend()), config = m_config, log = forwardLog(),
+                   gone = abandoned.flag()] {
+        if (*gone)
+            return std::expected<void, SFTPError>();
         return backend->testConnection(config, log);
     };
-    auto result = co_await Co::runOn(worker, this, job);
+    auto result = co_await Co::runOn(operations(), deliveryContext(), job);
     co_return result;
 }
 

@@ -11,11 +11,12 @@
 #include <memory>
 
 /// The one entry point for SFTP work. Each operation gets a fresh backend
-/// and its own worker thread, which owns the operation's connection; the
-/// backend's log lines and progress reach `onLog` and `onProgress` on the
-/// GUI thread, in order, one queued call per report. Ending an operation's
-/// sequence (its scope) while the backend call runs waits for that call,
-/// which the connection time-out bounds.
+/// and a worker thread of its own for as long as it runs, which owns the
+/// operation's connection; the backend's log lines and progress reach
+/// `onLog` and `onProgress` on the GUI thread, in order, one queued call per
+/// report. Ending an operation's sequence (its scope, or the manager) never
+/// waits for the backend: an operation not yet begun is dropped, one under
+/// way ends on its own worker and its result goes nowhere.
 class SFTPManager final : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ public:
     Co::Task<std::expected<QList<SFTPRemoteFile>, SFTPError>> listDirectory(
         std::optional<QString> remotePath = std::nullopt);
     Co::Task<std::expected<void, SFTPError>> testConnection();
+
+    /// Backend calls under way or queued in the whole program, owner gone or not.
+    static int operationsRunning();
 
 private:
     std::unique_ptr<SFTPBackend> resolveBackend() const;

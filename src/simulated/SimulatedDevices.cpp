@@ -40,7 +40,10 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
     auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
     for (const QString& name : names) {
         if (name.trimmed() == QLatin1String("canon-eos")) {
-            simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::make_shared<SimulatedCanonBody>());
+            // Dial on M: every exposure setting is the operator's to set from the host.
+            auto body = std::make_shared<SimulatedCanonBody>();
+            body->turnModeDial(3);
+            simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::move(body));
         } else if (name.trimmed() == QLatin1String("nikon")) {
             simulated->plugIn(SimulatedNikonBody::usbDeviceInfo(), std::make_shared<SimulatedNikonBody>());
         } else if (name.trimmed() == webcam || name.trimmed() == phone) {

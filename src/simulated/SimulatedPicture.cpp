@@ -9,6 +9,13 @@
 
 namespace {
 
+/// A person to photograph, so that the background remover has a subject.
+const QImage& person()
+{
+    static const QImage image(QStringLiteral(":/simulated/astronaut.png"));
+    return image;
+}
+
 QImage scene(QSize size, int number, const QDateTime& when, const QString& caption)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -17,22 +24,27 @@ QImage scene(QSize size, int number, const QDateTime& when, const QString& capti
     sky.setColorAt(0, QColor::fromHsv((number * 37) % 360, 90, 230));
     sky.setColorAt(1, QColor::fromHsv((number * 37 + 180) % 360, 140, 90));
     painter.fillRect(image.rect(), sky);
+    if (!person().isNull()) {
+        // The portrait in the middle, between the caption and the colour bars.
+        const int side = size.height() * 3 / 5;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect((size.width() - side) / 2, size.height() / 5, side, side), person());
+    }
     // Colour bars along the bottom, so scaling and colour faults show.
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
     const int barWidth = std::max(1, size.width() / 8);
     for (int i = 0; i < 8; ++i)
         painter.fillRect(i * barWidth, size.height() * 4 / 5, barWidth, size.height() / 5, bars[i]);
     painter.setPen(QPen(Qt::white, std::max(1, size.width() / 400)));
-    painter.drawEllipse(QPoint(size.width() / 2, size.height() * 2 / 5), size.height() / 4, size.height() / 4);
     // Text needs the font database, which only exists in a GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QFont font;
         font.setPixelSize(std::max(8, size.height() / 12));
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(QRect(0, size.height() / 10, size.width(), size.height() / 5), Qt::AlignCenter,
+        painter.drawText(QRect(0, 0, size.width(), size.height() / 10), Qt::AlignCenter,
             QStringLiteral("%1 #%2").arg(caption).arg(number));
-        painter.drawText(QRect(0, size.height() * 3 / 5, size.width(), size.height() / 6), Qt::AlignCenter,
+        painter.drawText(QRect(0, size.height() / 10, size.width(), size.height() / 10), Qt::AlignCenter,
             QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     return image;

@@ -108,32 +108,65 @@ void DestinationRegistry::load()
                 .arg(error, aside));
         return;
     }
-    bool moved = false;
-    bool moveFailed = false;
+    // Passwords come from the secret store as it answers; one found in the
+    // stored list moves into the store, and the list is stored without it
+    // once the store has kept it.
+    QList<UploadDestination> reading;
     for (UploadDestination& d : list) {
         makeFoldersSafe(d);
-        if (!d.sftp)
-            continue;
-        if (!d.sftp->password.isEmpty()) {
-            if (auto written = m_secrets.write(secretService, account(d), d.sftp->password); written) {
-                moved = true;
-            } else {
-                moveFailed = true;
-                Log::shared().info(category,
-                    QStringLiteral("could not move the password of \"%1\" into the secret store: %2")
-                        .arg(d.displayName, written.error().message));
-            }
-            continue;
-        }
-        if (auto stored = m_secrets.read(secretService, account(d)); stored)
-            d.sftp->password = stored->value_or(QString());
-        else
-            Log::shared().info(category,
-                QStringLiteral("could not read the password of \"%1\": %2").arg(d.displayName, stored.error().message));
+        if (d.sftp && d.sftp->password.isEmpty())
+            reading.append(d);
     }
     setList(std::move(list));
-    if (moved && !moveFailed)
-        save();
+    for (const UploadDestination& d : std::as_const(reading))
+        readPassword(d);
+    for (const UploadDestination& d : std::as_const(m_destinations)) {
+        if (d.sftp && !d.sftp->password.isEmpty())
+            keepPassword(d, true);
+    }
+}
+
+void DestinationRegistry::readPassword(const UploadDestination& d)
+{
+    ++m_secretCalls;
+    m_secrets.read(secretService, account(d))
+        .then(this, [this, id = d.id, name = d.displayName](const SecretStore::ReadResult& stored) {
+            --m_secretCalls;
+            if (!stored) {
+                Log::shared().info(category,
+                    QStringLiteral("could not read the password of \"%1\": %2").arg(name, stored.error().message));
+                return;
+            }
+            const QString password = stored->value_or(QString());
+            m_storedPasswords.insert(id, password);
+            QList<UploadDestination> list = m_destinations;
+            const auto found = std::ranges::find(list, id, &UploadDestination::id);
+            // A password typed meanwhile wins over the stored one.
+            if (found == list.end() || !found->sftp || !found->sftp->password.isEmpty() || password.isEmpty())
+                return;
+            found->sftp->password = password;
+            setList(std::move(list));
+        });
+}
+
+void DestinationRegistry::keepPassword(const UploadDestination& d, bool storeListAfter)
+{
+    const QString password = d.sftp ? d.sftp->password : QString();
+    ++m_secretCalls;
+    auto done = password.isEmpty() ? m_secrets.remove(secretService, account(d))
+                                   : m_secrets.write(secretService, account(d), password);
+    done.then(
+        this, [this, id = d.id, name = d.displayName, password, storeListAfter](const SecretStore::WriteResult& kept) {
+            --m_secretCalls;
+            if (!kept) {
+                Log::shared().info(category,
+                    QStringLiteral("could not keep the password of \"%1\": %2").arg(name, kept.error().message));
+                return;
+            }
+            m_storedPasswords.insert(id, password);
+            if (storeListAfter)
+                save();
+        });
 }
 
 void DestinationRegistry::seed()
@@ -163,14 +196,15 @@ void DestinationRegistry::seed()
 
 bool DestinationRegistry::save()
 {
+    // Only a password that differs from what the store holds is written: a keyring may ask the operator each time.
     for (const UploadDestination& d : std::as_const(m_destinations)) {
         if (!d.sftp)
             continue;
-        const auto done = d.sftp->password.isEmpty() ? m_secrets.remove(secretService, account(d))
-                                                     : m_secrets.write(secretService, account(d), d.sftp->password);
-        if (!done)
-            Log::shared().info(category,
-                QStringLiteral("could not keep the password of \"%1\": %2").arg(d.displayName, done.error().message));
+        const auto stored = m_storedPasswords.constFind(d.id);
+        const bool unchanged
+            = stored != m_storedPasswords.constEnd() ? *stored == d.sftp->password : d.sftp->password.isEmpty();
+        if (!unchanged)
+            keepPassword(d, false);
     }
     QJsonArray array;
     for (const UploadDestination& d : std::as_const(m_destinations)) {
@@ -279,8 +313,15 @@ bool DestinationRegistry::remove(const QUuid& id)
 {
     QList<UploadDestination> list = m_destinations;
     list.removeIf([&](const UploadDestination& d) { return d.id == id; });
-    if (auto removed = m_secrets.remove(secretService, id.toString(QUuid::WithoutBraces).toUpper()); !removed)
-        Log::shared().info(category, QStringLiteral("could not remove a password: %1").arg(removed.error().message));
+    ++m_secretCalls;
+    m_secrets.remove(secretService, id.toString(QUuid::WithoutBraces).toUpper())
+        .then(this, [this](const SecretStore::WriteResult& removed) {
+            --m_secretCalls;
+            if (!removed)
+                Log::shared().info(
+                    category, QStringLiteral("could not remove a password: %1").arg(removed.error().message));
+        });
+    m_storedPasswords.remove(id);
     setList(std::move(list));
     return save();
 }

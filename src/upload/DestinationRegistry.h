@@ -2,6 +2,7 @@
 
 #include "upload/UploadDestination.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -10,7 +11,9 @@ class SecretStore;
 
 /// The ordered list of upload destinations, kept in the user defaults under
 /// "prefDestinations" with the SFTP passwords in the secret store. The first
-/// destination of a kind is that kind's primary one.
+/// destination of a kind is that kind's primary one. Passwords arrive from
+/// the secret store after loading (`destinationsChanged`), and only a
+/// password that changed is written back.
 class DestinationRegistry final : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
     bool update(const UploadDestination& destination);
     bool remove(const QUuid& id);
 
+    /// Reads and writes of the secret store not yet answered.
+    int secretCallsPending() const { return m_secretCalls; }
+
     /// The key that an unreadable stored list is kept under, beside the list.
     static QString corruptKeyPrefix();
 
@@ -51,10 +57,15 @@ private:
     void load();
     void seed();
     bool save();
+    void readPassword(const UploadDestination& destination);
+    /// Writes (or, when empty, removes) the destination's password.
+    void keepPassword(const UploadDestination& destination, bool storeListAfter);
     void setList(QList<UploadDestination> list);
     bool acceptable(const UploadDestination& destination) const;
 
     DefaultsStore& m_defaults;
     SecretStore& m_secrets;
     QList<UploadDestination> m_destinations;
+    QHash<QUuid, QString> m_storedPasswords; // what the secret store holds, once known
+    int m_secretCalls = 0;
 };

@@ -252,20 +252,41 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         m_processing = false;
         co_return;
     }
-    const auto next = std::ranges::find(m_items, State::pending, &Item::state);
-    if (next == m_items.end()) {
+    if (std::ranges::find(m_items, State::pending, &Item::state) == m_items.end()) {
         m_processing = false;
         co_return;
     }
-    next->state = State::uploading;
-    const Item copy = *next;
-    setState(ManagerState::uploading);
-    emit itemsChanged();
+    // The settings and their secrets once for the whole pass: a keyring is
+    // asked once, however many photos wait.
+    QFuture<SFTPConfiguration> configuration = m_configuration();
+    const std::optional<SFTPConfiguration> config = co_await Co::result(configuration, this);
+    if (!config) {
+        m_processing = false;
+        co_return;
+    }
+    for (;;) {
+        if (m_state == ManagerState::paused || !m_destination.enabled)
+            break;
+        const auto next = std::ranges::find(m_items, State::pending, &Item::state);
+        if (next == m_items.end())
+            break;
+        next->state = State::uploading;
+        const Item copy = *next;
+        setState(ManagerState::uploading);
+        emit itemsChanged();
 
-    SFTPManager sftp(m_configuration());
-    sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
-    const SFTPTransferResult result = co_await sftp.upload(copy.fileURL);
+        SFTPManager sftp(*config);
+        sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
+        const SFTPTransferResult result = co_await sftp.upload(copy.fileURL);
+        finishUpload(copy, result);
+    }
+    if (m_state != ManagerState::paused)
+        setState(ManagerState::idle);
+    m_processing = false;
+}
 
+void SFTPQueueManager::finishUpload(const Item& copy, const SFTPTransferResult& result)
+{
     Item* item = find(copy.id);
     if (result.success) {
         const QString problem = handlePostUpload(copy);
@@ -295,12 +316,6 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
             category, QStringLiteral("✗ %1: %2").arg(copy.filename, error.value_or(QStringLiteral("unknown"))));
     }
     emit itemsChanged();
-    if (m_state != ManagerState::paused) {
-        setState(ManagerState::idle);
-        if (pendingCount() > 0)
-            kick();
-    }
-    m_processing = false;
 }
 
 QString SFTPQueueManager::handlePostUpload(const Item& item)

@@ -3,6 +3,7 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "sftp/SFTPConfiguration.h"
+#include "sftp/SFTPTypes.h"
 #include "upload/DoneFolderCounter.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
@@ -10,6 +11,7 @@
 #include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QUuid>
@@ -41,7 +43,8 @@ public:
         bool uploaded = false;
     };
 
-    using ConfigurationSource = std::function<SFTPConfiguration()>;
+    /// The settings of a pass, with their secrets, once the secret store has answered.
+    using ConfigurationSource = std::function<QFuture<SFTPConfiguration>()>;
 
     explicit SFTPQueueManager(UploadDestination destination, QObject* parent = nullptr);
 
@@ -63,13 +66,15 @@ public:
     std::optional<UploadByteProgress> byteProgress() const override { return std::nullopt; }
     void refreshSource() override { refresh(); }
 
-    /// Where the settings of each transfer come from (the stored SFTP settings unless replaced).
+    /// Where the settings of each pass come from (the stored SFTP settings
+    /// unless replaced); read once per pass, for all the photos it sends.
     void setConfigurationSource(ConfigurationSource source) { m_configuration = std::move(source); }
 
     /// Passes every 5 seconds, the first on the first tick; no effect while running.
     void startScanning();
     void stopScanning();
-    /// One pass soon; refused while one runs, when disabled or paused.
+    /// One pass soon: every pending photo, one after another, with the
+    /// settings read once; refused while one runs, when disabled or paused.
     void kick();
     void pause();
     void resume();
@@ -112,6 +117,7 @@ private:
     Co::Task<void> refreshInBackground();
     void setDoneOnDiskCount(int count);
     Co::Task<void> scanAndProcess();
+    void finishUpload(const Item& copy, const SFTPTransferResult& result);
     /// Empty on success.
     QString handlePostUpload(const Item& item);
     Item* find(const QUuid& id);

@@ -149,7 +149,7 @@ QList<StatusPiece> CaptureScreenModel::cameraStatus() const
     }
     // Says so when there is no camera at all, rather than "Ready" regardless.
     const bool available = m_options.cameraAvailable && m_options.cameraAvailable();
-    return {{QStringLiteral("Mac Camera"), Tone::primary}, {QStringLiteral("•"), Tone::dim, false},
+    return {{QStringLiteral("Video Camera"), Tone::primary}, {QStringLiteral("•"), Tone::dim, false},
         available ? StatusPiece{QStringLiteral("Ready"), Tone::green}
                   : StatusPiece{QStringLiteral("No camera"), Tone::red}};
 }

@@ -652,9 +652,9 @@ QString CaptureWorkflow::endSessionPromptMessage() const
 QString CaptureWorkflow::endSessionConfirmationMessage() const
 {
     if (m_capturedPhotos.empty())
-        return QStringLiteral("This session has no photos.");
+        return QStringLiteral("No photos in this session \u2014 you can keep shooting or end now.");
     return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
-        + QStringLiteral(" will be saved for upload.");
+        + QStringLiteral(" will be saved and the session will close.");
 }
 
 QString CaptureWorkflow::signOutMessage() const

@@ -5,16 +5,22 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "support/TestSupport.h"
+#include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
+#include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/TetheredCaptureView.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +51,55 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
     EXPECT_EQ(screen->photosButton()->text(), QStringLiteral("Photos: 1"));
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
+
+    // The body starts on M: the shutter speed reads as a speed and can be set from the host.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.shutterSpeedOptions().isEmpty(); }));
+    EXPECT_FALSE(camera.shutterSpeed().startsWith(QStringLiteral("Tv 0x"))) << camera.shutterSpeed().toStdString();
+    const QString faster = camera.shutterSpeedOptions().constLast();
+    camera.setShutterSpeed(faster);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera.shutterSpeed() == faster; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->settingPills().at(1)->value() == faster; }));
+
+    // At the window's default size, with the advanced controls open, every control can be
+    // brought into view, and the status line lies over none of them.
+    EXPECT_EQ(sheet->size(), QSize(1100, 760));
+    SessionDebugPanel* panel = screen->sessionPanel();
+    panel->advancedToggle()->click();
+    QCoreApplication::processEvents();
+    auto* outer = screen->findChild<QScrollArea*>(QStringLiteral("tetherScroll"));
+    ASSERT_NE(outer, nullptr);
+    QList<QAbstractButton*> controls = panel->advancedControls()->findChildren<QAbstractButton*>();
+    ASSERT_GE(controls.size(), 3);
+    EXPECT_EQ(controls.back()->text(), QStringLiteral("Lock+DL+Unlock"));
+    controls << panel->startButton() << panel->stopButton() << screen->shutterButton() << screen->photosButton()
+             << screen->revealButton();
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (QAbstractButton* control : controls) {
+        for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(control, 0, 0);
+        }
+        QCoreApplication::processEvents();
+        const QRect where = globalRect(control);
+        EXPECT_TRUE(globalRect(outer->viewport()).contains(where)) << control->text().toStdString();
+        EXPECT_TRUE(globalRect(sheet).contains(where)) << control->text().toStdString();
+        EXPECT_TRUE(control->isVisible()) << control->text().toStdString();
+    }
+    // The status line below the controls covers none of them.
+    QLabel* status = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->text() == panel->statusLine() && !label->text().isEmpty())
+            status = label;
+    auto* inner = panel->findChild<QScrollArea*>();
+    ASSERT_NE(inner, nullptr);
+    if (status) {
+        for (QAbstractButton* control : panel->advancedControls()->findChildren<QAbstractButton*>()) {
+            const QRect shown = globalRect(control) & globalRect(inner->viewport());
+            EXPECT_FALSE(globalRect(status).intersects(shown)) << control->text().toStdString();
+        }
+    }
+    outer->ensureWidgetVisible(panel->advancedToggle());
+    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo-advanced.png"));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }

@@ -7,15 +7,20 @@
 #include "foundation/AppEvents.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/MacRootView.h"
+#include "ui/camera/NikonSettingsPanel.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,50 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     EXPECT_FALSE(panel->previewLabel()->pixmap().isNull());
     QCoreApplication::processEvents();
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-demo.png"));
+
+    // Only what the body has is offered: its settings, and no camera roll.
+    MacRootView* root = tab->rootView();
+    EXPECT_FALSE(root->offers(MacRootView::Section::roll));
+    ASSERT_TRUE(root->offers(MacRootView::Section::settings));
+    root->setSelection(MacRootView::Section::settings);
+    auto* settings = tab->findChild<NikonSettingsPanel*>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.aperture() != QStringLiteral("\u2014"); }));
+    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), nikon.aperture());
+
+    // A value the camera cannot read is refused before anything is sent.
+    const QString before = nikon.aperture();
+    QTest::keyClicks(settings->field(NikonSettingsPanel::aperture), QStringLiteral("f/abc"));
+    settings->setButton(NikonSettingsPanel::aperture)->click();
+    EXPECT_TRUE(settings->errorText().contains(QStringLiteral("not an aperture")))
+        << settings->errorText().toStdString();
+    EXPECT_EQ(nikon.aperture(), before);
+
+    // Typed as the camera writes it, it goes to the body and comes back on the screen.
+    settings->field(NikonSettingsPanel::aperture)->clear();
+    QTest::keyClicks(settings->field(NikonSettingsPanel::aperture), QStringLiteral("f/8"));
+    QTest::keyClick(settings->field(NikonSettingsPanel::aperture), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.aperture() == QStringLiteral("f/8"); }));
+    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
+    EXPECT_TRUE(settings->errorText().isEmpty());
+    settings->field(NikonSettingsPanel::shutterSpeed)->setText(QStringLiteral("1/250"));
+    settings->setButton(NikonSettingsPanel::shutterSpeed)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.shutterSpeed() == QStringLiteral("1/250"); }));
+    QComboBox* balance = settings->whiteBalancePicker();
+    const int daylight = balance->findText(QStringLiteral("Daylight"), Qt::MatchFixedString);
+    ASSERT_GE(daylight, 0);
+    balance->setCurrentIndex(daylight);
+    emit balance->activated(daylight);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return nikon.whiteBalance().compare(QStringLiteral("Daylight"), Qt::CaseInsensitive) == 0; }));
+    // Read back from the body, the values stand.
+    settings->readAgainButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));
+    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
+    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-settings.png"));
     nikon.disconnect();
 }
 

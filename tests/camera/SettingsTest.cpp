@@ -18,11 +18,28 @@ protected:
     }
 };
 
+// An aperture or shutter speed of 0 is one the mode leaves to the camera: it reads "Auto",
+// not the table's fallback "Av 0x0000" or "Tv 0x0000"; every other value as the table names it.
+TEST_F(SettingsTest, AValueTheModeLeavesToTheCameraReadsAuto)
+{
+    connectCamera(); // the recorded body is on Av, its shutter speed 0
+    EXPECT_EQ(manager->shutterSpeed(), u"Auto"_s);
+    EXPECT_TRUE(manager->shutterSpeedOptions().isEmpty());
+    body->turnModeDial(3);
+    manager->refreshAllSettings();
+    settle();
+    EXPECT_EQ(manager->shutterSpeed(), labelOnBody(CanonProperty::shutterSpeed));
+    EXPECT_FALSE(manager->shutterSpeed().startsWith(u"Tv 0x"_s));
+    EXPECT_FALSE(manager->shutterSpeedOptions().isEmpty());
+}
+
 TEST_F(SettingsTest, TheBodysSettingsAreShownWithTheLabelsOfTheValueTables)
 {
     connectCamera();
     EXPECT_EQ(manager->aperture(), labelOnBody(CanonProperty::aperture));
-    EXPECT_EQ(manager->shutterSpeed(), labelOnBody(CanonProperty::shutterSpeed));
+    // The recorded body is on Av: its shutter speed is the camera's to choose.
+    EXPECT_EQ(body->propertyValue(CanonProperty::shutterSpeed).value_or(1), 0u);
+    EXPECT_EQ(manager->shutterSpeed(), u"Auto"_s);
     EXPECT_EQ(manager->iso(), labelOnBody(CanonProperty::iso));
     EXPECT_EQ(manager->whiteBalance(), labelOnBody(CanonProperty::whiteBalance));
     EXPECT_NE(manager->imageQuality(), u"\u2014"_s);

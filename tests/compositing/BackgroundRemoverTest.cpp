@@ -44,7 +44,7 @@ TEST(BackgroundRemover, ErrorCasesCarryTheirTexts)
 {
     const std::pair<RemovalError, const char*> cases[] = {
         {RemovalError::noCGImage, "Could not get CGImage from input"},
-        {RemovalError::noMaskGenerated, "Vision did not produce a segmentation mask"},
+        {RemovalError::noMaskGenerated, "The person segmentation model did not produce a mask"},
         {RemovalError::renderFailed, "Failed to render the composited image"},
     };
     for (const auto& [error, text] : cases) {
@@ -52,7 +52,7 @@ TEST(BackgroundRemover, ErrorCasesCarryTheirTexts)
         EXPECT_EQ((BackgroundRemoverError{error, {}}).message(), QString::fromUtf8(text));
     }
     EXPECT_EQ((BackgroundRemoverError{RemovalError::noMaskGenerated, QStringLiteral("why")}).message(),
-        QStringLiteral("Vision did not produce a segmentation mask: why"));
+        QStringLiteral("The person segmentation model did not produce a mask: why"));
 }
 
 TEST(BackgroundRemover, FailsWithAReadableErrorAndNoCrash)

@@ -3,6 +3,7 @@
 #include "CompositingTestImages.h"
 #include "SegmentationTestSupport.h"
 
+#include "compositing/ColorAdjuster.h"
 #include "compositing/CompositingController.h"
 #include "foundation/async/JobQueue.h"
 #include "support/LogCapture.h"
@@ -208,15 +209,57 @@ TEST_F(CompositingControllerTest, SubjectOnlyColourLeavesTheTemplateAlone)
     ColorSettings colors;
     colors.subjectOnly = true;
     c->setColorSettings(colors);
+    EXPECT_FALSE(c->isColoring());
     EXPECT_EQ(c->result(), c->rawComposite()); // only "Subject Only": neutral
     colors.brightness = 0.3;
     c->setColorSettings(colors);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isColoring(); }));
     EXPECT_EQ(c->result().pixelColor(5, 5), c->rawComposite().pixelColor(5, 5));
     EXPECT_GT(c->result().pixelColor(100, 150).red(), c->rawComposite().pixelColor(100, 150).red());
     colors.subjectOnly = false;
     c->setColorSettings(colors);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isColoring(); }));
     EXPECT_GT(c->result().pixelColor(5, 5).blue(), c->rawComposite().pixelColor(5, 5).blue() - 1);
     EXPECT_GT(c->result().pixelColor(5, 5).red(), 0);
+}
+
+// At a camera's size the colour passes follow the settings on a preview-sized
+// copy, off the GUI thread and always with the latest settings; "Save"
+// colours the full composite once, also off it, with the same enhancement.
+TEST_F(CompositingControllerTest, ColourPassesRunOnAPreviewCopyAndSaveColoursFullSize)
+{
+    auto c = controller(false);
+    QSignalSpy finished(c.get(), &CompositingController::finished);
+    TemplateSet set;
+    set.images[QStringLiteral("bglandscape")] = solid(6000, 4000, QColor(90, 120, 160));
+    c->start(writePhoto(solid(600, 400, QColor(200, 150, 100))), set.make());
+    settle(*c);
+    ASSERT_EQ(c->stage(), Stage::ready);
+    const QImage raw = c->rawComposite();
+    ASSERT_EQ(raw.size(), QSize(6000, 4000));
+
+    ColorSettings colors;
+    for (int step = 1; step <= 20; ++step) {
+        colors.warmth = step / 40.0;
+        c->setColorSettings(colors);
+        EXPECT_TRUE(c->isColoring());
+        EXPECT_EQ(c->result(), raw); // nothing coloured on the GUI thread
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isColoring(); }, 60000));
+    EXPECT_LE(c->colorPassesRun(), 2); // the first, then one with the latest settings
+    EXPECT_EQ(c->result(), *ColorPreview(raw).preview(colors));
+    EXPECT_EQ(c->result().size(), QSize(1280, 853));
+
+    c->save();
+    EXPECT_TRUE(c->isSaving());
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_FALSE(c->canSave());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
+    const auto outcome = finished[0][0].value<CompositingOutcome>();
+    ASSERT_TRUE(outcome.composite);
+    EXPECT_EQ(outcome.composite->image.size(), QSize(6000, 4000));
+    EXPECT_EQ(outcome.composite->image, *ColorPreview(raw).fullSize(colors));
+    EXPECT_EQ(outcome.composite->colorSettings, colors);
 }
 
 TEST_F(CompositingControllerTest, FailedRecompositeKeepsThePicture)
@@ -291,6 +334,20 @@ TEST_F(CompositingControllerTest, DeclinedWhileCuttingOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c->jobs().inFlight() == 0; }, 60000));
     EXPECT_EQ(c->stage(), Stage::finished);
     EXPECT_TRUE(set.asked->isEmpty()); // the late cut-out changed nothing
+}
+
+// The screen's controller goes while its photo is being cut out: it does not
+// wait for the worker, and the late result resumes nothing.
+TEST_F(CompositingControllerTest, DestroyedWhileCuttingOutWaitsForNothing)
+{
+    auto c = controller();
+    TemplateSet set = portraitSet();
+    JobQueue& queue = c->jobs();
+    c->start(writePhoto(segmentationtest::fixture(QStringLiteral("astronaut"))), set.make());
+    c.reset();
+    EXPECT_GT(queue.inFlight(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.inFlight() == 0; }, 60000));
+    EXPECT_TRUE(set.asked->isEmpty());
 }
 
 } // namespace

@@ -146,9 +146,12 @@ TEST_F(ImageResourceCacheTest, UnusableUrlsGiveNothingEvenWithACachedImage)
             << url.left(40).toStdString();
         EXPECT_FALSE(
             await(ImageResourceCache::fetchTemplate(QStringLiteral("template_1"), QStringLiteral("bglandscape"), url)));
+        // A template image that cannot be had says which one and why.
         EXPECT_EQ(cacheLines(capture),
-            QStringList{QStringLiteral("[ImageCache] Failed: other ") + kDash
-                + QStringLiteral(" only http and https URLs are fetched")});
+            (QStringList{QStringLiteral("[ImageCache] Failed: other ") + kDash
+                    + QStringLiteral(" only http and https URLs are fetched"),
+                QStringLiteral("[ImageCache] Failed template: template_1/bglandscape ") + kDash + QStringLiteral(" \"")
+                    + url + QStringLiteral("\" is no http or https URL")}));
     }
     QFile::remove(QDir::temp().filePath(QStringLiteral("quorvex-local.png")));
     EXPECT_EQ(entries(root()), QStringList{QStringLiteral("header.png")});
@@ -321,15 +324,18 @@ TEST_F(ImageResourceCacheTest, TemplateImagesDownloadEveryTimeAndReplaceEachOthe
     EXPECT_EQ(ImageResourceCache::loadTemplate(QStringLiteral("template_3"), QStringLiteral("bglandscape"))->size(),
         QSize(30, 40));
 
-    // An error page is dropped silently; a transport failure says so; the file stays.
+    // An error page and a transport failure each say which image and why; the file stays.
     StdoutCapture failures;
     EXPECT_FALSE(await(ImageResourceCache::fetchTemplate(
         QStringLiteral("template_3"), QStringLiteral("bglandscape"), server.url(QStringLiteral("/error.png")))));
     EXPECT_FALSE(await(ImageResourceCache::fetchTemplate(QStringLiteral("template_3"), QStringLiteral("bglandscape"),
         QStringLiteral("http://127.0.0.1:%1/x.png").arg(LocalHttpServer::closedPort()))));
     const QStringList lines = cacheLines(failures);
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0],
+        QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash
+            + QStringLiteral(" the answer (HTTP 500, 40 bytes) is no picture"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash));
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("bglandscape.jpg")});
 
     // Loading never creates a set's folder.

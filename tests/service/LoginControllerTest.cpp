@@ -8,6 +8,7 @@
 #include "service/ImageResourceCache.h"
 #include "service/TemplateSetStore.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
@@ -131,7 +132,7 @@ TEST_F(LoginControllerTest, SuccessStoresTheAccountAndCachesItsSets)
     EXPECT_EQ(files(setDir("template_1")), kAllSixFiles);
     EXPECT_EQ(ImageResourceCache::loadTemplateInfo("template_2"), account.templateSets[1]);
     ASSERT_TRUE(controller.headerImage().has_value());
-    EXPECT_EQ(controller.headerImage()->size(), QSize(120, 90));
+    EXPECT_EQ(controller.headerImage()->size(), QSize(60, 10)); // the stand-in's banner strip
     EXPECT_TRUE(ImageResourceCache::findFile("frame"));
     EXPECT_TRUE(ImageResourceCache::findFile("pframe"));
 
@@ -287,7 +288,19 @@ TEST_F(LoginControllerTest, AFailedImageIsFetchedAgainAtTheNextLogin)
     const QString path = QUrl(stub.imageUrl(demo.sets[0], "overlaylandscape")).path();
     stub.injectFault(path, {.status = 404, .malformed = true});
     stub.injectFault(QUrl(stub.imageUrl(demo.sets[1], "bgportrait")).path(), {.drop = true, .count = -1});
-    ASSERT_TRUE(loginDemo()); // image failures never fail the login
+    {
+        ptptest::LogCapture log;
+        ASSERT_TRUE(loginDemo()); // image failures never fail the login
+        // Each image that could not be had is in the log as an error, with its reason.
+        QStringList errors;
+        for (const LogEntry& entry : log.entries()) {
+            if (entry.category == QLatin1String("imagecache") && entry.level == LogLevel::error)
+                errors << entry.message;
+        }
+        ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors.filter("template_1/overlaylandscape").value(0).contains("is no picture"));
+        EXPECT_FALSE(errors.filter("template_2/bgportrait").isEmpty());
+    }
     stub.clearFaults();
     EXPECT_FALSE(ImageResourceCache::hasTemplateFile("template_1", "overlaylandscape"));
     EXPECT_FALSE(ImageResourceCache::hasTemplateFile("template_2", "bgportrait"));

@@ -127,17 +127,48 @@ TEST_F(SFTPSettingsViewModelTest, PasswordsGoOnlyToTheSecretStore)
 {
     auto vm = makeModel(SFTPConfiguration{});
     SFTPConfiguration edited = config;
-    edited.password = u"s3cret-pass"_s;
-    vm->setConfig(edited);
+    // Typing changes the configuration; the secret is kept only when its editing ends.
+    for (const QString& typed : {u"s"_s, u"s3"_s, u"s3cret-pass"_s}) {
+        edited.password = typed;
+        vm->setConfig(edited);
+    }
+    EXPECT_EQ(secrets.writes, 0);
+    vm->commitSecrets();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !vm->isKeepingSecrets(); }));
     EXPECT_FALSE(defaults.dataValue(QLatin1String(SFTPConfiguration::defaultsKey)).contains("s3cret-pass"));
     EXPECT_EQ(secrets.items.value({u"SFTPConfiguration"_s, u"password"_s}), u"s3cret-pass"_s);
+    EXPECT_EQ(secrets.writes, 1);
     EXPECT_FALSE(vm->saveWarning().has_value());
+    vm->commitSecrets(); // unchanged: not written again
+    vm->save();
+    EXPECT_EQ(secrets.writes, 1);
 
     secrets.unavailable = true;
     edited.password = u"other"_s;
     vm->setConfig(edited);
+    vm->commitSecrets();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !vm->isKeepingSecrets(); }));
     ASSERT_TRUE(vm->saveWarning().has_value());
+    EXPECT_TRUE(vm->saveWarning()->startsWith(SecretStore::unavailableText()));
     EXPECT_FALSE(vm->saveWarning()->contains(u"other"_s));
+    // The same refused value is not offered to the store again at the next end of editing.
+    const int writes = secrets.writes;
+    vm->commitSecrets();
+    EXPECT_EQ(secrets.writes, writes);
+}
+
+// The page opens with the stored record; the secrets arrive as the store answers.
+TEST_F(SFTPSettingsViewModelTest, StoredSecretsArriveAfterTheRecord)
+{
+    secrets.items[{u"SFTPConfiguration"_s, u"password"_s}] = u"kept"_s;
+    auto vm = makeModel(SFTPConfiguration{});
+    EXPECT_TRUE(vm->config().password.isEmpty());
+    vm->readSecrets();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !vm->isKeepingSecrets(); }));
+    EXPECT_EQ(vm->config().password, u"kept"_s);
+    EXPECT_EQ(secrets.reads, 2);
+    vm->commitSecrets(); // what the store holds is not written back
+    EXPECT_EQ(secrets.writes, 0);
 }
 
 TEST_F(SFTPSettingsViewModelTest, AChangedHostKeyIsRefusedUntilForgottenOnPurpose)

@@ -1,4 +1,6 @@
 #include "sftp/KeychainSecretStore.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -52,6 +54,14 @@ void runInPrivateBus(bool withKeyring)
 
 } // namespace
 
+/// The answer of a call, after the event loop has run until it came.
+template <typename T>
+T settled(QFuture<T> future)
+{
+    EXPECT_TRUE(testsupport::waitUntil([&] { return future.isFinished(); }, std::chrono::seconds(30)));
+    return future.result();
+}
+
 TEST(KeychainSecretStore, KeepsSecretsInGnomeKeyring)
 {
     if (!inChild())
@@ -59,28 +69,39 @@ TEST(KeychainSecretStore, KeepsSecretsInGnomeKeyring)
     KeychainSecretStore store;
     const QString service = QStringLiteral("QuorvexTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString account = QStringLiteral("password");
-    auto read = store.read(service, account);
+    // Each call returns before the keyring has answered: nothing waits for it.
+    QFuture<SecretStore::ReadResult> pending = store.read(service, account);
+    EXPECT_FALSE(pending.isFinished());
+    auto read = settled(pending);
     ASSERT_TRUE(read) << read.error().message.toStdString();
     EXPECT_FALSE(*read);
-    ASSERT_TRUE(store.write(service, account, QStringLiteral("pässword 1")));
-    ASSERT_TRUE(store.write(service, account, QStringLiteral("pässword 2")));
-    read = store.read(service, account);
+    ASSERT_TRUE(settled(store.write(service, account, QStringLiteral("pässword 1"))));
+    ASSERT_TRUE(settled(store.write(service, account, QStringLiteral("pässword 2"))));
+    read = settled(store.read(service, account));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, QStringLiteral("pässword 2"));
-    ASSERT_TRUE(store.remove(service, account));
-    ASSERT_TRUE(store.remove(service, account)); // a missing item counts as removed
-    read = store.read(service, account);
+    ASSERT_TRUE(settled(store.remove(service, account)));
+    ASSERT_TRUE(settled(store.remove(service, account))); // a missing item counts as removed
+    read = settled(store.read(service, account));
     ASSERT_TRUE(read);
     EXPECT_FALSE(*read);
 }
 
-TEST(KeychainSecretStore, WithoutASecretServiceEveryCallFails)
+// Without a Secret Service every call fails with a sentence for the operator
+// (never the bus's own error), and the log says so once, not at every call.
+TEST(KeychainSecretStore, WithoutASecretServiceEveryCallFailsInWordsAndIsLoggedOnce)
 {
     if (!inChild())
         return runInPrivateBus(false);
+    ptptest::LogCapture log;
     KeychainSecretStore store;
-    const auto written = store.write(QStringLiteral("QuorvexTest"), QStringLiteral("password"), QStringLiteral("x"));
+    const auto written
+        = settled(store.write(QStringLiteral("QuorvexTest"), QStringLiteral("password"), QStringLiteral("x")));
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().unavailable) << written.error().message.toStdString();
-    EXPECT_FALSE(store.read(QStringLiteral("QuorvexTest"), QStringLiteral("password")));
+    EXPECT_EQ(written.error().message, SecretStore::unavailableText());
+    const auto read = settled(store.read(QStringLiteral("QuorvexTest"), QStringLiteral("password")));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, SecretStore::unavailableText());
+    EXPECT_EQ(log.messages(QStringLiteral("secrets")).size(), 1);
 }

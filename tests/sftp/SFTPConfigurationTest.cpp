@@ -36,7 +36,7 @@ TEST(SFTPConfiguration, NothingStoredGivesTheDefaults)
 {
     Stores stores;
     ptptest::LogCapture log;
-    const SFTPConfiguration config = SFTPConfiguration::load(stores.defaults, stores.secrets);
+    const SFTPConfiguration config = SFTPConfiguration::load(stores.defaults, stores.secrets).result();
     EXPECT_EQ(config, SFTPConfiguration());
     EXPECT_EQ(config.port, 22);
     EXPECT_EQ(config.remoteBasePath, QStringLiteral("/upload"));
@@ -46,7 +46,7 @@ TEST(SFTPConfiguration, NothingStoredGivesTheDefaults)
 
     // A string rather than data counts as nothing stored.
     stores.defaults.setValue(key, QString::fromUtf8(SFTPConfiguration().toJson()));
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets), SFTPConfiguration());
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result(), SFTPConfiguration());
     EXPECT_TRUE(log.messages(QStringLiteral("sftp")).last().startsWith(QStringLiteral("load: no data")));
 }
 
@@ -76,7 +76,7 @@ TEST(SFTPConfiguration, ReadsAWholeRecordOrNothing)
         c.change(json);
         stores.defaults.setData(key, QJsonDocument(json).toJson(QJsonDocument::Compact));
         ptptest::LogCapture log;
-        const SFTPConfiguration config = SFTPConfiguration::load(stores.defaults, stores.secrets);
+        const SFTPConfiguration config = SFTPConfiguration::load(stores.defaults, stores.secrets).result();
         if (c.loads) {
             EXPECT_EQ(config.host, QStringLiteral("h")) << c.what;
             EXPECT_EQ(config.port, 2222) << c.what;
@@ -98,17 +98,17 @@ TEST(SFTPConfiguration, SecretsLiveOnlyInTheSecretStore)
     config.username = QStringLiteral("op");
     config.password = QStringLiteral("s3cret");
     config.passphrase = QStringLiteral("phrase");
-    EXPECT_FALSE(config.save(stores.defaults, stores.secrets));
+    EXPECT_FALSE(config.save(stores.defaults, stores.secrets).result());
     EXPECT_FALSE(stores.storedJson().contains(QStringLiteral("password")));
     EXPECT_FALSE(stores.storedJson().contains(QStringLiteral("passphrase")));
     EXPECT_FALSE(QString::fromUtf8(stores.defaults.dataValue(key)).contains(QStringLiteral("s3cret")));
     EXPECT_EQ(stores.secrets.items.value({service, QStringLiteral("password")}), QStringLiteral("s3cret"));
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets), config);
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result(), config);
 
     config.passphrase.clear();
-    config.save(stores.defaults, stores.secrets);
+    config.save(stores.defaults, stores.secrets).result();
     EXPECT_FALSE(stores.secrets.items.contains({service, QStringLiteral("passphrase")}));
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).passphrase, QString());
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().passphrase, QString());
 }
 
 TEST(SFTPConfiguration, OlderTextsHaveTheirPasswordMovedOut)
@@ -120,14 +120,14 @@ TEST(SFTPConfiguration, OlderTextsHaveTheirPasswordMovedOut)
 
     // Without a secret store the password stays where it is, to be moved next time.
     stores.secrets.unavailable = true;
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).password, QStringLiteral("old-pw"));
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().password, QStringLiteral("old-pw"));
     EXPECT_TRUE(stores.storedJson().contains(QStringLiteral("password")));
 
     stores.secrets.unavailable = false;
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).password, QStringLiteral("old-pw"));
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().password, QStringLiteral("old-pw"));
     EXPECT_FALSE(stores.storedJson().contains(QStringLiteral("password")));
     EXPECT_EQ(stores.secrets.items.value({service, QStringLiteral("password")}), QStringLiteral("old-pw"));
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).password, QStringLiteral("old-pw"));
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().password, QStringLiteral("old-pw"));
 }
 
 TEST(SFTPConfiguration, WithoutASecretServiceTheOperatorIsToldAndNothingFallsBackToAFile)
@@ -138,13 +138,13 @@ TEST(SFTPConfiguration, WithoutASecretServiceTheOperatorIsToldAndNothingFallsBac
     config.host = QStringLiteral("h");
     config.username = QStringLiteral("u");
     config.password = QStringLiteral("pw-not-kept");
-    const auto warning = config.save(stores.defaults, stores.secrets);
+    const auto warning = config.save(stores.defaults, stores.secrets).result();
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->contains(QStringLiteral("No secret store is available")));
     QFile file(stores.defaults.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("pw-not-kept"));
-    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).password, QString());
+    EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().password, QString());
 }
 
 TEST(SFTPConfiguration, ValidityTrimsBlanksAndTabsOnly)

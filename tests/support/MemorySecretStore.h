@@ -6,34 +6,42 @@
 #include <QPair>
 
 /// A secret store in memory, for tests that are not about the Secret Service
-/// itself; it can play a desktop without one (`unavailable`).
+/// itself; it can play a desktop without one (`unavailable`). Its answers
+/// are ready at once; it counts the calls, so tests see how often a keyring
+/// would be asked.
 class MemorySecretStore final : public SecretStore {
 public:
     bool unavailable = false;
     QMap<QPair<QString, QString>, QString> items;
+    int reads = 0;
+    int writes = 0; // removals included
 
-    std::expected<std::optional<QString>, Error> read(const QString& service, const QString& account) override
+    QFuture<ReadResult> read(const QString& service, const QString& account) override
     {
+        ++reads;
         if (unavailable)
-            return std::unexpected(missing());
+            return QtFuture::makeReadyFuture(ReadResult(std::unexpected(missing())));
         const auto found = items.find({service, account});
-        return found == items.end() ? std::optional<QString>() : std::optional<QString>(*found);
+        return QtFuture::makeReadyFuture(
+            ReadResult(found == items.end() ? std::optional<QString>() : std::optional<QString>(*found)));
     }
-    std::expected<void, Error> write(const QString& service, const QString& account, const QString& secret) override
+    QFuture<WriteResult> write(const QString& service, const QString& account, const QString& secret) override
     {
+        ++writes;
         if (unavailable)
-            return std::unexpected(missing());
+            return QtFuture::makeReadyFuture(WriteResult(std::unexpected(missing())));
         items[{service, account}] = secret;
-        return {};
+        return QtFuture::makeReadyFuture(WriteResult());
     }
-    std::expected<void, Error> remove(const QString& service, const QString& account) override
+    QFuture<WriteResult> remove(const QString& service, const QString& account) override
     {
+        ++writes;
         if (unavailable)
-            return std::unexpected(missing());
+            return QtFuture::makeReadyFuture(WriteResult(std::unexpected(missing())));
         items.remove({service, account});
-        return {};
+        return QtFuture::makeReadyFuture(WriteResult());
     }
 
 private:
-    static Error missing() { return {true, QStringLiteral("No keychain service available")}; }
+    static Error missing() { return {true, SecretStore::unavailableText()}; }
 };

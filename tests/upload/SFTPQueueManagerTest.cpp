@@ -27,7 +27,10 @@ protected:
     SFTPQueueManager& start()
     {
         manager = std::make_unique<SFTPQueueManager>(destination);
-        manager->setConfigurationSource([this] { return config; });
+        manager->setConfigurationSource([this] {
+            ++configurationsRead;
+            return QtFuture::makeReadyFuture(config);
+        });
         return *manager;
     }
 
@@ -62,6 +65,7 @@ protected:
 
     UploadDestination destination = UploadDestination::fallback(DestinationKind::sftp);
     std::unique_ptr<SFTPQueueManager> manager;
+    int configurationsRead = 0;
     ptptest::LogCapture log;
 };
 
@@ -79,6 +83,7 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     EXPECT_EQ(m.items()[m.items()[0].filename == "a.jpg" ? 0 : 1].metadata, (UploadRequest::Metadata{{"code", "AB"}}));
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 2; }, 30s));
+    EXPECT_EQ(configurationsRead, 1); // the settings and their secrets once for the pass, not per photo
     EXPECT_EQ(readFile(remote("a.jpg")),
         "\xFF\xD8"
         "a.jpg\xFF\xD9");

@@ -221,6 +221,7 @@ TEST_F(CaptureScreenModelTest, TakePhotoAndStatusFollowTheCamera)
 {
     workflow->setCameraSource(CameraSource::builtin);
     EXPECT_TRUE(model->isTakePhotoEnabled());
+    EXPECT_EQ(model->cameraStatus().first().text, "Video Camera"); // what it is here, a webcam or capture card
     EXPECT_EQ(model->cameraStatus().last().text, "Ready");
     cameraAvailable = false;
     EXPECT_FALSE(model->isTakePhotoEnabled());

@@ -214,7 +214,7 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     ASSERT_TRUE(w.saveCapturedImage(testPhoto(8)));
     w.requestEndSession();
     EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionConfirmation);
-    EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved for upload.");
+    EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved and the session will close.");
     w.endSession();
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.at(0).at(1).toInt(), 2);

@@ -6,8 +6,11 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRadialGradient>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -313,20 +316,77 @@ QByteArray ServiceStub::accountXml(const Account& account) const
     return xml + "</account>\n";
 }
 
-QByteArray ServiceStub::imageBytes(const QString& key, const QString& seed, bool jpeg)
+QByteArray ServiceStub::imageBytes(const QString& key, const QString& seed, bool jpeg, QSize landscape)
 {
     const bool portrait = key.contains(QLatin1String("portrait")) || key == QLatin1String("pframe");
-    QImage image(portrait ? QSize(90, 120) : QSize(120, 90), QImage::Format_ARGB32);
+    QSize size = portrait ? landscape.transposed() : landscape;
+    if (key == QLatin1String("header")) // a banner strip: 900 x 150 beside a print-size set
+        size = QSize(std::max(1, landscape.width() / 2), std::max(1, landscape.width() / 12));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     const auto hash = qHash(seed + key);
     const QColor colour = QColor::fromHsv(static_cast<int>(hash % 360), 160, 220);
-    image.fill(jpeg ? colour : QColor(Qt::transparent));
+    const int side = std::min(size.width(), size.height());
     QPainter painter(&image);
-    painter.fillRect(image.rect().adjusted(8, 8, -8, -8), colour);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (jpeg || key == QLatin1String("header")) {
+        // A backdrop: light from the top left into the colour's shade.
+        QLinearGradient light(0, 0, size.width(), size.height());
+        light.setColorAt(0, colour.lighter(150));
+        light.setColorAt(1, colour.darker(170));
+        painter.fillRect(image.rect(), light);
+        QRadialGradient glow(QPointF(size.width() * 0.5, size.height() * 0.45), side * 0.6);
+        glow.setColorAt(0, QColor(255, 255, 255, 90));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.fillRect(image.rect(), glow);
+    } else {
+        // A frame around a clear middle, where the photo shows through.
+        image.fill(Qt::transparent);
+        const bool live = key.startsWith(QLatin1String("live"));
+        const double band = side * 0.06;
+        QPainterPath frame;
+        frame.addRect(QRectF(image.rect()));
+        frame.addRoundedRect(QRectF(image.rect()).adjusted(band, band, -band, -band * 2.2), band / 2, band / 2);
+        frame.setFillRule(Qt::OddEvenFill);
+        QColor ink = colour;
+        ink.setAlpha(live ? 140 : 255);
+        painter.fillPath(frame, ink);
+        painter.setPen(QPen(QColor(255, 255, 255, live ? 140 : 230), std::max(1.0, band / 8)));
+        painter.drawRoundedRect(QRectF(image.rect()).adjusted(band, band, -band, -band * 2.2), band / 2, band / 2);
+        QFont font = painter.font();
+        font.setPixelSize(std::max(6, int(band * 0.8)));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, size.height() - band * 2.2, size.width(), band * 2.2), Qt::AlignCenter,
+            QStringLiteral("Quorvex Demo"));
+    }
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, jpeg ? "JPEG" : "PNG");
     return buffer.data();
+}
+
+void ServiceStub::setImageSize(QSize landscape)
+{
+    m_imageSize = landscape;
+    m_images.clear();
+}
+
+void ServiceStub::prepareImages()
+{
+    QStringList urls;
+    for (const Account& account : m_accounts) {
+        if (account.header)
+            urls << url(QStringLiteral("/images/header.png"));
+        if (account.frames)
+            urls << url(QStringLiteral("/images/frame.png")) << url(QStringLiteral("/images/pframe.png"));
+        for (const Set& set : account.sets) {
+            for (const QString& key : set.keys)
+                urls << imageUrl(set, key);
+        }
+    }
+    for (const QString& each : urls)
+        image(QUrl(each).path());
 }
 
 void ServiceStub::injectFault(const QString& path, const Fault& fault)
@@ -400,7 +460,10 @@ ServiceStub::Answer ServiceStub::image(const QString& path) const
     if (!known.contains(key) || (extension != QLatin1String("png") && extension != QLatin1String("jpg")))
         return {404, "<error><msg>No such image</msg></error>", "text/xml"};
     const bool jpeg = extension == QLatin1String("jpg");
-    return {200, imageBytes(key, path, jpeg), jpeg ? "image/jpeg" : "image/png"};
+    auto made = m_images.find(path);
+    if (made == m_images.end())
+        made = m_images.insert(path, imageBytes(key, path, jpeg, m_imageSize));
+    return {200, *made, jpeg ? "image/jpeg" : "image/png"};
 }
 
 ServiceStub::Answer ServiceStub::upload(const QHttpServerRequest& request)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -107,9 +108,18 @@ public:
     /// A demo account: "demo", "DEMO1234", two sets.
     static Account demoAccount();
 
-    /// The image served for a key: landscape keys wide, portrait keys tall;
-    /// backgrounds JPEG, everything else PNG with transparency.
-    static QByteArray imageBytes(const QString& key, const QString& seed, bool jpeg);
+    /// A 6 x 4 inch print at 300 dpi: what the demo serves, so its composites come out at print size.
+    static constexpr QSize kPrintSize{1800, 1200};
+    /// The size of the landscape images served (portrait ones stand on end); small unless set,
+    /// so that tests stay quick.
+    void setImageSize(QSize landscape);
+    /// Makes every image of the accounts now, so that no login waits for one.
+    void prepareImages();
+
+    /// The image served for a key at `landscape` size: landscape keys wide, portrait keys
+    /// tall, the header a strip; backgrounds a studio backdrop (JPEG), overlays a frame
+    /// around a clear middle (PNG with transparency), live overlays the same frame lighter.
+    static QByteArray imageBytes(const QString& key, const QString& seed, bool jpeg, QSize landscape = {120, 90});
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -135,4 +145,6 @@ private:
     QHash<QString, Fault> m_faults;
     QList<Request> m_requests;
     int m_uploadCount = 0;
+    QSize m_imageSize{120, 90};
+    mutable QHash<QString, QByteArray> m_images; // by path, made once
 };

@@ -41,11 +41,15 @@ int main(int argc, char** argv)
         accounts.append(ServiceStub::demoAccount());
     for (const auto& account : accounts)
         stub.setAccount(account);
+    // Print size, so a demo composite looks like the print it stands for.
+    stub.setImageSize(ServiceStub::kPrintSize);
 
     std::printf("%s\n", qPrintable(stub.baseUrl()));
     std::printf(
         "Login code: QUASKEN:%s,%s\n", qPrintable(accounts.first().name), qPrintable(accounts.first().locationCode));
     std::printf("Uploads: %s\n", qPrintable(stub.uploadsDir()));
     std::fflush(stdout);
+    // Made before the first request is taken, so no login waits for them.
+    stub.prepareImages();
     return app.exec();
 }

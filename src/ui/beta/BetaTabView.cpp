@@ -70,7 +70,7 @@ const std::vector<SectionSpec>& sections()
                 {"iOS / iPad Browser", u"iphone.gen3", Row::phones}, {"Camera Browser", u"video", Row::cameraBrowser}}},
         {"Tethra SDK",
             {{"Test Tethra Camera", u"camera.on.rectangle", Row::inert},
-                {"iOS only — connect a Canon/Nikon/Sony camera via USB-C", nullptr, Row::inert}}},
+                {"Not available on Linux — the Tethra SDK runs only on iOS", nullptr, Row::inert}}},
         {"Tools",
             {{"Background Removal", u"person.fill.viewfinder", Row::backgroundRemoval},
                 {"Documents", u"folder.fill", Row::documents}}},

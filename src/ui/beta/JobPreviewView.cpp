@@ -1,6 +1,7 @@
 #include "ui/beta/JobPreviewView.h"
 
 #include "betatools/JobPreview.h"
+#include "presentation/ThemeManager.h"
 #include "ui/beta/BetaStyles.h"
 #include "ui/beta/EmptyStateView.h"
 #include "ui/beta/StatusLine.h"
@@ -58,7 +59,7 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     failure.titleShade = ui::Shade::primary;
     failure.hint = tr("The subject or template images for this job could not be loaded.");
     failure.hintShade = ui::Shade::secondary;
-    failure.symbolColor = QColor(0xff, 0x95, 0x00);
+    failure.symbolColor = ::palette(ThemeManager::shared().current()).warningText;
     m_failure = new EmptyStateView(failure, m_stack);
 
     m_loading = new QWidget(m_stack);
@@ -76,8 +77,8 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     auto* editing = new QVBoxLayout(m_editing);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(0);
-    m_hint = ui::styledLabel(tr("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"), ui::TextStyle::caption,
-        ui::Shade::secondary, m_editing);
+    m_hint = ui::styledLabel(tr("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"),
+        ui::TextStyle::caption, ui::Shade::secondary, m_editing);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setContentsMargins(0, 4, 0, 4);
     editing->addWidget(m_hint);

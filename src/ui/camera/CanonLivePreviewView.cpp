@@ -2,6 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
+#include "presentation/ThemeManager.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
 #include "ui/common/Icons.h"
@@ -51,8 +52,9 @@ CanonLivePreviewView::CanonLivePreviewView(
     indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(kIndicatorSpacing);
     auto* radio = new QLabel(m_live);
-    radio->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"dot.radiowaves.left.and.right"), QColor(0x2E, 0x9E, 0x4F)).pixmap(16, 16));
+    radio->setPixmap(ui::tintedIcon(
+        ui::symbolIcon(u"dot.radiowaves.left.and.right"), ::palette(ThemeManager::shared().current()).successText)
+                         .pixmap(16, 16));
     indicator->addWidget(radio);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);

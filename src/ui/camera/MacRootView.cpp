@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString MacRootView::rawValue(Section section)
 {
     switch (section) {
@@ -60,6 +62,14 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     sidebarLayout->addWidget(m_status);
 
     for (Section section : kAllSections) {
+        QWidget* view = sections ? sections(section, camera) : nullptr;
+        // A camera without a view for a section is not offered it; without any factory
+        // (a test of the frame alone) every section stands as a placeholder.
+        if (!view && sections)
+            continue;
+        if (!view)
+            view = new PlaceholderView(rawValue(section), QStringLiteral("This camera view comes here."));
+        m_offered.push_back(section);
         // Readable on the row colour and on the selection colour alike.
         const QIcon symbol = ui::symbolIcon(icon(section));
         QIcon rowIcon;
@@ -67,9 +77,6 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
         rowIcon.addPixmap(
             ui::tintedIcon(symbol, palette().color(QPalette::HighlightedText)).pixmap(32, 32), QIcon::Selected);
         m_sidebar->addItem(new QListWidgetItem(rowIcon, rawValue(section)));
-        QWidget* view = sections ? sections(section, camera) : nullptr;
-        if (!view)
-            view = new PlaceholderView(rawValue(section), QStringLiteral("This camera view comes here."));
         m_detail->addWidget(view);
     }
 
@@ -97,10 +104,8 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
 
-    connect(m_sidebar, &QListWidget::currentRowChanged, this,
-        [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
-    connect(m_sidebar, &QListWidget::itemSelectionChanged, this,
-        [this] { m_detail->setCurrentIndex(static_cast<int>(shownSection())); });
+    connect(m_sidebar, &QListWidget::currentRowChanged, this, &MacRootView::showSelection);
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, &MacRootView::showSelection);
     setSelection(Section::capture);
 }
 
@@ -109,16 +114,33 @@ std::optional<MacRootView::Section> MacRootView::selection() const
     const auto selected = m_sidebar->selectedItems();
     if (selected.isEmpty())
         return std::nullopt;
-    return static_cast<Section>(m_sidebar->row(selected.first()));
+    return m_offered.at(std::size_t(m_sidebar->row(selected.first())));
 }
 
 void MacRootView::setSelection(std::optional<Section> section)
 {
-    if (section)
-        m_sidebar->setCurrentRow(static_cast<int>(*section));
+    const int row = section ? rowOf(*section) : -1;
+    if (row >= 0)
+        m_sidebar->setCurrentRow(row);
     else
         m_sidebar->clearSelection();
-    m_detail->setCurrentIndex(static_cast<int>(shownSection()));
+    showSelection();
+}
+
+bool MacRootView::offers(Section section) const
+{
+    return rowOf(section) >= 0;
+}
+
+int MacRootView::rowOf(Section section) const
+{
+    const auto found = std::find(m_offered.begin(), m_offered.end(), section);
+    return found == m_offered.end() ? -1 : int(found - m_offered.begin());
+}
+
+void MacRootView::showSelection()
+{
+    m_detail->setCurrentIndex(std::max(0, rowOf(shownSection())));
 }
 
 MacRootView::Section MacRootView::shownSection() const

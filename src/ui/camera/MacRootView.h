@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ConnectionStatusView;
 class PTPCameraManaging;
@@ -27,7 +28,7 @@ public:
     static std::optional<Section> sectionFromRaw(const QString& raw);
     static QString icon(Section section);
 
-    /// Builds the view of a section; a placeholder where none is given.
+    /// Builds the view of a section; null where the camera has none, and the section is not offered.
     using SectionFactory = std::function<QWidget*(Section, PTPCameraManaging&)>;
 
     explicit MacRootView(PTPCameraManaging& camera, SectionFactory sections = {}, QWidget* parent = nullptr);
@@ -36,10 +37,16 @@ public:
     void setSelection(std::optional<Section> section);
     /// The section whose view is shown: the selection, or Capture with none.
     Section shownSection() const;
+    /// Whether the sidebar lists `section`: a camera is offered only the sections it has a view for.
+    bool offers(Section section) const;
     QToolButton* disconnectButton() const { return m_disconnect; }
     ConnectionStatusView* statusView() const { return m_status; }
 
 private:
+    int rowOf(Section section) const;
+    void showSelection();
+
+    std::vector<Section> m_offered; // by sidebar row
     QListWidget* m_sidebar;
     QStackedWidget* m_detail;
     QToolButton* m_disconnect;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,63 +36,71 @@ std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
 
 SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent)
     : QDialog(parent)
-    , m_paths(std::move(photoPaths))
     , m_jobs(std::make_unique<BackgroundJobs>(2))
     , m_thumbnails(std::make_unique<ThumbnailStore>(*m_jobs, makeThumbnail, kThumbnailPixels, kThumbnailCacheBytes))
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
-    setWindowTitle(QStringLiteral("Saved Photos (") + QString::number(m_paths.size()) + QLatin1Char(')'));
     setMinimumSize(480, 400);
     resize(720, 600);
 
     auto* column = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(windowTitle(), this);
-    QFont headline = ui::textStyleFont(title->font(), ui::TextStyle::headline);
-    title->setFont(headline);
-    bar->addWidget(title);
+    m_title = new QLabel(this);
+    QFont headline = ui::textStyleFont(m_title->font(), ui::TextStyle::headline);
+    m_title->setFont(headline);
+    bar->addWidget(m_title);
     bar->addStretch();
     m_done->setDefault(true);
     bar->addWidget(m_done);
     column->addLayout(bar);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
 
-    if (m_paths.isEmpty()) {
-        auto* empty = new QWidget(this);
-        auto* stack = new QVBoxLayout(empty);
-        stack->setSpacing(12);
-        stack->addStretch();
-        auto* symbol = new QLabel(empty);
-        symbol->setPixmap(
-            ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::PlaceholderText))
-                .pixmap(48, 48));
-        auto* heading = new QLabel(QStringLiteral("No photos yet"), empty);
-        heading->setFont(headline);
-        auto* hint = new QLabel(QStringLiteral("Captured photos will appear here"), empty);
-        hint->setFont(ui::textStyleFont(hint->font(), ui::TextStyle::subheadline));
-        ui::followTextColor(*hint, &ThemePalette::tertiaryText);
-        for (QLabel* label : {symbol, heading, hint})
-            stack->addWidget(label, 0, Qt::AlignHCenter);
-        stack->addStretch();
-        column->addWidget(empty, 1);
-        return;
-    }
+    m_content = new QStackedWidget(this);
+    auto* empty = new QWidget(m_content);
+    auto* stack = new QVBoxLayout(empty);
+    stack->setSpacing(12);
+    stack->addStretch();
+    auto* symbol = new QLabel(empty);
+    symbol->setPixmap(
+        ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::PlaceholderText))
+            .pixmap(48, 48));
+    auto* heading = new QLabel(QStringLiteral("No photos yet"), empty);
+    heading->setFont(headline);
+    auto* hint = new QLabel(QStringLiteral("Captured photos will appear here"), empty);
+    hint->setFont(ui::textStyleFont(hint->font(), ui::TextStyle::subheadline));
+    ui::followTextColor(*hint, &ThemePalette::tertiaryText);
+    for (QLabel* label : {symbol, heading, hint})
+        stack->addWidget(label, 0, Qt::AlignHCenter);
+    stack->addStretch();
+    m_content->addWidget(empty);
 
     // A path listed twice keeps one cell per entry: the key is the position as well.
     m_model = new PhotoGridModel([this](const QString& id) { return m_thumbnails->thumbnail(id.section(u'\n', 1)); },
         [this](const QString& id) { m_thumbnails->request(id.section(u'\n', 1)); }, this);
-    std::vector<PhotoGridItem> items;
-    for (int i = 0; i < m_paths.size(); ++i)
-        items.push_back({QString::number(i) + QLatin1Char('\n') + m_paths.at(i), std::nullopt, 0});
-    m_model->setItems(std::move(items));
     connect(m_thumbnails.get(), &ThumbnailStore::thumbnailReady, this, [this](const QString& path) {
         for (int i = 0; i < m_paths.size(); ++i)
             if (m_paths.at(i) == path)
                 m_model->thumbnailChanged(QString::number(i) + QLatin1Char('\n') + path);
     });
-    m_grid = new PhotoGrid(m_model, PhotoGrid::Options(), this);
+    m_grid = new PhotoGrid(m_model, PhotoGrid::Options(), m_content);
     m_grid->setOnTap([this](const PhotoGridItem& item) { select(item.id.section(u'\n', 1)); });
-    column->addWidget(m_grid, 1);
+    m_content->addWidget(m_grid);
+    column->addWidget(m_content, 1);
+    setPhotoPaths(std::move(photoPaths));
+}
+
+void SavedPhotosListView::setPhotoPaths(QStringList photoPaths)
+{
+    m_paths = std::move(photoPaths);
+    setWindowTitle(QStringLiteral("Saved Photos (") + QString::number(m_paths.size()) + QLatin1Char(')'));
+    m_title->setText(windowTitle());
+    std::vector<PhotoGridItem> items;
+    for (int i = 0; i < m_paths.size(); ++i)
+        items.push_back({QString::number(i) + QLatin1Char('\n') + m_paths.at(i), std::nullopt, 0});
+    m_model->setItems(std::move(items));
+    m_content->setCurrentIndex(m_paths.isEmpty() ? 0 : 1);
+    if (m_detail)
+        m_detail->setPaths(m_paths);
 }
 
 SavedPhotosListView::~SavedPhotosListView() = default;
@@ -106,7 +115,7 @@ void SavedPhotosListView::select(const QString& path)
         return;
     }
     m_detail = new PhotoFilePages(m_paths, index, this,
-        [paths = m_paths](int i) { return TetheredPhotoInfo::savedPhoto(paths.at(i), i, int(paths.size())); });
+        [this](int i) { return TetheredPhotoInfo::savedPhoto(m_paths.at(i), i, int(m_paths.size())); });
     PhotoPagesSheet* sheet = m_detail->sheet();
     sheet->setMinimumSize(600, 500);
     sheet->resize(900, 700);

@@ -13,7 +13,9 @@ class BackgroundJobs;
 class PhotoFilePages;
 class PhotoGrid;
 class PhotoGridModel;
+class QLabel;
 class QPushButton;
+class QStackedWidget;
 class ThumbnailStore;
 
 /// The photos of the download folder as a grid of thumbnails; a click opens
@@ -30,6 +32,8 @@ public:
     ~SavedPhotosListView() override;
 
     const QStringList& photoPaths() const { return m_paths; }
+    /// Follows the camera's list: grid, title and the open page's position take the new one.
+    void setPhotoPaths(QStringList photoPaths);
     PhotoGrid* grid() const { return m_grid; }
     QPushButton* doneButton() const { return m_done; }
     const ThumbnailStore& thumbnails() const { return *m_thumbnails; }
@@ -42,6 +46,8 @@ private:
     QStringList m_paths;
     std::unique_ptr<BackgroundJobs> m_jobs;
     std::unique_ptr<ThumbnailStore> m_thumbnails;
+    QLabel* m_title;
+    QStackedWidget* m_content;
     PhotoGridModel* m_model = nullptr;
     PhotoGrid* m_grid = nullptr;
     QPushButton* m_done;

@@ -8,6 +8,7 @@
 #include "ui/common/BusySpinner.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -24,30 +25,12 @@ QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     using Tone = TetherStatusTexts::SessionPill::Tone;
     switch (tone) {
-    case Tone::active: return colors.statusActive;
-    case Tone::success: return colors.statusSuccess;
-    case Tone::warning: return colors.statusWarning;
+    case Tone::active: return colors.activeText;
+    case Tone::success: return colors.successText;
+    case Tone::warning: return colors.warningText;
     case Tone::secondary: return colors.secondaryText;
     }
     return colors.secondaryText;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
-void tintButton(QPushButton* button, const QColor& tint)
-{
-    // The prominent style: filled with the tint, text in a readable contrast.
-    const QColor text = tint.lightnessF() > 0.6 ? QColor(20, 20, 20) : QColor(Qt::white);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
-                                         "padding: 8px 16px; font-weight: bold; }"
-                                         "QPushButton:pressed { background: %3; }")
-                              .arg(tint.name(), text.name(), tint.darker(120).name()));
 }
 
 } // namespace
@@ -76,8 +59,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     // The pill: indicator, texts, and a stretch so it spans the card.
     m_pillFrame->setObjectName(QStringLiteral("sessionPill"));
     m_pillFrame->setAttribute(Qt::WA_StyledBackground);
-    m_pillFrame->setStyleSheet(
-        QStringLiteral("#sessionPill { background: rgba(127, 127, 127, 0.18); border-radius: 8px; }"));
+
     QFont pillFont = ui::textStyleFont(m_text->font(), ui::TextStyle::caption);
     QFont bold = pillFont;
     bold.setBold(true);
@@ -101,6 +83,10 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
     buttons->addStretch();
+    // Filled with the theme's text colours, so that the ground's colour on them reads.
+    ui::followFilledLook(*m_start, &ThemePalette::successText);
+    ui::followFilledLook(*m_stop, &ThemePalette::errorText);
+    m_text->setObjectName(QStringLiteral("pillText"));
     connect(m_start, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStartSession);
     connect(m_stop, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStopSession);
 
@@ -186,13 +172,17 @@ void SessionDebugPanel::updatePill()
     if (!m_pill.symbol.isEmpty())
         m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(m_pill.symbol), color).pixmap(14, 14));
     m_text->setText(m_pill.text);
-    setTextColor(m_text, color);
     m_detail->setText(m_pill.detail.value_or(QString()));
     m_detail->setVisible(m_pill.detail.has_value());
-    setTextColor(m_detail, ::palette(ThemeManager::shared().current()).secondaryText);
+    // The pill's style sheet gives its labels their colours as well (a style sheet on the
+    // pill would otherwise leave them the default palette's).
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
-    tintButton(m_start, colors.statusSuccess);
-    tintButton(m_stop, colors.statusError);
+    QColor ground = colors.veil;
+    ground.setAlphaF(0.12f);
+    m_pillFrame->setStyleSheet(QStringLiteral("#sessionPill { background: %1; border-radius: 8px; }"
+                                              "#sessionPill QLabel { color: %2; }"
+                                              "#sessionPill QLabel#pillText { color: %3; }")
+                                   .arg(ground.name(QColor::HexArgb), colors.secondaryText.name(), color.name()));
 }
 
 QString SessionDebugPanel::pillText() const

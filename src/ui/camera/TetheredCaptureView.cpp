@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -220,7 +221,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     cardRow->setContentsMargins(12, 0, 12, 0);
     cardRow->addWidget(card);
 
-    auto* tap = new QLabel(QStringLiteral("Tap to capture"), this);
+    auto* tap = new QLabel(QStringLiteral("Click to capture"), this);
     tap->setFont(ui::textStyleFont(tap->font(), ui::TextStyle::caption));
     tap->setEnabled(false);
     auto* bottom = new QHBoxLayout;
@@ -233,7 +234,18 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     bottom->addWidget(m_liveView);
     bottom->addStretch();
 
-    auto* column = new QVBoxLayout(this);
+    // With the advanced controls open the screen is taller than the camera window: it scrolls
+    // then, rather than squeezing its rows over each other.
+    auto* content = new QWidget;
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("tetherScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(16);
     column->addWidget(m_preview, 3);
@@ -243,6 +255,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     column->addLayout(cardRow);
     column->addWidget(m_shutter, 0, Qt::AlignHCenter);
     column->addLayout(bottom);
+    scroll->setWidget(content);
 
     connect(m_shutter, &QAbstractButton::clicked, this, &TetheredCaptureView::triggerShutter);
     connect(m_photos, &QPushButton::clicked, this, &TetheredCaptureView::openSavedPhotos);
@@ -312,7 +325,11 @@ void TetheredCaptureView::triggerShutter()
 
 void TetheredCaptureView::updatePhoto()
 {
-    m_photos->setText(QStringLiteral("Photos: ") + QString::number(m_camera.savedPhotoCount()));
+    // The files the list opens, not the download counter: the session takes its photos out of the folder.
+    const QStringList saved = m_camera.savedPhotoURLs();
+    m_photos->setText(QStringLiteral("Photos: ") + QString::number(saved.size()));
+    if (m_savedSheet)
+        m_savedSheet->setPhotoPaths(saved);
     m_preview->update();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/capture/CaptureScreen.h"
 
+#include "ui/capture/CaptureOptionsPanels.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 #include "workflow/SlotRenderScheduler.h"
@@ -19,12 +20,9 @@
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/CaptureWorkflow.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,7 +30,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,7 +91,7 @@ void styleIconButton(QToolButton* button, QStringView symbol, bool on, const QSt
 
 QPushButton* barButton(const QString& text, QStringView symbol, QColor ThemePalette::*tint, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = new QPushButton(symbol.isEmpty() ? QIcon() : ui::symbolIcon(symbol), text, parent);
     button->setMinimumHeight(button->sizeHint().height() + 16);
     if (tint)
         ui::followFilledLook(*button, tint);
@@ -187,9 +184,12 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     column->addWidget(buildActionBar());
 
     ui::makeConfigurable(
-        m_empty, m_editMode, [this](QWidget* p) { return makeGridOptions(p); }, QStringLiteral("Capture view options"));
+        m_empty, m_editMode,
+        [this](QWidget* p) { return CaptureOptionsPanels::photoGridOptions(m_model.settings(), p); },
+        QStringLiteral("Capture view options"));
     ui::makeConfigurable(
-        m_photoArea, m_editMode, [this](QWidget* p) { return makeGridOptions(p); },
+        m_photoArea, m_editMode,
+        [this](QWidget* p) { return CaptureOptionsPanels::photoGridOptions(m_model.settings(), p); },
         QStringLiteral("Photos view options"));
 
     // The highlight takes no clicks, so the controls under it stay usable.
@@ -543,65 +543,6 @@ void CaptureScreen::setBanner(const QImage& image)
     m_banner->show();
 }
 
-QWidget* CaptureScreen::makeGridOptions(QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    auto* form = new QFormLayout(panel);
-    CaptureScreenSettings& s = m_model.settings();
-    auto* size = new QSlider(Qt::Horizontal, panel);
-    size->setRange(int(CaptureScreenSettings::kMinThumbnail / 2), int(CaptureScreenSettings::kMaxThumbnail / 2));
-    size->setValue(int(s.thumbnailSize() / 2));
-    connect(size, &QSlider::valueChanged, this, [this](int v) { m_model.settings().setThumbnailSize(v * 2.0); });
-    form->addRow(QStringLiteral("Thumbnail size"), size);
-    auto* fill = new QCheckBox(QStringLiteral("Fill cells"), panel);
-    fill->setChecked(s.fillMode());
-    connect(fill, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setFillMode(on); });
-    form->addRow(fill);
-    auto* index = new QCheckBox(QStringLiteral("Show index"), panel);
-    index->setChecked(s.showIndex());
-    form->addRow(index);
-    auto* corner = new QComboBox(panel);
-    for (IndexCorner c : allCases<IndexCorner>())
-        corner->addItem(displayName(c));
-    corner->setCurrentIndex(int(s.indexCorner()));
-    corner->setEnabled(s.showIndex());
-    connect(corner, &QComboBox::currentIndexChanged, this,
-        [this](int i) { m_model.settings().setIndexCorner(allCases<IndexCorner>()[std::size_t(i)]); });
-    connect(index, &QCheckBox::toggled, this, [this, corner](bool on) {
-        m_model.settings().setShowIndex(on);
-        corner->setEnabled(on);
-    });
-    form->addRow(QStringLiteral("Index corner"), corner);
-    auto* color = new QComboBox(panel);
-    for (SelectionColorChoice c : allCases<SelectionColorChoice>())
-        color->addItem(displayName(c));
-    color->setCurrentIndex(int(s.selectionColor()));
-    connect(color, &QComboBox::currentIndexChanged, this,
-        [this](int i) { m_model.settings().setSelectionColor(allCases<SelectionColorChoice>()[std::size_t(i)]); });
-    form->addRow(QStringLiteral("Selection colour"), color);
-    auto* names = new QCheckBox(QStringLiteral("Show file names"), panel);
-    names->setChecked(s.showFilename());
-    connect(names, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setShowFilename(on); });
-    form->addRow(names);
-    return panel;
-}
-
-QWidget* CaptureScreen::makeSidebarOptions(QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    auto* form = new QFormLayout(panel);
-    auto* height = new QSlider(Qt::Horizontal, panel);
-    height->setRange(int(CaptureScreenSettings::kMinThumbnail / 2), int(CaptureScreenSettings::kMaxThumbnail / 2));
-    height->setValue(int(m_model.settings().sidebarThumbHeight() / 2));
-    connect(height, &QSlider::valueChanged, this, [this](int v) { m_model.settings().setSidebarThumbHeight(v * 2.0); });
-    form->addRow(QStringLiteral("Thumbnail height"), height);
-    auto* names = new QCheckBox(QStringLiteral("Show template name"), panel);
-    names->setChecked(m_model.settings().sidebarShowName());
-    connect(names, &QCheckBox::toggled, this, [this](bool on) { m_model.settings().setSidebarShowName(on); });
-    form->addRow(names);
-    return panel;
-}
-
 std::optional<QImage> CaptureScreen::thumbnailFor(const QString& id) const
 {
     const auto path = m_pathOfId.constFind(id);
@@ -646,8 +587,9 @@ void CaptureScreen::refreshSidebar()
             binding, m_model.activeTemplatePath(), m_model.settings().store(), m_sidebarColumn);
         m_sidebarColumn->layout()->addWidget(m_sidebar);
         ui::makeConfigurable(
-            m_sidebar, m_editMode, [this](QWidget* p) { return makeSidebarOptions(p); },
-            QStringLiteral("Template sidebar options"));
+            m_sidebar, m_editMode,
+            [this](QWidget* p) { return CaptureOptionsPanels::vraxSidebarOptions(m_model.settings(), p); },
+            QStringLiteral("VRAX template thumbnail options"));
     }
     if (m_sidebar)
         m_sidebar->setActivePath(m_model.activeTemplatePath());

@@ -96,10 +96,6 @@ public:
     QMessageBox* deleteConfirmation() const;
     bool dropHighlightShown() const;
 
-    /// The grid options panel as the option gears open it.
-    QWidget* makeGridOptions(QWidget* parent);
-    /// The template sidebar's options.
-    QWidget* makeSidebarOptions(QWidget* parent);
     /// Shows the model and the workflow as they stand (the camera changed, say).
     void refresh();
 

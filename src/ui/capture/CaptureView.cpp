@@ -3,7 +3,6 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
-#include "service/ImageResourceCache.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -34,13 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QImage liveOverlay(const std::optional<TemplateSet>& set, const QString& key)
-{
-    if (!set)
-        return {};
-    return ImageResourceCache::loadTemplate(set->subfolder(), key).value_or(QImage());
-}
 
 CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& options)
 {
@@ -242,11 +234,10 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     switch (sheet) {
     case CaptureSheet::none: return nullptr;
     case CaptureSheet::camera: {
-        const auto& set = m_workflow.selectedTemplateSet();
-        auto* dialog
-            = new BuiltInCameraSheet(videoCamera(), m_options.defaults ? *m_options.defaults : DefaultsStore::shared(),
-                liveOverlay(set, QStringLiteral("livelandscape")), liveOverlay(set, QStringLiteral("liveportrait")),
-                window());
+        const LoginController& login = m_workflow.login();
+        auto* dialog = new BuiltInCameraSheet(videoCamera(),
+            m_options.defaults ? *m_options.defaults : DefaultsStore::shared(),
+            login.liveOverlayLandscape().value_or(QImage()), login.liveOverlayPortrait().value_or(QImage()), window());
         connect(dialog, &BuiltInCameraSheet::photoCaptured, w, &CaptureWorkflow::handleCapturedImage);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
@@ -263,9 +254,9 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::livePreview: {
         if (!m_options.camera)
             return nullptr;
-        const auto& set = m_workflow.selectedTemplateSet();
-        auto* dialog = new CanonLivePreviewView(*m_options.camera, liveOverlay(set, QStringLiteral("livelandscape")),
-            liveOverlay(set, QStringLiteral("liveportrait")), window());
+        const LoginController& login = m_workflow.login();
+        auto* dialog = new CanonLivePreviewView(*m_options.camera, login.liveOverlayLandscape().value_or(QImage()),
+            login.liveOverlayPortrait().value_or(QImage()), window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

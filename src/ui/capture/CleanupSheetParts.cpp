@@ -1,5 +1,6 @@
 #include "ui/capture/CleanupSheetParts.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/Dimmed.h"
 #include "ui/common/Icons.h"
@@ -32,7 +33,8 @@ QString deleteTitle(int count)
 QLabel* addHeader(QBoxLayout& column, const QString& heading, const QString& description, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), QColor(255, 149, 0))
+    icon->setPixmap(ui::tintedIcon(
+        ui::symbolIcon(u"exclamationmark.triangle.fill"), ::palette(ThemeManager::shared().current()).warningText)
                         .pixmap(QSize(48, 48), parent->devicePixelRatioF()));
     column.addSpacing(24);
     column.addWidget(icon, 0, Qt::AlignHCenter);

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -115,12 +117,22 @@ void ConfigurableDecoration::openOptions()
             column->addWidget(content);
     }
     popover->setMinimumWidth(kPopoverMinWidth);
-    popover->adjustSize();
-    // Below the gear, its arrow side on the gear's bottom edge.
-    const QPoint anchor = m_gear->mapToGlobal(QPoint(m_gear->width() / 2, m_gear->height()));
-    popover->move(anchor.x() - popover->width() / 2, anchor.y());
-    m_popover = popover;
+    // Shown first: the style settles its size only then.
     popover->show();
+    popover->adjustSize();
+    // Below the gear, its arrow side on the gear's bottom edge, kept inside the window: the gear
+    // sits at the view's right edge, so a centred popover would run past it. Above the gear when
+    // there is no room below.
+    const QPoint anchor = m_gear->mapToGlobal(QPoint(m_gear->width() / 2, m_gear->height()));
+    const QRect bounds = m_gear->window()->geometry();
+    const int x = std::clamp(anchor.x() - popover->width() / 2, bounds.left(),
+        std::max(bounds.left(), bounds.right() + 1 - popover->width()));
+    int y = anchor.y();
+    const int above = m_gear->mapToGlobal(QPoint(0, 0)).y() - popover->height();
+    if (y + popover->height() > bounds.bottom() + 1)
+        y = above >= bounds.top() ? above : std::max(bounds.top(), bounds.bottom() + 1 - popover->height());
+    popover->move(x, y);
+    m_popover = popover;
 }
 
 void ConfigurableDecoration::paintEvent(QPaintEvent*)

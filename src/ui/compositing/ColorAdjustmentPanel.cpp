@@ -114,7 +114,7 @@ void ColorAdjustmentPanel::buildSlider(SliderRow& row, const QString& label, con
     line->addWidget(name);
     row.slider = new QSlider(Qt::Horizontal, this);
     row.slider->setObjectName(label.toLower());
-    row.slider->setRange(0, kSliderSteps);
+    row.slider->setRange(0, int(std::lround((row.maximum - row.minimum) * kStepsPerUnit)));
     line->addWidget(row.slider, 1);
     row.value = new QLabel(this);
     row.value->setObjectName(label.toLower() + QStringLiteral("Value"));
@@ -129,7 +129,8 @@ void ColorAdjustmentPanel::buildSlider(SliderRow& row, const QString& label, con
     setSliderPosition(row);
     showValue(row);
     connect(row.slider, &QSlider::valueChanged, this, [this, &row](int position) {
-        m_settings.*row.field = row.minimum + (row.maximum - row.minimum) * position / kSliderSteps;
+        // Whole steps from the range's start, divided once: 1.0 comes out as 1.0, not 0.999.
+        m_settings.*row.field = double(std::lround(row.minimum * kStepsPerUnit) + position) / kStepsPerUnit;
         showValue(row);
         refreshReset();
         emit changed();
@@ -144,9 +145,10 @@ void ColorAdjustmentPanel::showValue(const SliderRow& row)
 void ColorAdjustmentPanel::setSliderPosition(const SliderRow& row)
 {
     const double value = m_settings.*row.field;
-    const double fraction = std::isfinite(value) ? (value - row.minimum) / (row.maximum - row.minimum) : 0.5;
+    const double shown
+        = std::isfinite(value) ? std::clamp(value, row.minimum, row.maximum) : (row.minimum + row.maximum) / 2;
     const QSignalBlocker quiet(row.slider);
-    row.slider->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kSliderSteps)));
+    row.slider->setValue(int(std::lround((shown - row.minimum) * kStepsPerUnit)));
 }
 
 void ColorAdjustmentPanel::setSettings(const ColorSettings& settings)

@@ -25,8 +25,9 @@ public:
     const ColorSettings& settings() const { return m_settings; }
     void setSettings(const ColorSettings& settings);
 
-    /// Steps of a slider over its range: fine enough to pass for continuous.
-    static constexpr int kSliderSteps = 1000;
+    /// Slider steps per unit of a setting: fine enough to pass for continuous, and every
+    /// thousandth (the neutral values among them) is a step of its own.
+    static constexpr int kStepsPerUnit = 1000;
 
 signals:
     void changed();

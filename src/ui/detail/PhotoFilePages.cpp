@@ -43,6 +43,23 @@ QSize PhotoFilePages::decodeBox() const
     return screen->size() * screen->devicePixelRatio();
 }
 
+void PhotoFilePages::setPaths(QStringList paths)
+{
+    if (paths == m_paths)
+        return;
+    const auto pathAt
+        = [](const QStringList& list, int i) { return i >= 0 && i < list.size() ? list.at(i) : QString(); };
+    const bool samePicture
+        = !pathAt(m_paths, m_imageIndex).isEmpty() && pathAt(m_paths, m_imageIndex) == pathAt(paths, m_imageIndex);
+    m_paths = std::move(paths);
+    if (!samePicture) {
+        m_image.reset();
+        m_imageIndex = -1;
+        loadFor(m_sheet->presentedIndex());
+    }
+    m_sheet->refresh();
+}
+
 void PhotoFilePages::loadFor(std::optional<int> index)
 {
     if (!index || *index < 0 || *index >= m_paths.size())

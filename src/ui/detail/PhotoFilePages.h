@@ -27,6 +27,8 @@ public:
     ~PhotoFilePages() override;
 
     PhotoPagesSheet* sheet() const { return m_sheet.data(); }
+    /// Takes a new list: the page on show stays at its position and shows whatever stands there now.
+    void setPaths(QStringList paths);
     DetailImageLoader& loader() { return m_loader; }
     /// The index whose picture is shown; none while it is being decoded.
     std::optional<int> shownImageIndex() const { return m_image ? std::optional<int>(m_imageIndex) : std::nullopt; }

@@ -25,12 +25,25 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+/// Places a row's button (a folder's delete) in the middle of its cell. The standard
+/// delegate gives a widget the cell's text box, which in an empty column sits off the row.
+class RowButtonDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(QStyle::alignedRect(
+            option.direction, Qt::AlignCenter, editor->sizeHint().boundedTo(option.rect.size()), option.rect));
+    }
+};
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kThumbnailSide = 36;
@@ -100,6 +113,7 @@ DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_tree->setItemDelegateForColumn(2, new RowButtonDelegate(m_tree));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &DocumentsBrowserView::showContextMenu);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
@@ -292,9 +306,19 @@ void DocumentsBrowserView::requestDelete(const QUuid& id)
     }
     if (!confirmed)
         return;
-    if (auto deleted = DocumentsLoader::deleteEntry(entry); !deleted)
-        m_report(deleted.error());
-    reload();
+    // A folder of sessions can hold tens of thousands of files: delete on a worker.
+    ++m_deleting;
+    m_tree->setEnabled(false);
+    auto* watcher = new QFutureWatcher<std::expected<void, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (--m_deleting == 0)
+            m_tree->setEnabled(true);
+        if (const auto deleted = watcher->result(); !deleted)
+            m_report(deleted.error());
+        reload();
+    });
+    watcher->setFuture(QtConcurrent::run([entry] { return DocumentsLoader::deleteEntry(entry); }));
 }
 
 void DocumentsBrowserView::showContextMenu(const QPoint& position)

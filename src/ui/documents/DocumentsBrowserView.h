@@ -16,7 +16,7 @@ class DocumentsDetailSheet;
 
 /// The documents folder as an expandable tree under a header that counts its
 /// files. Loads on every show and after every deletion, off the GUI thread;
-/// deletes after a confirmation and says when a deletion failed; opens log
+/// deletes after a confirmation, also off it, and says when a deletion failed; opens log
 /// files in the log viewer and every other file in the detail sheet, which
 /// pages over all files of the tree.
 class DocumentsBrowserView final : public QWidget {
@@ -44,8 +44,10 @@ public:
 
     /// What a click on a file row does: the log viewer for "log", else the detail sheet.
     void openFile(const QUuid& id);
-    /// What the delete actions do: confirm, delete, report, reload.
+    /// What the delete actions do: confirm, then delete on a worker; the
+    /// failure report and the reload follow when it is done.
     void requestDelete(const QUuid& id);
+    bool isDeleting() const { return m_deleting > 0; }
 
     DocumentsDetailSheet* detailSheet() const { return m_detail; }
     QWidget* logViewerSheet() const { return m_logSheet; }
@@ -72,6 +74,7 @@ private:
     std::vector<DocumentsEntry> m_entries;
     std::vector<DocumentsEntry> m_flatFiles;
     bool m_loading = false;
+    int m_deleting = 0;
     quint64 m_generation = 0;
     Confirm m_confirm;
     Report m_report;

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxSaveStatusBanner.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 
@@ -90,7 +91,8 @@ void VraxSaveStatusBanner::setStatus(const SaveStatus& status)
     const bool ok = status.isOk();
     // The theme's success emblem is green already; tinting would fill its tick.
     const QIcon icon = ok ? ui::symbolIcon(u"checkmark.circle.fill")
-                          : ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), QColor(255, 149, 0));
+                          : ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"),
+                              ::palette(ThemeManager::shared().current()).warningText);
     m_icon->setPixmap(icon.pixmap(kIconSide, kIconSide));
     m_title->setText(ok ? tr("Saved") : tr("Save failed"));
     layoutDetail();

@@ -182,10 +182,11 @@ void VraxSimpleEditorCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_gesture = Gesture::none;
     switch (gesture) {
     case Gesture::none: return;
-    case Gesture::pending: tap(event->position()); return;
-    case Gesture::move: m_state.dragEnded(); return;
-    case Gesture::resize: m_state.resizeEnded(); return;
+    case Gesture::pending: tap(event->position()); break;
+    case Gesture::move: m_state.dragEnded(); break;
+    case Gesture::resize: m_state.resizeEnded(); break;
     }
+    emit gestureEnded();
 }
 
 void VraxSimpleEditorCanvas::tap(const QPointF& point)

@@ -31,6 +31,11 @@ public:
     std::optional<QPointF> cornerCentre(VraxSimpleEditState::ResizeCorner corner) const;
 
     QSize sizeHint() const override { return {640, 480}; }
+    /// A press of the pointer is being followed (a tap, a drag or a resize).
+    bool isGesturing() const { return m_gesture != Gesture::none; }
+
+signals:
+    void gestureEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

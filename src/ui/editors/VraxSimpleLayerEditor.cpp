@@ -31,6 +31,7 @@ VraxSimpleLayerEditor::VraxSimpleLayerEditor(VraxTemplate tmpl, AssetResolver as
     column->addWidget(m_canvas, 1);
 
     connect(m_state, &VraxSimpleEditState::changed, this, &VraxSimpleLayerEditor::refresh);
+    connect(m_canvas, &VraxSimpleEditorCanvas::gestureEnded, this, &VraxSimpleLayerEditor::refresh);
     connect(m_state, &VraxSimpleEditState::activeIndexChanged, this, &VraxSimpleLayerEditor::activeLayerIndexChanged);
     refresh();
 }
@@ -75,10 +76,14 @@ void VraxSimpleLayerEditor::layerRemoved(int index)
 
 void VraxSimpleLayerEditor::refresh()
 {
+    m_actionBar->refresh();
+    // The bar above the canvas moves the canvas: it comes and goes between gestures, never
+    // under the pointer, so a drag keeps following the pointer.
+    if (m_canvas->isGesturing())
+        return;
     const bool bar = m_state->showsActionBar();
     m_actionBar->setVisible(bar);
     m_divider->setVisible(bar);
-    m_actionBar->refresh();
 }
 
 void VraxSimpleLayerEditor::showEvent(QShowEvent* event)

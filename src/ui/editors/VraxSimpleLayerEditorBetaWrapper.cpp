@@ -20,7 +20,7 @@ namespace {
 VraxEditorPageShell::Texts simplePageTexts()
 {
     return {QObject::tr("Pick a template"), QStringLiteral("hand.draw"),
-        QObject::tr("Drag anywhere on the canvas to translate the image-slot layer. Double-tap to reset."),
+        QObject::tr("Drag anywhere on the canvas to translate the image-slot layer. Reset All puts it back."),
         QObject::tr("Show Sidebar"), QObject::tr("Hide Sidebar"), QObject::tr("Show the right-side layer panel"),
         QObject::tr("Hide the right-side layer panel")};
 }

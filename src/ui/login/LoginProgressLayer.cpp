@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -34,8 +35,13 @@ ThumbnailLayout ThumbnailLayout::forPixels(QSize pixels)
 
 LoginProgressLayer::LoginProgressLayer(QWidget* parent)
     : QWidget(parent)
+    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    m_cancel->setObjectName(QStringLiteral("cancelLogin"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel Login"));
+    connect(m_cancel, &QPushButton::clicked, this, &LoginProgressLayer::cancelRequested);
+    placeCancel();
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % 12;
@@ -55,17 +61,34 @@ void LoginProgressLayer::hideEvent(QHideEvent* event)
     m_timer.stop(); // the spinner turns only while a login runs
 }
 
+void LoginProgressLayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCancel();
+}
+
+void LoginProgressLayer::placeCancel()
+{
+    const QRectF card = cardRect();
+    const QSize button = m_cancel->sizeHint();
+    m_cancel->setGeometry(
+        QRect(QPoint(int(card.center().x() - button.width() / 2.0), int(card.bottom() - kPadding - button.height())),
+            button));
+}
+
 void LoginProgressLayer::setStatus(const QString& status)
 {
     if (status == m_status)
         return;
     m_status = status;
+    placeCancel();
     update();
 }
 
 void LoginProgressLayer::setThumbnail(std::optional<QImage> image)
 {
     m_thumbnail = std::move(image);
+    placeCancel();
     update();
 }
 
@@ -86,6 +109,7 @@ QSizeF LoginProgressLayer::cardSize() const
         const ThumbnailLayout thumb = ThumbnailLayout::forPixels(m_thumbnail->size());
         height += kSpacing + thumb.imageSize.height() + 2 * thumb.matTopBottom;
     }
+    height += kSpacing + m_cancel->sizeHint().height();
     return {kCardWidth, height};
 }
 

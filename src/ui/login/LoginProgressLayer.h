@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 /// How a login thumbnail is drawn: like a small print, fitted into at most
 /// 140 x 100 points (landscape, squares included) or 100 x 140 (portrait),
@@ -26,7 +27,8 @@ struct ThumbnailLayout {
 };
 
 /// What covers the login screen while a login runs: the window dimmed and a
-/// card with a spinner, the login's status line and the image fetched last.
+/// card with a spinner, the login's status line, the image fetched last and
+/// a "Cancel" button that asks for the login to end.
 class LoginProgressLayer final : public QWidget {
     Q_OBJECT
 public:
@@ -40,17 +42,24 @@ public:
     bool showsThumbnail() const { return m_thumbnail.has_value(); }
     /// Where the card is drawn, in this widget.
     QRectF cardRect() const;
+    QPushButton* cancelButton() const { return m_cancel; }
+
+signals:
+    void cancelRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSizeF cardSize() const;
+    void placeCancel();
 
     QString m_status;
     std::optional<QImage> m_thumbnail;
     QTimer m_timer;
     int m_step = 0; // the spinner's turn
+    QPushButton* m_cancel;
 };

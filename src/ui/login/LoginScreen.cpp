@@ -85,6 +85,7 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
     , m_loginButton(new ThemedButton(QStringLiteral("Log In"), m_content))
     , m_progress(new LoginProgressLayer(this))
 {
+    connect(m_progress, &LoginProgressLayer::cancelRequested, &m_login, &LoginController::cancelLogin);
     auto* column = new QVBoxLayout(m_content);
     column->setSpacing(20);
 

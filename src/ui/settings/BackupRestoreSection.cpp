@@ -11,12 +11,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace ui::settings;
 
@@ -96,8 +98,22 @@ void BackupRestoreSection::prepareExport()
 
 void BackupRestoreSection::importFrom(const QString& path)
 {
-    if (const auto imported = SettingsBackup::importFile(m_store, path); !imported)
-        showError(QStringLiteral("Import Failed"), imported.error());
+    // The chosen file may be large or on a stalled network share: read it on a worker.
+    m_importing = true;
+    m_import->setEnabled(false);
+    auto* watcher = new QFutureWatcher<std::expected<QByteArray, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        m_importing = false;
+        m_import->setEnabled(true);
+        const auto bytes = watcher->result();
+        const auto imported = bytes ? SettingsBackup::importRead(m_store, path, *bytes)
+                                    : std::expected<void, QString>(std::unexpected(bytes.error()));
+        if (!imported)
+            showError(QStringLiteral("Import Failed"), imported.error());
+        emit importFinished();
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return SettingsBackup::readImport(path); }));
 }
 
 void BackupRestoreSection::confirmReset()

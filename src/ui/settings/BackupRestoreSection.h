@@ -31,9 +31,15 @@ public:
     /// Writes a fresh export of the settings stored now, shows it in the file
     /// manager and puts it on the clipboard; an error shows "Export Failed".
     void prepareExport();
-    /// Imports the file; an error shows "Import Failed" and changes nothing.
+    /// Reads the file on a worker, then imports it; an error shows "Import
+    /// Failed" and changes nothing. `importFinished` follows either way; the
+    /// import button is disabled until then.
     void importFrom(const QString& path);
+    bool isImporting() const { return m_importing; }
     void confirmReset();
+
+signals:
+    void importFinished();
 
 private:
     void showError(const QString& title, const QString& message);
@@ -49,5 +55,6 @@ private:
     // Cleared by Qt when the alert closes, and safe while this section's own
     // children are deleted after its members.
     QPointer<QMessageBox> m_alert;
+    bool m_importing = false;
     ui::settings::RevealFiles m_revealFiles;
 };

@@ -64,8 +64,8 @@ SFTPDiscoveryView::SFTPDiscoveryView(Pick onPick, QWidget* parent, QString servi
     listLayout->addStretch(1);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
-    auto* footer = new QLabel(QStringLiteral("Looking for _ssh._tcp.local on the network. Make sure Remote Login is "
-                                             "enabled on the target machine."),
+    auto* footer = new QLabel(QStringLiteral("Looking for _ssh._tcp.local on the network. Make sure the SSH server is "
+                                             "running on the target machine."),
         this);
     footer->setWordWrap(true);
     QFont small = footer->font();

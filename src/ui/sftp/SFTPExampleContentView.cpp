@@ -80,7 +80,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
         QStringLiteral("QPushButton#summaryCard { background: rgba(128,128,128,0.12); border-radius: 10px; }"));
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
-    m_summary = new SFTPSettingsSummaryRow(m_config(), summaryButton);
+    m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardLayout->addWidget(m_summary);
     summaryButton->setMinimumHeight(m_summary->sizeHint().height() + 24);
@@ -98,6 +98,15 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     // Each press starts its own upload; one still running does not block another.
     connect(upload, &QAbstractButton::clicked, this, [this] { m_scope.spawn(uploadTestFile()); });
     setStatus({});
+    readSummary();
+}
+
+void SFTPExampleContentView::readSummary()
+{
+    m_config().then(this, [this](const SFTPConfiguration& config) {
+        m_shown = config;
+        m_summary->setConfiguration(config);
+    });
 }
 
 SFTPExampleContentView::~SFTPExampleContentView() = default;
@@ -123,7 +132,7 @@ void SFTPExampleContentView::showSettings()
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(m_sheet);
-    layout->addWidget(m_settingsFactory ? m_settingsFactory(m_sheet) : storedSettingsPreview(m_config(), m_sheet));
+    layout->addWidget(m_settingsFactory ? m_settingsFactory(m_sheet) : storedSettingsPreview(m_shown, m_sheet));
     auto* buttons = new QDialogButtonBox(m_sheet);
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("done"));
@@ -131,7 +140,7 @@ void SFTPExampleContentView::showSettings()
     connect(buttons, &QDialogButtonBox::accepted, m_sheet, &QDialog::accept);
     connect(m_sheet, &QObject::destroyed, this, [this] {
         m_sheet = nullptr;
-        m_summary->setConfiguration(m_config()); // the settings may have changed
+        readSummary(); // the settings may have changed
     });
     m_sheet->open();
 }
@@ -147,7 +156,11 @@ Co::Task<> SFTPExampleContentView::uploadTestFile()
             file.commit();
         }
     }
-    SFTPManager manager(m_config());
+    QFuture<SFTPConfiguration> reading = m_config();
+    const std::optional<SFTPConfiguration> config = co_await Co::result(reading, this);
+    if (!config)
+        co_return;
+    SFTPManager manager(*config);
     const SFTPTransferResult result = co_await manager.upload(path);
     if (result.success)
         setStatus(QStringLiteral("\u2713 Uploaded to ") + result.remotePath);

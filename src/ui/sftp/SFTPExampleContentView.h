@@ -19,7 +19,8 @@ class SFTPSettingsSummaryRow;
 class SFTPExampleContentView final : public QWidget {
     Q_OBJECT
 public:
-    using ConfigSource = std::function<SFTPConfiguration()>;
+    /// The settings with their secrets, once the secret store has answered.
+    using ConfigSource = std::function<QFuture<SFTPConfiguration>()>;
     /// Makes the content of the settings sheet.
     using SettingsFactory = std::function<QWidget*(QWidget* parent)>;
 
@@ -46,8 +47,10 @@ signals:
 private:
     Co::Task<> uploadTestFile();
     void setStatus(const QString& status);
+    void readSummary();
 
     ConfigSource m_config;
+    SFTPConfiguration m_shown; // as last read, for the summary and the sheet
     SettingsFactory m_settingsFactory;
     QString m_status;
     QLabel* m_statusLabel;

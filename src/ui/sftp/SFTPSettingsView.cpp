@@ -218,6 +218,9 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
             m_model.setConfig(c);
         });
     });
+    // A secret is kept when its editing ends, never per keystroke: a keyring may ask the operator each time.
+    for (QLineEdit* secret : {m_password, m_passphrase})
+        connect(secret, &QLineEdit::editingFinished, &m_model, &SFTPSettingsViewModel::commitSecrets);
     connect(m_keyPath, &QLineEdit::textEdited, this, [this](const QString& t) {
         edit([&] {
             auto c = m_model.config();
@@ -428,11 +431,15 @@ namespace ui {
 
 QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath)
 {
-    // The stored configuration is read once, when the page opens. A test or
-    // upload still running when the page closes goes on to its end (and a
-    // test records its outcome); the model goes once nothing runs.
-    auto* model
-        = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, SFTPConfiguration::load(defaults, secrets));
+    // The stored configuration is read once, when the page opens, its secrets
+    // as the secret store answers. A test or upload still running when the
+    // page closes goes on to its end (and a test records its outcome); the
+    // model goes once nothing runs.
+    const SFTPConfiguration record = SFTPConfiguration::loadRecord(defaults);
+    auto* model = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, record);
+    model->readSecrets();
+    if (!record.password.isEmpty() || !record.passphrase.isEmpty())
+        model->commitSecrets(); // an older record still carries them: they move into the store
     auto* page = new SFTPSettingsView(*model);
     const auto release = [model] {
         if (model->tasksRunning() == 0)

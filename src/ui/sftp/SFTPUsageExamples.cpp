@@ -5,6 +5,7 @@
 #include "foundation/StandardOutput.h"
 #include "sftp/SFTPManager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -57,9 +58,14 @@ Co::Task<> example_basicUpload(SFTPConfiguration config)
         StandardOutput::printLine(QStringLiteral("\u2717 ") + failureText(result, QStringLiteral("unknown")));
 }
 
-Co::Task<> example_uploadWithProgress(SFTPConfiguration config)
+Co::Task<> example_uploadWithProgress(std::optional<SFTPConfiguration> config)
 {
-    SFTPManager manager(std::move(config), [](const SFTPProgress& progress) {
+    if (!config) {
+        QFuture<SFTPConfiguration> reading = SFTPConfiguration::load();
+        const std::optional<SFTPConfiguration> stored = co_await Co::result(reading, QCoreApplication::instance());
+        config = stored.value_or(SFTPConfiguration{});
+    }
+    SFTPManager manager(std::move(*config), [](const SFTPProgress& progress) {
         StandardOutput::printLine(progress.fileName + QStringLiteral(" \u2014 ")
             + NumberText::fixed(progress.fraction() * 100.0, 0) + QLatin1Char('%'));
     });
@@ -70,9 +76,14 @@ Co::Task<> example_uploadWithProgress(SFTPConfiguration config)
     StandardOutput::printLine(result.success ? QStringLiteral("Done") : failureText(result, QStringLiteral("err")));
 }
 
-Co::Task<> example_batchUpload(QStringList localPaths, SFTPConfiguration config)
+Co::Task<> example_batchUpload(QStringList localPaths, std::optional<SFTPConfiguration> config)
 {
-    SFTPManager manager(std::move(config));
+    if (!config) {
+        QFuture<SFTPConfiguration> reading = SFTPConfiguration::load();
+        const std::optional<SFTPConfiguration> stored = co_await Co::result(reading, QCoreApplication::instance());
+        config = stored.value_or(SFTPConfiguration{});
+    }
+    SFTPManager manager(std::move(*config));
     const QList<SFTPTransferResult> results = co_await manager.uploadBatch(std::move(localPaths), std::nullopt, 3);
     const auto ok
         = std::count_if(results.begin(), results.end(), [](const SFTPTransferResult& r) { return r.success; });
@@ -80,9 +91,14 @@ Co::Task<> example_batchUpload(QStringList localPaths, SFTPConfiguration config)
         + QString::number(results.size() - ok) + QStringLiteral(" failed"));
 }
 
-Co::Task<> example_download(SFTPConfiguration config)
+Co::Task<> example_download(std::optional<SFTPConfiguration> config)
 {
-    SFTPManager manager(std::move(config));
+    if (!config) {
+        QFuture<SFTPConfiguration> reading = SFTPConfiguration::load();
+        const std::optional<SFTPConfiguration> stored = co_await Co::result(reading, QCoreApplication::instance());
+        config = stored.value_or(SFTPConfiguration{});
+    }
+    SFTPManager manager(std::move(*config));
     const QString destination = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
                                     .filePath(QStringLiteral("fetched_file.jpg"));
     const SFTPTransferResult result
@@ -91,9 +107,14 @@ Co::Task<> example_download(SFTPConfiguration config)
                                              : failureText(result, QStringLiteral("err")));
 }
 
-Co::Task<std::expected<void, SFTPError>> example_listDirectory(SFTPConfiguration config)
+Co::Task<std::expected<void, SFTPError>> example_listDirectory(std::optional<SFTPConfiguration> config)
 {
-    SFTPManager manager(std::move(config));
+    if (!config) {
+        QFuture<SFTPConfiguration> reading = SFTPConfiguration::load();
+        const std::optional<SFTPConfiguration> stored = co_await Co::result(reading, QCoreApplication::instance());
+        config = stored.value_or(SFTPConfiguration{});
+    }
+    SFTPManager manager(std::move(*config));
     const auto listing = co_await manager.listDirectory(QStringLiteral("/home/pi/uploads"));
     if (!listing)
         co_return std::unexpected(listing.error());

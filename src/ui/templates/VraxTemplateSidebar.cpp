@@ -45,16 +45,21 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     m_emptyLabel->setContentsMargins(kHeaderPadding, 0, kHeaderPadding, 0);
     stack->addWidget(m_emptyLabel);
 
+    // The hide button above the category picker, which takes the strip's whole width: beside
+    // the button a category's name was cut off at the default 120 points.
     m_header = new QWidget(this);
-    auto* row = new QHBoxLayout(m_header);
-    row->setContentsMargins(kHeaderPadding, 0, kHeaderPadding, 0);
-    row->setSpacing(4);
+    auto* header = new QVBoxLayout(m_header);
+    header->setContentsMargins(kHeaderPadding, 0, kHeaderPadding, 0);
+    header->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
     m_categoryMenu = new QComboBox(m_header);
     m_categoryMenu->setAccessibleName(QStringLiteral("Category"));
     m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_categoryMenu->setMinimumContentsLength(3);
     m_categoryMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(m_categoryMenu, 1);
+    m_categoryMenu->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     m_hideButton = new QToolButton(m_header);
     m_hideButton->setAutoRaise(true);
     m_hideButton->setFixedSize(kHideButtonSize, kHideButtonSize);
@@ -62,6 +67,8 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     m_hideButton->setAccessibleName(QStringLiteral("Hide template sidebar"));
     m_hideButton->setToolTip(QStringLiteral("Hide template sidebar"));
     row->addWidget(m_hideButton);
+    header->addLayout(row);
+    header->addWidget(m_categoryMenu);
     stack->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
@@ -152,6 +159,7 @@ void VraxTemplateSidebar::showCategories()
         m_categoryMenu->addItem(QFileInfo(folder).fileName(), folder);
     const auto selected = m_controller->selectedCategoryURL();
     m_categoryMenu->setCurrentIndex(selected ? m_categoryMenu->findData(*selected) : -1);
+    m_categoryMenu->setToolTip(m_categoryMenu->currentText());
 }
 
 void VraxTemplateSidebar::showTemplates()

@@ -21,6 +21,7 @@ public:
     void setOverlayVisible(bool visible);
     bool isOverlayVisible() const { return m_overlayVisible; }
     const QImage& frame() const { return m_frame; }
+    const QImage& overlay() const { return m_overlay; }
 
     /// Where the frame is painted, in widget coordinates.
     QRectF videoRect() const;

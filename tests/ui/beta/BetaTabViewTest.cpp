@@ -27,7 +27,7 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_EQ(rows.size(), 18);
     EXPECT_EQ(rows.front(), "Camera Connections/PTP Camera (Canon USB)");
     EXPECT_EQ(rows[3], "Tethra SDK/Test Tethra Camera");
-    EXPECT_EQ(rows[4], QString::fromUtf8("Tethra SDK/iOS only — connect a Canon/Nikon/Sony camera via USB-C"));
+    EXPECT_EQ(rows[4], QString::fromUtf8("Tethra SDK/Not available on Linux — the Tethra SDK runs only on iOS"));
     EXPECT_EQ(rows.back(), "Bonjour/Bonjour Testbench");
     EXPECT_EQ(view.list()->topLevelItemCount(), 8);
     view.resize(700, 720);

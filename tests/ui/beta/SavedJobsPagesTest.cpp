@@ -239,7 +239,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     view.lockButton()->click();
     EXPECT_TRUE(view.hintLabel()->isVisible());
     EXPECT_EQ(
-        view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-tap to reset"));
+        view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"));
     QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(canvas, centre + QPoint(40, 0));
     QTest::mouseMove(canvas, centre + QPoint(80, 0));

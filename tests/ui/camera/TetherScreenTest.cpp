@@ -281,7 +281,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     view->openSavedPhotos();
     ASSERT_NE(view->savedPhotosSheet(), nullptr);
     EXPECT_EQ(view->savedPhotosSheet()->windowTitle(), u"Saved Photos (0)"_s);
-    EXPECT_EQ(view->savedPhotosSheet()->grid(), nullptr);
+    EXPECT_FALSE(view->savedPhotosSheet()->grid()->isVisible());
     screenshot(*view->savedPhotosSheet(), u"tether-saved-empty"_s);
     view->savedPhotosSheet()->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->savedPhotosSheet() == nullptr; }));
@@ -340,6 +340,23 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
     EXPECT_FALSE(detail->sheet()->detailView()->forwardButton()->isEnabled());
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 3"_s);
+
+    // The open list follows the camera: a new photo comes in at the front, the page keeps its position.
+    view->shutterButton()->click();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 4; }));
+    ASSERT_TRUE(waitForIdleShutter());
+    EXPECT_EQ(list->windowTitle(), u"Saved Photos (4)"_s);
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 4"_s);
+    EXPECT_EQ(list->grid()->model()->rowCount(), 4);
+    EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 4"_s);
+    EXPECT_TRUE(detail->sheet()->detailView()->forwardButton()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
+
+    // A photo taken out of the folder (as a session does) leaves the list, and the button agrees.
+    manager->removeScratchFile(manager->savedPhotoURLs().first());
+    EXPECT_EQ(manager->savedPhotoCount(), 4); // the download counter does not go back
+    EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
+    EXPECT_EQ(view->photosButton()->text(), u"Photos: 3"_s);
 }
 
 TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)

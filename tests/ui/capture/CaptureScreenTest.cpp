@@ -4,6 +4,7 @@
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
 #include "presentation/ThemeManager.h"
+#include "support/RecordingLogSink.h"
 #include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureViewStylePicker.h"
@@ -15,11 +16,14 @@
 #include "workflow/WorkflowRig.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -115,6 +119,15 @@ TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
     shoot(QStringLiteral("capture-screen-empty"));
 }
 
+// The screen is made at every start: it asks for no symbol it does not have.
+TEST_F(CaptureScreenTest, BuildingTheScreenLogsNoError)
+{
+    testsupport::ScopedLogCapture log;
+    CaptureScreen another(*model);
+    for (const LogEntry& entry : log.entries())
+        EXPECT_NE(entry.level, LogLevel::error) << entry.message.toStdString();
+}
+
 TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
 {
     QSignalSpy activated(screen.get(), &CaptureScreen::photoActivated);
@@ -184,6 +197,22 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     screen->cancelSelectionButton()->click();
     EXPECT_FALSE(workflow->isSelecting());
     EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
+
+    // Keep hands the photo over on the worker: the click returns at once and
+    // the photo stays listed until a destination has it.
+    screen->selectButton()->click();
+    QTest::mouseClick(
+        screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(0).center().toPoint());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
+    screen->keepButton()->click();
+    EXPECT_TRUE(workflow->isBusy());
+    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
+    EXPECT_EQ(jpegs(forUpload()).size(), 1);
 }
 
 TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
@@ -272,6 +301,121 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
     }));
     QTest::qWait(300); // the render runs off the GUI thread
     shoot(QStringLiteral("capture-screen-template-slots"));
+}
+
+namespace {
+
+/// Opens the options of the gear named `label` as the operator does, in layout edit mode.
+QWidget* openOptions(CaptureScreen& screen, const QString& label)
+{
+    if (!screen.editMode().isOn())
+        screen.editButton()->click();
+    for (QToolButton* gear : screen.findChildren<QToolButton*>()) {
+        if (gear->accessibleName() == label && gear->isVisible()) {
+            gear->click();
+            return QApplication::activePopupWidget();
+        }
+    }
+    return nullptr;
+}
+
+QStringList textsInOrder(QWidget* panel)
+{
+    QStringList texts;
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        else if (auto* box = qobject_cast<QAbstractButton*>(w))
+            texts << box->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(CaptureScreenTest, GridOptionsWriteTheirSettingsAtOnce)
+{
+    savePhotos(2);
+    QWidget* popover = openOptions(*screen, QStringLiteral("Photos view options"));
+    ASSERT_NE(popover, nullptr);
+    // The gear stands at the right edge; its popover stays inside the window.
+    EXPECT_TRUE(screen->window()->geometry().contains(popover->geometry()))
+        << popover->geometry().x() << "," << popover->geometry().y() << " " << popover->geometry().width() << "x"
+        << popover->geometry().height() << " in " << screen->window()->geometry().x() << ","
+        << screen->window()->geometry().y() << " " << screen->window()->geometry().width() << "x"
+        << screen->window()->geometry().height();
+    EXPECT_EQ(textsInOrder(popover),
+        (QStringList{"Photos view options", "Thumbnail size", "110pt", "Fill cells",
+            "Off = photos keep their natural aspect (gray bars reveal portrait vs landscape). On = photos fill the "
+            "cell with cropped edges.",
+            "Show index number", "Index position", "Show filename below cell",
+            "Grid view only \u2014 the strip thumbnails are too tight for a caption.", "Selected cell color"}));
+    uitest::inThemes(QStringLiteral("capture-grid-options"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString& file) {
+            QApplication::processEvents();
+            EXPECT_TRUE(popover->grab().save(file));
+        });
+
+    // One notch of the slider is 2 points, read out at once.
+    auto* slider = popover->findChild<QSlider*>(QStringLiteral("thumbnailSizeSlider"));
+    ASSERT_NE(slider, nullptr);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(model->settings().thumbnailSize(), 112.0);
+    EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("thumbnailSizeValue"))->text(), "112pt");
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("thumbnailSizeValue"))->text(), "220pt");
+
+    // Without the badge its corner cannot change, and keeps its value.
+    QComboBox* corner = nullptr;
+    QComboBox* color = nullptr;
+    for (QComboBox* combo : popover->findChildren<QComboBox*>())
+        (combo->accessibleName() == "Index position" ? corner : color) = combo;
+    ASSERT_TRUE(corner && color);
+    EXPECT_EQ(corner->itemText(0), "Top-left");
+    EXPECT_EQ(color->count(), 8);
+    EXPECT_EQ(color->itemText(0), "System accent");
+    EXPECT_FALSE(color->itemIcon(1).isNull()); // each colour with its swatch
+    for (QCheckBox* box : popover->findChildren<QCheckBox*>())
+        if (box->text() == "Show index number")
+            box->click();
+    EXPECT_FALSE(model->settings().showIndex());
+    EXPECT_FALSE(corner->isEnabled());
+    EXPECT_EQ(model->settings().indexCorner(), IndexCorner::topLeading);
+    popover->close();
+    QApplication::processEvents(); // closing deletes it
+
+    // A size stored by other means shows its whole part.
+    model->settings().setThumbnailSize(120.9);
+    popover = openOptions(*screen, QStringLiteral("Photos view options"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("thumbnailSizeValue"))->text(), "120pt");
+    popover->close();
+}
+
+TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
+{
+    savePhotos(2);
+    model->settings().setStyle(CaptureViewStyle::stripWithPreview);
+    screen->overlayButton()->click();
+    ASSERT_NE(screen->sidebar(), nullptr);
+    QWidget* popover = openOptions(*screen, QStringLiteral("VRAX template thumbnail options"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(textsInOrder(popover),
+        (QStringList{"VRAX template thumbnail options", "Thumbnail size", "110pt", "Show template name",
+            "When off, only the rendered thumbnail is shown \u2014 denser strip, name lives only in the "
+            "active-template breadcrumb."}));
+    auto* slider = popover->findChild<QSlider*>(QStringLiteral("thumbnailSizeSlider"));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(model->settings().sidebarThumbHeight(), 60.0);
+    EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("thumbnailSizeValue"))->text(), "60pt");
+    uitest::inThemes(QStringLiteral("capture-sidebar-options"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString& file) {
+            QApplication::processEvents();
+            EXPECT_TRUE(popover->grab().save(file));
+        });
+    popover->close();
 }
 
 // In each theme: every text reads at 4.5:1 (the brand's own white on blue at 4.40:1), and a

@@ -3,6 +3,7 @@
 // temporary documents folder; screenshots in "screenshots/".
 #include "ui/capture/CaptureView.h"
 #include "presentation/PhotoGridModel.h"
+#include "service/ImageResourceCache.h"
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
@@ -120,6 +121,14 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(step->codesLabel()->text(), QStringLiteral("CODE: "));
     EXPECT_EQ(step->codesValue()->text(), QStringLiteral("AB12"));
 
+    // Ending before any photo says so, and the session goes on after "Cancel".
+    step->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    EXPECT_EQ(alertBox()->informativeText(),
+        QStringLiteral("No photos in this session \u2014 you can keep shooting or end now."));
+    press(alertBox(), QStringLiteral("Cancel"));
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+
     // Photos from the camera land in the session and in the list, newest first.
     workflow->handleCapturedImage(testPhoto(1));
     workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
@@ -133,7 +142,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("End this capture session?"));
     EXPECT_EQ(alertBox()->text(), QStringLiteral("End this capture session?")); // in the box, too
     EXPECT_EQ(alertBox()->informativeText(), workflow->endSessionConfirmationMessage());
-    EXPECT_TRUE(alertBox()->informativeText().startsWith(QStringLiteral("2 photos will be saved")));
+    EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("2 photos will be saved and the session will close."));
     shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::endSessionConfirmation));
@@ -369,10 +378,17 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     EXPECT_TRUE(settle());
     CaptureScreen* step = view->captureScreen();
     ASSERT_TRUE(step->takePhotoButton()->isEnabled());
+    // A set chosen earlier: its live image is cached, but this account does not composite.
+    ASSERT_FALSE(workflow->templateSets().empty());
+    const TemplateSet set = workflow->templateSets().front();
+    workflow->selectTemplateSet(set);
+    const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
+    ASSERT_TRUE(live);
 
     step->takePhotoButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
     auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
+    EXPECT_TRUE(sheet->cameraView()->preview()->overlay() != *live);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return camera && camera->isRunning() && !sheet->cameraView()->preview()->frame().isNull(); }));
     sheet->cameraView()->shutterButton()->click();

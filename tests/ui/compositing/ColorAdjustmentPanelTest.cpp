@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(ColorAdjustmentPanel, ResetFollowsTheNeutralSettings)
     auto* reset = child<QPushButton>(panel, "reset");
     EXPECT_FALSE(reset->isEnabled()); // "Subject Only" plays no part
 
-    child<QSlider>(panel, "warmth")->setValue(700);
+    child<QSlider>(panel, "warmth")->setValue(1400); // a thousandth a step from -1
     EXPECT_TRUE(reset->isEnabled());
     EXPECT_DOUBLE_EQ(panel.settings().warmth, 0.4);
     EXPECT_EQ(child<QLabel>(panel, "warmthValue")->text(), QStringLiteral("0.40"));
@@ -59,6 +60,33 @@ TEST(ColorAdjustmentPanel, ReportsEveryChangedControl)
     panel.setSettings(two);
     EXPECT_EQ(changed.size(), 3);
     EXPECT_EQ(panel.settings(), two); // kept exactly, not rounded to a slider step
+}
+
+// Dragged away and back, every slider finds its neutral value exactly (a sidecar
+// then says 1, not 0.999), and "Reset" goes grey again.
+TEST(ColorAdjustmentPanel, EverySliderComesBackToExactlyNeutral)
+{
+    struct Case {
+        const char* name;
+        double ColorSettings::*field;
+    };
+    const Case cases[] = {{"brightness", &ColorSettings::brightness}, {"contrast", &ColorSettings::contrast},
+        {"saturation", &ColorSettings::saturation}, {"warmth", &ColorSettings::warmth},
+        {"shadows", &ColorSettings::shadows}, {"highlights", &ColorSettings::highlights}};
+    for (const Case& c : cases) {
+        ColorAdjustmentPanel panel;
+        auto* slider = child<QSlider>(panel, c.name);
+        const int neutral = slider->value();
+        slider->setFocus();
+        for (const int key : {Qt::Key_End, Qt::Key_Home}) {
+            QTest::keyClick(slider, Qt::Key(key));
+            EXPECT_NE(panel.settings().*c.field, ColorSettings::identity.*c.field) << c.name;
+        }
+        for (int i = 0; i < neutral; ++i)
+            slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(panel.settings().*c.field, ColorSettings::identity.*c.field) << c.name;
+        EXPECT_FALSE(child<QPushButton>(panel, "reset")->isEnabled()) << c.name;
+    }
 }
 
 TEST(ColorAdjustmentPanel, ShowsValuesWithTwoDecimals)

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,16 +117,27 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_TRUE(view.colorPanelShown());
     auto* panel = view.findChild<ColorAdjustmentPanel*>();
     ASSERT_NE(panel, nullptr);
-    ColorSettings warmer;
-    warmer.warmth = 0.5;
-    panel->setSettings(warmer);
-    EXPECT_EQ(controller->colorSettings(), warmer);
+    // A drag on the warmth slider: each move returns at once, the pass follows on a worker.
+    auto* warmth = panel->findChild<QSlider*>(QStringLiteral("warmth"));
+    ASSERT_NE(warmth, nullptr);
+    for (int move = 0; move < 10; ++move) {
+        warmth->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_TRUE(controller->isColoring());
+    }
+    EXPECT_EQ(controller->result(), controller->rawComposite());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isColoring(); }, 60000));
+    const ColorSettings warmer = controller->colorSettings();
+    EXPECT_GT(warmer.warmth, 0);
+    EXPECT_LE(controller->colorPassesRun(), 2);
     EXPECT_NE(controller->result(), controller->rawComposite());
     QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
     ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-color"))));
 
     QSignalSpy finished(controller.get(), &CompositingController::finished);
     view.button(QStringLiteral("save"))->click();
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_FALSE(view.button(QStringLiteral("save"))->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
     ASSERT_EQ(finished.size(), 1);
     const auto outcome = finished[0][0].value<CompositingOutcome>();
     ASSERT_TRUE(outcome.composite);

@@ -6,12 +6,15 @@
 #include "ui/documents/DocumentsDetailSheet.h"
 #include "ui/logs/LogViewerView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,18 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
     EXPECT_EQ(tree->topLevelItem(3)->text(0), "z");
     EXPECT_TRUE(tree->topLevelItem(3)->text(1).isEmpty()); // 0 bytes: no size line
     tree->topLevelItem(0)->setExpanded(true);
+    QApplication::processEvents();
+    // Each folder's delete button stands in the middle of its own row.
+    int buttons = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (QWidget* trash = tree->itemWidget(*it, 2)) {
+            const QRect row = tree->visualItemRect(*it);
+            EXPECT_NEAR(trash->geometry().center().y(), row.center().y(), 1) << (*it)->text(0).toStdString();
+            EXPECT_TRUE(row.contains(trash->geometry())) << (*it)->text(0).toStdString();
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 2); // A and A/B
     QDir().mkpath("screenshots");
     view.grab().save("screenshots/documents-browser.png");
 }
@@ -94,12 +109,36 @@ TEST(DocumentsBrowserView, DeletesOnlyAfterConfirmationAndReloads)
 
     answer = true;
     view.requestDelete(folder);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
     EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
     EXPECT_EQ(view.headerLabel()->text(), "3 files");
 
     view.requestDelete(view.entries()[0].id);
     EXPECT_EQ(asked.last(), "Delete File?|Delete \"B.txt\"? This cannot be undone.");
+}
+
+// The trash button hands the folder to a worker and returns at once: the
+// tree stays disabled until the deletion is through, then reloads.
+TEST(DocumentsBrowserView, TheTrashButtonDeletesOffTheGuiThread)
+{
+    Fixture fixture;
+    for (int i = 0; i < 400; ++i)
+        writeFile(fixture.root + QStringLiteral("/A/many/%1.txt").arg(i), "x");
+    DocumentsBrowserView view(fixture.root);
+    view.setConfirm([](const QString&, const QString&, const QString&) { return true; });
+    QStringList reported;
+    view.setReport([&](const QString& text) { reported << text; });
+    show(view);
+    auto* trash = qobject_cast<QToolButton*>(view.tree()->itemWidget(view.tree()->topLevelItem(0), 2));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    EXPECT_TRUE(view.isDeleting());
+    EXPECT_FALSE(view.tree()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
+    EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
+    EXPECT_TRUE(view.tree()->isEnabled());
+    EXPECT_EQ(view.headerLabel()->text(), "3 files");
+    EXPECT_TRUE(reported.isEmpty());
 }
 
 TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)

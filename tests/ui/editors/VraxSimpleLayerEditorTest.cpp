@@ -128,6 +128,38 @@ TEST_F(VraxSimpleLayerEditorTest, DragMovesTheActiveLayerWhereverItStarts)
     EXPECT_EQ(editor->activeLayerIndex(), 1);
 }
 
+// The pointer moves on the screen, not in the canvas: each event is where the pointer is now,
+// seen from wherever the canvas stands after the layout has run.
+TEST_F(VraxSimpleLayerEditorTest, TheFirstDragFollowsThePointerOnTheScreen)
+{
+    auto editor = make();
+    editor->setActiveLayerIndex(1);
+    auto* canvas = editor->canvas();
+    const double scale = canvas->scale();
+    const QPoint start = canvas->mapToGlobal(at(*editor, {300, 400}));
+    const auto moveTo = [&](QPoint screen) {
+        QTest::mouseMove(canvas, canvas->mapFromGlobal(screen));
+        QApplication::processEvents(); // the layout runs between events, as it does on screen
+    };
+    QTest::mousePress(canvas, Qt::LeftButton, {}, canvas->mapFromGlobal(start));
+    for (int step = 1; step <= 4; ++step) {
+        moveTo(start + QPoint(10 * step, 5 * step));
+        const QRectF slot = canvas->layerRect(1);
+        EXPECT_NEAR(slot.left(), at(*editor, {80, 160}).x() + 10 * step, 1.0) << "step " << step;
+        EXPECT_NEAR(canvas->mapToGlobal(slot.topLeft().toPoint()).y(),
+            canvas->mapToGlobal(at(*editor, {80, 160})).y() + 5 * step, 1.0)
+            << "step " << step;
+    }
+    const QPoint end = start + QPoint(40, 20);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvas->mapFromGlobal(end));
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->actionBar()->isVisible()) << "once the drag is over";
+    const Edits& edits = editor->state().edits();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_NEAR(edits.at(1).x(), 80 + 40 / scale, 1e-6);
+    EXPECT_NEAR(edits.at(1).y(), 160 + 20 / scale, 1e-6);
+}
+
 TEST_F(VraxSimpleLayerEditorTest, CornerDotResizesAsOneStep)
 {
     auto editor = make();

@@ -4,6 +4,7 @@
 #include "ServiceStub.h"
 #include "platform/CameraPermission.h"
 #include "service/DeepLinkManager.h"
+#include "service/ImageResourceCache.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "simulated/SimulatedDevices.h"
@@ -24,6 +25,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -194,6 +196,68 @@ TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheEntriesAndSigningOutComesBa
     EXPECT_EQ(screen().eventLine()->text(), QStringLiteral("[Location: Demo Event]"));
     EXPECT_TRUE(screen().contentLayer()->isEnabled());
     shoot(home, QStringLiteral("login-after"));
+}
+
+// An image host that never answers: the template images are asked for a few
+// at a time, not one after another, and "Cancel" on the progress card ends
+// the login at once, leaving no set half written and the flow where it was.
+TEST_F(LoginScreensTest, CancelEndsALoginWhoseImagesNeverArrive)
+{
+    ServiceStub::Account account = ServiceStub::demoAccount();
+    for (int i = 2; i < 5; ++i) {
+        ServiceStub::Set set = account.sets[0];
+        set.title = QStringLiteral("Set %1").arg(i + 1);
+        set.priority = QString::number(i + 1);
+        set.folder = QStringLiteral("set%1").arg(i + 1);
+        account.sets.append(set);
+    }
+    stub.setAccount(account);
+    QStringList imagePaths;
+    for (const ServiceStub::Set& set : account.sets) {
+        for (const QString& key : set.keys) {
+            imagePaths << QUrl(stub.imageUrl(set, key)).path();
+            stub.injectFault(imagePaths.last(), {.delay = 1h});
+        }
+    }
+    const auto asked = [&] {
+        int count = 0;
+        for (const QString& path : imagePaths)
+            count += stub.requestCount(path);
+        return count;
+    };
+    CaptureView& home = flow();
+    QSignalSpy cancelled(&login, &LoginController::loginCancelled);
+    QSignalSpy succeeded(&login, &LoginController::loginSucceeded);
+    QSignalSpy failed(&login, &LoginController::loginFailed);
+    type(screen().accountField(), QStringLiteral("demo"));
+    type(screen().locationField(), QStringLiteral("demo1234"));
+    screen().loginButton()->click();
+    // Several template images asked for at once, while none has answered.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() >= 3; }));
+    EXPECT_LT(asked(), imagePaths.size());
+    EXPECT_TRUE(login.isLoggingIn());
+    QPushButton* cancel = screen().progressLayer()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(screen().progressLayer()->cardRect().contains(cancel->geometry()));
+    shoot(home, QStringLiteral("login-progress-cancel"));
+
+    cancel->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !login.isLoggingIn(); }));
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(succeeded.isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(login.loginError().has_value());
+    EXPECT_EQ(step(), CaptureFlowState::login);
+    EXPECT_FALSE(screen().progressLayer()->isVisible());
+    EXPECT_TRUE(screen().contentLayer()->isEnabled());
+    // No set is left without its record: none was downloaded whole, so none is there.
+    EXPECT_TRUE(QDir(ImageResourceCache::templatesDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(ImageResourceCache::loadAllTemplateInfos().isEmpty());
+
+    // The next login, with the host back, loads every set.
+    stub.clearFaults();
+    ASSERT_TRUE(logInAsDemo());
+    EXPECT_EQ(ImageResourceCache::loadAllTemplateInfos().size(), account.sets.size());
 }
 
 TEST_F(LoginScreensTest, TheFieldsAreFilteredPrefilledAndUnfocused)

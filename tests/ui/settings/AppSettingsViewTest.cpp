@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -279,8 +280,17 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     file.write(QJsonDocument(json).toJson());
     file.close();
 
-    backup->importFrom(path);
-    settle();
+    // Through the button and its file dialog: the file is read on a worker,
+    // so the click returns with nothing imported yet.
+    backup->importButton()->click();
+    auto* picker = backup->findChild<QFileDialog*>();
+    ASSERT_NE(picker, nullptr);
+    picker->selectFile(path);
+    static_cast<QDialog*>(picker)->accept(); // as the dialog's Open button does
+    EXPECT_TRUE(backup->isImporting());
+    EXPECT_FALSE(backup->importButton()->isEnabled());
+    EXPECT_NE(upload.destination().retryDelay, 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !backup->isImporting(); }));
     EXPECT_EQ(backup->alert(), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
@@ -303,6 +313,8 @@ TEST_F(AppSettingsViewTest, ABadImportShowsImportFailedAndChangesNothing)
     const QByteArray before = defaultsFile();
 
     backup->importFrom(path);
+    EXPECT_EQ(backup->alert(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !backup->isImporting(); }));
     ASSERT_NE(backup->alert(), nullptr);
     EXPECT_EQ(backup->alert()->text(), QStringLiteral("Import Failed"));
     for (const QLabel* label : backup->alert()->findChildren<QLabel*>()) {

@@ -3,13 +3,17 @@
 
 #include "PeerConfiguration.h"
 #include "foundation/DefaultsStore.h"
+#include "sftp/SFTPManager.h"
 #include "support/SshdPeer.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,7 @@ QString screenshot(const QString& name)
 
 TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
 {
-    SFTPExampleContentView view([] { return SFTPConfiguration{}; });
+    SFTPExampleContentView view([] { return QtFuture::makeReadyFuture(SFTPConfiguration{}); });
     view.resize(520, 360);
     view.show();
     EXPECT_EQ(view.statusText(), QStringLiteral("Ready"));
@@ -46,10 +50,41 @@ TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
 
 TEST(SFTPExampleScreen, UploadWithoutAServerEndsWithAFailureLine)
 {
-    SFTPExampleContentView view([] { return SFTPConfiguration{}; });
+    SFTPExampleContentView view([] { return QtFuture::makeReadyFuture(SFTPConfiguration{}); });
     view.uploadButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.uploadsRunning() == 0; }));
     EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("\u2717 "))) << view.statusText().toStdString();
+}
+
+// A server that accepts the connection and never says a word keeps the
+// upload's worker waiting for its greeting. Closing the page then must not
+// wait for that worker: the page is gone while the connection is still open,
+// and the worker ends on its own once the server lets go.
+TEST(SFTPExampleScreen, ClosingThePageMidUploadNeverWaitsForTheWorker)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SFTPConfiguration config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = silent.serverPort();
+    config.username = QStringLiteral("nobody");
+    config.password = QStringLiteral("pw");
+    config.connectionTimeoutSeconds = 3600; // a join would hang the test, not merely slow it
+    const int before = SFTPManager::operationsRunning();
+
+    auto* view = new SFTPExampleContentView([config] { return QtFuture::makeReadyFuture(config); });
+    view->uploadButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return silent.hasPendingConnections(); }));
+    QTcpSocket* accepted = silent.nextPendingConnection();
+    ASSERT_NE(accepted, nullptr);
+
+    delete view;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accepted->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(SFTPManager::operationsRunning(), before + 1);
+
+    accepted->abort();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return SFTPManager::operationsRunning() == before; }));
 }
 
 TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAlone)
@@ -59,7 +94,7 @@ TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAl
     ASSERT_TRUE(started.has_value()) << started.error().toStdString();
     const SFTPConfiguration config = peerConfiguration(sshd);
 
-    SFTPExampleContentView view([config] { return config; });
+    SFTPExampleContentView view([config] { return QtFuture::makeReadyFuture(config); });
     view.resize(520, 360);
     view.show();
     EXPECT_EQ(

@@ -223,6 +223,55 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
 
 namespace {
 
+// Typing a password asks the keyring nothing; the end of editing keeps it
+// once, and leaving the page writes only what changed.
+TEST_F(SFTPSettingsViewTest, APasswordIsKeptWhenItsEditingEndsNeverPerKeystroke)
+{
+    config.save(defaults, secrets);
+    std::unique_ptr<QWidget> page(ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath()));
+    auto* view = qobject_cast<SFTPSettingsView*>(page.get());
+    ASSERT_NE(view, nullptr);
+    page->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
+    EXPECT_EQ(view->passwordField()->text(), config.password);
+    const int writes = secrets.writes;
+    const int reads = secrets.reads;
+
+    view->passwordField()->setFocus();
+    view->passwordField()->selectAll();
+    QTest::keyClicks(view->passwordField(), u"n3w-secret"_s);
+    EXPECT_EQ(secrets.writes, writes);
+    QTest::keyClick(view->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
+    EXPECT_EQ(secrets.writes, writes + 1);
+    EXPECT_EQ(secrets.items.value({u"SFTPConfiguration"_s, u"password"_s}), u"n3w-secret"_s);
+
+    QTest::keyClicks(view->hostField(), u"x"_s);
+    page->hide();
+    EXPECT_EQ(secrets.writes, writes + 1);
+    EXPECT_EQ(secrets.reads, reads);
+}
+
+// Without a secret store the page says so once, in words, and nothing goes to a file.
+TEST_F(SFTPSettingsViewTest, WithoutASecretStoreThePageSaysSo)
+{
+    secrets.unavailable = true;
+    std::unique_ptr<QWidget> page(ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath()));
+    auto* view = qobject_cast<SFTPSettingsView*>(page.get());
+    ASSERT_NE(view, nullptr);
+    page->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
+    QTest::keyClicks(view->passwordField(), u"pw-not-kept"_s);
+    QTest::keyClick(view->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
+    ASSERT_TRUE(view->model().saveWarning().has_value());
+    EXPECT_TRUE(view->model().saveWarning()->startsWith(SecretStore::unavailableText()));
+    page->hide();
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("pw-not-kept"));
+}
+
 TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome)
 {
     config.save(defaults, secrets);

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -72,6 +74,13 @@ TEST_F(VraxTemplateSidebarTest, ClickingACellChoosesItsTemplate)
     ASSERT_EQ(sidebar.cells().size(), 4);
     EXPECT_EQ(sidebar.categoryMenu()->currentText(), QStringLiteral("Weddings"));
     EXPECT_EQ(sidebar.categoryMenu()->count(), 2);
+    // At the strip's default width the category's name shows whole.
+    QComboBox* menu = sidebar.categoryMenu();
+    QStyleOptionComboBox field;
+    field.initFrom(menu);
+    field.currentText = menu->currentText();
+    const QRect text = menu->style()->subControlRect(QStyle::CC_ComboBox, &field, QStyle::SC_ComboBoxEditField, menu);
+    EXPECT_LE(menu->fontMetrics().horizontalAdvance(menu->currentText()), text.width());
     EXPECT_TRUE(sidebar.cells()[1]->isSelected());
     EXPECT_FALSE(sidebar.cells()[0]->isSelected());
 
