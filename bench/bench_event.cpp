@@ -185,8 +185,8 @@ void BM_Event(benchmark::State& state)
                 bench::waitUntil([&] { return workflow.capturedPhotos().size() > before; }, 60000);
             }
             bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
-            static const char* names[] = {
-                "shots 1-50", "shots 51-100", "shots 101-150", "shots 151-200", "shots 201-250", "shots 251-300"};
+            static const char* names[]
+                = {"shots 1-50", "shots 51-100", "shots 101-150", "shots 151-200", "shots 201-250", "shots 251-300"};
             phases.push_back({names[block], watchdog.end()});
             afterShots = bench::residentMegabytes();
             std::snprintf(line, sizeof line, "after %d shots: %d photos, %.0f MB resident", (block + 1) * 50,
@@ -233,8 +233,8 @@ void BM_Event(benchmark::State& state)
         screen.keepButton()->click();
         bench::waitUntil([&] { return !workflow.isBusy(); }, 600000);
         phases.push_back({"keep 20", watchdog.end()});
-        std::snprintf(line, sizeof line, "keep: %d photos left the session",
-            int(beforeKeep - workflow.capturedPhotos().size()));
+        std::snprintf(
+            line, sizeof line, "keep: %d photos left the session", int(beforeKeep - workflow.capturedPhotos().size()));
         print(line);
 
         // The end of the session, every photo over the frame overlay.
