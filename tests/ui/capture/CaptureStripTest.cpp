@@ -280,6 +280,13 @@ TEST_F(CaptureStripTest, EveryLayoutOnScreen)
         view.show();
         EXPECT_EQ(sidebar->isVisible(), layout != SpotlightStripLayout::none);
         EXPECT_EQ(view.strip()->isVisible(), layout != SpotlightStripLayout::none);
+        // The pictures are made off the GUI thread: the shot waits for the strip's and the preview's.
+        EXPECT_TRUE(waitFor([&] {
+            return std::ranges::all_of(list, [&](const CapturedPhoto& p) {
+                return pictures.thumbnail(p.fileURL).has_value();
+            }) && pictures.picture(list[1].fileURL, CaptureWorkflow::kPreviewSide).has_value();
+        }));
+        QApplication::processEvents();
         shoot(view, QStringLiteral("capture-spotlight-") + QLatin1String(name));
         delete sidebar;
     }
