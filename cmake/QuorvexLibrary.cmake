@@ -12,6 +12,9 @@ function(quorvex_library area)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# Seconds one test may take; the sanitizer build runs slower and allows more.
+set(QUORVEX_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may take")
+
 # quorvex_test(<area> LINKS <targets...>)
 # One test program per folder of tests/, every test discovered by CTest.
 function(quorvex_test area)
@@ -26,6 +29,6 @@ function(quorvex_test area)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      TIMEOUT 120
+      TIMEOUT ${QUORVEX_TEST_TIMEOUT}
       LABELS ${area})
 endfunction()

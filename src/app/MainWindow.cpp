@@ -2,6 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "foundation/Bundle.h"
+#include "foundation/DefaultsStore.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
 #include "profiles/CameraProfileStore.h"
@@ -67,6 +68,23 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     ui::applyTheme(ThemeManager::shared().current());
     connect(&ThemeManager::shared(), &ThemeManager::changed, this,
         [] { ui::applyTheme(ThemeManager::shared().current()); });
+    // Any thread may write a setting; the store says once when the file could not take it.
+    connect(&DefaultsStore::shared(), &DefaultsStore::writeFailed, this, &MainWindow::showSettingsNotSaved,
+        Qt::QueuedConnection);
+}
+
+void MainWindow::showSettingsNotSaved(const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings Not Saved"),
+        QStringLiteral("Quorvex could not save its settings."), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("settingsNotSavedAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message
+        + QStringLiteral("\n\nThe settings file keeps what was saved before. Changes made now apply until Quorvex "
+                         "quits; they are saved with the next change once the disk has room again."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 void MainWindow::buildMenus()

@@ -24,6 +24,7 @@ public:
 
 private:
     void buildMenus();
+    void showSettingsNotSaved(const QString& message);
 
     ContentView* m_content;
     QAction* m_relaunch = nullptr;

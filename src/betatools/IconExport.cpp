@@ -194,9 +194,11 @@ ExportReport exportAppiconset(const QImage& image, const QString& folder)
     const QString setPath = QDir(folder).filePath(QString::fromLatin1(kAppiconsetName));
     const fs::path path(setPath.toStdU16String());
     std::error_code error;
-    // remove_all takes a link away itself and never enters what it points to.
-    if (fs::exists(fs::symlink_status(path, error)))
-        fs::remove_all(path, error);
+    const fs::file_status found = fs::symlink_status(path, error);
+    if (found.type() == fs::file_type::not_found)
+        error.clear(); // no earlier set: the usual first export
+    else if (!error)
+        fs::remove_all(path, error); // takes a link away itself, never entering what it points to
     if (!error)
         fs::create_directories(path, error);
     if (error)

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <cmath>
+
 #include <variant>
 
 namespace {
@@ -151,6 +154,13 @@ QJsonObject AppSettings::toJson() const
     for (const Field& field : kFields)
         object.insert(QLatin1StringView(field.text), encode(*this, field.member));
     return object;
+}
+
+double AppSettings::heldUploadRetryDelay(double seconds)
+{
+    if (std::isnan(seconds))
+        return factoryDefaults().uploadRetryDelay;
+    return std::clamp(seconds, kShortestUploadRetryDelay, kLongestUploadRetryDelay);
 }
 
 std::expected<AppSettings, SettingsCodingError> AppSettings::fromJson(const QJsonObject& object)

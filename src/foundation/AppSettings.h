@@ -78,6 +78,14 @@ struct AppSettings {
     };
     static constexpr int kKeyCount = 21;
 
+    /// The retry delays the settings offer, in seconds. A delay from a file
+    /// (an import, the stored destinations) is held to them: an absurd one
+    /// would retry at once or never.
+    static constexpr double kShortestUploadRetryDelay = 10;
+    static constexpr double kLongestUploadRetryDelay = 300;
+    /// `seconds` held to the offered range; one that is no number gives the factory delay.
+    static double heldUploadRetryDelay(double seconds);
+
     /// The key texts ("prefAppTheme", ...) in declaration order.
     static const QStringList& keys();
 

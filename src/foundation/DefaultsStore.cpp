@@ -1,14 +1,17 @@
 #include "foundation/DefaultsStore.h"
 
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/PendingFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
+
+#include <utility>
 
 DefaultsStore& DefaultsStore::shared()
 {
@@ -54,18 +57,42 @@ void DefaultsStore::load()
 
 bool DefaultsStore::save()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::shared().error("defaults", QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString()));
-        return false;
+    // Written whole under a pending name and named only once on the disk: a
+    // full disk or a failed write leaves the file as it was, never cut short.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    const auto written = [&]() -> std::expected<void, FileSystemError> {
+        if (auto made = FileSystem::ensureDirectory(folder); !made)
+            return made;
+        auto pending = PendingFile::create(folder);
+        if (!pending)
+            return std::unexpected(pending.error());
+        if (auto appended = pending->append(QJsonDocument(m_stored).toJson(QJsonDocument::Indented)); !appended)
+            return appended;
+        return pending->commit(m_filePath, PendingFile::IfExists::replace);
+    }();
+    if (written) {
+        m_failing = false;
+        return true;
     }
-    file.write(QJsonDocument(m_stored).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        Log::shared().error("defaults", QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString()));
-        return false;
+    const QString message
+        = QStringLiteral("cannot write %1: %2").arg(m_filePath, QString::fromLocal8Bit(written.error().code.message()));
+    if (!std::exchange(m_failing, true)) {
+        // Once until a write succeeds again: every change meanwhile fails the same way.
+        Log::shared().error("defaults", message + QStringLiteral("; changes are kept until Quorvex quits"));
+        m_pendingFailure = message;
     }
-    return true;
+    return false;
+}
+
+void DefaultsStore::announceFailure()
+{
+    QString message;
+    {
+        std::lock_guard lock(m_mutex);
+        message = std::exchange(m_pendingFailure, QString());
+    }
+    if (!message.isEmpty())
+        emit writeFailed(message);
 }
 
 void DefaultsStore::reload()
@@ -122,6 +149,7 @@ void DefaultsStore::setValues(const QJsonObject& values)
         }
         save();
     }
+    announceFailure();
     for (auto it = values.begin(); it != values.end(); ++it)
         emit valueChanged(it.key());
 }
@@ -145,6 +173,7 @@ void DefaultsStore::removeValues(const QStringList& keys)
         if (!removed.isEmpty())
             save();
     }
+    announceFailure();
     for (const QString& key : removed)
         emit valueChanged(key);
 }

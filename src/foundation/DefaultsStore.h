@@ -13,7 +13,8 @@
 /// $XDG_CONFIG_HOME/Quorvex/defaults.json, over a layer of registered defaults
 /// that lives only in memory. A read gives the stored value, else the
 /// registered default, else an undefined value. Every write replaces the file
-/// atomically. Safe to use from any thread; `valueChanged` is emitted on the
+/// atomically; a write that fails leaves the file as it was. Safe to use
+/// from any thread; `valueChanged` and `writeFailed` are emitted on the
 /// writing thread.
 class DefaultsStore final : public QObject {
     Q_OBJECT
@@ -55,15 +56,29 @@ public:
     /// Reads the file again (for a store shared with another writer, and tests).
     void reload();
 
+    /// The last write failed, and the file keeps what it held before.
+    bool isFailing() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failing;
+    }
+
 signals:
     void valueChanged(const QString& key);
+    /// A write failed after the ones before it succeeded (the file keeps what
+    /// it held); `message` names the file and the system's reason. Once until
+    /// a write succeeds again.
+    void writeFailed(const QString& message);
 
 private:
     void load();
     bool save(); // with m_mutex held
+    void announceFailure(); // without m_mutex held
 
     const QString m_filePath;
     mutable std::mutex m_mutex;
     QJsonObject m_stored;
     QJsonObject m_registered;
+    bool m_failing = false;
+    QString m_pendingFailure; // to announce once the lock is released
 };

@@ -8,9 +8,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,63 @@ Encoded encodeNode(const QVariant& value)
     }
 }
 
+// libplist asserts, ending the program, when it hands out a dictionary key
+// with a NUL character in it, which a binary property list can hold (an
+// ASCII or UTF-16 string object). Such a list is refused before libplist
+// reads it; nothing this program writes has one (encode refuses them).
+bool binaryHoldsNulText(const QByteArray& bytes)
+{
+    constexpr qsizetype kTrailer = 32;
+    if (!bytes.startsWith("bplist") || bytes.size() < 8 + kTrailer)
+        return false; // libplist refuses it on its own
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const quint64 end = quint64(bytes.size() - kTrailer); // objects and offsets lie before the trailer
+    const auto number = [&](quint64 at, quint64 size) {
+        quint64 value = 0;
+        for (quint64 i = 0; i < size; ++i)
+            value = (value << 8) | d[at + i];
+        return value;
+    };
+    const quint64 offsetSize = d[end + 6];
+    const quint64 count = number(end + 8, 8);
+    const quint64 tableAt = number(end + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || tableAt > end || count > (end - tableAt) / offsetSize)
+        return false;
+    // Each object once, however often the table names it.
+    std::vector<quint64> offsets;
+    offsets.reserve(count);
+    for (quint64 i = 0; i < count; ++i)
+        offsets.push_back(number(tableAt + i * offsetSize, offsetSize));
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    for (const quint64 at : offsets) {
+        if (at >= end)
+            continue;
+        const int kind = d[at] >> 4;
+        if (kind != 0x5 && kind != 0x6) // ASCII, UTF-16
+            continue;
+        quint64 length = d[at] & 0xF;
+        quint64 start = at + 1;
+        if (length == 0xF) {
+            if (start >= end || (d[start] >> 4) != 0x1)
+                continue;
+            const quint64 size = quint64(1) << (d[start] & 0xF);
+            if (size > 8 || size > end - start - 1)
+                continue;
+            length = number(start + 1, size);
+            start += 1 + size;
+        }
+        const quint64 unit = kind == 0x6 ? 2 : 1;
+        if (start > end || length > (end - start) / unit)
+            continue;
+        for (quint64 k = 0; k < length; ++k) {
+            if (d[start + k * unit] == 0 && (unit == 1 || d[start + k * unit + 1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::expected<QVariant, QString> decodeNode(plist_t node);
 
 std::expected<QVariant, QString> decodeDict(plist_t node)
@@ -260,6 +319,8 @@ std::expected<QVariant, QString> PropertyList::decode(const QByteArray& bytes)
         return std::unexpected(QStringLiteral("no property list: the data is empty"));
     if (static_cast<quint64>(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return std::unexpected(QStringLiteral("no property list: the data is too large"));
+    if (binaryHoldsNulText(bytes))
+        return std::unexpected(QStringLiteral("no property list: a text holds a NUL character"));
     plist_t raw = nullptr;
     const CNumericLocale cLocale;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &raw);

@@ -68,6 +68,7 @@ AppSettings AppSettingsStore::readFromDefaults() const
                 .arg(settings.error().message()));
         return AppSettings::factoryDefaults();
     }
+    settings->uploadRetryDelay = AppSettings::heldUploadRetryDelay(settings->uploadRetryDelay);
     return *settings;
 }
 
@@ -107,6 +108,7 @@ AppSettings AppSettingsStore::snapshot()
 void AppSettingsStore::applySettings(const AppSettings& settings)
 {
     AppSettings copy = settings;
+    copy.uploadRetryDelay = AppSettings::heldUploadRetryDelay(copy.uploadRetryDelay);
     if (copy.cameraSource == QLatin1StringView("tethered"))
         copy.cameraSource = QStringLiteral("ptpCamera");
     writeToDefaults(copy);
@@ -140,6 +142,7 @@ std::expected<void, SettingsCodingError> AppSettingsStore::importJSON(const QByt
         return std::unexpected(settings.error());
     if (auto unusable = unusableValue(*settings))
         return std::unexpected(*unusable);
+    settings->uploadRetryDelay = AppSettings::heldUploadRetryDelay(settings->uploadRetryDelay);
     writeToDefaults(*settings);
     replaced(*settings);
     return {};

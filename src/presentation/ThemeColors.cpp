@@ -127,7 +127,8 @@ ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QC
 const ThemePalette& palette(AppTheme theme)
 {
     using namespace SystemColors;
-    const QColor kBrandBlue(18, 125, 198);
+    // The service's blue, a shade deeper than its #127DC6 so white text on it reads at 4.5:1 (4.58).
+    const QColor kBrandBlue(17, 122, 194);
     const QColor kNight(25, 25, 40);
     const QColor kLightBlue(100, 160, 255);
     // Text colours: the status tints darkened (light) or lightened (dark) until

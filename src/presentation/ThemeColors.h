@@ -27,8 +27,7 @@ struct ThemePalette {
 
     // Colours for text, each at least 4.5:1 on `background` (and on the
     // palette's button and field grounds). On the brand's blue no colour but
-    // white reaches that, so there every text role is white: white on the
-    // brand blue is 4.40:1, the most any light text reaches on it.
+    // white reaches that, so there every text role is white (4.58:1).
     QColor secondaryText; // subtitles, secondary lines
     QColor tertiaryText; // hints, empty states, placeholders
     QColor activeText; // an operation in progress
@@ -37,7 +36,7 @@ struct ThemePalette {
     QColor errorText; // errors and destructive actions
     /// Tracks, pills and secondary buttons are this colour at a low opacity:
     /// the foreground on the neutral themes, black on the brand theme, where a
-    /// white veil would lift the blue behind white text below 4.4:1.
+    /// white veil would lift the blue behind white text below 4.5:1.
     QColor veil;
     /// A surface a step off `background` (grouped rows, cards) on which every
     /// text role still reads: the veil at 12 % over the background.

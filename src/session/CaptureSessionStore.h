@@ -4,6 +4,7 @@
 #include "upload/UploadDestination.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QSet>
@@ -241,7 +242,8 @@ public:
     /// account and location (the JPEG as it is, its tag in the sidecar), then
     /// deletes the download. A shot the session folder holds already is not
     /// stored again: its copy is deleted. Untagged files are left alone. Any thread.
-    Filed fileTaggedLeftovers(const QStringList& files) const;
+    /// A deferred session's decided code and e-mail (`decided`, by session) win over its tag's.
+    Filed fileTaggedLeftovers(const QStringList& files, const QHash<QUuid, DecidedEntry>& decided = {}) const;
 
     /// Deletes the given downloads (the ones the operator was shown) that are
     /// still in the scratch folder; nothing else. Gives those still on disk.

@@ -360,7 +360,8 @@ std::optional<CaptureTag> CaptureSessionStore::scratchTag(const QString& file) c
     return m_peers.scratchTag ? m_peers.scratchTag(file) : std::nullopt;
 }
 
-CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(const QStringList& files) const
+CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(
+    const QStringList& files, const QHash<QUuid, DecidedEntry>& decided) const
 {
     Filed filed;
     const auto discard = [this](const QString& file) {
@@ -370,9 +371,14 @@ CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(const QStrin
     QSet<QUuid> stored;
     bool storedRead = false;
     for (const QString& file : files) {
-        const std::optional<CaptureTag> tag = scratchTag(file);
+        std::optional<CaptureTag> tag = scratchTag(file);
         if (!tag || QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
             continue;
+        if (const auto named = decided.constFind(tag->session); named != decided.cend()) {
+            tag->code = named->code;
+            if (!named->email.isEmpty())
+                tag->email = named->email;
+        }
         if (!storedRead) {
             stored = storedShots();
             storedRead = true;

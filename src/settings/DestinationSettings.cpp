@@ -92,9 +92,10 @@ void DestinationSettingsController::setAutoRetry(DestinationKind kind, bool auto
 
 void DestinationSettingsController::setRetryDelay(DestinationKind kind, double seconds)
 {
-    mutate(kind, [&](UploadDestination& d) { d.retryDelay = seconds; });
+    const double held = AppSettings::heldUploadRetryDelay(seconds);
+    mutate(kind, [&](UploadDestination& d) { d.retryDelay = held; });
     if (kind == DestinationKind::http)
-        m_defaults.setValue(toRaw(Key::uploadRetryDelay), seconds);
+        m_defaults.setValue(toRaw(Key::uploadRetryDelay), held);
 }
 
 QString DestinationSettingsController::uploadURL() const
@@ -128,7 +129,7 @@ void DestinationSettingsController::takeSettings(const AppSettings& settings)
     http.autoStartOnLaunch = settings.autoUploadOnLaunch;
     http.autoRetry = settings.uploadAutoRetry;
     if (std::isfinite(settings.uploadRetryDelay) && settings.uploadRetryDelay >= 0)
-        http.retryDelay = settings.uploadRetryDelay;
+        http.retryDelay = AppSettings::heldUploadRetryDelay(settings.uploadRetryDelay);
     if (const auto action = fromRaw<PostUploadAction>(settings.postUploadAction))
         http.postAction = *action;
     if (http.http && ServiceEndpoint::validatedUploadURL(settings.uploadURL))

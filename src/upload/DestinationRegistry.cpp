@@ -180,6 +180,7 @@ void DestinationRegistry::seed()
         = storedNumber(m_defaults, QStringLiteral("prefUploadRetryDelay")).value_or(factory.uploadRetryDelay);
     if (!http.hasValidRetryDelay())
         http.retryDelay = factory.uploadRetryDelay;
+    http.retryDelay = AppSettings::heldUploadRetryDelay(http.retryDelay);
     const QJsonValue action = m_defaults.value(QStringLiteral("prefPostUploadAction"));
     http.postAction = fromRaw<PostUploadAction>(action.isString() ? action.toString() : factory.postUploadAction)
                           .value_or(PostUploadAction::deleteFiles);

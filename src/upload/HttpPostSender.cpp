@@ -210,6 +210,7 @@ void HttpPostSender::finish(Result result)
 {
     if (m_done)
         return;
+    result.bodySent = m_socket && m_queued >= m_total && m_socket->bytesToWrite() == 0;
     abort();
     emit finished(result);
 }

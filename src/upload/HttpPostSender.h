@@ -31,6 +31,8 @@ public:
         QByteArray body; // its first megabyte
         QString error; // empty when an answer was read
         bool timedOut = false;
+        /// Every body byte was handed to the system before the answer came.
+        bool bodySent = false;
     };
 
     explicit HttpPostSender(QObject* parent = nullptr);

@@ -29,7 +29,14 @@ ScanResult scan(const QString& folder, const QSet<QString>& known)
         result.listed.insert(path);
         if (known.contains(path))
             continue;
-        result.added.append({path, info.fileName(), readSidecar(sidecarOf(path))});
+        const QString sidecar = sidecarOf(path);
+        auto read = readSidecarOrWhy(sidecar);
+        if (read)
+            result.added.append({path, info.fileName(), std::move(*read), {}});
+        else
+            // A sidecar still missing is one being published: only one that is there can be damaged.
+            result.added.append(
+                {path, info.fileName(), std::nullopt, QFile::exists(sidecar) ? read.error() : QString()});
     }
     return result;
 }
@@ -41,9 +48,18 @@ int countPhotos(const QString& folder)
 
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
 {
+    auto read = readSidecarOrWhy(path);
+    return read ? std::optional(std::move(*read)) : std::nullopt;
+}
+
+std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QString> readSidecarOrWhy(
+    const QString& path)
+{
     const auto root = PropertyList::readFile(path);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
+    if (!root)
+        return std::unexpected(root.error());
+    if (root->typeId() != QMetaType::QVariantMap)
+        return std::unexpected(QStringLiteral("it holds no dictionary"));
     UploadRequest::Metadata metadata;
     UploadRequest::Metadata composite;
     const QVariantMap map = root->toMap();

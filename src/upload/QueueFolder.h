@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <expected>
 #include <optional>
 #include <utility>
 
@@ -26,11 +27,17 @@ int countPhotos(const QString& folder);
 /// only texts; none when it is no property-list dictionary.
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path);
 
+/// The same, or why there are none: the file's reason, or that it is no dictionary.
+std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QString> readSidecarOrWhy(
+    const QString& path);
+
 /// A photo found by `scan`, with its sidecar's texts when it has a readable one.
 struct ScannedPhoto {
     QString path;
     QString fileName;
     std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> sidecar;
+    /// The sidecar is there but cannot be read: why. Empty while it is missing.
+    QString sidecarProblem;
 };
 
 struct ScanResult {

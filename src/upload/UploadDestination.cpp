@@ -211,6 +211,8 @@ std::expected<UploadDestination, QString> UploadDestination::fromJson(const QJso
     if (!delay.isDouble())
         return badKey(QStringLiteral("retryDelay"));
     d.retryDelay = delay.toDouble();
+    if (d.hasValidRetryDelay())
+        d.retryDelay = AppSettings::heldUploadRetryDelay(d.retryDelay);
     const auto parsedAction = fromRaw<PostUploadAction>(action);
     if (!parsedAction)
         return badKey(QStringLiteral("postAction"));

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -122,6 +124,7 @@ UploadItem* UploadManager::find(const QUuid& id)
 
 void UploadManager::update(const UploadDestination& destination)
 {
+    const bool enabling = destination.enabled && !m_destination.enabled;
     m_destination = destination;
     m_uploadURL = resolveUploadURL(m_destination);
     Log::shared().info(category,
@@ -129,6 +132,10 @@ void UploadManager::update(const UploadDestination& destination)
             .arg(toRaw(m_destination.postAction), m_destination.autoRetry ? "true" : "false",
                 QString::number(m_destination.retryDelay, 'f', 1), ServiceEndpoint::redacted(m_uploadURL)));
     emit destinationChanged();
+    if (!m_destination.enabled)
+        cancelAutoRetry();
+    else if (enabling && m_scanner.isScanning() && m_state != ManagerState::paused)
+        startUploading(); // what waited while it was disabled
 }
 
 void UploadManager::startScanning()
@@ -163,15 +170,22 @@ UploadManager::ScannedItems UploadManager::scanItems(
     }
     out.added.reserve(scanned.added.size());
     for (ScannedPhoto& photo : scanned.added) {
-        if (!photo.sidecar)
+        if (!photo.sidecar && photo.sidecarProblem.isEmpty())
             continue; // waits for its sidecar
         UploadItem item;
         item.id = QUuid::createUuid();
         item.fileURL = photo.path;
         item.plistURL = sidecarOf(photo.path);
         item.filename = photo.fileName;
-        item.metadata = std::move(photo.sidecar->first);
-        item.compositeMetadata = std::move(photo.sidecar->second);
+        if (photo.sidecar) {
+            item.metadata = std::move(photo.sidecar->first);
+            item.compositeMetadata = std::move(photo.sidecar->second);
+        } else {
+            // Listed, so the operator sees it and can delete it or give it a code.
+            item.state = UploadItemState::failed;
+            item.sidecarUnreadable = true;
+            item.errorMessage = photo.sidecarProblem;
+        }
         QList<uint> order = nameOrder(item.filename);
         out.added.emplace_back(std::move(order), std::move(item));
     }
@@ -236,6 +250,7 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
 
 bool UploadManager::take(ScannedItems& result)
 {
+    reportUnreadableSidecars(result.added);
     // Only a scan adds items and one runs at a time: none of the new ones
     // joined meanwhile. The list stays in name order.
     const qsizetype removed = result.vanished.isEmpty() ? 0 : m_items.removeIf([&](const UploadItem& i) {
@@ -269,6 +284,20 @@ bool UploadManager::take(ScannedItems& result)
     return added;
 }
 
+void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added)
+{
+    // Once per photo: it stays listed, so no later scan finds it again.
+    for (auto& [order, item] : added) {
+        if (!item.sidecarUnreadable)
+            continue;
+        Log::shared().error(category,
+            QStringLiteral("the sidecar of %1 cannot be read (%2): the photo is not sent until it is deleted or "
+                           "given a code")
+                .arg(item.fileURL, *item.errorMessage));
+        item.errorMessage = QString::fromLatin1(kSidecarUnreadable);
+    }
+}
+
 void UploadManager::startUploading()
 {
     // A disabled destination lists its queue but never sends.
@@ -281,6 +310,11 @@ void UploadManager::startUploading()
 void UploadManager::startNextUpload()
 {
     while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody && !m_tidying) {
+        if (!m_destination.enabled) {
+            // Disabled while it ran: the post in flight ended, no new one starts.
+            setState(ManagerState::idle);
+            return;
+        }
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setState(ManagerState::idle);
@@ -383,8 +417,13 @@ void UploadManager::bodyArrived(Body body)
         return;
     }
     UploadItem* item = find(*m_waitingForBody);
+    if (item && item->state == UploadItemState::uploading && !m_destination.enabled) {
+        // Disabled while its body was written: it was never posted.
+        item->state = UploadItemState::pending;
+        emit itemsChanged();
+    }
     if (!item || item->state != UploadItemState::uploading || m_state != ManagerState::uploading) {
-        // Paused or removed while the body was written.
+        // Paused, removed or disabled while the body was written.
         m_waitingForBody.reset();
         keepAhead(std::move(body));
         startNextUpload();
@@ -400,7 +439,7 @@ void UploadManager::bodyArrived(Body body)
     m_waitingForBody.reset();
     if (!body.error.isEmpty()) {
         Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
-        failItem(*item, QStringLiteral("Cannot write temp file"));
+        failItem(*item, QStringLiteral("Cannot write temp file: ") + body.error);
         startNextUpload();
         return;
     }
@@ -469,6 +508,10 @@ void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Resul
         say(QStringLiteral("Error: ") + *error);
     } else if (result.status < 200 || result.status > 299) {
         error = QStringLiteral("Server error %1: HTTP %1").arg(result.status);
+    } else if (!result.bodySent) {
+        // The service cannot have the whole photo: not a delivery.
+        error = QStringLiteral("The server answered HTTP %1 before the whole photo was sent").arg(result.status);
+        say(QStringLiteral("Error: ") + *error);
     }
     QStringList headers;
     for (const auto& [name, value] : result.headers)
@@ -582,9 +625,12 @@ void UploadManager::setDoneOnDiskCount(int count)
 
 std::chrono::milliseconds UploadManager::nextRetryDelay() const
 {
+    // In doubles, and never past what a timer takes (about 24 days): a larger
+    // wait would overflow and fire at once.
+    constexpr double kLongestTimerMs = std::numeric_limits<int>::max();
     const double base = std::max(0.0, m_destination.retryDelay) * 1000.0;
     const double longest = std::max(base, double(std::chrono::milliseconds(kLongestRetryWait).count()));
-    const double wait = std::min(longest, base * std::pow(2.0, std::min(m_failedRetries, 30)));
+    const double wait = std::min({longest, base * std::pow(2.0, std::min(m_failedRetries, 30)), kLongestTimerMs});
     return std::chrono::milliseconds(static_cast<qint64>(wait));
 }
 
@@ -652,6 +698,14 @@ void UploadManager::retryFailed()
                 item.errorMessage = QStringLiteral("Uploaded, but ") + problem;
             continue;
         }
+        if (item.sidecarUnreadable) {
+            auto read = readSidecarOrWhy(item.plistURL);
+            if (!read)
+                continue; // still without its codes
+            item.metadata = std::move(read->first);
+            item.compositeMetadata = std::move(read->second);
+            item.sidecarUnreadable = false;
+        }
         item.state = UploadItemState::pending;
         item.bytesUploaded = 0;
         item.errorMessage.reset();
@@ -698,6 +752,16 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
         return false;
     }
     item->metadata.insert(QStringLiteral("code"), code);
+    if (std::exchange(item->sidecarUnreadable, false)) {
+        // Written anew with the code: the photo can go.
+        Log::shared().info(category, item->filename + QStringLiteral(" has a new sidecar with the code ") + code);
+        item->state = UploadItemState::pending;
+        item->errorMessage.reset();
+        emit itemsChanged();
+        if (m_state == ManagerState::idle && m_scanner.isScanning())
+            startUploading();
+        return true;
+    }
     emit itemsChanged();
     return true;
 }

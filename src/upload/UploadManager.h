@@ -44,6 +44,9 @@ struct UploadItem {
     /// The service took the photo but the post-upload move or deletion
     /// failed: a retry only tidies up, it never sends the photo again.
     bool uploaded = false;
+    /// Its sidecar is there but cannot be read: never sent (it would go
+    /// without its codes) until it is readable again or given a code.
+    bool sidecarUnreadable = false;
 };
 
 /// The HTTP upload queue of one destination: scans its queue folder, posts
@@ -53,6 +56,8 @@ class UploadManager final : public UploadBannerSource {
     Q_OBJECT
 public:
     enum class ManagerState { idle, uploading, paused };
+    /// The row of a photo whose sidecar cannot be read.
+    static constexpr const char* kSidecarUnreadable = "The sidecar cannot be read";
 
     explicit UploadManager(UploadDestination destination, QObject* parent = nullptr);
     ~UploadManager() override;
@@ -93,7 +98,9 @@ public:
     void retryFailed();
     void removeCompleted();
     /// Rewrites the sidecar's code; false (and the old code kept) when it
-    /// cannot be written or the photo was sent and is being tidied away.
+    /// cannot be written or the photo was sent and is being tidied away. A
+    /// photo whose sidecar could not be read gets one with the code alone,
+    /// and is queued again.
     bool reassignItem(const QUuid& id, const QString& code);
     /// Deletes the photo and its sidecar; false when either is left on disk,
     /// and the entry then stays, marked failed, instead of coming back as new.
@@ -163,6 +170,8 @@ private:
     /// join, pending photos the listing no longer holds leave.
     /// True when photos joined.
     bool take(ScannedItems& result);
+    /// Logs each new photo whose sidecar cannot be read, naming it and why.
+    static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
     void startNextUpload();
     /// Writes the photo's body on the worker; `bodyArrived` takes it.

@@ -152,7 +152,19 @@ std::expected<void, QString> writeMultipartBody(
     const auto name = quotedFileName(fileName);
     if (!name)
         return std::unexpected(QStringLiteral("the file name holds a line break"));
-    const auto put = [&out](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
+    // A disk that fills part way gives a short count and no reason: the rest
+    // is written again, and that write fails with the system's reason.
+    const auto putData = [&out](const char* data, qint64 size) {
+        while (size > 0) {
+            const qint64 n = out.write(data, size);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    };
+    const auto put = [&putData](const QByteArray& bytes) { return putData(bytes.constData(), bytes.size()); };
     if (!put(head(*name, boundary)))
         return std::unexpected(out.errorString());
     // Read until the read gives nothing, not to the size: a file whose size
@@ -164,7 +176,7 @@ std::expected<void, QString> writeMultipartBody(
             return std::unexpected(photo.errorString());
         if (n == 0)
             break;
-        if (out.write(chunk.constData(), n) != n)
+        if (!putData(chunk.constData(), n))
             return std::unexpected(out.errorString());
     }
     if (!put(tail(metadata, boundary)))

@@ -141,17 +141,40 @@ QList<StatusPiece> CaptureScreenModel::usbStatus(const UsbCameraState& camera)
 QList<StatusPiece> CaptureScreenModel::cameraStatus() const
 {
     using Tone = StatusPiece::Tone;
+    // What holds the session's photos is said on Home, not only in the camera window.
+    QList<StatusPiece> waiting;
+    if (const QString text = m_workflow.cameraWaitText(); !text.isEmpty()) {
+        waiting.append({QStringLiteral("\u2022"), Tone::dim, false});
+        waiting.append({text, Tone::orange});
+    }
+    if (const int count = m_workflow.waitingPhotoCount(); count > 0) {
+        waiting.append({QStringLiteral("\u2022"), Tone::dim, false});
+        waiting.append({QString::number(count)
+                + (count == 1 ? QStringLiteral(" photo waits for room") : QStringLiteral(" photos wait for room")),
+            Tone::red});
+    }
     switch (m_workflow.cameraSource()) {
-    case CameraSource::ptpCamera:
-        return usbStatus(m_options.usbCamera ? m_options.usbCamera().value_or(UsbCameraState()) : UsbCameraState());
-    case CameraSource::tethered: return {};
+    case CameraSource::ptpCamera: {
+        const UsbCameraState camera
+            = m_options.usbCamera ? m_options.usbCamera().value_or(UsbCameraState()) : UsbCameraState();
+        QList<StatusPiece> line = usbStatus(camera);
+        if (camera.heldPhotos > 0) {
+            line.append({QStringLiteral("\u2022"), Tone::dim, false});
+            line.append({QString::number(camera.heldPhotos)
+                    + QStringLiteral(" photo(s) wait on the camera until the computer can save them"),
+                Tone::red});
+        }
+        return line + waiting;
+    }
+    case CameraSource::tethered: return waiting;
     case CameraSource::builtin: break;
     }
     // Says so when there is no camera at all, rather than "Ready" regardless.
     const bool available = m_options.cameraAvailable && m_options.cameraAvailable();
-    return {{QStringLiteral("Video Camera"), Tone::primary}, {QStringLiteral("•"), Tone::dim, false},
-        available ? StatusPiece{QStringLiteral("Ready"), Tone::green}
-                  : StatusPiece{QStringLiteral("No camera"), Tone::red}};
+    return QList<StatusPiece>{{QStringLiteral("Video Camera"), Tone::primary}, {QStringLiteral("•"), Tone::dim, false},
+               available ? StatusPiece{QStringLiteral("Ready"), Tone::green}
+                         : StatusPiece{QStringLiteral("No camera"), Tone::red}}
+    + waiting;
 }
 
 QString CaptureScreenModel::photoCountUnit() const

@@ -55,6 +55,8 @@ struct UsbCameraState {
     QString name;
     bool sessionRunning = false;
     bool downloading = false;
+    /// Photos held on the camera because the computer cannot save them: the shutter is refused meanwhile.
+    int heldPhotos = 0;
 };
 
 /// The capture screen without its widgets: the session's photos and

@@ -15,10 +15,12 @@
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
+#include "upload/DestinationRegistry.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -114,6 +116,16 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         peers.scratchTag = &ScratchFolder::tagOf;
     }
     m_store.setHandOffPeers(std::move(peers));
+    {
+        // A hand-off the program's death cut short is settled before any queue runs, on the
+        // file worker (first in its order, so before any session is read).
+        CaptureSessionStore settling = m_store;
+        HandOffPeers destinations;
+        destinations.destinations
+            = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
+        settling.setHandOffPeers(std::move(destinations));
+        m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
+    }
 
     if (!m_deps.login)
         m_ownLogin = std::make_unique<LoginController>(defaults());
@@ -586,9 +598,9 @@ bool CaptureWorkflow::isAlertRaised(CaptureAlert alert) const
 
 CaptureAlert CaptureWorkflow::currentAlert() const
 {
-    static constexpr CaptureAlert order[]
-        = {CaptureAlert::sessionEndFailure, CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation,
-            CaptureAlert::endSessionPrompt, CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
+    static constexpr CaptureAlert order[] = {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored,
+        CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
+        CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
     return firstRaised(order, CaptureAlert::none, [this](CaptureAlert alert) { return isAlertRaised(alert); });
 }
 

@@ -10,6 +10,7 @@
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +37,7 @@ class DestinationRegistry;
 class LegalPageLoader;
 class LoginController;
 class QTemporaryDir;
+class QTimer;
 class ThumbnailStore;
 
 /// The step of the Home tab's capture view that is shown.
@@ -66,6 +69,7 @@ enum class CaptureAlert {
     signOutConfirmation, ///< "Sign Out"
     endSessionConfirmation, ///< "End this capture session?"
     sessionEndFailure, ///< photos that no upload destination took
+    photosNotStored, ///< photos the session folder could not take, kept where they wait
 };
 
 /// A captured photo waiting for the compositing screen. The queue of them is
@@ -79,6 +83,8 @@ struct PendingComposite {
     QString photoPath;
     /// The camera's scratch copy, removed once the photo (or its composite) is stored.
     QString scratchPath;
+    /// The capture session the photo was taken in.
+    std::optional<CaptureTag> tag;
 };
 
 /// The whole state of the Home tab's capture view, headless: login (through
@@ -113,6 +119,10 @@ public:
         std::function<CameraPermission::Result()> cameraPermission;
         /// For the compositing screen (model, cut-out, job store).
         CompositingController::Options compositing;
+        /// How long End Session waits for photos released in the session that are not stored yet.
+        std::chrono::milliseconds cameraWait{15000};
+        /// Where a photo that cannot be stored is kept (private); `keptPhotosFolder()` when empty.
+        QString keptFolder;
     };
 
     explicit CaptureWorkflow(Dependencies dependencies, QObject* parent = nullptr);
@@ -202,6 +212,27 @@ public:
     void finishSession();
     /// The upload fields the compositing screen stores with a job.
     JobUploadInfo currentUploadInfo() const;
+
+    // ---- Whom each photo belongs to ----------------------------------------------
+    /// The capture session open now; every photo taken in it carries it, and
+    /// a photo that arrives after it ended is still filed under its customer.
+    const std::optional<CaptureTag>& sessionTag() const { return m_sessionTag; }
+    /// End Session is waiting for photos released in the session but not stored yet.
+    bool isWaitingForCamera() const { return m_endWaitTimer != nullptr; }
+    /// "waiting for N photos from the camera"; empty while not waiting.
+    QString cameraWaitText() const;
+    /// Photos that could not be stored and wait where the alert says, counted.
+    int waitingPhotoCount() const { return int(m_waitingFiles.size()); }
+    /// The text of the "Photos Not Stored" alert.
+    QString notStoredMessage() const { return m_notStoredMessage; }
+    /// Where a photo that cannot be stored waits when the camera keeps no copy
+    /// (the built-in camera, a composite): "Kept Photos" in the documents folder, private.
+    static QString keptPhotosFolder();
+    /// The photos of earlier sessions offered at the start, one line per
+    /// session: "3 photos of CUST-A, taken at 14:02".
+    QStringList orphanGroups() const { return m_orphanGroups; }
+    /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
+    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
 
     // ---- Selection (capture screen) -----------------------------------------
     void setSelecting(bool on);
@@ -367,6 +398,8 @@ signals:
     void selectionActionFailed(const QString& message);
     /// A photo was stored in the session.
     void photoStored(const CapturedPhoto& photo);
+    /// `isWaitingForCamera`, `cameraWaitText`, `waitingPhotoCount`.
+    void cameraWaitChanged();
     /// Any of the above.
     void changed();
 
@@ -387,6 +420,7 @@ private:
     struct Captured {
         QImage image;
         QString scratchPath; ///< the camera's copy; empty for the built-in camera
+        std::optional<CaptureTag> tag; ///< the capture session it was taken in
     };
 
     // Internals, in CaptureWorkflow*.cpp.
@@ -403,7 +437,8 @@ private:
     void enqueueComposite(Captured captured, const QString& subfolder);
     void showNextComposite();
     void compositingFinished(const CompositingOutcome& outcome);
-    std::optional<CapturedPhoto> store(const QImage& image, const std::optional<QVariantMap>& compositeFields);
+    std::optional<CapturedPhoto> store(
+        const QImage& image, const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag);
     void discardScratch(const QString& path);
     QString holdPhoto(const QImage& image);
     /// The photos still in the session folder: no destination took them, or
@@ -428,6 +463,24 @@ private:
     Co::Task<> adopt(QStringList files);
     /// The photo records `ids` names, in list order.
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
+
+    // Whom each photo belongs to, in CaptureWorkflow_Customer.cpp.
+    void beginSessionTag();
+    void endSessionTag();
+    std::optional<CaptureTag> shotTag() const;
+    /// A tethered photo of another (ended) session: stored under its own customer.
+    bool fileUnderItsOwnCustomer(const QString& scratch);
+    /// Tagged camera downloads and kept photos stored into their sessions' photos (on the
+    /// worker, at a session start): what could not be stored is reported.
+    void leftoversFiled(const CaptureSessionStore::Filed& filed);
+    /// A photo the session folder did not take: where it waits, and the alert.
+    void keepUnstored(const QString& scratch, const QImage& image, const std::optional<CaptureTag>& tag);
+    void reportWaiting(const QString& reason);
+    void retryWaiting();
+    /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
+    bool awaitCamera(std::function<void()> then);
+    void cameraWaitTick();
+    void endSessionNow();
 
     Dependencies m_deps;
     std::unique_ptr<LoginController> m_ownLogin;
@@ -464,6 +517,20 @@ private:
     int m_lastSavedPhotoCount = 0;
     QString m_lastRoutedScratch;
     std::unique_ptr<QTemporaryDir> m_holding;
+
+    // Whom each photo belongs to.
+    std::optional<CaptureTag> m_sessionTag;
+    /// The code and e-mail decided at the end of deferred sessions, for their late photos.
+    QHash<QUuid, DecidedEntry> m_decidedSessions;
+    /// Photos that could not be stored: camera downloads or kept copies.
+    QStringList m_waitingFiles;
+    QStringList m_orphanGroups;
+    QString m_notStoredMessage;
+    std::unique_ptr<QTimer> m_retryTimer;
+    std::unique_ptr<QTimer> m_endWaitTimer;
+    std::chrono::steady_clock::time_point m_endWaitDeadline;
+    std::function<void()> m_afterCameraWait;
+    int m_awaitedPhotos = 0;
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;

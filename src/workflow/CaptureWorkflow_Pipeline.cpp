@@ -101,6 +101,11 @@ void CaptureWorkflow::savedPhotosChanged()
     if (!arrived)
         return; // a listing refreshed or a file removed
     const QImage image = camera->lastCapturedImage();
+    const QStringList urls = camera->savedPhotoURLs();
+    const QString scratch = urls.isEmpty() ? QString() : urls.front();
+    // A photo of a session that has ended goes to that session's customer, never to this one.
+    if (fileUnderItsOwnCustomer(scratch))
+        return;
     const CameraSource source = cameraSource();
     if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || image.isNull()) {
         // The file stays in the scratch folder and is offered at the next session start.
@@ -110,8 +115,6 @@ void CaptureWorkflow::savedPhotosChanged()
                 + flag(!image.isNull()));
         return;
     }
-    const QStringList urls = camera->savedPhotoURLs();
-    const QString scratch = urls.isEmpty() ? QString() : urls.front();
     const auto& account = accountData();
     const auto& set = selectedTemplateSet();
     Log::shared().info("capture",
@@ -119,7 +122,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{image, scratch});
+    route(Captured{image, scratch, camera->tagOf(scratch)});
     if (isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -147,7 +150,7 @@ QList<QImage> CaptureWorkflow::continuousShotPhotos() const
 
 void CaptureWorkflow::handleCapturedImage(const QImage& image)
 {
-    route(Captured{image, {}});
+    route(Captured{image, {}, shotTag()});
 }
 
 void CaptureWorkflow::route(Captured captured)
@@ -183,10 +186,12 @@ void CaptureWorkflow::route(Captured captured)
     Log::shared().debug("capture",
         QStringLiteral("handleCapturedImage \u2192 no template path, saving directly (useTemplate=") + flag(useTemplate)
             + QStringLiteral(", subfolderNil=") + flag(!subfolder) + QLatin1Char(')'));
-    if (store(captured.image, std::nullopt))
+    if (store(captured.image, std::nullopt, captured.tag)) {
         discardScratch(captured.scratchPath);
-    else
-        ++m_unsavedPhotoCount; // the scratch copy stays and is offered again at the next session start
+    } else {
+        ++m_unsavedPhotoCount;
+        keepUnstored(captured.scratchPath, captured.image, captured.tag);
+    }
 }
 
 void CaptureWorkflow::presentCompositingIfNeeded()
@@ -278,6 +283,7 @@ void CaptureWorkflow::enqueueComposite(Captured captured, const QString& subfold
     pending.photo = captured.image;
     pending.subfolder = subfolder;
     pending.scratchPath = captured.scratchPath;
+    pending.tag = captured.tag;
     pending.photoPath = captured.scratchPath.isEmpty() ? holdPhoto(captured.image) : captured.scratchPath;
     m_pendingComposites.push_back(std::move(pending));
     showNextComposite();
@@ -319,14 +325,18 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
     m_compositing.release()->deleteLater();
 
     // Saved: the composite with its fields; declined or failed: the photo itself, so nothing is lost.
-    const std::optional<CapturedPhoto> stored
-        = outcome.composite ? store(outcome.composite->image, outcome.plistFields()) : store(done.photo, std::nullopt);
+    const std::optional<CapturedPhoto> stored = outcome.composite
+        ? store(outcome.composite->image, outcome.plistFields(), done.tag)
+        : store(done.photo, std::nullopt, done.tag);
     if (stored) {
         discardScratch(done.scratchPath);
         if (done.photoPath != done.scratchPath)
             QFile::remove(done.photoPath);
     } else {
         ++m_unsavedPhotoCount;
+        // The composite is kept; the camera's copy of the photo stays too, so nothing of it is lost.
+        keepUnstored(outcome.composite ? QString() : done.scratchPath,
+            outcome.composite ? outcome.composite->image : done.photo, done.tag);
     }
     notify(&CaptureWorkflow::sheetsChanged);
     notify(&CaptureWorkflow::pipelineChanged);
@@ -338,14 +348,14 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
 std::optional<CapturedPhoto> CaptureWorkflow::saveCapturedImage(
     const QImage& image, const std::optional<QVariantMap>& compositeFields)
 {
-    return store(image, compositeFields);
+    return store(image, compositeFields, shotTag());
 }
 
 std::optional<CapturedPhoto> CaptureWorkflow::store(
-    const QImage& image, const std::optional<QVariantMap>& compositeFields)
+    const QImage& image, const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag)
 {
-    std::optional<CapturedPhoto> photo = m_store.save(
-        image, m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail(), compositeFields);
+    std::optional<CapturedPhoto> photo = m_store.save(image, m_entries.photoCode(), accountName(), locationCode(),
+        m_entries.photoEmail(), compositeFields, tag ? tag : shotTag());
     if (!photo)
         return std::nullopt;
     m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);

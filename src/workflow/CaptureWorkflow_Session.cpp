@@ -2,6 +2,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include "camera/CanonCameraManager.h"
+#include "camera/ScratchFolder.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
@@ -50,6 +51,7 @@ void CaptureWorkflow::startCaptureSession()
     // The screen comes at once; the folder is read on the worker and its photos follow.
     m_capturedPhotos.clear();
     ++m_session;
+    beginSessionTag();
     m_isSelecting = false;
     m_selectedIDs.clear();
     m_inspectedIndex.reset();
@@ -64,8 +66,26 @@ void CaptureWorkflow::startCaptureSession()
 
 Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
 {
-    const auto list = [store = m_store, code] { return store.loadSplit(code); };
-    CaptureSessionStore::Split split = co_await Co::runOn(*m_files, this, list);
+    // Photos of earlier sessions still on their way (camera downloads, kept copies) join their own
+    // sessions' photos first, so they are offered under their own codes, never as this customer's.
+    const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
+    const QString kept = m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
+    CaptureSessionStore store = m_store;
+    HandOffPeers peers;
+    peers.scratchTag = &ScratchFolder::tagOf;
+    peers.removeScratchFile = [](const QString& file) { ScratchFolder::remove(file); };
+    store.setHandOffPeers(std::move(peers));
+    const auto list = [store, code, scratch, kept, decided = m_decidedSessions] {
+        store.tidy();
+        QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
+        files += ScratchFolder(kept).list();
+        CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(files, decided);
+        CaptureSessionStore::Split split = store.loadSplit(code);
+        QStringList groups = groupsOf(split.orphans);
+        return std::tuple(std::move(filed), std::move(split), std::move(groups));
+    };
+    auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
+    leftoversFiled(filed);
     if (session != m_session)
         co_return; // another session started, or this one ended, while the folder was read
     // A photo stored while the folder was read is listed once, under the record it already has.
@@ -84,6 +104,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
         + QStringLiteral(" orphan(s) with wrong basecode"));
     if (!split.orphans.empty()) {
         m_orphanPhotos = std::move(split.orphans);
+        // Grouped by the session each was taken in.
+        m_orphanGroups = groups;
         notify(&CaptureWorkflow::orphansChanged);
         setSheet(CaptureSheet::sessionCleanup, true);
         co_return;
@@ -114,8 +136,9 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
             held.insert(c.scratchPath);
         for (const PendingComposite& p : m_pendingComposites)
             held.insert(p.scratchPath);
+        // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
         for (const QString& file : waiting) {
-            if (!held.contains(file))
+            if (!held.contains(file) && !m_deps.camera->tagOf(file))
                 found.append(file);
         }
     }
@@ -138,6 +161,14 @@ void CaptureWorkflow::requestEndSession()
 void CaptureWorkflow::endSession()
 {
     setAlert(CaptureAlert::endSessionConfirmation, false);
+    // Shots released in this session and not stored yet hold the end, for a bounded time.
+    if (isWaitingForCamera() || awaitCamera([this] { endSessionNow(); }))
+        return;
+    endSessionNow();
+}
+
+void CaptureWorkflow::endSessionNow()
+{
     if (isDeferredEntry() && !m_capturedPhotos.empty()) {
         m_entries.endSessionCode.clear();
         notify(&CaptureWorkflow::entriesChanged);
@@ -212,6 +243,9 @@ void CaptureWorkflow::finishSession()
         request.code = isEmailEntry() ? m_entries.sessionMUID : typed.value_or(QString());
         request.email = isEmailEntry() ? typed.value_or(QString()) : QString();
         request.decided = std::pair(request.code, request.email);
+        // Its photos that arrive later go out under the same decided customer.
+        if (m_sessionTag)
+            m_decidedSessions.insert(m_sessionTag->session, DecidedEntry{request.code, request.email});
     } else {
         request.code = m_entries.photoCode();
         request.email = m_entries.photoEmail();
@@ -237,6 +271,7 @@ void CaptureWorkflow::finishSession()
         m_entries.sessionMUID
             = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
         m_entries.basecode = m_entries.sessionMUID;
+        beginSessionTag();
         notify(&CaptureWorkflow::entriesChanged);
         selectTemplateSet(std::nullopt);
         setSheet(CaptureSheet::templatePicker, true);
@@ -272,6 +307,7 @@ void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken,
 void CaptureWorkflow::resetSession()
 {
     ++m_session;
+    endSessionTag();
     m_entries.clear();
     m_capturedPhotos.clear();
     m_isSelecting = false;

@@ -41,7 +41,7 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_FALSE(content->isCameraSheetShown());
     EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
     EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
-    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x12, 0x7D, 0xC6)); // the brand theme
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x11, 0x7A, 0xC2)); // the brand theme
     window.grab().save(QDir::currentPath() + QStringLiteral("/main-window.png"));
 }
 
@@ -144,7 +144,7 @@ TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
     ThemeManager::shared().setCurrent(AppTheme::light);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
     ThemeManager::shared().setCurrent(AppTheme::pictavo);
-    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x12, 0x7D, 0xC6));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x11, 0x7A, 0xC2));
 }
 
 } // namespace

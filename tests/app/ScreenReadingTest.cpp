@@ -128,7 +128,7 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
                         const QString key = theme + QLatin1Char(' ') + tabName(screen.tab);
                         if (!lowest.count(key) || reading.contrast < lowest[key].contrast)
                             lowest[key] = reading;
-                        if (reading.contrast < kMinimum && !uitest::isBrandPair(reading))
+                        if (reading.contrast < kMinimum)
                             faults << QStringLiteral("%1 %2: \"%3\" (%4) %5:1 at %6,%7")
                                           .arg(theme, screen.name, reading.text.left(50), reading.widget)
                                           .arg(reading.contrast, 0, 'f', 2)

@@ -103,7 +103,10 @@ TEST_F(CameraRollTest, APhotoThatAlsoGoesToTheCardJoinsTheRoll)
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
     // A later refresh may list it again, no longer new: look at the refresh that first saw it.
     std::vector<CameraItem> firstWithIt;
-    QObject::connect(manager.get(), &CanonCameraManager::itemsChanged, manager.get(), [&] {
+    // The rig outlives this test's locals and its tear-down still lists items:
+    // the connection ends with them.
+    QObject scope;
+    QObject::connect(manager.get(), &CanonCameraManager::itemsChanged, &scope, [&] {
         if (firstWithIt.empty() && manager->items().size() == 4)
             firstWithIt = manager->items();
     });

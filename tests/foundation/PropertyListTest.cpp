@@ -245,4 +245,24 @@ TEST(PropertyListErrors, BadBytesGiveAnErrorAndAFailedWriteKeepsTheFile)
     EXPECT_TRUE(missing.error().contains(QStringLiteral("none.plist")));
 }
 
+// A binary list can hold a key with a NUL in it (ASCII or UTF-16, as plistlib
+// writes); libplist would end the program on it. It is refused like any
+// unreadable file, and a NUL in the XML form never reaches a key.
+TEST(PropertyListErrors, AKeyWithANulIsRefusedNotACrash)
+{
+    for (const char* hex : {"62706c6973743030d10102536100621001080b0f00000000000001010000000000000003000000000000"
+                            "00000000000000000011",
+             "62706c6973743030d101026200e900005178080b1000000000000001010000000000000003000000000000"
+             "00000000000000000012"}) {
+        const auto decoded = PropertyList::decode(QByteArray::fromHex(hex));
+        ASSERT_FALSE(decoded.has_value()) << hex;
+        EXPECT_TRUE(decoded.error().contains(QStringLiteral("NUL"))) << decoded.error().toStdString();
+    }
+    const auto xml = PropertyList::decode("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a&#0;b</key>"
+                                          "<integer>1</integer></dict></plist>");
+    if (xml) {
+        EXPECT_FALSE(xml->toMap().keys().join(QString()).contains(QChar(0)));
+    }
+}
+
 } // namespace

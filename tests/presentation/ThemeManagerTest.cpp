@@ -95,7 +95,7 @@ TEST(AppThemeTest, CasesRawValuesAndNames)
 
 TEST(AppThemeTest, Palettes)
 {
-    const QColor brand(18, 125, 198), night(25, 25, 40), lightBlue(100, 160, 255);
+    const QColor brand(17, 122, 194), night(25, 25, 40), lightBlue(100, 160, 255);
     const QColor white(Qt::white), black(Qt::black);
     const struct {
         AppTheme theme;
@@ -137,17 +137,17 @@ TEST(AppThemeTest, Palettes)
 }
 
 // Every text role reads at 4.5:1 on the theme's ground, a secondary button's title on
-// its veil, a selection's text on it; on the brand's blue only white is possible, which reads at 4.40:1.
+// its veil, a selection's text on it; on the brand's blue only white is possible, which reads at 4.58:1.
 TEST(AppThemeTest, TextRolesRead)
 {
     EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
-    EXPECT_NEAR(contrastRatio(Qt::white, QColor(18, 125, 198)), 4.40, 0.005);
+    EXPECT_NEAR(contrastRatio(Qt::white, QColor(17, 122, 194)), 4.58, 0.005);
     EXPECT_NEAR(
         contrastRatio(QColor(255, 255, 255, 102), Qt::black), contrastRatio(QColor(102, 102, 102), Qt::black), 0.01);
     for (const AppTheme theme : {AppTheme::pictavo, AppTheme::light, AppTheme::dark}) {
         SCOPED_TRACE(toRaw(theme).toStdString());
         const ThemePalette& p = palette(theme);
-        const double least = theme == AppTheme::pictavo ? 4.39 : 4.5;
+        const double least = 4.5;
         const QColor raised = composited(p.secondaryButtonBackground, p.background);
         for (const QColor& text :
             {p.foreground, p.secondaryText, p.tertiaryText, p.activeText, p.successText, p.warningText, p.errorText}) {

@@ -1,6 +1,9 @@
 #include "settings/DestinationSettings.h"
 
 #include "foundation/DefaultsStore.h"
+#include "presentation/AppSettingsStore.h"
+#include "presentation/ThemeManager.h"
+#include "settings/SettingsBackup.h"
 #include "support/LogCapture.h"
 #include "support/MemorySecretStore.h"
 #include "upload/DestinationRegistry.h"
@@ -189,6 +192,43 @@ TEST_F(DestinationSettingsTest, ARestoredRecordReachesTheDestinationsAndQueues)
     EXPECT_EQ(upload.destination(), http);
     EXPECT_FALSE(controller.primary(DestinationKind::sftp).autoStartOnLaunch);
     EXPECT_FALSE(sftp.destination().autoStartOnLaunch);
+}
+
+TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
+{
+    // A settings file with an absurd delay, restored as the settings screen does.
+    ThemeManager themes{defaults};
+    AppSettingsStore::registerDefaults(defaults);
+    AppSettingsStore store{defaults, themes};
+    QObject::connect(
+        &store, &AppSettingsStore::settingsReplaced, &controller, [&] { controller.takeSettings(store.current()); });
+    struct Case {
+        double imported;
+        double held;
+    };
+    for (const Case c : {Case{1e16, 300}, Case{3e6, 300}, Case{0, 10}, Case{10, 10}, Case{120, 120}}) {
+        QJsonObject json = AppSettings{.uploadRetryDelay = c.imported}.toJson();
+        json.remove(QStringLiteral("prefAccount"));
+        json.remove(QStringLiteral("prefLocationCode"));
+        QFile file(dir.filePath(QStringLiteral("settings.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(json).toJson());
+        file.close();
+        const auto imported = SettingsBackup::importFile(store, file.fileName());
+        ASSERT_TRUE(imported.has_value()) << imported.error().toStdString();
+
+        EXPECT_EQ(store.current().uploadRetryDelay, c.held) << c.imported;
+        EXPECT_EQ(DefaultsStore(defaults.filePath()).value(QStringLiteral("prefUploadRetryDelay")), QJsonValue(c.held))
+            << c.imported;
+        EXPECT_EQ(storedDestination(DestinationKind::http).value(QStringLiteral("retryDelay")).toDouble(), c.held)
+            << c.imported;
+        EXPECT_EQ(upload.destination().retryDelay, c.held) << c.imported;
+        EXPECT_EQ(upload.nextRetryDelay(), std::chrono::milliseconds(qint64(c.held * 1000))) << c.imported;
+    }
+
+    // Chosen on the screen, the same rule.
+    controller.setRetryDelay(DestinationKind::http, 1e16);
+    EXPECT_EQ(upload.destination().retryDelay, 300);
 }
 
 TEST(SftpStatusTest, TheFirstCaseThatAppliesDecides)

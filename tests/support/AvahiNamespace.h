@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QProcess>
+#include "support/RerunTest.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -19,18 +19,8 @@ inline bool insideAvahiNamespace()
 /// is announced on the machine's network, and checks that it passed there.
 inline void runInAvahiNamespace(const QString& script)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("unshare"),
-        {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("sh"), script,
-            QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(run.waitForFinished(100'000)) << "the namespace run did not end";
-    const QString output = QString::fromUtf8(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    rerunCurrentTest(
+        QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("sh"), script});
 }
 
 /// Points the Avahi client at a bus that is not there, for the life of the

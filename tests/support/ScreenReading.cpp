@@ -199,13 +199,6 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
     return readings;
 }
 
-bool isBrandPair(const TextReading& reading)
-{
-    const QRgb ground = reading.ground & 0xFFFFFFu;
-    const QRgb ink = reading.ink & 0xFFFFFFu;
-    return (ground == 0x127DC6u && ink == 0xFFFFFFu) || (ground == 0xFFFFFFu && ink == 0x127DC6u);
-}
-
 namespace {
 
 bool interactive(QAccessible::Role role)

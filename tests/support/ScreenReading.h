@@ -29,11 +29,6 @@ struct TextReading {
 /// pixel is an anti-aliased mix of the ground and it.
 QList<TextReading> readTexts(QWidget* window, const QImage& picture);
 
-/// The one exception to 4.5:1: the brand's white text on its own blue (or its
-/// blue on white, as a primary button has it), 4.40:1, the most any light text
-/// reaches on that surface.
-bool isBrandPair(const TextReading& reading);
-
 /// A control of the accessibility tree: what a screen reader says of it.
 struct AccessibleControl {
     QString role;

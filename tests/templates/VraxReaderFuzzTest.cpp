@@ -1,6 +1,6 @@
 // Seeded random mutations of the fixtures through every reader: no crash, no
 // hang, and the invariants of fuzzVraxReaders hold. The same entry point runs
-// under libFuzzer (tests/fuzz/run-template-fuzz) for longer searches.
+// under libFuzzer (fuzz_template_readers, tests/fuzz/run-fuzzers) for longer searches.
 #include "VraxReaderFuzzing.h"
 #include "support/TestSupport.h"
 

@@ -4,15 +4,22 @@
 #include "foundation/PropertyList.h"
 
 #include "ServiceStub.h"
+#include "foundation/Paths.h"
+#include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -159,6 +166,61 @@ TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
     EXPECT_FALSE(m.isRetryArmed());
 }
 
+TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
+{
+    // A service that answers 200 once it has the request's head, reading no
+    // more of a photo of real size; with "delete" after upload.
+    struct Case {
+        const char* name;
+        bool closeAfterAnswer;
+    };
+    for (const Case c : {Case{"keeps the connection", false}, Case{"closes it", true}}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        qint64 received = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            auto head = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, head] {
+                if (head->contains("\r\n\r\n"))
+                    return;
+                *head += socket->readAll();
+                received = head->size();
+                if (!head->contains("\r\n\r\n"))
+                    return;
+                socket->setReadBufferSize(1); // reads no more
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                if (c.closeAfterAnswer)
+                    socket->disconnectFromHost();
+            });
+        });
+        destination = makeDestination();
+        destination.autoRetry = false;
+        destination.http
+            = UploadDestination::HTTPConfig{QStringLiteral("http://127.0.0.1:%1/upload").arg(server.serverPort())};
+        QDir().mkpath(queue());
+        const QString path = queue() + "/big.jpg";
+        QFile photo(path);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("\xFF\xD8" + QByteArray(42 << 20, 'x') + "\xFF\xD9");
+        photo.close();
+        ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "AB12"}}, PropertyList::Format::xml)
+                        .has_value());
+        UploadManager& m = start(PostUploadAction::deleteFiles);
+        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }, 20s)) << c.name;
+        if (!c.closeAfterAnswer) { // a close may end the post first
+            EXPECT_TRUE(item("big.jpg")->errorMessage->contains("before the whole photo was sent"))
+                << item("big.jpg")->errorMessage->toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(path)) << c.name;
+        EXPECT_TRUE(QFile::exists(path + ".plist")) << c.name;
+        EXPECT_LT(received, 42 << 20);
+        QTest::qWait(300);
+        EXPECT_EQ(m.failedCount(), 1) << c.name;
+        EXPECT_EQ(m.completedCount(), 0) << c.name;
+    }
+}
+
 TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
 {
     for (const int status : {500, 503}) {
@@ -176,6 +238,28 @@ TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
         ASSERT_TRUE(waitFor([&] { return sent() == before + 3 && idleAndEmpty(); })) << status;
         EXPECT_EQ(m.nextRetryDelay(), 200ms);
         EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    }
+}
+
+TEST_F(UploadQueue, AnAbsurdRetryDelayWaitsInsteadOfHammeringTheServer)
+{
+    // A destination handed a delay no screen offers: the wait stays one a
+    // timer can hold, and no retry follows at once.
+    for (const double delay : {1e16, 3e6}) {
+        destination = makeDestination();
+        destination.retryDelay = delay;
+        const int before = sent();
+        fault({.status = 500, .count = -1});
+        addPhoto("a.jpg");
+        UploadManager& m = start();
+        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << delay;
+        EXPECT_TRUE(m.isRetryArmed()) << delay;
+        EXPECT_GE(m.nextRetryDelay(), 15min) << delay;
+        EXPECT_LE(m.nextRetryDelay().count(), std::numeric_limits<int>::max()) << delay;
+        QTest::qWait(1000);
+        EXPECT_EQ(sent(), before + 1) << delay;
+        EXPECT_TRUE(m.isRetryArmed()) << delay;
+        stub.clearFaults();
     }
 }
 
@@ -261,6 +345,30 @@ TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
     EXPECT_TRUE(noBodiesLeft());
 }
 
+TEST_F(UploadQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    // The request bodies are written into the caches folder: a disk that
+    // fills while the photo is copied in.
+    testsupport::SmallDisk disk(Paths::cachesDirectory(), 256 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    ptptest::LogCapture log;
+    destination.autoRetry = false;
+    const QString path = addPhoto("a.jpg");
+    QFile photo(path);
+    ASSERT_TRUE(photo.open(QIODevice::Append));
+    photo.write(QByteArray(1 << 20, 'y'));
+    photo.close();
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
+    EXPECT_EQ(item("a.jpg")->errorMessage, QStringLiteral("Cannot write temp file: No space left on device"));
+    EXPECT_TRUE(
+        log.messages("upload").contains(QStringLiteral("cannot write the request body: No space left on device")))
+        << log.messages("upload").join('\n').toStdString();
+    EXPECT_EQ(sent(), 0);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
 {
     fault({.delay = 1500ms});
@@ -297,6 +405,41 @@ TEST_F(UploadQueue, APhotoWaitsForItsSidecar)
     EXPECT_TRUE(stub.requests().back().body.contains("<data>\n</data>"));
 }
 
+TEST_F(UploadQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWithoutIt)
+{
+    ptptest::LogCapture log;
+    const QString path = addPhoto("a.jpg", {}, false);
+    QFile sidecar(path + ".plist");
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write("\x00\x01 not a property list");
+    sidecar.close();
+    addPhoto("b.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1 && m.state() == UploadManager::ManagerState::idle; }));
+    ASSERT_NE(item("a.jpg"), nullptr);
+    EXPECT_EQ(item("a.jpg")->state, UploadItemState::failed);
+    EXPECT_EQ(item("a.jpg")->errorMessage, QStringLiteral("The sidecar cannot be read"));
+    for (int i = 0; i < 3; ++i) {
+        m.refreshItems();
+        ASSERT_TRUE(waitFor([&] { return !m.isScanInFlight(); }));
+        m.retryFailed(); // read again, still damaged: not sent
+    }
+    QTest::qWait(500); // automatic retries
+    EXPECT_EQ(sent(), 1);
+    QStringList lines;
+    for (const LogEntry& entry : log.entries())
+        if (entry.level == LogLevel::error && entry.message.contains(path))
+            lines << entry.message;
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith("the sidecar of " + path + " cannot be read")) << lines.first().toStdString();
+
+    // Mended on disk, the next retry sends it with its codes.
+    ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "R1"}}, PropertyList::Format::xml));
+    m.retryFailed();
+    ASSERT_TRUE(waitFor([&] { return sent() == 2 && idleAndEmpty(); }));
+    EXPECT_TRUE(stub.requests().back().body.contains("<code>R1</code>"));
+}
+
 TEST_F(UploadQueue, ADisabledDestinationNeverSends)
 {
     destination.enabled = false;
@@ -307,6 +450,33 @@ TEST_F(UploadQueue, ADisabledDestinationNeverSends)
     QTest::qWait(300);
     EXPECT_EQ(m.pendingCount(), 1);
     EXPECT_EQ(sent(), 0);
+}
+
+TEST_F(UploadQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOther)
+{
+    fault({.delay = 1500ms});
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    addPhoto("c.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
+    destination.enabled = false; // as the settings' switch hands it over
+    m.update(destination);
+    ASSERT_TRUE(waitFor([&] { return item("a.jpg") && item("a.jpg")->state == UploadItemState::completed; }));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    QTest::qWait(1000);
+    EXPECT_EQ(sent(), 1);
+    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
+    EXPECT_TRUE(QFile::exists(queue() + "/b.jpg"));
+    m.retryFailed();
+    m.resume();
+    QTest::qWait(300);
+    EXPECT_EQ(sent(), 1);
+
+    destination.enabled = true;
+    m.update(destination);
+    ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
 }
 
 TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)

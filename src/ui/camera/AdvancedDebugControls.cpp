@@ -86,7 +86,7 @@ AdvancedDebugControls::AdvancedDebugControls(CanonCameraManager& camera, QWidget
                 QFont small = ui::textStyleFont(button->font(), ui::TextStyle::subheadline);
                 button->setFont(small);
                 const Command command = control.command;
-                connect(button, &QPushButton::clicked, this, [this, command] { (m_camera.*command)(); });
+                connect(button, &QPushButton::clicked, this, [camera = &m_camera, command] { (camera->*command)(); });
                 if (command == &CanonCameraManager::debugCollectHandles)
                     m_collect = button;
                 line->addWidget(button);

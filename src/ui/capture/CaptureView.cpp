@@ -26,6 +26,7 @@
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/CaptureWorkflow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -40,8 +41,8 @@ CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& opti
     model.cameraAvailable = [available = options.cameraAvailable] { return available; };
     if (CanonCameraManager* camera = options.camera) {
         model.usbCamera = [camera]() -> std::optional<UsbCameraState> {
-            return UsbCameraState{
-                camera->connectionState(), camera->cameraName(), camera->isSessionRunning(), camera->isDownloading()};
+            return UsbCameraState{camera->connectionState(), camera->cameraName(), camera->isSessionRunning(),
+                camera->isDownloading(), camera->ledger().hostCannotSave() ? camera->failedPhotoCount() : 0};
         };
     }
     return model;
@@ -288,6 +289,12 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::sessionCleanup: {
         auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.basecode(), m_workflow.accountName(),
             m_workflow.locationCode(), m_workflow.pictures(), window());
+        // Whose photos they are, session by session: the first action sends each under its own code.
+        if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
+            dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
+            dialog->descriptionLabel()->setText(
+                dialog->descriptionLabel()->text() + QLatin1Char('\n') + groups.join(QLatin1Char('\n')));
+        }
         connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, w, &CaptureWorkflow::moveOrphansToUpload);
         connect(dialog, &OrphanPhotosSheet::renameRequested, w, &CaptureWorkflow::reassignOrphans);
         connect(dialog, &OrphanPhotosSheet::deleteRequested, w, &CaptureWorkflow::deleteOrphans);
@@ -381,6 +388,8 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
     case CaptureAlert::sessionEndFailure:
         return CaptureAlerts::notice(
             QStringLiteral("Photos Not Sent to Upload"), m_workflow.sessionEndFailure().value_or(QString()), this);
+    case CaptureAlert::photosNotStored:
+        return CaptureAlerts::notice(QStringLiteral("Photos Not Stored"), m_workflow.notStoredMessage(), this);
     }
     return nullptr;
 }

@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QUuid>
+
+#include <utility>
 
 namespace {
 
@@ -197,13 +200,48 @@ void VraxTemplatePreview::setDragActive(bool active)
     update();
 }
 
+bool VraxTemplatePreview::isSlotPayload(const QMimeData& data)
+{
+    // A file drag offers its path as text too: it is no photo of the session.
+    if (data.hasUrls() || data.hasImage() || !data.hasFormat(QStringLiteral("text/plain")))
+        return false;
+    return !QUuid::fromString(data.text().trimmed()).isNull();
+}
+
+void VraxTemplatePreview::passOn(QWidget* host, QEvent& event)
+{
+    // Straight to the host: through the application a drag event would go
+    // back to the widget that took the drag, this one.
+    static_cast<QObject*>(host)->event(&event);
+}
+
+QWidget* VraxTemplatePreview::dropHost() const
+{
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->acceptDrops())
+            return widget;
+    }
+    return nullptr;
+}
+
 void VraxTemplatePreview::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Plain text only: a file drag offers its addresses as text too, and is no slot payload.
-    const bool hasText = event->mimeData()->hasFormat(QStringLiteral("text/plain"));
-    Log::shared().debug(kCategory, QStringLiteral("validateDrop hasText=%1").arg(hasText ? "true" : "false"));
-    if (!hasText) {
-        event->ignore();
+    const bool isPayload = isSlotPayload(*event->mimeData());
+    Log::shared().debug(kCategory, QStringLiteral("validateDrop hasText=%1").arg(isPayload ? "true" : "false"));
+    m_passingOn = false;
+    if (!isPayload) {
+        // Handed on, and every later event of this drag with it.
+        QWidget* host = dropHost();
+        if (!host) {
+            event->ignore();
+            return;
+        }
+        QDragEnterEvent passed(mapTo(host, event->position().toPoint()), event->possibleActions(), event->mimeData(),
+            event->buttons(), event->modifiers());
+        passOn(host, passed);
+        m_passingOn = passed.isAccepted();
+        event->setDropAction(passed.dropAction());
+        event->setAccepted(m_passingOn);
         return;
     }
     const QPointF at = event->position();
@@ -218,6 +256,16 @@ void VraxTemplatePreview::dragEnterEvent(QDragEnterEvent* event)
 
 void VraxTemplatePreview::dragMoveEvent(QDragMoveEvent* event)
 {
+    if (m_passingOn) {
+        if (QWidget* host = dropHost()) {
+            QDragMoveEvent passed(mapTo(host, event->position().toPoint()), event->possibleActions(), event->mimeData(),
+                event->buttons(), event->modifiers());
+            passOn(host, passed);
+            event->setDropAction(passed.dropAction());
+            event->setAccepted(passed.isAccepted());
+        }
+        return;
+    }
     const std::optional<QString> slot = resolveSlot(activeTemplate(), size(), event->position());
     setHover(slot);
     if (slot) {
@@ -231,12 +279,32 @@ void VraxTemplatePreview::dragMoveEvent(QDragMoveEvent* event)
 void VraxTemplatePreview::dragLeaveEvent(QDragLeaveEvent* event)
 {
     event->accept();
+    if (std::exchange(m_passingOn, false)) {
+        if (QWidget* host = dropHost()) {
+            QDragLeaveEvent passed;
+            passOn(host, passed);
+        }
+        return;
+    }
     setHover(std::nullopt);
     setDragActive(false);
 }
 
 void VraxTemplatePreview::dropEvent(QDropEvent* event)
 {
+    if (std::exchange(m_passingOn, false)) {
+        QWidget* host = dropHost();
+        if (!host) {
+            event->ignore();
+            return;
+        }
+        QDropEvent passed(mapTo(host, event->position()), event->possibleActions(), event->mimeData(), event->buttons(),
+            event->modifiers());
+        passOn(host, passed);
+        event->setDropAction(passed.dropAction());
+        event->setAccepted(passed.isAccepted());
+        return;
+    }
     const QPointF at = event->position();
     const std::optional<QString> slot = resolveSlot(activeTemplate(), size(), at);
     Log::shared().debug(kCategory,
@@ -248,7 +316,7 @@ void VraxTemplatePreview::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain"))) {
+    if (!isSlotPayload(*event->mimeData())) {
         Log::shared().debug(kCategory, "performDrop: no text item provider");
         event->ignore();
         return;

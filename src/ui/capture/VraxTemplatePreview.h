@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 namespace ui {
 class BusySpinner;
 }
@@ -17,8 +19,11 @@ class BusySpinner;
 /// session's photos in its slots (off the GUI thread), the selected photo
 /// dimmed with a spinner while it renders, the plain photo without a render.
 /// Thumbnails of the strip dropped on a slot are reported with the slot's
-/// key; the slot outlines show while a drag is over it. The template is drawn,
-/// outlined and hit in one rectangle (`SlotPreviewGeometry::templateRect`).
+/// key; the slot outlines show while a drag is over it. Only a photo's
+/// identifier is a slot drop: any other drag (files, pictures) goes on to the
+/// widget under the preview that takes drops (the capture screen adds files
+/// to the session). The template is drawn, outlined and hit in one rectangle
+/// (`SlotPreviewGeometry::templateRect`).
 class VraxTemplatePreview final : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +50,7 @@ public:
 
 signals:
     void doubleClicked();
-    /// A drop on a slot: the dropped text unchanged and the slot's key; after the drop returned.
+    /// A drop on a slot: the dropped identifier unchanged and the slot's key; after the drop returned.
     void slotAssignRequested(const QString& payload, const QString& slotKey);
 
 protected:
@@ -59,6 +64,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// A photo's identifier alone, as a strip cell offers it: nothing else is a slot drop.
+    static bool isSlotPayload(const QMimeData& data);
+    /// The nearest widget around the preview that takes drops.
+    QWidget* dropHost() const;
+    static void passOn(QWidget* host, QEvent& event);
     void renderIfNeeded();
     void setHover(std::optional<QString> slot);
     void setDragActive(bool active);
@@ -75,4 +85,6 @@ private:
     bool m_acceptsDrops = false;
     std::optional<QString> m_dragHoverSlot;
     bool m_isDragActive = false;
+    /// The drag under way is no slot payload and goes on to the drop host.
+    bool m_passingOn = false;
 };

@@ -95,6 +95,11 @@ DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+    m_refuse = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Information, tr("In Use"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
@@ -294,6 +299,12 @@ void DocumentsBrowserView::requestDelete(const QUuid& id)
     if (!found)
         return;
     const DocumentsEntry entry = *found;
+    if (m_guard) {
+        if (const auto refusal = m_guard().refusal(entry.path, entry.name)) {
+            m_refuse(*refusal);
+            return;
+        }
+    }
     bool confirmed = false;
     if (entry.isDirectory) {
         const int count = int(entry.children.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/DocumentsEntry.h"
+#include "documents/DocumentsGuard.h"
 
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class DocumentsDetailSheet;
 
 /// The documents folder as an expandable tree under a header that counts its
 /// files. Loads on every show and after every deletion, off the GUI thread;
-/// deletes after a confirmation, also off it, and says when a deletion failed; opens log
+/// deletes after a confirmation (never what the guard protects), also off
+/// it, and says when a deletion failed; opens log
 /// files in the log viewer and every other file in the detail sheet, which
 /// pages over all files of the tree.
 class DocumentsBrowserView final : public QWidget {
@@ -31,6 +33,13 @@ public:
     /// Shows a failure; the default shows a warning box.
     using Report = std::function<void(const QString& text)>;
     void setReport(Report report) { m_report = std::move(report); }
+
+    /// What may not be deleted from here (the running session's photos, the
+    /// queue folders), asked afresh at each deletion; none guards nothing.
+    using Guard = std::function<DocumentsGuard()>;
+    void setGuard(Guard guard) { m_guard = std::move(guard); }
+    /// Says why an entry is not deleted; the default shows an information box. Tests answer themselves.
+    void setRefuse(Report refuse) { m_refuse = std::move(refuse); }
 
     /// Reads the tree again (asynchronously; `loaded` follows).
     void reload();
@@ -78,6 +87,8 @@ private:
     quint64 m_generation = 0;
     Confirm m_confirm;
     Report m_report;
+    Guard m_guard;
+    Report m_refuse;
     QStackedWidget* m_stack;
     QWidget* m_empty;
     QLabel* m_header;

@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 ui::FolderEmptyState* emptyStateFor(FolderListView::Kind kind, QWidget* parent)
@@ -321,20 +323,35 @@ void FolderListView::requestReuploadAll()
         QMessageBox::Question);
 }
 
+std::optional<int> FolderListView::rowOf(const QString& photoPath) const
+{
+    const auto it = std::ranges::find(m_items, photoPath, &FolderFileItem::photoURL);
+    return it == m_items.end() ? std::nullopt : std::optional(int(it - m_items.begin()));
+}
+
 void FolderListView::showMenu(int row, const QPoint& globalPos)
 {
     if (row < 0 || row >= int(m_items.size()))
         return;
+    // The rows may move while the menu is open (a reload): each action finds
+    // the photo the menu was opened for, and does nothing once it is gone.
+    const QString photo = m_items[size_t(row)].photoURL;
+    const auto onPhoto = [this, photo](void (FolderListView::*action)(int)) {
+        return [this, photo, action] {
+            if (const auto now = rowOf(photo))
+                (this->*action)(*now);
+        };
+    };
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (m_config.reupload)
         menu->addAction(ui::symbolIcon(u"arrow.uturn.up"), QStringLiteral("Re-upload"), this,
-            [this, row] { requestReupload(row); });
+            onPhoto(&FolderListView::requestReupload));
     if (m_config.kind != Kind::doneSftp)
-        menu->addAction(
-            ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this, [this, row] { openDetails(row); });
+        menu->addAction(ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this,
+            onPhoto(&FolderListView::openDetails));
     menu->addAction(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Show in File Manager"), this,
-        [this, row] { revealInFileManager(row); });
-    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, [this, row] { requestDelete(row); });
+        onPhoto(&FolderListView::revealInFileManager));
+    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, onPhoto(&FolderListView::requestDelete));
     menu->popup(globalPos);
 }

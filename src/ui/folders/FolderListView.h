@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FileRowList;
@@ -71,6 +72,7 @@ private:
     void take(const std::vector<FolderFileItem>& items);
     void styleButtons();
     void showMenu(int row, const QPoint& globalPos);
+    std::optional<int> rowOf(const QString& photoPath) const;
     QString deleteItems(const std::vector<FolderFileItem>& items);
     void reportProblems(const QString& problems);
 

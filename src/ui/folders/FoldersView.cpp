@@ -136,7 +136,16 @@ void FoldersView::showSection()
         view = new FolderListView(
             {FolderListView::Kind::sessions, m_context.sessionsFolder, {}, {}, m_context.heldSessionPhotos});
         break;
-    case Section::documents: view = new DocumentsBrowserView(); break;
+    case Section::documents: {
+        auto* documents = new DocumentsBrowserView();
+        // The same protection as the session and queue lists give.
+        documents->setGuard([held = m_context.heldSessionPhotos, http = &uploads, sftpQueue = &sftp] {
+            return DocumentsGuard{held ? held() : QSet<QString>(),
+                {http->destination().queueFolderURL(), sftpQueue->destination().queueFolderURL()}};
+        });
+        view = documents;
+        break;
+    }
     }
     m_sectionView = view;
     m_layout->addWidget(view, 1);

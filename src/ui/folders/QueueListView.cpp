@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QueueListView::QueueListView(QueueSource& source, QWidget* parent)
     : QWidget(parent)
     , m_source(source)
@@ -249,19 +251,34 @@ void QueueListView::requestReassign(int row)
     prompt->open();
 }
 
+std::optional<int> QueueListView::rowOf(const QUuid& id) const
+{
+    const auto it = std::ranges::find(m_entries, id, &QueueEntry::id);
+    return it == m_entries.end() ? std::nullopt : std::optional(int(it - m_entries.begin()));
+}
+
 void QueueListView::showMenu(int row, const QPoint& globalPos)
 {
     if (row < 0 || row >= m_entries.size())
         return;
+    // The rows may move while the menu is open (a refresh): each action finds
+    // the photo the menu was opened for, and does nothing once it is gone.
+    const QUuid id = m_entries[row].id;
+    const auto onPhoto = [this, id](void (QueueListView::*action)(int)) {
+        return [this, id, action] {
+            if (const auto now = rowOf(id))
+                (this->*action)(*now);
+        };
+    };
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(
-        ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this, [this, row] { openDetails(row); });
+        ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this, onPhoto(&QueueListView::openDetails));
     menu->addAction(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Show in File Manager"), this,
-        [this, row] { revealInFileManager(row); });
+        onPhoto(&QueueListView::revealInFileManager));
     if (m_source.canReassign() && m_source.state() != BannerRunState::uploading)
         menu->addAction(
-            ui::symbolIcon(u"pencil"), QStringLiteral("Reassign"), this, [this, row] { requestReassign(row); });
-    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, [this, row] { requestDelete(row); });
+            ui::symbolIcon(u"pencil"), QStringLiteral("Reassign"), this, onPhoto(&QueueListView::requestReassign));
+    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, onPhoto(&QueueListView::requestDelete));
     menu->popup(globalPos);
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class FileRowList;
 class PhotoFilePages;
@@ -59,6 +60,7 @@ private:
     void startRefreshTimer();
     void sheetClosed();
     void showMenu(int row, const QPoint& globalPos);
+    std::optional<int> rowOf(const QUuid& id) const;
     QString kindWord() const;
 
     QueueSource& m_source;

@@ -259,7 +259,8 @@ void PhotoGrid::mouseReleaseEvent(QMouseEvent* event)
         m_inDoubleClick = false; // the release that ends a double click
         return;
     }
-    const PhotoGridItem& item = m_model->item(*row);
+    // A copy: an action may replace the model's items, and with them the row.
+    const PhotoGridItem item = m_model->item(*row);
     if (!m_onDoubleTap) {
         m_onTap(item);
         return;
@@ -280,7 +281,8 @@ void PhotoGrid::mouseDoubleClickEvent(QMouseEvent* event)
     m_singleTapTimer.stop();
     m_pendingTapId.reset();
     m_inDoubleClick = true;
-    m_onDoubleTap(m_model->item(*row));
+    const PhotoGridItem item = m_model->item(*row);
+    m_onDoubleTap(item);
 }
 
 void PhotoGrid::runSingleTap()
@@ -288,6 +290,8 @@ void PhotoGrid::runSingleTap()
     const auto id = std::exchange(m_pendingTapId, std::nullopt);
     if (!id || !m_onTap || !m_model)
         return;
-    if (const auto row = m_model->rowOf(*id))
-        m_onTap(m_model->item(*row));
+    if (const auto row = m_model->rowOf(*id)) {
+        const PhotoGridItem item = m_model->item(*row);
+        m_onTap(item);
+    }
 }

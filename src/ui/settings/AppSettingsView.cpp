@@ -117,6 +117,16 @@ AppSettingsView::AppSettingsView(Dependencies dependencies, QWidget* parent)
     applySearch();
 }
 
+AppSettingsView::~AppSettingsView()
+{
+    // Closing the window hides the pages, and the SFTP page saves on hide,
+    // which changes the settings: this view is half gone by then and must
+    // not answer.
+    disconnect(&m_deps.defaults, nullptr, this, nullptr);
+    disconnect(&m_deps.store, nullptr, this, nullptr);
+    disconnect(&m_deps.themes, nullptr, this, nullptr);
+}
+
 QWidget* AppSettingsView::makeSearchBar()
 {
     auto* bar = new SearchBar(m_root);

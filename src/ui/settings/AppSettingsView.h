@@ -46,6 +46,7 @@ public:
     };
 
     explicit AppSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
+    ~AppSettingsView() override;
 
     QLineEdit* searchField() const { return m_search; }
     QToolButton* clearButton() const { return m_clear; }

@@ -113,6 +113,13 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     EXPECT_TRUE(view.statusLabel()->text().startsWith("Saved 2, failed 1:"));
     EXPECT_TRUE(shownInRed(view.statusLabel()));
 
+    // The first set, into a folder that never held one.
+    QTemporaryDir empty;
+    view.exportAppiconset(empty.path());
+    EXPECT_EQ(view.statusLabel()->text(), "Created AppIcon.appiconset with 17 icon(s)");
+    EXPECT_FALSE(shownInRed(view.statusLabel()));
+    EXPECT_EQ(QDir(empty.filePath("AppIcon.appiconset")).entryList(QDir::Files).size(), 18); // and Contents.json
+
     // An existing set is replaced only when the operator agrees.
     QDir().mkpath(temp.filePath("AppIcon.appiconset"));
     view.exportAppiconset(temp.path());

@@ -13,6 +13,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/templates/VraxTemplateSidebar.h"
 #include "workflow/CaptureScreenModel.h"
+#include "workflow/SlotZones.h"
 #include "workflow/WorkflowRig.h"
 
 #include <QApplication>
@@ -23,10 +24,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -54,6 +57,22 @@ protected:
         screen = std::make_unique<CaptureScreen>(*model);
         screen->resize(820, 620);
         screen->show();
+    }
+
+    /// A landscape template of two picture slots side by side, shown in the strip layout's preview.
+    void showTwoSlotTemplate()
+    {
+        const QString path = temp.filePath(QStringLiteral("Party_ls.xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<layout size=\"{1000, 500}\">\n"
+                   "<layer type=\"image\" frame=\"{{20, 20}, {470, 460}}\"><key>image1</key></layer>\n"
+                   "<layer type=\"image\" frame=\"{{510, 20}, {470, 460}}\"><key>image2</key></layer>\n"
+                   "</layout>\n");
+        file.close();
+        model->settings().setStyle(CaptureViewStyle::stripWithPreview);
+        model->settings().setTemplatePreview(true);
+        model->setSessionTemplatePath(path);
     }
 
     void TearDown() override
@@ -278,18 +297,8 @@ TEST(CaptureOverlayButtonLook, DimsWhenDisabledAndPressed)
 
 TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
 {
-    const QString path = temp.filePath(QStringLiteral("Party_ls.xml"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<layout size=\"{1000, 500}\">\n"
-               "<layer type=\"image\" frame=\"{{20, 20}, {470, 460}}\"><key>image1</key></layer>\n"
-               "<layer type=\"image\" frame=\"{{510, 20}, {470, 460}}\"><key>image2</key></layer>\n"
-               "</layout>\n");
-    file.close();
     savePhotos(3);
-    model->settings().setStyle(CaptureViewStyle::stripWithPreview);
-    model->settings().setTemplatePreview(true);
-    model->setSessionTemplatePath(path);
+    showTwoSlotTemplate();
     ASSERT_TRUE(model->activeTemplate());
     ASSERT_TRUE(model->assignSlot(
         workflow->capturedPhotos()[1].id.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("image2")));
@@ -301,6 +310,62 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
     }));
     QTest::qWait(300); // the render runs off the GUI thread
     shoot(QStringLiteral("capture-screen-template-slots"));
+}
+
+TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
+{
+    savePhotos(2);
+    showTwoSlotTemplate();
+    ASSERT_TRUE(model->activeTemplate());
+    VraxTemplatePreview* preview = screen->spotlightView()->templatePreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QApplication::processEvents();
+        return preview->isVisible();
+    }));
+    QPointF onSlot;
+    for (const PlacedSlot& slot : placedSlots(*model->activeTemplate(), preview->size()))
+        if (slot.key == QLatin1String("image2"))
+            onSlot = slot.rect.center();
+    ASSERT_FALSE(onSlot.isNull());
+
+    QSignalSpy assigned(preview, &VraxTemplatePreview::slotAssignRequested);
+
+    // What a file manager offers: the file's address, and its path as text.
+    const QString file = temp.filePath("dragged.png");
+    testPhoto(9, QSize(320, 240)).save(file);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    files.setText(file);
+    QDragEnterEvent enter(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_FALSE(preview->isDragActive()) << "no slot takes a file";
+    EXPECT_TRUE(screen->dropHighlightShown());
+    QDragMoveEvent move(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(onSlot, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(screen->dropHighlightShown());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 3; }));
+    QApplication::processEvents();
+    EXPECT_EQ(assigned.size(), 0);
+
+    // A session photo's identifier is still a slot drop.
+    const QUuid id = workflow->capturedPhotos()[1].id;
+    QMimeData photo;
+    photo.setText(id.toString(QUuid::WithoutBraces).toUpper());
+    QDragEnterEvent photoEnter(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &photoEnter);
+    EXPECT_TRUE(preview->isDragActive());
+    QDropEvent photoDrop(onSlot, Qt::CopyAction, &photo, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &photoDrop);
+    EXPECT_TRUE(photoDrop.isAccepted());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return assigned.size() == 1; }));
+    EXPECT_EQ(model->effectiveSources().value(QStringLiteral("image2")).id, id);
+    EXPECT_EQ(workflow->capturedPhotos().size(), 3u);
 }
 
 namespace {
@@ -418,7 +483,7 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
     popover->close();
 }
 
-// In each theme: every text reads at 4.5:1 (the brand's own white on blue at 4.40:1), and a
+// In each theme: every text reads at 4.5:1, and a
 // selection stands out from what is behind it at 3:1, the ratio of a control's state.
 TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
 {
@@ -427,7 +492,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
         QApplication::processEvents();
         const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (const uitest::TextReading& reading : uitest::readTexts(screen.get(), picture)) {
-            if (reading.contrast < 4.5 && !uitest::isBrandPair(reading))
+            if (reading.contrast < 4.5)
                 faults << QStringLiteral("%1 %2: \"%3\" %4:1")
                               .arg(toRaw(ThemeManager::shared().current()), what, reading.text)
                               .arg(reading.contrast, 0, 'f', 2);

@@ -395,7 +395,7 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
     preview.setAcceptsSlotDrops(true);
     preview.show();
     QMimeData mime;
-    mime.setText(QStringLiteral("anything"));
+    mime.setText(SpotlightThumbnailCell::dragText(QUuid::createUuid()));
     const QPointF at = placedSlots(twoSlots(), preview.size())[1].rect.center();
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(&preview, &enter);
@@ -407,12 +407,18 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
     EXPECT_FALSE(preview.isDragActive());
     EXPECT_EQ(preview.dragHoverSlot(), std::nullopt);
 
+    // Files, and text that names no photo, are no slot drop.
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.jpg"))});
-    QDragEnterEvent notText(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
-    QApplication::sendEvent(&preview, &notText);
-    EXPECT_FALSE(notText.isAccepted());
-    EXPECT_FALSE(preview.isDragActive());
+    files.setText(QStringLiteral("/tmp/x.jpg"));
+    QMimeData words;
+    words.setText(QStringLiteral("anything"));
+    for (QMimeData* other : {&files, &words}) {
+        QDragEnterEvent notAPhoto(at.toPoint(), Qt::CopyAction, other, Qt::LeftButton, {});
+        QApplication::sendEvent(&preview, &notAPhoto);
+        EXPECT_FALSE(notAPhoto.isAccepted());
+        EXPECT_FALSE(preview.isDragActive());
+    }
 }
 
 TEST_F(CaptureStripTest, InboxThumbnailOfABrokenFileShowsTheBrokenMark)

@@ -104,6 +104,26 @@ TEST_F(VraxGraphicsPickerTest, ConfirmWritesTheAbsolutePathAndCancelWritesNothin
     EXPECT_TRUE(QFile::exists(*selected));
 }
 
+TEST_F(VraxGraphicsPickerTest, TappingEachThumbnailChoosesItsFile)
+{
+    // The tap redraws the grid, replacing the cells the tap came from.
+    auto picker = open(root());
+    picker->resize(900, 700);
+    const QStringList paths = picker->itemPaths();
+    ASSERT_EQ(paths.size(), 5);
+    for (int row = 0; row < paths.size(); ++row) {
+        PhotoGrid* grid = picker->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row).center().toPoint());
+        EXPECT_EQ(picker->pendingPath(), paths.at(row));
+        if (row != 0) { // the first is no picture and gets no size
+            EXPECT_TRUE(testsupport::waitUntil([&] { return picker->pixelSize(paths.at(row)).has_value(); }))
+                << paths.at(row).toStdString();
+        }
+    }
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(selected, paths.last());
+}
+
 TEST_F(VraxGraphicsPickerTest, FilesAddedOrRemovedWhileOpenShowUpAndTheChoiceStays)
 {
     auto picker = open(root());

@@ -4,6 +4,7 @@
 #include "ServiceStub.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ThumbnailStore.h"
 #include "presentation/ThemeManager.h"
@@ -28,7 +29,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +77,46 @@ void press(QMessageBox* box, const QString& text)
     }
     FAIL() << "no button " << text.toStdString();
 }
+
+/// Opens the row's context menu as a right click does and gives its action `text`.
+QAction* menuAction(FileRowList* list, int row, const QString& text)
+{
+    emit list->menuRequested(row, list->mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    for (QMenu* menu : list->window()->findChildren<QMenu*>()) {
+        if (!menu->isVisible())
+            continue;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+/// The pending HTTP list over a queue of its own, on screen.
+struct ShownHttpQueue {
+    UploadManager manager;
+    HttpQueueSource source{manager};
+    QueueListView view{source};
+
+    explicit ShownHttpQueue(const UploadDestination& destination)
+        : manager(destination)
+    {
+        view.resize(520, 560);
+        view.show();
+    }
+    const QList<FileRow>& rows() const { return view.list()->rows().rows(); }
+    /// Answers the reassign prompt that is open with `code`.
+    void reassignWith(const QString& code)
+    {
+        auto* prompt = view.findChild<ReassignPrompt*>();
+        ASSERT_NE(prompt, nullptr);
+        prompt->field()->setText(code);
+        prompt->reassignButton()->click();
+        QApplication::processEvents();
+    }
+};
 
 struct Folders : ::testing::Test {
     QTemporaryDir dir;
@@ -163,6 +206,186 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     manager.refreshItems();
     QTest::qWait(300);
     EXPECT_EQ(view.list()->rows().rows().size(), 2);
+}
+
+TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    addPhoto(d.queueFolderURL(), "ma002.jpg", customer("B2"));
+    addPhoto(d.queueFolderURL(), "ma003.jpg", customer("C3"));
+    ShownHttpQueue queue(d);
+    QueueListView& view = queue.view;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows().size() == 2; }));
+    // A photo that sorts first joins while the menu is open: the rows move down.
+    const auto joinFirst = [&](const QString& name) {
+        addPhoto(d.queueFolderURL(), name, customer("new"));
+        queue.manager.refreshItems();
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !queue.rows().isEmpty() && queue.rows()[0].filename == name; }));
+    };
+    QPointer<QAction> reassign = menuAction(view.list(), 0, "Reassign");
+    ASSERT_NE(reassign, nullptr);
+    joinFirst("ma001.jpg");
+    ASSERT_NE(reassign, nullptr);
+    reassign->trigger();
+    queue.reassignWith("Q9");
+    EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
+    EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma001.jpg.plist")->toMap()["code"], "new");
+
+    QPointer<QAction> remove = menuAction(view.list(), 1, "Delete"); // ma002 again
+    ASSERT_NE(remove, nullptr);
+    joinFirst("ma000.jpg");
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    QMessageBox* confirm = alert(view, "Delete Upload?");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Delete \"ma002.jpg\"? The file will be removed and will not be uploaded.");
+    press(confirm, "Delete");
+    EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma002.jpg"));
+    for (const char* kept : {"ma000.jpg", "ma001.jpg", "ma003.jpg"})
+        EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/" + kept)) << kept;
+}
+
+TEST_F(Folders, AFolderMenuActsOnThePhotoItWasOpenedForAfterAReload)
+{
+    const QString sessions = dir.filePath("Sessions");
+    addPhoto(sessions, "ma20240101000002.jpg", customer("B"));
+    addPhoto(sessions, "ma20240101000003.jpg", customer("C"));
+    FolderListView view({FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, {}});
+    view.resize(520, 480);
+    view.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded() && view.items().size() == 2; }));
+    const QString first = view.items()[0].photoURL;
+    QAction* remove = menuAction(view.list(), 0, "Delete");
+    ASSERT_NE(remove, nullptr);
+
+    addPhoto(sessions, "ma20240101000001.jpg", customer("A"));
+    addPhoto(sessions, "ma20240101000004.jpg", customer("D"));
+    view.reload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 4; }));
+    ASSERT_NE(view.items()[0].photoURL, first);
+
+    remove->trigger();
+    QMessageBox* confirm = nullptr;
+    for (QMessageBox* box : view.findChildren<QMessageBox*>())
+        if (box->isVisible())
+            confirm = box;
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->text().contains(QFileInfo(first).fileName())) << confirm->text().toStdString();
+    press(confirm, "Delete");
+    EXPECT_FALSE(QFile::exists(first));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 3; }));
+}
+
+TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrDeleted)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    const QString damaged = addPhoto(d.queueFolderURL(), "ma001.jpg", {});
+    const QString broken = addPhoto(d.queueFolderURL(), "ma002.jpg", {});
+    addPhoto(d.queueFolderURL(), "ma003.jpg", customer("C3"));
+    for (const QString& photo : {damaged, broken}) {
+        QFile sidecar(photo + ".plist");
+        ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+        sidecar.write("<?xml version=\"1.0\"?><plist><dict><key>code</key>"); // cut short
+    }
+    ShownHttpQueue queue(d);
+    QueueListView& view = queue.view;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows().size() == 3; }));
+    EXPECT_EQ(queue.rows()[0].filename, "ma001.jpg");
+    EXPECT_EQ(queue.rows()[0].status->text, "The sidecar cannot be read"); // the row says why
+    EXPECT_EQ(queue.source.entries()[0].error.value_or(QString()).toStdString(), "The sidecar cannot be read");
+    EXPECT_EQ(queue.rows()[2].status->text, "Pending");
+    QTest::qWait(200);
+    shoot(view, "queue-http-sidecar-unreadable");
+
+    // Given a code, it has a sidecar again and is queued.
+    QAction* reassign = menuAction(view.list(), 0, "Reassign");
+    ASSERT_NE(reassign, nullptr);
+    reassign->trigger();
+    queue.reassignWith("N1");
+    EXPECT_EQ(PropertyList::readFile(damaged + ".plist")->toMap()["code"], "N1");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows()[0].status->text == "Pending"; }));
+    EXPECT_EQ(queue.rows()[0].code, "N1");
+
+    // Deleted, both files go.
+    QAction* remove = menuAction(view.list(), 1, "Delete");
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    press(alert(view, "Delete Upload?"), "Delete");
+    EXPECT_FALSE(QFile::exists(broken));
+    EXPECT_FALSE(QFile::exists(broken + ".plist"));
+}
+
+// The entry of `path` in the browser's tree, or null.
+const DocumentsEntry* documentsEntry(const std::vector<DocumentsEntry>& entries, const QString& path)
+{
+    for (const DocumentsEntry& entry : entries) {
+        if (entry.path == path)
+            return &entry;
+        if (const DocumentsEntry* inner = documentsEntry(entry.children, path))
+            return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirListsDo)
+{
+    UploadDestination http = destination(DestinationKind::http);
+    UploadDestination sftpDestination = destination(DestinationKind::sftp);
+    const QString queued = addPhoto(http.queueFolderURL(), "ma001.jpg", customer("A1"));
+    addPhoto(sftpDestination.queueFolderURL(), "ma002.jpg", customer("B2"));
+    const QString session = Paths::documentsDirectory() + "/Sessions/guard-" + QString::number(folderNumber);
+    const QString held = addPhoto(session, "ma20240101000001.jpg", customer("H"));
+    const QString free = addPhoto(session + "-old", "ma20230101000001.jpg", customer("F"));
+    UploadManager manager(http);
+    SFTPQueueManager sftp(sftpDestination);
+    defaults.setValue("folders.section", "Documents");
+    FoldersView tab({defaults, manager, sftp, [&] { return session; }, [&] { return QSet<QString>{held}; }});
+    auto* documents = qobject_cast<DocumentsBrowserView*>(tab.sectionView());
+    ASSERT_NE(documents, nullptr);
+    QStringList asked;
+    QStringList refused;
+    documents->setConfirm([&](const QString& title, const QString&, const QString&) {
+        asked << title;
+        return true;
+    });
+    documents->setRefuse([&](const QString& text) { refused << text; });
+    tab.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading() && !documents->entries().empty(); }));
+
+    struct Case {
+        QString path;
+        const char* why;
+    };
+    const Case guarded[] = {
+        {held, "belongs to the capture session still running"},
+        {held + ".plist", "belongs to the capture session still running"},
+        {session, "holds photos of the capture session still running"},
+        {Paths::documentsDirectory() + "/Sessions", "holds photos of the capture session still running"},
+        {http.queueFolderURL(), "holds an upload queue"},
+        {sftpDestination.queueFolderURL(), "holds an upload queue"},
+        {queued, "is in an upload queue"},
+        {queued + ".plist", "is in an upload queue"},
+    };
+    for (const Case& c : guarded) {
+        const DocumentsEntry* entry = documentsEntry(documents->entries(), c.path);
+        ASSERT_NE(entry, nullptr) << c.path.toStdString();
+        refused.clear();
+        documents->requestDelete(entry->id);
+        ASSERT_EQ(refused.size(), 1) << c.path.toStdString();
+        EXPECT_TRUE(refused.first().contains(c.why)) << refused.first().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(c.path)) << c.path.toStdString();
+    }
+    EXPECT_TRUE(asked.isEmpty()) << "nothing guarded is even offered for deletion";
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_TRUE(QFile::exists(queued));
+
+    // What no running part uses goes after the one confirmation.
+    const DocumentsEntry* old = documentsEntry(documents->entries(), session + "-old");
+    ASSERT_NE(old, nullptr);
+    documents->requestDelete(old->id);
+    EXPECT_EQ(asked, QStringList{"Delete Folder?"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(free); }));
 }
 
 TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)

@@ -1,0 +1,307 @@
+// Whom each photo belongs to: the session's tag at the shutter, photos that
+// arrive after their session ended, photos the session folder cannot take,
+// and End Session's wait for the session's own photos.
+#include "workflow/CaptureWorkflow.h"
+
+#include "camera/CanonCameraManager.h"
+#include "camera/ScratchFolder.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+constexpr auto category = "capture";
+constexpr auto kRetryPeriod = std::chrono::seconds(5);
+constexpr auto kWaitTick = std::chrono::milliseconds(100);
+
+QString photos(qsizetype count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
+}
+
+} // namespace
+
+QString CaptureWorkflow::keptPhotosFolder()
+{
+    return Paths::documentsSubfolder(QStringLiteral("Kept Photos"));
+}
+
+void CaptureWorkflow::beginSessionTag()
+{
+    CaptureTag tag;
+    tag.session = QUuid::createUuid();
+    tag.code = m_entries.photoCode();
+    tag.email = m_entries.photoEmail();
+    tag.account = accountName();
+    tag.location = locationCode();
+    tag.deferred = isDeferredEntry();
+    tag.sessionStart = QDateTime::currentDateTime();
+    m_sessionTag = tag;
+    if (m_deps.camera)
+        m_deps.camera->setCaptureTag(tag);
+}
+
+void CaptureWorkflow::endSessionTag()
+{
+    m_sessionTag.reset();
+    if (m_deps.camera)
+        m_deps.camera->setCaptureTag(std::nullopt);
+    // A session ended while waiting (sign-out) waits no more; what is missing keeps its tag.
+    m_endWaitTimer.reset();
+    m_afterCameraWait = nullptr;
+}
+
+std::optional<CaptureTag> CaptureWorkflow::shotTag() const
+{
+    return m_sessionTag ? std::optional(m_sessionTag->forNewShot()) : std::nullopt;
+}
+
+bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
+{
+    if (!m_deps.camera || scratch.isEmpty())
+        return false;
+    const std::optional<CaptureTag> tag = m_deps.camera->tagOf(scratch);
+    if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
+        return false;
+    const CaptureSessionStore::Filed filed = m_store.fileTaggedLeftovers({scratch}, m_decidedSessions);
+    Log::shared().info(category,
+        QStringLiteral("photo of an ended session (") + tag->code + QStringLiteral(") arrived: ")
+            + (filed.stored.isEmpty() ? QStringLiteral("kept on the camera's copy")
+                                      : QStringLiteral("stored under its own code")));
+    if (!filed.waiting.isEmpty()) {
+        m_waitingFiles.append(filed.waiting);
+        reportWaiting(filed.failure);
+    }
+    return true;
+}
+
+void CaptureWorkflow::leftoversFiled(const CaptureSessionStore::Filed& filed)
+{
+    // The camera's list follows the files its scratch folder lost on the worker.
+    if (m_deps.camera && (!filed.stored.isEmpty() || filed.alreadyStored > 0))
+        m_deps.camera->refreshScratchFolder();
+    m_waitingFiles.clear();
+    if (!filed.stored.isEmpty() || filed.alreadyStored > 0) {
+        Log::shared().info(category,
+            QStringLiteral("photos of earlier sessions stored under their own codes: ")
+                + QString::number(filed.stored.size()) + QStringLiteral(", copies of stored shots removed: ")
+                + QString::number(filed.alreadyStored));
+    }
+    if (!filed.waiting.isEmpty()) {
+        m_waitingFiles = filed.waiting;
+        reportWaiting(filed.failure);
+    }
+    emit cameraWaitChanged();
+}
+
+void CaptureWorkflow::keepUnstored(const QString& scratch, const QImage& image, const std::optional<CaptureTag>& tag)
+{
+    QString waiting = scratch;
+    if (waiting.isEmpty() && !image.isNull()) {
+        // Nothing else holds this photo: it goes to a private folder with its customer beside it.
+        const QString folder = m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto jpeg = PlatformImage::jpegData(image, 0.92);
+        const QByteArray tagBytes = tag
+            ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
+                  .value_or(QByteArray())
+            : QByteArray();
+        const auto saved = jpeg
+            ? ScratchFolder::saveUnique(folder,
+                QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
+                QStringLiteral("jpg"), *jpeg, tagBytes)
+            : std::expected<QString, QString>(std::unexpected(QStringLiteral("not encoded")));
+        if (!saved) {
+            Log::shared().error(category, QStringLiteral("photo could not be kept either: ") + saved.error());
+            m_notStoredMessage
+                = QStringLiteral("A photo could not be stored in %1 nor kept in %2: %3. Free some space on the disk.")
+                      .arg(QDir::toNativeSeparators(m_store.sessionsFolder()), QDir::toNativeSeparators(folder),
+                          saved.error());
+            setAlert(CaptureAlert::photosNotStored, true);
+            emit cameraWaitChanged();
+            return;
+        }
+        waiting = *saved;
+    }
+    if (!waiting.isEmpty() && !m_waitingFiles.contains(waiting))
+        m_waitingFiles.append(waiting);
+    reportWaiting(QStringLiteral("the Sessions folder could not take it"));
+}
+
+void CaptureWorkflow::reportWaiting(const QString& reason)
+{
+    if (m_waitingFiles.isEmpty())
+        return;
+    QStringList folders;
+    for (const QString& file : std::as_const(m_waitingFiles)) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    const qsizetype count = m_waitingFiles.size();
+    m_notStoredMessage = photos(count)
+        + (count == 1 ? QStringLiteral(" could not be stored") : QStringLiteral(" could not be stored"))
+        + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'))
+        + QStringLiteral(". Nothing is lost: ")
+        + (count == 1 ? QStringLiteral("it waits in ") : QStringLiteral("they wait in "))
+        + folders.join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + (count == 1 ? QStringLiteral("is") : QStringLiteral("are")) + QStringLiteral(" stored into ")
+        + (count == 1 ? QStringLiteral("its") : QStringLiteral("their"))
+        + QStringLiteral(" session as soon as there is room. Free some space on the disk of ")
+        + QDir::toNativeSeparators(m_store.sessionsFolder()) + QLatin1Char('.');
+    Log::shared().error(category, m_notStoredMessage);
+    setAlert(CaptureAlert::photosNotStored, true);
+    if (!m_retryTimer) {
+        m_retryTimer = std::make_unique<QTimer>();
+        m_retryTimer->setInterval(kRetryPeriod);
+        connect(m_retryTimer.get(), &QTimer::timeout, this, &CaptureWorkflow::retryWaiting);
+    }
+    m_retryTimer->start();
+    emit cameraWaitChanged();
+    emit changed();
+}
+
+void CaptureWorkflow::retryWaiting()
+{
+    if (m_waitingFiles.isEmpty()) {
+        m_retryTimer->stop();
+        return;
+    }
+    QStringList files;
+    for (const QString& file : std::as_const(m_waitingFiles)) {
+        if (QFileInfo::exists(file))
+            files.append(file);
+    }
+    const CaptureSessionStore::Filed filed = m_store.fileTaggedLeftovers(files, m_decidedSessions);
+    m_waitingFiles = filed.waiting;
+    bool ours = false;
+    for (const QString& path : filed.stored) {
+        const std::optional<CaptureTag> tag = CaptureSessionStore::tagOf(path);
+        if (!tag || !m_sessionTag || tag->session != m_sessionTag->session)
+            continue;
+        // Stored now into the session that is open: it joins its photos.
+        const QDateTime named = CaptureSessionStore::timeOfName(QFileInfo(path).fileName());
+        m_capturedPhotos.insert(m_capturedPhotos.begin(),
+            CapturedPhoto{QUuid::createUuid(), named.isValid() ? named : QDateTime::currentDateTime(), path, tag->code,
+                PlatformImage::uprightSize(path).value_or(QSize())});
+        ours = true;
+    }
+    if (ours) {
+        sortPhotosNewestFirst();
+        notify(&CaptureWorkflow::photosChanged);
+    }
+    if (!filed.stored.isEmpty())
+        Log::shared().info(category, photos(filed.stored.size()) + QStringLiteral(" stored now that there is room"));
+    if (m_waitingFiles.isEmpty()) {
+        m_retryTimer->stop();
+        m_notStoredMessage.clear();
+        setAlert(CaptureAlert::photosNotStored, false);
+    }
+    emit cameraWaitChanged();
+    emit changed();
+}
+
+// ---- End Session waits for the session's own photos -------------------------------------
+
+QString CaptureWorkflow::cameraWaitText() const
+{
+    if (!m_endWaitTimer)
+        return {};
+    return QStringLiteral("waiting for ") + photos(m_awaitedPhotos) + QStringLiteral(" from the camera");
+}
+
+bool CaptureWorkflow::awaitCamera(std::function<void()> then)
+{
+    if (!m_deps.camera || !m_sessionTag || m_endWaitTimer)
+        return false;
+    const int pending = m_deps.camera->pendingShots(m_sessionTag->session);
+    if (pending == 0)
+        return false;
+    if (m_deps.cameraWait <= std::chrono::milliseconds(0)) {
+        Log::shared().info(category,
+            photos(pending) + QStringLiteral(" still on their way keep this session's customer when they come"));
+        return false;
+    }
+    m_awaitedPhotos = pending;
+    m_afterCameraWait = std::move(then);
+    m_endWaitDeadline = std::chrono::steady_clock::now() + m_deps.cameraWait;
+    m_endWaitTimer = std::make_unique<QTimer>();
+    m_endWaitTimer->setInterval(kWaitTick);
+    connect(m_endWaitTimer.get(), &QTimer::timeout, this, &CaptureWorkflow::cameraWaitTick);
+    m_endWaitTimer->start();
+    Log::shared().info(category, cameraWaitText());
+    emit cameraWaitChanged();
+    emit changed();
+    return true;
+}
+
+void CaptureWorkflow::cameraWaitTick()
+{
+    if (!m_endWaitTimer || !m_sessionTag)
+        return;
+    const int pending = m_deps.camera ? m_deps.camera->pendingShots(m_sessionTag->session) : 0;
+    const bool late = std::chrono::steady_clock::now() >= m_endWaitDeadline;
+    if (pending > 0 && !late) {
+        if (pending != m_awaitedPhotos) {
+            m_awaitedPhotos = pending;
+            emit cameraWaitChanged();
+            emit changed();
+        }
+        return;
+    }
+    if (pending > 0) {
+        Log::shared().error(category,
+            photos(pending) + QStringLiteral(" of session ") + m_sessionTag->code
+                + QStringLiteral(" did not arrive in time; they keep this session's customer when they come"));
+    }
+    m_endWaitTimer.reset();
+    m_awaitedPhotos = 0;
+    std::function<void()> then = std::exchange(m_afterCameraWait, nullptr);
+    emit cameraWaitChanged();
+    emit changed();
+    if (then)
+        then();
+}
+
+QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list)
+{
+    struct Group {
+        QString code;
+        QDateTime taken;
+        int count = 0;
+    };
+    std::map<QString, Group> groups;
+    QStringList order;
+    for (const CapturedPhoto& photo : list) {
+        const std::optional<CaptureTag> tag = CaptureSessionStore::tagOf(photo.fileURL);
+        const QString key = tag ? tag->session.toString() : QStringLiteral("code:") + photo.code;
+        Group& group = groups[key];
+        if (group.count == 0) {
+            order.append(key);
+            group.code = photo.code;
+        }
+        ++group.count;
+        const QDateTime taken = tag && tag->sessionStart.isValid() ? tag->sessionStart.toLocalTime() : photo.date;
+        if (!group.taken.isValid() || taken < group.taken)
+            group.taken = taken;
+    }
+    QStringList lines;
+    for (const QString& key : std::as_const(order)) {
+        const Group& group = groups[key];
+        lines.append(photos(group.count) + QStringLiteral(" of ")
+            + (group.code.isEmpty() ? QStringLiteral("no code") : group.code) + QStringLiteral(", taken at ")
+            + QLocale::c().toString(group.taken, QStringLiteral("HH:mm")));
+    }
+    return lines;
+}

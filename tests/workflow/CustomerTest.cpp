@@ -1,0 +1,224 @@
+// Every photo keeps the customer it was taken for, with the simulated Canon
+// body, the real camera manager, session folder and publishing: End Session
+// during a download, a photo that arrives after its session ended, a full
+// Sessions folder, and a built-in camera photo that cannot be stored.
+#include "WorkflowRig.h"
+#include "camera/CanonCameraManager.h"
+#include "camera/ScratchFolder.h"
+#include "platform/DeviceBrowser.h"
+#include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
+
+#include <QFile>
+
+using namespace workflowtest;
+
+namespace {
+
+class Customer : public WorkflowRig {
+protected:
+    std::shared_ptr<SimulatedCanonBody> body;
+    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
+    std::shared_ptr<DeviceBrowser> browser
+        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
+    std::unique_ptr<CanonCameraManager> camera;
+
+    void SetUp() override
+    {
+        WorkflowRig::SetUp();
+        SimulatedCanonBody::Options options;
+        options.imageSize = QSize(600, 400);
+        body = std::make_shared<SimulatedCanonBody>(options);
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
+        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        set("prefCameraSource", "ptpCamera");
+    }
+
+    void TearDown() override
+    {
+        workflow.reset();
+        camera->disconnect();
+        if (!browser->devices().isEmpty())
+            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
+        camera.reset();
+        WorkflowRig::TearDown();
+    }
+
+    QString scratch() const { return temp.filePath("Scratch"); }
+    QString kept() const { return temp.filePath("Kept"); }
+
+    CaptureWorkflow& makeWithCamera(std::chrono::milliseconds cameraWait = 15s)
+    {
+        auto d = dependencies();
+        d.camera = camera.get();
+        d.cameraWait = cameraWait;
+        d.keptFolder = kept();
+        CaptureWorkflow& w = make(std::move(d));
+        camera->startAutoMonitor();
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s));
+        return w;
+    }
+
+    void startSession(const QString& code)
+    {
+        if (workflow->flowState() != CaptureFlowState::basecode) {
+            ASSERT_TRUE(logIn(plainAccount()));
+        }
+        workflow->setBasecode(code);
+        workflow->submitBasecode();
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+        if (workflow->cameraSource() == CameraSource::ptpCamera) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+        }
+    }
+
+    bool shoot()
+    {
+        const std::size_t before = workflow->capturedPhotos().size();
+        workflow->takePhoto();
+        return testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == before + 1; }, 20s);
+    }
+
+    /// The codes of the photos in the HTTP queue, sorted.
+    QStringList queuedCodes() const
+    {
+        QStringList codes;
+        for (const QString& name : jpegs(forUpload()))
+            codes.append(sidecarOf(forUpload() + "/" + name).value("code").toString());
+        codes.sort();
+        return codes;
+    }
+
+    /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
+    void blockSessions()
+    {
+        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
+        QFile blocker(sessions());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    void unblockSessions()
+    {
+        ASSERT_TRUE(QFile::remove(sessions()));
+        ASSERT_TRUE(QDir().mkpath(sessions()));
+    }
+};
+
+} // namespace
+
+// End Session 0 s after the last Take Photo: the session waits, visibly, for
+// the photo on its way, and hands it off with the others under its code.
+TEST_F(Customer, EndSessionDuringADownloadWaitsForTheSessionsOwnPhoto)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    w.takePhoto();
+    w.requestEndSession();
+    w.endSession();
+    EXPECT_TRUE(w.isWaitingForCamera());
+    EXPECT_EQ(w.cameraWaitText(), "waiting for 1 photo from the camera");
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
+    EXPECT_FALSE(w.isWaitingForCamera());
+    EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+}
+
+// No wait at all: the photo arrives after its session ended, while the next
+// customer's session runs. It is filed under its own customer, never B's; the
+// start after that offers it as CUST-A's, and the sheet's first action sends
+// it under CUST-A. Nothing offers it as unclaimed.
+TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
+{
+    CaptureWorkflow& w = makeWithCamera(0ms);
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    w.takePhoto();
+    w.endSession();
+    ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
+
+    startSession("CUST-B");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jpegs(sessions()).size() == 1; }, 20s));
+    EXPECT_EQ(sidecarOf(sessions() + "/" + jpegs(sessions()).front()).value("code").toString(), "CUST-A");
+    EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+    w.endSession();
+    ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
+
+    startSession("CUST-C");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
+    const QStringList groups = w.orphanGroups();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_TRUE(groups.front().startsWith("1 photo of CUST-A, taken at ")) << groups.front().toStdString();
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    w.moveOrphansToUpload();
+    w.sheetDismissed(CaptureSheet::sessionCleanup);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCodes().size() == 2; }, 10s));
+    EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
+    testsupport::waitUntil([] { return false; }, 300ms); // the inbox check runs on the worker
+    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+}
+
+// The Sessions folder cannot take a photo: it stays on the camera's copy, the
+// alert says so and where it waits, and once there is room it joins its
+// session while that is still open.
+TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoom)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    blockSessions();
+    w.takePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    EXPECT_EQ(w.waitingPhotoCount(), 1);
+    EXPECT_TRUE(w.notStoredMessage().startsWith("1 photo could not be stored")) << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch())))
+        << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    ASSERT_EQ(ScratchFolder(scratch()).list().size(), 1);
+    // Not the next customer's to claim: the inbox check leaves a photo of a session alone.
+    w.checkInboxOrphans();
+    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+
+    unblockSessions();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.capturedPhotos().size() == 1; }, 15s));
+    EXPECT_EQ(w.waitingPhotoCount(), 0);
+    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    w.endSession();
+    EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
+}
+
+// A photo of the built-in camera exists only in memory: when it cannot be
+// stored it is kept in a private folder with its customer, the alert says
+// where, nothing counts it as stored, and it is stored under its own code.
+TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
+{
+    set("prefCameraSource", "builtin");
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    blockSessions();
+    w.handleCapturedImage(testPhoto(7));
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    ASSERT_TRUE(w.isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(kept()))) << w.notStoredMessage().toStdString();
+    const QStringList keptFiles = ScratchFolder(kept()).list();
+    ASSERT_EQ(keptFiles.size(), 1);
+    EXPECT_EQ(QFileInfo(kept()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    ASSERT_TRUE(ScratchFolder::tagOf(keptFiles.front()));
+    EXPECT_EQ(ScratchFolder::tagOf(keptFiles.front())->code, "CUST-A");
+
+    // The program ends before there is room; the next start offers it under its own code.
+    w.requestSignOut();
+    w.confirmSignOut();
+    unblockSessions();
+    startSession("CUST-B");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w.orphanPhotos().empty(); }, 10s));
+    EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    EXPECT_EQ(w.orphanPhotos().front().code, "CUST-A");
+}
