@@ -11,8 +11,7 @@
 /// shown: the first raised in a fixed order, so the others wait their turn. Raising one that is
 /// up, or dismissing one that is down, changes nothing; the calls say whether they changed it.
 template <typename Kind>
-class RaisedQueue
-{
+class RaisedQueue {
 public:
     /// Whether a kind is up because of state held elsewhere (a screen that has a controller of
     /// its own); such a kind is never raised or dismissed here.
@@ -21,7 +20,9 @@ public:
     /// `order` ranks the kinds, the first shown first; `none` is what `current()` gives when no
     /// kind of `order` is up.
     RaisedQueue(std::initializer_list<Kind> order, Kind none, HeldElsewhere heldElsewhere = {})
-        : m_order(order), m_none(none), m_heldElsewhere(std::move(heldElsewhere))
+        : m_order(order)
+        , m_none(none)
+        , m_heldElsewhere(std::move(heldElsewhere))
     {
     }
 
