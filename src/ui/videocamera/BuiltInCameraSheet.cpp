@@ -34,7 +34,7 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     setStyleSheet(QStringLiteral("BuiltInCameraSheet { background: black; }"));
 
     m_view->setOverlayVisible(m_showOverlay);
-    m_view->setupOverlay(landscapeOverlay);
+    setOverlays(landscapeOverlay, portraitOverlay);
     connect(m_view, &BuiltInCameraView::photoCaptured, this, &BuiltInCameraSheet::handleCapture);
 
     m_overlaySwitch->setAccessibleName(QStringLiteral("Overlay"));
@@ -58,6 +58,12 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
                                                 "border-radius: 16px; min-height: 12px; }"));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     updateControls();
+}
+
+void BuiltInCameraSheet::setOverlays(const QImage& landscape, const QImage& portrait)
+{
+    m_portraitOverlay = portrait;
+    m_view->setOverlay(landscape);
 }
 
 BuiltInCameraSheet::~BuiltInCameraSheet()
