@@ -9,6 +9,7 @@
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
 #include "ui/camera/CanonLivePreviewView.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/capture/BasecodeScreen.h"
@@ -24,7 +25,6 @@
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
-#include "workflow/WorkflowRig.h"
 
 #include <QApplication>
 #include <QLabel>
