@@ -101,7 +101,7 @@ class CaptureWorkflow final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        /// Settings: "prefCameraSource", "prefEntryType", ...; the shared store when null.
+        /// The settings (`SettingsKeys`); the shared store when null.
         DefaultsStore* defaults = nullptr;
         /// The login of the service; the workflow makes its own when null.
         LoginController* login = nullptr;
@@ -164,7 +164,7 @@ public:
     bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
     bool isEmailEntry() const { return m_entries.isEmailEntry(); }
     bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
-    /// Entry waits for the session's end ("prefPromptEmailAtEnd" and a compositing account with sets).
+    /// Entry waits for the session's end (`SettingsKeys::promptEmailAtEnd` and a compositing account with sets).
     bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
     bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
     bool multipleEntries() const;
@@ -194,7 +194,7 @@ public:
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// "prefApplyOverlay": photos go over the frame overlay at the end.
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
@@ -284,7 +284,7 @@ public:
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
     QString cameraSourceRaw() const;
-    /// Stores "prefCameraSource"; the Canon session follows.
+    /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
     /// compositing account with sets, else the camera.
@@ -310,7 +310,7 @@ public:
     /// goes first in `capturedPhotos`. An image dropped on the capture screen.
     std::optional<CapturedPhoto> saveCapturedImage(
         const QImage& image, const std::optional<QVariantMap>& compositeFields = std::nullopt);
-    /// "prefContinuousShot".
+    /// `SettingsKeys::continuousShot`.
     bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;

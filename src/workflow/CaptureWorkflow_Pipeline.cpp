@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
-const QString kContinuousShotKey = QStringLiteral("prefContinuousShot");
-
 QString flag(bool on)
 {
     return on ? QStringLiteral("true") : QStringLiteral("false");
@@ -34,12 +31,12 @@ CameraSource CaptureWorkflow::cameraSource() const
 
 QString CaptureWorkflow::cameraSourceRaw() const
 {
-    return defaults().stringValue(kCameraSourceKey, AppSettings::factoryDefaults().cameraSource);
+    return defaults().get(SettingsKeys::cameraSource, AppSettings::factoryDefaults().cameraSource);
 }
 
 void CaptureWorkflow::setCameraSource(CameraSource source)
 {
-    defaults().setValue(kCameraSourceKey, toRaw(source));
+    defaults().set(SettingsKeys::cameraSource, toRaw(source));
 }
 
 void CaptureWorkflow::takePhoto()
@@ -137,7 +134,7 @@ void CaptureWorkflow::savedPhotosChanged()
 
 bool CaptureWorkflow::continuousShot() const
 {
-    return defaults().boolValue(kContinuousShotKey, AppSettings::factoryDefaults().continuousShot);
+    return defaults().get(SettingsKeys::continuousShot, AppSettings::factoryDefaults().continuousShot);
 }
 
 QList<QImage> CaptureWorkflow::continuousShotPhotos() const

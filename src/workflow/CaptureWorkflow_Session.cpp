@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kApplyOverlayKey = QStringLiteral("prefApplyOverlay");
-
 QString withoutWhiteSpace(const QString& text)
 {
     QString out;
@@ -35,7 +33,7 @@ QString withoutWhiteSpace(const QString& text)
 
 bool CaptureWorkflow::applyOverlay() const
 {
-    return defaults().boolValue(kApplyOverlayKey, AppSettings::factoryDefaults().applyOverlay);
+    return defaults().get(SettingsKeys::applyOverlay, AppSettings::factoryDefaults().applyOverlay);
 }
 
 void CaptureWorkflow::startCaptureSession()
