@@ -1,5 +1,5 @@
-#include "foundation/DefaultsStore.h"
 #include "foundation/SettingsKeys.h"
+#include "foundation/DefaultsStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -88,7 +88,8 @@ TEST(SettingsKeysTest, ADefaultsFileWrittenBeforeReadsTheSameThroughTypedKeys)
     EXPECT_EQ(defaults.get(SettingsKeys::sftpLastTestOk), true);
     EXPECT_EQ(defaults.get(SettingsKeys::sftpLastTestDate), 1765000000.5);
     EXPECT_EQ(defaults.get(SettingsKeys::keypw), QStringLiteral("0badc0de"));
-    EXPECT_EQ(defaults.get(SettingsKeys::lastLoginFields), (QJsonObject{{QStringLiteral("Name"), QStringLiteral("Ann")}}));
+    EXPECT_EQ(
+        defaults.get(SettingsKeys::lastLoginFields), (QJsonObject{{QStringLiteral("Name"), QStringLiteral("Ann")}}));
     EXPECT_EQ(defaults.get(SettingsKeys::templateSets), QByteArray("[]"));
     EXPECT_EQ(defaults.get(SettingsKeys::deviceUuid), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_EQ(defaults.get(SettingsKeys::captureViewStyle), QStringLiteral("latestOnly"));
@@ -156,8 +157,8 @@ TEST(SettingsKeysTest, NoKeyTextIsSpelledOutsideItsDefinition)
     QStringList found;
     int files = 0;
     for (const char* folder : {"src", "bench"}) {
-        QDirIterator it(root.filePath(QLatin1StringView(folder)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator it(root.filePath(QLatin1StringView(folder)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+            QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             if (QFileInfo(file).canonicalFilePath() == QFileInfo(definition).canonicalFilePath())
@@ -170,7 +171,8 @@ TEST(SettingsKeysTest, NoKeyTextIsSpelledOutsideItsDefinition)
                 ++line;
                 const QString text = QString::fromUtf8(f.readLine());
                 if (const auto match = literal.match(text); match.hasMatch())
-                    found << QStringLiteral("%1:%2: %3").arg(root.relativeFilePath(file)).arg(line).arg(match.captured());
+                    found
+                        << QStringLiteral("%1:%2: %3").arg(root.relativeFilePath(file)).arg(line).arg(match.captured());
             }
         }
     }
