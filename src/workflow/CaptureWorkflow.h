@@ -3,6 +3,7 @@
 #include "compositing/CompositeJob.h"
 #include "compositing/CompositingController.h"
 #include "foundation/CameraSource.h"
+#include "foundation/RaisedQueue.h"
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
@@ -25,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -518,8 +518,23 @@ private:
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
-    std::set<CaptureSheet> m_sheets;
-    std::set<CaptureAlert> m_alerts;
+    // One sheet at a time: what the operator asked for last stays up; clean-up first, then the
+    // template picker, then the inbox offer, then the camera and what it produced. The
+    // compositing screen and the inspector are up while their own state says so.
+    RaisedQueue<CaptureSheet> m_sheets{
+        {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker, CaptureSheet::inboxCleanup,
+            CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera, CaptureSheet::livePreview,
+            CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector},
+        CaptureSheet::none, [this](CaptureSheet sheet) {
+            return (sheet == CaptureSheet::compositing && m_compositing)
+                || (sheet == CaptureSheet::inspector && m_inspectedIndex.has_value());
+        }};
+    // A failure first, then what waits for the operator's answer.
+    RaisedQueue<CaptureAlert> m_alerts{
+        {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::cameraAccess,
+            CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt, CaptureAlert::reassign,
+            CaptureAlert::signOutConfirmation},
+        CaptureAlert::none};
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
     std::optional<QString> m_selectionFailure;

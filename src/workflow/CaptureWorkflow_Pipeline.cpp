@@ -80,14 +80,14 @@ void CaptureWorkflow::syncPTPSession()
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
         if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
-            camera->debugStartSession();
+            camera->startCaptureSession();
             Log::shared().info(
                 "capture", QStringLiteral("entering capture flow with .ptpCamera \u2014 starting PTP session"));
         }
         return;
     }
     if (camera->isPollerRunning() || camera->isDownloaderRunning()) {
-        camera->debugStopSession();
+        camera->stopCaptureSession();
         Log::shared().info(
             "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));
     }

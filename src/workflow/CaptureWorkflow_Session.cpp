@@ -334,7 +334,7 @@ void CaptureWorkflow::resetSession()
     m_selectedIDs.clear();
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
-    m_alerts.erase(CaptureAlert::sessionEndFailure);
+    m_alerts.dismiss(CaptureAlert::sessionEndFailure);
     notify(&CaptureWorkflow::entriesChanged);
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
