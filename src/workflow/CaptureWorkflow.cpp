@@ -97,7 +97,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        const CaptureSessionStore settling = workerStore();
+        const CaptureSessionStore settling = publishingStore();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 

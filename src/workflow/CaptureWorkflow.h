@@ -489,9 +489,9 @@ private:
     QString holdPhoto(const QImage& image);
     /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
     static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
-    /// The session store for a worker: publishing to the destinations as they stand now
+    /// The session store for a worker that publishes: to the destinations as they stand now
     /// (the registry belongs to the GUI thread).
-    CaptureSessionStore workerStore() const;
+    CaptureSessionStore publishingStore() const;
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.

@@ -19,7 +19,7 @@ HandOffReport CaptureWorkflow::handOffReport(const CaptureSessionStore& store, c
                                  request.email, decided);
 }
 
-CaptureSessionStore CaptureWorkflow::workerStore() const
+CaptureSessionStore CaptureWorkflow::publishingStore() const
 {
     HandOffPeers peers;
     peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
@@ -74,7 +74,7 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
     for (const CapturedPhoto& photo : photos)
         take(photo);
     Log::shared().info("capture", QStringLiteral("handing off ") + countedPhotos(int(photos.size())));
-    const CaptureSessionStore store = workerStore();
+    const CaptureSessionStore store = publishingStore();
     HandOffReport report;
     std::size_t next = 0;
     for (;;) {

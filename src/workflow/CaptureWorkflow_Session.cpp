@@ -398,7 +398,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
 {
     for (const CapturedPhoto& photo : request.photos)
         m_working.insert(photo.id);
-    const CaptureSessionStore store = workerStore();
+    const CaptureSessionStore store = publishingStore();
     const auto work = [store, request] { return handOffReport(store, request); };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
     for (const CapturedPhoto& photo : request.photos)
@@ -443,11 +443,7 @@ Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
     const quint64 session = m_session;
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
-    HandOffPeers peers;
-    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-    CaptureSessionStore store = m_store;
-    store.setHandOffPeers(std::move(peers));
-    const auto work = [store, orphans, account = accountName(), location = locationCode()] {
+    const auto work = [store = publishingStore(), orphans, account = accountName(), location = locationCode()] {
         return store.moveOrphansToForUpload(orphans, account, location);
     };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
