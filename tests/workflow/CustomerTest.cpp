@@ -2,13 +2,9 @@
 // body, the real camera manager, session folder and publishing: End Session
 // during a download, a photo that arrives after its session ended, a full
 // Sessions folder, and a built-in camera photo that cannot be stored.
-#include "WorkflowRig.h"
-#include "camera/CanonCameraManager.h"
 #include "camera/ScratchFolder.h"
-#include "platform/DeviceBrowser.h"
-#include "simulated/SimulatedCanonBody.h"
-#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/SmallDisk.h"
+#include "support/WorkflowRig.h"
 
 #include <QFile>
 
@@ -16,49 +12,16 @@ using namespace workflowtest;
 
 namespace {
 
-class Customer : public WorkflowRig {
+class Customer : public CanonWorkflowRig {
 protected:
-    std::shared_ptr<SimulatedCanonBody> body;
-    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
-    std::shared_ptr<DeviceBrowser> browser
-        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
-    std::unique_ptr<CanonCameraManager> camera;
-
-    void SetUp() override
-    {
-        WorkflowRig::SetUp();
-        SimulatedCanonBody::Options options;
-        options.imageSize = QSize(600, 400);
-        body = std::make_shared<SimulatedCanonBody>(options);
-        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
-        set("prefCameraSource", "ptpCamera");
-    }
-
-    void TearDown() override
-    {
-        workflow.reset();
-        camera->disconnect();
-        if (!browser->devices().isEmpty())
-            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
-        camera.reset();
-        WorkflowRig::TearDown();
-    }
-
-    QString scratch() const { return temp.filePath("Scratch"); }
     QString kept() const { return temp.filePath("Kept"); }
 
     CaptureWorkflow& makeWithCamera(std::chrono::milliseconds cameraWait = 15s)
     {
         auto d = dependencies();
-        d.camera = camera.get();
         d.cameraWait = cameraWait;
         d.keptFolder = kept();
-        CaptureWorkflow& w = make(std::move(d));
-        camera->startAutoMonitor();
-        EXPECT_TRUE(
-            testsupport::waitUntil([&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s));
-        return w;
+        return CanonWorkflowRig::makeWithCamera(std::move(d));
     }
 
     void startSession(const QString& code)

@@ -1,11 +1,11 @@
 // The capture session from the entries to the hand-off, with the real login
 // against the stand-in, the real session folder and the real publishing.
-#include "WorkflowRig.h"
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 #include "support/TestImages.h"
+#include "support/WorkflowRig.h"
 
 #include <QFile>
 

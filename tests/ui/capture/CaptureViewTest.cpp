@@ -7,6 +7,7 @@
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
@@ -21,7 +22,6 @@
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
-#include "workflow/WorkflowRig.h"
 
 #include <QApplication>
 #include <QImageReader>

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ServiceStub.h"
+#include "camera/CanonCameraManager.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "platform/DeviceBrowser.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "session/CaptureSessionStore.h"
+#include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/MemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceStubSetup.h"
@@ -180,6 +184,64 @@ protected:
     bool settle()
     {
         return testsupport::waitUntil([&] { return workflow && !workflow->isBusy(); }, 15s);
+    }
+};
+
+/// The rig with a camera: the simulated Canon EOS body on a simulated bus and
+/// the real camera manager over it, downloading into "Scratch"; the camera
+/// source is the Canon body.
+class CanonWorkflowRig : public WorkflowRig {
+protected:
+    std::shared_ptr<SimulatedCanonBody> body;
+    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
+    std::shared_ptr<DeviceBrowser> browser
+        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
+    std::unique_ptr<CanonCameraManager> camera;
+
+    void SetUp() override
+    {
+        WorkflowRig::SetUp();
+        body = std::make_shared<SimulatedCanonBody>(bodyOptions());
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
+        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        set("prefCameraSource", "ptpCamera");
+    }
+
+    void TearDown() override
+    {
+        workflow.reset();
+        camera->disconnect();
+        if (!browser->devices().isEmpty())
+            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
+        camera.reset();
+        WorkflowRig::TearDown();
+    }
+
+    /// Small pictures: the road, not the decoder, is under test.
+    virtual SimulatedCanonBody::Options bodyOptions() const
+    {
+        SimulatedCanonBody::Options options;
+        options.imageSize = QSize(600, 400);
+        options.liveViewSize = QSize(320, 240);
+        return options;
+    }
+
+    QString scratch() const { return temp.filePath("Scratch"); }
+
+    bool connected()
+    {
+        return testsupport::waitUntil(
+            [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s);
+    }
+
+    /// The workflow with the camera, once the body is connected.
+    CaptureWorkflow& makeWithCamera(CaptureWorkflow::Dependencies d)
+    {
+        d.camera = camera.get();
+        CaptureWorkflow& w = make(std::move(d));
+        camera->startAutoMonitor();
+        EXPECT_TRUE(connected());
+        return w;
     }
 };
 
