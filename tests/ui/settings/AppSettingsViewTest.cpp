@@ -6,6 +6,7 @@
 #include "presentation/ThemeManager.h"
 #include "profiles/EventProfile.h"
 #include "settings/DestinationSettings.h"
+#include "support/FindWidgets.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -419,7 +420,7 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     settle();
     auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->portField()->text(), QStringLiteral("22"));
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "portField")->text(), "22");
 }
 
 } // namespace
