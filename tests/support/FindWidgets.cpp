@@ -39,9 +39,8 @@ QList<QAbstractButton*> buttonsReading(const QObject* root, const QString& text)
 void failToFind(const QObject* root, const char* type, const QString& name, qsizetype count)
 {
     const QString how = count == 0 ? QStringLiteral("no") : QString::number(count);
-    throw WidgetNotFound(QStringLiteral("%1 %2 \"%3\" under %4")
-                             .arg(how, QLatin1String(type), name, describe(root))
-                             .toStdString());
+    throw WidgetNotFound(
+        QStringLiteral("%1 %2 \"%3\" under %4").arg(how, QLatin1String(type), name, describe(root)).toStdString());
 }
 
 QAbstractButton* findButtonIn(const QObject* root, const QString& text)

@@ -22,10 +22,19 @@ public:
 [[noreturn]] void failToFind(const QObject* root, const char* type, const QString& name, qsizetype count);
 
 /// The object a test searches under: a widget, a pointer to one, or a smart pointer.
-inline const QObject* rootOf(const QObject* root) { return root; }
-inline const QObject* rootOf(const QObject& root) { return &root; }
+inline const QObject* rootOf(const QObject* root)
+{
+    return root;
+}
+inline const QObject* rootOf(const QObject& root)
+{
+    return &root;
+}
 template <class P>
-    requires requires(const P& pointer) { pointer.get(); }
+requires requires(const P& pointer)
+{
+    pointer.get();
+}
 const QObject* rootOf(const P& pointer)
 {
     return pointer.get();
@@ -33,7 +42,8 @@ const QObject* rootOf(const P& pointer)
 
 /// The widget of type W called `name` under `root`, or null when there is
 /// none; more than one stops the test, as the name no longer says which.
-template <class W, class R> W* findNamed(const R& root, const char* name)
+template <class W, class R>
+W* findNamed(const R& root, const char* name)
 {
     const QObject* parent = rootOf(root);
     const QString wanted = QString::fromUtf8(name);
@@ -46,7 +56,8 @@ template <class W, class R> W* findNamed(const R& root, const char* name)
 }
 
 /// The one widget of type W called `name` under `root`; none or several stop the test.
-template <class W, class R> W* named(const R& root, const char* name)
+template <class W, class R>
+W* named(const R& root, const char* name)
 {
     if (W* widget = findNamed<W>(root, name))
         return widget;
@@ -56,13 +67,18 @@ template <class W, class R> W* named(const R& root, const char* name)
 /// The button under `root` that reads `text` (its text without the '&' of a
 /// shortcut, or its accessible name where it shows only a symbol), or null.
 QAbstractButton* findButtonIn(const QObject* root, const QString& text);
-template <class R> QAbstractButton* findButton(const R& root, const QString& text)
+template <class R>
+QAbstractButton* findButton(const R& root, const QString& text)
 {
     return findButtonIn(rootOf(root), text);
 }
 
 /// The one button under `root` that reads `text`; none or several stop the test.
 QAbstractButton* buttonIn(const QObject* root, const QString& text);
-template <class R> QAbstractButton* button(const R& root, const QString& text) { return buttonIn(rootOf(root), text); }
+template <class R>
+QAbstractButton* button(const R& root, const QString& text)
+{
+    return buttonIn(rootOf(root), text);
+}
 
 } // namespace uitest

@@ -34,6 +34,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     , m_downloadAll(new QPushButton(ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Download All"), m_bar))
     , m_content(new QStackedWidget(this))
 {
+    m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     m_bar->setObjectName(QStringLiteral("downloadBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(QStringLiteral("#downloadBar { background: rgba(127, 127, 127, 0.12); }"));

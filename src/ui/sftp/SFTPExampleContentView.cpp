@@ -87,7 +87,6 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     cardLayout->addWidget(m_summary);
     summaryButton->setMinimumHeight(m_summary->sizeHint().height() + 24);
     m_summaryButton = summaryButton;
-    m_summaryButton->setObjectName(QStringLiteral("summaryButton"));
     column->addWidget(summaryButton);
 
     auto* upload = new ThemedButton(QStringLiteral("Upload Test File"), this);

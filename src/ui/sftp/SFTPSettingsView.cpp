@@ -428,7 +428,6 @@ void SFTPSettingsView::showDiscovery()
             m_model.setConfig(c);
         },
         this);
-    m_discovery->setObjectName(QStringLiteral("discoverySheet"));
     m_discovery->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_discovery, &QObject::destroyed, this, [this] { m_discovery = nullptr; });
     m_discovery->open();

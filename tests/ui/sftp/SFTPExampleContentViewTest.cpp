@@ -37,8 +37,8 @@ TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
     EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->caption(), QStringLiteral("/upload"));
     ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("sftp-example"))));
 
-    for (QAbstractButton* opener : {uitest::named<QAbstractButton>(view, "settingsButton"),
-             uitest::named<QAbstractButton>(view, "summaryButton")}) {
+    for (QAbstractButton* opener :
+        {uitest::named<QAbstractButton>(view, "settingsButton"), uitest::named<QAbstractButton>(view, "summaryCard")}) {
         opener->click();
         ASSERT_NE(uitest::findNamed<QDialog>(view, "settingsSheet"), nullptr);
         EXPECT_TRUE(uitest::named<QDialog>(view, "settingsSheet")->isVisible());

@@ -202,7 +202,7 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     SFTPSettingsView view(model);
     view.show();
     QTest::mouseClick(view.scanButton(), Qt::LeftButton);
-    SFTPDiscoveryView* sheet = uitest::findNamed<SFTPDiscoveryView>(view, "discoverySheet");
+    SFTPDiscoveryView* sheet = uitest::findNamed<SFTPDiscoveryView>(view, "sftpDiscovery");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -211,14 +211,14 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
         std::chrono::seconds(20)));
-    QTest::mouseClick(uitest::named<SFTPDiscoveryView>(view, "discoverySheet")->serverRows().front(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<SFTPDiscoveryView>(view, "sftpDiscovery")->serverRows().front(), Qt::LeftButton);
     // The machine's real name and the advertised port, not "Studios-Mac.local" on 22.
     EXPECT_EQ(model.config().host, QSysInfo::machineHostName() + u".local"_s);
     EXPECT_EQ(model.config().port, 2200);
     EXPECT_EQ(model.config().username, u"studio"_s);
     EXPECT_EQ(uitest::named<QLineEdit>(view, "hostField")->text(), model.config().host);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return uitest::findNamed<SFTPDiscoveryView>(view, "discoverySheet") == nullptr; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return uitest::findNamed<SFTPDiscoveryView>(view, "sftpDiscovery") == nullptr; }));
 }
 
 } // namespace
