@@ -30,29 +30,6 @@ const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
 const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
 const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
 
-/// Raises or lowers a flag of a set; whether it changed.
-template <typename E>
-bool setFlag(std::set<E>& flags, E flag, bool raised)
-{
-    const bool was = flags.contains(flag);
-    if (raised)
-        flags.insert(flag);
-    else
-        flags.erase(flag);
-    return was != raised;
-}
-
-/// The first of `order` that `raised` holds, else `none`.
-template <typename E, std::size_t N, typename Raised>
-E firstRaised(const E (&order)[N], E none, Raised raised)
-{
-    for (E value : order) {
-        if (raised(value))
-            return value;
-    }
-    return none;
-}
-
 QString plural(qsizetype count, const QString& word)
 {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -68,6 +45,7 @@ QString toText(CaptureFlowState state)
     case CaptureFlowState::basecode: return QStringLiteral("basecode");
     case CaptureFlowState::legalAgreement: return QStringLiteral("legalAgreement");
     case CaptureFlowState::capturing: return QStringLiteral("capturing");
+    case CaptureFlowState::handingOff: return QStringLiteral("handingOff");
     }
     return {};
 }
@@ -119,11 +97,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        CaptureSessionStore settling = m_store;
-        HandOffPeers destinations;
-        destinations.destinations
-            = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-        settling.setHandOffPeers(std::move(destinations));
+        const CaptureSessionStore settling = publishingStore();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 
@@ -433,7 +407,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 
 bool CaptureWorkflow::isBusy() const
 {
-    return m_files->inFlight() > 0;
+    return m_files->inFlight() > 0 || isHandingOff();
 }
 
 void CaptureWorkflow::deleteSelected()
@@ -510,27 +484,17 @@ void CaptureWorkflow::continueTemplatePicker()
 
 bool CaptureWorkflow::isSheetRaised(CaptureSheet sheet) const
 {
-    switch (sheet) {
-    case CaptureSheet::none: return false;
-    case CaptureSheet::compositing: return m_compositing != nullptr;
-    case CaptureSheet::inspector: return m_inspectedIndex.has_value();
-    default: return m_sheets.contains(sheet);
-    }
+    return m_sheets.isRaised(sheet);
 }
 
 CaptureSheet CaptureWorkflow::currentSheet() const
 {
-    // One at a time: what the operator asked for last stays up; clean-up first, then the
-    // template picker, then the inbox offer, then the camera and what it produced.
-    static constexpr CaptureSheet order[] = {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker,
-        CaptureSheet::inboxCleanup, CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera,
-        CaptureSheet::livePreview, CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector};
-    return firstRaised(order, CaptureSheet::none, [this](CaptureSheet sheet) { return isSheetRaised(sheet); });
+    return m_sheets.current();
 }
 
 void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
 {
-    if (setFlag(m_sheets, sheet, raised))
+    if (m_sheets.set(sheet, raised))
         notify(&CaptureWorkflow::sheetsChanged);
 }
 
@@ -593,20 +557,17 @@ Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
 
 bool CaptureWorkflow::isAlertRaised(CaptureAlert alert) const
 {
-    return m_alerts.contains(alert);
+    return m_alerts.isRaised(alert);
 }
 
 CaptureAlert CaptureWorkflow::currentAlert() const
 {
-    static constexpr CaptureAlert order[] = {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored,
-        CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
-        CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
-    return firstRaised(order, CaptureAlert::none, [this](CaptureAlert alert) { return isAlertRaised(alert); });
+    return m_alerts.current();
 }
 
 void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 {
-    if (setFlag(m_alerts, alert, raised))
+    if (m_alerts.set(alert, raised))
         notify(&CaptureWorkflow::alertsChanged);
 }
 
@@ -617,11 +578,15 @@ void CaptureWorkflow::alertDismissed(CaptureAlert alert)
 
 void CaptureWorkflow::requestSignOut()
 {
+    if (isHandingOff())
+        return; // the session's photos are on their way; signing out waits for them
     setAlert(CaptureAlert::signOutConfirmation, true);
 }
 
 void CaptureWorkflow::confirmSignOut()
 {
+    if (isHandingOff())
+        return;
     setAlert(CaptureAlert::signOutConfirmation, false);
     resetEntriesAndSession();
     setFlowState(CaptureFlowState::login);
