@@ -1,7 +1,7 @@
 // The capture screen's model against the real workflow, session folder and
 // publishing: slots and their sources, the count and re-tap rules, the
 // selection actions and drops.
-#include "WorkflowRig.h"
+#include "support/WorkflowRig.h"
 
 #include "support/LogCapture.h"
 #include "workflow/CaptureScreenModel.h"
