@@ -21,12 +21,11 @@ ScanResult scan(const QString& sourceRoot)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("python3"),
-        {QStringLiteral(QUORVEX_SOURCE_DIR "/scripts/check-colours"), sourceRoot});
+    process.start(QStringLiteral("python3"), {QStringLiteral(QUORVEX_SOURCE_DIR "/scripts/check-colours"), sourceRoot});
     if (!process.waitForFinished(120000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAll())};
+    return {
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
 }
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -90,7 +89,8 @@ TEST(ColourLiteralScanTest, FindsEachSpellingOfAColourAndNothingElse)
             expected << name + QStringLiteral(":3:");
     }
     // The theme definition may spell colours; the same line in any other file may not.
-    writeFile(root.filePath(QStringLiteral("presentation/ThemeColors.cpp")), "QColor a() { return QColor(1, 2, 3); }\n");
+    writeFile(
+        root.filePath(QStringLiteral("presentation/ThemeColors.cpp")), "QColor a() { return QColor(1, 2, 3); }\n");
     writeFile(root.filePath(QStringLiteral("presentation/Other.cpp")), "QColor a() { return QColor(1, 2, 3); }\n");
     expected << QStringLiteral("presentation/Other.cpp:1:");
     // Logic libraries outside the screens' areas are not scanned.
