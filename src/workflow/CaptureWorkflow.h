@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,9 +41,11 @@ class QTemporaryDir;
 class QTimer;
 class ThumbnailStore;
 
-/// The step of the Home tab's capture view that is shown.
-enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing };
-/// "start", "login", "basecode", "legalAgreement", "capturing".
+/// The step of the Home tab's capture view that is shown. `handingOff`: End
+/// Session hands the photos to the upload destinations; the session waits in
+/// it and moves on (or back to `capturing`, with what is left) when that is done.
+enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing, handingOff };
+/// "start", "login", "basecode", "legalAgreement", "capturing", "handingOff".
 QString toText(CaptureFlowState state);
 
 /// The sheets of the capture view. At most one is on screen: `currentSheet()`.
@@ -101,7 +104,7 @@ class CaptureWorkflow final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        /// Settings: "prefCameraSource", "prefEntryType", ...; the shared store when null.
+        /// The settings (`SettingsKeys`); the shared store when null.
         DefaultsStore* defaults = nullptr;
         /// The login of the service; the workflow makes its own when null.
         LoginController* login = nullptr;
@@ -164,7 +167,7 @@ public:
     bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
     bool isEmailEntry() const { return m_entries.isEmailEntry(); }
     bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
-    /// Entry waits for the session's end ("prefPromptEmailAtEnd" and a compositing account with sets).
+    /// Entry waits for the session's end (`SettingsKeys::promptEmailAtEnd` and a compositing account with sets).
     bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
     bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
     bool multipleEntries() const;
@@ -194,7 +197,7 @@ public:
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// "prefApplyOverlay": photos go over the frame overlay at the end.
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
@@ -208,8 +211,17 @@ public:
     void endSession();
     /// Hands the photos to the upload destinations and resets the session;
     /// photos no destination took stay in the session, which stays open, and
-    /// `sessionEndFailure` says so.
+    /// `sessionEndFailure` says so. With photos this is the `handingOff` step:
+    /// one photo at a time on the file worker, the progress in `handOffText`.
     void finishSession();
+    /// The session's hand-off is under way (`handingOff`); a new session, a
+    /// sign-out or another end wait for it.
+    bool isHandingOff() const { return m_handOffTotal > 0; }
+    /// The photo the hand-off works on (from 1) and how many it hands off; 0 and 0 while none runs.
+    int handOffPhoto() const { return m_handOffPhoto; }
+    int handOffTotal() const { return m_handOffTotal; }
+    /// "Handing off photo 12 of 330"; empty while no hand-off runs.
+    QString handOffText() const;
     /// The upload fields the compositing screen stores with a job.
     JobUploadInfo currentUploadInfo() const;
 
@@ -268,7 +280,9 @@ public:
     /// The bound of the store.
     static constexpr qsizetype kPictureBytes = 128ll << 20;
     /// File work of the session under way on its worker (the listing at the
-    /// start, Keep, Reassign, adopting camera leftovers); the screens stay
+    /// start, storing each captured photo, Keep, Reassign, the clean-up sheets'
+    /// actions, adopting camera leftovers, the retry of waiting photos, the session's
+    /// hand-off); the screens stay
     /// usable meanwhile, and the results arrive in the order asked.
     bool isBusy() const;
 
@@ -284,7 +298,7 @@ public:
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
     QString cameraSourceRaw() const;
-    /// Stores "prefCameraSource"; the Canon session follows.
+    /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
     /// compositing account with sets, else the camera.
@@ -306,11 +320,14 @@ public:
     // ---- Captured images (pipeline) ----------------------------------------------
     /// An image from the built-in camera sheet (or any camera without a file).
     void handleCapturedImage(const QImage& image);
-    /// Stores an image in the session with the session's codes; the new photo
-    /// goes first in `capturedPhotos`. An image dropped on the capture screen.
-    std::optional<CapturedPhoto> saveCapturedImage(
-        const QImage& image, const std::optional<QVariantMap>& compositeFields = std::nullopt);
-    /// "prefContinuousShot".
+    /// What a store gives back on the GUI thread: the photo, or none when the folder did not take it.
+    using StoreDone = std::function<void(const std::optional<CapturedPhoto>&)>;
+    /// Stores an image in the session with the session's codes, on the file
+    /// worker after the file work asked before it; once stored the new photo
+    /// goes first in `capturedPhotos` and `done` is called. An image dropped on
+    /// the capture screen: one the folder does not take is only reported to `done`.
+    void saveCapturedImage(const QImage& image, StoreDone done = {});
+    /// `SettingsKeys::continuousShot`.
     bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;
@@ -392,6 +409,8 @@ signals:
     void templateSetChanged();
     /// The login's state (forwarded from the LoginController).
     void loginChanged();
+    /// `isHandingOff`, `handOffPhoto`, `handOffText`.
+    void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
     /// A reassign or delete could not change some photos.
@@ -437,15 +456,47 @@ private:
     void enqueueComposite(Captured captured, const QString& subfolder);
     void showNextComposite();
     void compositingFinished(const CompositingOutcome& outcome);
-    std::optional<CapturedPhoto> store(
-        const QImage& image, const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag);
+    /// What becomes of a photo the session folder does not take.
+    enum class IfNotStored {
+        waits, ///< it waits in the camera's copy (`Storing::scratchPath`)
+        keptCopy, ///< a copy waits in the private "Kept Photos" folder
+        reported, ///< only the caller hears of it (a drop)
+    };
+    /// A photo on its way into the session folder.
+    struct Storing {
+        QImage image;
+        std::optional<QVariantMap> compositeFields;
+        std::optional<CaptureTag> tag; ///< the capture session it was taken in
+        QString scratchPath; ///< the camera's copy, removed once the photo is stored
+        QString heldPath; ///< the compositing screen's private copy, removed once stored
+        IfNotStored ifNotStored = IfNotStored::keptCopy;
+    };
+    /// Whom a stored photo is filed under.
+    struct Customer {
+        QString code;
+        QString account;
+        QString location;
+        QString email;
+    };
+    /// Encode and sidecar on the file worker, in the order asked; the photo joins the
+    /// list when stored, if it belongs to the session open then.
+    void store(Storing storing, StoreDone done = {});
+    Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
+    /// The session open now's entries for its own tag, else the tag's own customer
+    /// (a deferred session's decided one once known).
+    Customer customerOf(const std::optional<CaptureTag>& tag) const;
     void discardScratch(const QString& path);
     QString holdPhoto(const QImage& image);
-    /// The photos still in the session folder: no destination took them, or
-    /// only some did (`partial` counts those).
-    std::vector<CapturedPhoto> handOff(const HandOffRequest& request, int* partial = nullptr);
     /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
     static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
+    /// The session store for a worker that publishes: to the destinations as they stand now
+    /// (the registry belongs to the GUI thread).
+    CaptureSessionStore publishingStore() const;
+    /// The session's photos to the destinations, one at a time on the file worker.
+    Co::Task<> handOffSession(HandOffRequest request);
+    /// What follows the hand-off: the session resets, or stays open with the photos left.
+    void sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos);
+    void setHandOffPhoto(int photo, int total);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
@@ -461,6 +512,14 @@ private:
     Co::Task<> reassignSelected(QList<QUuid> ids, QString code);
     Co::Task<> reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email);
     Co::Task<> adopt(QStringList files);
+    Co::Task<> moveOrphanList(std::vector<CapturedPhoto> orphans);
+    /// Files a removal on the worker took away, and those that stayed.
+    struct Removal {
+        QStringList removed;
+        QStringList left;
+    };
+    /// Removals on the worker; what stayed is logged with `failure`; `scratch`: the camera's list follows.
+    Co::Task<> removeOnWorker(std::function<Removal()> work, QString failure, bool scratch = false);
     /// The photo records `ids` names, in list order.
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
@@ -474,9 +533,20 @@ private:
     /// worker, at a session start): what could not be stored is reported.
     void leftoversFiled(const CaptureSessionStore::Filed& filed);
     /// A photo the session folder did not take: where it waits, and the alert.
-    void keepUnstored(const QString& scratch, const QImage& image, const std::optional<CaptureTag>& tag);
+    /// A copy in `folder` (private) with the tag beside it; the path, or why not. Any thread.
+    static std::expected<QString, QString> keepCopy(
+        const QString& folder, const QImage& image, const std::optional<CaptureTag>& tag);
+    QString keptFolder() const;
+    /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
+    void keepUnstored(const QString& waiting, const QString& why = {});
+    /// Photos of the open session the camera or the store have not brought in yet (End Session waits).
+    int photosOnTheirWay() const;
     void reportWaiting(const QString& reason);
     void retryWaiting();
+    Co::Task<> retryOnWorker(QStringList tried);
+    Co::Task<> fileArrivedLeftover(QString scratch, QString code);
+    /// A copy of the store whose camera peers a worker may use.
+    CaptureSessionStore workerStore() const;
     /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
     bool awaitCamera(std::function<void()> then);
     void cameraWaitTick();
@@ -542,6 +612,7 @@ private:
     QStringList m_orphanGroups;
     QString m_notStoredMessage;
     std::unique_ptr<QTimer> m_retryTimer;
+    bool m_retrying = false;
     std::unique_ptr<QTimer> m_endWaitTimer;
     std::chrono::steady_clock::time_point m_endWaitDeadline;
     std::function<void()> m_afterCameraWait;
@@ -553,8 +624,12 @@ private:
     std::unique_ptr<BackgroundJobs> m_files;
     /// Changes with every session start and reset: a late listing is dropped.
     quint64 m_session = 0;
-    /// Photos a Keep or Reassign is working on; not offered to another.
+    /// Stores queued on the file worker, by the capture session of their tag.
+    QHash<QUuid, int> m_storing;
+    /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
+    int m_handOffPhoto = 0;
+    int m_handOffTotal = 0;
     ThumbnailStore* m_pictures = nullptr;
     Co::Scope m_scope;
 };

@@ -1,7 +1,7 @@
 // The road of each captured image of the built-in camera: straight into the
 // session, through the compositing screen (one at a time, in order), or
 // through the burst picker; and the sheets that chain around it.
-#include "WorkflowRig.h"
+#include "support/WorkflowRig.h"
 
 using namespace workflowtest;
 
@@ -155,7 +155,9 @@ TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
         CaptureWorkflow& w = capturing(c.withSet, c.compositingAccount);
         w.handleCapturedImage(testPhoto(40));
         w.handleCapturedImage(testPhoto(41));
-        EXPECT_EQ(w.capturedPhotos().size(), 2u);
+        EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(w.capturedPhotos().size(), 2u);
         EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
         EXPECT_TRUE(w.pendingComposites().empty());
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "P1");
@@ -205,8 +207,8 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
 TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
 {
     CaptureWorkflow& w = capturing(false, false);
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(50)));
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(51)));
+    ASSERT_TRUE(stored(w, testPhoto(50)));
+    ASSERT_TRUE(stored(w, testPhoto(51)));
     w.setSelecting(true);
     w.setSelected(w.capturedPhotos()[0].id, true);
     w.requestReassign();

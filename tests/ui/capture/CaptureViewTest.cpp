@@ -7,10 +7,12 @@
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/capture/HandOffLayer.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/login/LoginScreen.h"
@@ -20,13 +22,14 @@
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
-#include "workflow/WorkflowRig.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -95,6 +98,24 @@ protected:
         FAIL() << "no button " << text.toStdString();
     }
 
+    /// A photo of "OLD1" in the Sessions folder, the login and "NEW1" typed by
+    /// hand: the session clean-up sheet that offers it, or null.
+    OrphanPhotosSheet* offerPhotoOfAnotherCode(int seed, std::optional<CapturedPhoto>* old = nullptr)
+    {
+        CaptureSessionStore store(sessions(), kKeypw);
+        const auto saved = store.save(
+            testPhoto(seed), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345"));
+        if (old)
+            *old = saved;
+        CaptureView& home = show();
+        if (!saved || !logInByHand(plainAccount()))
+            return nullptr;
+        type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
+        QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+        testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; });
+        return qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    }
+
     std::unique_ptr<CaptureView> view;
 };
 
@@ -132,6 +153,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     // Photos from the camera land in the session and in the list, newest first.
     workflow->handleCapturedImage(testPhoto(1));
     workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+    EXPECT_TRUE(settle());
     ASSERT_EQ(step->gridModel()->rowCount(), 2);
     EXPECT_EQ(step->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     shoot(home, QStringLiteral("home-capturing"));
@@ -151,6 +173,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     step->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     press(alertBox(), QStringLiteral("End Session"));
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
     EXPECT_TRUE(entry->entryField()->text().isEmpty());
@@ -158,18 +181,89 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
 }
 
-TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheSheet)
+// End Session with a session of camera-sized photos over the frame overlay:
+// the click returns at once, the screen says which photo is under way and
+// takes no click meanwhile, and at the end every photo is in each queue once,
+// with its sidecar, and the next customer is asked for.
+TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
 {
-    CaptureSessionStore store(sessions(), kKeypw);
-    ASSERT_TRUE(
-        store.save(testPhoto(3), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345")));
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = true;
+        ASSERT_TRUE(registry->update(d));
+    }
+    constexpr int kPhotos = 6;
+    const QStringList names = saveCameraPhotos(sessions(), QStringLiteral("BIG1"), kPhotos);
+    ASSERT_EQ(names.size(), kPhotos);
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
-    QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+    type(home.basecodeScreen()->entryField(), QStringLiteral("BIG1"));
+    home.basecodeScreen()->mainButton()->click();
+    EXPECT_TRUE(settle());
+    ASSERT_EQ(workflow->capturedPhotos().size(), std::size_t(kPhotos));
+    const std::optional<QImage> frame = ImageResourceCache::load(QStringLiteral("frame")); // the account's
+    ASSERT_TRUE(frame);
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
-    auto* sheet = qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    HandOffLayer* layer = home.handOffLayer();
+    QStringList shown;
+    QObject::connect(workflow.get(), &CaptureWorkflow::handOffChanged, layer, [&] {
+        if (layer->isVisible() && (shown.isEmpty() || shown.back() != layer->label()->text()))
+            shown.append(layer->label()->text());
+    });
+    CaptureScreen* step = home.captureScreen();
+    step->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    press(alertBox(), QStringLiteral("End Session"));
+
+    // Back in the event loop with the work still ahead: the photos go one a job, so at most
+    // the first can have left yet.
+    EXPECT_TRUE(workflow->isBusy());
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::handingOff);
+    EXPECT_GE(jpegs(sessions()).size(), kPhotos - 1);
+    EXPECT_EQ(home.stack()->currentWidget(), step);
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->label()->text(), QStringLiteral("Handing off photo 1 of 6"));
+    EXPECT_EQ(layer->bar()->maximum(), kPhotos);
+    EXPECT_FALSE(layer->bar()->accessibleName().isEmpty());
+    EXPECT_FALSE(step->doneButton()->isEnabled()) << "the screen below takes no click";
+    // Neither a second end nor a sign-out cuts in.
+    workflow->requestEndSession();
+    workflow->requestSignOut();
+    EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
+    uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
+        [&](const QString& file) {
+            EXPECT_TRUE(layer->isVisible());
+            EXPECT_GE(contrastRatio(layer->label()->palette().color(QPalette::WindowText),
+                          layer->palette().color(QPalette::Window)),
+                4.5);
+            EXPECT_TRUE(home.grab().save(file));
+        });
+
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(step->doneButton()->isEnabled());
+    QStringList expected;
+    for (int i = 1; i <= kPhotos; ++i)
+        expected.append(QStringLiteral("Handing off photo %1 of %2").arg(i).arg(kPhotos));
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    for (const QString& queue : {forUpload(), forSftp()}) {
+        SCOPED_TRACE(queue.toStdString());
+        EXPECT_EQ(jpegs(queue), names) << "each photo once, under its own name";
+        for (const QString& name : names) {
+            EXPECT_EQ(sidecarOf(queue + "/" + name).value("code").toString(), QStringLiteral("BIG1"));
+            // Over the frame: the overlay's size, not the camera's.
+            EXPECT_EQ(QImageReader(queue + "/" + name).size(), frame->size());
+        }
+    }
+}
+
+TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheSheet)
+{
+    auto* sheet = offerPhotoOfAnotherCode(3);
+    ASSERT_NE(sheet, nullptr);
+    CaptureView& home = *view;
     EXPECT_EQ(sheet->strip()->count(), 1);
     EXPECT_EQ(sheet->reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));
@@ -183,6 +277,48 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
     EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
+}
+
+// The sheet's other two actions, through their buttons: the click returns
+// before the files move (the worker's), then the photo is where the action
+// sends it, exactly once.
+TEST_F(CaptureViewTest, TheSheetsMoveAndDeleteRunOnTheWorker)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = true;
+        ASSERT_TRUE(registry->update(d));
+    }
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "Delete" : "Move to Upload Folder");
+        std::optional<CapturedPhoto> old;
+        auto* sheet = offerPhotoOfAnotherCode(remove ? 4 : 3, &old);
+        ASSERT_NE(sheet, nullptr);
+        CaptureView& home = *view;
+        const QString name = QFileInfo(old->fileURL).fileName();
+        if (remove) {
+            sheet->deleteButton()->click();
+            QMessageBox* confirm = sheet->findChild<QMessageBox*>();
+            ASSERT_NE(confirm, nullptr);
+            press(confirm, QStringLiteral("Delete"));
+        } else {
+            sheet->moveButton()->click();
+        }
+        EXPECT_TRUE(workflow->isBusy()) << "the click returns before the files move";
+        EXPECT_TRUE(settle());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+        EXPECT_TRUE(jpegs(sessions()).isEmpty());
+        EXPECT_EQ(jpegs(forUpload()), remove ? QStringList() : QStringList{name});
+        EXPECT_EQ(jpegs(forSftp()), remove ? QStringList() : QStringList{name});
+        if (!remove) {
+            EXPECT_EQ(sidecarOf(forUpload() + "/" + name).value("code").toString(), QStringLiteral("OLD1"));
+        }
+        EXPECT_TRUE(workflow->capturedPhotos().empty());
+        EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::sessionEndFailure));
+        view.reset();
+        workflow.reset();
+        QDir(forUpload()).removeRecursively();
+        QDir(forSftp()).removeRecursively();
+    }
 }
 
 TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
@@ -230,7 +366,7 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     EXPECT_EQ(home.captureScreen()->codesValue()->text(), QStringLiteral("Code pending…"));
     EXPECT_TRUE(home.captureScreen()->signOutButton()->isVisible());
 
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(4)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(4)));
     home.captureScreen()->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
@@ -245,6 +381,7 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_TRUE(prompt->acceptButton()->isEnabled());
     shoot(*prompt, QStringLiteral("home-end-prompt"));
     prompt->acceptButton()->click();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
 
     // The photo goes to upload with the typed code; the next customer picks a set first.
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
@@ -277,7 +414,7 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    const auto saved = workflow->saveCapturedImage(testPhoto(5));
+    const auto saved = stored(*workflow, testPhoto(5));
     ASSERT_TRUE(saved);
     workflow->setSelecting(true);
     workflow->setSelected(saved->id, true);
@@ -341,7 +478,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(6)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(6)));
     home.captureScreen()->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
@@ -412,7 +549,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
     press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(9)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(9)));
     home.captureScreen()->doneButton()->click();
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
@@ -428,6 +565,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
     ASSERT_TRUE(prompt->acceptButton()->isEnabled());
     prompt->acceptButton()->click();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
     EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
         QStringLiteral("ann@example.com"));
