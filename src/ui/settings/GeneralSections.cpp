@@ -37,7 +37,7 @@ QIcon themeSwatch(AppTheme theme)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 128, 128, 120), 1));
+    painter.setPen(QPen(ContentColors::neutralTint(0.47), 1));
     painter.setBrush(::palette(theme).background);
     painter.drawEllipse(QRectF(1, 1, 26, 26));
     return QIcon(pixmap);
