@@ -1,5 +1,6 @@
 #include "ui/capture/CaptureScreen.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/capture/CaptureOptionsPanels.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
@@ -197,8 +198,10 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     m_dropHighlight = new QWidget(this);
     m_dropHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropHighlight->setObjectName(QStringLiteral("dropHighlight"));
-    m_dropHighlight->setStyleSheet(
-        QStringLiteral("#dropHighlight{background:rgba(0,122,255,20);border:4px solid palette(highlight);}"));
+    ui::followStyleSheet(*m_dropHighlight, [](const ThemePalette& colours) {
+        return QStringLiteral("#dropHighlight{background:%1;border:4px solid palette(highlight);}")
+            .arg(ui::styleSheetColor(withOpacity(colours.selection, 0.08)));
+    });
     auto* dropColumn = new QVBoxLayout(m_dropHighlight);
     dropColumn->setSpacing(10);
     dropColumn->addStretch();
@@ -409,9 +412,9 @@ QWidget* CaptureScreen::buildPhotoArea()
             const QRectF badge(leading ? tile.left() + 6 : tile.right() - 6 - size.width(),
                 top ? tile.top() + 6 : tile.bottom() - 6 - size.height(), size.width(), size.height());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 150));
+            painter.setBrush(ContentColors::scrim(0.6));
             painter.drawRoundedRect(badge, 9, 9);
-            painter.setPen(Qt::white);
+            painter.setPen(ContentColors::mark());
             painter.drawText(badge, Qt::AlignCenter, number);
         }
         if (m_model.workflow().isSelecting()) {
@@ -421,10 +424,11 @@ QWidget* CaptureScreen::buildPhotoArea()
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
             const QColor fill = selectionColor(s.selectionColor(), palette().color(QPalette::Highlight));
             // The tick in the selection's own text colour when the mark is the theme's selection.
-            const QColor tickColour
-                = fill == palette().color(QPalette::Highlight) ? palette().color(QPalette::HighlightedText) : Qt::white;
-            painter.setPen(QPen(selected ? tickColour : QColor(Qt::white), 2));
-            painter.setBrush(selected ? fill : QColor(0, 0, 0, 60));
+            const QColor tickColour = fill == palette().color(QPalette::Highlight)
+                ? palette().color(QPalette::HighlightedText)
+                : ContentColors::mark();
+            painter.setPen(QPen(selected ? tickColour : ContentColors::mark(), 2));
+            painter.setBrush(selected ? fill : ContentColors::scrim(0.24));
             painter.drawEllipse(mark);
             if (selected) {
                 QPainterPath tick;

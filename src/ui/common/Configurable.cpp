@@ -1,5 +1,6 @@
 #include "ui/common/Configurable.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ObjectEditMode.h"
@@ -36,12 +37,12 @@ protected:
         const QRectF disc = QRectF(rect()).adjusted(ConfigurableDecoration::kInset, ConfigurableDecoration::kInset,
             -ConfigurableDecoration::kInset, -ConfigurableDecoration::kInset);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 84));
+        painter.setBrush(ContentColors::shadow(0.33));
         painter.drawEllipse(disc.translated(0, 1));
         painter.setBrush(palette().color(QPalette::Highlight));
         painter.drawEllipse(disc);
-        const QPixmap glyph
-            = tintedIcon(symbolIcon(u"gearshape.fill"), Qt::white).pixmap(QSize(12, 12), devicePixelRatioF());
+        const QPixmap glyph = tintedIcon(symbolIcon(u"gearshape.fill"), palette().color(QPalette::HighlightedText))
+                                  .pixmap(QSize(12, 12), devicePixelRatioF());
         painter.drawPixmap(QPointF(disc.center().x() - 6, disc.center().y() - 6), glyph);
     }
 };

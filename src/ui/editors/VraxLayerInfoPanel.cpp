@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerInfoPanel.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxLayerProperties.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -21,12 +22,6 @@
 namespace {
 
 namespace P = VraxLayerProperties;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 /// A plain widget on a rounded, tinted ground.
 class RoundedPanel final : public QWidget {
@@ -73,7 +68,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), m_color);
-        painter.setPen(QPen(withAlpha(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
+        painter.setPen(QPen(withOpacity(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
         painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -109,12 +104,12 @@ void setRole(QLabel* label, const QColor& color)
 
 QColor secondary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.7);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.7);
 }
 
 QColor tertiary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.4);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.4);
 }
 
 /// A bordered button as small as its text: push buttons keep a width of
@@ -224,7 +219,7 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
 
 QWidget* VraxLayerInfoPanel::buildBanner()
 {
-    auto* banner = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::orange(), 0.12), this);
+    auto* banner = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::orange(), 0.12), this);
     m_banner = banner;
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(8, 8, 8, 8);
@@ -257,7 +252,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
 
 QWidget* VraxLayerInfoPanel::buildPaper()
 {
-    auto* group = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::gray(), 0.10), this);
+    auto* group = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::gray(), 0.10), this);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(0);
@@ -461,7 +456,7 @@ void VraxLayerGroup::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(path,
-        m_open ? withAlpha(VraxLayerEditorColors::accent(), 0.12) : withAlpha(VraxLayerEditorColors::gray(), 0.06));
+        m_open ? withOpacity(VraxLayerEditorColors::accent(), 0.12) : withOpacity(VraxLayerEditorColors::gray(), 0.06));
 }
 
 void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
@@ -506,7 +501,7 @@ void VraxLayerGroup::rebuildContent()
 
     const QRectF frame = m_state.currentFrame(m_handle);
     if (m_state.isDirty(m_handle)) {
-        auto* edited = new RoundedPanel(4, withAlpha(VraxLayerEditorColors::orange(), 0.12), m_content);
+        auto* edited = new RoundedPanel(4, withOpacity(VraxLayerEditorColors::orange(), 0.12), m_content);
         auto* row = new QHBoxLayout(edited);
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "ui/editors/VraxLayerRow.h"
 
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerDescriptions.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
@@ -7,6 +9,7 @@
 #include "ui/editors/StampEditFields.h"
 #include "ui/editors/TextboxEditFields.h"
 #include "ui/editors/VraxEditControls.h"
+#include "ui/editors/VraxLayerEditorColors.h"
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
 #include <QHBoxLayout>
@@ -293,7 +296,8 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
     actions->setContentsMargins(0, 2, 0, 0);
     if (callbacks.onDeleteLayer) {
         m_delete = smallButton(m_detail);
-        m_delete->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(0xFF, 0x3B, 0x30)));
+        m_delete->setIcon(
+            ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
         m_delete->setAccessibleName(QStringLiteral("Delete"));
         m_delete->setToolTip(QStringLiteral("Delete this layer"));
         const auto remove = callbacks.onDeleteLayer;
@@ -348,7 +352,7 @@ void VraxLayerRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_selected ? palette().color(QPalette::Highlight) : QColor(Qt::gray);
+    QColor fill = m_selected ? palette().color(QPalette::Highlight) : VraxLayerEditorColors::gray();
     fill.setAlphaF(m_selected ? 0.12f : 0.06f);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);

@@ -1,6 +1,7 @@
 #include "ui/library/LocalPhotosView.h"
 
 #include "media/LocalPhotosManager.h"
+#include "presentation/ThemeColors.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -35,8 +36,8 @@ void paintVideoBadge(QPainter& painter, const QRectF& tile, const QModelIndex& i
     constexpr int kSymbol = 20;
     constexpr int kPadding = 6;
     const QRect mark(int(tile.left()) + kPadding, int(tile.bottom()) - kPadding - kSymbol, kSymbol, kSymbol);
-    static const QIcon shadow = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), QColor(0, 0, 0, 84));
-    static const QIcon white = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), Qt::white);
+    static const QIcon shadow = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), ContentColors::shadow(0.33));
+    static const QIcon white = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), ContentColors::mark());
     shadow.paint(&painter, mark.adjusted(-1, -1, 1, 1));
     white.paint(&painter, mark);
 }

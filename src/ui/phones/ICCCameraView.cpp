@@ -1,6 +1,7 @@
 #include "ui/phones/ICCCameraView.h"
 
 #include "media/LocalPhotosManager.h"
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
@@ -557,12 +558,13 @@ void ICCDeviceDetailView::paintSelection(QPainter& painter, const QRectF& tile, 
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawEllipse(mark);
-        ui::tintedIcon(ui::symbolIcon(u"checkmark"), Qt::white).paint(&painter, mark.adjusted(4, 4, -4, -4));
+        ui::tintedIcon(ui::symbolIcon(u"checkmark"), palette().color(QPalette::HighlightedText))
+            .paint(&painter, mark.adjusted(4, 4, -4, -4));
     } else {
-        painter.setPen(QPen(QColor(0, 0, 0, 90), 3));
+        painter.setPen(QPen(ContentColors::scrim(0.35), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(mark.adjusted(2, 2, -2, -2));
-        painter.setPen(QPen(Qt::white, 2));
+        painter.setPen(QPen(ContentColors::mark(), 2));
         painter.drawEllipse(mark.adjusted(2, 2, -2, -2));
     }
     painter.restore();

@@ -2,6 +2,7 @@
 
 #include "sftp/SFTPManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/sftp/SFTPSettingsSummaryRow.h"
 
@@ -77,8 +78,10 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setObjectName(QStringLiteral("summaryCard"));
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
-    summaryButton->setStyleSheet(
-        QStringLiteral("QPushButton#summaryCard { background: rgba(128,128,128,0.12); border-radius: 10px; }"));
+    ui::followStyleSheet(*summaryButton, [](const ThemePalette& colours) {
+        return QStringLiteral("QPushButton#summaryCard { background: %1; border-radius: 10px; }")
+            .arg(colours.raised.name());
+    });
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);
