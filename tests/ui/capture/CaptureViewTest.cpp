@@ -591,7 +591,7 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
             if (auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet()))
                 return canonSheet->previewArea()->overlay();
             if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
-                return builtIn->cameraView()->preview()->overlay();
+                return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
             return {};
         };
         if (tethered) {
