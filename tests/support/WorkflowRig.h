@@ -11,6 +11,7 @@
 #include "session/CaptureSessionStore.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "support/JumpingClock.h"
 #include "support/MemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceStubSetup.h"
@@ -167,13 +168,16 @@ protected:
     std::shared_ptr<DeviceBrowser> browser
         = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
     std::unique_ptr<CanonCameraManager> camera;
+    /// The camera manager's clock: the real one, which a test may move forward.
+    std::shared_ptr<testsupport::JumpingClock> clock = std::make_shared<testsupport::JumpingClock>();
 
     void SetUp() override
     {
         WorkflowRig::SetUp();
         body = std::make_shared<SimulatedCanonBody>(bodyOptions());
         monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        camera
+            = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, clock, {}, scratch(), {}});
         set("prefCameraSource", "ptpCamera");
     }
 
