@@ -45,6 +45,7 @@ QString toText(CaptureFlowState state)
     case CaptureFlowState::basecode: return QStringLiteral("basecode");
     case CaptureFlowState::legalAgreement: return QStringLiteral("legalAgreement");
     case CaptureFlowState::capturing: return QStringLiteral("capturing");
+    case CaptureFlowState::handingOff: return QStringLiteral("handingOff");
     }
     return {};
 }
@@ -96,11 +97,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        CaptureSessionStore settling = m_store;
-        HandOffPeers destinations;
-        destinations.destinations
-            = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-        settling.setHandOffPeers(std::move(destinations));
+        const CaptureSessionStore settling = publishingStore();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 
@@ -410,7 +407,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 
 bool CaptureWorkflow::isBusy() const
 {
-    return m_files->inFlight() > 0;
+    return m_files->inFlight() > 0 || isHandingOff();
 }
 
 void CaptureWorkflow::deleteSelected()
@@ -581,11 +578,15 @@ void CaptureWorkflow::alertDismissed(CaptureAlert alert)
 
 void CaptureWorkflow::requestSignOut()
 {
+    if (isHandingOff())
+        return; // the session's photos are on their way; signing out waits for them
     setAlert(CaptureAlert::signOutConfirmation, true);
 }
 
 void CaptureWorkflow::confirmSignOut()
 {
+    if (isHandingOff())
+        return;
     setAlert(CaptureAlert::signOutConfirmation, false);
     resetEntriesAndSession();
     setFlowState(CaptureFlowState::login);

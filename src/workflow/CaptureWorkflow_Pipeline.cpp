@@ -51,6 +51,8 @@ void CaptureWorkflow::setCameraSource(CameraSource source)
 
 void CaptureWorkflow::takePhoto()
 {
+    if (isHandingOff())
+        return; // the session has ended; its photos are on their way
     const auto& account = accountData();
     if (account && account->useTemplateCompositing() && account->hasTemplates()) {
         selectTemplateSet(std::nullopt);

@@ -3,6 +3,7 @@
 #include "ServiceStub.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "platform/DeviceBrowser.h"
 #include "service/DeepLinkManager.h"
@@ -20,6 +21,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -55,6 +57,34 @@ inline QImage testPhoto(int seed, QSize size = QSize(600, 400))
     painter.setBrush(QColor::fromHsv((seed * 91) % 360, 200, 90));
     painter.drawEllipse(QRect(size.width() / 3, size.height() / 5, size.width() / 3, size.height() * 3 / 5));
     return image;
+}
+
+/// `count` photos at a camera's size (6000 x 4000) saved in the session folder
+/// under `code`, each its own file: one encode, and each carries a comment
+/// segment of its own, so each is read and decoded on its own. Their names.
+inline QStringList saveCameraPhotos(const QString& sessions, const QString& code, int count)
+{
+    QImage camera(6000, 4000, QImage::Format_RGB32);
+    camera.fill(QColor(40, 90, 160));
+    {
+        QPainter painter(&camera);
+        painter.setBrush(QColor(220, 180, 60));
+        painter.drawEllipse(QRect(2000, 800, 2000, 2400));
+    }
+    const auto jpeg = PlatformImage::jpegData(camera, 0.92);
+    const CaptureSessionStore store(sessions, kKeypw);
+    QStringList names;
+    for (int i = 0; jpeg && i < count; ++i) {
+        const QByteArray comment = QByteArray("photo ") + QByteArray::number(i);
+        const int length = int(comment.size()) + 2;
+        const QByteArray own = jpeg->left(2) + QByteArray("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF)
+            + comment + jpeg->mid(2);
+        const auto saved = store.saveJpeg(own, code, QStringLiteral("studio7"), QStringLiteral("LOC12345"));
+        if (saved)
+            names.append(QFileInfo(*saved).fileName());
+    }
+    names.sort();
+    return names;
 }
 
 /// Stores `image` the way a drop does and waits for the file worker: the photo, or none.

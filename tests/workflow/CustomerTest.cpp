@@ -121,6 +121,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     ASSERT_TRUE(shoot());
     w.takePhoto();
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
     EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
 
@@ -132,6 +133,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
 
     const QStringList groups = cleanUpGroupsAt("CUST-C");
@@ -202,6 +204,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
 }
 

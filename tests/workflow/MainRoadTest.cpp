@@ -156,6 +156,7 @@ TEST_F(MainRoad, BaseCodeSessionReachesTheService)
 
     workflow->requestEndSession();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     EXPECT_FALSE(workflow->sessionEndFailure());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
@@ -176,6 +177,7 @@ TEST_F(MainRoad, CameraUnpluggedAndPluggedInAgainLosesAndRepeatsNothing)
         ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
     });
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     expectDelivered(delivered(3), {{"code", "ROAD2"}, {"account", account.name}, {"locationid", account.locationCode}});
 }
 
@@ -188,6 +190,7 @@ TEST_F(MainRoad, PhotosWaitInTheQueueWhileTheServiceRefuses)
     startSession("ROAD3");
     shootThree();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     uploads->refreshItems();
     uploads->startUploading();
     // Refused again and again (automatic retries): nothing arrives, nothing leaves the queue.
@@ -206,6 +209,7 @@ TEST_F(MainRoad, EmailSessionReachesTheService)
     ASSERT_EQ(identifier.size(), 16);
     shootThree();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     expectDelivered(delivered(3), {{"code", identifier}, {"email", "kunde@example.org"}, {"account", account.name}});
 }
 
@@ -222,6 +226,7 @@ TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
     ASSERT_EQ(workflow->currentAlert(), CaptureAlert::endSessionPrompt);
     workflow->setEndSessionCode(" DEF 42 ");
     workflow->submitEndSessionCode();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     expectDelivered(delivered(3), {{"code", "DEF42"}, {"account", account.name}, {"locationid", account.locationCode}});
 }
