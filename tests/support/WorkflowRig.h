@@ -21,6 +21,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -179,6 +180,20 @@ protected:
     }
 
     void set(const QString& key, const QJsonValue& value) { defaults.setValue(key, value); }
+
+    /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
+    void blockSessions()
+    {
+        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
+        QFile blocker(sessions());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    void unblockSessions()
+    {
+        ASSERT_TRUE(QFile::remove(sessions()));
+        ASSERT_TRUE(QDir().mkpath(sessions()));
+    }
 
     /// Lets the workflow's file work finish: the folder read at a session's
     /// start, Keep, Reassign, adopting camera leftovers.

@@ -72,20 +72,6 @@ protected:
         w.handleCapturedImage(testPhoto(11));
         return w;
     }
-
-    /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
-    void blockSessions()
-    {
-        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
-        ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
-        QFile blocker(sessions());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    void unblockSessions()
-    {
-        ASSERT_TRUE(QFile::remove(sessions()));
-        ASSERT_TRUE(QDir().mkpath(sessions()));
-    }
 };
 
 } // namespace
