@@ -24,12 +24,6 @@
 
 namespace {
 
-const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
-const QString kEntryTypeKey = QStringLiteral("prefEntryType");
-const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
-const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
-const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
-
 QString plural(qsizetype count, const QString& word)
 {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -119,12 +113,12 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         emit changed();
     });
     connect(&defaults(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
-        if (key == kCameraSourceKey) {
+        if (key == SettingsKeys::cameraSource.view()) {
             emit cameraSourceChanged(cameraSource());
             syncPTPSession();
             emit changed();
-        } else if (key == kEntryTypeKey || key == kMultipleEntriesKey || key == kScanOnlyKey
-            || key == kPromptAtEndKey) {
+        } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
+            || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
             notify(&CaptureWorkflow::entriesChanged);
         }
     });
@@ -163,10 +157,10 @@ EntrySettings CaptureWorkflow::entrySettings() const
     const AppSettings factory = AppSettings::factoryDefaults();
     EntrySettings s;
     const DefaultsStore& d = defaults();
-    s.entryType = d.stringValue(kEntryTypeKey, factory.entryType);
-    s.multipleEntries = d.boolValue(kMultipleEntriesKey, factory.multipleEntries);
-    s.scanOnly = d.boolValue(kScanOnlyKey, factory.scanOnly);
-    s.promptEmailAtEnd = d.boolValue(kPromptAtEndKey, factory.promptEmailAtEnd);
+    s.entryType = d.get(SettingsKeys::entryType, factory.entryType);
+    s.multipleEntries = d.get(SettingsKeys::multipleEntries, factory.multipleEntries);
+    s.scanOnly = d.get(SettingsKeys::scanOnly, factory.scanOnly);
+    s.promptEmailAtEnd = d.get(SettingsKeys::promptEmailAtEnd, factory.promptEmailAtEnd);
     const auto& account = m_login ? m_login->accountData() : std::optional<AccountData>();
     s.accountCompositesOnTemplates = account && account->useTemplateCompositing() && account->hasTemplates();
     return s;

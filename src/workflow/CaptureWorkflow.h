@@ -104,7 +104,7 @@ class CaptureWorkflow final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        /// Settings: "prefCameraSource", "prefEntryType", ...; the shared store when null.
+        /// The settings (`SettingsKeys`); the shared store when null.
         DefaultsStore* defaults = nullptr;
         /// The login of the service; the workflow makes its own when null.
         LoginController* login = nullptr;
@@ -167,7 +167,7 @@ public:
     bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
     bool isEmailEntry() const { return m_entries.isEmailEntry(); }
     bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
-    /// Entry waits for the session's end ("prefPromptEmailAtEnd" and a compositing account with sets).
+    /// Entry waits for the session's end (`SettingsKeys::promptEmailAtEnd` and a compositing account with sets).
     bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
     bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
     bool multipleEntries() const;
@@ -197,7 +197,7 @@ public:
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// "prefApplyOverlay": photos go over the frame overlay at the end.
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
@@ -298,7 +298,7 @@ public:
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
     QString cameraSourceRaw() const;
-    /// Stores "prefCameraSource"; the Canon session follows.
+    /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
     /// compositing account with sets, else the camera.
@@ -327,7 +327,7 @@ public:
     /// goes first in `capturedPhotos` and `done` is called. An image dropped on
     /// the capture screen: one the folder does not take is only reported to `done`.
     void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// "prefContinuousShot".
+    /// `SettingsKeys::continuousShot`.
     bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;

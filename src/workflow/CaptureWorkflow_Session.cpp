@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kApplyOverlayKey = QStringLiteral("prefApplyOverlay");
-
 QString withoutWhiteSpace(const QString& text)
 {
     QString out;
@@ -36,7 +34,7 @@ QString withoutWhiteSpace(const QString& text)
 
 bool CaptureWorkflow::applyOverlay() const
 {
-    return defaults().boolValue(kApplyOverlayKey, AppSettings::factoryDefaults().applyOverlay);
+    return defaults().get(SettingsKeys::applyOverlay, AppSettings::factoryDefaults().applyOverlay);
 }
 
 void CaptureWorkflow::startCaptureSession()

@@ -31,15 +31,13 @@ namespace {
 
 using Key = AppSettings::CodingKey;
 
-const QString kVraxTemplateKey = QStringLiteral("prefVraxTemplatePath");
-
 QIcon themeSwatch(AppTheme theme)
 {
     QPixmap pixmap(28, 28);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 128, 128, 120), 1));
+    painter.setPen(QPen(ContentColors::neutralTint(0.47), 1));
     painter.setBrush(::palette(theme).background);
     painter.drawEllipse(QRectF(1, 1, 26, 26));
     return QIcon(pixmap);
@@ -99,6 +97,7 @@ AppearanceSection::AppearanceSection(ThemeManager& themes, QWidget* parent)
     , m_themes(themes)
     , m_picker(new QComboBox(this))
 {
+    m_picker->setObjectName(QStringLiteral("themePicker"));
     for (const AppTheme theme : allCases<AppTheme>())
         m_picker->addItem(themeSwatch(theme), displayName(theme), toRaw(theme));
     addRow(0, labelled(QStringLiteral("Theme"), m_picker, this));
@@ -123,6 +122,7 @@ CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* paren
     , m_defaults(defaults)
     , m_menuButton(new QToolButton(this))
 {
+    m_menuButton->setObjectName(QStringLiteral("sourceMenu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the text
@@ -176,6 +176,10 @@ CodeEntrySection::CodeEntrySection(DefaultsStore& defaults, QWidget* parent)
     , m_prompt(
           boundToggle(QStringLiteral("Prompt for code/email after session"), defaults, Key::promptEmailAtEnd, this))
 {
+    m_prompt->setObjectName(QStringLiteral("promptAtEndToggle"));
+    m_multiple->setObjectName(QStringLiteral("multipleEntriesToggle"));
+    m_scanOnly->setObjectName(QStringLiteral("scanOnlyToggle"));
+    m_entryType->setObjectName(QStringLiteral("entryTypePicker"));
     for (const EntryType type : allCases<EntryType>())
         m_entryType->addItem(displayName(type), toRaw(type));
     connect(m_entryType, &QComboBox::activated, this, [this](int index) {
@@ -233,6 +237,8 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     , m_change(new QPushButton(QStringLiteral("Change…"), this))
     , m_reset(new QPushButton(QStringLiteral("Reset"), this))
 {
+    m_change->setObjectName(QStringLiteral("changeButton"));
+    m_name->setObjectName(QStringLiteral("nameLabel"));
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +259,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     addRow(0, row);
     connect(m_change, &QPushButton::clicked, this, &VraxTemplateSettingsSection::showPicker);
     connect(m_reset, &QPushButton::clicked, this, [this] {
-        m_defaults.setValue(kVraxTemplateKey, QString());
+        m_defaults.set(SettingsKeys::vraxTemplatePath, QString());
         refresh();
     });
     refresh();
@@ -269,15 +275,16 @@ QString VraxTemplateSettingsSection::displayName(const QString& path)
 
 void VraxTemplateSettingsSection::refresh()
 {
-    const QString path = m_defaults.stringValue(kVraxTemplateKey);
+    const QString path = m_defaults.get(SettingsKeys::vraxTemplatePath);
     m_name->setText(displayName(path));
     m_reset->setVisible(!path.isEmpty());
 }
 
 void VraxTemplateSettingsSection::showPicker()
 {
-    auto* sheet = new VraxTemplatePickerSheet(VraxPathBinding::userDefault(kVraxTemplateKey, m_defaults),
-        QStringLiteral("Default VRAX Template"), QStringLiteral("Set as default"), this);
+    auto* sheet
+        = new VraxTemplatePickerSheet(VraxPathBinding::userDefault(SettingsKeys::vraxTemplatePath.name(), m_defaults),
+            QStringLiteral("Default VRAX Template"), QStringLiteral("Set as default"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, &VraxTemplateSettingsSection::refresh);
     sheet->open();
