@@ -1,0 +1,218 @@
+// What the operator sees of a photo's customer on Home, with the simulated
+// Canon body and the real camera manager behind the capture view: the status
+// line while photos wait on the camera or End Session waits for them, the
+// "Photos Not Stored" alert and the clean-up sheet that groups photos by their
+// session, each read in the three themes (every text at 4.5:1 or more).
+#include "camera/ScratchFolder.h"
+#include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
+#include "support/SmallDisk.h"
+#include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
+#include "ui/capture/CaptureView.h"
+#include "ui/capture/OrphanPhotosSheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+
+namespace {
+
+using namespace workflowtest;
+
+class CustomerScreens : public CanonWorkflowRig {
+protected:
+    std::unique_ptr<CaptureView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        CanonWorkflowRig::TearDown();
+    }
+
+    CaptureView& show(std::chrono::milliseconds cameraWait = 15s)
+    {
+        auto d = dependencies();
+        d.cameraWait = cameraWait;
+        d.keptFolder = temp.filePath("Kept");
+        makeWithCamera(std::move(d));
+        CaptureView::Options options;
+        options.camera = camera.get();
+        options.defaults = &defaults;
+        view = std::make_unique<CaptureView>(*workflow, options);
+        view->resize(900, 640);
+        view->show();
+        return *view;
+    }
+
+    void startSession(const QString& code)
+    {
+        if (workflow->flowState() != CaptureFlowState::basecode) {
+            ASSERT_TRUE(logIn(plainAccount()));
+        }
+        workflow->setBasecode(code);
+        workflow->submitBasecode();
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+        if (workflow->cameraSource() == CameraSource::ptpCamera) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+        }
+    }
+
+    /// Home's camera status line as the operator reads it.
+    QString statusLine() const
+    {
+        auto* label = uitest::named<QLabel>(view, "cameraStatusLabel");
+        QTextDocument document;
+        document.setHtml(label->text());
+        return label->isVisible() ? document.toPlainText() : QString();
+    }
+
+    /// "Take Photo" on Home.
+    void pressTakePhoto() { uitest::button(view, QStringLiteral("Take Photo"))->click(); }
+
+    /// Every text of `window` that reads at less than 4.5:1 in each theme, its
+    /// picture saved as "screenshots/<name>-<theme>.png"; `check` runs in each theme.
+    QStringList unreadable(
+        QWidget* window, const QString& name, const std::function<void(const QString& theme)>& check = {})
+    {
+        QStringList faults;
+        uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            QApplication::processEvents();
+            const QString theme = toRaw(ThemeManager::shared().current());
+            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(picture.save(file));
+            for (const uitest::TextReading& reading : uitest::readTexts(window, picture)) {
+                if (reading.contrast < 4.5)
+                    faults << QStringLiteral("%1: \"%2\" %3:1").arg(theme, reading.text).arg(reading.contrast, 0, 'f', 2);
+            }
+            if (check)
+                check(theme);
+        });
+        return faults;
+    }
+};
+
+} // namespace
+
+// The scratch folder's disk is full: the photo stays on the camera, the next
+// shutter is refused, and Home says why (not only the camera window), in the
+// status line every theme can read.
+TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    // Room for a photo only beyond the spare the camera manager keeps free.
+    testsupport::SmallDisk disk(scratch(), 24 << 20);
+    ASSERT_TRUE(disk.isMounted());
+    disk.fill();
+    show();
+    startSession("CUST-A");
+    EXPECT_FALSE(statusLine().contains("wait on the camera")) << statusLine().toStdString();
+
+    pressTakePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().contains("wait on the camera"); }, 20s))
+        << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera until the computer can save them"))
+        << statusLine().toStdString();
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    const int shots = body->shotsTaken();
+    pressTakePhoto();
+    testsupport::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(body->shotsTaken(), shots) << "refused: a further shot would exist only in the camera";
+    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera")) << statusLine().toStdString();
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    auto* screen = uitest::named<QLabel>(view, "cameraStatusLabel")->window();
+    EXPECT_TRUE(unreadable(screen, "home-photos-on-the-camera").isEmpty())
+        << unreadable(screen, "home-photos-on-the-camera").join('\n').toStdString();
+
+    // Room again: the photo comes in by itself, and the line says nothing more of it.
+    disk.free();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
+        << statusLine().toStdString();
+}
+
+// End Session while the camera still holds the session's shot: Home's status
+// line says what the end waits for, readable in every theme, and says no more
+// of it once the photo came and the session ended.
+TEST_F(CustomerScreens, EndSessionWaitingForTheCameraSaysSoOnHomeInEveryTheme)
+{
+    show();
+    startSession("CUST-A");
+    body->holdShots(true);
+    const int shots = body->shotsTaken();
+    pressTakePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
+    workflow->endSession();
+    ASSERT_TRUE(workflow->isWaitingForCamera());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return statusLine().contains("waiting for 1 photo from the camera"); }, 5s))
+        << statusLine().toStdString();
+
+    QWidget* home = view.get();
+    const QStringList faults = unreadable(home, "home-waiting-for-the-camera", [&](const QString& theme) {
+        EXPECT_TRUE(statusLine().contains("waiting for 1 photo from the camera")) << theme.toStdString();
+    });
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+    body->holdShots(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->flowState() == CaptureFlowState::basecode; }, 20s));
+    EXPECT_EQ(jpegs(forUpload()).size(), 1);
+}
+
+// The Sessions folder cannot take a photo: the "Photos Not Stored" alert says
+// how many wait and where, and reads in every theme.
+TEST_F(CustomerScreens, ThePhotosNotStoredAlertReadsInEveryTheme)
+{
+    set("prefCameraSource", "builtin");
+    show();
+    startSession("CUST-A");
+    blockSessions();
+    workflow->handleCapturedImage(testPhoto(3));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QMessageBox*>(view->alert()) != nullptr; }, 20s));
+    auto* alert = qobject_cast<QMessageBox*>(view->alert());
+    EXPECT_EQ(alert->windowTitle(), "Photos Not Stored");
+    const QString message = alert->informativeText();
+    EXPECT_TRUE(message.startsWith("1 photo could not be stored")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(temp.filePath("Kept")))) << message.toStdString();
+
+    const QStringList faults = unreadable(alert, "home-photos-not-stored");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    const QList<uitest::AccessibleControl> controls = uitest::accessibleControls(alert);
+    EXPECT_FALSE(controls.isEmpty());
+    for (const uitest::AccessibleControl& control : controls)
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
+}
+
+// Photos of an earlier customer's session wait in the Sessions folder: the
+// next start offers them grouped by the session they were taken in, and the
+// sheet reads in every theme.
+TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
+{
+    CaptureTag tag;
+    tag.session = QUuid::createUuid();
+    tag.code = "CUST-A";
+    tag.account = plainAccount().name;
+    tag.location = plainAccount().locationCode;
+    tag.sessionStart = QDateTime(QDate::currentDate(), QTime(14, 2));
+    const CaptureSessionStore store(sessions(), kKeypw);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(store.save(testPhoto(i), tag.code, tag.account, tag.location, QString(), std::nullopt,
+            tag.forNewShot()));
+    }
+    set("prefCameraSource", "builtin");
+    show();
+    startSession("CUST-B");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
+    auto* sheet = qobject_cast<OrphanPhotosSheet*>(view->sheet());
+    EXPECT_TRUE(sheet->descriptionLabel()->text().contains("3 photos of CUST-A, taken at 14:02"))
+        << sheet->descriptionLabel()->text().toStdString();
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    const QStringList faults = unreadable(sheet, "home-clean-up-grouped");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    for (const uitest::AccessibleControl& control : uitest::accessibleControls(sheet))
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
+}
