@@ -47,19 +47,6 @@ protected:
         return *view;
     }
 
-    void startSession(const QString& code)
-    {
-        if (workflow->flowState() != CaptureFlowState::basecode) {
-            ASSERT_TRUE(logIn(plainAccount()));
-        }
-        workflow->setBasecode(code);
-        workflow->submitBasecode();
-        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-        if (workflow->cameraSource() == CameraSource::ptpCamera) {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
-        }
-    }
-
     /// Home's camera status line as the operator reads it.
     QString statusLine() const
     {
@@ -85,7 +72,8 @@ protected:
             EXPECT_TRUE(picture.save(file));
             for (const uitest::TextReading& reading : uitest::readTexts(window, picture)) {
                 if (reading.contrast < 4.5)
-                    faults << QStringLiteral("%1: \"%2\" %3:1").arg(theme, reading.text).arg(reading.contrast, 0, 'f', 2);
+                    faults
+                        << QStringLiteral("%1: \"%2\" %3:1").arg(theme, reading.text).arg(reading.contrast, 0, 'f', 2);
             }
             if (check)
                 check(theme);
@@ -147,8 +135,8 @@ TEST_F(CustomerScreens, EndSessionWaitingForTheCameraSaysSoOnHomeInEveryTheme)
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     workflow->endSession();
     ASSERT_TRUE(workflow->isWaitingForCamera());
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return statusLine().contains("waiting for 1 photo from the camera"); }, 5s))
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return statusLine().contains("waiting for 1 photo from the camera"); }, 5s))
         << statusLine().toStdString();
 
     QWidget* home = view.get();
@@ -199,13 +187,14 @@ TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
     tag.sessionStart = QDateTime(QDate::currentDate(), QTime(14, 2));
     const CaptureSessionStore store(sessions(), kKeypw);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(store.save(testPhoto(i), tag.code, tag.account, tag.location, QString(), std::nullopt,
-            tag.forNewShot()));
+        ASSERT_TRUE(
+            store.save(testPhoto(i), tag.code, tag.account, tag.location, QString(), std::nullopt, tag.forNewShot()));
     }
     set("prefCameraSource", "builtin");
     show();
     startSession("CUST-B");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
     auto* sheet = qobject_cast<OrphanPhotosSheet*>(view->sheet());
     EXPECT_TRUE(sheet->descriptionLabel()->text().contains("3 photos of CUST-A, taken at 14:02"))
         << sheet->descriptionLabel()->text().toStdString();
