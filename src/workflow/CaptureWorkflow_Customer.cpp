@@ -145,7 +145,7 @@ std::expected<QString, QString> CaptureWorkflow::keepCopy(
     if (!jpeg)
         return std::unexpected(QStringLiteral("not encoded"));
     const QByteArray tagBytes = tag
-        ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
+        ? PropertyList::encode(QVariantMap{{SidecarKeys::capture, tag->toMap()}}, PropertyList::Format::xml)
               .value_or(QByteArray())
         : QByteArray();
     return ScratchFolder::saveUnique(folder,
