@@ -41,7 +41,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_commands(camera)
     , m_pillFrame(new QWidget(this))
     , m_spinner(new ui::SpinnerWidget(m_pillFrame))
-    , m_dot(new PulsingDot(Qt::green, m_pillFrame))
+    , m_dot(new PulsingDot(::palette(ThemeManager::shared().current()).statusSuccess, m_pillFrame))
     , m_symbol(new QLabel(m_pillFrame))
     , m_text(new QLabel(m_pillFrame))
     , m_detail(new QLabel(m_pillFrame))
@@ -52,6 +52,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
+    m_advanced->setObjectName(QStringLiteral("advancedControls"));
+    m_toggle->setObjectName(QStringLiteral("advancedToggle"));
     auto* title = new QLabel(QStringLiteral("Session"), this);
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
     titleFont.setBold(true);

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerInfoPanel.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxLayerProperties.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -21,12 +22,6 @@
 namespace {
 
 namespace P = VraxLayerProperties;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 /// A plain widget on a rounded, tinted ground.
 class RoundedPanel final : public QWidget {
@@ -73,7 +68,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), m_color);
-        painter.setPen(QPen(withAlpha(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
+        painter.setPen(QPen(withOpacity(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
         painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -109,12 +104,12 @@ void setRole(QLabel* label, const QColor& color)
 
 QColor secondary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.7);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.7);
 }
 
 QColor tertiary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.4);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.4);
 }
 
 /// A bordered button as small as its text: push buttons keep a width of
@@ -188,6 +183,7 @@ VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displ
     header->addStretch();
     layersSection->addLayout(header);
     m_noLayers = label(tr("This template has no layers."), content, ui::TextStyle::subheadline);
+    m_noLayers->setObjectName(QStringLiteral("noLayersText"));
     setRole(m_noLayers, secondary(this));
     layersSection->addWidget(m_noLayers);
     m_groupsLayout = new QVBoxLayout;
@@ -223,7 +219,7 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
 
 QWidget* VraxLayerInfoPanel::buildBanner()
 {
-    auto* banner = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::orange(), 0.12), this);
+    auto* banner = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::orange(), 0.12), this);
     m_banner = banner;
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(8, 8, 8, 8);
@@ -234,6 +230,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
             .pixmap(16, 16));
     row->addWidget(icon);
     m_bannerText = label(QString(), banner, ui::TextStyle::caption);
+    m_bannerText->setObjectName(QStringLiteral("bannerText"));
     row->addWidget(m_bannerText);
     row->addStretch();
     m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
@@ -245,6 +242,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
                                          " border-radius: 4px; padding: 2px 8px; }")
                               .arg(primary.fill().name(QColor::HexArgb), primary.labelColor().name(QColor::HexArgb)));
     m_revertAll = smallButton(tr("Revert all"), banner, ui::TextStyle::subheadline);
+    m_revertAll->setObjectName(QStringLiteral("revertAllButton"));
     connect(m_save, &QToolButton::clicked, this, [this] { m_state.triggerSave(); });
     connect(m_revertAll, &QToolButton::clicked, this, [this] { m_state.resetAll(); });
     row->addWidget(m_save);
@@ -254,7 +252,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
 
 QWidget* VraxLayerInfoPanel::buildPaper()
 {
-    auto* group = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::gray(), 0.10), this);
+    auto* group = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::gray(), 0.10), this);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(0);
@@ -262,6 +260,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(8);
     m_paperToggle = new QToolButton(group);
+    m_paperToggle->setObjectName(QStringLiteral("paperToggle"));
     m_paperToggle->setArrowType(Qt::RightArrow);
     m_paperToggle->setAutoRaise(true);
     labelRow->addWidget(m_paperToggle);
@@ -281,6 +280,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     column->addLayout(labelRow);
 
     m_paperContent = new QWidget(group);
+    m_paperContent->setObjectName(QStringLiteral("paperContent"));
     auto* rows = new QVBoxLayout(m_paperContent);
     rows->setContentsMargins(0, 4, 0, 0);
     rows->setSpacing(6);
@@ -370,12 +370,14 @@ VraxLayerGroup::VraxLayerGroup(
     column->setSpacing(0);
 
     m_labelRow = new QWidget(this);
+    m_labelRow->setObjectName(QStringLiteral("labelRow"));
     m_labelRow->setCursor(Qt::PointingHandCursor);
     m_labelRow->installEventFilter(this);
     auto* row = new QHBoxLayout(m_labelRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_disclosure = new QToolButton(m_labelRow);
+    m_disclosure->setObjectName(QStringLiteral("disclosure"));
     m_disclosure->setAutoRaise(true);
     m_disclosure->setArrowType(Qt::RightArrow);
     connect(m_disclosure, &QToolButton::clicked, this, &VraxLayerGroup::toggle);
@@ -454,7 +456,7 @@ void VraxLayerGroup::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(path,
-        m_open ? withAlpha(VraxLayerEditorColors::accent(), 0.12) : withAlpha(VraxLayerEditorColors::gray(), 0.06));
+        m_open ? withOpacity(VraxLayerEditorColors::accent(), 0.12) : withOpacity(VraxLayerEditorColors::gray(), 0.06));
 }
 
 void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
@@ -499,7 +501,7 @@ void VraxLayerGroup::rebuildContent()
 
     const QRectF frame = m_state.currentFrame(m_handle);
     if (m_state.isDirty(m_handle)) {
-        auto* edited = new RoundedPanel(4, withAlpha(VraxLayerEditorColors::orange(), 0.12), m_content);
+        auto* edited = new RoundedPanel(4, withOpacity(VraxLayerEditorColors::orange(), 0.12), m_content);
         auto* row = new QHBoxLayout(edited);
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);

@@ -1,8 +1,10 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
 #include "ui/editors/VraxEditControls.h"
+#include "ui/editors/VraxLayerEditorColors.h"
 #include "ui/editors/VraxLayerRow.h"
 
 #include <QApplication>
@@ -34,9 +36,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
-        QColor fill(Qt::gray);
-        fill.setAlphaF(0.1f);
-        p.fillPath(path, fill);
+        p.fillPath(path, withOpacity(VraxLayerEditorColors::gray(), 0.1));
     }
 };
 
