@@ -39,10 +39,8 @@ inline Found linesMatching(const QRegularExpression& pattern, const QString& def
                 ++line;
                 const QString text = QString::fromUtf8(f.readLine());
                 if (const auto match = pattern.match(text); match.hasMatch()) {
-                    found.places << QStringLiteral("%1:%2: %3")
-                                        .arg(root.relativeFilePath(file))
-                                        .arg(line)
-                                        .arg(match.captured());
+                    found.places
+                        << QStringLiteral("%1:%2: %3").arg(root.relativeFilePath(file)).arg(line).arg(match.captured());
                 }
             }
         }
