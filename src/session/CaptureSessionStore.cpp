@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PendingFile.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
 #include "foundation/SidecarKeys.h"
 #include "session/SessionSidecar.h"
 
@@ -50,6 +51,30 @@ QDateTime creationDate(const QFileInfo& info)
 }
 
 } // namespace
+
+QByteArray CaptureSessionStore::waitingSidecar(
+    const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
+{
+    QVariantMap fields;
+    if (tag)
+        fields.insert(SidecarKeys::capture, tag->toMap());
+    if (compositeFields)
+        fields.insert(SidecarKeys::compositeMetaData, *compositeFields);
+    if (fields.isEmpty())
+        return {};
+    return PropertyList::encode(fields, PropertyList::Format::xml).value_or(QByteArray());
+}
+
+std::optional<QVariantMap> CaptureSessionStore::waitingCompositeFields(const QString& file)
+{
+    const auto root = PropertyList::readFile(sidecarPath(file));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant fields = root->toMap().value(SidecarKeys::compositeMetaData);
+    if (fields.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return fields.toMap();
+}
 
 CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock, HandOffPeers peers)
     : m_folder(std::move(folder))

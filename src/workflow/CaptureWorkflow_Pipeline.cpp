@@ -391,7 +391,7 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
         if (outcome.photo && !storing.heldPath.isEmpty())
             QFile::remove(storing.heldPath);
         if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, storing.image, storing.tag);
+            outcome.kept = keepCopy(keptIn, storing.image, storing.tag, storing.compositeFields);
         return outcome;
     };
     const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
