@@ -46,6 +46,7 @@ BonjourEntryRow::BonjourEntryRow(BonjourMultiBrowserController::Entry entry, QWi
     , m_entry(std::move(entry))
     , m_dot(new LivenessDot(m_entry.liveness, this))
 {
+    m_dot->setObjectName(QStringLiteral("livenessDot"));
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);

@@ -35,6 +35,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     , m_downloadAll(new QPushButton(ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Download All"), m_bar))
     , m_content(new QStackedWidget(this))
 {
+    m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     m_bar->setObjectName(QStringLiteral("downloadBar"));
     ui::paintRaisedSurface(*m_bar, 0);
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));

@@ -62,6 +62,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     column->addWidget(box, 0, Qt::AlignHCenter);
 
     m_search = new QPushButton(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Search for Camera"), this);
+    m_search->setObjectName(QStringLiteral("searchButton"));
     m_search->setDefault(true);
     m_search->setMaximumWidth(260);
     m_search->setMinimumHeight(m_search->sizeHint().height() + 16);

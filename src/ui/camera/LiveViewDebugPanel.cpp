@@ -23,6 +23,8 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     , m_stream(new QPushButton(m_content))
     , m_status(ui::plainLabel(QString(), m_content))
 {
+    m_stream->setObjectName(QStringLiteral("streamButton"));
+    m_probe->setObjectName(QStringLiteral("probeButton"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

@@ -52,6 +52,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
+    m_advanced->setObjectName(QStringLiteral("advancedControls"));
+    m_toggle->setObjectName(QStringLiteral("advancedToggle"));
     auto* title = new QLabel(QStringLiteral("Session"), this);
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
     titleFont.setBold(true);

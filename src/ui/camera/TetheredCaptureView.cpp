@@ -192,6 +192,8 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     , m_reveal(smallBorderedButton(QStringLiteral("folder"), QStringLiteral("Reveal"), this))
     , m_liveView(smallBorderedButton(QStringLiteral("camera.viewfinder"), QStringLiteral("Live View"), this))
 {
+    m_panel->setObjectName(QStringLiteral("sessionPanel"));
+    m_photos->setObjectName(QStringLiteral("photosButton"));
     setMinimumSize(480, 600);
     m_preview = new PreviewArea(this, camera);
 
@@ -295,6 +297,7 @@ void TetheredCaptureView::openPreview()
     const QStringList saved = m_camera.savedPhotoURLs();
     m_zoomSheet = new ZoomablePreviewSheet(image,
         saved.isEmpty() ? std::nullopt : std::optional<QString>(saved.first()), m_camera.savedPhotoCount(), this);
+    m_zoomSheet->setObjectName(QStringLiteral("previewSheet"));
     m_zoomSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_zoomSheet->open();
 }
@@ -304,6 +307,7 @@ void TetheredCaptureView::openSavedPhotos()
     if (m_savedSheet)
         return;
     m_savedSheet = new SavedPhotosListView(m_camera.savedPhotoURLs(), this);
+    m_savedSheet->setObjectName(QStringLiteral("savedPhotosSheet"));
     m_savedSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_savedSheet->open();
 }

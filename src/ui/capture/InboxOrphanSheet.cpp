@@ -72,6 +72,7 @@ InboxOrphanSheet::InboxOrphanSheet(
     buttons->setSpacing(12);
     buttons->setContentsMargins(16, 0, 16, 16);
     m_assign = cleanup::actionButton(assignTitle(m_basecode), u"pencil", true, this);
+    m_assign->setObjectName(QStringLiteral("assignButton"));
     m_delete = cleanup::actionButton(QStringLiteral("Delete All"), u"trash", false, this);
     buttons->addWidget(m_assign, 0, Qt::AlignHCenter);
     buttons->addWidget(m_delete);

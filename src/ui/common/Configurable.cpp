@@ -63,6 +63,7 @@ ConfigurableDecoration::ConfigurableDecoration(
     , m_label(std::move(label))
     , m_gear(new GearButton(view))
 {
+    m_gear->setObjectName(QStringLiteral("gear"));
     // The frame lets every click through to the view; only the gear takes clicks.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gear->setAccessibleName(m_label);
@@ -134,6 +135,7 @@ void ConfigurableDecoration::openOptions()
         y = above >= bounds.top() ? above : std::max(bounds.top(), bounds.bottom() + 1 - popover->height());
     popover->move(x, y);
     m_popover = popover;
+    m_popover->setObjectName(QStringLiteral("popover"));
 }
 
 void ConfigurableDecoration::paintEvent(QPaintEvent*)

@@ -64,6 +64,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     , m_forward(chevron(u"chevron.right", tr("Next Photo"), m_header))
     , m_done(new QPushButton(tr("Done"), m_header))
 {
+    m_position->setObjectName(QStringLiteral("positionLabel"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 480);
     auto* column = new QVBoxLayout(this);
@@ -93,6 +94,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     m_area = new DetailPhotoArea(*this);
     column->addWidget(m_area, 1);
     m_drawer = new DetailInfoDrawer(this);
+    m_drawer->setObjectName(QStringLiteral("drawer"));
     column->addWidget(m_drawer);
 
     connect(m_back, &QToolButton::clicked, this, &PhotoDetailView::stepBack);

@@ -97,6 +97,8 @@ VraxStepper::VraxStepper(double minimum, double maximum, Label label, QWidget* p
     , m_down(new QToolButton(this))
     , m_up(new QToolButton(this))
 {
+    m_down->setObjectName(QStringLiteral("downButton"));
+    m_up->setObjectName(QStringLiteral("upButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);

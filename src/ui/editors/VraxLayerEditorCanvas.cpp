@@ -44,6 +44,7 @@ VraxLayerEditorCanvas::VraxLayerEditorCanvas(VraxLayerEditorState& state, AssetR
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     m_emptyTitle = new QLabel(tr("Template canvas has no size"), m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setFont(ui::textStyleFont(font(), ui::TextStyle::title2));
     layout->addWidget(m_emptyTitle);

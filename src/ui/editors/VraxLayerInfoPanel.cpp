@@ -183,6 +183,7 @@ VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displ
     header->addStretch();
     layersSection->addLayout(header);
     m_noLayers = label(tr("This template has no layers."), content, ui::TextStyle::subheadline);
+    m_noLayers->setObjectName(QStringLiteral("noLayersText"));
     setRole(m_noLayers, secondary(this));
     layersSection->addWidget(m_noLayers);
     m_groupsLayout = new QVBoxLayout;
@@ -229,6 +230,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
             .pixmap(16, 16));
     row->addWidget(icon);
     m_bannerText = label(QString(), banner, ui::TextStyle::caption);
+    m_bannerText->setObjectName(QStringLiteral("bannerText"));
     row->addWidget(m_bannerText);
     row->addStretch();
     m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
@@ -240,6 +242,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
                                          " border-radius: 4px; padding: 2px 8px; }")
                               .arg(primary.fill().name(QColor::HexArgb), primary.labelColor().name(QColor::HexArgb)));
     m_revertAll = smallButton(tr("Revert all"), banner, ui::TextStyle::subheadline);
+    m_revertAll->setObjectName(QStringLiteral("revertAllButton"));
     connect(m_save, &QToolButton::clicked, this, [this] { m_state.triggerSave(); });
     connect(m_revertAll, &QToolButton::clicked, this, [this] { m_state.resetAll(); });
     row->addWidget(m_save);
@@ -257,6 +260,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(8);
     m_paperToggle = new QToolButton(group);
+    m_paperToggle->setObjectName(QStringLiteral("paperToggle"));
     m_paperToggle->setArrowType(Qt::RightArrow);
     m_paperToggle->setAutoRaise(true);
     labelRow->addWidget(m_paperToggle);
@@ -276,6 +280,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     column->addLayout(labelRow);
 
     m_paperContent = new QWidget(group);
+    m_paperContent->setObjectName(QStringLiteral("paperContent"));
     auto* rows = new QVBoxLayout(m_paperContent);
     rows->setContentsMargins(0, 4, 0, 0);
     rows->setSpacing(6);
@@ -365,12 +370,14 @@ VraxLayerGroup::VraxLayerGroup(
     column->setSpacing(0);
 
     m_labelRow = new QWidget(this);
+    m_labelRow->setObjectName(QStringLiteral("labelRow"));
     m_labelRow->setCursor(Qt::PointingHandCursor);
     m_labelRow->installEventFilter(this);
     auto* row = new QHBoxLayout(m_labelRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_disclosure = new QToolButton(m_labelRow);
+    m_disclosure->setObjectName(QStringLiteral("disclosure"));
     m_disclosure->setAutoRaise(true);
     m_disclosure->setArrowType(Qt::RightArrow);
     connect(m_disclosure, &QToolButton::clicked, this, &VraxLayerGroup::toggle);

@@ -39,6 +39,8 @@ VraxSimpleEditorActionBar::VraxSimpleEditorActionBar(
     , m_resetAll(new QPushButton(QStringLiteral("Reset All"), this))
     , m_save(new QPushButton(QStringLiteral("Save"), this))
 {
+    m_resetAll->setObjectName(QStringLiteral("resetAllButton"));
+    m_pencil->setObjectName(QStringLiteral("pencil"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);

@@ -89,6 +89,7 @@ LocalPhotosView::LocalPhotosView(LocalPhotosManager& manager, ThemeManager& them
     layout->setContentsMargins(0, 0, 0, 0);
     m_faces = new QStackedWidget(this);
     m_prompt = new AuthorizationPromptView(manager, chooser ? std::move(chooser) : chooseFolder, m_faces);
+    m_prompt->setObjectName(QStringLiteral("prompt"));
     m_denied = new AuthorizationDeniedView(manager, themes, m_faces);
     m_browser = buildBrowser();
     m_faces->addWidget(m_prompt);
@@ -189,7 +190,9 @@ QWidget* LocalPhotosView::buildFilterBar()
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
     m_from = new DatePickerField(tr("From"), bar);
+    m_from->setObjectName(QStringLiteral("fromField"));
     m_to = new DatePickerField(tr("To"), bar);
+    m_to->setObjectName(QStringLiteral("toField"));
     // A date is written at once but lists nothing until Apply, Refresh, Clear or a kind.
     connect(m_from, &DatePickerField::dateEdited, this, [this](const std::optional<QDate>& date) {
         m_manager.setStartDate(date ? std::optional(date->startOfDay()) : std::nullopt);
@@ -203,10 +206,12 @@ QWidget* LocalPhotosView::buildFilterBar()
     for (const auto filter : LocalPhotosManager::kAllFilters)
         options.append({QVariant(LocalPhotosManager::toRaw(filter)), LocalPhotosManager::toRaw(filter)});
     m_mediaPicker = new ThemedSegmentedPicker(options, m_themes, bar);
+    m_mediaPicker->setObjectName(QStringLiteral("mediaPicker"));
     m_mediaPicker->setMaximumWidth(240);
     connect(m_mediaPicker, &ThemedSegmentedPicker::selectionChanged, this, &LocalPhotosView::chooseMediaFilter);
     second->addWidget(m_mediaPicker);
     m_apply = new QPushButton(tr("Apply"), bar);
+    m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setDefault(true);
     connect(m_apply, &QPushButton::clicked, &m_manager, &LocalPhotosManager::refresh);
     second->addWidget(m_apply);

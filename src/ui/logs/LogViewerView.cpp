@@ -86,6 +86,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     m_reveal->setIcon(QIcon::fromTheme(QStringLiteral("document-open-folder")));
     m_reveal->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyPaths = new QToolButton(this);
+    m_copyPaths->setObjectName(QStringLiteral("copyPathsButton"));
     m_copyPaths->setText(QStringLiteral("Copy File Paths"));
     m_copyPaths->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
     m_copyPaths->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -100,6 +101,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
 
     auto* search = new QHBoxLayout;
     m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("filterField"));
     m_filter->setPlaceholderText(QStringLiteral("Filter"));
     m_filter->setClearButtonEnabled(true);
     m_filter->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);

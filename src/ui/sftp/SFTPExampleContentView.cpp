@@ -59,6 +59,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton->setAutoRaise(true);
     m_settingsButton = settingsButton;
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
     toolbar->addWidget(title);
     toolbar->addStretch(1);
     toolbar->addWidget(settingsButton);
@@ -81,6 +82,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);
+    m_summary->setObjectName(QStringLiteral("summaryRow"));
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardLayout->addWidget(m_summary);
     summaryButton->setMinimumHeight(m_summary->sizeHint().height() + 24);
@@ -128,6 +130,7 @@ void SFTPExampleContentView::showSettings()
     if (m_sheet)
         return;
     m_sheet = new QDialog(this);
+    m_sheet->setObjectName(QStringLiteral("settingsSheet"));
     m_sheet->setWindowTitle(QStringLiteral("SFTP Settings"));
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,6 +30,8 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     , m_thumbnail(new BurstThumbnail(this))
     , m_closeButton(new QPushButton(this))
 {
+    m_overlaySwitch->setObjectName(QStringLiteral("overlaySwitch"));
+    m_view->setObjectName(QStringLiteral("cameraView"));
     setWindowTitle(QStringLiteral("Camera"));
     setMinimumSize(640, 480);
     resize(960, 720);

@@ -79,6 +79,7 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     , m_openSettings(new QPushButton(QStringLiteral("Open Settings")))
     , m_help(new QLabel)
 {
+    m_openSettings->setObjectName(QStringLiteral("openSettingsButton"));
     setWindowTitle(QStringLiteral("Scan QR Code"));
     setMinimumSize(400, 350);
     resize(640, 480);
