@@ -92,6 +92,13 @@ CanonLivePreviewView::CanonLivePreviewView(
 
 CanonLivePreviewView::~CanonLivePreviewView() = default;
 
+void CanonLivePreviewView::setOverlays(QImage landscape, QImage portrait)
+{
+    m_landscapeOverlay = std::move(landscape);
+    m_portraitOverlay = std::move(portrait);
+    refresh();
+}
+
 void CanonLivePreviewView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
