@@ -2,6 +2,8 @@
 // against the simulated Canon body.
 #include "support/CameraRig.h"
 #include "support/FakeCameraManager.h"
+#include "support/ScreenReading.h"
+#include "support/ThemeScreenshots.h"
 
 #include "foundation/AppEvents.h"
 #include "foundation/ThumbnailStore.h"
@@ -359,6 +361,38 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(manager->savedPhotoCount(), 4); // the download counter does not go back
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 3"_s);
+}
+
+// The screens are built in one theme and the operator switches to the others: every
+// text, on the window and on the raised cards and pills, reads at 4.5:1 in each.
+TEST_F(TetherScreenTest, EveryTextReadsAfterTheThemeChanges)
+{
+    openScreen();
+    CameraRollView roll(*manager);
+    roll.resize(720, 640);
+    roll.show();
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    settle();
+    const auto readAll = [](QWidget& screen, const QString& file) {
+        const QImage picture = screen.grab().toImage();
+        picture.save(file);
+        const QList<uitest::TextReading> readings = uitest::readTexts(&screen, picture);
+        EXPECT_FALSE(readings.isEmpty()) << file.toStdString();
+        for (const uitest::TextReading& reading : readings)
+            EXPECT_GE(reading.contrast, 4.5)
+                << file.toStdString() << " '" << reading.text.toStdString() << "' " << reading.widget.toStdString();
+    };
+    uitest::inThemes(
+        u"tether-themes"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            settle();
+            readAll(*view, file);
+        });
+    uitest::inThemes(
+        u"camera-roll-themes"_s, {AppTheme::light, AppTheme::dark, AppTheme::pictavo}, [&](const QString& file) {
+            settle();
+            readAll(roll, file);
+        });
 }
 
 TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
