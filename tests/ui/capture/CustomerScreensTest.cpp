@@ -58,17 +58,17 @@ protected:
     /// "Take Photo" on Home.
     void pressTakePhoto() { uitest::button(view, QStringLiteral("Take Photo"))->click(); }
 
-    /// Every text of `window` that reads at less than 4.5:1 in each theme, its
-    /// picture saved as "screenshots/<name>-<theme>.png"; `check` runs in each theme.
+    /// Every text of `window` that reads at less than 4.5:1 in each theme (its picture
+    /// "<name>-<theme>" for `uitest::screenshot`); `check` runs in each theme.
     QStringList unreadable(
         QWidget* window, const QString& name, const std::function<void(const QString& theme)>& check = {})
     {
         QStringList faults;
-        uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+        uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
             QApplication::processEvents();
             const QString theme = toRaw(ThemeManager::shared().current());
             const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_TRUE(picture.save(file));
+            EXPECT_TRUE(uitest::screenshot(picture, shot));
             for (const uitest::TextReading& reading : uitest::readTexts(window, picture)) {
                 if (reading.contrast < 4.5)
                     faults
