@@ -2,6 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +77,7 @@ AdvancedDebugControls::AdvancedDebugControls(CanonCameraManager& camera, QWidget
         QFont font = ui::textStyleFont(title->font(), ui::TextStyle::caption2);
         font.setBold(true);
         title->setFont(font);
-        title->setEnabled(false); // the secondary style
+        ui::followTextColor(*title, &ThemePalette::secondaryText);
         block->addWidget(title);
         for (const auto& row : section.rows) {
             auto* line = new QHBoxLayout;

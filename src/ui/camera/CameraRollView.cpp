@@ -5,6 +5,7 @@
 #include "ui/common/BusySpinner.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
 
@@ -38,7 +39,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(QStringLiteral("#downloadBar { background: rgba(127, 127, 127, 0.12); }"));
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));
-    m_count->setEnabled(false);
+    ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     m_spinner = new ui::SpinnerWidget(m_bar);
     m_spinner->hide();
     auto* bar = new QHBoxLayout(m_bar);
@@ -63,7 +64,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* description = new QLabel(QStringLiteral("Images from the camera's memory card will appear here"), empty);
-    description->setEnabled(false);
+    ui::followTextColor(*description, &ThemePalette::secondaryText);
     for (QLabel* label : {symbol, title, description})
         emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();

@@ -118,6 +118,8 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
     callout.setBold(true);
     m_value->setFont(callout);
     m_value->setTextFormat(Qt::PlainText);
+    // Under the pill's style sheet: set, or a theme change would not reach it.
+    ui::followTextColor(*m_value, &ThemePalette::foreground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(2);
@@ -223,7 +225,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
 
     auto* tap = new QLabel(QStringLiteral("Click to capture"), this);
     tap->setFont(ui::textStyleFont(tap->font(), ui::TextStyle::caption));
-    tap->setEnabled(false);
+    ui::followTextColor(*tap, &ThemePalette::secondaryText);
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 8);
     bottom->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
 #include "ui/editors/VraxEditControls.h"
@@ -22,7 +23,7 @@ namespace {
 namespace L = VraxLayerList;
 using VraxEditControls::styleFont;
 
-// A box on a rounded grey ground.
+// A box on a rounded, raised ground.
 class RoundedBox final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -34,9 +35,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
-        QColor fill(Qt::gray);
-        fill.setAlphaF(0.1f);
-        p.fillPath(path, fill);
+        // The theme's raised surface, where every text role still reads.
+        p.fillPath(path, ::palette(ThemeManager::shared().current()).raised);
     }
 };
 
@@ -117,7 +117,7 @@ VraxLayerPickerSidebar::VraxLayerPickerSidebar(VraxTemplate vraxTemplate, std::o
     m_stack->addWidget(m_header);
 
     auto* hint = secondary(
-        QStringLiteral("Tap a layer to select; then drag the canvas to move it."), ui::TextStyle::caption2, content);
+        QStringLiteral("Click a layer to select; then drag the canvas to move it."), ui::TextStyle::caption2, content);
     hint->setWordWrap(true);
     hint->setContentsMargins(0, 0, 0, 4);
     m_stack->addWidget(hint);

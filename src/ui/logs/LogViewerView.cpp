@@ -4,6 +4,7 @@
 #include "foundation/RotatingFileLogSink.h"
 #include "platform/FileManager.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,7 +113,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
         switches->addWidget(chip);
     switches->addStretch();
     m_count = new QLabel(this);
-    m_count->setEnabled(false);
+    ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     switches->addWidget(m_count);
 
     m_truncated = new QLabel(this);
@@ -144,7 +145,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
             "No content in the current log file yet.\nRestart the app or take an action to generate entries."),
         empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setEnabled(false);
+    ui::followTextColor(*emptyText, &ThemePalette::secondaryText);
     emptyLayout->addStretch();
     emptyLayout->addWidget(emptyIcon);
     emptyLayout->addWidget(emptyTitle);

@@ -196,6 +196,7 @@ void ProfileListView::startSave()
         message->setTextFormat(Qt::PlainText);
         m_promptField = new QLineEdit(m_prompt);
         m_promptField->setPlaceholderText(QStringLiteral("Profile name"));
+        m_promptField->setAccessibleName(QStringLiteral("Profile name"));
         auto* buttons = new QDialogButtonBox(m_prompt);
         m_promptSave = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
         QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);

@@ -76,6 +76,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setObjectName(QStringLiteral("summaryCard"));
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
+    summaryButton->setAccessibleName(QStringLiteral("SFTP Settings"));
     summaryButton->setStyleSheet(
         QStringLiteral("QPushButton#summaryCard { background: rgba(128,128,128,0.12); border-radius: 10px; }"));
     auto* cardLayout = new QHBoxLayout(summaryButton);

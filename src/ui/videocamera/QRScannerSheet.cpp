@@ -116,7 +116,7 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 17pt; }"));
     auto* message
-        = new QLabel(QStringLiteral("Scanning QR codes needs camera access.\nTap Open Settings to enable it."));
+        = new QLabel(QStringLiteral("Scanning QR codes needs camera access.\nClick Open Settings to see how."));
     message->setAlignment(Qt::AlignCenter);
     message->setContentsMargins(24, 0, 24, 0);
     message->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,80%); }"));
