@@ -65,7 +65,7 @@ struct Rig {
         monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
         manager.startAutoMonitor();
         ready = spinUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); });
-        manager.debugStartSession();
+        manager.startCaptureSession();
         ready = ready && spinUntil([&] { return manager.isSessionRunning(); });
     }
 

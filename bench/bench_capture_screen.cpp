@@ -55,6 +55,7 @@ struct Session {
         // Each photo its own: one shared picture would be counted once.
         for (int i = 0; i < kSessionPhotos; ++i)
             workflow->saveCapturedImage(cameraPhoto(i, QSize(1200, 800)));
+        bench::waitUntil([&] { return !workflow->isBusy(); }, 600000);
         CaptureScreenModel::Options options;
         options.cameraAvailable = [] { return true; };
         model = std::make_unique<CaptureScreenModel>(*workflow, *defaults, options);

@@ -95,8 +95,6 @@ public:
     static constexpr std::uint64_t kSpareBytes = 16 * 1024 * 1024;
     /// Cameras (1) on the local bus (0x100), as the device browser reports them.
     static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
-    /// Passes "DL Collected" makes at most.
-    static constexpr int kMaxDrainPasses = 50;
     /// Thumbnails read before the camera roll is shown again.
     static constexpr int kThumbnailBatch = 16;
 
@@ -244,48 +242,14 @@ public:
     /// answered; for tests that run the manager on a virtual clock.
     int jobsInFlight() const { return m_worker->inFlight() + m_background->inFlight() + m_deviceRequests; }
 
-    // Capture session (tether screen and capture workflow).
-    void debugStartSession();
-    void debugStopSession();
-    void debugStartHandleCollector();
-    void debugStartHandleDownloader();
-    void debugStopHandleCollector();
-    void debugStopHandleDownloader();
-    void debugSetupShooting();
-    void debugCollectHandles();
-    void debugDownloadCollected();
-
-    // Polling and the auto-poller.
-    void debugPollEvents();
-    void debugStartPoller();
-    void debugStopPoller();
+    /// The capture session: the shooting set-up, then the handle collector and
+    /// the handle downloader. A call while it runs sets up again and starts
+    /// new loops in place of the running ones.
+    void startCaptureSession();
+    /// Stops the downloader, then the collector; the camera stays in remote mode.
+    void stopCaptureSession();
     /// Downloads the objects on the card that the manager has not seen (no screen starts it).
     void scanForNewObjects();
-
-    // Manual shooting and download commands.
-    void debugShootOnly();
-    void debugDownloadNext();
-    void debugClearCollected();
-    void debugLockDownloadUnlock();
-    void debugDownloadAll();
-    void debugTryUILock();
-    void debugTryUIUnlock();
-    void debugEnterRemoteMode();
-    void debugLeaveRemoteMode();
-
-    // Step-by-step setup and probes.
-    void debugStepSetRemoteMode();
-    void debugStepSetEventMode();
-    void debugStepSetEventModeInterrupt();
-    void debugStepSetCaptureDest();
-    void debugStepSetHostCapacity();
-    void debugSetCaptureDestCard();
-    void debugSetCaptureDestSDRAM();
-    void debugSetCaptureDestBothCard1();
-    void debugSetCaptureDestBoth();
-    void debugProbeDeviceInfo();
-    void debugProbeStorageIDs();
-    void debugProbeObjectHandles();
 
     // Camera roll.
     /// Copies every listed camera-roll file into the camera-roll download folder.
@@ -304,12 +268,6 @@ public:
     // The coroutines behind the operations, for callers that wait for the end.
     Co::Task<> takePictureTask();
     Co::Task<> captureAndDownloadTask();
-    Co::Task<> debugPollEventsTask();
-    Co::Task<> debugDownloadAllTask();
-    Co::Task<> debugCollectHandlesTask();
-    Co::Task<> debugDownloadCollectedTask();
-    Co::Task<bool> debugSetupShootingTask();
-    Co::Task<> debugStartSessionTask();
     Co::Task<> refreshAllSettingsTask();
     Co::Task<std::expected<QString, QString>> downloadItemTask(CameraItem item);
 
@@ -328,6 +286,9 @@ signals:
     void canonCameraDisconnected();
 
 private:
+    // The tether screen's step-by-step commands drive the same sequences and state.
+    friend class CanonDebugCommands;
+
     struct LoopTask {
         std::stop_source stop;
         std::uint64_t id = 0;
@@ -369,6 +330,8 @@ private:
         const std::shared_ptr<PTPTransport>& transport, bool unlock);
     Co::Task<> teardown(
         std::shared_ptr<CanonCameraController> controller, std::shared_ptr<CameraDevice> camera, bool unlock);
+    /// SetUILock or ResetUILock; a lock is remembered, so that a disconnect gives the controls back.
+    Co::Task<bool> sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock);
     void deviceDidCloseSession(const std::optional<CameraDeviceError>& error);
     void deviceDidRemove();
     void deviceDidBecomeReady();
@@ -391,8 +354,14 @@ private:
     Co::Task<bool> pollUntilNewHandle(std::chrono::duration<double> timeout = std::chrono::duration<double>(3.0));
 
     // Capture session (Session).
+    /// SetRemoteMode and SetEventMode; false, with the reason in the status line, when the camera refuses.
+    Co::Task<bool> setupShootingTask();
+    Co::Task<> startCaptureSessionTask();
+    /// Starts the collector or the downloader, first cancelling one of its kind that runs.
     void startLoop(bool collector);
     void stopLoop(bool collector);
+    /// Polls, then adds the announced handles not in transfer to `collectedHandles`.
+    Co::Task<> collectHandlesTask();
     Co::Task<> handleCollectorLoop(std::uint64_t id);
     Co::Task<> handleDownloaderLoop(std::uint64_t id);
 
@@ -418,26 +387,14 @@ private:
     // Polling (Poll).
     /// Appends the announced handles the ledger takes to the queue, then the held ones due again.
     void queueFoundHandles(const QList<std::uint32_t>& found);
+    /// Enters remote mode and reads the camera's events a few times; the handles they announce are queued.
+    Co::Task<> pollEventsTask();
+    /// Downloads and acknowledges every queued handle once.
+    Co::Task<> downloadAllTask();
     void startEventPolling();
     Co::Task<> autoPollLoop(std::uint64_t id);
     Co::Task<> pollOnce();
     Co::Task<> scanForNewObjectsTask();
-
-    // Commands (Commands).
-    Co::Task<> debugShootOnlyTask();
-    Co::Task<> debugDownloadNextTask();
-    Co::Task<> debugLockDownloadUnlockTask();
-    Co::Task<> uiLockTask(bool lock);
-    /// SetUILock or ResetUILock; a lock is remembered, so that a disconnect gives the controls back.
-    Co::Task<bool> sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock);
-    Co::Task<> remoteModeCommandTask(bool enter);
-
-    // Steps and probes (Steps).
-    Co::Task<> setupStepTask(int step);
-    Co::Task<> writeCaptureDestination(std::uint32_t value, QString label);
-    Co::Task<> debugProbeDeviceInfoTask();
-    Co::Task<> debugProbeStorageIDsTask();
-    Co::Task<> debugProbeObjectHandlesTask();
 
     // Settings (Settings).
     /// Applies one GetEvent answer to the published settings; the handles it announces.

@@ -1,4 +1,4 @@
-// Device monitoring, search, disconnect and the camera device's callbacks.
+// Device monitoring, search, disconnect, the camera device's callbacks and the UI lock that a disconnect undoes.
 #include "camera/CanonCameraManager.h"
 
 #include "foundation/Log.h"
@@ -227,4 +227,16 @@ void CanonCameraManager::deviceDidBecomeReady()
 {
     StandardOutput::printLine(QStringLiteral("[IC] deviceDidBecomeReady withCompleteContentCatalog"));
     refreshItems();
+}
+
+Co::Task<bool> CanonCameraManager::sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock)
+{
+    // Marked before it is sent: a disconnect while the lock is on its way must still give the controls back.
+    if (lock)
+        m_uiLocked = true;
+    const auto job = [controller, lock] { return lock ? controller->setUILock() : controller->resetUILock(); };
+    const bool accepted = co_await onDevice(job);
+    if (!lock && accepted && controller == m_controller)
+        m_uiLocked = false;
+    co_return accepted;
 }

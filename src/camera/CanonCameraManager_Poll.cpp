@@ -1,4 +1,4 @@
-// Event polling, the auto-poller and the storage scan.
+// Event polling, the download of the queued handles, the auto-poller and the storage scan.
 #include "camera/CanonCameraManager.h"
 
 #include "camera/HandleText.h"
@@ -11,12 +11,7 @@ constexpr auto kPollRequestPause = std::chrono::milliseconds(250);
 constexpr auto kAutoPollPause = std::chrono::seconds(1);
 } // namespace
 
-void CanonCameraManager::debugPollEvents()
-{
-    spawn(debugPollEventsTask());
-}
-
-Co::Task<> CanonCameraManager::debugPollEventsTask()
+Co::Task<> CanonCameraManager::pollEventsTask()
 {
     const auto controller = m_controller;
     if (!controller)
@@ -82,20 +77,6 @@ void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
     retryDueHandles();
 }
 
-void CanonCameraManager::debugStartPoller()
-{
-    startEventPolling();
-    setDebugLog(QStringLiteral("Auto-poller started"));
-    emit runningChanged();
-}
-
-void CanonCameraManager::debugStopPoller()
-{
-    cancel(m_eventPollingTask);
-    setDebugLog(QStringLiteral("Auto-poller stopped"));
-    emit runningChanged();
-}
-
 void CanonCameraManager::startEventPolling()
 {
     Log::shared().info(
@@ -130,13 +111,68 @@ Co::Task<> CanonCameraManager::pollOnce()
     if (!m_controller || m_isDownloading)
         co_return;
     Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll tick \u2192 calling debugPollEvents()"));
-    co_await debugPollEventsTask();
+    co_await pollEventsTask();
     if (m_lastPollHandles.isEmpty())
         co_return;
     Log::shared().debug("ptp.poll",
         QStringLiteral("AutoPoll handles present (") + QString::number(m_lastPollHandles.size())
             + QStringLiteral(") \u2192 calling debugDownloadAll()"));
-    co_await debugDownloadAllTask();
+    co_await downloadAllTask();
+}
+
+Co::Task<> CanonCameraManager::downloadAllTask()
+{
+    const auto controller = m_controller;
+    Log& log = Log::shared();
+    if (!controller) {
+        setDebugLog(QStringLiteral("Download: no camera connected"));
+        log.info("ptp.download", QStringLiteral("no camera connected"));
+        co_return;
+    }
+    if (m_lastPollHandles.isEmpty()) {
+        setDebugLog(QStringLiteral("Download: no handles \u2014 poll first"));
+        log.info("ptp.download", QStringLiteral("no handles available \u2014 need to poll first"));
+        co_return;
+    }
+    setIsDownloading(true);
+    const QList<std::uint32_t> batch = m_lastPollHandles;
+    const QString total = QString::number(batch.size());
+    log.info("ptp.download",
+        QStringLiteral("starting ") + total + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
+    QList<std::uint32_t> processed;
+    int failures = 0;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const std::uint32_t handle = batch[i];
+        const QString position
+            = QLatin1Char('[') + QString::number(i + 1) + QLatin1Char('/') + total + QLatin1Char(']');
+        log.debug("ptp.download",
+            position + QStringLiteral(" fetching handle=") + ptpHandleText(handle) + QStringLiteral("\u2026"));
+        const DownloadOutcome outcome = co_await downloadViaPTP(handle);
+        if (outcome == DownloadOutcome::saved) {
+            log.debug("ptp.download",
+                position + QStringLiteral(" sending TransferComplete for handle=") + ptpHandleText(handle));
+            co_await acknowledge(controller, handle);
+            processed.append(handle);
+        } else if (outcome == DownloadOutcome::failed) {
+            // Never acknowledged; the rule for failed handles decides whether it stays queued.
+            settleFailedHandle(handle);
+            ++failures;
+        } else if (outcome == DownloadOutcome::skipped) {
+            processed.append(handle);
+        }
+    }
+    const QString done = QString::number(batch.size() - failures);
+    const QString failed
+        = failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString();
+    setDebugLog(QStringLiteral("Downloaded ") + done + QStringLiteral(" image(s)") + failed);
+    log.info("ptp.download",
+        QStringLiteral("done \u2014 ") + done + QStringLiteral(" image(s) (staying in remote mode)") + failed);
+    // Handles queued while this ran stay queued for the next run.
+    QList<std::uint32_t> queue = m_lastPollHandles;
+    for (const std::uint32_t handle : processed)
+        queue.removeAll(handle);
+    setLastPollHandles(queue);
+    setIsDownloading(false);
 }
 
 void CanonCameraManager::scanForNewObjects()

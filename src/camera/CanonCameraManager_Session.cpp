@@ -1,9 +1,8 @@
-// The capture session: set-up, the handle collector, the handle downloader and the drain.
+// The capture session: set-up, the handle collector and the handle downloader.
 #include "camera/CanonCameraManager.h"
 
 #include "camera/HandleText.h"
 #include "foundation/Log.h"
-#include "foundation/StandardOutput.h"
 #include "ptp/PTPFormat.h"
 
 namespace {
@@ -27,19 +26,9 @@ constexpr LoopTexts kDownloader{"ptp.download", "startHandleDownloader \u2014 la
     "Handle downloader started \u2014 never leaves remote mode", "background task started \u2014 100ms idle wait",
     "Handle downloader stopped"};
 
-void printCollect(const QString& line)
-{
-    StandardOutput::printLine(QStringLiteral("[COLLECT-DL] ") + line);
-}
-
 } // namespace
 
-void CanonCameraManager::debugSetupShooting()
-{
-    spawn(debugSetupShootingTask());
-}
-
-Co::Task<bool> CanonCameraManager::debugSetupShootingTask()
+Co::Task<bool> CanonCameraManager::setupShootingTask()
 {
     const auto controller = controllerOr(QStringLiteral("Setup: no camera"));
     if (!controller)
@@ -57,43 +46,23 @@ Co::Task<bool> CanonCameraManager::debugSetupShootingTask()
     co_return true;
 }
 
-void CanonCameraManager::debugStartSession()
+void CanonCameraManager::startCaptureSession()
 {
-    spawn(debugStartSessionTask());
+    spawn(startCaptureSessionTask());
 }
 
-Co::Task<> CanonCameraManager::debugStartSessionTask()
+Co::Task<> CanonCameraManager::startCaptureSessionTask()
 {
     Log::shared().info("ptp.session", QStringLiteral("=== Start Session (Setup + Poller + Downloader) ==="));
-    const bool armed = co_await debugSetupShootingTask();
+    const bool armed = co_await setupShootingTask();
     if (!armed) {
         setDebugLog(QStringLiteral("Start Session: setup failed \u2014 aborted"));
         co_return;
     }
-    debugStartHandleCollector();
-    debugStartHandleDownloader();
+    startLoop(true);
+    startLoop(false);
     setDebugLog(QStringLiteral("\u25B6\uFE0F Session running \u2014 poller + downloader active"));
     Log::shared().info("ptp.session", QStringLiteral("=== Session started ==="));
-}
-
-void CanonCameraManager::debugStartHandleCollector()
-{
-    startLoop(true);
-}
-
-void CanonCameraManager::debugStartHandleDownloader()
-{
-    startLoop(false);
-}
-
-void CanonCameraManager::debugStopHandleCollector()
-{
-    stopLoop(true);
-}
-
-void CanonCameraManager::debugStopHandleDownloader()
-{
-    stopLoop(false);
 }
 
 void CanonCameraManager::startLoop(bool collector)
@@ -120,11 +89,11 @@ void CanonCameraManager::stopLoop(bool collector)
     Log::shared().info(texts.category, QStringLiteral("stopped"));
 }
 
-void CanonCameraManager::debugStopSession()
+void CanonCameraManager::stopCaptureSession()
 {
     Log::shared().info("ptp.session", QStringLiteral("=== Stop Session ==="));
-    debugStopHandleDownloader();
-    debugStopHandleCollector();
+    stopLoop(false);
+    stopLoop(true);
     setDebugLog(QStringLiteral("\u23F9 Session stopped \u2014 still in remote mode"));
     Log::shared().info("ptp.session", QStringLiteral("=== Session stopped ==="));
 }
@@ -149,21 +118,16 @@ Co::Task<> CanonCameraManager::handleCollectorLoop(std::uint64_t id)
             co_await pause(kCollectorInterval);
             continue;
         }
-        co_await debugCollectHandlesTask();
+        co_await collectHandlesTask();
         co_await pause(kCollectorInterval);
     }
 }
 
-void CanonCameraManager::debugCollectHandles()
-{
-    spawn(debugCollectHandlesTask());
-}
-
-Co::Task<> CanonCameraManager::debugCollectHandlesTask()
+Co::Task<> CanonCameraManager::collectHandlesTask()
 {
     Log& log = Log::shared();
     log.debug("ptp.poll", QStringLiteral("=== Collect Handles \u2192 delegating to debugPollEvents() ==="));
-    co_await debugPollEventsTask();
+    co_await pollEventsTask();
     QList<std::uint32_t> collected = m_collectedHandles;
     int added = 0;
     for (const std::uint32_t handle : m_lastPollHandles) {
@@ -242,84 +206,4 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
         case DownloadOutcome::noCamera: setIsDownloading(false); break;
         }
     }
-}
-
-void CanonCameraManager::debugDownloadCollected()
-{
-    spawn(debugDownloadCollectedTask());
-}
-
-Co::Task<> CanonCameraManager::debugDownloadCollectedTask()
-{
-    const auto controller = controllerOr(QStringLiteral("DL Collected: no camera"));
-    if (!controller)
-        co_return;
-    if (m_collectedHandles.isEmpty()) {
-        setDebugLog(QStringLiteral("DL Collected: list empty"));
-        co_return;
-    }
-    setIsDownloading(true);
-    int total = 0;
-    int failures = 0;
-    int passes = 0;
-    QString stopped;
-    while (!m_collectedHandles.isEmpty()) {
-        // Bounded: a body that keeps reporting what it already gave, or goes away, ends the drain.
-        if (passes == kMaxDrainPasses) {
-            stopped = QStringLiteral(", stopped after %1 passes").arg(kMaxDrainPasses);
-            break;
-        }
-        ++passes;
-        int tried = 0;
-        const QList<std::uint32_t> batch = m_collectedHandles;
-        QList<std::uint32_t> queue = m_lastPollHandles;
-        for (const std::uint32_t handle : batch)
-            queue.removeAll(handle);
-        setHandles(queue, {});
-        printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": downloading ")
-            + QString::number(batch.size()) + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
-        for (const std::uint32_t handle : batch) {
-            printCollect(QStringLiteral("fetching ") + ptpHandleText(handle) + QStringLiteral("\u2026"));
-            const DownloadOutcome outcome = co_await downloadViaPTP(handle);
-            if (outcome == DownloadOutcome::saved) {
-                printCollect(QStringLiteral("sending TransferComplete for ") + ptpHandleText(handle));
-                co_await acknowledge(controller, handle);
-                ++total;
-                ++tried;
-            } else if (outcome == DownloadOutcome::failed) {
-                // Not acknowledged: the photo stays on the camera and goes back to the queue.
-                settleFailedHandle(handle);
-                ++failures;
-                ++tried;
-            }
-        }
-        if (controller != m_controller) {
-            stopped = QStringLiteral(", stopped: camera gone");
-            setCollectedHandles({});
-            break;
-        }
-        if (tried == 0) {
-            // Every handle of the pass was skipped: what the camera reports again is nothing new.
-            stopped = QStringLiteral(", stopped: nothing new to download");
-            setCollectedHandles({});
-            break;
-        }
-        printCollect(QStringLiteral("drain pass ") + QString::number(passes)
-            + QStringLiteral(": re-polling for handles queued during download\u2026"));
-        co_await debugCollectHandlesTask();
-        if (m_collectedHandles.isEmpty())
-            printCollect(QStringLiteral("drain pass ") + QString::number(passes)
-                + QStringLiteral(": queue empty, drain complete"));
-        else
-            printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": ")
-                + QString::number(m_collectedHandles.size())
-                + QStringLiteral(" new handle(s) caught during download \u2014 looping"));
-    }
-    printCollect(QStringLiteral("drain complete, staying in remote mode. Total downloaded ") + QString::number(total));
-    setDebugLog(QStringLiteral("Downloaded ") + QString::number(total) + QStringLiteral(" collected (in ")
-        + QString::number(passes) + QStringLiteral(" drain pass") + (passes == 1 ? QString() : QStringLiteral("es"))
-        + QLatin1Char(')')
-        + (failures > 0 ? QStringLiteral(", ") + QString::number(failures) + QStringLiteral(" failed") : QString())
-        + stopped);
-    setIsDownloading(false);
 }

@@ -183,8 +183,8 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     refreshCameraRoll();
     if (m_autoStartSessionOnConnect) {
         log.info("ptp", QStringLiteral("auto-starting session (poller + downloader)\u2026"));
-        debugStartHandleCollector();
-        debugStartHandleDownloader();
+        startLoop(true);
+        startLoop(false);
         setDebugLog(QStringLiteral("\u25B6\uFE0F Auto session running \u2014 poller + downloader active"));
     } else {
         log.info("ptp", QStringLiteral("connected (manual mode \u2014 click Start Session to begin)"));

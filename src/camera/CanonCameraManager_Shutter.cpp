@@ -91,7 +91,7 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
     m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
     if (!isSessionRunning()) {
-        co_await debugStartSessionTask();
+        co_await startCaptureSessionTask();
         if (!isSessionRunning()) {
             m_ledger.withdrawRelease();
             setLastErrorMessage(QStringLiteral("Capture failed: the capture session could not start"));
@@ -109,7 +109,7 @@ Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<doub
     // The clock is read before each poll only: a poll begun just before the deadline still counts.
     while (m_scheduler->now() < deadline) {
         ++polls;
-        co_await debugPollEventsTask();
+        co_await pollEventsTask();
         if (m_lastPollHandles.size() > startCount) {
             Log::shared().debug("ptp.poll",
                 QStringLiteral("handle appeared after ") + QString::number(polls) + QStringLiteral(" poll(s) (~")

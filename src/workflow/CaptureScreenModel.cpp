@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -506,6 +507,7 @@ bool CaptureScreenModel::drop(const QMimeData& data)
         }
         if (image.isNull())
             return false;
+        ++m_dropsUnderWay;
         ingestImage(image, session);
     }
     return true;
@@ -530,8 +532,8 @@ Co::Task<> CaptureScreenModel::readAndSave(QString path, QString session)
     const qint64 limit = m_options.maxDropBytes;
     auto job = [path, limit] { return readDroppedFile(path, limit); };
     std::optional<QImage> image = co_await Co::runOn(*m_jobs, this, job);
-    --m_dropsUnderWay;
     if (!image) {
+        --m_dropsUnderWay;
         const QFileInfo info(path);
         const QString why = info.isFile() && info.size() > limit ? QStringLiteral(" is too large to add")
                                                                  : QStringLiteral(" is no image that can be read");
@@ -547,21 +549,27 @@ void CaptureScreenModel::ingestImage(const QImage& image, const QString& session
     // A drop read after its session ended belongs to nobody now.
     if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.sessionMUID() != session) {
         Log::shared().info("capture", "dropped image arrived after its session ended; not saved");
+        --m_dropsUnderWay;
         emit dropFinished(false);
         return;
     }
-    const std::optional<CapturedPhoto> photo = m_workflow.saveCapturedImage(image);
-    if (!photo) {
-        const QString text = QStringLiteral("The dropped image could not be saved in the session folder.");
-        Log::shared().error("capture", text);
-        emit message(text);
-        emit dropFinished(false);
-        return;
-    }
-    Log::shared().info("capture",
-        QStringLiteral("dropped image saved (%1×%2)")
-            .arg(QString::number(image.width(), 'f', 1), QString::number(image.height(), 'f', 1)));
-    emit dropFinished(true);
+    // Encoded and written on the workflow's file worker; the answer comes back here.
+    m_workflow.saveCapturedImage(image, [self = QPointer(this), size = image.size()](const auto& photo) {
+        if (!self)
+            return;
+        --self->m_dropsUnderWay;
+        if (!photo) {
+            const QString text = QStringLiteral("The dropped image could not be saved in the session folder.");
+            Log::shared().error("capture", text);
+            emit self->message(text);
+            emit self->dropFinished(false);
+            return;
+        }
+        Log::shared().info("capture",
+            QStringLiteral("dropped image saved (%1×%2)")
+                .arg(QString::number(size.width(), 'f', 1), QString::number(size.height(), 'f', 1)));
+        emit self->dropFinished(true);
+    });
 }
 
 void CaptureScreenModel::setDragHovering(bool on)

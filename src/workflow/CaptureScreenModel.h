@@ -145,7 +145,7 @@ public:
     static std::optional<QImage> readDroppedFile(const QString& path, qint64 maxBytes);
     bool isDragHovering() const { return m_dragHovering; }
     void setDragHovering(bool on);
-    /// Drops read and not yet saved.
+    /// Drops not yet saved (being read, or stored on the workflow's file worker).
     int dropsUnderWay() const { return m_dropsUnderWay; }
 
     /// Outside text as the log may carry it: control characters escaped, at most `max` characters.

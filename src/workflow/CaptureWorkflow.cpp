@@ -30,29 +30,6 @@ const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
 const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
 const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
 
-/// Raises or lowers a flag of a set; whether it changed.
-template <typename E>
-bool setFlag(std::set<E>& flags, E flag, bool raised)
-{
-    const bool was = flags.contains(flag);
-    if (raised)
-        flags.insert(flag);
-    else
-        flags.erase(flag);
-    return was != raised;
-}
-
-/// The first of `order` that `raised` holds, else `none`.
-template <typename E, std::size_t N, typename Raised>
-E firstRaised(const E (&order)[N], E none, Raised raised)
-{
-    for (E value : order) {
-        if (raised(value))
-            return value;
-    }
-    return none;
-}
-
 QString plural(qsizetype count, const QString& word)
 {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -510,27 +487,17 @@ void CaptureWorkflow::continueTemplatePicker()
 
 bool CaptureWorkflow::isSheetRaised(CaptureSheet sheet) const
 {
-    switch (sheet) {
-    case CaptureSheet::none: return false;
-    case CaptureSheet::compositing: return m_compositing != nullptr;
-    case CaptureSheet::inspector: return m_inspectedIndex.has_value();
-    default: return m_sheets.contains(sheet);
-    }
+    return m_sheets.isRaised(sheet);
 }
 
 CaptureSheet CaptureWorkflow::currentSheet() const
 {
-    // One at a time: what the operator asked for last stays up; clean-up first, then the
-    // template picker, then the inbox offer, then the camera and what it produced.
-    static constexpr CaptureSheet order[] = {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker,
-        CaptureSheet::inboxCleanup, CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera,
-        CaptureSheet::livePreview, CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector};
-    return firstRaised(order, CaptureSheet::none, [this](CaptureSheet sheet) { return isSheetRaised(sheet); });
+    return m_sheets.current();
 }
 
 void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
 {
-    if (setFlag(m_sheets, sheet, raised))
+    if (m_sheets.set(sheet, raised))
         notify(&CaptureWorkflow::sheetsChanged);
 }
 
@@ -593,20 +560,17 @@ Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
 
 bool CaptureWorkflow::isAlertRaised(CaptureAlert alert) const
 {
-    return m_alerts.contains(alert);
+    return m_alerts.isRaised(alert);
 }
 
 CaptureAlert CaptureWorkflow::currentAlert() const
 {
-    static constexpr CaptureAlert order[] = {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored,
-        CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
-        CaptureAlert::reassign, CaptureAlert::signOutConfirmation};
-    return firstRaised(order, CaptureAlert::none, [this](CaptureAlert alert) { return isAlertRaised(alert); });
+    return m_alerts.current();
 }
 
 void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 {
-    if (setFlag(m_alerts, alert, raised))
+    if (m_alerts.set(alert, raised))
         notify(&CaptureWorkflow::alertsChanged);
 }
 

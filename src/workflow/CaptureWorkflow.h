@@ -3,6 +3,7 @@
 #include "compositing/CompositeJob.h"
 #include "compositing/CompositingController.h"
 #include "foundation/CameraSource.h"
+#include "foundation/RaisedQueue.h"
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
@@ -22,10 +23,10 @@
 
 #include <chrono>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -268,7 +269,8 @@ public:
     /// The bound of the store.
     static constexpr qsizetype kPictureBytes = 128ll << 20;
     /// File work of the session under way on its worker (the listing at the
-    /// start, Keep, Reassign, adopting camera leftovers); the screens stay
+    /// start, storing each captured photo, Keep, Reassign, the clean-up sheets'
+    /// actions, adopting camera leftovers, the retry of waiting photos); the screens stay
     /// usable meanwhile, and the results arrive in the order asked.
     bool isBusy() const;
 
@@ -306,10 +308,13 @@ public:
     // ---- Captured images (pipeline) ----------------------------------------------
     /// An image from the built-in camera sheet (or any camera without a file).
     void handleCapturedImage(const QImage& image);
-    /// Stores an image in the session with the session's codes; the new photo
-    /// goes first in `capturedPhotos`. An image dropped on the capture screen.
-    std::optional<CapturedPhoto> saveCapturedImage(
-        const QImage& image, const std::optional<QVariantMap>& compositeFields = std::nullopt);
+    /// What a store gives back on the GUI thread: the photo, or none when the folder did not take it.
+    using StoreDone = std::function<void(const std::optional<CapturedPhoto>&)>;
+    /// Stores an image in the session with the session's codes, on the file
+    /// worker after the file work asked before it; once stored the new photo
+    /// goes first in `capturedPhotos` and `done` is called. An image dropped on
+    /// the capture screen: one the folder does not take is only reported to `done`.
+    void saveCapturedImage(const QImage& image, StoreDone done = {});
     /// "prefContinuousShot".
     bool continuousShot() const;
     /// The burst waiting for the picker.
@@ -437,8 +442,35 @@ private:
     void enqueueComposite(Captured captured, const QString& subfolder);
     void showNextComposite();
     void compositingFinished(const CompositingOutcome& outcome);
-    std::optional<CapturedPhoto> store(
-        const QImage& image, const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag);
+    /// What becomes of a photo the session folder does not take.
+    enum class IfNotStored {
+        waits, ///< it waits in the camera's copy (`Storing::scratchPath`)
+        keptCopy, ///< a copy waits in the private "Kept Photos" folder
+        reported, ///< only the caller hears of it (a drop)
+    };
+    /// A photo on its way into the session folder.
+    struct Storing {
+        QImage image;
+        std::optional<QVariantMap> compositeFields;
+        std::optional<CaptureTag> tag; ///< the capture session it was taken in
+        QString scratchPath; ///< the camera's copy, removed once the photo is stored
+        QString heldPath; ///< the compositing screen's private copy, removed once stored
+        IfNotStored ifNotStored = IfNotStored::keptCopy;
+    };
+    /// Whom a stored photo is filed under.
+    struct Customer {
+        QString code;
+        QString account;
+        QString location;
+        QString email;
+    };
+    /// Encode and sidecar on the file worker, in the order asked; the photo joins the
+    /// list when stored, if it belongs to the session open then.
+    void store(Storing storing, StoreDone done = {});
+    Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
+    /// The session open now's entries for its own tag, else the tag's own customer
+    /// (a deferred session's decided one once known).
+    Customer customerOf(const std::optional<CaptureTag>& tag) const;
     void discardScratch(const QString& path);
     QString holdPhoto(const QImage& image);
     /// The photos still in the session folder: no destination took them, or
@@ -461,6 +493,14 @@ private:
     Co::Task<> reassignSelected(QList<QUuid> ids, QString code);
     Co::Task<> reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email);
     Co::Task<> adopt(QStringList files);
+    Co::Task<> moveOrphanList(std::vector<CapturedPhoto> orphans);
+    /// Files a removal on the worker took away, and those that stayed.
+    struct Removal {
+        QStringList removed;
+        QStringList left;
+    };
+    /// Removals on the worker; what stayed is logged with `failure`; `scratch`: the camera's list follows.
+    Co::Task<> removeOnWorker(std::function<Removal()> work, QString failure, bool scratch = false);
     /// The photo records `ids` names, in list order.
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
@@ -474,9 +514,20 @@ private:
     /// worker, at a session start): what could not be stored is reported.
     void leftoversFiled(const CaptureSessionStore::Filed& filed);
     /// A photo the session folder did not take: where it waits, and the alert.
-    void keepUnstored(const QString& scratch, const QImage& image, const std::optional<CaptureTag>& tag);
+    /// A copy in `folder` (private) with the tag beside it; the path, or why not. Any thread.
+    static std::expected<QString, QString> keepCopy(
+        const QString& folder, const QImage& image, const std::optional<CaptureTag>& tag);
+    QString keptFolder() const;
+    /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
+    void keepUnstored(const QString& waiting, const QString& why = {});
+    /// Photos of the open session the camera or the store have not brought in yet (End Session waits).
+    int photosOnTheirWay() const;
     void reportWaiting(const QString& reason);
     void retryWaiting();
+    Co::Task<> retryOnWorker(QStringList tried);
+    Co::Task<> fileArrivedLeftover(QString scratch, QString code);
+    /// A copy of the store whose camera peers a worker may use.
+    CaptureSessionStore workerStore() const;
     /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
     bool awaitCamera(std::function<void()> then);
     void cameraWaitTick();
@@ -499,8 +550,23 @@ private:
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
-    std::set<CaptureSheet> m_sheets;
-    std::set<CaptureAlert> m_alerts;
+    // One sheet at a time: what the operator asked for last stays up; clean-up first, then the
+    // template picker, then the inbox offer, then the camera and what it produced. The
+    // compositing screen and the inspector are up while their own state says so.
+    RaisedQueue<CaptureSheet> m_sheets{
+        {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker, CaptureSheet::inboxCleanup,
+            CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera, CaptureSheet::livePreview,
+            CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector},
+        CaptureSheet::none, [this](CaptureSheet sheet) {
+            return (sheet == CaptureSheet::compositing && m_compositing)
+                || (sheet == CaptureSheet::inspector && m_inspectedIndex.has_value());
+        }};
+    // A failure first, then what waits for the operator's answer.
+    RaisedQueue<CaptureAlert> m_alerts{
+        {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::cameraAccess,
+            CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt, CaptureAlert::reassign,
+            CaptureAlert::signOutConfirmation},
+        CaptureAlert::none};
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
     std::optional<QString> m_selectionFailure;
@@ -527,6 +593,7 @@ private:
     QStringList m_orphanGroups;
     QString m_notStoredMessage;
     std::unique_ptr<QTimer> m_retryTimer;
+    bool m_retrying = false;
     std::unique_ptr<QTimer> m_endWaitTimer;
     std::chrono::steady_clock::time_point m_endWaitDeadline;
     std::function<void()> m_afterCameraWait;
@@ -538,6 +605,8 @@ private:
     std::unique_ptr<BackgroundJobs> m_files;
     /// Changes with every session start and reset: a late listing is dropped.
     quint64 m_session = 0;
+    /// Stores queued on the file worker, by the capture session of their tag.
+    QHash<QUuid, int> m_storing;
     /// Photos a Keep or Reassign is working on; not offered to another.
     QSet<QUuid> m_working;
     ThumbnailStore* m_pictures = nullptr;

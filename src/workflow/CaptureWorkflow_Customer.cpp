@@ -9,6 +9,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "foundation/async/CoAwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,18 @@ std::optional<CaptureTag> CaptureWorkflow::shotTag() const
     return m_sessionTag ? std::optional(m_sessionTag->forNewShot()) : std::nullopt;
 }
 
+CaptureSessionStore CaptureWorkflow::workerStore() const
+{
+    // The camera manager belongs to this thread: the worker removes the files itself, and the
+    // camera's list follows afterwards (`refreshScratchFolder`).
+    CaptureSessionStore store = m_store;
+    HandOffPeers peers;
+    peers.scratchTag = &ScratchFolder::tagOf;
+    peers.removeScratchFile = [](const QString& file) { ScratchFolder::remove(file); };
+    store.setHandOffPeers(std::move(peers));
+    return store;
+}
+
 bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
 {
     if (!m_deps.camera || scratch.isEmpty())
@@ -73,16 +86,29 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
     const std::optional<CaptureTag> tag = m_deps.camera->tagOf(scratch);
     if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
         return false;
-    const CaptureSessionStore::Filed filed = m_store.fileTaggedLeftovers({scratch}, m_decidedSessions);
+    m_scope.spawn(fileArrivedLeftover(scratch, tag->code));
+    return true;
+}
+
+Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
+{
+    const auto work = [store = workerStore(), scratch, decided = m_decidedSessions] {
+        return store.fileTaggedLeftovers({scratch}, decided);
+    };
+    const CaptureSessionStore::Filed filed = co_await Co::runOn(*m_files, this, work);
+    if (m_deps.camera && (!filed.stored.isEmpty() || filed.alreadyStored > 0))
+        m_deps.camera->removeScratchFile(scratch); // gone already; the camera's list follows
     Log::shared().info(category,
-        QStringLiteral("photo of an ended session (") + tag->code + QStringLiteral(") arrived: ")
+        QStringLiteral("photo of an ended session (") + code + QStringLiteral(") arrived: ")
             + (filed.stored.isEmpty() ? QStringLiteral("kept on the camera's copy")
                                       : QStringLiteral("stored under its own code")));
     if (!filed.waiting.isEmpty()) {
-        m_waitingFiles.append(filed.waiting);
+        for (const QString& file : filed.waiting) {
+            if (!m_waitingFiles.contains(file))
+                m_waitingFiles.append(file);
+        }
         reportWaiting(filed.failure);
     }
-    return true;
 }
 
 void CaptureWorkflow::leftoversFiled(const CaptureSessionStore::Filed& filed)
@@ -104,37 +130,42 @@ void CaptureWorkflow::leftoversFiled(const CaptureSessionStore::Filed& filed)
     emit cameraWaitChanged();
 }
 
-void CaptureWorkflow::keepUnstored(const QString& scratch, const QImage& image, const std::optional<CaptureTag>& tag)
+QString CaptureWorkflow::keptFolder() const
 {
-    QString waiting = scratch;
-    if (waiting.isEmpty() && !image.isNull()) {
-        // Nothing else holds this photo: it goes to a private folder with its customer beside it.
-        const QString folder = m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
-        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const auto jpeg = PlatformImage::jpegData(image, 0.92);
-        const QByteArray tagBytes = tag
-            ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
-                  .value_or(QByteArray())
-            : QByteArray();
-        const auto saved = jpeg
-            ? ScratchFolder::saveUnique(folder,
-                QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
-                QStringLiteral("jpg"), *jpeg, tagBytes)
-            : std::expected<QString, QString>(std::unexpected(QStringLiteral("not encoded")));
-        if (!saved) {
-            Log::shared().error(category, QStringLiteral("photo could not be kept either: ") + saved.error());
-            m_notStoredMessage
-                = QStringLiteral("A photo could not be stored in %1 nor kept in %2: %3. Free some space on the disk.")
-                      .arg(QDir::toNativeSeparators(m_store.sessionsFolder()), QDir::toNativeSeparators(folder),
-                          saved.error());
-            setAlert(CaptureAlert::photosNotStored, true);
-            emit cameraWaitChanged();
-            return;
-        }
-        waiting = *saved;
+    return m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
+}
+
+std::expected<QString, QString> CaptureWorkflow::keepCopy(
+    const QString& folder, const QImage& image, const std::optional<CaptureTag>& tag)
+{
+    // Nothing else holds this photo: it goes to a private folder with its customer beside it.
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto jpeg = PlatformImage::jpegData(image, 0.92);
+    if (!jpeg)
+        return std::unexpected(QStringLiteral("not encoded"));
+    const QByteArray tagBytes = tag
+        ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
+              .value_or(QByteArray())
+        : QByteArray();
+    return ScratchFolder::saveUnique(folder,
+        QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
+        QStringLiteral("jpg"), *jpeg, tagBytes);
+}
+
+void CaptureWorkflow::keepUnstored(const QString& waiting, const QString& why)
+{
+    if (waiting.isEmpty()) {
+        const QString folder = keptFolder();
+        Log::shared().error(category, QStringLiteral("photo could not be kept either: ") + why);
+        m_notStoredMessage
+            = QStringLiteral("A photo could not be stored in %1 nor kept in %2: %3. Free some space on the disk.")
+                  .arg(QDir::toNativeSeparators(m_store.sessionsFolder()), QDir::toNativeSeparators(folder), why);
+        setAlert(CaptureAlert::photosNotStored, true);
+        emit cameraWaitChanged();
+        return;
     }
-    if (!waiting.isEmpty() && !m_waitingFiles.contains(waiting))
+    if (!m_waitingFiles.contains(waiting))
         m_waitingFiles.append(waiting);
     reportWaiting(QStringLiteral("the Sessions folder could not take it"));
 }
@@ -178,33 +209,69 @@ void CaptureWorkflow::retryWaiting()
         m_retryTimer->stop();
         return;
     }
-    QStringList files;
-    for (const QString& file : std::as_const(m_waitingFiles)) {
-        if (QFileInfo::exists(file))
-            files.append(file);
+    if (!m_retrying) // one try at a time; the next tick tries again
+        m_scope.spawn(retryOnWorker(m_waitingFiles));
+}
+
+namespace {
+
+/// A waiting photo stored by a retry, read back on the worker.
+struct Retried {
+    QString path;
+    std::optional<CaptureTag> tag;
+    QDateTime named;
+    QSize size;
+};
+
+} // namespace
+
+Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
+{
+    m_retrying = true;
+    const auto work = [store = workerStore(), tried, decided = m_decidedSessions] {
+        QStringList files;
+        for (const QString& file : tried) {
+            if (QFileInfo::exists(file))
+                files.append(file);
+        }
+        CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(files, decided);
+        std::vector<Retried> stored;
+        for (const QString& path : std::as_const(filed.stored)) {
+            stored.push_back(Retried{path, CaptureSessionStore::tagOf(path),
+                CaptureSessionStore::timeOfName(QFileInfo(path).fileName()),
+                PlatformImage::uprightSize(path).value_or(QSize())});
+        }
+        return std::pair(std::move(filed), std::move(stored));
+    };
+    const auto [filed, stored] = co_await Co::runOn(*m_files, this, work);
+    m_retrying = false;
+    if (m_deps.camera && !stored.empty())
+        m_deps.camera->refreshScratchFolder();
+    // Photos that began to wait during the try wait on; the tried ones that still wait stay.
+    for (const QString& file : tried) {
+        if (!filed.waiting.contains(file))
+            m_waitingFiles.removeAll(file);
     }
-    const CaptureSessionStore::Filed filed = m_store.fileTaggedLeftovers(files, m_decidedSessions);
-    m_waitingFiles = filed.waiting;
     bool ours = false;
-    for (const QString& path : filed.stored) {
-        const std::optional<CaptureTag> tag = CaptureSessionStore::tagOf(path);
-        if (!tag || !m_sessionTag || tag->session != m_sessionTag->session)
+    for (const Retried& photo : stored) {
+        if (!photo.tag || !m_sessionTag || photo.tag->session != m_sessionTag->session)
             continue;
         // Stored now into the session that is open: it joins its photos.
-        const QDateTime named = CaptureSessionStore::timeOfName(QFileInfo(path).fileName());
         m_capturedPhotos.insert(m_capturedPhotos.begin(),
-            CapturedPhoto{QUuid::createUuid(), named.isValid() ? named : QDateTime::currentDateTime(), path, tag->code,
-                PlatformImage::uprightSize(path).value_or(QSize())});
+            CapturedPhoto{QUuid::createUuid(), photo.named.isValid() ? photo.named : QDateTime::currentDateTime(),
+                photo.path, photo.tag->code, photo.size});
         ours = true;
     }
     if (ours) {
         sortPhotosNewestFirst();
         notify(&CaptureWorkflow::photosChanged);
     }
-    if (!filed.stored.isEmpty())
-        Log::shared().info(category, photos(filed.stored.size()) + QStringLiteral(" stored now that there is room"));
+    if (!stored.empty())
+        Log::shared().info(
+            category, photos(qsizetype(stored.size())) + QStringLiteral(" stored now that there is room"));
     if (m_waitingFiles.isEmpty()) {
-        m_retryTimer->stop();
+        if (m_retryTimer)
+            m_retryTimer->stop();
         m_notStoredMessage.clear();
         setAlert(CaptureAlert::photosNotStored, false);
     }
@@ -221,14 +288,25 @@ QString CaptureWorkflow::cameraWaitText() const
     return QStringLiteral("waiting for ") + photos(m_awaitedPhotos) + QStringLiteral(" from the camera");
 }
 
+int CaptureWorkflow::photosOnTheirWay() const
+{
+    if (!m_sessionTag)
+        return 0;
+    const int shots = m_deps.camera ? m_deps.camera->pendingShots(m_sessionTag->session) : 0;
+    return shots + m_storing.value(m_sessionTag->session);
+}
+
 bool CaptureWorkflow::awaitCamera(std::function<void()> then)
 {
-    if (!m_deps.camera || !m_sessionTag || m_endWaitTimer)
+    if (!m_sessionTag || m_endWaitTimer)
         return false;
-    const int pending = m_deps.camera->pendingShots(m_sessionTag->session);
+    const int pending = photosOnTheirWay();
     if (pending == 0)
         return false;
-    if (m_deps.cameraWait <= std::chrono::milliseconds(0)) {
+    // A store under way always ends soon, and its photo must be in the hand-off: it is waited for
+    // whatever the camera's wait. Shots still on the camera wait at most `cameraWait`.
+    const bool storing = m_storing.value(m_sessionTag->session) > 0;
+    if (m_deps.cameraWait <= std::chrono::milliseconds(0) && !storing) {
         Log::shared().info(category,
             photos(pending) + QStringLiteral(" still on their way keep this session's customer when they come"));
         return false;
@@ -250,9 +328,10 @@ void CaptureWorkflow::cameraWaitTick()
 {
     if (!m_endWaitTimer || !m_sessionTag)
         return;
-    const int pending = m_deps.camera ? m_deps.camera->pendingShots(m_sessionTag->session) : 0;
+    const int pending = photosOnTheirWay();
+    const bool storing = m_storing.value(m_sessionTag->session) > 0;
     const bool late = std::chrono::steady_clock::now() >= m_endWaitDeadline;
-    if (pending > 0 && !late) {
+    if (storing || (pending > 0 && !late)) {
         if (pending != m_awaitedPhotos) {
             m_awaitedPhotos = pending;
             emit cameraWaitChanged();

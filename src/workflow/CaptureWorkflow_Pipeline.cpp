@@ -5,6 +5,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
+#include "foundation/async/CoAwait.h"
 #include "service/ImageResourceCache.h"
 #include "service/LoginController.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
 const QString kContinuousShotKey = QStringLiteral("prefContinuousShot");
+
+/// What a store on the worker did: the photo, else the copy kept (or why none).
+struct StoreOutcome {
+    std::optional<CapturedPhoto> photo;
+    std::optional<std::expected<QString, QString>> kept;
+};
 
 QString flag(bool on)
 {
@@ -78,14 +85,14 @@ void CaptureWorkflow::syncPTPSession()
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
         if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
-            camera->debugStartSession();
+            camera->startCaptureSession();
             Log::shared().info(
                 "capture", QStringLiteral("entering capture flow with .ptpCamera \u2014 starting PTP session"));
         }
         return;
     }
     if (camera->isPollerRunning() || camera->isDownloaderRunning()) {
-        camera->debugStopSession();
+        camera->stopCaptureSession();
         Log::shared().info(
             "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));
     }
@@ -186,12 +193,12 @@ void CaptureWorkflow::route(Captured captured)
     Log::shared().debug("capture",
         QStringLiteral("handleCapturedImage \u2192 no template path, saving directly (useTemplate=") + flag(useTemplate)
             + QStringLiteral(", subfolderNil=") + flag(!subfolder) + QLatin1Char(')'));
-    if (store(captured.image, std::nullopt, captured.tag)) {
-        discardScratch(captured.scratchPath);
-    } else {
-        ++m_unsavedPhotoCount;
-        keepUnstored(captured.scratchPath, captured.image, captured.tag);
-    }
+    Storing storing;
+    storing.image = std::move(captured.image);
+    storing.tag = std::move(captured.tag);
+    storing.scratchPath = captured.scratchPath;
+    storing.ifNotStored = captured.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
+    store(std::move(storing));
 }
 
 void CaptureWorkflow::presentCompositingIfNeeded()
@@ -325,19 +332,17 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
     m_compositing.release()->deleteLater();
 
     // Saved: the composite with its fields; declined or failed: the photo itself, so nothing is lost.
-    const std::optional<CapturedPhoto> stored = outcome.composite
-        ? store(outcome.composite->image, outcome.plistFields(), done.tag)
-        : store(done.photo, std::nullopt, done.tag);
-    if (stored) {
-        discardScratch(done.scratchPath);
-        if (done.photoPath != done.scratchPath)
-            QFile::remove(done.photoPath);
-    } else {
-        ++m_unsavedPhotoCount;
-        // The composite is kept; the camera's copy of the photo stays too, so nothing of it is lost.
-        keepUnstored(outcome.composite ? QString() : done.scratchPath,
-            outcome.composite ? outcome.composite->image : done.photo, done.tag);
-    }
+    Storing storing;
+    storing.image = outcome.composite ? outcome.composite->image : done.photo;
+    if (outcome.composite)
+        storing.compositeFields = outcome.plistFields();
+    storing.tag = done.tag;
+    storing.scratchPath = done.scratchPath;
+    if (done.photoPath != done.scratchPath)
+        storing.heldPath = done.photoPath;
+    // A composite not stored is kept; the camera's copy of the photo stays too, so nothing of it is lost.
+    storing.ifNotStored = outcome.composite || done.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
+    store(std::move(storing));
     notify(&CaptureWorkflow::sheetsChanged);
     notify(&CaptureWorkflow::pipelineChanged);
     showNextComposite();
@@ -345,25 +350,85 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
 
 // ---- The session store ----------------------------------------------------------------------
 
-std::optional<CapturedPhoto> CaptureWorkflow::saveCapturedImage(
-    const QImage& image, const std::optional<QVariantMap>& compositeFields)
+void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
 {
-    return store(image, compositeFields, shotTag());
+    Storing storing;
+    storing.image = image;
+    storing.tag = shotTag();
+    storing.ifNotStored = IfNotStored::reported;
+    store(std::move(storing), std::move(done));
 }
 
-std::optional<CapturedPhoto> CaptureWorkflow::store(
-    const QImage& image, const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag)
+CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
 {
-    std::optional<CapturedPhoto> photo = m_store.save(image, m_entries.photoCode(), accountName(), locationCode(),
-        m_entries.photoEmail(), compositeFields, tag ? tag : shotTag());
-    if (!photo)
-        return std::nullopt;
-    m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
-    if (m_inspectedIndex)
-        ++*m_inspectedIndex; // the inspector stays on its photo
-    emit photoStored(*photo);
-    notify(&CaptureWorkflow::photosChanged);
-    return photo;
+    if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
+        return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
+    // Its session has ended: its own customer, never the one open now.
+    Customer customer{tag->code, tag->account, tag->location, tag->email};
+    if (const auto decided = m_decidedSessions.constFind(tag->session); decided != m_decidedSessions.cend()) {
+        customer.code = decided->code;
+        if (!decided->email.isEmpty())
+            customer.email = decided->email;
+    }
+    return customer;
+}
+
+void CaptureWorkflow::store(Storing storing, StoreDone done)
+{
+    if (!storing.tag)
+        storing.tag = shotTag();
+    const Customer customer = customerOf(storing.tag);
+    ++m_storing[storing.tag ? storing.tag->session : QUuid()];
+    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session, std::move(done)));
+}
+
+Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done)
+{
+    // The 0.92 encode and the sidecar run after the file work asked before, so photos keep the order shot.
+    const auto work = [store = m_store, storing, customer, keptIn = keptFolder()] {
+        StoreOutcome outcome;
+        outcome.photo = store.save(storing.image, customer.code, customer.account, customer.location, customer.email,
+            storing.compositeFields, storing.tag);
+        if (outcome.photo && !storing.heldPath.isEmpty())
+            QFile::remove(storing.heldPath);
+        if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
+            outcome.kept = keepCopy(keptIn, storing.image, storing.tag);
+        return outcome;
+    };
+    const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
+    const QUuid tagSession = storing.tag ? storing.tag->session : QUuid();
+    if (--m_storing[tagSession] <= 0)
+        m_storing.remove(tagSession);
+    if (outcome.photo) {
+        discardScratch(storing.scratchPath);
+        // Filed under its own session; it joins the list only while that session is open.
+        const bool ours
+            = storing.tag ? m_sessionTag && storing.tag->session == m_sessionTag->session : session == m_session;
+        if (ours) {
+            m_capturedPhotos.insert(m_capturedPhotos.begin(), *outcome.photo);
+            if (m_inspectedIndex)
+                ++*m_inspectedIndex; // the inspector stays on its photo
+            emit photoStored(*outcome.photo);
+            notify(&CaptureWorkflow::photosChanged);
+        } else {
+            Log::shared().info("capture",
+                QStringLiteral("photo of an ended session stored under its own code: ")
+                    + QFileInfo(outcome.photo->fileURL).fileName());
+        }
+    } else if (storing.ifNotStored != IfNotStored::reported) {
+        ++m_unsavedPhotoCount;
+        if (storing.ifNotStored == IfNotStored::waits)
+            keepUnstored(storing.scratchPath);
+        else if (outcome.kept && *outcome.kept)
+            keepUnstored(**outcome.kept);
+        else
+            keepUnstored(QString(), outcome.kept ? outcome.kept->error() : QStringLiteral("not encoded"));
+    }
+    if (done)
+        done(outcome.photo);
+    // End Session may be waiting for this one.
+    if (isWaitingForCamera())
+        cameraWaitTick();
 }
 
 void CaptureWorkflow::discardScratch(const QString& path)

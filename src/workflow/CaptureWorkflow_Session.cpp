@@ -15,6 +15,8 @@
 #include "service/LoginController.h"
 #include "upload/DestinationRegistry.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -69,13 +71,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     // Photos of earlier sessions still on their way (camera downloads, kept copies) join their own
     // sessions' photos first, so they are offered under their own codes, never as this customer's.
     const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
-    const QString kept = m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
-    CaptureSessionStore store = m_store;
-    HandOffPeers peers;
-    peers.scratchTag = &ScratchFolder::tagOf;
-    peers.removeScratchFile = [](const QString& file) { ScratchFolder::remove(file); };
-    store.setHandOffPeers(std::move(peers));
-    const auto list = [store, code, scratch, kept, decided = m_decidedSessions] {
+    const QString kept = keptFolder();
+    const auto list = [store = workerStore(), code, scratch, kept, decided = m_decidedSessions] {
         store.tidy();
         QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
         files += ScratchFolder(kept).list();
@@ -314,7 +311,7 @@ void CaptureWorkflow::resetSession()
     m_selectedIDs.clear();
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
-    m_alerts.erase(CaptureAlert::sessionEndFailure);
+    m_alerts.dismiss(CaptureAlert::sessionEndFailure);
     notify(&CaptureWorkflow::entriesChanged);
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
@@ -418,12 +415,30 @@ void CaptureWorkflow::sortPhotosNewestFirst()
 
 void CaptureWorkflow::moveOrphansToUpload()
 {
-    // Published like a session end, so every enabled destination gets them, each under its own sidecar.
-    const HandOffReport report = m_store.moveOrphansToForUpload(m_orphanPhotos, accountName(), locationCode());
-    int partial = 0;
-    const std::vector<CapturedPhoto> notTaken = keptAfter(report, m_orphanPhotos, &partial);
+    // The sheet closes at the click; the copies run on the worker and what stays behind is said then.
+    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
+    if (!orphans.empty())
+        m_scope.spawn(moveOrphanList(std::move(orphans)));
+}
+
+Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
+{
+    const quint64 session = m_session;
+    // Published like a session end, so every enabled destination gets them, each under its own sidecar.
+    HandOffPeers peers;
+    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
+    CaptureSessionStore store = m_store;
+    store.setHandOffPeers(std::move(peers));
+    const auto work = [store, orphans, account = accountName(), location = locationCode()] {
+        return store.moveOrphansToForUpload(orphans, account, location);
+    };
+    const HandOffReport report = co_await Co::runOn(*m_files, this, work);
+    if (session != m_session)
+        co_return; // what stayed behind is offered again at the next start
+    int partial = 0;
+    const std::vector<CapturedPhoto> notTaken = keptAfter(report, orphans, &partial);
     if (!notTaken.empty())
         reportNotTaken(notTaken, partial);
 }
@@ -463,10 +478,30 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
 
 void CaptureWorkflow::deleteOrphans()
 {
-    for (const CapturedPhoto& photo : m_orphanPhotos)
-        m_store.remove(photo);
+    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
+    if (orphans.empty())
+        return;
+    const auto work = [store = m_store, orphans] {
+        Removal removal;
+        for (const CapturedPhoto& photo : orphans)
+            (store.remove(photo) ? removal.removed : removal.left).append(photo.fileURL);
+        return removal;
+    };
+    m_scope.spawn(removeOnWorker(work, QStringLiteral("photo of an earlier session could not be deleted: ")));
+}
+
+Co::Task<> CaptureWorkflow::removeOnWorker(std::function<Removal()> work, QString failure, bool scratch)
+{
+    const Removal removal = co_await Co::runOn(*m_files, this, work);
+    // The camera's list lets go of what the worker removed from its folder.
+    if (scratch && m_deps.camera) {
+        for (const QString& file : removal.removed)
+            m_deps.camera->removeScratchFile(file);
+    }
+    for (const QString& file : removal.left)
+        Log::shared().error("capture", failure + file);
 }
 
 // ---- Inbox cleanup ---------------------------------------------------------------------
@@ -502,12 +537,22 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
 
 void CaptureWorkflow::deleteInboxOrphans()
 {
-    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera) {
-        // Exactly the files the operator was shown; a download that came later stays.
-        const QStringList left = m_store.deletePTPOrphans(m_inboxOrphanURLs);
-        for (const QString& file : left)
-            Log::shared().error("capture", QStringLiteral("camera leftover could not be deleted: ") + file);
-    }
+    QStringList files = std::move(m_inboxOrphanURLs);
     m_inboxOrphanURLs.clear();
     notify(&CaptureWorkflow::orphansChanged);
+    if (cameraSource() != CameraSource::ptpCamera || !m_deps.camera || files.isEmpty())
+        return;
+    // Exactly the files the operator was shown, if still there; a download that came later stays.
+    const auto work = [folder = m_deps.camera->scratchFolder(), files] {
+        const QStringList waiting = folder.list();
+        Removal removal;
+        for (const QString& file : files) {
+            if (!waiting.contains(file))
+                continue;
+            ScratchFolder::remove(file);
+            (QFileInfo::exists(file) ? removal.left : removal.removed).append(file);
+        }
+        return removal;
+    };
+    m_scope.spawn(removeOnWorker(work, QStringLiteral("camera leftover could not be deleted: "), true));
 }

@@ -99,7 +99,7 @@ TEST_F(CameraRollTest, APhotoThatAlsoGoesToTheCardJoinsTheRoll)
 {
     startSession();
     ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
-    manager->debugSetCaptureDestBoth();
+    tether().debugSetCaptureDestBoth();
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
     // A later refresh may list it again, no longer new: look at the refresh that first saw it.
     std::vector<CameraItem> firstWithIt;

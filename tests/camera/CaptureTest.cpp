@@ -54,7 +54,7 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
 {
     startSession();
     // Card and host: the body keeps the picture after the transfer, to compare with.
-    manager->debugSetCaptureDestBoth();
+    tether().debugSetCaptureDestBoth();
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
     watchPhotos();
     log.clear();
@@ -166,7 +166,7 @@ TEST_F(CaptureTest, ARefusedShutterIsACaptureFailure)
 TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
 {
     startSession();
-    manager->debugStopHandleDownloader();
+    tether().debugStopHandleDownloader();
     for (int i = 0; i < 3; ++i) {
         manager->takePicture();
         ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
@@ -175,7 +175,7 @@ TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
     const QList<std::uint32_t> queued = manager->lastPollHandles();
     log.clear();
     const auto before = clock->now();
-    manager->debugStartHandleDownloader();
+    tether().debugStartHandleDownloader();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 3 && transferCompletes() == 3; }));
     EXPECT_LT(clock->now() - before, 100ms);
     EXPECT_EQ(sends().filter(u"send opcode=0x9117 "_s),

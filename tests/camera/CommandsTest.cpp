@@ -25,7 +25,7 @@ protected:
     {
         for (int i = 0; i < n; ++i)
             shootOnBody();
-        manager->debugPollEvents();
+        tether().debugPollEvents();
         runUntil([&] { return manager->lastPollHandles().size() == n; });
         settle();
         return manager->lastPollHandles();
@@ -34,37 +34,38 @@ protected:
 
 TEST_F(CommandsTest, WithoutACameraEachCommandSaysSoAndSendsNothing)
 {
-    using Command = void (CanonCameraManager::*)();
+    using Command = void (CanonDebugCommands::*)();
     const std::pair<Command, QString> cases[] = {
-        {&CanonCameraManager::debugShootOnly, u"Shoot: no camera"_s},
-        {&CanonCameraManager::debugDownloadNext, u"DL Next: no camera"_s},
-        {&CanonCameraManager::debugLockDownloadUnlock, u"Lock+DL: no camera"_s},
-        {&CanonCameraManager::debugDownloadAll, u"Download: no camera connected"_s},
-        {&CanonCameraManager::debugTryUILock, u"UILock: no camera"_s},
-        {&CanonCameraManager::debugTryUIUnlock, u"UIUnlock: no camera"_s},
-        {&CanonCameraManager::debugEnterRemoteMode, u"Enter: no camera"_s},
-        {&CanonCameraManager::debugLeaveRemoteMode, u"Leave: no camera"_s},
-        {&CanonCameraManager::debugSetupShooting, u"Setup: no camera"_s},
-        {&CanonCameraManager::debugDownloadCollected, u"DL Collected: no camera"_s},
-        {&CanonCameraManager::debugStepSetRemoteMode, u"Step: no camera"_s},
-        {&CanonCameraManager::debugStepSetEventMode, u"Step: no camera"_s},
-        {&CanonCameraManager::debugStepSetEventModeInterrupt, u"Step: no camera"_s},
-        {&CanonCameraManager::debugStepSetCaptureDest, u"Step: no camera"_s},
-        {&CanonCameraManager::debugStepSetHostCapacity, u"Step: no camera"_s},
-        {&CanonCameraManager::debugSetCaptureDestSDRAM, u"CaptureDest: no camera"_s},
-        {&CanonCameraManager::debugProbeDeviceInfo, u"Probe DeviceInfo: no camera"_s},
-        {&CanonCameraManager::debugProbeStorageIDs, u"Probe Storage: no camera"_s},
-        {&CanonCameraManager::debugProbeObjectHandles, u"Probe Handles: no camera"_s},
+        {&CanonDebugCommands::debugShootOnly, u"Shoot: no camera"_s},
+        {&CanonDebugCommands::debugDownloadNext, u"DL Next: no camera"_s},
+        {&CanonDebugCommands::debugLockDownloadUnlock, u"Lock+DL: no camera"_s},
+        {&CanonDebugCommands::debugDownloadAll, u"Download: no camera connected"_s},
+        {&CanonDebugCommands::debugTryUILock, u"UILock: no camera"_s},
+        {&CanonDebugCommands::debugTryUIUnlock, u"UIUnlock: no camera"_s},
+        {&CanonDebugCommands::debugEnterRemoteMode, u"Enter: no camera"_s},
+        {&CanonDebugCommands::debugLeaveRemoteMode, u"Leave: no camera"_s},
+        {&CanonDebugCommands::debugSetupShooting, u"Setup: no camera"_s},
+        {&CanonDebugCommands::debugDownloadCollected, u"DL Collected: no camera"_s},
+        {&CanonDebugCommands::debugStepSetRemoteMode, u"Step: no camera"_s},
+        {&CanonDebugCommands::debugStepSetEventMode, u"Step: no camera"_s},
+        {&CanonDebugCommands::debugStepSetEventModeInterrupt, u"Step: no camera"_s},
+        {&CanonDebugCommands::debugStepSetCaptureDest, u"Step: no camera"_s},
+        {&CanonDebugCommands::debugStepSetHostCapacity, u"Step: no camera"_s},
+        {&CanonDebugCommands::debugSetCaptureDestSDRAM, u"CaptureDest: no camera"_s},
+        {&CanonDebugCommands::debugProbeDeviceInfo, u"Probe DeviceInfo: no camera"_s},
+        {&CanonDebugCommands::debugProbeStorageIDs, u"Probe Storage: no camera"_s},
+        {&CanonDebugCommands::debugProbeObjectHandles, u"Probe Handles: no camera"_s},
     };
     plugIn();
+    CanonDebugCommands commands = tether();
     for (const auto& [command, text] : cases) {
-        (manager.get()->*command)();
+        (commands.*command)();
         settle();
         EXPECT_EQ(manager->debugLog(), text);
     }
     EXPECT_TRUE(body->operations().empty());
     EXPECT_EQ(log.messages(u"ptp.download"_s), QStringList{u"no camera connected"_s});
-    manager->debugClearCollected();
+    tether().debugClearCollected();
     EXPECT_EQ(manager->debugLog(), u"Cleared 0 collected handle(s)"_s);
 }
 
@@ -74,12 +75,12 @@ TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHan
     const QList<std::uint32_t> handles = pollAfterShots(3);
     ASSERT_EQ(handles.size(), 3);
     log.clear();
-    manager->debugDownloadAll();
+    tether().debugDownloadAll();
     EXPECT_TRUE(manager->isDownloading());
     // While it runs, the body announces another picture by the interrupt pipe.
     ASSERT_TRUE(
         runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {handles[0]})).isEmpty(); }));
-    manager->debugStepSetEventModeInterrupt();
+    tether().debugStepSetEventModeInterrupt();
     ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
     const std::uint32_t late = shootOnBody();
     ASSERT_TRUE(
@@ -104,7 +105,7 @@ TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHan
 TEST_F(CommandsTest, DownloadAllWithNothingListedAsksForAPoll)
 {
     connectCamera();
-    manager->debugDownloadAll();
+    tether().debugDownloadAll();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Download: no handles \u2014 poll first"_s);
     EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"no handles available \u2014 need to poll first"_s));
@@ -114,10 +115,10 @@ TEST_F(CommandsTest, DownloadNextTakesTheOldestCollectedHandleFirst)
 {
     connectCamera();
     const QList<std::uint32_t> handles = pollAfterShots(2);
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
     ASSERT_EQ(manager->collectedHandles(), handles);
-    manager->debugDownloadNext();
+    tether().debugDownloadNext();
     ASSERT_TRUE(untilStatusChanges());
     settle();
     EXPECT_EQ(manager->debugLog(), u"Downloaded "_s + ptpHandleText(handles[0]) + u" \u2014 2 handle(s) remain"_s);
@@ -131,7 +132,7 @@ TEST_F(CommandsTest, DownloadNextWithNothingListedSendsNothing)
 {
     connectCamera();
     const std::size_t before = body->operations().size();
-    manager->debugDownloadNext();
+    tether().debugDownloadNext();
     settle();
     EXPECT_EQ(manager->debugLog(), u"DL Next: no handles \u2014 poll first"_s);
     EXPECT_EQ(body->operations().size(), before);
@@ -143,7 +144,7 @@ TEST_F(CommandsTest, LockDownloadUnlockGoesOnWhenTheLockIsRefused)
     connectCamera();
     pollAfterShots(1);
     body->answerError(0x911B, 0x2002);
-    manager->debugLockDownloadUnlock();
+    tether().debugLockDownloadUnlock();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Lock+DL: done"_s); }));
     EXPECT_EQ(manager->debugLog(), u"Lock+DL: done \u2014 UI \U0001F513 unlocked"_s);
     EXPECT_EQ(manager->savedPhotoCount(), 1);
@@ -154,13 +155,13 @@ TEST_F(CommandsTest, LockDownloadUnlockGoesOnWhenTheLockIsRefused)
 TEST_F(CommandsTest, ShootOnlySaysWhetherTheNewHandleCame)
 {
     connectCamera();
-    manager->debugShootOnly();
+    tether().debugShootOnly();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK"_s); }));
     EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 handle added to lists"_s);
     EXPECT_EQ(manager->lastPollHandles().size(), 1);
 
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, -1);
-    manager->debugShootOnly();
+    tether().debugShootOnly();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK \u2014 no"_s); }));
     EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 no new handle within 3 s, poll again"_s);
 }
@@ -168,20 +169,21 @@ TEST_F(CommandsTest, ShootOnlySaysWhetherTheNewHandleCame)
 TEST_F(CommandsTest, UILockAndRemoteModeCommandsReportTheirOutcome)
 {
     connectCamera();
-    const std::pair<void (CanonCameraManager::*)(), QString> steps[] = {
-        {&CanonCameraManager::debugTryUILock, u"\U0001F512 Physical shutter disabled (UILock 0x911B)"_s},
-        {&CanonCameraManager::debugTryUIUnlock, u"\U0001F513 Physical shutter re-enabled (ResetUILock 0x911C)"_s},
-        {&CanonCameraManager::debugLeaveRemoteMode, u"Left remote mode (manual)"_s},
-        {&CanonCameraManager::debugEnterRemoteMode, u"Entered remote mode (manual)"_s},
+    const std::pair<void (CanonDebugCommands::*)(), QString> steps[] = {
+        {&CanonDebugCommands::debugTryUILock, u"\U0001F512 Physical shutter disabled (UILock 0x911B)"_s},
+        {&CanonDebugCommands::debugTryUIUnlock, u"\U0001F513 Physical shutter re-enabled (ResetUILock 0x911C)"_s},
+        {&CanonDebugCommands::debugLeaveRemoteMode, u"Left remote mode (manual)"_s},
+        {&CanonDebugCommands::debugEnterRemoteMode, u"Entered remote mode (manual)"_s},
     };
+    CanonDebugCommands commands = tether();
     for (const auto& [command, text] : steps) {
-        (manager.get()->*command)();
+        (commands.*command)();
         settle();
         EXPECT_EQ(manager->debugLog(), text);
     }
     EXPECT_EQ(body->remoteMode(), 1u);
     body->answerError(0x911B, 0x2002);
-    manager->debugTryUILock();
+    tether().debugTryUILock();
     settle();
     EXPECT_EQ(manager->debugLog(), u"\u26A0\uFE0F UILock FAILED"_s);
 }
@@ -189,16 +191,17 @@ TEST_F(CommandsTest, UILockAndRemoteModeCommandsReportTheirOutcome)
 TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
 {
     connectCamera();
-    const std::pair<void (CanonCameraManager::*)(), QString> steps[] = {
-        {&CanonCameraManager::debugStepSetRemoteMode, u"\u2713 Step 1: SetRemoteMode(1)"_s},
-        {&CanonCameraManager::debugStepSetEventMode, u"\u2713 Step 2: SetEventMode(1)"_s},
-        {&CanonCameraManager::debugStepSetEventModeInterrupt, u"\u2713 SetEventMode(2) Interrupt"_s},
-        {&CanonCameraManager::debugStepSetCaptureDest, u"\u2713 Step 3: SetCaptureDestination"_s},
-        {&CanonCameraManager::debugStepSetHostCapacity, u"\u2713 Step 4: pcHDDCapacity"_s},
-        {&CanonCameraManager::debugSetCaptureDestSDRAM, u"\u2713 CaptureDest = 4 (SDRAM/Host)"_s},
+    const std::pair<void (CanonDebugCommands::*)(), QString> steps[] = {
+        {&CanonDebugCommands::debugStepSetRemoteMode, u"\u2713 Step 1: SetRemoteMode(1)"_s},
+        {&CanonDebugCommands::debugStepSetEventMode, u"\u2713 Step 2: SetEventMode(1)"_s},
+        {&CanonDebugCommands::debugStepSetEventModeInterrupt, u"\u2713 SetEventMode(2) Interrupt"_s},
+        {&CanonDebugCommands::debugStepSetCaptureDest, u"\u2713 Step 3: SetCaptureDestination"_s},
+        {&CanonDebugCommands::debugStepSetHostCapacity, u"\u2713 Step 4: pcHDDCapacity"_s},
+        {&CanonDebugCommands::debugSetCaptureDestSDRAM, u"\u2713 CaptureDest = 4 (SDRAM/Host)"_s},
     };
+    CanonDebugCommands commands = tether();
     for (const auto& [command, text] : steps) {
-        (manager.get()->*command)();
+        (commands.*command)();
         settle();
         EXPECT_EQ(manager->debugLog(), text);
     }
@@ -206,7 +209,7 @@ TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
     EXPECT_TRUE(log.messages(u"ptp.step"_s).contains(u"CaptureDestination set to 4 (SDRAM/Host)"_s));
 
     body->answerError(CanonEOSOpcode::setDevicePropValueEx, 0x2002);
-    manager->debugSetCaptureDestCard();
+    tether().debugSetCaptureDestCard();
     settle();
     EXPECT_EQ(manager->debugLog(), u"\u2717 CaptureDest=2 failed: General error"_s);
     EXPECT_TRUE(
@@ -216,7 +219,7 @@ TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
 TEST_F(CommandsTest, ProbesReportWhatTheBodyAnswers)
 {
     connectCamera();
-    manager->debugProbeDeviceInfo();
+    tether().debugProbeDeviceInfo();
     settle();
     EXPECT_TRUE(QRegularExpression(u"^DeviceInfo OK \\(\\d+ bytes\\) \u2014 see Logs$"_s)
                     .match(manager->debugLog())
@@ -224,12 +227,12 @@ TEST_F(CommandsTest, ProbesReportWhatTheBodyAnswers)
     const QString infoLine = log.messages(u"ptp.probe"_s).filter(u"GetDeviceInfo OK len="_s).value(0);
     EXPECT_EQ(infoLine.section(u" first32="_s, 1).split(u' ').size(), 32);
 
-    manager->debugProbeObjectHandles();
+    tether().debugProbeObjectHandles();
     settle();
     EXPECT_TRUE(manager->debugLog().startsWith(u"GetObjectHandles \u2192 "_s));
     EXPECT_FALSE(log.messages(u"ptp.probe"_s).filter(u"GetObjectHandles count="_s).isEmpty());
 
-    manager->debugProbeStorageIDs();
+    tether().debugProbeStorageIDs();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Storage dump logged \u2014 open Logs to inspect"_s);
 }

@@ -176,9 +176,9 @@ TEST_F(ConnectTest, ASetUpOverTakenByADisconnectNeverMarksTheCameraConnected)
 TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
 {
     startSession();
-    manager->debugStopSession();
+    tether().debugStopSession();
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
-    manager->debugPollEvents();
+    tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return !manager->lastPollHandles().isEmpty(); }));
 
     monitor->unplug(QString::fromLatin1(SimulatedCanonBody::kPath));
@@ -195,7 +195,7 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
 TEST_F(ConnectTest, ADisconnectGivesTheControlsBackAndLeavesRemoteModeBeforeClosingTheSession)
 {
     connectCamera();
-    manager->debugTryUILock();
+    tether().debugTryUILock();
     ASSERT_TRUE(runUntil([&] { return body->isUILocked(); }));
     settle();
     const std::size_t before = body->operations().size();

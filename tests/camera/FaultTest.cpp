@@ -28,7 +28,7 @@ protected:
     /// Takes `n` pictures with the downloader stopped; their handles, in order.
     QList<std::uint32_t> queueShots(int n)
     {
-        manager->debugStopHandleDownloader();
+        tether().debugStopHandleDownloader();
         for (int i = 0; i < n; ++i) {
             manager->takePicture();
             EXPECT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
@@ -59,7 +59,7 @@ TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
     body->answerError(CanonEOSOpcode::getObject, kGeneralError, 1);
     log.clear();
     const auto start = clock->now();
-    manager->debugStartHandleDownloader();
+    tether().debugStartHandleDownloader();
     ASSERT_TRUE(runUntil([&] { return sendsOf(CanonEOSOpcode::transferComplete, shots[1]) == 1; }));
     // The failed handle left the head at once: the next photo went before its second attempt.
     EXPECT_LT(clock->now() - start, 1s);
@@ -166,7 +166,7 @@ TEST_F(FaultTest, AHandleAnnouncedTwiceIsDownloadedAndAcknowledgedOnce)
 {
     startSession();
     // In event mode 2 the body pushes each announcement as well: the handle comes by both ways.
-    manager->debugStepSetEventModeInterrupt();
+    tether().debugStepSetEventModeInterrupt();
     ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
     QSignalSpy pushed(manager->connectedCamera().get(), &CameraDevice::didReceivePTPEvent);
     manager->takePicture();

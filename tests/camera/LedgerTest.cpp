@@ -76,7 +76,7 @@ TEST_F(LedgerTest, RawFilesBesideTheJpegsAreListedCountedAndCleanedButNeverAnnou
 {
     connectCamera();
     shootRawAndJpeg();
-    manager->debugStartSession();
+    tether().debugStartSession();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     std::vector<int> countsSeen;
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(),
@@ -117,7 +117,7 @@ TEST_F(LedgerTest, LeftoversAreKeptAndListedButNeitherAnnouncedNorCounted)
     ASSERT_TRUE(runUntil([&] { return body->hostCapacity().has_value(); }));
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
     ASSERT_TRUE(runUntil([&] { return isConnected(); }));
-    manager->debugStartSession();
+    tether().debugStartSession();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoURLs().size() == 2 && idle(); }));
 

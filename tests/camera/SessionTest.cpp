@@ -17,7 +17,7 @@ TEST_F(SessionTest, AQuietPollAsksTwiceWithOnePause)
     const int before = operationCount(CanonEOSOpcode::getEvent);
     const auto start = clock->now();
     log.clear();
-    manager->debugPollEvents();
+    tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll: "_s); }));
     EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent) - before, 2);
     EXPECT_EQ(clock->now() - start, 250ms);
@@ -33,8 +33,8 @@ TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
     connectCamera();
     const std::uint32_t handle = shootOnBody();
     log.clear();
-    manager->debugPollEvents();
-    manager->debugPollEvents();
+    tether().debugPollEvents();
+    tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).filter(u"Poll: "_s).size() == 2; }));
     EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
     EXPECT_EQ(log.messages(u"ptp.poll"_s).filter(u"Shutter detected"_s),
@@ -48,7 +48,7 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
     connectCamera();
     const std::uint32_t handle = shootOnBody();
     const int before = operationCount(CanonEOSOpcode::getEvent);
-    manager->debugPollEvents();
+    tether().debugPollEvents();
     // The first request brought the handle; the second, after the pause, fails.
     ASSERT_TRUE(runUntil([&] { return operationCount(CanonEOSOpcode::getEvent) == before + 1; }));
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1);
@@ -59,7 +59,7 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
 
 TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
 {
-    manager->debugStartSession();
+    tether().debugStartSession();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
     EXPECT_FALSE(manager->isPollerRunning());
@@ -70,20 +70,20 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
 {
     connectCamera();
     const int before = operationCount(CanonEOSOpcode::setRemoteMode);
-    manager->debugStartSession();
+    tether().debugStartSession();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     // Remote mode is entered already: the set-up sends nothing.
     EXPECT_EQ(operationCount(CanonEOSOpcode::setRemoteMode), before);
     EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
 
     // A restart: the old loop ends, the new one keeps the flag.
-    manager->debugStartHandleCollector();
-    manager->debugStartHandleDownloader();
+    tether().debugStartHandleCollector();
+    tether().debugStartHandleDownloader();
     runFor(3s);
     EXPECT_TRUE(manager->isSessionRunning());
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"background task cancelled \u2014 exiting"_s), 1);
 
-    manager->debugStopSession();
+    tether().debugStopSession();
     EXPECT_FALSE(manager->isPollerRunning());
     EXPECT_FALSE(manager->isDownloaderRunning());
     EXPECT_EQ(manager->debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
@@ -97,9 +97,9 @@ TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
 {
     connectCamera();
     const std::uint32_t handle = shootOnBody();
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
     EXPECT_EQ(manager->collectedHandles(), QList<std::uint32_t>{handle});
     EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
@@ -110,9 +110,9 @@ TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
 {
     connectCamera();
     const std::uint32_t first = shootOnBody();
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
-    manager->debugDownloadCollected();
+    tether().debugDownloadCollected();
     // Once the first photo is acknowledged and before the drain polls again, another is taken.
     ASSERT_TRUE(runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {first})).isEmpty(); }));
     const std::uint32_t second = shootOnBody();
@@ -128,9 +128,9 @@ TEST_F(SessionTest, ADrainOfOnePassSaysSoInTheSingular)
 {
     connectCamera();
     shootOnBody();
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
-    manager->debugDownloadCollected();
+    tether().debugDownloadCollected();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
     EXPECT_EQ(manager->debugLog(), u"Downloaded 1 collected (in 1 drain pass)"_s);
 }
@@ -139,10 +139,10 @@ TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
 {
     connectCamera();
     const std::uint32_t handle = shootOnBody();
-    manager->debugCollectHandles();
+    tether().debugCollectHandles();
     runFor(2s);
     body->answerError(CanonEOSOpcode::getObject, 0x2002, CanonCameraManager::kMaxDownloadAttempts);
-    manager->debugDownloadCollected();
+    tether().debugDownloadCollected();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
     EXPECT_EQ(manager->debugLog(), u"Downloaded 0 collected (in 3 drain passes), 3 failed"_s);
     EXPECT_TRUE(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).isEmpty());
@@ -153,7 +153,7 @@ TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
 TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
 {
     connectCamera();
-    manager->debugStartPoller();
+    tether().debugStartPoller();
     EXPECT_EQ(manager->debugLog(), u"Auto-poller started"_s);
     // A tick without news: two requests, one pause, then a second of rest.
     runFor(1s);
@@ -168,10 +168,10 @@ TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
         log.messages(u"ptp.poll"_s).contains(u"AutoPoll handles present (1) \u2192 calling debugDownloadAll()"_s));
 
     // A second start replaces the running poller.
-    manager->debugStartPoller();
+    tether().debugStartPoller();
     runFor(3s);
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"AutoPoll background task cancelled \u2014 exiting loop"_s), 1);
-    manager->debugStopPoller();
+    tether().debugStopPoller();
     EXPECT_EQ(manager->debugLog(), u"Auto-poller stopped"_s);
     // The tick under way ends; no other follows.
     runFor(2s);
@@ -183,11 +183,11 @@ TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
 TEST_F(SessionTest, WithoutACameraTheAutoPollerOnlyTicks)
 {
     plugIn();
-    manager->debugStartPoller();
+    tether().debugStartPoller();
     runFor(3500ms);
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"AutoPoll took 0.000s \u2014 sleeping 1s before next poll"_s), 4);
     EXPECT_TRUE(body->operations().empty());
-    manager->debugStopPoller();
+    tether().debugStopPoller();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // browser with the simulated EOS body named in QUORVEX_SIMULATED_DEVICES, the
 // real clock, the private scratch folder.
 #include "camera/CanonCameraManager.h"
+#include "camera/CanonDebugCommands.h"
 #include "camera/LiveViewController.h"
 #include "foundation/Paths.h"
 #include "platform/DeviceBrowser.h"
@@ -40,7 +41,7 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
     ASSERT_TRUE(testsupport::waitUntil([&] { return shutter; }, 5s));
     liveView.disappeared();
 
-    manager.debugStartSession();
+    CanonDebugCommands(manager).debugStartSession();
     manager.takePicture();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.savedPhotoCount() >= 1; }, 20s))
         << manager.debugLog().toStdString();

@@ -43,7 +43,7 @@ TEST_F(ShutterButtonTest, WithoutACameraOrASessionNoShutterFires)
 
     connectCamera();
     // The camera refuses remote mode: no session can start, so no photo is taken that nothing would bring in.
-    manager->debugLeaveRemoteMode();
+    tether().debugLeaveRemoteMode();
     settle();
     body->answerError(CanonEOSOpcode::setRemoteMode, 0x2002, -1);
     manager->captureAndDownload();

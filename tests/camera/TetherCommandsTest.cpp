@@ -20,14 +20,14 @@ TEST_F(TetherCommandsTest, LeavingRemoteModeThatTheCameraRefusesIsAFailure)
 {
     connectCamera();
     body->answerError(CanonEOSOpcode::setRemoteMode, kGeneralError);
-    manager->debugLeaveRemoteMode();
+    tether().debugLeaveRemoteMode();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Leave remote FAILED: General error"_s);
     EXPECT_TRUE(log.messages(u"ptp.session"_s).contains(u"leaveRemoteMode FAILED: General error"_s));
     EXPECT_EQ(body->remoteMode(), 1u) << "the body is still in remote mode";
 
     // Accepted: said so, and the body has left.
-    manager->debugLeaveRemoteMode();
+    tether().debugLeaveRemoteMode();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Left remote mode (manual)"_s);
     EXPECT_EQ(body->remoteMode(), 0u);
@@ -49,7 +49,7 @@ TEST_F(TetherCommandsTest, CaptureDestinationStepSaysWhichValueTookOrThatNoneDid
     for (const Case& c : cases) {
         if (c.refusals > 0)
             body->answerError(CanonEOSOpcode::setDevicePropValueEx, kGeneralError, c.refusals);
-        manager->debugStepSetCaptureDest();
+        tether().debugStepSetCaptureDest();
         settle();
         EXPECT_EQ(manager->debugLog(), QString::fromUtf8(c.status));
         EXPECT_EQ(body->propertyValue(CanonProperty::captureDestination), c.destination);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/CanonCameraManager.h"
+#include "camera/CanonDebugCommands.h"
 #include "platform/DeviceBrowser.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
@@ -100,6 +101,9 @@ protected:
             *clock, [&] { return manager ? manager->jobsInFlight() : 0; }, duration);
     }
 
+    /// The tether screen's step-by-step commands over the manager.
+    CanonDebugCommands tether() const { return CanonDebugCommands(*manager); }
+
     void plugIn() { monitor->plugIn(bodyInfo(), body); }
 
     bool isConnected() const { return manager->connectionState() == PTPConnectionState::connected(); }
@@ -117,7 +121,7 @@ protected:
     void startSession()
     {
         connectCamera();
-        manager->debugStartSession();
+        tether().debugStartSession();
         ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     }
 

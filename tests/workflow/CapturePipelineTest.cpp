@@ -155,7 +155,9 @@ TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
         CaptureWorkflow& w = capturing(c.withSet, c.compositingAccount);
         w.handleCapturedImage(testPhoto(40));
         w.handleCapturedImage(testPhoto(41));
-        EXPECT_EQ(w.capturedPhotos().size(), 2u);
+        EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(w.capturedPhotos().size(), 2u);
         EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
         EXPECT_TRUE(w.pendingComposites().empty());
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "P1");
@@ -205,8 +207,8 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
 TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
 {
     CaptureWorkflow& w = capturing(false, false);
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(50)));
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(51)));
+    ASSERT_TRUE(stored(w, testPhoto(50)));
+    ASSERT_TRUE(stored(w, testPhoto(51)));
     w.setSelecting(true);
     w.setSelected(w.capturedPhotos()[0].id, true);
     w.requestReassign();

@@ -50,10 +50,7 @@ protected:
     }
 
     const CapturedPhoto& photo(int index) const { return workflow->capturedPhotos().at(std::size_t(index)); }
-    CapturedPhoto save(int seed, QSize size = QSize(600, 400))
-    {
-        return *workflow->saveCapturedImage(testPhoto(seed, size));
-    }
+    CapturedPhoto save(int seed, QSize size = QSize(600, 400)) { return *stored(*workflow, testPhoto(seed, size)); }
 
     /// Two files of one template, landscape and portrait, with the settings pointing at the landscape one.
     QString templatePair()

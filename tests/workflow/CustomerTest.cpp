@@ -8,6 +8,7 @@
 #include "platform/DeviceBrowser.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
 
@@ -90,6 +91,17 @@ protected:
         return codes;
     }
 
+    /// A session of `code` with the built-in camera, right after a shot whose store is queued.
+    CaptureWorkflow& builtInShotBeingStored(const QString& code)
+    {
+        set("prefCameraSource", "builtin");
+        CaptureWorkflow& w = makeWithCamera(0ms);
+        startSession(code);
+        EXPECT_TRUE(settle());
+        w.handleCapturedImage(testPhoto(11));
+        return w;
+    }
+
     /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
     void blockSessions()
     {
@@ -143,6 +155,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
 
     startSession("CUST-B");
     ASSERT_TRUE(testsupport::waitUntil([&] { return jpegs(sessions()).size() == 1; }, 20s));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(sidecarOf(sessions() + "/" + jpegs(sessions()).front()).value("code").toString(), "CUST-A");
     EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
@@ -203,6 +216,8 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     startSession("CUST-A");
     blockSessions();
     w.handleCapturedImage(testPhoto(7));
+    EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(w.capturedPhotos().empty());
     ASSERT_TRUE(w.isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(kept()))) << w.notStoredMessage().toStdString();
@@ -221,4 +236,134 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
     EXPECT_EQ(w.orphanPhotos().front().code, "CUST-A");
+}
+
+// Each shot of the body's shutter is stored on the file worker: when its
+// download is announced the photo is not in the list yet and the workflow is
+// busy; then each is in the session once, newest first in the order shot,
+// with its sidecar beside it, its own shot's tag and the session's code.
+TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(settle());
+    struct Arrival {
+        QUuid shot;
+        bool busy = false;
+        std::size_t listed = 0;
+    };
+    std::vector<Arrival> arrivals;
+    int seen = camera->savedPhotoCount();
+    // Connected after the workflow: runs right after it routed the photo.
+    QObject::connect(camera.get(), &PTPCameraManaging::capturedPhotosChanged, &w, [&] {
+        if (camera->savedPhotoCount() <= seen)
+            return;
+        seen = camera->savedPhotoCount();
+        const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
+        arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size()});
+    });
+    constexpr int kShots = 3;
+    for (int i = 0; i < kShots; ++i) {
+        const std::size_t before = arrivals.size();
+        w.takePhoto();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return arrivals.size() == before + 1; }, 20s));
+    }
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(arrivals.size(), std::size_t(kShots));
+    ASSERT_EQ(w.capturedPhotos().size(), std::size_t(kShots));
+    for (int i = 0; i < kShots; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(arrivals[std::size_t(i)].busy);
+        EXPECT_EQ(arrivals[std::size_t(i)].listed, std::size_t(i)) << "listed before it was stored";
+        // Newest first: the last shot heads the list.
+        const CapturedPhoto& photo = w.capturedPhotos()[std::size_t(kShots - 1 - i)];
+        const QVariantMap sidecar = sidecarOf(photo.fileURL);
+        EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
+        const auto tag = CaptureTag::fromMap(sidecar.value(CaptureTag::kSidecarKey).toMap());
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
+        EXPECT_EQ(tag->session, w.sessionTag()->session);
+    }
+    EXPECT_EQ(jpegs(sessions()).size(), std::size_t(kShots));
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty()) << "each camera copy goes once stored";
+}
+
+// End Session right after a photo of the built-in camera, whose store is
+// still queued on the file worker: the session waits for it and hands it off
+// with the session's code.
+TEST_F(Customer, EndSessionRightAfterAShotWaitsForItsStore)
+{
+    CaptureWorkflow& w = builtInShotBeingStored("CUST-A");
+    ASSERT_TRUE(w.isBusy());
+    w.requestEndSession();
+    w.endSession();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing) << "waits for the queued store";
+    EXPECT_TRUE(w.isWaitingForCamera());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
+    EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+}
+
+// A sign-out and the next customer right after a photo: the photo is still
+// filed under the customer it was taken for and offered as theirs, never
+// joining B's photos.
+TEST_F(Customer, APhotoStoredAfterItsSessionEndedKeepsItsCustomer)
+{
+    CaptureWorkflow& w = builtInShotBeingStored("CUST-A");
+    ASSERT_TRUE(w.isBusy());
+    w.requestSignOut();
+    w.confirmSignOut();
+    startSession("CUST-B");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isSheetRaised(CaptureSheet::sessionCleanup); }, 20s));
+    EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
+    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    EXPECT_EQ(sidecarOf(w.orphanPhotos().front().fileURL).value("code").toString(), "CUST-A");
+    ASSERT_EQ(w.orphanGroups().size(), 1);
+    EXPECT_TRUE(w.orphanGroups().front().startsWith("1 photo of CUST-A")) << w.orphanGroups().front().toStdString();
+}
+
+// The disk under the Sessions folder fills while the worker stores: a
+// tethered photo waits on the camera's copy, a built-in camera photo in the
+// private kept folder with its customer; the alert says so, nothing is listed
+// as stored, and once there is room both join the session.
+TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(settle());
+    testsupport::SmallDisk disk(sessions(), 1 << 20);
+    ASSERT_TRUE(disk.isMounted());
+    disk.fill();
+
+    w.takePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    EXPECT_EQ(w.waitingPhotoCount(), 1);
+    EXPECT_EQ(ScratchFolder(scratch()).list().size(), 1);
+    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch())))
+        << w.notStoredMessage().toStdString();
+
+    set("prefCameraSource", "builtin");
+    w.handleCapturedImage(testPhoto(9));
+    EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(w.waitingPhotoCount(), 2);
+    const QStringList keptFiles = ScratchFolder(kept()).list();
+    ASSERT_EQ(keptFiles.size(), 1);
+    ASSERT_TRUE(ScratchFolder::tagOf(keptFiles.front()));
+    EXPECT_EQ(ScratchFolder::tagOf(keptFiles.front())->code, "CUST-A");
+    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(kept()))) << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_EQ(w.unsavedPhotoCount(), 2);
+
+    disk.free();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.capturedPhotos().size() == 2; }, 20s));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_EQ(w.waitingPhotoCount(), 0);
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());
+    for (const CapturedPhoto& photo : w.capturedPhotos())
+        EXPECT_EQ(sidecarOf(photo.fileURL).value("code").toString(), "CUST-A");
 }

@@ -306,6 +306,8 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     ASSERT_TRUE(QFile::copy(offered.front(), later));
     workflow->deleteInboxOrphans();
     workflow->sheetDismissed(CaptureSheet::inboxCleanup);
+    EXPECT_TRUE(workflow->isBusy()) << "deleted on the file worker";
+    EXPECT_TRUE(settle());
     for (const QString& file : offered)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_TRUE(QFileInfo::exists(later));

@@ -48,8 +48,8 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(w.basecode(), "AB12");
     EXPECT_EQ(w.sessionMUID(), "");
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(1)));
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(2)));
+    ASSERT_TRUE(stored(w, testPhoto(1)));
+    ASSERT_TRUE(stored(w, testPhoto(2)));
     ASSERT_EQ(w.capturedPhotos().size(), 2u);
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "AB12");
     // The newest first.
@@ -83,7 +83,7 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         EXPECT_EQ(w.sessionMUID().size(), c.identifier ? 16 : 0);
         EXPECT_EQ(w.captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
-        ASSERT_TRUE(w.saveCapturedImage(testPhoto(3)));
+        ASSERT_TRUE(stored(w, testPhoto(3)));
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), c.codes.join(','));
         w.requestSignOut();
         w.confirmSignOut();
@@ -109,7 +109,7 @@ TEST_F(SessionLifecycle, EmailSessionsEachGetANewIdentifier)
     EXPECT_EQ(w.basecode(), "foo@example.com");
     const QString first = w.sessionMUID();
     EXPECT_EQ(first.size(), 16);
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(4)));
+    ASSERT_TRUE(stored(w, testPhoto(4)));
     const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
     EXPECT_EQ(sidecar.value("code").toString(), first);
     EXPECT_EQ(sidecar.value("email").toString(), "foo@example.com");
@@ -192,6 +192,9 @@ TEST_F(SessionLifecycle, MovingOrphansToUploadPublishesToEveryDestination)
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
     w.moveOrphansToUpload();
     w.sheetDismissed(CaptureSheet::sessionCleanup);
+    EXPECT_TRUE(w.isBusy()) << "moved on the file worker";
+    EXPECT_TRUE(jpegs(forUpload()).isEmpty());
+    EXPECT_TRUE(settle());
     EXPECT_EQ(jpegs(forUpload()), QStringList{name});
     EXPECT_EQ(jpegs(forSftp()), QStringList{name});
     EXPECT_EQ(sidecarOf(forSftp() + "/" + name).value("code").toString(), "OTHER");
@@ -210,8 +213,8 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     CaptureWorkflow& w = atBasecode();
     QSignalSpy failed(&w, &CaptureWorkflow::handOffFailed);
     startWith(w, {"AB12"});
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(7)));
-    ASSERT_TRUE(w.saveCapturedImage(testPhoto(8)));
+    ASSERT_TRUE(stored(w, testPhoto(7)));
+    ASSERT_TRUE(stored(w, testPhoto(8)));
     w.requestEndSession();
     EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionConfirmation);
     EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved and the session will close.");
@@ -267,7 +270,7 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
         EXPECT_EQ(w.captureDisplayCodes(), "Code pending\u2026");
         w.sheetDismissed(CaptureSheet::templatePicker);
-        ASSERT_TRUE(w.saveCapturedImage(testPhoto(9)));
+        ASSERT_TRUE(stored(w, testPhoto(9)));
         const QString identifier = w.sessionMUID();
 
         w.endSession();
@@ -350,7 +353,7 @@ TEST_F(SessionLifecycle, SignOutWarningSaysThePhotosStay)
             EXPECT_TRUE(settle());
         }
         for (int i = 0; i < c.photos; ++i)
-            ASSERT_TRUE(w.saveCapturedImage(testPhoto(10 + i)));
+            ASSERT_TRUE(stored(w, testPhoto(10 + i)));
         w.requestSignOut();
         EXPECT_EQ(w.currentAlert(), CaptureAlert::signOutConfirmation);
         EXPECT_EQ(w.signOutMessage(), c.message);

@@ -52,6 +52,16 @@ inline QImage testPhoto(int seed, QSize size = QSize(600, 400))
     return image;
 }
 
+/// Stores `image` the way a drop does and waits for the file worker: the photo, or none.
+inline std::optional<CapturedPhoto> stored(CaptureWorkflow& workflow, const QImage& image)
+{
+    auto result = std::make_shared<std::optional<std::optional<CapturedPhoto>>>();
+    workflow.saveCapturedImage(image, [result](const std::optional<CapturedPhoto>& photo) { *result = photo; });
+    if (!testsupport::waitUntil([&] { return result->has_value(); }, 30s))
+        return std::nullopt;
+    return **result;
+}
+
 inline QStringList jpegs(const QString& folder)
 {
     QStringList names = QDir(folder).entryList({"*.jpg", "*.JPG"}, QDir::Files);

@@ -1,6 +1,7 @@
 #include "ui/camera/AdvancedDebugControls.h"
 
 #include "camera/CanonCameraManager.h"
+#include "camera/CanonDebugCommands.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 
@@ -11,11 +12,14 @@
 
 namespace {
 
-using Command = void (CanonCameraManager::*)();
+using Command = void (CanonDebugCommands::*)();
+using ManagerCommand = void (CanonCameraManager::*)();
 
 struct Control {
     const char* label;
     Command command;
+    /// In place of `command`: the manager's own operation, the one the screens use.
+    ManagerCommand managerCommand = nullptr;
 };
 
 struct Section {
@@ -26,7 +30,7 @@ struct Section {
 // The start and stop glyphs carry the text-presentation selector, so they never turn into emoji.
 const std::vector<Section>& sections()
 {
-    using M = CanonCameraManager;
+    using M = CanonDebugCommands;
     static const std::vector<Section> all = {
         {"Reconnect Probe (read-only)",
             {{{"Device Info", &M::debugProbeDeviceInfo}, {"Storage IDs", &M::debugProbeStorageIDs},
@@ -41,7 +45,8 @@ const std::vector<Section>& sections()
                 {{"SD + SDRAM (=5)", &M::debugSetCaptureDestBothCard1},
                     {"SD + SDRAM (=6)", &M::debugSetCaptureDestBoth}}}},
         {"Capture",
-            {{{"Shoot", &M::takePicture}, {"Shoot Only", &M::debugShootOnly}, {"Download All", &M::debugDownloadAll}}}},
+            {{{"Shoot", nullptr, &CanonCameraManager::takePicture}, {"Shoot Only", &M::debugShootOnly},
+                {"Download All", &M::debugDownloadAll}}}},
         {"Handle Inspection",
             {{{"Collect (", &M::debugCollectHandles}, {"DL Collected", &M::debugDownloadCollected},
                 {"DL Next", &M::debugDownloadNext}, {"Clear", &M::debugClearCollected}}}},
@@ -62,9 +67,10 @@ const std::vector<Section>& sections()
 
 } // namespace
 
-AdvancedDebugControls::AdvancedDebugControls(CanonCameraManager& camera, QWidget* parent)
+AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidget* parent)
     : QWidget(parent)
-    , m_camera(camera)
+    , m_commands(commands)
+    , m_camera(commands.camera())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,8 +93,14 @@ AdvancedDebugControls::AdvancedDebugControls(CanonCameraManager& camera, QWidget
                 QFont small = ui::textStyleFont(button->font(), ui::TextStyle::subheadline);
                 button->setFont(small);
                 const Command command = control.command;
-                connect(button, &QPushButton::clicked, this, [camera = &m_camera, command] { (camera->*command)(); });
-                if (command == &CanonCameraManager::debugCollectHandles)
+                const ManagerCommand managerCommand = control.managerCommand;
+                connect(button, &QPushButton::clicked, this, [this, command, managerCommand] {
+                    if (command)
+                        (m_commands.*command)();
+                    else
+                        (m_camera.*managerCommand)();
+                });
+                if (command == &CanonDebugCommands::debugCollectHandles)
                     m_collect = button;
                 line->addWidget(button);
             }

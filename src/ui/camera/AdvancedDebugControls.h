@@ -1,5 +1,7 @@
 #pragma once
 
+#include "camera/CanonDebugCommands.h"
+
 #include <QWidget>
 
 class CanonCameraManager;
@@ -7,12 +9,12 @@ class QPushButton;
 
 /// The step-by-step camera controls folded away in the tether screen's
 /// session panel: eight titled sections of small buttons, each calling one
-/// command of the Canon camera manager. Always enabled; the manager's status
-/// line says how each went.
+/// of the Canon body's step-by-step commands ("Shoot": the manager's own
+/// release). Always enabled; the manager's status line says how each went.
 class AdvancedDebugControls final : public QWidget {
     Q_OBJECT
 public:
-    explicit AdvancedDebugControls(CanonCameraManager& camera, QWidget* parent = nullptr);
+    explicit AdvancedDebugControls(CanonDebugCommands commands, QWidget* parent = nullptr);
 
     /// The button labelled `label` (the Collect button by its prefix "Collect ("); null when none.
     QPushButton* button(const QString& label) const;
@@ -22,6 +24,7 @@ public:
 private:
     void updateCollectLabel();
 
+    CanonDebugCommands m_commands;
     CanonCameraManager& m_camera;
     QPushButton* m_collect = nullptr;
 };

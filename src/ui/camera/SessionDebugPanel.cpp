@@ -38,6 +38,7 @@ QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
 SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent)
     : QWidget(parent)
     , m_camera(camera)
+    , m_commands(camera)
     , m_pillFrame(new QWidget(this))
     , m_spinner(new ui::SpinnerWidget(m_pillFrame))
     , m_dot(new PulsingDot(Qt::green, m_pillFrame))
@@ -48,7 +49,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_stop(new QPushButton(QStringLiteral("\u23F9 Stop Session"), this))
     , m_toggle(new QToolButton(this))
     , m_scroll(new QScrollArea(this))
-    , m_advanced(new AdvancedDebugControls(camera, this))
+    , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
     auto* title = new QLabel(QStringLiteral("Session"), this);
@@ -90,8 +91,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     ui::followFilledLook(*m_start, &ThemePalette::successText);
     ui::followFilledLook(*m_stop, &ThemePalette::errorText);
     m_text->setObjectName(QStringLiteral("pillText"));
-    connect(m_start, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStartSession);
-    connect(m_stop, &QPushButton::clicked, &m_camera, &CanonCameraManager::debugStopSession);
+    connect(m_start, &QPushButton::clicked, this, [this] { m_commands.debugStartSession(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_commands.debugStopSession(); });
 
     m_toggle->setText(QStringLiteral("Advanced Debug Controls"));
     m_toggle->setIcon(ui::symbolIcon(u"wrench.and.screwdriver"));

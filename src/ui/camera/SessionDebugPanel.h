@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/CanonDebugCommands.h"
 #include "camera/TetherStatusTexts.h"
 
 #include <QWidget>
@@ -43,6 +44,7 @@ private:
     void setExpanded(bool expanded);
 
     CanonCameraManager& m_camera;
+    CanonDebugCommands m_commands;
     TetherStatusTexts::SessionPill m_pill;
     QWidget* m_pillFrame;
     ui::SpinnerWidget* m_spinner;

@@ -104,7 +104,7 @@ protected:
     void savePhotos(int count)
     {
         for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(i + 1, i % 3 == 2 ? QSize(400, 600) : QSize(600, 400))));
+            ASSERT_TRUE(stored(*workflow, testPhoto(i + 1, i % 3 == 2 ? QSize(400, 600) : QSize(600, 400))));
     }
 };
 

@@ -99,6 +99,24 @@ protected:
         FAIL() << "no button " << text.toStdString();
     }
 
+    /// A photo of "OLD1" in the Sessions folder, the login and "NEW1" typed by
+    /// hand: the session clean-up sheet that offers it, or null.
+    OrphanPhotosSheet* offerPhotoOfAnotherCode(int seed, std::optional<CapturedPhoto>* old = nullptr)
+    {
+        CaptureSessionStore store(sessions(), kKeypw);
+        const auto saved = store.save(
+            testPhoto(seed), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345"));
+        if (old)
+            *old = saved;
+        CaptureView& home = show();
+        if (!saved || !logInByHand(plainAccount()))
+            return nullptr;
+        type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
+        QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+        testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; });
+        return qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    }
+
     std::unique_ptr<CaptureView> view;
 };
 
@@ -136,6 +154,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     // Photos from the camera land in the session and in the list, newest first.
     workflow->handleCapturedImage(testPhoto(1));
     workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+    EXPECT_TRUE(settle());
     ASSERT_EQ(step->gridModel()->rowCount(), 2);
     EXPECT_EQ(step->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     shoot(home, QStringLiteral("home-capturing"));
@@ -164,16 +183,9 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
 
 TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheSheet)
 {
-    CaptureSessionStore store(sessions(), kKeypw);
-    ASSERT_TRUE(
-        store.save(testPhoto(3), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345")));
-    CaptureView& home = show();
-    ASSERT_TRUE(logInByHand(plainAccount()));
-    type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
-    QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
-
-    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
-    auto* sheet = qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    auto* sheet = offerPhotoOfAnotherCode(3);
+    ASSERT_NE(sheet, nullptr);
+    CaptureView& home = *view;
     EXPECT_EQ(sheet->strip()->count(), 1);
     EXPECT_EQ(sheet->reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));
@@ -187,6 +199,48 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
     EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
+}
+
+// The sheet's other two actions, through their buttons: the click returns
+// before the files move (the worker's), then the photo is where the action
+// sends it, exactly once.
+TEST_F(CaptureViewTest, TheSheetsMoveAndDeleteRunOnTheWorker)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = true;
+        ASSERT_TRUE(registry->update(d));
+    }
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "Delete" : "Move to Upload Folder");
+        std::optional<CapturedPhoto> old;
+        auto* sheet = offerPhotoOfAnotherCode(remove ? 4 : 3, &old);
+        ASSERT_NE(sheet, nullptr);
+        CaptureView& home = *view;
+        const QString name = QFileInfo(old->fileURL).fileName();
+        if (remove) {
+            sheet->deleteButton()->click();
+            QMessageBox* confirm = sheet->findChild<QMessageBox*>();
+            ASSERT_NE(confirm, nullptr);
+            press(confirm, QStringLiteral("Delete"));
+        } else {
+            sheet->moveButton()->click();
+        }
+        EXPECT_TRUE(workflow->isBusy()) << "the click returns before the files move";
+        EXPECT_TRUE(settle());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
+        EXPECT_TRUE(jpegs(sessions()).isEmpty());
+        EXPECT_EQ(jpegs(forUpload()), remove ? QStringList() : QStringList{name});
+        EXPECT_EQ(jpegs(forSftp()), remove ? QStringList() : QStringList{name});
+        if (!remove) {
+            EXPECT_EQ(sidecarOf(forUpload() + "/" + name).value("code").toString(), QStringLiteral("OLD1"));
+        }
+        EXPECT_TRUE(workflow->capturedPhotos().empty());
+        EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::sessionEndFailure));
+        view.reset();
+        workflow.reset();
+        QDir(forUpload()).removeRecursively();
+        QDir(forSftp()).removeRecursively();
+    }
 }
 
 TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
@@ -234,7 +288,7 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     EXPECT_EQ(home.captureScreen()->codesValue()->text(), QStringLiteral("Code pending…"));
     EXPECT_TRUE(home.captureScreen()->signOutButton()->isVisible());
 
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(4)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(4)));
     home.captureScreen()->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
@@ -281,7 +335,7 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    const auto saved = workflow->saveCapturedImage(testPhoto(5));
+    const auto saved = stored(*workflow, testPhoto(5));
     ASSERT_TRUE(saved);
     workflow->setSelecting(true);
     workflow->setSelected(saved->id, true);
@@ -345,7 +399,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(6)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(6)));
     home.captureScreen()->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
@@ -416,7 +470,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
     press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
-    ASSERT_TRUE(workflow->saveCapturedImage(testPhoto(9)));
+    ASSERT_TRUE(stored(*workflow, testPhoto(9)));
     home.captureScreen()->doneButton()->click();
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));

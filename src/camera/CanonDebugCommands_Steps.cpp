@@ -1,6 +1,7 @@
 // The tether screen's single set-up steps, capture-destination writes and probes.
-#include "camera/CanonCameraManager.h"
+#include "camera/CanonDebugCommands.h"
 
+#include "camera/CanonCameraManager.h"
 #include "camera/HandleText.h"
 #include "foundation/Log.h"
 #include "ptp/CanonProperty.h"
@@ -41,98 +42,100 @@ CanonCameraController::Result<void> runStep(CanonCameraController& controller, i
 
 } // namespace
 
-void CanonCameraManager::debugStepSetRemoteMode()
+void CanonDebugCommands::debugStepSetRemoteMode()
 {
-    spawn(setupStepTask(remoteMode));
+    m_camera.spawn(setupStep(m_camera, remoteMode));
 }
 
-void CanonCameraManager::debugStepSetEventMode()
+void CanonDebugCommands::debugStepSetEventMode()
 {
-    spawn(setupStepTask(eventMode));
+    m_camera.spawn(setupStep(m_camera, eventMode));
 }
 
-void CanonCameraManager::debugStepSetEventModeInterrupt()
+void CanonDebugCommands::debugStepSetEventModeInterrupt()
 {
-    spawn(setupStepTask(eventModeInterrupt));
+    m_camera.spawn(setupStep(m_camera, eventModeInterrupt));
 }
 
-void CanonCameraManager::debugStepSetCaptureDest()
+void CanonDebugCommands::debugStepSetCaptureDest()
 {
-    spawn(setupStepTask(captureDest));
+    m_camera.spawn(setupStep(m_camera, captureDest));
 }
 
-void CanonCameraManager::debugStepSetHostCapacity()
+void CanonDebugCommands::debugStepSetHostCapacity()
 {
-    spawn(setupStepTask(hostCapacity));
+    m_camera.spawn(setupStep(m_camera, hostCapacity));
 }
 
-Co::Task<> CanonCameraManager::setupStepTask(int step)
+Co::Task<> CanonDebugCommands::setupStep(CanonCameraManager& camera, int step)
 {
-    const auto controller = controllerOr(QStringLiteral("Step: no camera"));
+    const auto controller = camera.controllerOr(QStringLiteral("Step: no camera"));
     if (!controller)
         co_return;
     const StepTexts& texts = kSteps[step];
     const auto job = [controller, step] { return runStep(*controller, step); };
-    const auto result = co_await onDevice(job);
+    const auto result = co_await camera.onDevice(job);
     if (!result && step == captureDest) {
         // The card as the fallback; the status says which value the body took, or that it took none.
         const auto cardJob = [controller] { return controller->setPropertyEOS(CanonProperty::captureDestination, 2); };
-        const auto card = co_await onDevice(cardJob);
+        const auto card = co_await camera.onDevice(cardJob);
         if (card) {
-            setDebugLog(QStringLiteral("\u2713 Step 3: SetCaptureDestination = 2 (SD card (Card2)), 4 refused: ")
+            camera.setDebugLog(QStringLiteral("\u2713 Step 3: SetCaptureDestination = 2 (SD card (Card2)), 4 refused: ")
                 + result.error().message());
             Log::shared().info("ptp.step", QStringLiteral("SetCaptureDestination = 2 (SD card (Card2))"));
         } else {
-            setDebugLog(QStringLiteral("\u2717 Step 3 failed: neither 4 nor 2 taken: ") + card.error().message());
+            camera.setDebugLog(
+                QStringLiteral("\u2717 Step 3 failed: neither 4 nor 2 taken: ") + card.error().message());
             Log::shared().error("ptp.step",
                 QStringLiteral("SetCaptureDestination failed: neither 4 nor 2 taken: ") + card.error().message());
         }
         co_return;
     }
     if (result) {
-        setDebugLog(QString::fromUtf8(texts.success));
+        camera.setDebugLog(QString::fromUtf8(texts.success));
         Log::shared().info("ptp.step", QString::fromUtf8(texts.successLog));
     } else {
-        setDebugLog(QString::fromUtf8(texts.failurePrefix) + result.error().message());
+        camera.setDebugLog(QString::fromUtf8(texts.failurePrefix) + result.error().message());
         Log::shared().error("ptp.step", QString::fromUtf8(texts.failureLogPrefix) + result.error().message());
     }
 }
 
-void CanonCameraManager::debugSetCaptureDestCard()
+void CanonDebugCommands::debugSetCaptureDestCard()
 {
-    spawn(writeCaptureDestination(2, QStringLiteral("SD card (Card2)")));
+    m_camera.spawn(writeCaptureDestination(m_camera, 2, QStringLiteral("SD card (Card2)")));
 }
 
-void CanonCameraManager::debugSetCaptureDestSDRAM()
+void CanonDebugCommands::debugSetCaptureDestSDRAM()
 {
-    spawn(writeCaptureDestination(4, QStringLiteral("SDRAM/Host")));
+    m_camera.spawn(writeCaptureDestination(m_camera, 4, QStringLiteral("SDRAM/Host")));
 }
 
-void CanonCameraManager::debugSetCaptureDestBothCard1()
+void CanonDebugCommands::debugSetCaptureDestBothCard1()
 {
-    spawn(writeCaptureDestination(5, QStringLiteral("SD + SDRAM (Card1 + Host)")));
+    m_camera.spawn(writeCaptureDestination(m_camera, 5, QStringLiteral("SD + SDRAM (Card1 + Host)")));
 }
 
-void CanonCameraManager::debugSetCaptureDestBoth()
+void CanonDebugCommands::debugSetCaptureDestBoth()
 {
-    spawn(writeCaptureDestination(6, QStringLiteral("SD + SDRAM (Card2 + Host)")));
+    m_camera.spawn(writeCaptureDestination(m_camera, 6, QStringLiteral("SD + SDRAM (Card2 + Host)")));
 }
 
-Co::Task<> CanonCameraManager::writeCaptureDestination(std::uint32_t value, QString label)
+Co::Task<> CanonDebugCommands::writeCaptureDestination(CanonCameraManager& camera, std::uint32_t value, QString label)
 {
-    const auto controller = controllerOr(QStringLiteral("CaptureDest: no camera"));
+    const auto controller = camera.controllerOr(QStringLiteral("CaptureDest: no camera"));
     if (!controller)
         co_return;
     const auto write
         = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
-    const auto result = co_await onDevice(write);
+    const auto result = co_await camera.onDevice(write);
     const QString number = QString::number(value);
     if (result) {
-        setDebugLog(QStringLiteral("\u2713 CaptureDest = ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
+        camera.setDebugLog(
+            QStringLiteral("\u2713 CaptureDest = ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
         Log::shared().info("ptp.step",
             QStringLiteral("CaptureDestination set to ") + number + QStringLiteral(" (") + label + QLatin1Char(')'));
     } else {
-        setDebugLog(
+        camera.setDebugLog(
             QStringLiteral("\u2717 CaptureDest=") + number + QStringLiteral(" failed: ") + result.error().message());
         Log::shared().error("ptp.step",
             QStringLiteral("CaptureDestination=") + number + QStringLiteral(" (") + label + QStringLiteral(") failed: ")
@@ -140,60 +143,60 @@ Co::Task<> CanonCameraManager::writeCaptureDestination(std::uint32_t value, QStr
     }
 }
 
-void CanonCameraManager::debugProbeDeviceInfo()
+void CanonDebugCommands::debugProbeDeviceInfo()
 {
-    spawn(debugProbeDeviceInfoTask());
+    m_camera.spawn(probeDeviceInfo(m_camera));
 }
 
-Co::Task<> CanonCameraManager::debugProbeDeviceInfoTask()
+Co::Task<> CanonDebugCommands::probeDeviceInfo(CanonCameraManager& camera)
 {
-    const auto controller = controllerOr(QStringLiteral("Probe DeviceInfo: no camera"));
+    const auto controller = camera.controllerOr(QStringLiteral("Probe DeviceInfo: no camera"));
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->probeDeviceInfo(); };
-    const auto info = co_await onDevice(job);
+    const auto info = co_await camera.onDevice(job);
     if (!info) {
-        setDebugLog(QStringLiteral("DeviceInfo FAILED"));
+        camera.setDebugLog(QStringLiteral("DeviceInfo FAILED"));
         Log::shared().error("ptp.probe", QStringLiteral("GetDeviceInfo failed"));
         co_return;
     }
     const QString length = QString::number(info->size());
-    setDebugLog(QStringLiteral("DeviceInfo OK (") + length + QStringLiteral(" bytes) \u2014 see Logs"));
+    camera.setDebugLog(QStringLiteral("DeviceInfo OK (") + length + QStringLiteral(" bytes) \u2014 see Logs"));
     Log::shared().info("ptp.probe",
         QStringLiteral("GetDeviceInfo OK len=") + length + QStringLiteral(" first32=") + ptpHexDump(*info, 32));
 }
 
-void CanonCameraManager::debugProbeStorageIDs()
+void CanonDebugCommands::debugProbeStorageIDs()
 {
-    spawn(debugProbeStorageIDsTask());
+    m_camera.spawn(probeStorageIDs(m_camera));
 }
 
-Co::Task<> CanonCameraManager::debugProbeStorageIDsTask()
+Co::Task<> CanonDebugCommands::probeStorageIDs(CanonCameraManager& camera)
 {
-    const auto controller = controllerOr(QStringLiteral("Probe Storage: no camera"));
+    const auto controller = camera.controllerOr(QStringLiteral("Probe Storage: no camera"));
     if (!controller)
         co_return;
     const auto job = [controller] { controller->dumpStorageInfo(); };
-    co_await onDevice(job);
-    setDebugLog(QStringLiteral("Storage dump logged \u2014 open Logs to inspect"));
+    co_await camera.onDevice(job);
+    camera.setDebugLog(QStringLiteral("Storage dump logged \u2014 open Logs to inspect"));
 }
 
-void CanonCameraManager::debugProbeObjectHandles()
+void CanonDebugCommands::debugProbeObjectHandles()
 {
-    spawn(debugProbeObjectHandlesTask());
+    m_camera.spawn(probeObjectHandles(m_camera));
 }
 
-Co::Task<> CanonCameraManager::debugProbeObjectHandlesTask()
+Co::Task<> CanonDebugCommands::probeObjectHandles(CanonCameraManager& camera)
 {
-    const auto controller = controllerOr(QStringLiteral("Probe Handles: no camera"));
+    const auto controller = camera.controllerOr(QStringLiteral("Probe Handles: no camera"));
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->probeObjectHandlesAll(); };
-    const std::vector<std::uint32_t> found = co_await onDevice(job);
+    const std::vector<std::uint32_t> found = co_await camera.onDevice(job);
     const QList<std::uint32_t> handles(found.begin(), found.end());
     const QString list = HandleText::plainList(handles);
     const QString count = QString::number(handles.size());
-    setDebugLog(QStringLiteral("GetObjectHandles \u2192 ") + count + QStringLiteral(" handle(s)")
+    camera.setDebugLog(QStringLiteral("GetObjectHandles \u2192 ") + count + QStringLiteral(" handle(s)")
         + (handles.isEmpty() ? QString() : QStringLiteral(": ") + list));
     Log::shared().info("ptp.probe",
         QStringLiteral("GetObjectHandles count=") + count + QStringLiteral(" [") + list + QLatin1Char(']'));
