@@ -116,8 +116,8 @@ void BM_Event(benchmark::State& state)
         DefaultsStore defaults(temp.filePath(QStringLiteral("defaults.json")));
         MemorySecretStore secrets;
         DestinationRegistry registry(defaults, secrets);
-        defaults.setValue(QStringLiteral("prefCameraSource"), QStringLiteral("ptpCamera"));
-        defaults.setValue(QStringLiteral("prefApplyOverlay"), true);
+        defaults.set(SettingsKeys::cameraSource, QStringLiteral("ptpCamera"));
+        defaults.set(SettingsKeys::applyOverlay, true);
         cacheFrameOverlay(temp.filePath(QStringLiteral("Documents")));
         if (!ImageResourceCache::load(QStringLiteral("frame")))
             print("the frame overlay is not in the image cache: the end runs without it");

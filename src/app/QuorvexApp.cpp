@@ -49,7 +49,6 @@
 
 namespace {
 
-const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
 const QString kOpenPrefix = QStringLiteral("open ");
 
 QString paddedBannerLine(const QString& text, int width)
@@ -102,8 +101,8 @@ void QuorvexApp::startUp()
     auto& defaults = DefaultsStore::shared();
 
     // An older release stored the tethered camera under another name.
-    if (defaults.value(kCameraSourceKey) == QJsonValue(QStringLiteral("tethered")))
-        defaults.setValue(kCameraSourceKey, QStringLiteral("ptpCamera"));
+    if (defaults.find(SettingsKeys::cameraSource) == QStringLiteral("tethered"))
+        defaults.set(SettingsKeys::cameraSource, QStringLiteral("ptpCamera"));
 
     const LogLevel level = storedLogLevel();
     Log::shared().setMinimumLevel(level);
@@ -194,12 +193,12 @@ void QuorvexApp::showMainWindow()
                     auto* camera = new PTPCameraStatusBanner(*m_camera);
                     const auto follow = [camera] {
                         camera->setVisible(
-                            DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera"));
+                            DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera"));
                     };
                     follow();
                     QObject::connect(
                         &DefaultsStore::shared(), &DefaultsStore::valueChanged, camera, [follow](const QString& key) {
-                            if (key == kCameraSourceKey)
+                            if (key == SettingsKeys::cameraSource.view())
                                 follow();
                         });
                     column->addWidget(camera);
@@ -244,7 +243,7 @@ void QuorvexApp::handleForwardedMessage(const QString& message)
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
-    if (DefaultsStore::shared().stringValue(kCameraSourceKey) == QLatin1String("ptpCamera")) {
+    if (DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera")) {
         if (m_camera)
             m_camera->startAutoMonitor();
         if (m_nikon)

@@ -32,7 +32,7 @@ public:
     /// system's device browser (`scripts/run --demo`); before the camera manager is made.
     static void registerSimulatedDevices();
 
-    /// The level stored under "prefLogLevel"; info when absent or not 0, 1 or 2.
+    /// The level stored under `SettingsKeys::logLevel`; info when absent or not 0, 1 or 2.
     static LogLevel storedLogLevel();
 
     /// One line describing the running system for the banner.

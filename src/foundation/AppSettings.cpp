@@ -20,29 +20,36 @@ struct Field {
     Member member;
 };
 
+// The key's type and the member's type must agree.
+template <typename T>
+constexpr Field field(Key key, SettingsKey<T> settingsKey, T AppSettings::*member)
+{
+    return {key, settingsKey.text, member};
+}
+
 // Declaration order: equality, hashing, coding and the key list all follow it.
 constexpr std::array<Field, AppSettings::kKeyCount> kFields{{
-    {Key::appTheme, "prefAppTheme", &AppSettings::appTheme},
-    {Key::cameraSource, "prefCameraSource", &AppSettings::cameraSource},
-    {Key::useAVCaptureSession, "prefUseAVCaptureSession", &AppSettings::useAVCaptureSession},
-    {Key::continuousShot, "prefContinuousShot", &AppSettings::continuousShot},
-    {Key::photoDimensions, "prefPhotoDimensions", &AppSettings::photoDimensions},
-    {Key::entryType, "prefEntryType", &AppSettings::entryType},
-    {Key::scanOnly, "prefScanOnly", &AppSettings::scanOnly},
-    {Key::multipleEntries, "prefMultipleEntries", &AppSettings::multipleEntries},
-    {Key::promptEmailAtEnd, "prefPromptEmailAtEnd", &AppSettings::promptEmailAtEnd},
-    {Key::applyOverlay, "prefApplyOverlay", &AppSettings::applyOverlay},
-    {Key::cacheTemplates, "prefCacheTemplates", &AppSettings::cacheTemplates},
-    {Key::autoUploadOnLaunch, "prefAutoUploadOnLaunch", &AppSettings::autoUploadOnLaunch},
-    {Key::uploadAutoRetry, "prefUploadAutoRetry", &AppSettings::uploadAutoRetry},
-    {Key::uploadRetryDelay, "prefUploadRetryDelay", &AppSettings::uploadRetryDelay},
-    {Key::postUploadAction, "prefPostUploadAction", &AppSettings::postUploadAction},
-    {Key::uploadURL, "prefUploadURL", &AppSettings::uploadURL},
-    {Key::autoSFTPOnLaunch, "prefAutoSFTPOnLaunch", &AppSettings::autoSFTPOnLaunch},
-    {Key::account, "prefAccount", &AppSettings::account},
-    {Key::locationCode, "prefLocationCode", &AppSettings::locationCode},
-    {Key::eventName, "prefEventName", &AppSettings::eventName},
-    {Key::logLevel, "prefLogLevel", &AppSettings::logLevel},
+    field(Key::appTheme, SettingsKeys::appTheme, &AppSettings::appTheme),
+    field(Key::cameraSource, SettingsKeys::cameraSource, &AppSettings::cameraSource),
+    field(Key::useAVCaptureSession, SettingsKeys::useAVCaptureSession, &AppSettings::useAVCaptureSession),
+    field(Key::continuousShot, SettingsKeys::continuousShot, &AppSettings::continuousShot),
+    field(Key::photoDimensions, SettingsKeys::photoDimensions, &AppSettings::photoDimensions),
+    field(Key::entryType, SettingsKeys::entryType, &AppSettings::entryType),
+    field(Key::scanOnly, SettingsKeys::scanOnly, &AppSettings::scanOnly),
+    field(Key::multipleEntries, SettingsKeys::multipleEntries, &AppSettings::multipleEntries),
+    field(Key::promptEmailAtEnd, SettingsKeys::promptEmailAtEnd, &AppSettings::promptEmailAtEnd),
+    field(Key::applyOverlay, SettingsKeys::applyOverlay, &AppSettings::applyOverlay),
+    field(Key::cacheTemplates, SettingsKeys::cacheTemplates, &AppSettings::cacheTemplates),
+    field(Key::autoUploadOnLaunch, SettingsKeys::autoUploadOnLaunch, &AppSettings::autoUploadOnLaunch),
+    field(Key::uploadAutoRetry, SettingsKeys::uploadAutoRetry, &AppSettings::uploadAutoRetry),
+    field(Key::uploadRetryDelay, SettingsKeys::uploadRetryDelay, &AppSettings::uploadRetryDelay),
+    field(Key::postUploadAction, SettingsKeys::postUploadAction, &AppSettings::postUploadAction),
+    field(Key::uploadURL, SettingsKeys::uploadURL, &AppSettings::uploadURL),
+    field(Key::autoSFTPOnLaunch, SettingsKeys::autoSFTPOnLaunch, &AppSettings::autoSFTPOnLaunch),
+    field(Key::account, SettingsKeys::account, &AppSettings::account),
+    field(Key::locationCode, SettingsKeys::locationCode, &AppSettings::locationCode),
+    field(Key::eventName, SettingsKeys::eventName, &AppSettings::eventName),
+    field(Key::logLevel, SettingsKeys::logLevel, &AppSettings::logLevel),
 }};
 
 constexpr bool fieldsFollowDeclarationOrder()

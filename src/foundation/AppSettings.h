@@ -5,6 +5,7 @@
 #include "foundation/LogLevel.h"
 #include "foundation/PostUploadAction.h"
 #include "foundation/ServiceEndpoint.h"
+#include "foundation/SettingsKeys.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -86,7 +87,7 @@ struct AppSettings {
     /// `seconds` held to the offered range; one that is no number gives the factory delay.
     static double heldUploadRetryDelay(double seconds);
 
-    /// The key texts ("prefAppTheme", ...) in declaration order.
+    /// The key texts (`SettingsKeys::appTheme`, ...) in declaration order.
     static const QStringList& keys();
 
     /// The one place the defaults are fixed; equal to `AppSettings{}`.
@@ -104,7 +105,7 @@ struct AppSettings {
     bool operator==(const AppSettings&) const = default;
 };
 
-/// The key text of a field ("prefAppTheme", ...).
+/// The key text of a field (`SettingsKeys::appTheme`, ...).
 QString toRaw(AppSettings::CodingKey key);
 /// Exact, case-sensitive match of one of the 21 key texts.
 std::optional<AppSettings::CodingKey> codingKeyFromRaw(QStringView text);

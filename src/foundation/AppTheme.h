@@ -2,7 +2,7 @@
 
 #include "foundation/RawTextEnum.h"
 
-/// The three colour themes of the interface, stored by raw text under "prefAppTheme".
+/// The three colour themes of the interface, stored by raw text under `SettingsKeys::appTheme`.
 enum class AppTheme { pictavo, light, dark };
 
 /// The light or dark appearance a window asks for while a theme is shown.

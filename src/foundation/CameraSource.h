@@ -6,7 +6,7 @@
 
 #include <array>
 
-/// Where photos come from, stored by raw text under "prefCameraSource".
+/// Where photos come from, stored by raw text under `SettingsKeys::cameraSource`.
 /// `tethered` names the tethering of an older release: still read (it behaves
 /// like the built-in camera), rewritten to `ptpCamera` at start-up, never offered.
 enum class CameraSource { builtin, tethered, ptpCamera };

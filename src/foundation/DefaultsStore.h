@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/SettingsKeys.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
+#include <type_traits>
 
 /// The user defaults: typed values kept as JSON in
 /// $XDG_CONFIG_HOME/Quorvex/defaults.json, over a layer of registered defaults
@@ -53,6 +57,33 @@ public:
     static QJsonValue dataToJson(const QByteArray& data);
     static std::optional<QByteArray> dataFromJson(const QJsonValue& value);
 
+    // Typed keys: a value of another type counts as absent.
+    template <typename T>
+    std::optional<T> find(SettingsKey<T> key) const
+    {
+        return typed<T>(value(key.name()));
+    }
+    template <typename T>
+    T get(SettingsKey<T> key, const T& fallback = T{}) const
+    {
+        return find(key).value_or(fallback);
+    }
+    template <typename T>
+    void set(SettingsKey<T> key, const T& newValue)
+    {
+        setValue(key.name(), toJson(newValue));
+    }
+    template <typename T>
+    void remove(SettingsKey<T> key)
+    {
+        removeValue(key.name());
+    }
+    template <typename T>
+    bool hasStoredValue(SettingsKey<T> key) const
+    {
+        return hasStoredValue(key.name());
+    }
+
     /// Reads the file again (for a store shared with another writer, and tests).
     void reload();
 
@@ -71,6 +102,31 @@ signals:
     void writeFailed(const QString& message);
 
 private:
+    template <typename T>
+    static std::optional<T> typed(const QJsonValue& v)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return v.isBool() ? std::optional<T>(v.toBool()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, qint64>)
+            return v.isDouble() && v.toInteger(0) == v.toInteger(1) ? std::optional<T>(v.toInteger()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, double>)
+            return v.isDouble() ? std::optional<T>(v.toDouble()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, QString>)
+            return v.isString() ? std::optional<T>(v.toString()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, QJsonObject>)
+            return v.isObject() ? std::optional<T>(v.toObject()) : std::nullopt;
+        else
+            return dataFromJson(v);
+    }
+    template <typename T>
+    static QJsonValue toJson(const T& v)
+    {
+        if constexpr (std::is_same_v<T, QByteArray>)
+            return dataToJson(v);
+        else
+            return QJsonValue(v);
+    }
+
     void load();
     bool save(); // with m_mutex held
     void announceFailure(); // without m_mutex held

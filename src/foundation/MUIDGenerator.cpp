@@ -54,10 +54,10 @@ QString MUIDGenerator::stripped(const QString& text)
 
 MUIDGenerator::Nibbles MUIDGenerator::deviceHexNibbles(DefaultsStore& defaults)
 {
-    QString uuid = defaults.value(deviceUUIDKey).toString();
+    QString uuid = defaults.get(SettingsKeys::deviceUuid);
     if (!isUuidText(uuid)) {
         uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        defaults.setValue(deviceUUIDKey, uuid);
+        defaults.set(SettingsKeys::deviceUuid, uuid);
     }
     Nibbles nibbles;
     nibbles.reserve(32);

@@ -11,7 +11,7 @@ class DefaultsStore;
 /// Short identifiers such as "Y1QA-KT2F-VGRA-7RF2": groups of four symbols
 /// that interleave the leading hex digits of this installation's UUID with
 /// the leading digits of the current time. The installation UUID is kept in
-/// the user defaults under "prefDeviceUUID"; nothing else is stored.
+/// the user defaults under `SettingsKeys::deviceUuid`; nothing else is stored.
 class MUIDGenerator {
 public:
     /// Four groups; changes every 16/23 second.
@@ -25,8 +25,6 @@ public:
     /// counts from 1 January 2001 00:00:00 UTC.
     static QString generate(DefaultsStore& defaults, double secondsSinceReferenceDate);
     static QString generate5(DefaultsStore& defaults, double secondsSinceReferenceDate);
-
-    static inline const QString deviceUUIDKey = QStringLiteral("prefDeviceUUID");
 
     /// 32 entries; "K" stands twice, so only 31 symbols are distinct.
     static constexpr std::array<char, 32> alphabet{'V', 'K', '7', 'A', '1', 'G', 'Y', '4', '9', 'T', 'F', 'Q', '2', 'X',

@@ -9,7 +9,7 @@
 #include <optional>
 
 /// How the capture screen lays out the session's photos; stored under
-/// "prefCaptureViewStyle" by its raw text.
+/// `SettingsKeys::captureViewStyle` by its raw text.
 enum class CaptureViewStyle { grid, stripWithPreview, previewWithSideStrip, latestOnly };
 
 template <>

@@ -7,7 +7,7 @@
 class DefaultsStore;
 
 /// The one holder of the chosen theme. The choice lives only in the user
-/// defaults under "prefAppTheme"; every read looks there anew, so a theme the
+/// defaults under `SettingsKeys::appTheme`; every read looks there anew, so a theme the
 /// settings store writes directly shows at the next read. GUI thread only.
 class ThemeManager final : public QObject {
     Q_OBJECT

@@ -17,12 +17,6 @@
 
 namespace {
 
-const QString kAccountKey = QStringLiteral("prefAccount");
-const QString kLocationKey = QStringLiteral("prefLocationCode");
-const QString kEventKey = QStringLiteral("prefEventName");
-const QString kLastFieldsKey = QStringLiteral("prefLastLoginFields");
-const QString kCacheTemplatesKey = QStringLiteral("prefCacheTemplates");
-const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
 const QString kHeader = QStringLiteral("header");
 const QString kFrame = QStringLiteral("frame");
 const QString kPFrame = QStringLiteral("pframe");
@@ -112,31 +106,31 @@ void LoginController::setSelectedTemplateSet(std::optional<TemplateSet> set)
 
 bool LoginController::cacheTemplates() const
 {
-    return m_defaults.boolValue(kCacheTemplatesKey, AppSettings::factoryDefaults().cacheTemplates);
+    return m_defaults.get(SettingsKeys::cacheTemplates, AppSettings::factoryDefaults().cacheTemplates);
 }
 
 QString LoginController::lastAccount() const
 {
-    return m_defaults.stringValue(kAccountKey);
+    return m_defaults.get(SettingsKeys::account);
 }
 
 QString LoginController::lastLocationCode() const
 {
-    return m_defaults.stringValue(kLocationKey);
+    return m_defaults.get(SettingsKeys::locationCode);
 }
 
 QString LoginController::eventName() const
 {
-    return m_defaults.stringValue(kEventKey);
+    return m_defaults.get(SettingsKeys::eventName);
 }
 
 QMap<QString, QString> LoginController::lastLoginFields() const
 {
-    const QJsonValue stored = m_defaults.value(kLastFieldsKey);
-    if (!stored.isObject())
+    const std::optional<QJsonObject> stored = m_defaults.find(SettingsKeys::lastLoginFields);
+    if (!stored)
         return {};
     QMap<QString, QString> fields;
-    const QJsonObject object = stored.toObject();
+    const QJsonObject& object = *stored;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             return {};
@@ -150,13 +144,13 @@ void LoginController::setLastLoginFields(const QMap<QString, QString>& fields)
     QJsonObject object;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         object.insert(it.key(), it.value());
-    m_defaults.setValue(kLastFieldsKey, object);
+    m_defaults.set(SettingsKeys::lastLoginFields, object);
 }
 
 bool LoginController::isDeferredEntry() const
 {
-    return m_defaults.boolValue(kPromptAtEndKey, AppSettings::factoryDefaults().promptEmailAtEnd) && m_accountData
-        && m_accountData->useTemplateCompositing() && m_accountData->hasTemplates();
+    return m_defaults.get(SettingsKeys::promptEmailAtEnd, AppSettings::factoryDefaults().promptEmailAtEnd)
+        && m_accountData && m_accountData->useTemplateCompositing() && m_accountData->hasTemplates();
 }
 
 bool LoginController::performLogin()
@@ -297,8 +291,8 @@ Co::Task<> LoginController::login(QString account, QString location)
     QJsonObject fields;
     for (auto it = parsed.fields.cbegin(); it != parsed.fields.cend(); ++it)
         fields.insert(it.key(), it.value());
-    m_defaults.setValues(
-        {{kAccountKey, account}, {kLocationKey, location}, {kEventKey, parsed.event()}, {kLastFieldsKey, fields}});
+    m_defaults.setValues({{SettingsKeys::account.name(), account}, {SettingsKeys::locationCode.name(), location},
+        {SettingsKeys::eventName.name(), parsed.event()}, {SettingsKeys::lastLoginFields.name(), fields}});
     emit stateChanged();
 
     say(QStringLiteral("Parsed fields: ")

@@ -13,7 +13,7 @@ void save(const QList<TemplateSet>& sets, DefaultsStore& defaults)
     QJsonArray array;
     for (const TemplateSet& set : sets)
         array.append(set.toJson());
-    defaults.setData(kKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    defaults.set(SettingsKeys::templateSets, QJsonDocument(array).toJson(QJsonDocument::Compact));
     StandardOutput::printLine(QStringLiteral("[Templates] Saved %1 sets to UserDefaults").arg(sets.size()));
 }
 
@@ -24,7 +24,7 @@ void save(const QList<TemplateSet>& sets)
 
 QList<TemplateSet> load(const DefaultsStore& defaults)
 {
-    const auto bytes = DefaultsStore::dataFromJson(defaults.value(kKey));
+    const auto bytes = defaults.find(SettingsKeys::templateSets);
     if (!bytes)
         return {};
     QJsonParseError error{};

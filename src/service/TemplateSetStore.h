@@ -6,12 +6,10 @@
 
 class DefaultsStore;
 
-/// The template sets of the last login in the user defaults: "prefTemplateSets"
+/// The template sets of the last login in the user defaults: `SettingsKeys::templateSets`
 /// holds a data value, the compact JSON array of the sets in the order saved.
 /// The template tools read it back.
 namespace TemplateSetStore {
-
-inline const QString kKey = QStringLiteral("prefTemplateSets");
 
 /// Replaces the stored list and prints "[Templates] Saved N sets to UserDefaults".
 void save(const QList<TemplateSet>& sets, DefaultsStore& defaults);

@@ -50,7 +50,6 @@ QDateTime creationDate(const QFileInfo& info)
 
 } // namespace
 
-const QString CaptureSessionStore::kKeypwKey = QStringLiteral("prefKeyPW");
 const QString CaptureSessionStore::kPublishedToKey = QStringLiteral("publishedTo");
 
 CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock, HandOffPeers peers)
@@ -69,12 +68,13 @@ CaptureSessionStore CaptureSessionStore::standard(HandOffPeers peers)
 QString CaptureSessionStore::configuredKeypw(const DefaultsStore& defaults)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
-    const QString value = defaults.stringValue(kKeypwKey, kBuiltInKeypw);
+    const QString value = defaults.get(SettingsKeys::keypw, kBuiltInKeypw);
     if (form.match(value).hasMatch())
         return value;
     // The value itself is a secret: only the key is named.
-    Log::shared().error(
-        "settings", kKeypwKey + QStringLiteral(" holds no 8 lower-case hexadecimal digits; the built-in key is used"));
+    Log::shared().error("settings",
+        SettingsKeys::keypw.name()
+            + QStringLiteral(" holds no 8 lower-case hexadecimal digits; the built-in key is used"));
     return kBuiltInKeypw;
 }
 

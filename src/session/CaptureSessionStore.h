@@ -99,9 +99,7 @@ public:
     /// "Sessions" in the documents folder.
     static QString defaultFolder();
 
-    /// The user-defaults key of the upload key ("keypw") every sidecar carries.
-    static const QString kKeypwKey;
-    /// The upload key of the settings; the built-in value when the key holds
+    /// The upload key every sidecar carries, from `SettingsKeys::keypw`; the built-in value when the key holds
     /// no text of 8 lower-case hexadecimal digits. Never logged.
     static QString configuredKeypw(const DefaultsStore& defaults);
     static QString configuredKeypw();

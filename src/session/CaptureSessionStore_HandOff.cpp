@@ -51,6 +51,20 @@ QStringList idList(const QSet<QUuid>& ids)
     return texts;
 }
 
+// The photo's sidecar with the upload texts and the destinations that have it.
+bool record(const QString& photoPath, const std::optional<QVariantMap>& sidecar, const QMap<QString, QString>& metadata,
+    const QSet<QUuid>& have)
+{
+    QVariantMap fields = sidecar.value_or(QVariantMap());
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+        fields.insert(it.key(), it.value());
+    if (have.isEmpty())
+        fields.remove(CaptureSessionStore::kPublishedToKey);
+    else
+        fields.insert(CaptureSessionStore::kPublishedToKey, idList(have));
+    return SessionSidecar::write(photoPath, fields);
+}
+
 // The photo and its sidecar leave together: a sidecar whose photo stayed would
 // leave the photo to be published under no one's code.
 bool removePair(const QString& photoPath)
@@ -196,36 +210,52 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
                 missing.append(destination);
         }
 
-        QSet<QUuid> taken;
+        // Who has it is on disk before any queue can see it: a hand-off cut short anywhere never
+        // sends the same photo to a destination twice, even when the queue sent and deleted its copy.
+        QList<PublishingService::Staged> staged;
+        std::optional<QString> file;
         if (!missing.isEmpty()) {
-            std::optional<QString> file = photo.fileURL;
+            file = photo.fileURL;
             if (source == Source::composited) {
                 // No overlay: the photo goes out as it is.
                 if (auto composite = composites.write(photo))
                     file = composite->isEmpty() ? std::nullopt : composite;
             }
             if (file)
-                taken = PublishingService::publish(*file, metadata, missing);
+                staged = PublishingService::stage(*file, metadata, missing);
             if (file && *file != photo.fileURL)
                 QFile::remove(*file);
         }
-        have += taken;
+        CrashPoint::reached("handoff.staged");
+        for (const PublishingService::Staged& copy : staged)
+            have.insert(copy.destination);
+        if ((!staged.isEmpty() || decided) && QFileInfo::exists(photo.fileURL)) {
+            if (!record(photo.fileURL, sidecar, metadata, have)) {
+                // Unrecorded, no copy may go: the next hand-off sends it.
+                for (const PublishingService::Staged& copy : staged) {
+                    PublishingService::discard(copy);
+                    have.remove(copy.destination);
+                }
+                staged.clear();
+            }
+            CrashPoint::reached("handoff.recorded");
+        }
+        if (file) {
+            const QSet<QUuid> taken = PublishingService::commit(*file, staged);
+            bool lost = false;
+            for (const PublishingService::Staged& copy : staged) {
+                if (!taken.contains(copy.destination)) {
+                    have.remove(copy.destination);
+                    lost = true;
+                }
+            }
+            if (lost)
+                record(photo.fileURL, sidecar, metadata, have);
+        }
         CrashPoint::reached("handoff.published");
 
         const int enabledHaving = countHaving(enabled, have);
         const bool everywhere = !enabled.isEmpty() && enabledHaving == enabled.size();
-
-        // Who has it is on disk before the photo leaves: a hand-off cut short
-        // here never sends the same photo to a destination again.
-        if ((!taken.isEmpty() || decided) && QFileInfo::exists(photo.fileURL)) {
-            QVariantMap fields = sidecar.value_or(QVariantMap());
-            for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
-                fields.insert(it.key(), it.value());
-            if (!have.isEmpty())
-                fields.insert(kPublishedToKey, idList(have));
-            SessionSidecar::write(photo.fileURL, fields);
-            CrashPoint::reached("handoff.recorded");
-        }
         if (everywhere) {
             if (removePair(photo.fileURL)) {
                 report.delivered.append(photo.fileURL);
@@ -306,13 +336,12 @@ QStringList CaptureSessionStore::deletePTPOrphans(const QStringList& files) cons
 
 int CaptureSessionStore::settleInterruptedHandOffs() const
 {
+    const QList<UploadDestination> destinations = destinationList();
     QList<UploadDestination> enabled;
-    for (const UploadDestination& destination : destinationList()) {
+    for (const UploadDestination& destination : destinations) {
         if (destination.enabled)
             enabled.append(destination);
     }
-    if (enabled.isEmpty())
-        return 0;
     int settled = 0;
     const QDir dir(sessionsFolder());
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
@@ -320,11 +349,24 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
         const auto sidecar = SessionSidecar::read(photo);
         if (!sidecar)
             continue;
+        QSet<QUuid> have = publishedTo(sidecar);
+        bool changed = false;
+        // A copy staged and written down as delivered goes into its queue; one staged and not
+        // written down goes, and the photo is sent again.
+        for (const UploadDestination& destination : destinations) {
+            const PublishingService::Staged staged = PublishingService::stagedCopy(destination, info.fileName());
+            if (!QFileInfo::exists(staged.part))
+                continue;
+            if (!have.contains(destination.id)) {
+                PublishingService::discard(staged);
+            } else if (PublishingService::commit(photo, {staged}).isEmpty()) {
+                have.remove(destination.id);
+                changed = true;
+            }
+        }
         // A copy under the photo's name with the photo's code in a queue (or its done
         // folder) is this photo, published by a hand-off that died before it said so.
-        QSet<QUuid> have = publishedTo(sidecar);
         const QString code = sidecar->value(QStringLiteral("code")).toString();
-        bool found = false;
         for (const UploadDestination& destination : enabled) {
             if (have.contains(destination.id))
                 continue;
@@ -334,22 +376,20 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
                 if (QFileInfo::exists(copy) && copySidecar
                     && copySidecar->toMap().value(QStringLiteral("code")).toString() == code) {
                     have.insert(destination.id);
-                    found = true;
+                    changed = true;
                     break;
                 }
             }
         }
-        if (countHaving(enabled, have) == enabled.size()) {
+        if (!enabled.isEmpty() && countHaving(enabled, have) == enabled.size()) {
             if (removePair(photo)) {
                 Log::shared().info(category,
                     QStringLiteral("already handed to every upload destination, removed from Sessions: ")
                         + info.fileName());
                 ++settled;
             }
-        } else if (found) {
-            QVariantMap fields = *sidecar;
-            fields.insert(kPublishedToKey, idList(have));
-            SessionSidecar::write(photo, fields);
+        } else if (changed) {
+            record(photo, sidecar, {}, have);
         }
     }
     return settled;

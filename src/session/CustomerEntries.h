@@ -8,10 +8,10 @@
 
 /// The stored settings the entries depend on, read afresh at every use.
 struct EntrySettings {
-    QString entryType = QStringLiteral("basecode"); ///< "prefEntryType"
-    bool multipleEntries = false; ///< "prefMultipleEntries"
-    bool scanOnly = false; ///< "prefScanOnly"
-    bool promptEmailAtEnd = false; ///< "prefPromptEmailAtEnd"
+    QString entryType = QStringLiteral("basecode"); ///< `SettingsKeys::entryType`
+    bool multipleEntries = false; ///< `SettingsKeys::multipleEntries`
+    bool scanOnly = false; ///< `SettingsKeys::scanOnly`
+    bool promptEmailAtEnd = false; ///< `SettingsKeys::promptEmailAtEnd`
     /// The signed-in account composites onto template sets it has; false when signed out.
     bool accountCompositesOnTemplates = false;
 };

@@ -12,8 +12,8 @@ const DestinationKindTexts& DestinationKindTexts::of(DestinationKind kind)
         .autoStartLabel = QStringLiteral("Auto-upload on app launch"),
         .autoStartKeywords = QStringLiteral("auto upload launch start photo photos"),
         .autoRetryImplemented = true,
-        .enabledLegacyKey = QStringLiteral("prefHttpUploadEnabled"),
-        .autoStartLegacyKey = QStringLiteral("prefAutoUploadOnLaunch"),
+        .enabledLegacyKey = SettingsKeys::httpUploadEnabled,
+        .autoStartLegacyKey = SettingsKeys::autoUploadOnLaunch,
     };
     static const DestinationKindTexts sftp{
         .sectionTitle = QStringLiteral("SFTP Options"),
@@ -25,8 +25,8 @@ const DestinationKindTexts& DestinationKindTexts::of(DestinationKind kind)
         .autoStartLabel = QStringLiteral("Auto-start SFTP uploader on app launch"),
         .autoStartKeywords = QStringLiteral("sftp ssh auto launch start"),
         .autoRetryImplemented = false,
-        .enabledLegacyKey = QStringLiteral("prefSFTPEnabled"),
-        .autoStartLegacyKey = QStringLiteral("prefAutoSFTPOnLaunch"),
+        .enabledLegacyKey = SettingsKeys::sftpEnabled,
+        .autoStartLegacyKey = SettingsKeys::autoSFTPOnLaunch,
     };
     return kind == DestinationKind::http ? http : sftp;
 }

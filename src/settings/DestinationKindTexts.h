@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SettingsKeys.h"
 #include "upload/UploadDestination.h"
 
 #include <QString>
@@ -15,8 +16,8 @@ struct DestinationKindTexts {
     /// The SFTP queue retries only on the operator's command.
     bool autoRetryImplemented = false;
     /// The older per-kind flags, kept in step with the destination.
-    QString enabledLegacyKey;
-    QString autoStartLegacyKey;
+    SettingsKey<bool> enabledLegacyKey;
+    SettingsKey<bool> autoStartLegacyKey;
 
     static const DestinationKindTexts& of(DestinationKind kind);
 

@@ -13,9 +13,6 @@ namespace {
 
 using Key = AppSettings::CodingKey;
 
-const QString kLastTestDateKey = QStringLiteral("prefSFTPLastTestDate");
-const QString kLastTestOKKey = QStringLiteral("prefSFTPLastTestOK");
-
 } // namespace
 
 const std::array<DestinationSettingsController::RetryOption, 5>& DestinationSettingsController::retryOptions()
@@ -67,13 +64,13 @@ void DestinationSettingsController::mutate(DestinationKind kind, const std::func
 void DestinationSettingsController::setEnabled(DestinationKind kind, bool enabled)
 {
     mutate(kind, [&](UploadDestination& d) { d.enabled = enabled; });
-    m_defaults.setValue(DestinationKindTexts::of(kind).enabledLegacyKey, enabled);
+    m_defaults.set(DestinationKindTexts::of(kind).enabledLegacyKey, enabled);
 }
 
 void DestinationSettingsController::setAutoStart(DestinationKind kind, bool autoStart)
 {
     mutate(kind, [&](UploadDestination& d) { d.autoStartOnLaunch = autoStart; });
-    m_defaults.setValue(DestinationKindTexts::of(kind).autoStartLegacyKey, autoStart);
+    m_defaults.set(DestinationKindTexts::of(kind).autoStartLegacyKey, autoStart);
 }
 
 void DestinationSettingsController::setPostAction(DestinationKind kind, PostUploadAction action)
@@ -164,8 +161,8 @@ SftpStatus SftpStatus::stored(DefaultsStore& defaults)
         config = SFTPConfiguration::fromJson(*data).value_or(SFTPConfiguration{});
     std::optional<SFTPLastTest::Outcome> lastTest;
     // A date of 0 or less means no test.
-    if (const double seconds = defaults.doubleValue(kLastTestDateKey, 0); seconds > 0) {
-        lastTest = SFTPLastTest::Outcome{defaults.boolValue(kLastTestOKKey, false),
+    if (const double seconds = defaults.get(SettingsKeys::sftpLastTestDate); seconds > 0) {
+        lastTest = SFTPLastTest::Outcome{defaults.get(SettingsKeys::sftpLastTestOk),
             QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC)};
     }
     return of(config, lastTest);

@@ -9,7 +9,7 @@ class DefaultsStore;
 /// What the diagnostic logs section does with the logger and its files.
 namespace DiagnosticLogs {
 
-/// The level stored under "prefLogLevel"; info when none is stored or the
+/// The level stored under `SettingsKeys::logLevel`; info when none is stored or the
 /// value is not 0, 1 or 2.
 LogLevel storedLevel(const DefaultsStore& defaults);
 

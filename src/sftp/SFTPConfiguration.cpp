@@ -14,8 +14,6 @@
 namespace {
 
 const QString category = QStringLiteral("sftp");
-const QString lastTestOKKey = QStringLiteral("prefSFTPLastTestOK");
-const QString lastTestDateKey = QStringLiteral("prefSFTPLastTestDate");
 const char* const secretFields[] = {"password", "passphrase"};
 
 bool isBlank(QChar c)
@@ -339,23 +337,23 @@ namespace SFTPLastTest {
 
 std::optional<Outcome> current(DefaultsStore& defaults)
 {
-    if (!defaults.hasStoredValue(lastTestDateKey))
+    if (!defaults.hasStoredValue(SettingsKeys::sftpLastTestDate))
         return std::nullopt;
-    const double seconds = defaults.doubleValue(lastTestDateKey, 0);
-    const bool ok = defaults.boolValue(lastTestOKKey, false);
+    const double seconds = defaults.get(SettingsKeys::sftpLastTestDate);
+    const bool ok = defaults.get(SettingsKeys::sftpLastTestOk);
     return Outcome{ok, QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC)};
 }
 
 void record(DefaultsStore& defaults, bool ok, const QDateTime& at)
 {
-    defaults.setValue(lastTestOKKey, ok);
-    defaults.setValue(lastTestDateKey, static_cast<double>(at.toMSecsSinceEpoch()) / 1000.0);
+    defaults.set(SettingsKeys::sftpLastTestOk, ok);
+    defaults.set(SettingsKeys::sftpLastTestDate, static_cast<double>(at.toMSecsSinceEpoch()) / 1000.0);
 }
 
 void clear(DefaultsStore& defaults)
 {
-    defaults.removeValue(lastTestOKKey);
-    defaults.removeValue(lastTestDateKey);
+    defaults.remove(SettingsKeys::sftpLastTestOk);
+    defaults.remove(SettingsKeys::sftpLastTestDate);
 }
 
 } // namespace SFTPLastTest

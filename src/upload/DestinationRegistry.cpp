@@ -13,25 +13,11 @@
 namespace {
 
 const QString category = QStringLiteral("destinations");
-const QString storageKey = QStringLiteral("prefDestinations");
 const QString secretService = QStringLiteral("org.quorvex.Quorvex.destination");
 
 QString account(const UploadDestination& d)
 {
     return d.id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-// A stored value counts only when it holds the type asked for.
-std::optional<bool> storedBool(const DefaultsStore& defaults, const QString& key)
-{
-    const QJsonValue v = defaults.value(key);
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
-}
-
-std::optional<double> storedNumber(const DefaultsStore& defaults, const QString& key)
-{
-    const QJsonValue v = defaults.value(key);
-    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
 }
 
 // Folder names come from stored, importable text: only plain names are used.
@@ -58,7 +44,7 @@ DestinationRegistry& DestinationRegistry::shared()
 
 QString DestinationRegistry::corruptKeyPrefix()
 {
-    return storageKey + QStringLiteral(".corrupt-");
+    return SettingsKeys::destinations.name() + QStringLiteral(".corrupt-");
 }
 
 DestinationRegistry::DestinationRegistry(DefaultsStore& defaults, SecretStore& secrets, QObject* parent)
@@ -78,7 +64,7 @@ DestinationRegistry::DestinationRegistry(DefaultsStore& defaults, SecretStore& s
 
 void DestinationRegistry::load()
 {
-    const auto data = DefaultsStore::dataFromJson(m_defaults.value(storageKey));
+    const auto data = m_defaults.find(SettingsKeys::destinations);
     if (!data)
         return;
     QJsonParseError parseError;
@@ -173,24 +159,22 @@ void DestinationRegistry::seed()
 {
     const AppSettings factory = AppSettings::factoryDefaults();
     UploadDestination http = UploadDestination::fallback(DestinationKind::http);
-    http.enabled = storedBool(m_defaults, QStringLiteral("prefHttpUploadEnabled")).value_or(true);
-    http.autoStartOnLaunch = storedBool(m_defaults, QStringLiteral("prefAutoUploadOnLaunch")).value_or(false);
-    http.autoRetry = storedBool(m_defaults, QStringLiteral("prefUploadAutoRetry")).value_or(factory.uploadAutoRetry);
-    http.retryDelay
-        = storedNumber(m_defaults, QStringLiteral("prefUploadRetryDelay")).value_or(factory.uploadRetryDelay);
+    // A stored value counts only when it holds the key's type.
+    http.enabled = m_defaults.get(SettingsKeys::httpUploadEnabled, true);
+    http.autoStartOnLaunch = m_defaults.get(SettingsKeys::autoUploadOnLaunch, false);
+    http.autoRetry = m_defaults.get(SettingsKeys::uploadAutoRetry, factory.uploadAutoRetry);
+    http.retryDelay = m_defaults.get(SettingsKeys::uploadRetryDelay, factory.uploadRetryDelay);
     if (!http.hasValidRetryDelay())
         http.retryDelay = factory.uploadRetryDelay;
     http.retryDelay = AppSettings::heldUploadRetryDelay(http.retryDelay);
-    const QJsonValue action = m_defaults.value(QStringLiteral("prefPostUploadAction"));
-    http.postAction = fromRaw<PostUploadAction>(action.isString() ? action.toString() : factory.postUploadAction)
-                          .value_or(PostUploadAction::deleteFiles);
-    const QJsonValue url = m_defaults.value(QStringLiteral("prefUploadURL"));
-    http.http = UploadDestination::HTTPConfig{url.isString() ? url.toString() : factory.uploadURL};
+    http.postAction
+        = fromRaw<PostUploadAction>(m_defaults.get(SettingsKeys::postUploadAction, factory.postUploadAction))
+              .value_or(PostUploadAction::deleteFiles);
+    http.http = UploadDestination::HTTPConfig{m_defaults.get(SettingsKeys::uploadURL, factory.uploadURL)};
 
     UploadDestination sftp = UploadDestination::fallback(DestinationKind::sftp);
-    sftp.enabled = storedBool(m_defaults, QStringLiteral("prefSFTPEnabled")).value_or(false);
-    sftp.autoStartOnLaunch
-        = storedBool(m_defaults, QStringLiteral("prefAutoSFTPOnLaunch")).value_or(factory.autoSFTPOnLaunch);
+    sftp.enabled = m_defaults.get(SettingsKeys::sftpEnabled, false);
+    sftp.autoStartOnLaunch = m_defaults.get(SettingsKeys::autoSFTPOnLaunch, factory.autoSFTPOnLaunch);
     sftp.postAction = PostUploadAction::move;
     setList({http, sftp});
 }
@@ -216,7 +200,7 @@ bool DestinationRegistry::save()
         }
         array.append(d.toJson());
     }
-    m_defaults.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_defaults.set(SettingsKeys::destinations, QJsonDocument(array).toJson(QJsonDocument::Compact));
     return true;
 }
 

@@ -10,7 +10,7 @@ class DefaultsStore;
 class SecretStore;
 
 /// The ordered list of upload destinations, kept in the user defaults under
-/// "prefDestinations" with the SFTP passwords in the secret store. The first
+/// `SettingsKeys::destinations` with the SFTP passwords in the secret store. The first
 /// destination of a kind is that kind's primary one. Passwords arrive from
 /// the secret store after loading (`destinationsChanged`), and only a
 /// password that changed is written back.

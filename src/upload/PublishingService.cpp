@@ -11,45 +11,64 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 const QString category = QStringLiteral("publish");
 
-bool writeCopy(const QString& file, const QVariantMap& sidecar, const UploadDestination& destination)
+QString targetIn(const UploadDestination& destination, const QString& fileName)
+{
+    return destination.queueFolderURL() + QLatin1Char('/') + fileName;
+}
+
+QString sidecarOf(const QString& target)
+{
+    return target + QStringLiteral(".plist");
+}
+
+std::optional<PublishingService::Staged> stageCopy(
+    const QString& file, const QVariantMap& sidecar, const UploadDestination& destination)
 {
     const QString folder = destination.queueFolderURL();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         Log::shared().info(category, QStringLiteral("mkdir failed for %1: cannot create the folder").arg(folder));
-        return false;
+        return std::nullopt;
     }
-    const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName();
-    const QString sidecarPath = target + QStringLiteral(".plist");
-    const bool inPlace
-        = QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath() && QFileInfo::exists(file);
-
-    // The copy is made under a hidden name the queues ignore and renamed into place.
-    const QString part
-        = folder + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    if (!inPlace) {
+    PublishingService::Staged staged = PublishingService::stagedCopy(destination, QFileInfo(file).fileName());
+    const bool inPlace = QFileInfo(staged.target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
+        && QFileInfo::exists(file);
+    if (inPlace) {
+        staged.part.clear();
+    } else {
+        // A copy left by an earlier try that died is made again.
+        QFile::remove(staged.part);
         QFile source(file);
-        if (!source.copy(part)) {
-            Log::shared().info(category, QStringLiteral("copy failed for %1: %2").arg(target, source.errorString()));
-            QFile::remove(part);
-            return false;
+        if (!source.copy(staged.part)) {
+            Log::shared().info(
+                category, QStringLiteral("copy failed for %1: %2").arg(staged.target, source.errorString()));
+            QFile::remove(staged.part);
+            return std::nullopt;
         }
     }
+    const QString sidecarPath = sidecarOf(staged.target);
     if (auto written = PropertyList::writeFile(sidecarPath, sidecar, PropertyList::Format::xml); !written) {
         Log::shared().info(category, QStringLiteral("sidecar failed for %1: %2").arg(sidecarPath, written.error()));
-        QFile::remove(part);
-        return false;
+        if (!staged.part.isEmpty())
+            QFile::remove(staged.part);
+        return std::nullopt;
     }
-    if (!inPlace && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+    return staged;
+}
+
+bool commitCopy(const PublishingService::Staged& staged)
+{
+    if (staged.part.isEmpty())
+        return true;
+    if (std::rename(QFile::encodeName(staged.part).constData(), QFile::encodeName(staged.target).constData()) != 0) {
         Log::shared().info(category,
-            QStringLiteral("copy failed for %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-        QFile::remove(part);
-        if (!QFile::exists(target))
-            QFile::remove(sidecarPath);
+            QStringLiteral("copy failed for %1: %2").arg(staged.target, QString::fromLocal8Bit(std::strerror(errno))));
+        PublishingService::discard(staged);
         return false;
     }
     return true;
@@ -67,22 +86,56 @@ QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata,
 QSet<QUuid> publish(
     const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
 {
+    return commit(file, stage(file, metadata, destinations));
+}
+
+QList<Staged> stage(
+    const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
+{
     // Written even when empty: a queue only takes a photo that has its sidecar.
     QVariantMap sidecar;
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         sidecar.insert(it.key(), it.value());
+    QList<Staged> staged;
+    for (const UploadDestination& destination : destinations) {
+        if (!destination.enabled)
+            continue;
+        if (auto copy = stageCopy(file, sidecar, destination))
+            staged.append(*copy);
+    }
+    return staged;
+}
+
+QSet<QUuid> commit(const QString& file, const QList<Staged>& staged)
+{
     QSet<QUuid> taken;
     QStringList names;
-    for (const UploadDestination& destination : destinations) {
-        if (!destination.enabled || !writeCopy(file, sidecar, destination))
+    for (const Staged& copy : staged) {
+        if (!commitCopy(copy))
             continue;
-        taken.insert(destination.id);
-        names << destination.displayName;
+        taken.insert(copy.destination);
+        names << copy.displayName;
     }
     Log::shared().info(category,
         QFileInfo(file).fileName() + QStringLiteral(" → ")
             + (names.isEmpty() ? QStringLiteral("(none)") : names.join(QStringLiteral(", "))));
     return taken;
+}
+
+void discard(const Staged& staged)
+{
+    if (!staged.part.isEmpty())
+        QFile::remove(staged.part);
+    if (!QFileInfo::exists(staged.target))
+        QFile::remove(sidecarOf(staged.target));
+}
+
+Staged stagedCopy(const UploadDestination& destination, const QString& fileName)
+{
+    // Named after the photo, so a start after a death finds it again.
+    return Staged{destination.id, destination.displayName,
+        destination.queueFolderURL() + QStringLiteral("/.") + fileName + QStringLiteral(".part"),
+        targetIn(destination, fileName)};
 }
 
 QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata)

@@ -25,4 +25,24 @@ QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata 
 QSet<QUuid> publish(
     const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations);
 
+/// A copy made ready in a destination's queue folder: the photo under a hidden
+/// name the queue ignores, its sidecar already beside the name it will take.
+struct Staged {
+    QUuid destination;
+    QString displayName;
+    /// The hidden copy; empty when the file already is the queue's copy.
+    QString part;
+    QString target;
+};
+/// `publish` in two halves, so a caller can write down who has the photo
+/// between them: no queue can send a copy before `commit` puts it in place.
+QList<Staged> stage(
+    const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations);
+/// The copies of `file` staged moved into place; the ids of the destinations that have it.
+QSet<QUuid> commit(const QString& file, const QList<Staged>& staged);
+/// A staged copy let go: the hidden copy and, unless the photo is in place, its sidecar.
+void discard(const Staged& staged);
+/// Where a copy of the file named `fileName` is staged in `destination`'s queue folder.
+Staged stagedCopy(const UploadDestination& destination, const QString& fileName);
+
 } // namespace PublishingService

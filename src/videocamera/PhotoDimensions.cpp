@@ -70,12 +70,12 @@ std::optional<QSize> parse(const QString& text)
 
 std::optional<QSize> storedDimensions(DefaultsStore& defaults)
 {
-    if (defaults.intValue(QString::fromLatin1(schemaKey)) != schemaVersion) {
-        defaults.removeValue(QString::fromLatin1(choiceKey));
-        defaults.setValue(QString::fromLatin1(schemaKey), schemaVersion);
+    if (defaults.get(SettingsKeys::photoDimensionsSchemaVersion) != schemaVersion) {
+        defaults.remove(SettingsKeys::photoDimensions);
+        defaults.set(SettingsKeys::photoDimensionsSchemaVersion, qint64(schemaVersion));
         return std::nullopt;
     }
-    return parse(defaults.stringValue(QString::fromLatin1(choiceKey)));
+    return parse(defaults.get(SettingsKeys::photoDimensions));
 }
 
 std::optional<QSize> requestedSize(const QList<QSize>& supported, std::optional<QSize> choice)

@@ -15,8 +15,6 @@ class DefaultsStore;
 namespace PhotoDimensions {
 
 inline constexpr int schemaVersion = 2;
-inline constexpr auto schemaKey = "prefPhotoDimensionsSchemaVersion";
-inline constexpr auto choiceKey = "prefPhotoDimensions";
 /// A side longer than this is no photo size any camera delivers.
 inline constexpr int maximumSide = 16384;
 

@@ -18,7 +18,7 @@ QString key(const char* name)
 
 QString CaptureScreenSettings::styleRaw() const
 {
-    return m_store.stringValue(key(kStyle), QStringLiteral("grid"));
+    return m_store.get(SettingsKeys::captureViewStyle, QStringLiteral("grid"));
 }
 
 CaptureViewStyle CaptureScreenSettings::style() const
@@ -28,22 +28,22 @@ CaptureViewStyle CaptureScreenSettings::style() const
 
 void CaptureScreenSettings::setStyle(CaptureViewStyle style)
 {
-    m_store.setValue(key(kStyle), toRaw(style));
+    m_store.set(SettingsKeys::captureViewStyle, toRaw(style));
 }
 
 bool CaptureScreenSettings::templatePreview() const
 {
-    return m_store.boolValue(key(kTemplatePreview), false);
+    return m_store.get(SettingsKeys::vraxTemplatePreview);
 }
 
 void CaptureScreenSettings::setTemplatePreview(bool on)
 {
-    m_store.setValue(key(kTemplatePreview), on);
+    m_store.set(SettingsKeys::vraxTemplatePreview, on);
 }
 
 QString CaptureScreenSettings::templatePath() const
 {
-    return m_store.stringValue(key(kTemplatePath));
+    return m_store.get(SettingsKeys::vraxTemplatePath);
 }
 
 bool CaptureScreenSettings::fillMode() const
@@ -139,9 +139,9 @@ void CaptureScreenSettings::setSidebarVisible(bool on)
 
 bool CaptureScreenSettings::isOwnKey(const QString& name)
 {
-    static const QStringList keys{key(kStyle), key(kTemplatePreview), key(kTemplatePath), key(kFillMode),
-        key(kShowIndex), key(kIndexCorner), key(kSelectionColor), key(kShowFilename), key(kThumbnailSize),
-        key(kSidebarThumbHeight), key(kSidebarShowName), key(kSidebarVisible)};
+    static const QStringList keys{SettingsKeys::captureViewStyle.name(), SettingsKeys::vraxTemplatePreview.name(),
+        SettingsKeys::vraxTemplatePath.name(), key(kFillMode), key(kShowIndex), key(kIndexCorner), key(kSelectionColor),
+        key(kShowFilename), key(kThumbnailSize), key(kSidebarThumbHeight), key(kSidebarShowName), key(kSidebarVisible)};
     return keys.contains(name);
 }
 
@@ -150,9 +150,9 @@ bool CaptureScreenSettings::isOwnKey(const QString& name)
 CaptureModeProfile CaptureModeProfile::snapshotCurrent(const DefaultsStore& store)
 {
     CaptureModeProfile profile;
-    profile.vraxTemplatePreview = store.boolValue(key(CaptureScreenSettings::kTemplatePreview), false);
+    profile.vraxTemplatePreview = store.get(SettingsKeys::vraxTemplatePreview);
     profile.vraxSidebarVisible = store.boolValue(key(CaptureScreenSettings::kSidebarVisible), true);
-    profile.vraxTemplatePath = store.stringValue(key(CaptureScreenSettings::kTemplatePath));
+    profile.vraxTemplatePath = store.get(SettingsKeys::vraxTemplatePath);
     profile.vraxSidebarThumbHeight = store.doubleValue(key(CaptureScreenSettings::kSidebarThumbHeight), 110);
     profile.vraxSidebarShowName = store.boolValue(key(CaptureScreenSettings::kSidebarShowName), true);
     profile.thumbnailSize = store.doubleValue(key(CaptureScreenSettings::kThumbnailSize), 110);
@@ -161,9 +161,9 @@ CaptureModeProfile CaptureModeProfile::snapshotCurrent(const DefaultsStore& stor
 
 void CaptureModeProfile::apply(DefaultsStore& store) const
 {
-    store.setValues(QJsonObject{{key(CaptureScreenSettings::kTemplatePreview), vraxTemplatePreview},
+    store.setValues(QJsonObject{{SettingsKeys::vraxTemplatePreview.name(), vraxTemplatePreview},
         {key(CaptureScreenSettings::kSidebarVisible), vraxSidebarVisible},
-        {key(CaptureScreenSettings::kTemplatePath), vraxTemplatePath},
+        {SettingsKeys::vraxTemplatePath.name(), vraxTemplatePath},
         {key(CaptureScreenSettings::kSidebarThumbHeight), vraxSidebarThumbHeight},
         {key(CaptureScreenSettings::kSidebarShowName), vraxSidebarShowName},
         {key(CaptureScreenSettings::kThumbnailSize), thumbnailSize}});
@@ -199,12 +199,13 @@ std::optional<CaptureModeProfile> CaptureModeProfile::fromJson(const QByteArray&
 
 void CaptureModeProfile::save(DefaultsStore& store, const QString& name)
 {
-    store.setData(key(kKeyPrefix) + name, snapshotCurrent(store).toJson());
+    store.setData(SettingsKeys::captureModeProfile.key(name), snapshotCurrent(store).toJson());
 }
 
 bool CaptureModeProfile::load(DefaultsStore& store, const QString& name)
 {
-    const std::optional<CaptureModeProfile> profile = fromJson(store.dataValue(key(kKeyPrefix) + name));
+    const std::optional<CaptureModeProfile> profile
+        = fromJson(store.dataValue(SettingsKeys::captureModeProfile.key(name)));
     if (!profile)
         return false;
     profile->apply(store);

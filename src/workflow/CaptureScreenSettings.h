@@ -17,9 +17,6 @@ class DefaultsStore;
 /// stays as it is.
 class CaptureScreenSettings {
 public:
-    static constexpr const char* kStyle = "prefCaptureViewStyle";
-    static constexpr const char* kTemplatePreview = "prefVraxTemplatePreview";
-    static constexpr const char* kTemplatePath = "prefVraxTemplatePath";
     static constexpr const char* kFillMode = "captureGridFillMode";
     static constexpr const char* kShowIndex = "captureGridShowIndex";
     static constexpr const char* kIndexCorner = "captureGridIndexCorner";
@@ -74,7 +71,7 @@ private:
 };
 
 /// A named snapshot of the template side of the capture screen, stored as
-/// compact JSON under "prefCaptureModeProfile_<name>".
+/// compact JSON under `SettingsKeys::captureModeProfile` and its name.
 struct CaptureModeProfile {
     bool vraxTemplatePreview = false;
     bool vraxSidebarVisible = true;
@@ -82,8 +79,6 @@ struct CaptureModeProfile {
     double vraxSidebarThumbHeight = 110;
     bool vraxSidebarShowName = true;
     double thumbnailSize = 110;
-
-    static constexpr const char* kKeyPrefix = "prefCaptureModeProfile_";
 
     /// The six settings as they stand (a key without a usable value gives its default).
     static CaptureModeProfile snapshotCurrent(const DefaultsStore& store);

@@ -24,12 +24,6 @@
 
 namespace {
 
-const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
-const QString kEntryTypeKey = QStringLiteral("prefEntryType");
-const QString kMultipleEntriesKey = QStringLiteral("prefMultipleEntries");
-const QString kScanOnlyKey = QStringLiteral("prefScanOnly");
-const QString kPromptAtEndKey = QStringLiteral("prefPromptEmailAtEnd");
-
 QString plural(qsizetype count, const QString& word)
 {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -45,6 +39,7 @@ QString toText(CaptureFlowState state)
     case CaptureFlowState::basecode: return QStringLiteral("basecode");
     case CaptureFlowState::legalAgreement: return QStringLiteral("legalAgreement");
     case CaptureFlowState::capturing: return QStringLiteral("capturing");
+    case CaptureFlowState::handingOff: return QStringLiteral("handingOff");
     }
     return {};
 }
@@ -96,11 +91,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        CaptureSessionStore settling = m_store;
-        HandOffPeers destinations;
-        destinations.destinations
-            = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-        settling.setHandOffPeers(std::move(destinations));
+        const CaptureSessionStore settling = publishingStore();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 
@@ -122,12 +113,12 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         emit changed();
     });
     connect(&defaults(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
-        if (key == kCameraSourceKey) {
+        if (key == SettingsKeys::cameraSource.view()) {
             emit cameraSourceChanged(cameraSource());
             syncPTPSession();
             emit changed();
-        } else if (key == kEntryTypeKey || key == kMultipleEntriesKey || key == kScanOnlyKey
-            || key == kPromptAtEndKey) {
+        } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
+            || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
             notify(&CaptureWorkflow::entriesChanged);
         }
     });
@@ -166,10 +157,10 @@ EntrySettings CaptureWorkflow::entrySettings() const
     const AppSettings factory = AppSettings::factoryDefaults();
     EntrySettings s;
     const DefaultsStore& d = defaults();
-    s.entryType = d.stringValue(kEntryTypeKey, factory.entryType);
-    s.multipleEntries = d.boolValue(kMultipleEntriesKey, factory.multipleEntries);
-    s.scanOnly = d.boolValue(kScanOnlyKey, factory.scanOnly);
-    s.promptEmailAtEnd = d.boolValue(kPromptAtEndKey, factory.promptEmailAtEnd);
+    s.entryType = d.get(SettingsKeys::entryType, factory.entryType);
+    s.multipleEntries = d.get(SettingsKeys::multipleEntries, factory.multipleEntries);
+    s.scanOnly = d.get(SettingsKeys::scanOnly, factory.scanOnly);
+    s.promptEmailAtEnd = d.get(SettingsKeys::promptEmailAtEnd, factory.promptEmailAtEnd);
     const auto& account = m_login ? m_login->accountData() : std::optional<AccountData>();
     s.accountCompositesOnTemplates = account && account->useTemplateCompositing() && account->hasTemplates();
     return s;
@@ -410,7 +401,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 
 bool CaptureWorkflow::isBusy() const
 {
-    return m_files->inFlight() > 0;
+    return m_files->inFlight() > 0 || isHandingOff();
 }
 
 void CaptureWorkflow::deleteSelected()
@@ -581,11 +572,15 @@ void CaptureWorkflow::alertDismissed(CaptureAlert alert)
 
 void CaptureWorkflow::requestSignOut()
 {
+    if (isHandingOff())
+        return; // the session's photos are on their way; signing out waits for them
     setAlert(CaptureAlert::signOutConfirmation, true);
 }
 
 void CaptureWorkflow::confirmSignOut()
 {
+    if (isHandingOff())
+        return;
     setAlert(CaptureAlert::signOutConfirmation, false);
     resetEntriesAndSession();
     setFlowState(CaptureFlowState::login);

@@ -41,9 +41,11 @@ class QTemporaryDir;
 class QTimer;
 class ThumbnailStore;
 
-/// The step of the Home tab's capture view that is shown.
-enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing };
-/// "start", "login", "basecode", "legalAgreement", "capturing".
+/// The step of the Home tab's capture view that is shown. `handingOff`: End
+/// Session hands the photos to the upload destinations; the session waits in
+/// it and moves on (or back to `capturing`, with what is left) when that is done.
+enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing, handingOff };
+/// "start", "login", "basecode", "legalAgreement", "capturing", "handingOff".
 QString toText(CaptureFlowState state);
 
 /// The sheets of the capture view. At most one is on screen: `currentSheet()`.
@@ -102,7 +104,7 @@ class CaptureWorkflow final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        /// Settings: "prefCameraSource", "prefEntryType", ...; the shared store when null.
+        /// The settings (`SettingsKeys`); the shared store when null.
         DefaultsStore* defaults = nullptr;
         /// The login of the service; the workflow makes its own when null.
         LoginController* login = nullptr;
@@ -165,7 +167,7 @@ public:
     bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
     bool isEmailEntry() const { return m_entries.isEmailEntry(); }
     bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
-    /// Entry waits for the session's end ("prefPromptEmailAtEnd" and a compositing account with sets).
+    /// Entry waits for the session's end (`SettingsKeys::promptEmailAtEnd` and a compositing account with sets).
     bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
     bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
     bool multipleEntries() const;
@@ -195,7 +197,7 @@ public:
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// "prefApplyOverlay": photos go over the frame overlay at the end.
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
@@ -209,8 +211,17 @@ public:
     void endSession();
     /// Hands the photos to the upload destinations and resets the session;
     /// photos no destination took stay in the session, which stays open, and
-    /// `sessionEndFailure` says so.
+    /// `sessionEndFailure` says so. With photos this is the `handingOff` step:
+    /// one photo at a time on the file worker, the progress in `handOffText`.
     void finishSession();
+    /// The session's hand-off is under way (`handingOff`); a new session, a
+    /// sign-out or another end wait for it.
+    bool isHandingOff() const { return m_handOffTotal > 0; }
+    /// The photo the hand-off works on (from 1) and how many it hands off; 0 and 0 while none runs.
+    int handOffPhoto() const { return m_handOffPhoto; }
+    int handOffTotal() const { return m_handOffTotal; }
+    /// "Handing off photo 12 of 330"; empty while no hand-off runs.
+    QString handOffText() const;
     /// The upload fields the compositing screen stores with a job.
     JobUploadInfo currentUploadInfo() const;
 
@@ -270,7 +281,8 @@ public:
     static constexpr qsizetype kPictureBytes = 128ll << 20;
     /// File work of the session under way on its worker (the listing at the
     /// start, storing each captured photo, Keep, Reassign, the clean-up sheets'
-    /// actions, adopting camera leftovers, the retry of waiting photos); the screens stay
+    /// actions, adopting camera leftovers, the retry of waiting photos, the session's
+    /// hand-off); the screens stay
     /// usable meanwhile, and the results arrive in the order asked.
     bool isBusy() const;
 
@@ -286,7 +298,7 @@ public:
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
     QString cameraSourceRaw() const;
-    /// Stores "prefCameraSource"; the Canon session follows.
+    /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
     /// compositing account with sets, else the camera.
@@ -315,7 +327,7 @@ public:
     /// goes first in `capturedPhotos` and `done` is called. An image dropped on
     /// the capture screen: one the folder does not take is only reported to `done`.
     void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// "prefContinuousShot".
+    /// `SettingsKeys::continuousShot`.
     bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;
@@ -397,6 +409,8 @@ signals:
     void templateSetChanged();
     /// The login's state (forwarded from the LoginController).
     void loginChanged();
+    /// `isHandingOff`, `handOffPhoto`, `handOffText`.
+    void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
     /// A reassign or delete could not change some photos.
@@ -473,11 +487,16 @@ private:
     Customer customerOf(const std::optional<CaptureTag>& tag) const;
     void discardScratch(const QString& path);
     QString holdPhoto(const QImage& image);
-    /// The photos still in the session folder: no destination took them, or
-    /// only some did (`partial` counts those).
-    std::vector<CapturedPhoto> handOff(const HandOffRequest& request, int* partial = nullptr);
     /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
     static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
+    /// The session store for a worker that publishes: to the destinations as they stand now
+    /// (the registry belongs to the GUI thread).
+    CaptureSessionStore publishingStore() const;
+    /// The session's photos to the destinations, one at a time on the file worker.
+    Co::Task<> handOffSession(HandOffRequest request);
+    /// What follows the hand-off: the session resets, or stays open with the photos left.
+    void sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos);
+    void setHandOffPhoto(int photo, int total);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
@@ -607,8 +626,10 @@ private:
     quint64 m_session = 0;
     /// Stores queued on the file worker, by the capture session of their tag.
     QHash<QUuid, int> m_storing;
-    /// Photos a Keep or Reassign is working on; not offered to another.
+    /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
+    int m_handOffPhoto = 0;
+    int m_handOffTotal = 0;
     ThumbnailStore* m_pictures = nullptr;
     Co::Scope m_scope;
 };

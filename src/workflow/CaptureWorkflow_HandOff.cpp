@@ -1,6 +1,13 @@
 // Session photos handed to the upload destinations through the session store.
 #include "workflow/CaptureWorkflow.h"
 
+#include "foundation/Log.h"
+#include "foundation/async/CoAwait.h"
+#include "foundation/async/JobQueue.h"
+#include "upload/DestinationRegistry.h"
+
+#include <QFileInfo>
+
 HandOffReport CaptureWorkflow::handOffReport(const CaptureSessionStore& store, const HandOffRequest& request)
 {
     std::optional<DecidedEntry> decided;
@@ -12,9 +19,13 @@ HandOffReport CaptureWorkflow::handOffReport(const CaptureSessionStore& store, c
                                  request.email, decided);
 }
 
-std::vector<CapturedPhoto> CaptureWorkflow::handOff(const HandOffRequest& request, int* partial)
+CaptureSessionStore CaptureWorkflow::publishingStore() const
 {
-    return keptAfter(handOffReport(m_store, request), request.photos, partial);
+    HandOffPeers peers;
+    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
+    CaptureSessionStore store = m_store;
+    store.setHandOffPeers(std::move(peers));
+    return store;
 }
 
 std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(
@@ -31,4 +42,76 @@ std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(
     if (partial)
         *partial = some;
     return kept;
+}
+
+QString CaptureWorkflow::handOffText() const
+{
+    if (!isHandingOff())
+        return {};
+    return QStringLiteral("Handing off photo %1 of %2").arg(m_handOffPhoto).arg(m_handOffTotal);
+}
+
+void CaptureWorkflow::setHandOffPhoto(int photo, int total)
+{
+    m_handOffPhoto = photo;
+    m_handOffTotal = total;
+    emit handOffChanged();
+    emit changed();
+}
+
+Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
+{
+    std::vector<CapturedPhoto> photos = std::move(request.photos);
+    QSet<QUuid> asked;
+    QSet<QUuid> marked;
+    const auto take = [&](const CapturedPhoto& photo) {
+        asked.insert(photo.id);
+        if (!m_working.contains(photo.id)) {
+            m_working.insert(photo.id);
+            marked.insert(photo.id);
+        }
+    };
+    for (const CapturedPhoto& photo : photos)
+        take(photo);
+    Log::shared().info("capture", QStringLiteral("handing off ") + countedPhotos(int(photos.size())));
+    const CaptureSessionStore store = publishingStore();
+    HandOffReport report;
+    std::size_t next = 0;
+    for (;;) {
+        // One photo a job: each is decoded, composited and published on the worker, its picture
+        // released before the next; a program that ends meanwhile waits for one photo at most,
+        // and the photos not reached yet stay in the session folder with their sidecars.
+        for (; next < photos.size(); ++next) {
+            setHandOffPhoto(int(next) + 1, int(photos.size()));
+            HandOffRequest one{{photos[next]}, request.code, request.account, request.location, request.email,
+                request.overFrame, request.decided};
+            const auto work = [store, one = std::move(one)] {
+                // A photo a Keep asked for earlier has left the folder by now: no longer the session's.
+                if (!QFileInfo::exists(one.photos.front().fileURL))
+                    return HandOffReport();
+                return handOffReport(store, one);
+            };
+            const HandOffReport done = co_await Co::runOn(*m_files, this, work);
+            report.delivered += done.delivered;
+            report.partial += done.partial;
+            report.undelivered += done.undelivered;
+        }
+        // A photo whose store was under way at the click joined the list meanwhile: it goes too.
+        const std::size_t before = photos.size();
+        for (const CapturedPhoto& photo : m_capturedPhotos) {
+            if (!asked.contains(photo.id)) {
+                take(photo);
+                photos.push_back(photo);
+            }
+        }
+        if (photos.size() == before)
+            break;
+    }
+    for (const QUuid& id : std::as_const(marked))
+        m_working.remove(id);
+    setHandOffPhoto(0, 0);
+    Log::shared().info("capture",
+        QStringLiteral("hand-off done: ") + countedPhotos(int(report.delivered.size()))
+            + QStringLiteral(" left the session folder"));
+    sessionHandedOff(report, photos);
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-const QString kCameraSourceKey = QStringLiteral("prefCameraSource");
-const QString kContinuousShotKey = QStringLiteral("prefContinuousShot");
-
 /// What a store on the worker did: the photo, else the copy kept (or why none).
 struct StoreOutcome {
     std::optional<CapturedPhoto> photo;
@@ -41,16 +38,18 @@ CameraSource CaptureWorkflow::cameraSource() const
 
 QString CaptureWorkflow::cameraSourceRaw() const
 {
-    return defaults().stringValue(kCameraSourceKey, AppSettings::factoryDefaults().cameraSource);
+    return defaults().get(SettingsKeys::cameraSource, AppSettings::factoryDefaults().cameraSource);
 }
 
 void CaptureWorkflow::setCameraSource(CameraSource source)
 {
-    defaults().setValue(kCameraSourceKey, toRaw(source));
+    defaults().set(SettingsKeys::cameraSource, toRaw(source));
 }
 
 void CaptureWorkflow::takePhoto()
 {
+    if (isHandingOff())
+        return; // the session has ended; its photos are on their way
     const auto& account = accountData();
     if (account && account->useTemplateCompositing() && account->hasTemplates()) {
         selectTemplateSet(std::nullopt);
@@ -144,7 +143,7 @@ void CaptureWorkflow::savedPhotosChanged()
 
 bool CaptureWorkflow::continuousShot() const
 {
-    return defaults().boolValue(kContinuousShotKey, AppSettings::factoryDefaults().continuousShot);
+    return defaults().get(SettingsKeys::continuousShot, AppSettings::factoryDefaults().continuousShot);
 }
 
 QList<QImage> CaptureWorkflow::continuousShotPhotos() const

@@ -13,15 +13,12 @@
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "service/LoginController.h"
-#include "upload/DestinationRegistry.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-const QString kApplyOverlayKey = QStringLiteral("prefApplyOverlay");
 
 QString withoutWhiteSpace(const QString& text)
 {
@@ -37,11 +34,14 @@ QString withoutWhiteSpace(const QString& text)
 
 bool CaptureWorkflow::applyOverlay() const
 {
-    return defaults().boolValue(kApplyOverlayKey, AppSettings::factoryDefaults().applyOverlay);
+    return defaults().get(SettingsKeys::applyOverlay, AppSettings::factoryDefaults().applyOverlay);
 }
 
 void CaptureWorkflow::startCaptureSession()
 {
+    // The last session's photos are still on their way: the next session starts when they are through.
+    if (isHandingOff())
+        return;
     m_entries.basecode = trimBlanks(m_entries.basecode);
     const EntrySettings settings = entrySettings();
     const bool newIdentifier = m_entries.isEmailEntry() || (settings.multipleEntries && m_entries.entryList.size() > 1);
@@ -152,6 +152,8 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
 
 void CaptureWorkflow::requestEndSession()
 {
+    if (isHandingOff())
+        return;
     setAlert(CaptureAlert::endSessionConfirmation, true);
 }
 
@@ -224,6 +226,8 @@ void CaptureWorkflow::submitEndSessionCode()
 
 void CaptureWorkflow::finishSession()
 {
+    if (isHandingOff())
+        return;
     const bool deferred = isDeferredEntry();
     HandOffRequest request;
     request.photos = m_capturedPhotos;
@@ -248,14 +252,27 @@ void CaptureWorkflow::finishSession()
         request.email = m_entries.photoEmail();
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
+    if (request.photos.empty()) {
+        sessionHandedOff({}, {});
+        return;
+    }
+    // The window stays with the operator: the photos go one at a time on the file worker, and
+    // the session waits in a step of its own until they are through.
+    setHandOffPhoto(1, int(request.photos.size()));
+    setFlowState(CaptureFlowState::handingOff);
+    m_scope.spawn(handOffSession(std::move(request)));
+}
 
+void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos)
+{
     int partial = 0;
-    std::vector<CapturedPhoto> notTaken = handOff(request, &partial);
+    std::vector<CapturedPhoto> notTaken = keptAfter(report, photos, &partial);
     if (!notTaken.empty()) {
         // The session stays open with what is left, so nothing is lost and the end can be repeated.
         m_capturedPhotos = std::move(notTaken);
         m_isSelecting = false;
         m_selectedIDs.clear();
+        setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
         notify(&CaptureWorkflow::selectionChanged);
         reportNotTaken(m_capturedPhotos, partial);
@@ -271,6 +288,7 @@ void CaptureWorkflow::finishSession()
         beginSessionTag();
         notify(&CaptureWorkflow::entriesChanged);
         selectTemplateSet(std::nullopt);
+        setFlowState(CaptureFlowState::capturing);
         setSheet(CaptureSheet::templatePicker, true);
     } else {
         setFlowState(CaptureFlowState::basecode);
@@ -378,11 +396,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
 {
     for (const CapturedPhoto& photo : request.photos)
         m_working.insert(photo.id);
-    // The worker publishes to the destinations as they stand now.
-    HandOffPeers peers;
-    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-    CaptureSessionStore store = m_store;
-    store.setHandOffPeers(std::move(peers));
+    const CaptureSessionStore store = publishingStore();
     const auto work = [store, request] { return handOffReport(store, request); };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
     for (const CapturedPhoto& photo : request.photos)
@@ -427,11 +441,7 @@ Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
     const quint64 session = m_session;
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
-    HandOffPeers peers;
-    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-    CaptureSessionStore store = m_store;
-    store.setHandOffPeers(std::move(peers));
-    const auto work = [store, orphans, account = accountName(), location = locationCode()] {
+    const auto work = [store = publishingStore(), orphans, account = accountName(), location = locationCode()] {
         return store.moveOrphansToForUpload(orphans, account, location);
     };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);

@@ -18,7 +18,7 @@ protected:
 
 TEST_F(MUIDGeneratorTest, WorkedExample)
 {
-    defaults.setValue(MUIDGenerator::deviceUUIDKey, exampleUuid);
+    defaults.setValue(SettingsKeys::deviceUuid.name(), exampleUuid);
     const double t = 789'000'000; // 1 January 2026, 22:40 UTC
 
     const auto time = MUIDGenerator::timeNibbles(23, t);
@@ -29,22 +29,22 @@ TEST_F(MUIDGeneratorTest, WorkedExample)
     EXPECT_EQ(MUIDGenerator::stripped(id), QStringLiteral("Y1QAKT2FVGRA7RF2"));
     EXPECT_EQ(MUIDGenerator::generate5(defaults, t), QStringLiteral("YKQA-KT2M-V7RA-7FFG-GKX9"));
     // A lower-case stored UUID is the same UUID and is kept as it is.
-    defaults.setValue(MUIDGenerator::deviceUUIDKey, exampleUuid.toLower());
+    defaults.setValue(SettingsKeys::deviceUuid.name(), exampleUuid.toLower());
     EXPECT_EQ(MUIDGenerator::generate(defaults, t), id);
-    EXPECT_EQ(defaults.stringValue(MUIDGenerator::deviceUUIDKey), exampleUuid.toLower());
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::deviceUuid.name()), exampleUuid.toLower());
 }
 
 TEST_F(MUIDGeneratorTest, MakesTheInstallationUuidOnceAndReplacesAnUnreadableOne)
 {
     const double t = 789'000'000;
-    EXPECT_FALSE(defaults.hasStoredValue(MUIDGenerator::deviceUUIDKey));
+    EXPECT_FALSE(defaults.hasStoredValue(SettingsKeys::deviceUuid.name()));
     const QString first = MUIDGenerator::generate(defaults, t);
-    const QString stored = defaults.stringValue(MUIDGenerator::deviceUUIDKey);
+    const QString stored = defaults.stringValue(SettingsKeys::deviceUuid.name());
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(stored).hasMatch())
         << stored.toStdString();
     EXPECT_EQ(MUIDGenerator::generate(defaults, t + 100), MUIDGenerator::generate(defaults, t + 100));
-    EXPECT_EQ(defaults.stringValue(MUIDGenerator::deviceUUIDKey), stored);
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::deviceUuid.name()), stored);
     // The odd positions carry the UUID's leading digits.
     QString hex = stored;
     hex.remove(QLatin1Char('-'));
@@ -54,9 +54,9 @@ TEST_F(MUIDGeneratorTest, MakesTheInstallationUuidOnceAndReplacesAnUnreadableOne
 
     for (const QJsonValue& bad : {QJsonValue(QStringLiteral("word")), QJsonValue(42), QJsonValue(QString()),
              QJsonValue(QStringLiteral("{6B1C0E2A-5D7F-4A93-8E21-C4F0A7B3D958}"))}) {
-        defaults.setValue(MUIDGenerator::deviceUUIDKey, bad);
+        defaults.setValue(SettingsKeys::deviceUuid.name(), bad);
         MUIDGenerator::generate(defaults, t);
-        const QString replaced = defaults.stringValue(MUIDGenerator::deviceUUIDKey);
+        const QString replaced = defaults.stringValue(SettingsKeys::deviceUuid.name());
         EXPECT_EQ(replaced.size(), 36);
         EXPECT_NE(QJsonValue(replaced), bad);
     }
@@ -64,7 +64,7 @@ TEST_F(MUIDGeneratorTest, MakesTheInstallationUuidOnceAndReplacesAnUnreadableOne
 
 TEST_F(MUIDGeneratorTest, ChangesWithTheClockInterval)
 {
-    defaults.setValue(MUIDGenerator::deviceUUIDKey, exampleUuid);
+    defaults.setValue(SettingsKeys::deviceUuid.name(), exampleUuid);
     // 0x439A53EC0 / 23 s is the start of an interval of 16/23 s.
     const double start = double(0x439A53EC0) / 23.0 + 1e-6;
     const QString a = MUIDGenerator::generate(defaults, start);

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "presentation/ThemeManager.h"
 #include "support/RecordingLogSink.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -130,6 +131,25 @@ TEST_F(AppSettingsStoreTest, ExportThenImportIsTheIdentity)
         EXPECT_EQ(store->current(), record);
         EXPECT_EQ(store->exportJSON(), exported);
     }
+}
+
+// Files written by an earlier version: the keys must read as they were written.
+TEST_F(AppSettingsStoreTest, ABackupAndADefaultsFileWrittenBeforeReadTheSame)
+{
+    defaults.setValues({{SettingsKeys::account.name(), QStringLiteral("Studio Ä")},
+        {SettingsKeys::locationCode.name(), QStringLiteral("LOC42")}});
+    ASSERT_TRUE(store->importJSON(testsupport::readFixture(QStringLiteral("settings/backup-before.json"))).has_value());
+    EXPECT_EQ(store->current(), allChanged());
+
+    const QString stored = dir.filePath(QStringLiteral("before.json"));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("settings/defaults-before.json")), stored));
+    DefaultsStore before(stored);
+    const AppSettings read = AppSettingsStore(before, themes).current();
+    EXPECT_EQ(read.account, QStringLiteral("Studio Ä"));
+    EXPECT_EQ(read.locationCode, QStringLiteral("LOC42"));
+    EXPECT_EQ(read.cameraSource, QStringLiteral("ptpCamera"));
+    EXPECT_EQ(read.logLevel, 0);
+    EXPECT_EQ(read.uploadRetryDelay, 45);
 }
 
 TEST_F(AppSettingsStoreTest, TheLoginNeverLeavesThroughAnExportNorComesInThroughAnImport)

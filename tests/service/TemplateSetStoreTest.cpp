@@ -72,7 +72,7 @@ protected:
     QTemporaryDir dir;
     DefaultsStore defaults{dir.filePath("defaults.json")};
 
-    void storeJson(const QByteArray& json) { defaults.setData(TemplateSetStore::kKey, json); }
+    void storeJson(const QByteArray& json) { defaults.setData(SettingsKeys::templateSets.name(), json); }
 };
 
 TEST_F(TemplateSetStoreTest, SavesAndLoadsInOrder)
@@ -80,7 +80,7 @@ TEST_F(TemplateSetStoreTest, SavesAndLoadsInOrder)
     StdoutCapture capture;
     TemplateSetStore::save({}, defaults);
     EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty());
-    EXPECT_EQ(defaults.dataValue(TemplateSetStore::kKey), "[]");
+    EXPECT_EQ(defaults.dataValue(SettingsKeys::templateSets.name()), "[]");
 
     const QList<TemplateSet> sets{sample(1, "Sommer – Köln"), sample(2, "B"), sample(3, "C")};
     TemplateSetStore::save(sets, defaults);
@@ -89,7 +89,7 @@ TEST_F(TemplateSetStoreTest, SavesAndLoadsInOrder)
         (QStringList{"[Templates] Saved 0 sets to UserDefaults", "[Templates] Saved 3 sets to UserDefaults"}));
 
     // Compact JSON, upper-case ids, all nine keys.
-    const QByteArray json = defaults.dataValue(TemplateSetStore::kKey);
+    const QByteArray json = defaults.dataValue(SettingsKeys::templateSets.name());
     EXPECT_FALSE(json.contains('\n'));
     const QJsonObject first = QJsonDocument::fromJson(json).array().first().toObject();
     EXPECT_EQ(first.size(), 9);
@@ -102,7 +102,7 @@ TEST_F(TemplateSetStoreTest, UnreadableListsLoadEmpty)
     const QByteArray good = QJsonDocument(QJsonArray{sample(1, "A").toJson()}).toJson(QJsonDocument::Compact);
     EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty()); // never saved
 
-    defaults.setValue(TemplateSetStore::kKey, QString::fromUtf8(good)); // a string, not data
+    defaults.setValue(SettingsKeys::templateSets.name(), QString::fromUtf8(good)); // a string, not data
     EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty());
 
     const auto withElement = [&](const std::function<void(QJsonObject&)>& change) {
@@ -122,7 +122,7 @@ TEST_F(TemplateSetStoreTest, UnreadableListsLoadEmpty)
     for (const QByteArray& json : broken) {
         storeJson(json);
         EXPECT_TRUE(TemplateSetStore::load(defaults).isEmpty()) << json.constData();
-        EXPECT_EQ(defaults.dataValue(TemplateSetStore::kKey), json); // left in place
+        EXPECT_EQ(defaults.dataValue(SettingsKeys::templateSets.name()), json); // left in place
     }
 
     storeJson(withElement([](QJsonObject& e) { e.insert("extra", 1); }));

@@ -585,13 +585,13 @@ TEST(SessionUploadKey, ComesFromTheSettingsWithTheBuiltInValueAsDefault)
     DefaultsStore defaults(dir.filePath(QStringLiteral("defaults.json")));
     const QString builtIn = CaptureSessionStore::configuredKeypw(defaults);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(builtIn).hasMatch()) << builtIn.toStdString();
-    EXPECT_EQ(CaptureSessionStore::kKeypwKey, QStringLiteral("prefKeyPW"));
+    EXPECT_EQ(SettingsKeys::keypw.name(), QStringLiteral("prefKeyPW"));
 
-    defaults.setValue(CaptureSessionStore::kKeypwKey, QStringLiteral("0badc0de"));
+    defaults.setValue(SettingsKeys::keypw.name(), QStringLiteral("0badc0de"));
     EXPECT_EQ(CaptureSessionStore::configuredKeypw(defaults), QStringLiteral("0badc0de"));
 
     ptptest::LogCapture log;
-    defaults.setValue(CaptureSessionStore::kKeypwKey, QStringLiteral("Secret-99"));
+    defaults.setValue(SettingsKeys::keypw.name(), QStringLiteral("Secret-99"));
     EXPECT_EQ(CaptureSessionStore::configuredKeypw(defaults), builtIn);
     ASSERT_EQ(log.messages(QStringLiteral("settings")).size(), 1);
     for (const auto& e : log.entries()) {

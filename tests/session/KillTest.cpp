@@ -1,7 +1,8 @@
 // The road from the camera's downloads to the upload queues, in a child
 // process killed at chosen moments of the store and the hand-off and then
 // started again: every shot that reached the disk arrives exactly once, under
-// its own customer's code.
+// its own customer's code, also where the HTTP queue sends and deletes its
+// copies between the death and the next start.
 #include "session/CaptureSessionStore.h"
 
 #include "camera/ScratchFolder.h"
@@ -9,7 +10,11 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "support/MemorySecretStore.h"
+#include "support/TestSupport.h"
 #include "upload/DestinationRegistry.h"
+#include "upload/UploadManager.h"
+
+#include "ServiceStub.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,10 +23,14 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -63,48 +72,64 @@ void runTheRoad(const Road& road)
         store.moveToForUpload(store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
 }
 
-} // namespace
+struct Point {
+    const char* name;
+    int hits;
 
-// Run only as the child of the test below.
-TEST(KillRoadChild, DISABLED_RunTheRoad)
-{
-    runTheRoad(Road{qEnvironmentVariable("QUORVEX_ROAD_DIR")});
-}
+    /// As QUORVEX_CRASH_AT takes it.
+    QString text() const { return QStringLiteral("%1:%2").arg(QLatin1String(name)).arg(hits); }
+};
 
-TEST(KillRoad, EveryShotOnDiskArrivesOnceUnderItsOwnCustomerWhereverTheProgramDies)
+std::vector<Point> pointsAt(std::initializer_list<const char*> names)
 {
-    struct Point {
-        const char* name;
-        int hits;
-    };
     std::vector<Point> points;
-    for (const char* name : {"store.sidecarOnly", "leftover.stored", "handoff.published", "handoff.recorded"}) {
+    for (const char* name : names) {
         for (int hit : {1, 2, kShots})
             points.push_back({name, hit});
     }
-    int killed = 0;
-    for (const Point& point : points) {
-        const QString where = QStringLiteral("%1:%2").arg(QLatin1String(point.name)).arg(point.hits);
-        SCOPED_TRACE(where.toStdString());
-        QTemporaryDir temp;
-        const Road road{temp.path()};
+    return points;
+}
+
+class KillRoad : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    Road road{temp.path()};
+    QList<UploadDestination> queues;
+    /// The customer each shot was taken for, by its bytes.
+    std::map<QByteArray, QString> customerOf;
+
+    /// The destinations enabled, each on a queue folder no other round used; `adjust` may change them.
+    void enableQueues(const std::function<void(UploadDestination&)>& adjust = {})
+    {
         static int round = 0;
         ++round;
-        QList<UploadDestination> queues;
-        {
-            DefaultsStore defaults(road.defaults());
-            MemorySecretStore secrets;
-            DestinationRegistry registry(defaults, secrets);
-            for (UploadDestination d : registry.destinations()) {
-                d.enabled = true;
-                d.queueFolderName = QStringLiteral("kill-%1-%2").arg(toRaw(d.kind)).arg(round);
-                ASSERT_TRUE(registry.update(d));
-                queues.append(d);
-            }
+        DefaultsStore defaults(road.defaults());
+        MemorySecretStore secrets;
+        DestinationRegistry registry(defaults, secrets);
+        for (UploadDestination d : registry.destinations()) {
+            d.enabled = true;
+            d.queueFolderName = QStringLiteral("kill-%1-%2").arg(toRaw(d.kind)).arg(round);
+            if (adjust)
+                adjust(d);
+            ASSERT_TRUE(registry.update(d));
+            queues.append(d);
         }
-        // The camera's part: every shot is on disk with the customer it was taken for.
+    }
+
+    /// A new road in `dir` with its queues and its shots.
+    void freshRoad(const QString& dir, const std::function<void(UploadDestination&)>& adjust = {})
+    {
+        road = Road{dir};
+        queues.clear();
+        customerOf.clear();
+        enableQueues(adjust);
+        shoot();
+    }
+
+    /// The camera's part: every shot is on disk with the customer it was taken for.
+    void shoot()
+    {
         QDir().mkpath(road.scratch());
-        std::map<QByteArray, QString> customerOf;
         for (int i = 0; i < kShots; ++i) {
             CaptureTag tag;
             tag.session = QUuid::createUuid();
@@ -122,50 +147,168 @@ TEST(KillRoad, EveryShotOnDiskArrivesOnceUnderItsOwnCustomerWhereverTheProgramDi
             ASSERT_TRUE(saved);
             customerOf[hashOf(*saved)] = tag.code;
         }
+    }
 
-        const auto runChild = [&](const QString& crashAt) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QUORVEX_TEST_CHILD"), QStringLiteral("1"));
-            env.insert(QStringLiteral("QUORVEX_ROAD_DIR"), road.dir);
-            if (!crashAt.isEmpty())
-                env.insert(QStringLiteral("QUORVEX_CRASH_AT"), crashAt);
-            child.setProcessEnvironment(env);
-            child.setProgram(QCoreApplication::applicationFilePath());
-            child.setArguments({QStringLiteral("--gtest_filter=KillRoadChild.DISABLED_RunTheRoad"),
-                QStringLiteral("--gtest_also_run_disabled_tests")});
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.setStandardOutputFile(QProcess::nullDevice());
-            child.start();
-            EXPECT_TRUE(child.waitForStarted());
-            EXPECT_TRUE(child.waitForFinished(60000));
-            return child.exitStatus() == QProcess::CrashExit;
-        };
+    /// The road in a child process; true when it died at `crashAt`.
+    bool runChild(const QString& crashAt)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEX_TEST_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QUORVEX_ROAD_DIR"), road.dir);
+        if (!crashAt.isEmpty())
+            env.insert(QStringLiteral("QUORVEX_CRASH_AT"), crashAt);
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--gtest_filter=KillRoadChild.DISABLED_RunTheRoad"),
+            QStringLiteral("--gtest_also_run_disabled_tests")});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start();
+        EXPECT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+
+    /// Every shot exactly once, with its own customer's code: `photos` are the files that arrived.
+    void expectEachShotOnce(const QStringList& photos)
+    {
+        std::map<QByteArray, int> arrived;
+        for (const QString& photo : photos) {
+            const QByteArray hash = hashOf(photo);
+            ++arrived[hash];
+            ASSERT_TRUE(customerOf.contains(hash)) << photo.toStdString();
+            const auto sidecar = PropertyList::readFile(photo + QStringLiteral(".plist"));
+            ASSERT_TRUE(sidecar) << photo.toStdString();
+            EXPECT_EQ(sidecar->toMap().value(QStringLiteral("code")).toString(), customerOf[hash]);
+        }
+        EXPECT_EQ(arrived.size(), customerOf.size());
+        for (const auto& [hash, count] : arrived)
+            EXPECT_EQ(count, 1) << "a shot sent twice";
+    }
+
+    static QStringList photosIn(const QString& folder)
+    {
+        QStringList photos;
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+            photos.append(folder + QLatin1Char('/') + name);
+        return photos;
+    }
+
+    /// Nothing is left behind: Sessions and Scratch are empty, no queue holds a copy half made.
+    void expectNothingLeft()
+    {
+        EXPECT_TRUE(QDir(road.sessions()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(road.sessions()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        EXPECT_TRUE(QDir(road.scratch()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        for (const UploadDestination& queue : queues) {
+            const QDir folder(queue.queueFolderURL());
+            EXPECT_TRUE(folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty())
+                << queue.queueFolderName.toStdString();
+            for (const QString& name : folder.entryList({QStringLiteral("*.plist")}, QDir::Files))
+                EXPECT_TRUE(folder.exists(name.chopped(6))) << "a sidecar without its photo: " << name.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+// Run only as the child of the tests below.
+TEST(KillRoadChild, DISABLED_RunTheRoad)
+{
+    runTheRoad(Road{qEnvironmentVariable("QUORVEX_ROAD_DIR")});
+}
+
+TEST_F(KillRoad, EveryShotOnDiskArrivesOnceUnderItsOwnCustomerWhereverTheProgramDies)
+{
+    const std::vector<Point> points
+        = pointsAt({"store.sidecarOnly", "leftover.stored", "handoff.staged", "handoff.recorded", "handoff.published"});
+    int killed = 0;
+    for (const Point& point : points) {
+        const QString where = point.text();
+        SCOPED_TRACE(where.toStdString());
+        QTemporaryDir roundDir;
+        freshRoad(roundDir.path());
+
         killed += runChild(where) ? 1 : 0;
         EXPECT_FALSE(runChild({})) << "the second start runs to its end";
 
         // Each queue holds every shot exactly once, with its own customer's code, and nothing is left behind.
         for (const UploadDestination& queue : queues) {
             SCOPED_TRACE(queue.queueFolderName.toStdString());
-            std::map<QByteArray, int> arrived;
-            const QDir folder(queue.queueFolderURL());
-            for (const QString& name : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
-                const QByteArray hash = hashOf(folder.filePath(name));
-                ++arrived[hash];
-                ASSERT_TRUE(customerOf.contains(hash)) << name.toStdString();
-                const auto sidecar = PropertyList::readFile(folder.filePath(name) + QStringLiteral(".plist"));
-                ASSERT_TRUE(sidecar) << name.toStdString();
-                EXPECT_EQ(sidecar->toMap().value(QStringLiteral("code")).toString(), customerOf[hash]);
-            }
-            EXPECT_EQ(arrived.size(), customerOf.size());
-            for (const auto& [hash, count] : arrived)
-                EXPECT_EQ(count, 1) << "a shot sent twice";
+            expectEachShotOnce(photosIn(queue.queueFolderURL()));
         }
-        EXPECT_TRUE(QDir(road.sessions()).entryList(QDir::Files | QDir::Hidden).isEmpty())
-            << QDir(road.sessions()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
-        EXPECT_TRUE(QDir(road.scratch()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        expectNothingLeft();
     }
     // Every chosen moment was reached: the program really died there.
+    EXPECT_EQ(killed, int(points.size()));
+    RecordProperty("kills", killed);
+}
+
+// The HTTP queue deletes what it sent, and it runs between the death and the
+// next start (another instance, or the queue of the dying one): a copy it sent
+// is gone from its folder, so only what the hand-off wrote down before the copy
+// could be seen keeps the next start from sending the photo again.
+TEST_F(KillRoad, AQueueThatSentAndDeletedItsCopyBeforeTheNextStartGetsNoSecondCopy)
+{
+    ServiceStub stub{temp.filePath(QStringLiteral("stub"))};
+    const std::vector<Point> points = pointsAt({"handoff.staged", "handoff.recorded", "handoff.published"});
+    int killed = 0;
+    for (const Point& point : points) {
+        const QString where = point.text();
+        SCOPED_TRACE(where.toStdString());
+        QTemporaryDir roundDir;
+        freshRoad(roundDir.path(), [&](UploadDestination& d) {
+            if (d.kind != DestinationKind::http)
+                return;
+            d.postAction = PostUploadAction::deleteFiles;
+            d.http = UploadDestination::HTTPConfig{stub.url(QStringLiteral("/upload"))};
+        });
+        const auto http = std::find_if(
+            queues.cbegin(), queues.cend(), [](const UploadDestination& d) { return d.kind == DestinationKind::http; });
+        ASSERT_NE(http, queues.cend());
+        const int before = int(stub.uploads().size());
+        // The queue sends everything it can see, deleting each copy it sent.
+        const auto sendAll = [&] {
+            UploadManager sender(*http);
+            sender.startScanning();
+            sender.refreshItems();
+            sender.startUploading();
+            EXPECT_TRUE(testsupport::waitUntil([&] { return photosIn(http->queueFolderURL()).isEmpty(); }, 30s));
+            sender.stopScanning();
+        };
+
+        killed += runChild(where) ? 1 : 0;
+        sendAll();
+        EXPECT_FALSE(runChild({})) << "the second start runs to its end";
+        sendAll();
+
+        QStringList received;
+        const QStringList uploads = stub.uploads();
+        for (int i = before; i < uploads.size(); ++i) {
+            const QStringList photos = photosIn(uploads[i]);
+            ASSERT_EQ(photos.size(), 1) << uploads[i].toStdString();
+            received.append(photos.front());
+            // The service's copy of the sidecar is data.xml: the code is checked there.
+            const QByteArray xml = [&] {
+                QFile data(uploads[i] + QStringLiteral("/data.xml"));
+                return data.open(QIODevice::ReadOnly) ? data.readAll() : QByteArray();
+            }();
+            EXPECT_TRUE(xml.contains(("<code>" + customerOf[hashOf(photos.front())] + "</code>").toUtf8()))
+                << xml.toStdString();
+        }
+        std::map<QByteArray, int> arrived;
+        for (const QString& photo : received)
+            ++arrived[hashOf(photo)];
+        EXPECT_EQ(arrived.size(), customerOf.size());
+        for (const auto& [hash, count] : arrived)
+            EXPECT_EQ(count, 1) << "a shot sent twice";
+        for (const UploadDestination& queue : queues) {
+            if (queue.kind != DestinationKind::http)
+                expectEachShotOnce(photosIn(queue.queueFolderURL()));
+        }
+        expectNothingLeft();
+    }
     EXPECT_EQ(killed, int(points.size()));
     RecordProperty("kills", killed);
 }

@@ -1,7 +1,7 @@
 // The road of each captured image of the built-in camera: straight into the
 // session, through the compositing screen (one at a time, in order), or
 // through the burst picker; and the sheets that chain around it.
-#include "WorkflowRig.h"
+#include "support/WorkflowRig.h"
 
 using namespace workflowtest;
 

@@ -1,7 +1,7 @@
 // The capture screen's model against the real workflow, session folder and
 // publishing: slots and their sources, the count and re-tap rules, the
 // selection actions and drops.
-#include "WorkflowRig.h"
+#include "support/WorkflowRig.h"
 
 #include "support/LogCapture.h"
 #include "workflow/CaptureScreenModel.h"
@@ -83,13 +83,13 @@ TEST_F(CaptureScreenModelTest, SettingsReadTheirDefaultsAndIgnoreUnknownTexts)
     EXPECT_TRUE(s.showIndex());
     EXPECT_EQ(s.thumbnailSize(), 110);
     EXPECT_TRUE(s.sidebarVisible());
-    set(CaptureScreenSettings::kStyle, QStringLiteral("Grid"));
+    set(SettingsKeys::captureViewStyle.name(), QStringLiteral("Grid"));
     set(CaptureScreenSettings::kIndexCorner, QStringLiteral("middle"));
     set(CaptureScreenSettings::kSelectionColor, QStringLiteral("pink"));
     EXPECT_EQ(s.style(), CaptureViewStyle::grid);
     EXPECT_EQ(s.indexCorner(), IndexCorner::topLeading);
     EXPECT_EQ(s.selectionColor(), SelectionColorChoice::accent);
-    EXPECT_EQ(defaults.stringValue(CaptureScreenSettings::kStyle), "Grid"); // left as it was
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::captureViewStyle.name()), "Grid"); // left as it was
     EXPECT_EQ(displayName(SelectionColorChoice::accent), "System accent");
     EXPECT_EQ(displayName(IndexCorner::bottomTrailing), "Bottom-right");
     s.setThumbnailSize(500);
@@ -98,10 +98,10 @@ TEST_F(CaptureScreenModelTest, SettingsReadTheirDefaultsAndIgnoreUnknownTexts)
 
 TEST_F(CaptureScreenModelTest, ProfilesRoundTripAndRefuseIncompleteJson)
 {
-    set(CaptureScreenSettings::kTemplatePreview, true);
+    set(SettingsKeys::vraxTemplatePreview.name(), true);
     set(CaptureScreenSettings::kThumbnailSize, 150.0);
     CaptureModeProfile::save(defaults, QStringLiteral("event"));
-    set(CaptureScreenSettings::kTemplatePreview, false);
+    set(SettingsKeys::vraxTemplatePreview.name(), false);
     set(CaptureScreenSettings::kThumbnailSize, 80.0);
     ASSERT_TRUE(CaptureModeProfile::load(defaults, QStringLiteral("event")));
     EXPECT_TRUE(model->settings().templatePreview());
@@ -116,11 +116,11 @@ TEST_F(CaptureScreenModelTest, ProfilesRoundTripAndRefuseIncompleteJson)
 
 TEST_F(CaptureScreenModelTest, SourcesKeyCountRuleRetapAndClear)
 {
-    set(CaptureScreenSettings::kTemplatePath, QStringLiteral("P"));
+    set(SettingsKeys::vraxTemplatePath.name(), QStringLiteral("P"));
     EXPECT_EQ(model->sourcesKey(), QStringLiteral("P#sel=—#suppress=false#assigned="));
     EXPECT_FALSE(model->effectiveSources().contains(kImage1));
 
-    set(CaptureScreenSettings::kTemplatePreview, true);
+    set(SettingsKeys::vraxTemplatePreview.name(), true);
     const CapturedPhoto x = save(1);
     const CapturedPhoto y = save(2);
     // A drop onto "image1" of the older photo moves the spotlight to it.
@@ -160,7 +160,7 @@ TEST_F(CaptureScreenModelTest, SourcesKeyCountRuleRetapAndClear)
 TEST_F(CaptureScreenModelTest, AutoSwapFollowsThePhotoOrientationAndKeepsTheSlotsOnce)
 {
     const QString folder = templatePair();
-    set(CaptureScreenSettings::kTemplatePreview, true);
+    set(SettingsKeys::vraxTemplatePreview.name(), true);
     model->setSessionTemplatePath(folder + "/Party_ls.xml");
     const CapturedPhoto a = save(1);
     const CapturedPhoto square = save(2, QSize(500, 500));
@@ -171,7 +171,7 @@ TEST_F(CaptureScreenModelTest, AutoSwapFollowsThePhotoOrientationAndKeepsTheSlot
     EXPECT_EQ(model->activeTemplatePath(), folder + "/Party_prt.xml");
     ASSERT_TRUE(model->assignSlot(upper(p.id), kImage1));
     EXPECT_EQ(model->slotSources().size(), 2);
-    EXPECT_EQ(defaults.stringValue(CaptureScreenSettings::kTemplatePath), ""); // the setting is never written
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::vraxTemplatePath.name()), ""); // the setting is never written
 
     // Picking another template in the sidebar empties the assignments.
     model->setSessionTemplatePath(folder + "/Party_ls.xml");
@@ -187,7 +187,7 @@ TEST_F(CaptureScreenModelTest, AutoSwapFollowsThePhotoOrientationAndKeepsTheSlot
 TEST_F(CaptureScreenModelTest, TemplatesAreParsedOncePerFileVersion)
 {
     const QString folder = templatePair();
-    set(CaptureScreenSettings::kTemplatePath, folder + "/Party_ls.xml");
+    set(SettingsKeys::vraxTemplatePath.name(), folder + "/Party_ls.xml");
     for (int i = 0; i < 5; ++i)
         model->activeTemplate();
     EXPECT_EQ(model->templateCache().parses(), 1);
@@ -210,7 +210,7 @@ TEST_F(CaptureScreenModelTest, TemplatesAreParsedOncePerFileVersion)
     doc += "]><template width=\"&i;\" height=\"1\"/>";
     bomb.write(doc);
     bomb.close();
-    set(CaptureScreenSettings::kTemplatePath, bomb.fileName());
+    set(SettingsKeys::vraxTemplatePath.name(), bomb.fileName());
     EXPECT_FALSE(model->activeTemplate());
 }
 

@@ -2,13 +2,9 @@
 // body, the real camera manager, session folder and publishing: End Session
 // during a download, a photo that arrives after its session ended, a full
 // Sessions folder, and a built-in camera photo that cannot be stored.
-#include "WorkflowRig.h"
-#include "camera/CanonCameraManager.h"
 #include "camera/ScratchFolder.h"
-#include "platform/DeviceBrowser.h"
-#include "simulated/SimulatedCanonBody.h"
-#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/SmallDisk.h"
+#include "support/WorkflowRig.h"
 
 #include <QFile>
 
@@ -16,49 +12,16 @@ using namespace workflowtest;
 
 namespace {
 
-class Customer : public WorkflowRig {
+class Customer : public CanonWorkflowRig {
 protected:
-    std::shared_ptr<SimulatedCanonBody> body;
-    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
-    std::shared_ptr<DeviceBrowser> browser
-        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
-    std::unique_ptr<CanonCameraManager> camera;
-
-    void SetUp() override
-    {
-        WorkflowRig::SetUp();
-        SimulatedCanonBody::Options options;
-        options.imageSize = QSize(600, 400);
-        body = std::make_shared<SimulatedCanonBody>(options);
-        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
-        set("prefCameraSource", "ptpCamera");
-    }
-
-    void TearDown() override
-    {
-        workflow.reset();
-        camera->disconnect();
-        if (!browser->devices().isEmpty())
-            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
-        camera.reset();
-        WorkflowRig::TearDown();
-    }
-
-    QString scratch() const { return temp.filePath("Scratch"); }
     QString kept() const { return temp.filePath("Kept"); }
 
     CaptureWorkflow& makeWithCamera(std::chrono::milliseconds cameraWait = 15s)
     {
         auto d = dependencies();
-        d.camera = camera.get();
         d.cameraWait = cameraWait;
         d.keptFolder = kept();
-        CaptureWorkflow& w = make(std::move(d));
-        camera->startAutoMonitor();
-        EXPECT_TRUE(
-            testsupport::waitUntil([&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s));
-        return w;
+        return CanonWorkflowRig::makeWithCamera(std::move(d));
     }
 
     void startSession(const QString& code)
@@ -150,6 +113,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     ASSERT_TRUE(shoot());
     w.takePhoto();
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
     EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
 
@@ -161,6 +125,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
 
     startSession("CUST-C");
@@ -203,6 +168,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
 }
 

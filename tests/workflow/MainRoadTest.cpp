@@ -2,11 +2,7 @@
 // service stand-in, capture with the simulated Canon EOS body through the
 // real camera manager, the real compositing, session store, publishing and
 // HTTP upload queue.
-#include "WorkflowRig.h"
-#include "camera/CanonCameraManager.h"
-#include "platform/DeviceBrowser.h"
-#include "simulated/SimulatedCanonBody.h"
-#include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "support/WorkflowRig.h"
 #include "upload/UploadManager.h"
 
 #include <QCryptographicHash>
@@ -22,27 +18,14 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class MainRoad : public WorkflowRig {
+class MainRoad : public CanonWorkflowRig {
 protected:
-    std::shared_ptr<SimulatedCanonBody> body;
-    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
-    std::shared_ptr<DeviceBrowser> browser
-        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
-    std::unique_ptr<CanonCameraManager> camera;
     std::unique_ptr<UploadManager> uploads;
     ServiceStub::Account account = plainAccount(true);
 
     void SetUp() override
     {
-        WorkflowRig::SetUp();
-        SimulatedCanonBody::Options options;
-        options.imageSize = QSize(600, 400);
-        options.liveViewSize = QSize(320, 240);
-        body = std::make_shared<SimulatedCanonBody>(options);
-        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(
-            CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath("Scratch"), {}});
-        set("prefCameraSource", "ptpCamera");
+        CanonWorkflowRig::SetUp();
         stub.setAccount(account);
 
         UploadDestination http = registry->primaryHTTP();
@@ -54,12 +37,10 @@ protected:
         uploads->startScanning();
 
         auto d = dependencies();
-        d.camera = camera.get();
         // The real compositing screen: the subject cut out by the segmentation model.
         d.compositing.cutOut = true;
         d.compositing.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
-        make(std::move(d));
-        camera->startAutoMonitor();
+        makeWithCamera(std::move(d));
         ASSERT_TRUE(connected());
     }
 
@@ -67,20 +48,8 @@ protected:
     {
         workflow.reset();
         uploads.reset();
-        camera->disconnect();
-        if (!browser->devices().isEmpty())
-            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
-        camera.reset();
-        WorkflowRig::TearDown();
+        CanonWorkflowRig::TearDown();
     }
-
-    bool connected()
-    {
-        return testsupport::waitUntil(
-            [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s);
-    }
-
-    QString scratch() const { return temp.filePath("Scratch"); }
 
     /// "Take Photo" on a compositing account: the picker (with or without a
     /// set), "Continue", the live view, its shutter. Composited photos are
@@ -187,6 +156,7 @@ TEST_F(MainRoad, BaseCodeSessionReachesTheService)
 
     workflow->requestEndSession();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     EXPECT_FALSE(workflow->sessionEndFailure());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
@@ -207,6 +177,7 @@ TEST_F(MainRoad, CameraUnpluggedAndPluggedInAgainLosesAndRepeatsNothing)
         ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
     });
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     expectDelivered(delivered(3), {{"code", "ROAD2"}, {"account", account.name}, {"locationid", account.locationCode}});
 }
 
@@ -219,6 +190,7 @@ TEST_F(MainRoad, PhotosWaitInTheQueueWhileTheServiceRefuses)
     startSession("ROAD3");
     shootThree();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     uploads->refreshItems();
     uploads->startUploading();
     // Refused again and again (automatic retries): nothing arrives, nothing leaves the queue.
@@ -237,6 +209,7 @@ TEST_F(MainRoad, EmailSessionReachesTheService)
     ASSERT_EQ(identifier.size(), 16);
     shootThree();
     workflow->endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     expectDelivered(delivered(3), {{"code", identifier}, {"email", "kunde@example.org"}, {"account", account.name}});
 }
 
@@ -253,6 +226,7 @@ TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
     ASSERT_EQ(workflow->currentAlert(), CaptureAlert::endSessionPrompt);
     workflow->setEndSessionCode(" DEF 42 ");
     workflow->submitEndSessionCode();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     expectDelivered(delivered(3), {{"code", "DEF42"}, {"account", account.name}, {"locationid", account.locationCode}});
 }

@@ -1,10 +1,11 @@
 // The capture session from the entries to the hand-off, with the real login
 // against the stand-in, the real session folder and the real publishing.
-#include "WorkflowRig.h"
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
+#include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 #include "support/TestImages.h"
+#include "support/WorkflowRig.h"
 
 #include <QFile>
 
@@ -95,6 +96,7 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         EXPECT_FALSE(w.isSheetRaised(CaptureSheet::sessionCleanup));
         // Reassigned leftovers take the same joined code.
         w.endSession();
+        EXPECT_TRUE(settle());
         EXPECT_TRUE(jpegs(sessions()).isEmpty());
         EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
     }
@@ -219,6 +221,7 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionConfirmation);
     EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved and the session will close.");
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.at(0).at(1).toInt(), 2);
     EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
@@ -235,6 +238,7 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     ASSERT_TRUE(registry->update(http));
     w.alertDismissed(CaptureAlert::sessionEndFailure);
     w.endSession();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
     EXPECT_EQ(jpegs(forUpload()).size(), 2);
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
@@ -292,6 +296,7 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         w.setEndSessionCode(c.typed);
         ASSERT_TRUE(w.canSubmitEndSessionCode());
         w.submitEndSessionCode();
+        EXPECT_TRUE(settle());
         ASSERT_EQ(jpegs(forUpload()).size(), 1);
         const QVariantMap published = sidecarOf(forUpload() + "/" + jpegs(forUpload()).front());
         const QString sessionCode = QString(c.entryType) == "email" ? w.sessionMUID() : QString();
@@ -478,4 +483,82 @@ TEST(SessionPictures, StayWithinTheirBoundOverASessionOfLargePhotos)
     EXPECT_EQ(pictures.thumbnail(newest)->size(), QSize(440, 293));
     ASSERT_TRUE(pictures.picture(newest, CaptureWorkflow::kPreviewSide));
     EXPECT_EQ(pictures.picture(newest, CaptureWorkflow::kPreviewSide)->width(), 1600);
+}
+
+// The program ends halfway through End Session's hand-off (the workflow goes
+// with it): every photo is in the session folder or in the queue, never in
+// neither, and the next end sends the rest, each photo once.
+TEST_F(SessionLifecycle, AProgramThatEndsMidHandOffLosesNothingAndSendsNothingTwice)
+{
+    constexpr int kPhotos = 6;
+    const QStringList names = saveCameraPhotos(sessions(), "BIG2", kPhotos);
+    ASSERT_EQ(names.size(), kPhotos);
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {"BIG2"});
+    ASSERT_EQ(w.capturedPhotos().size(), std::size_t(kPhotos));
+    w.requestEndSession();
+    w.endSession();
+    ASSERT_TRUE(w.isHandingOff());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.handOffPhoto() >= 3; }, 120s));
+    workflow.reset(); // as the program's end does: the photo under way finishes, no other starts
+
+    const QStringList left = jpegs(sessions());
+    const QStringList queued = jpegs(forUpload());
+    EXPECT_GE(queued.size(), 2);
+    EXPECT_LT(queued.size(), kPhotos) << "the hand-off went on after its owner ended";
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NE(left.contains(name), queued.contains(name)) << "in one place, never in neither";
+        if (left.contains(name)) {
+            EXPECT_EQ(sidecarOf(sessions() + "/" + name).value("code").toString(), "BIG2");
+        }
+    }
+
+    // The next start finds the rest as the customer's own photos; their end sends only those.
+    CaptureWorkflow& again = atBasecode();
+    startWith(again, {"BIG2"});
+    EXPECT_EQ(again.capturedPhotos().size(), std::size_t(left.size()));
+    again.endSession();
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(again.flowState(), CaptureFlowState::basecode);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_EQ(jpegs(forUpload()), names);
+}
+
+// The queue folder's disk is full: the end says so, the session stays open
+// with every photo in it and on disk, and once there is room the same end
+// goes through.
+TEST_F(SessionLifecycle, AFullQueueDiskAtTheEndIsSaidAndThePhotosStay)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    testsupport::SmallDisk disk(forUpload(), 16 << 20);
+    ASSERT_TRUE(disk.isMounted());
+    constexpr int kPhotos = 3;
+    const QStringList names = saveCameraPhotos(sessions(), "FULL1", kPhotos);
+    ASSERT_EQ(names.size(), kPhotos);
+    set("prefApplyOverlay", false);
+    CaptureWorkflow& w = atBasecode();
+    QSignalSpy failed(&w, &CaptureWorkflow::handOffFailed);
+    startWith(w, {"FULL1"});
+    disk.fill();
+    w.endSession();
+    EXPECT_TRUE(w.isHandingOff());
+    EXPECT_TRUE(settle());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    ASSERT_TRUE(w.sessionEndFailure());
+    EXPECT_TRUE(w.sessionEndFailure()->startsWith("3 photos could not be handed to any upload destination."))
+        << w.sessionEndFailure()->toStdString();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.capturedPhotos().size(), std::size_t(kPhotos));
+    EXPECT_EQ(jpegs(sessions()), names);
+    EXPECT_TRUE(jpegs(forUpload()).isEmpty());
+
+    disk.free();
+    w.alertDismissed(CaptureAlert::sessionEndFailure);
+    w.endSession();
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_EQ(jpegs(forUpload()), names);
 }

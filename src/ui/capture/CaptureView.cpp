@@ -11,6 +11,7 @@
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/capture/CapturedPhotoSheet.h"
+#include "ui/capture/HandOffLayer.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/compositing/SubjectEditorView.h"
@@ -104,6 +105,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     , m_captureModel(std::make_unique<CaptureScreenModel>(
           workflow, m_options.defaults ? *m_options.defaults : workflow.defaults(), captureModelOptions(m_options)))
     , m_capture(new CaptureScreen(*m_captureModel, m_stack))
+    , m_handOff(new HandOffLayer(m_capture))
     , m_sheetKind(CaptureSheet::none)
     , m_alertKind(CaptureAlert::none)
 {
@@ -137,6 +139,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(m_capture, &CaptureScreen::photoActivated, w, &CaptureWorkflow::inspect);
 
     connect(w, &CaptureWorkflow::flowStateChanged, this, &CaptureView::showFlow);
+    connect(w, &CaptureWorkflow::handOffChanged, this, &CaptureView::showHandOff);
     connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
     connect(w, &CaptureWorkflow::loginChanged, this, &CaptureView::showBasecode);
     connect(&w->legal(), &LegalPageLoader::changed, this, &CaptureView::showBasecode);
@@ -178,10 +181,17 @@ void CaptureView::showFlow()
     case CaptureFlowState::login: m_stack->setCurrentWidget(m_login); break;
     case CaptureFlowState::basecode: m_stack->setCurrentWidget(m_basecode); break;
     case CaptureFlowState::legalAgreement: m_stack->setCurrentWidget(m_legal); break;
-    case CaptureFlowState::capturing: m_stack->setCurrentWidget(m_capture); break;
+    case CaptureFlowState::capturing:
+    case CaptureFlowState::handingOff: m_stack->setCurrentWidget(m_capture); break;
     }
     showBasecode();
     showCapture();
+    showHandOff();
+}
+
+void CaptureView::showHandOff()
+{
+    m_handOff->setProgress(m_workflow.handOffText(), m_workflow.handOffPhoto(), m_workflow.handOffTotal());
 }
 
 void CaptureView::showBasecode()

@@ -12,6 +12,7 @@ class CaptureScreen;
 class CaptureScreenModel;
 class CaptureWorkflow;
 class DefaultsStore;
+class HandOffLayer;
 class LegalAgreementScreen;
 class LoginScreen;
 class QDialog;
@@ -22,7 +23,7 @@ enum class CaptureAlert;
 enum class CaptureSheet;
 
 /// The Home tab: the capture workflow's steps (start, login, base code,
-/// terms, capturing) with its sheets and alerts, all shown from the
+/// terms, capturing, handing off) with its sheets and alerts, all shown from the
 /// `CaptureWorkflow`. The widgets only show its state and call its
 /// operations; every dialog that closes tells the workflow so.
 class CaptureView final : public QWidget {
@@ -52,6 +53,8 @@ public:
     BasecodeScreen* basecodeScreen() const { return m_basecode; }
     LegalAgreementScreen* legalAgreementScreen() const { return m_legal; }
     CaptureScreen* captureScreen() const { return m_capture; }
+    /// Covers the capture screen while the session's photos are handed off.
+    HandOffLayer* handOffLayer() const { return m_handOff; }
     CaptureScreenModel& captureModel() const { return *m_captureModel; }
     /// The sheet on screen, or null.
     QDialog* sheet() const;
@@ -66,6 +69,7 @@ private:
     void showFlow();
     void showBasecode();
     void showCapture();
+    void showHandOff();
     void showPhotos();
     void syncSheet();
     void syncAlert();
@@ -84,6 +88,7 @@ private:
     LegalAgreementScreen* m_legal;
     std::unique_ptr<CaptureScreenModel> m_captureModel;
     CaptureScreen* m_capture;
+    HandOffLayer* m_handOff;
     QPointer<QDialog> m_sheet;
     CaptureSheet m_sheetKind;
     QPointer<QDialog> m_alert;

@@ -46,8 +46,6 @@ QColor toneColor(SftpStatus::Tone tone)
     return {};
 }
 
-const QString kLastTestKeys[] = {QStringLiteral("prefSFTPLastTestOK"), QStringLiteral("prefSFTPLastTestDate")};
-
 } // namespace
 
 DestinationSettingsSection::DestinationSettingsSection(
@@ -150,7 +148,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &DestinationSettingsSection::refreshStatus);
     // The SFTP settings screen records each connection test in these keys.
     connect(&m_defaults, &DefaultsStore::valueChanged, this, [this](const QString& key) {
-        if (key == kLastTestKeys[0] || key == kLastTestKeys[1])
+        if (key == SettingsKeys::sftpLastTestOk.view() || key == SettingsKeys::sftpLastTestDate.view())
             refreshStatus();
     });
     return row;

@@ -53,7 +53,7 @@ DiagnosticLogsSection::DiagnosticLogsSection(DefaultsStore& defaults, RevealFile
     });
     connect(m_clear, &QPushButton::clicked, this, &DiagnosticLogsSection::confirmClear);
     connect(&m_defaults, &DefaultsStore::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String("prefLogLevel"))
+        if (key == SettingsKeys::logLevel.view())
             refresh();
     });
     refresh();

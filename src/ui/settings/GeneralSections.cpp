@@ -31,8 +31,6 @@ namespace {
 
 using Key = AppSettings::CodingKey;
 
-const QString kVraxTemplateKey = QStringLiteral("prefVraxTemplatePath");
-
 QIcon themeSwatch(AppTheme theme)
 {
     QPixmap pixmap(28, 28);
@@ -253,7 +251,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     addRow(0, row);
     connect(m_change, &QPushButton::clicked, this, &VraxTemplateSettingsSection::showPicker);
     connect(m_reset, &QPushButton::clicked, this, [this] {
-        m_defaults.setValue(kVraxTemplateKey, QString());
+        m_defaults.set(SettingsKeys::vraxTemplatePath, QString());
         refresh();
     });
     refresh();
@@ -269,15 +267,16 @@ QString VraxTemplateSettingsSection::displayName(const QString& path)
 
 void VraxTemplateSettingsSection::refresh()
 {
-    const QString path = m_defaults.stringValue(kVraxTemplateKey);
+    const QString path = m_defaults.get(SettingsKeys::vraxTemplatePath);
     m_name->setText(displayName(path));
     m_reset->setVisible(!path.isEmpty());
 }
 
 void VraxTemplateSettingsSection::showPicker()
 {
-    auto* sheet = new VraxTemplatePickerSheet(VraxPathBinding::userDefault(kVraxTemplateKey, m_defaults),
-        QStringLiteral("Default VRAX Template"), QStringLiteral("Set as default"), this);
+    auto* sheet
+        = new VraxTemplatePickerSheet(VraxPathBinding::userDefault(SettingsKeys::vraxTemplatePath.name(), m_defaults),
+            QStringLiteral("Default VRAX Template"), QStringLiteral("Set as default"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, &VraxTemplateSettingsSection::refresh);
     sheet->open();

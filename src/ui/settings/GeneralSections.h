@@ -35,7 +35,7 @@ private:
     QComboBox* m_picker;
 };
 
-/// "Camera Source": where photos come from ("prefCameraSource").
+/// "Camera Source": where photos come from (`SettingsKeys::cameraSource`).
 class CameraSourceSection final : public SettingsFormSection {
     Q_OBJECT
 public:
@@ -80,7 +80,7 @@ private:
     QCheckBox* m_toggles[3]{};
 };
 
-/// "VRAX Template": the default template of the capture preview ("prefVraxTemplatePath").
+/// "VRAX Template": the default template of the capture preview (`SettingsKeys::vraxTemplatePath`).
 class VraxTemplateSettingsSection final : public SettingsFormSection {
     Q_OBJECT
 public:

@@ -95,7 +95,7 @@ void BuiltInCameraSheet::handleCapture(const QImage& photo)
 {
     emit photoCaptured(photo);
     // Read at each photo: the setting may change while the sheet is open.
-    if (!m_defaults.boolValue(QStringLiteral("prefContinuousShot"), false)) {
+    if (!m_defaults.get(SettingsKeys::continuousShot)) {
         accept();
         return;
     }
@@ -113,7 +113,7 @@ void BuiltInCameraSheet::toggleOverlay()
 
 void BuiltInCameraSheet::updateControls()
 {
-    const bool continuous = m_defaults.boolValue(QStringLiteral("prefContinuousShot"), false);
+    const bool continuous = m_defaults.get(SettingsKeys::continuousShot);
     m_overlaySwitch->setIcon(
         ui::tintedIcon(ui::symbolIcon(u"viewfinder"), m_showOverlay ? QColor(Qt::yellow) : QColor(Qt::white)));
     m_closeButton->setText(continuous && m_captureCount > 0 ? QStringLiteral("Done") : QStringLiteral("Cancel"));

@@ -22,7 +22,7 @@ class VideoCamera;
 ///     sheet->open();
 ///
 /// Every photo is signalled as it arrives, already scaled to the chosen photo
-/// size. With "prefContinuousShot" off the sheet closes after the first
+/// size. With `SettingsKeys::continuousShot` off the sheet closes after the first
 /// photo; on, it counts the photos and shows the last until "Done". The
 /// camera starts when the sheet is shown and is stopped exactly once on any
 /// way out (a photo, the close button, Escape, the window closing, deletion).

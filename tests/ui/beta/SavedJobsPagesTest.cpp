@@ -102,7 +102,7 @@ protected:
         writeTemplateImage("template_1", "overlaylandscape", frameOverlay(600, 400));
         writeTemplateImage("template_2", "bglandscape", scene(800, 400, QColor(150, 40, 90)));
     }
-    void TearDown() override { DefaultsStore::shared().removeValue(TemplateSetStore::kKey); }
+    void TearDown() override { DefaultsStore::shared().removeValue(SettingsKeys::templateSets.name()); }
 
     CompositeJob saved(const QString& title, const SubjectAdjustment& adjustment, const QDateTime& modified, bool photo)
     {
@@ -380,7 +380,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     });
 
     // Something stored that is no list of sets: the empty state again.
-    DefaultsStore::shared().setData(TemplateSetStore::kKey, QByteArray("{not json"));
+    DefaultsStore::shared().setData(SettingsKeys::templateSets.name(), QByteArray("{not json"));
     view.hide();
     view.show();
     EXPECT_TRUE(view.sets()->showsEmptyState());

@@ -7,6 +7,7 @@
 #include "support/RecordingLogSink.h"
 #include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 #include "ui/capture/VraxTemplatePreview.h"
@@ -14,7 +15,6 @@
 #include "ui/templates/VraxTemplateSidebar.h"
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/SlotZones.h"
-#include "workflow/WorkflowRig.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,10 +8,12 @@
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
+#include "ui/capture/HandOffLayer.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
@@ -24,13 +26,14 @@
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
-#include "workflow/WorkflowRig.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -174,11 +177,90 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     step->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     press(alertBox(), QStringLiteral("End Session"));
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
     EXPECT_TRUE(entry->entryField()->text().isEmpty());
     EXPECT_EQ(jpegs(forUpload()).size(), 2);
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
+}
+
+// End Session with a session of camera-sized photos over the frame overlay:
+// the click returns at once, the screen says which photo is under way and
+// takes no click meanwhile, and at the end every photo is in each queue once,
+// with its sidecar, and the next customer is asked for.
+TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
+{
+    for (UploadDestination d : registry->destinations()) {
+        d.enabled = true;
+        ASSERT_TRUE(registry->update(d));
+    }
+    constexpr int kPhotos = 6;
+    const QStringList names = saveCameraPhotos(sessions(), QStringLiteral("BIG1"), kPhotos);
+    ASSERT_EQ(names.size(), kPhotos);
+    CaptureView& home = show();
+    ASSERT_TRUE(logInByHand(plainAccount()));
+    type(home.basecodeScreen()->entryField(), QStringLiteral("BIG1"));
+    home.basecodeScreen()->mainButton()->click();
+    EXPECT_TRUE(settle());
+    ASSERT_EQ(workflow->capturedPhotos().size(), std::size_t(kPhotos));
+    const std::optional<QImage> frame = ImageResourceCache::load(QStringLiteral("frame")); // the account's
+    ASSERT_TRUE(frame);
+
+    HandOffLayer* layer = home.handOffLayer();
+    QStringList shown;
+    QObject::connect(workflow.get(), &CaptureWorkflow::handOffChanged, layer, [&] {
+        if (layer->isVisible() && (shown.isEmpty() || shown.back() != layer->label()->text()))
+            shown.append(layer->label()->text());
+    });
+    CaptureScreen* step = home.captureScreen();
+    step->doneButton()->click();
+    ASSERT_NE(alertBox(), nullptr);
+    press(alertBox(), QStringLiteral("End Session"));
+
+    // Back in the event loop with the work still ahead: the photos go one a job, so at most
+    // the first can have left yet.
+    EXPECT_TRUE(workflow->isBusy());
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::handingOff);
+    EXPECT_GE(jpegs(sessions()).size(), kPhotos - 1);
+    EXPECT_EQ(home.stack()->currentWidget(), step);
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->label()->text(), QStringLiteral("Handing off photo 1 of 6"));
+    EXPECT_EQ(layer->bar()->maximum(), kPhotos);
+    EXPECT_FALSE(layer->bar()->accessibleName().isEmpty());
+    EXPECT_FALSE(step->doneButton()->isEnabled()) << "the screen below takes no click";
+    // Neither a second end nor a sign-out cuts in.
+    workflow->requestEndSession();
+    workflow->requestSignOut();
+    EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
+    uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
+        [&](const QString& file) {
+            EXPECT_TRUE(layer->isVisible());
+            EXPECT_GE(contrastRatio(layer->label()->palette().color(QPalette::WindowText),
+                          layer->palette().color(QPalette::Window)),
+                4.5);
+            EXPECT_TRUE(home.grab().save(file));
+        });
+
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(step->doneButton()->isEnabled());
+    QStringList expected;
+    for (int i = 1; i <= kPhotos; ++i)
+        expected.append(QStringLiteral("Handing off photo %1 of %2").arg(i).arg(kPhotos));
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    for (const QString& queue : {forUpload(), forSftp()}) {
+        SCOPED_TRACE(queue.toStdString());
+        EXPECT_EQ(jpegs(queue), names) << "each photo once, under its own name";
+        for (const QString& name : names) {
+            EXPECT_EQ(sidecarOf(queue + "/" + name).value("code").toString(), QStringLiteral("BIG1"));
+            // Over the frame: the overlay's size, not the camera's.
+            EXPECT_EQ(QImageReader(queue + "/" + name).size(), frame->size());
+        }
+    }
 }
 
 TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheSheet)
@@ -303,6 +385,7 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_TRUE(prompt->acceptButton()->isEnabled());
     shoot(*prompt, QStringLiteral("home-end-prompt"));
     prompt->acceptButton()->click();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
 
     // The photo goes to upload with the typed code; the next customer picks a set first.
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
@@ -486,6 +569,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
     ASSERT_TRUE(prompt->acceptButton()->isEnabled());
     prompt->acceptButton()->click();
+    EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
     EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
         QStringLiteral("ann@example.com"));

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "ServiceStub.h"
+#include "camera/CanonCameraManager.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "platform/DeviceBrowser.h"
 #include "service/DeepLinkManager.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "session/CaptureSessionStore.h"
+#include "simulated/SimulatedCanonBody.h"
+#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/MemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceStubSetup.h"
@@ -15,6 +20,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -50,6 +56,34 @@ inline QImage testPhoto(int seed, QSize size = QSize(600, 400))
     painter.setBrush(QColor::fromHsv((seed * 91) % 360, 200, 90));
     painter.drawEllipse(QRect(size.width() / 3, size.height() / 5, size.width() / 3, size.height() * 3 / 5));
     return image;
+}
+
+/// `count` photos at a camera's size (6000 x 4000) saved in the session folder
+/// under `code`, each its own file: one encode, and each carries a comment
+/// segment of its own, so each is read and decoded on its own. Their names.
+inline QStringList saveCameraPhotos(const QString& sessions, const QString& code, int count)
+{
+    QImage camera(6000, 4000, QImage::Format_RGB32);
+    camera.fill(QColor(40, 90, 160));
+    {
+        QPainter painter(&camera);
+        painter.setBrush(QColor(220, 180, 60));
+        painter.drawEllipse(QRect(2000, 800, 2000, 2400));
+    }
+    const auto jpeg = PlatformImage::jpegData(camera, 0.92);
+    const CaptureSessionStore store(sessions, kKeypw);
+    QStringList names;
+    for (int i = 0; jpeg && i < count; ++i) {
+        const QByteArray comment = QByteArray("photo ") + QByteArray::number(i);
+        const int length = int(comment.size()) + 2;
+        const QByteArray own = jpeg->left(2) + QByteArray("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF)
+            + comment + jpeg->mid(2);
+        const auto saved = store.saveJpeg(own, code, QStringLiteral("studio7"), QStringLiteral("LOC12345"));
+        if (saved)
+            names.append(QFileInfo(*saved).fileName());
+    }
+    names.sort();
+    return names;
 }
 
 /// Stores `image` the way a drop does and waits for the file worker: the photo, or none.
@@ -150,6 +184,64 @@ protected:
     bool settle()
     {
         return testsupport::waitUntil([&] { return workflow && !workflow->isBusy(); }, 15s);
+    }
+};
+
+/// The rig with a camera: the simulated Canon EOS body on a simulated bus and
+/// the real camera manager over it, downloading into "Scratch"; the camera
+/// source is the Canon body.
+class CanonWorkflowRig : public WorkflowRig {
+protected:
+    std::shared_ptr<SimulatedCanonBody> body;
+    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
+    std::shared_ptr<DeviceBrowser> browser
+        = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
+    std::unique_ptr<CanonCameraManager> camera;
+
+    void SetUp() override
+    {
+        WorkflowRig::SetUp();
+        body = std::make_shared<SimulatedCanonBody>(bodyOptions());
+        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
+        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        set("prefCameraSource", "ptpCamera");
+    }
+
+    void TearDown() override
+    {
+        workflow.reset();
+        camera->disconnect();
+        if (!browser->devices().isEmpty())
+            testsupport::waitUntil([&] { return !body->hasOpenSession(); }, 5s);
+        camera.reset();
+        WorkflowRig::TearDown();
+    }
+
+    /// Small pictures: the road, not the decoder, is under test.
+    virtual SimulatedCanonBody::Options bodyOptions() const
+    {
+        SimulatedCanonBody::Options options;
+        options.imageSize = QSize(600, 400);
+        options.liveViewSize = QSize(320, 240);
+        return options;
+    }
+
+    QString scratch() const { return temp.filePath("Scratch"); }
+
+    bool connected()
+    {
+        return testsupport::waitUntil(
+            [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s);
+    }
+
+    /// The workflow with the camera, once the body is connected.
+    CaptureWorkflow& makeWithCamera(CaptureWorkflow::Dependencies d)
+    {
+        d.camera = camera.get();
+        CaptureWorkflow& w = make(std::move(d));
+        camera->startAutoMonitor();
+        EXPECT_TRUE(connected());
+        return w;
     }
 };
 
