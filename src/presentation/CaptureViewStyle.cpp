@@ -1,5 +1,7 @@
 #include "presentation/CaptureViewStyle.h"
 
+#include "presentation/ThemeColors.h"
+
 QString iconSystemName(CaptureViewStyle style)
 {
     switch (style) {
@@ -36,13 +38,13 @@ QColor selectionColor(SelectionColorChoice choice, const QColor& accent)
 {
     switch (choice) {
     case SelectionColorChoice::accent: return accent;
-    case SelectionColorChoice::blue: return QColor(0, 122, 255);
-    case SelectionColorChoice::red: return QColor(255, 59, 48);
-    case SelectionColorChoice::green: return QColor(52, 199, 89);
-    case SelectionColorChoice::orange: return QColor(255, 149, 0);
-    case SelectionColorChoice::purple: return QColor(175, 82, 222);
-    case SelectionColorChoice::yellow: return QColor(255, 204, 0);
-    case SelectionColorChoice::white: return QColor(Qt::white);
+    case SelectionColorChoice::blue: return SystemColors::blue(ColorScheme::light);
+    case SelectionColorChoice::red: return SystemColors::red(ColorScheme::light);
+    case SelectionColorChoice::green: return SystemColors::green(ColorScheme::light);
+    case SelectionColorChoice::orange: return SystemColors::orange(ColorScheme::light);
+    case SelectionColorChoice::purple: return SystemColors::purple(ColorScheme::light);
+    case SelectionColorChoice::yellow: return SystemColors::yellow(ColorScheme::light);
+    case SelectionColorChoice::white: return ContentColors::mark();
     }
     return accent;
 }

@@ -8,6 +8,12 @@ bool paintsCustomFormBackground(AppTheme theme)
     return theme == AppTheme::pictavo;
 }
 
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
 namespace SystemColors {
 
 // The usual system tints of desktop platforms, a little brighter on dark backgrounds.
@@ -36,6 +42,21 @@ QColor gray(ColorScheme scheme)
     return scheme == ColorScheme::light ? QColor(142, 142, 147) : QColor(152, 152, 157);
 }
 
+QColor yellow(ColorScheme scheme)
+{
+    return scheme == ColorScheme::light ? QColor(255, 204, 0) : QColor(255, 214, 10);
+}
+
+QColor purple(ColorScheme scheme)
+{
+    return scheme == ColorScheme::light ? QColor(175, 82, 222) : QColor(191, 90, 242);
+}
+
+QColor pink(ColorScheme scheme)
+{
+    return scheme == ColorScheme::light ? QColor(255, 45, 85) : QColor(255, 55, 95);
+}
+
 QColor textBackground(ColorScheme scheme)
 {
     return scheme == ColorScheme::light ? QColor(Qt::white) : QColor(30, 30, 30);
@@ -47,6 +68,71 @@ QColor text(ColorScheme scheme)
 }
 
 } // namespace SystemColors
+
+namespace ContentColors {
+
+QColor scrim(double opacity)
+{
+    return withOpacity(Qt::black, opacity);
+}
+
+QColor mark(double opacity)
+{
+    return withOpacity(Qt::white, opacity);
+}
+
+QColor shadow(double opacity)
+{
+    return withOpacity(Qt::black, opacity);
+}
+
+QColor paper()
+{
+    return Qt::white;
+}
+
+QColor paperEdge()
+{
+    return Qt::black;
+}
+
+QColor blankPaper()
+{
+    return QColor(219, 219, 219);
+}
+
+// Photo editors' usual pair: white and a light grey.
+QColor checkerLight()
+{
+    return Qt::white;
+}
+
+QColor checkerDark()
+{
+    return QColor(204, 204, 204);
+}
+
+QColor neutralTint(double opacity)
+{
+    return withOpacity(QColor(128, 128, 128), opacity);
+}
+
+QColor progressCard()
+{
+    return QColor(60, 60, 67, 200);
+}
+
+QColor recording()
+{
+    return QColor(220, 40, 40);
+}
+
+QColor brandResource()
+{
+    return QColor(0x12, 0x7D, 0xC6);
+}
+
+} // namespace ContentColors
 
 QColor composited(const QColor& color, const QColor& ground)
 {
@@ -73,12 +159,6 @@ double contrastRatio(const QColor& text, const QColor& ground)
 }
 
 namespace {
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
 
 struct TextColors {
     QColor secondary;

@@ -48,6 +48,8 @@ struct ThemePalette {
 
 const ThemePalette& palette(AppTheme theme);
 
+/// `color` with its opacity set to `opacity` (0 to 1).
+QColor withOpacity(QColor color, double opacity);
 /// `color` (possibly translucent) drawn over the opaque `ground`.
 QColor composited(const QColor& color, const QColor& ground);
 /// The WCAG 2 contrast ratio of two colours as seen over `ground`
@@ -61,7 +63,41 @@ QColor green(ColorScheme scheme);
 QColor orange(ColorScheme scheme);
 QColor red(ColorScheme scheme);
 QColor gray(ColorScheme scheme);
+QColor yellow(ColorScheme scheme);
+QColor purple(ColorScheme scheme);
+QColor pink(ColorScheme scheme);
 /// The ground of text documents (white, or near black), and the text on it.
 QColor textBackground(ColorScheme scheme);
 QColor text(ColorScheme scheme);
 } // namespace SystemColors
+
+/// Colours that belong to what is shown rather than to the screen around it:
+/// they lie over a photo, a video frame or a print, never over the theme's
+/// ground, so they are the same in every theme.
+namespace ContentColors {
+/// Black at `opacity`: the scrim that darkens a photo or video under marks and
+/// captions, and (at 1) the ground around a picture that does not fill its view.
+QColor scrim(double opacity = 1);
+/// White at `opacity`: marks, icons, frames and captions drawn on a scrim or a picture.
+QColor mark(double opacity = 1);
+/// Black at `opacity`: the drop shadow under paper and cards.
+QColor shadow(double opacity);
+/// The white of the paper a print or template comes out on.
+QColor paper();
+/// The line around a paper that must stand out from a white ground.
+QColor paperEdge();
+/// The light grey a layer editor shows where its template has no paper yet.
+QColor blankPaper();
+/// The two squares of the checkerboard behind transparent pixels.
+QColor checkerLight();
+QColor checkerDark();
+/// Mid grey at `opacity`: a faint tint (placeholder tiles, cards, dividers)
+/// that is one step off light and dark grounds alike.
+QColor neutralTint(double opacity);
+/// The dark translucent card of a progress message over a scrim: marks read on it in every theme.
+QColor progressCard();
+/// The red of a capture in progress and of the count of captures over the camera's picture.
+QColor recording();
+/// The service's blue as its named colour resource ships it (the brand theme's ground is a shade deeper).
+QColor brandResource();
+} // namespace ContentColors

@@ -74,14 +74,14 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
         {&UploadManager::itemsChanged, &UploadManager::stateChanged, &UploadManager::scanningChanged,
             &UploadManager::doneOnDiskCountChanged, &UploadManager::destinationChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
+    m_retryTimer.setObjectName(QStringLiteral("retryTimer"));
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (failedCount() == 0 || m_state == ManagerState::paused)
+        if (failedCount() == 0 || m_paused)
             return;
+        // Unlike the operator's retry, this one grows the wait before the next.
         ++m_failedRetries;
-        const int backOff = m_failedRetries;
-        retryFailed();
-        m_failedRetries = backOff;
+        requeueFailed();
     });
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
     UploadRequest::removeLeftoverBodies();
@@ -90,7 +90,7 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
 
 UploadManager::~UploadManager()
 {
-    cancelRunning();
+    abortPost();
 }
 
 qint64 UploadManager::count(UploadItemState state) const
@@ -98,9 +98,16 @@ qint64 UploadManager::count(UploadItemState state) const
     return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
 }
 
+UploadManager::ManagerState UploadManager::state() const
+{
+    if (m_paused)
+        return ManagerState::paused;
+    return isBusy() ? ManagerState::uploading : ManagerState::idle;
+}
+
 std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
-    if (m_state != ManagerState::uploading)
+    if (state() != ManagerState::uploading)
         return std::nullopt;
     const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
     if (it == m_items.end() || it->totalBytes <= 0)
@@ -108,12 +115,20 @@ std::optional<UploadByteProgress> UploadManager::byteProgress() const
     return UploadByteProgress{it->bytesUploaded, it->totalBytes};
 }
 
-void UploadManager::setState(ManagerState state)
+void UploadManager::setPhase(Phase phase)
 {
-    if (m_state == state)
-        return;
-    m_state = state;
-    emit stateChanged();
+    const ManagerState before = state();
+    m_phase = std::move(phase);
+    if (state() != before)
+        emit stateChanged();
+}
+
+void UploadManager::setPaused(bool paused)
+{
+    const ManagerState before = state();
+    m_paused = paused;
+    if (state() != before)
+        emit stateChanged();
 }
 
 UploadItem* UploadManager::find(const QUuid& id)
@@ -134,7 +149,7 @@ void UploadManager::update(const UploadDestination& destination)
     emit destinationChanged();
     if (!m_destination.enabled)
         cancelAutoRetry();
-    else if (enabling && m_scanner.isScanning() && m_state != ManagerState::paused)
+    else if (enabling && m_scanner.isScanning())
         startUploading(); // what waited while it was disabled
 }
 
@@ -146,7 +161,7 @@ void UploadManager::startScanning()
     emit scanningChanged();
     // Photos a refresh listed while the queue was stopped are known to every
     // later scan, so no scan would start them: they go now.
-    if (m_state != ManagerState::paused && pendingCount() > 0)
+    if (pendingCount() > 0)
         startUploading();
 }
 
@@ -209,13 +224,14 @@ void UploadManager::refreshItems()
 
 void UploadManager::requestScan(bool recountDone)
 {
-    if (m_scanInFlight) {
-        // The running scan may have listed the folder already: one more after it.
-        m_rescan = m_rescan || recountDone;
-        m_rescanRequested = true;
+    if (m_scan) {
+        if (recountDone || m_scan->followUp == Scan::FollowUp::scanAndRecount)
+            m_scan->followUp = Scan::FollowUp::scanAndRecount;
+        else
+            m_scan->followUp = Scan::FollowUp::scan;
         return;
     }
-    m_scanInFlight = true;
+    m_scan = Scan{};
     m_scope.spawn(scanInBackground(recountDone));
 }
 
@@ -236,15 +252,14 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
         // New photos are sent only while the queue runs: a refresh of a stopped queue only lists them.
-        if (added && m_scanner.isScanning() && m_state != ManagerState::paused)
+        if (added && m_scanner.isScanning())
             startUploading();
-        if (!m_rescanRequested)
+        const Scan::FollowUp followUp = std::exchange(m_scan->followUp, Scan::FollowUp::none);
+        if (followUp == Scan::FollowUp::none)
             break;
-        recountDone = m_rescan;
-        m_rescan = false;
-        m_rescanRequested = false;
+        recountDone = followUp == Scan::FollowUp::scanAndRecount;
     }
-    m_scanInFlight = false;
+    m_scan.reset();
     emit scanFinished();
 }
 
@@ -301,28 +316,29 @@ void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, 
 void UploadManager::startUploading()
 {
     // A disabled destination lists its queue but never sends.
-    if (m_state == ManagerState::uploading || !m_destination.enabled)
+    if (m_paused || isBusy() || !m_destination.enabled)
         return;
-    setState(ManagerState::uploading);
     startNextUpload();
 }
 
 void UploadManager::startNextUpload()
 {
-    while (m_state == ManagerState::uploading && !m_running && !m_waitingForBody && !m_tidying) {
-        if (!m_destination.enabled) {
+    for (;;) {
+        if (m_paused || !m_destination.enabled) {
             // Disabled while it ran: the post in flight ended, no new one starts.
-            setState(ManagerState::idle);
+            setPhase(Idle{});
             return;
         }
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
-            setState(ManagerState::idle);
+            setPhase(Idle{});
             if (failedCount() > 0)
                 scheduleAutoRetry();
             return;
         }
         UploadItem& item = *next;
+        // The phase first, so the state reads uploading while the photo is.
+        setPhase(WritingBody{item.id});
         item.state = UploadItemState::uploading;
         emit itemsChanged();
 
@@ -354,7 +370,6 @@ void UploadManager::startNextUpload()
             failItem(item, QStringLiteral("The file name holds a line break and cannot be sent"));
             continue;
         }
-        m_waitingForBody = item.id;
         if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
             Body body = std::move(*m_ahead);
             m_ahead.reset();
@@ -409,22 +424,22 @@ void UploadManager::bodyArrived(Body body)
     m_bodiesInFlight.removeOne(body.photoPath);
     // Kept for later only while it may still be sent: a paused queue keeps no bodies.
     const auto keepAhead = [this](Body&& ahead) {
-        if (m_state != ManagerState::paused && ahead.error.isEmpty())
+        if (!m_paused && ahead.error.isEmpty())
             m_ahead = std::move(ahead);
     };
-    if (!m_waitingForBody) {
+    const auto* waiting = std::get_if<WritingBody>(&m_phase);
+    if (!waiting) {
         keepAhead(std::move(body));
         return;
     }
-    UploadItem* item = find(*m_waitingForBody);
+    UploadItem* item = find(waiting->item);
     if (item && item->state == UploadItemState::uploading && !m_destination.enabled) {
         // Disabled while its body was written: it was never posted.
         item->state = UploadItemState::pending;
         emit itemsChanged();
     }
-    if (!item || item->state != UploadItemState::uploading || m_state != ManagerState::uploading) {
+    if (!item || item->state != UploadItemState::uploading || m_paused) {
         // Paused, removed or disabled while the body was written.
-        m_waitingForBody.reset();
         keepAhead(std::move(body));
         startNextUpload();
         return;
@@ -436,7 +451,6 @@ void UploadManager::bodyArrived(Body body)
             prepareBody(*item);
         return;
     }
-    m_waitingForBody.reset();
     if (!body.error.isEmpty()) {
         Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
         failItem(*item, QStringLiteral("Cannot write temp file: ") + body.error);
@@ -478,18 +492,21 @@ void UploadManager::post(UploadItem& item, Body body)
     });
     connect(sender, &HttpPostSender::finished, this,
         [this, sender](const HttpPostSender::Result& result) { finished(sender, result); });
-    m_running = Running{sender, std::move(body.file), item.fileURL};
-    sender->post(m_uploadURL, UploadRequest::contentType(body.boundary), m_running->body.get());
+    QTemporaryFile* bodyFile = body.file.get();
+    setPhase(Posting{sender, std::move(body.file), item.fileURL});
+    sender->post(m_uploadURL, UploadRequest::contentType(body.boundary), bodyFile);
     prepareAhead();
 }
 
 void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Result& result)
 {
     sender->deleteLater();
-    if (!m_running || m_running->sender != sender)
+    auto* posting = std::get_if<Posting>(&m_phase);
+    if (!posting || posting->sender != sender)
         return;
-    Running running = std::move(*m_running);
-    m_running.reset();
+    // The phase stays, spent, until the next one is set: the state does not change between two photos.
+    Posting running = std::move(*posting);
+    posting->sender.clear();
 
     if (!result.body.isEmpty()) {
         QStringDecoder decode(QStringDecoder::Utf8);
@@ -545,13 +562,13 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         it->errorMessage = *error;
         emit itemsChanged();
     } else {
-        m_failedRetries = 0;
+        resetBackOff();
         it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
-        emit itemsChanged();
         // Removing or moving 8 MB held the GUI thread for up to a tenth of a
         // second on a busy disk: done on the body worker, the next upload after it.
-        m_tidying = photoPath;
+        setPhase(Tidying{photoPath});
+        emit itemsChanged();
         m_scope.spawn(tidyAfterUpload(photoPath));
         return;
     }
@@ -562,7 +579,6 @@ Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
 {
     auto job = [destination = m_destination, photoPath] { return postUploadAction(destination, photoPath); };
     const QString problem = co_await Co::runOn(*m_bodyJobs, this, job);
-    m_tidying.reset();
     tidied(problem);
     const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
     if (it != m_items.end() && it->state == UploadItemState::uploading) {
@@ -646,22 +662,22 @@ void UploadManager::cancelAutoRetry()
     m_retryTimer.stop();
 }
 
-void UploadManager::cancelRunning()
+bool UploadManager::abortPost()
 {
-    if (!m_running)
-        return;
+    auto* posting = std::get_if<Posting>(&m_phase);
+    if (!posting || !posting->sender)
+        return false;
     // The sender stops reading the body before the body file goes.
-    if (m_running->sender) {
-        m_running->sender->abort();
-        m_running->sender->deleteLater();
-    }
-    discardBody(std::move(m_running->body));
-    m_running.reset();
+    posting->sender->abort();
+    posting->sender->deleteLater();
+    posting->sender.clear();
+    discardBody(std::move(posting->body));
+    return true;
 }
 
 void UploadManager::pause()
 {
-    setState(ManagerState::paused);
+    setPaused(true);
     stopScanning();
     cancelAutoRetry();
     m_ahead.reset();
@@ -673,20 +689,26 @@ void UploadManager::pause()
         }
     }
     emit itemsChanged();
-    cancelRunning();
+    if (abortPost())
+        setPhase(Idle{});
 }
 
 void UploadManager::resume()
 {
-    setState(ManagerState::idle);
+    setPaused(false);
     startScanning();
     startUploading();
 }
 
 void UploadManager::retryFailed()
 {
+    resetBackOff();
+    requeueFailed();
+}
+
+void UploadManager::requeueFailed()
+{
     cancelAutoRetry();
-    m_failedRetries = 0;
     for (UploadItem& item : m_items) {
         if (item.state != UploadItemState::failed)
             continue;
@@ -712,8 +734,7 @@ void UploadManager::retryFailed()
     }
     removeCompleted();
     emit itemsChanged();
-    if (m_state != ManagerState::paused)
-        startUploading();
+    startUploading();
 }
 
 void UploadManager::removeCompleted()
@@ -758,7 +779,7 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
         item->state = UploadItemState::pending;
         item->errorMessage.reset();
         emit itemsChanged();
-        if (m_state == ManagerState::idle && m_scanner.isScanning())
+        if (m_scanner.isScanning())
             startUploading();
         return true;
     }
@@ -776,8 +797,8 @@ bool UploadManager::removeItem(const QUuid& id)
         return false;
     }
     const QString photo = item->fileURL;
-    if (item->state == UploadItemState::uploading)
-        cancelRunning();
+    // Only its own post is aborted: a photo whose body is being written leaves that phase when it arrives.
+    const bool aborted = item->state == UploadItemState::uploading && abortPost();
     // A photo left on disk would be listed and sent again: its entry stays.
     if (const QString problem = deletePair(photo); !problem.isEmpty()) {
         Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
@@ -786,13 +807,15 @@ bool UploadManager::removeItem(const QUuid& id)
             left->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
         }
         emit itemsChanged();
-        startNextUpload();
+        if (aborted)
+            startNextUpload();
         return false;
     }
     m_items.removeIf([&](const UploadItem& i) { return i.id == id; });
     emit itemsChanged();
     // A removal while uploading must not leave the chain without a task.
-    startNextUpload();
+    if (aborted)
+        startNextUpload();
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class QTemporaryFile;
@@ -52,6 +53,12 @@ struct UploadItem {
 /// The HTTP upload queue of one destination: scans its queue folder, posts
 /// the photos one at a time in name order, and moves or deletes each one
 /// once the service answered with a 2xx status.
+///
+/// One photo at a time goes through the phases of an upload: its request
+/// body is written, then posted, then (once sent) the photo is moved or
+/// deleted. The queue is uploading while a photo is in one of them, paused
+/// while the operator holds it (a body being written or a photo being tidied
+/// still ends), idle otherwise.
 class UploadManager final : public UploadBannerSource {
     Q_OBJECT
 public:
@@ -65,11 +72,11 @@ public:
     const UploadDestination& destination() const { return m_destination; }
     QUrl uploadURL() const { return m_uploadURL; }
     const QList<UploadItem>& items() const { return m_items; }
-    ManagerState state() const { return m_state; }
+    ManagerState state() const;
     bool isScanning() const override { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
     /// A timed scan is listing the folder off the GUI thread.
-    bool isScanInFlight() const { return m_scanInFlight; }
+    bool isScanInFlight() const { return m_scan.has_value(); }
     qint64 doneOnDiskCount() const override { return m_doneOnDiskCount; }
 
     qint64 pendingCount() const override { return count(UploadItemState::pending); }
@@ -77,7 +84,7 @@ public:
     qint64 completedCount() const { return count(UploadItemState::completed); }
     qint64 failedCount() const override { return count(UploadItemState::failed); }
     qint64 totalItems() const override { return m_items.size(); }
-    UploadBannerState bannerState() const override { return bannerStateOf(m_state); }
+    UploadBannerState bannerState() const override { return bannerStateOf(state()); }
     bool isEnabled() const override { return m_destination.enabled; }
     /// (bytes sent, photo size) of the running upload while uploading.
     std::optional<UploadByteProgress> byteProgress() const override;
@@ -91,6 +98,7 @@ public:
     /// Scans once and recounts the done folder on the worker, starting no
     /// upload; the result is taken in one step (`scanFinished`).
     void refreshItems();
+    /// Starts the next pending photo unless paused, a photo is on its way or the destination is disabled.
     void startUploading();
 
     void pause();
@@ -130,10 +138,29 @@ signals:
     void scanFinished();
 
 private:
-    struct Running {
+    // The phases of one photo's upload.
+    struct Idle { };
+    /// Its request body is being written on the body worker.
+    struct WritingBody {
+        QUuid item;
+    };
+    struct Posting {
         QPointer<HttpPostSender> sender;
         std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
         QString photoPath;
+    };
+    /// Sent; the photo is being moved or deleted on the body worker.
+    struct Tidying {
+        QString photoPath;
+    };
+    using Phase = std::variant<Idle, WritingBody, Posting, Tidying>;
+
+    /// A scan listing the folder on the worker.
+    struct Scan {
+        /// Asked for while it ran: one more after it, as the running one may
+        /// have listed the folder already; `recountDone` when any asker wanted it.
+        enum class FollowUp { none, scan, scanAndRecount };
+        FollowUp followUp = FollowUp::none;
     };
     struct FileStamp {
         qint64 size = 0;
@@ -162,7 +189,10 @@ private:
         const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
-    void setState(ManagerState state);
+    /// Both announce a change of `state()`.
+    void setPhase(Phase phase);
+    void setPaused(bool paused);
+    bool isBusy() const { return !std::holds_alternative<Idle>(m_phase); }
     void scanFolder();
     void requestScan(bool recountDone);
     Co::Task<void> scanInBackground(bool recountDone);
@@ -173,6 +203,9 @@ private:
     /// Logs each new photo whose sidecar cannot be read, naming it and why.
     static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
+    /// Once the phase of the last photo has ended: the next pending photo's
+    /// first phase, or idle. Never through idle on the way, so the state does
+    /// not change between two photos.
     void startNextUpload();
     /// Writes the photo's body on the worker; `bodyArrived` takes it.
     void prepareBody(const UploadItem& item);
@@ -200,27 +233,27 @@ private:
     }
     void scheduleAutoRetry();
     void cancelAutoRetry();
-    void cancelRunning();
+    /// The next automatic retry waits the destination's delay again.
+    void resetBackOff() { m_failedRetries = 0; }
+    /// Queues every failed photo again (a sent one is only tidied up) and starts the queue unless paused.
+    void requeueFailed();
+    /// Aborts the post in flight; true when there was one. The phase is left to the caller.
+    bool abortPost();
     UploadItem* find(const QUuid& id);
 
     UploadDestination m_destination;
     QUrl m_uploadURL;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
-    ManagerState m_state = ManagerState::idle;
+    Phase m_phase;
+    bool m_paused = false;
     int m_doneOnDiskCount = 0;
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
-    std::optional<Running> m_running;
-    QTimer m_retryTimer;
+    QTimer m_retryTimer{this}; // a child named "retryTimer"
     int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
-    bool m_scanInFlight = false;
-    bool m_rescanRequested = false;
-    bool m_rescan = false; // the scan after the running one recounts the done folder
-    // The item whose body is being written before it is sent.
-    std::optional<QUuid> m_waitingForBody;
-    std::optional<QString> m_tidying; // the sent photo being moved or deleted
+    std::optional<Scan> m_scan;
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);

@@ -1,5 +1,6 @@
 // The Beta tab reaches every tool built so far, the camera sheet included.
 #include "ShownApp.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/documents/DocumentsBrowserView.h"
@@ -36,7 +37,7 @@ TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
     auto* sftp = tools->findChild<SFTPExampleContentView*>();
     ASSERT_NE(sftp, nullptr);
     EXPECT_TRUE(sftp->isVisibleTo(tools));
-    window->contentView()->tabWidget()->setCurrentWidget(tools);
+    uitest::named<QTabWidget>(window->contentView(), "tabWidget")->setCurrentWidget(tools);
     window->resize(900, 700);
     QDir().mkpath(QStringLiteral("screenshots"));
     window->grab().save(QStringLiteral("screenshots/beta-tools-sftp.png"));
@@ -44,7 +45,7 @@ TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
     ASSERT_TRUE(tools->pop());
     ASSERT_TRUE(tools->open(QStringLiteral("PTP Camera (Canon USB)")));
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        CameraSheet* sheet = window->contentView()->cameraSheet();
+        CameraSheet* sheet = uitest::findNamed<CameraSheet>(window, "cameraSheet");
         return sheet && sheet->isVisible();
     }));
     EXPECT_FALSE(tools->open(QStringLiteral("No such tool")));

@@ -5,6 +5,7 @@
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
@@ -36,7 +37,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
     ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
-    CameraSheet* sheet = window.contentView()->cameraSheet();
+    CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
 
     auto* screen = tab->findChild<TetheredCaptureView*>();
     ASSERT_NE(screen, nullptr);
@@ -46,7 +47,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     const QString saved = camera.savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
-    EXPECT_EQ(screen->photosButton()->text(), QStringLiteral("Photos: 1"));
+    EXPECT_EQ(uitest::named<QPushButton>(screen, "photosButton")->text(), QStringLiteral("Photos: 1"));
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
 
     // The body starts on M: the shutter speed reads as a speed and can be set from the host.
@@ -60,16 +61,17 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     // At the window's default size, with the advanced controls open, every control can be
     // brought into view, and the status line lies over none of them.
     EXPECT_EQ(sheet->size(), QSize(1100, 760));
-    SessionDebugPanel* panel = screen->sessionPanel();
-    panel->advancedToggle()->click();
+    SessionDebugPanel* panel = uitest::named<SessionDebugPanel>(screen, "sessionPanel");
+    uitest::named<QToolButton>(panel, "advancedToggle")->click();
     QCoreApplication::processEvents();
     auto* outer = screen->findChild<QScrollArea*>(QStringLiteral("tetherScroll"));
     ASSERT_NE(outer, nullptr);
-    QList<QAbstractButton*> controls = panel->advancedControls()->findChildren<QAbstractButton*>();
+    QList<QAbstractButton*> controls
+        = uitest::named<AdvancedDebugControls>(panel, "advancedControls")->findChildren<QAbstractButton*>();
     ASSERT_GE(controls.size(), 3);
     EXPECT_EQ(controls.back()->text(), QStringLiteral("Lock+DL+Unlock"));
-    controls << panel->startButton() << panel->stopButton() << screen->shutterButton() << screen->photosButton()
-             << screen->revealButton();
+    controls << panel->startButton() << panel->stopButton() << screen->shutterButton()
+             << uitest::named<QPushButton>(screen, "photosButton") << screen->revealButton();
     const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
     for (QAbstractButton* control : controls) {
         for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
@@ -90,12 +92,13 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     auto* inner = panel->findChild<QScrollArea*>();
     ASSERT_NE(inner, nullptr);
     if (status) {
-        for (QAbstractButton* control : panel->advancedControls()->findChildren<QAbstractButton*>()) {
+        for (QAbstractButton* control :
+            uitest::named<AdvancedDebugControls>(panel, "advancedControls")->findChildren<QAbstractButton*>()) {
             const QRect shown = globalRect(control) & globalRect(inner->viewport());
             EXPECT_FALSE(globalRect(status).intersects(shown)) << control->text().toStdString();
         }
     }
-    outer->ensureWidgetVisible(panel->advancedToggle());
+    outer->ensureWidgetVisible(uitest::named<QToolButton>(panel, "advancedToggle"));
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo-advanced.png"));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });

@@ -2,10 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "foundation/AppEvents.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/shell/CameraSheet.h"
-#include "ui/shell/ContentView.h"
 
 #include <chrono>
 
@@ -14,7 +14,7 @@
 inline PTPCameraTab* openCameraWindow(MainWindow& window)
 {
     emit AppEvents::shared().openPTPCameraSheet();
-    CameraSheet* sheet = window.contentView()->cameraSheet();
+    CameraSheet* sheet = uitest::findNamed<CameraSheet>(window, "cameraSheet");
     auto* tab = sheet ? sheet->findChild<PTPCameraTab*>() : nullptr;
     if (!tab || !testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
         return nullptr;

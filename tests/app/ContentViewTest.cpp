@@ -6,6 +6,7 @@
 #include "presentation/ThemeManager.h"
 #include "service/DeepLinkManager.h"
 #include "simulated/SimulatedDevices.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/ThemedButton.h"
@@ -33,10 +34,10 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_EQ(window.size(), QSize(900, 700));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvex"));
     ContentView* content = window.contentView();
-    ASSERT_EQ(content->tabWidget()->count(), 4);
+    ASSERT_EQ(uitest::named<QTabWidget>(content, "tabWidget")->count(), 4);
     const QStringList titles{"Home", "Folders", "Settings", "Beta"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(content->tabWidget()->tabText(i), titles[i]);
+        EXPECT_EQ(uitest::named<QTabWidget>(content, "tabWidget")->tabText(i), titles[i]);
     EXPECT_EQ(content->tab(), ContentView::Tab::capture);
     EXPECT_FALSE(content->isCameraSheetShown());
     EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
@@ -53,13 +54,23 @@ TEST(ContentViewTest, TheQRLoginButtonNeedsACamera)
     VideoCameraSource::setFallback({});
     {
         ContentView view;
-        EXPECT_EQ(view.homeView()->loginScreen()->qrButton(), nullptr);
+        EXPECT_EQ(
+            uitest::findNamed<ThemedButton>(
+                uitest::named<LoginScreen>(uitest::named<CaptureView>(view, "homeView"), "loginScreen"), "qrButton"),
+            nullptr);
     }
     ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
     {
         ContentView view;
-        ASSERT_NE(view.homeView()->loginScreen()->qrButton(), nullptr);
-        EXPECT_EQ(view.homeView()->loginScreen()->qrButton()->text(), QStringLiteral("Login with QR Code"));
+        ASSERT_NE(
+            uitest::findNamed<ThemedButton>(
+                uitest::named<LoginScreen>(uitest::named<CaptureView>(view, "homeView"), "loginScreen"), "qrButton"),
+            nullptr);
+        EXPECT_EQ(
+            uitest::named<ThemedButton>(
+                uitest::named<LoginScreen>(uitest::named<CaptureView>(view, "homeView"), "loginScreen"), "qrButton")
+                ->text(),
+            QStringLiteral("Login with QR Code"));
     }
     VideoCameraSource::setFallback({});
 }
@@ -82,12 +93,12 @@ TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
     ContentView* view = window.contentView();
     emit AppEvents::shared().openPTPCameraSheet();
     ASSERT_TRUE(view->isCameraSheetShown());
-    CameraSheet* sheet = view->cameraSheet();
+    CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
     EXPECT_GE(sheet->width(), 900);
     EXPECT_GE(sheet->height(), 640);
     EXPECT_EQ(sheet->closeButton()->accessibleName(), QStringLiteral("Close PTP Camera window"));
     emit AppEvents::shared().openPTPCameraSheet();
-    EXPECT_EQ(view->cameraSheet(), sheet);
+    EXPECT_EQ(uitest::named<CameraSheet>(window, "cameraSheet"), sheet);
 
     emit AppEvents::shared().switchToUploadTab(); // the tab beneath changes, the sheet stays
     EXPECT_EQ(view->tab(), ContentView::Tab::upload);
@@ -95,9 +106,10 @@ TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(view->isCameraSheetShown());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed sheet goes
     emit AppEvents::shared().openPTPCameraSheet();
     ASSERT_TRUE(view->isCameraSheetShown());
-    view->cameraSheet()->closeButton()->click();
+    uitest::named<CameraSheet>(window, "cameraSheet")->closeButton()->click();
     EXPECT_FALSE(view->isCameraSheetShown());
 }
 
@@ -116,10 +128,11 @@ TEST(ContentViewTest, LoginLinkSwitchesToHomeOnChangeOnly)
     EXPECT_EQ(view.tab(), ContentView::Tab::capture);
     // The Home tab's login takes the credentials over and clears them.
     EXPECT_FALSE(links.pendingLogin().has_value());
-    LoginScreen* login = view.homeView()->loginScreen();
+    LoginScreen* login = uitest::named<LoginScreen>(uitest::named<CaptureView>(view, "homeView"), "loginScreen");
     // The field's filter drops the blank once the link has reached the login.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return login->accountField()->text() == QStringLiteral("Studio1"); }));
-    EXPECT_EQ(login->locationField()->text(), QStringLiteral("LOC42"));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<QLineEdit>(login, "accountField")->text() == QStringLiteral("Studio1"); }));
+    EXPECT_EQ(uitest::named<QLineEdit>(login, "locationField")->text(), QStringLiteral("LOC42"));
 
     // The same link opened again is handled again.
     view.setTab(ContentView::Tab::beta);
@@ -161,12 +174,14 @@ TEST(ContentViewTest, CameraSheetShowsTheCameraWindow)
     window.show();
     emit AppEvents::shared().openPTPCameraSheet();
     ASSERT_TRUE(window.contentView()->isCameraSheetShown());
-    auto* tab = window.contentView()->cameraSheet()->findChild<PTPCameraTab*>();
+    auto* tab = uitest::named<CameraSheet>(window, "cameraSheet")->findChild<PTPCameraTab*>();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(camera.autoMonitorCalls, 1);
     camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
     EXPECT_TRUE(tab->showsRootView());
-    window.contentView()->cameraSheet()->grab().save(QDir::currentPath() + QStringLiteral("/camera-sheet.png"));
+    uitest::named<CameraSheet>(window, "cameraSheet")
+        ->grab()
+        .save(QDir::currentPath() + QStringLiteral("/camera-sheet.png"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/QuorvexApp.h"
 #include "platform/InstanceChannel.h"
 #include "service/DeepLinkManager.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/login/LoginScreen.h"
@@ -56,8 +57,10 @@ TEST(ForwardedURLTest, AForwardedLinkBringsTheMinimizedWindowToTheFront)
     EXPECT_TRUE(testsupport::waitUntil(inFront));
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
-    LoginScreen* login = window->contentView()->homeView()->loginScreen();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return login->accountField()->text() == QStringLiteral("Studio1"); }));
+    LoginScreen* login
+        = uitest::named<LoginScreen>(uitest::named<CaptureView>(window->contentView(), "homeView"), "loginScreen");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<QLineEdit>(login, "accountField")->text() == QStringLiteral("Studio1"); }));
     EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
     EXPECT_EQ(window->contentView()->tab(), ContentView::Tab::capture);
     if (login->alert())

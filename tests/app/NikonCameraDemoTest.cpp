@@ -6,6 +6,7 @@
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/MacRootView.h"
@@ -38,13 +39,13 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
     ASSERT_NE(tab, nullptr) << nikon.connectionState().message().toStdString();
-    CameraSheet* sheet = window.contentView()->cameraSheet();
+    CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
     EXPECT_EQ(&tab->activeCamera(), &nikon);
     EXPECT_EQ(nikon.cameraName(), QStringLiteral("D5100"));
 
     auto* panel = tab->findChild<CameraCapturePanel*>();
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->liveViewButton()->isHidden());
+    EXPECT_TRUE(uitest::named<QPushButton>(panel, "liveViewButton")->isHidden());
     panel->takePhotoButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.savedPhotoCount() == 1; }, std::chrono::seconds(30)));
     const QString saved = nikon.savedPhotoURLs().value(0);
@@ -52,12 +53,12 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("nikon-FFFF0001.jpg"));
     EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("Photos saved this session: 1"));
     // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
-    EXPECT_FALSE(panel->previewLabel()->pixmap().isNull());
+    EXPECT_FALSE(uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull());
     QCoreApplication::processEvents();
     sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-demo.png"));
 
     // Only what the body has is offered: its settings, and no camera roll.
-    MacRootView* root = tab->rootView();
+    MacRootView* root = uitest::findNamed<MacRootView>(tab, "rootView");
     EXPECT_FALSE(root->offers(MacRootView::Section::roll));
     ASSERT_TRUE(root->offers(MacRootView::Section::settings));
     root->setSelection(MacRootView::Section::settings);
@@ -93,7 +94,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return nikon.whiteBalance().compare(QStringLiteral("Daylight"), Qt::CaseInsensitive) == 0; }));
     // Read back from the body, the values stand.
-    settings->readAgainButton()->click();
+    uitest::named<QPushButton>(settings, "readAgainButton")->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));

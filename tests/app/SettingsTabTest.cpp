@@ -1,6 +1,7 @@
 // The Settings tab holds the settings screen over the program's own queues.
 #include "ShownApp.h"
 #include "settings/DestinationSettings.h"
+#include "support/FindWidgets.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "upload/UploadManager.h"
@@ -18,7 +19,8 @@ TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
     MainWindow* window = shown.window();
     ASSERT_NE(window, nullptr);
     window->contentView()->setTab(ContentView::Tab::settings);
-    auto* settings = qobject_cast<AppSettingsView*>(window->contentView()->tabWidget()->currentWidget());
+    auto* settings = qobject_cast<AppSettingsView*>(
+        uitest::named<QTabWidget>(window->contentView(), "tabWidget")->currentWidget());
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
 

@@ -1,6 +1,7 @@
 #include "app/QuorvexApp.h"
 #include "media/phones/ICCCameraManager.h"
 #include "support/FakeCameraManager.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/phones/ICCCameraView.h"
@@ -46,11 +47,11 @@ TEST(SimulatedPhoneDemo, TheBetaTabReachesThePhoneAndItsMedia)
     ASSERT_NE(window, nullptr);
     auto* tools = window->findChild<BetaTabView*>();
     ASSERT_TRUE(tools && tools->open(QStringLiteral("iOS / iPad Browser")));
-    window->contentView()->tabWidget()->setCurrentWidget(tools);
+    uitest::named<QTabWidget>(window->contentView(), "tabWidget")->setCurrentWidget(tools);
     window->resize(960, 720);
     auto* phones = tools->findChild<ICCCameraView*>();
     ASSERT_NE(phones, nullptr);
-    QListWidget* list = phones->deviceList()->list();
+    QListWidget* list = uitest::named<ICCDeviceListView>(phones, "deviceList")->list();
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->count() > 0; }));
     EXPECT_TRUE(list->item(0)->text().contains("Simulated iPhone\niPhone (simulated)"));
     QDir().mkpath(QStringLiteral("screenshots"));

@@ -4,12 +4,13 @@
 // the table per screen; each row walks its states and looks at each.
 #include "CameraWindowOpening.h"
 #include "ShownApp.h"
-#include "app/QuorvexApp.h"
 #include "app/MainWindow.h"
+#include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
 #include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
@@ -26,9 +27,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QMenu>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +62,8 @@ QAbstractButton* buttonTitled(QWidget* root, const QString& title)
 }
 
 // The newest dialog of `window` on screen, once it shows.
-template <typename Dialog> Dialog* shownDialog(QWidget* window)
+template <typename Dialog>
+Dialog* shownDialog(QWidget* window)
 {
     Dialog* found = nullptr;
     testsupport::waitUntil([&] {
@@ -74,7 +76,8 @@ template <typename Dialog> Dialog* shownDialog(QWidget* window)
 }
 
 // Presses the shown button titled `title` and returns the dialog it opens.
-template <typename Dialog> Dialog* pressForDialog(QWidget* window, const QString& title)
+template <typename Dialog>
+Dialog* pressForDialog(QWidget* window, const QString& title)
 {
     QAbstractButton* button = buttonTitled(window, title);
     if (!button)
@@ -95,9 +98,9 @@ void walkCameraWindow(Look& look, const char* devices, bool nikon)
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
     ASSERT_NE(tab, nullptr);
-    CameraSheet* sheet = window.contentView()->cameraSheet();
+    CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
     PTPCameraManaging& camera = tab->activeCamera();
-    MacRootView* root = tab->rootView();
+    MacRootView* root = uitest::named<MacRootView>(tab, "rootView");
     for (const auto& [section, name] : {std::pair{MacRootView::Section::capture, "capture"},
              std::pair{MacRootView::Section::roll, "roll"}, std::pair{MacRootView::Section::settings, "settings"}}) {
         if (!root->offers(section))
@@ -107,7 +110,7 @@ void walkCameraWindow(Look& look, const char* devices, bool nikon)
     }
     if (auto* tether = tab->findChild<TetheredCaptureView*>()) {
         root->setSelection(MacRootView::Section::capture);
-        tether->sessionPanel()->advancedToggle()->click();
+        uitest::named<QToolButton>(tether, "advancedToggle")->click();
         look(sheet, QStringLiteral("advanced"));
     }
     camera.disconnect();
@@ -205,8 +208,8 @@ QList<Window> windows()
         {"SftpExample", [](Look& look) { walkBetaPage(look, QStringLiteral("SFTP Settings & Test")); }},
         {"SimpleEditor",
             [](Look& look) {
-                walkEditor(look, QStringLiteral("Simple Image-Slot Editor"),
-                    VraxLayerEditPage::simpleEditorKeys().lastPath);
+                walkEditor(
+                    look, QStringLiteral("Simple Image-Slot Editor"), VraxLayerEditPage::simpleEditorKeys().lastPath);
             }},
         {"LayerEditor",
             [](Look& look) {
@@ -217,7 +220,7 @@ QList<Window> windows()
     };
 }
 
-class WindowReadingTest : public ::testing::TestWithParam<Window> {};
+class WindowReadingTest : public ::testing::TestWithParam<Window> { };
 
 TEST_P(WindowReadingTest, ReadsAndIsReachableInEveryTheme)
 {

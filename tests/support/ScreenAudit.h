@@ -84,8 +84,8 @@ struct ReadingReport {
     void readInThemes(QWidget* root, const QString& screen)
     {
         QDir().mkpath(QStringLiteral("screenshots"));
-        inThemes(screen, {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-            [&](const QString&) { read(root, screen); });
+        inThemes(
+            screen, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString&) { read(root, screen); });
     }
 
     /// The lowest readings, one line each, on standard output.
@@ -138,8 +138,8 @@ public:
     {
         EXPECT_GT(looked, 0);
         report.print();
-        EXPECT_TRUE(report.faults.isEmpty())
-            << report.faults.size() << " texts below 4.5:1:\n" << report.faults.join('\n').toStdString();
+        EXPECT_TRUE(report.faults.isEmpty()) << report.faults.size() << " texts below 4.5:1:\n"
+                                             << report.faults.join('\n').toStdString();
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
 

@@ -263,6 +263,114 @@ TEST_F(UploadQueue, AnAbsurdRetryDelayWaitsInsteadOfHammeringTheServer)
     }
 }
 
+TEST_F(UploadQueue, AnAutomaticRetryThatFailsAtOnceStillWaitsLongerEachTime)
+{
+    // A name with a line break fails inside the retry itself, before anything is sent.
+    destination.retryDelay = 0.1;
+    addPhoto("bad\nname.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1 && m.isRetryArmed(); }));
+    QTimer* retry = m.findChild<QTimer*>("retryTimer");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->interval(), 100);
+    QSignalSpy fired(retry, &QTimer::timeout);
+    for (const int wait : {200, 400, 800}) {
+        const qsizetype before = fired.count();
+        ASSERT_TRUE(waitFor([&] { return fired.count() > before; })) << wait;
+        ASSERT_TRUE(m.isRetryArmed()) << wait;
+        // The wait the timer runs, not only the one it reports.
+        EXPECT_EQ(retry->interval(), wait);
+        EXPECT_EQ(m.nextRetryDelay(), std::chrono::milliseconds(wait));
+    }
+    // The operator's retry starts the back-off afresh.
+    m.retryFailed();
+    EXPECT_EQ(m.failedCount(), 1);
+    EXPECT_EQ(retry->interval(), 100);
+    EXPECT_EQ(sent(), 0);
+}
+
+TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)
+{
+    enum class Phase { writingBody, posting, tidying };
+    enum class Action { retry, pauseAndResume, refresh };
+    struct Case {
+        Phase phase;
+        Action action;
+        int posts; // of b.jpg
+    };
+    const Case cases[] = {
+        {Phase::writingBody, Action::retry, 1},
+        {Phase::posting, Action::retry, 1},
+        {Phase::tidying, Action::retry, 1},
+        {Phase::writingBody, Action::pauseAndResume, 1},
+        {Phase::posting, Action::pauseAndResume, 2}, // the post in flight is abandoned
+        {Phase::tidying, Action::pauseAndResume, 1},
+        {Phase::writingBody, Action::refresh, 1},
+        {Phase::posting, Action::refresh, 1},
+        {Phase::tidying, Action::refresh, 1},
+    };
+    for (const Case& c : cases) {
+        const auto row = ::testing::Message() << "phase " << int(c.phase) << " action " << int(c.action);
+        destination = makeDestination();
+        destination.autoRetry = false;
+        const int before = sent();
+        // Never sent (its name holds a line break): always failed, so a retry has something to queue.
+        addPhoto("a\nbad.jpg");
+        addPhoto("b.jpg");
+        fault({.delay = 600ms});
+        manager = std::make_unique<UploadManager>(destination);
+        UploadManager& m = *manager;
+        bool acted = false;
+        const auto act = [&m, &acted, action = c.action] {
+            acted = true;
+            switch (action) {
+            case Action::retry: m.retryFailed(); break;
+            case Action::pauseAndResume:
+                m.pause();
+                m.resume();
+                break;
+            case Action::refresh: m.refreshItems(); break;
+            }
+        };
+        QTimer untilPosted;
+        untilPosted.setInterval(5);
+        QObject::connect(&untilPosted, &QTimer::timeout, &m, [&] {
+            // The service holds the whole request and delays its answer: the post is under way.
+            if (sent() > before) {
+                untilPosted.stop();
+                act();
+            }
+        });
+        bool seen = false;
+        QObject::connect(&m, &UploadManager::itemsChanged, &m, [&] {
+            const UploadItem* b = item("b.jpg");
+            if (seen || !b || b->state != UploadItemState::uploading)
+                return;
+            if (c.phase == Phase::posting) {
+                seen = b->bytesUploaded > 0;
+                if (seen)
+                    untilPosted.start();
+                return;
+            }
+            seen = c.phase == Phase::tidying ? b->uploaded : !b->uploaded && b->bytesUploaded == 0;
+            // As the operator's click comes, from the event loop: posted now, it runs before the
+            // worker's answer that ends the phase.
+            if (seen)
+                QTimer::singleShot(0, &m, act);
+        });
+        m.startScanning();
+        ASSERT_TRUE(waitFor([&] {
+            return !QFile::exists(queue() + "/b.jpg") && m.state() == UploadManager::ManagerState::idle
+                && m.pendingCount() == 0;
+        })) << row;
+        EXPECT_TRUE(acted) << row;
+        EXPECT_EQ(sent() - before, c.posts) << row;
+        EXPECT_EQ(m.failedCount(), 1) << row;
+        EXPECT_EQ(m.uploadingCount(), 0) << row;
+        stub.clearFaults();
+    }
+}
+
 TEST_F(UploadQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTheKeyCode)
 {
     const LogLevel level = Log::shared().minimumLevel();

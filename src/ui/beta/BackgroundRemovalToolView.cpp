@@ -64,6 +64,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     });
 
     m_progress = new QWidget(content);
+    m_progress->setObjectName(QStringLiteral("progressRow"));
     auto* progressRow = new QHBoxLayout(m_progress);
     auto* bar = new QProgressBar(m_progress);
     bar->setRange(0, 0);
@@ -75,6 +76,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     column->addWidget(m_progress);
 
     m_resultSection = new QWidget(content);
+    m_resultSection->setObjectName(QStringLiteral("resultSection"));
     auto* resultColumn = new QVBoxLayout(m_resultSection);
     resultColumn->setContentsMargins(0, 0, 0, 0);
     auto* resultBox = new QGroupBox(tr("Result"), m_resultSection);
@@ -82,6 +84,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     m_result = new CheckerboardView(resultBox);
     resultLayout->addRow(m_result);
     m_blackAndWhite = new QCheckBox(tr("Black && White"), resultBox);
+    m_blackAndWhite->setObjectName(QStringLiteral("blackAndWhiteToggle"));
     resultLayout->addRow(m_blackAndWhite);
     m_pngSize = new QLabel(resultBox);
     resultLayout->addRow(tr("PNG Size"), m_pngSize);
@@ -99,6 +102,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     auto* iconBox = new QGroupBox(tr("Icon Export"), m_resultSection);
     auto* iconLayout = new QFormLayout(iconBox);
     m_baseName = new QLineEdit(QStringLiteral("icon"), iconBox);
+    m_baseName->setObjectName(QStringLiteral("baseNameField"));
     iconLayout->addRow(tr("Base filename"), m_baseName);
     resultColumn->addWidget(iconBox);
     for (const IconExport::IconGroup& group : IconExport::iconGroups()) {
@@ -128,8 +132,10 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     auto* exportBox = new QGroupBox(m_resultSection);
     auto* exportLayout = new QVBoxLayout(exportBox);
     m_subfolder = new QCheckBox(tr("Create subfolder (icons-YYMMDD-HHmmss)"), exportBox);
+    m_subfolder->setObjectName(QStringLiteral("subfolderToggle"));
     m_subfolder->setChecked(true);
     m_exportSizes = new QPushButton(ui::symbolIcon(u"folder.badge.plus"), tr("Export Icon Sizes…"), exportBox);
+    m_exportSizes->setObjectName(QStringLiteral("exportSizesButton"));
     exportLayout->addWidget(m_subfolder);
     exportLayout->addWidget(m_exportSizes);
     resultColumn->addWidget(exportBox);

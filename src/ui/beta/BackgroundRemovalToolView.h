@@ -38,14 +38,8 @@ public:
     QSet<QString> selectedSizes() const { return m_selected; }
     void setSizeSelected(const QString& id, bool on);
     void setGroupSelected(const QString& groupId, bool on);
-    QLineEdit* baseNameField() const { return m_baseName; }
-    QCheckBox* subfolderToggle() const { return m_subfolder; }
-    QCheckBox* blackAndWhiteToggle() const { return m_blackAndWhite; }
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* exportSizesButton() const { return m_exportSizes; }
     QLabel* statusLabel() const { return m_status; }
-    QWidget* resultSection() const { return m_resultSection; }
-    QWidget* progressRow() const { return m_progress; }
 
 private:
     void refresh();

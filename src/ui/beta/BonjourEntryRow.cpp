@@ -20,11 +20,12 @@ LivenessDot::LivenessDot(BonjourMultiBrowserController::Entry::Liveness liveness
 QColor LivenessDot::colorFor(BonjourMultiBrowserController::Entry::Liveness liveness)
 {
     using Liveness = BonjourMultiBrowserController::Entry::Liveness;
+    // The legend's standard yellow, green and red, alike in every theme.
     switch (liveness) {
     case Liveness::unknown: return ::palette(ThemeManager::shared().current()).secondaryText;
-    case Liveness::probing: return QColor(0xFF, 0xCC, 0x00);
-    case Liveness::alive: return QColor(0x34, 0xC7, 0x59);
-    case Liveness::dead: return QColor(0xFF, 0x3B, 0x30);
+    case Liveness::probing: return SystemColors::yellow(ColorScheme::light);
+    case Liveness::alive: return SystemColors::green(ColorScheme::light);
+    case Liveness::dead: return SystemColors::red(ColorScheme::light);
     }
     return {};
 }
@@ -45,6 +46,7 @@ BonjourEntryRow::BonjourEntryRow(BonjourMultiBrowserController::Entry entry, QWi
     , m_entry(std::move(entry))
     , m_dot(new LivenessDot(m_entry.liveness, this))
 {
+    m_dot->setObjectName(QStringLiteral("livenessDot"));
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);

@@ -35,7 +35,6 @@ public:
     explicit BonjourEntryRow(BonjourMultiBrowserController::Entry entry, QWidget* parent = nullptr);
 
     const BonjourMultiBrowserController::Entry& entry() const { return m_entry; }
-    LivenessDot* livenessDot() const { return m_dot; }
     QString livenessHelp() const;
     /// The detail lines as "Label: value", in order.
     QStringList detailLines() const;

@@ -203,16 +203,22 @@ QWidget* BonjourTestbenchView::thisDeviceSection()
         return row;
     };
     m_net = valueLabel(section);
+    m_net->setObjectName(QStringLiteral("netValue"));
     m_wifi = valueLabel(section);
+    m_wifi->setObjectName(QStringLiteral("wifiValue"));
     m_wifiHint = styledLabel({}, ui::TextStyle::caption2, Tone::tertiary, section);
+    m_wifiHint->setObjectName(QStringLiteral("wifiHint"));
     m_ipv4 = valueLabel(section);
     m_ipv6 = valueLabel(section);
+    m_ipv6->setObjectName(QStringLiteral("ipv6Value"));
     addRow(tr("Net"), m_net);
     addRow(tr("Wi-Fi"), m_wifi, m_wifiHint);
     addRow(tr("IPv4"), m_ipv4);
     m_ipv6Row = addRow(tr("IPv6"), m_ipv6);
+    m_ipv6Row->setObjectName(QStringLiteral("ipv6Row"));
 
     m_allowWifi = new QPushButton(tr("Allow Wi-Fi info access"), section);
+    m_allowWifi->setObjectName(QStringLiteral("allowWifiButton"));
     column->addSpacing(4);
     column->addWidget(m_allowWifi, 0, Qt::AlignLeft);
     connect(m_allowWifi, &QPushButton::clicked, this, [this] {
@@ -221,6 +227,7 @@ QWidget* BonjourTestbenchView::thisDeviceSection()
     });
     m_denial = styledLabel(tr("Wi-Fi info denied \u2014 enable Location for this app in System Settings to see SSID."),
         ui::TextStyle::caption2, Tone::tertiary, section);
+    m_denial->setObjectName(QStringLiteral("denialText"));
     m_denial->setWordWrap(true);
     column->addWidget(m_denial);
     return section;
@@ -249,9 +256,11 @@ QWidget* BonjourTestbenchView::advertiserSection()
 
     auto* row = new QHBoxLayout;
     m_advertiseType = new QLineEdit(section);
+    m_advertiseType->setObjectName(QStringLiteral("advertiseTypeField"));
     m_advertiseType->setPlaceholderText(defaultAdvertiseType());
     m_advertiseType->setText(storedText(m_defaults, kAdvertiseTypeKey, defaultAdvertiseType()));
     m_advertiseButton = new QPushButton(section);
+    m_advertiseButton->setObjectName(QStringLiteral("advertiseButton"));
     m_advertiseButton->setDefault(true);
     row->addWidget(m_advertiseType, 1);
     row->addWidget(m_advertiseButton);
@@ -261,6 +270,7 @@ QWidget* BonjourTestbenchView::advertiserSection()
     connect(m_advertiseButton, &QPushButton::clicked, this, &BonjourTestbenchView::toggleAdvertising);
 
     m_advertiserStatus = styledLabel({}, ui::TextStyle::caption, Tone::secondary, section);
+    m_advertiserStatus->setObjectName(QStringLiteral("advertiserStatusLine"));
     m_advertiserStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_advertiserStatus->setWordWrap(true);
     column->addWidget(m_advertiserStatus);
@@ -319,6 +329,7 @@ QWidget* BonjourTestbenchView::listenerSection()
         tr("Service types to scan \u2014 one per line:"), ui::TextStyle::caption, Tone::secondary, section));
 
     m_listenTypes = new QPlainTextEdit(section);
+    m_listenTypes->setObjectName(QStringLiteral("listenTypesEditor"));
     m_listenTypes->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::headline));
     m_listenTypes->setMinimumHeight(84);
     m_listenTypes->setMaximumHeight(140);
@@ -334,6 +345,7 @@ QWidget* BonjourTestbenchView::listenerSection()
     m_cellular = styledLabel(tr("On cellular: Bonjour discovery only works over Wi-Fi / Ethernet \u2014 turn Wi-Fi on "
                                 "to find peers."),
         ui::TextStyle::caption2, Tone::primary, section);
+    m_cellular->setObjectName(QStringLiteral("cellularNotice"));
     ui::followTextColor(*m_cellular, &ThemePalette::warningText);
     m_cellular->setWordWrap(true);
     column->addWidget(m_cellular);
@@ -356,6 +368,7 @@ QWidget* BonjourTestbenchView::listenerSection()
     column->addWidget(livenessLegend());
 
     m_servicesEmpty = styledLabel({}, ui::TextStyle::caption, Tone::tertiary, section);
+    m_servicesEmpty->setObjectName(QStringLiteral("servicesEmptyText"));
     m_servicesEmpty->setContentsMargins(0, 4, 0, 0);
     column->addWidget(m_servicesEmpty);
     m_rowsLayout = new QVBoxLayout;
@@ -371,6 +384,7 @@ QWidget* BonjourTestbenchView::livenessLegend()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_legendToggle = new QToolButton(legend);
+    m_legendToggle->setObjectName(QStringLiteral("legendToggle"));
     m_legendToggle->setText(tr("Dot legend"));
     m_legendToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_legendToggle->setAutoRaise(true);
@@ -381,6 +395,7 @@ QWidget* BonjourTestbenchView::livenessLegend()
     column->addWidget(m_legendToggle, 0, Qt::AlignLeft);
 
     m_legendContent = new QWidget(legend);
+    m_legendContent->setObjectName(QStringLiteral("legend"));
     auto* rows = new QVBoxLayout(m_legendContent);
     rows->setContentsMargins(0, 4, 0, 0);
     rows->setSpacing(6);

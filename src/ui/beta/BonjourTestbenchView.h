@@ -33,30 +33,15 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
 
     QPushButton* refreshButton() const { return m_refresh; }
-    QLabel* netValue() const { return m_net; }
-    QLabel* wifiValue() const { return m_wifi; }
-    QLabel* wifiHint() const { return m_wifiHint; }
     QLabel* ipv4Value() const { return m_ipv4; }
-    QLabel* ipv6Value() const { return m_ipv6; }
-    QWidget* ipv6Row() const { return m_ipv6Row; }
-    QPushButton* allowWifiButton() const { return m_allowWifi; }
-    QLabel* denialText() const { return m_denial; }
 
-    QLineEdit* advertiseTypeField() const { return m_advertiseType; }
-    QPushButton* advertiseButton() const { return m_advertiseButton; }
-    QLabel* advertiserStatusLine() const { return m_advertiserStatus; }
     QLabel* defunctHint() const { return m_defunctHint; }
 
-    QPlainTextEdit* listenTypesEditor() const { return m_listenTypes; }
-    QLabel* cellularNotice() const { return m_cellular; }
     QPushButton* scanButton() const { return m_scan; }
     QLabel* countLabel() const { return m_count; }
     /// "type value" per row of the per-type status list, in order.
     QStringList statusRows() const;
     QList<QLabel*> statusValueLabels() const;
-    QToolButton* legendToggle() const { return m_legendToggle; }
-    QWidget* legend() const { return m_legendContent; }
-    QLabel* servicesEmptyText() const { return m_servicesEmpty; }
     QList<BonjourEntryRow*> serviceRows() const { return m_rows; }
 
 protected:

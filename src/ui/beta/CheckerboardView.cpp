@@ -1,5 +1,7 @@
 #include "ui/beta/CheckerboardView.h"
 
+#include "presentation/ThemeColors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,11 +47,10 @@ void CheckerboardView::paintEvent(QPaintEvent*)
     painter.setClipPath(clip);
     painter.translate(target.topLeft());
     const QSize tiles = tileCount(target.size());
-    const QColor gray(128, 128, 128, 77);
     for (int row = 0; row < tiles.height(); ++row) {
         for (int column = 0; column < tiles.width(); ++column)
-            painter.fillRect(
-                QRectF(column * kTile, row * kTile, kTile, kTile), (row + column) % 2 ? gray : QColor(Qt::white));
+            painter.fillRect(QRectF(column * kTile, row * kTile, kTile, kTile),
+                (row + column) % 2 ? ContentColors::checkerDark() : ContentColors::checkerLight());
     }
     painter.resetTransform();
     if (!m_image.isNull())

@@ -45,6 +45,10 @@ DataOnlyUploadSampleView::DataOnlyUploadSampleView(QWidget* parent)
     , m_footer(new QLabel(this))
     , m_status(new QLabel(this))
 {
+    m_size->setObjectName(QStringLiteral("sizeLabel"));
+    m_footer->setObjectName(QStringLiteral("footerLabel"));
+    m_contentType->setObjectName(QStringLiteral("contentTypePicker"));
+    m_choose->setObjectName(QStringLiteral("chooseButton"));
     auto* column = new QVBoxLayout(this);
     auto* urlBox = new QGroupBox(tr("Upload URL"), this);
     auto* urlLayout = new QVBoxLayout(urlBox);

@@ -23,12 +23,8 @@ public:
     void uploadFile();
 
     QLineEdit* urlField() const { return m_url; }
-    QPushButton* chooseButton() const { return m_choose; }
     QPushButton* uploadButton() const { return m_upload; }
-    QComboBox* contentTypePicker() const { return m_contentType; }
     QLabel* statusLabel() const { return m_status; }
-    QLabel* footerLabel() const { return m_footer; }
-    QLabel* sizeLabel() const { return m_size; }
     QPlainTextEdit* preview() const { return m_preview; }
     bool isUploading() const;
     bool statusOk() const { return m_statusOk; }

@@ -37,6 +37,8 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     , m_lockButton(new QToolButton(this))
     , m_stack(new QStackedWidget(this))
 {
+    m_lockButton->setObjectName(QStringLiteral("lockButton"));
+    m_templateButton->setObjectName(QStringLiteral("templateButton"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -69,6 +71,7 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     auto* spinner = new ui::SpinnerWidget(m_loading);
     loading->addWidget(spinner, 0, Qt::AlignHCenter);
     m_loadingText = ui::styledLabel({}, ui::TextStyle::subheadline, ui::Shade::secondary, m_loading);
+    m_loadingText->setObjectName(QStringLiteral("loadingLabel"));
     m_loadingText->setAlignment(Qt::AlignCenter);
     loading->addWidget(m_loadingText);
     loading->addStretch(1);
@@ -83,17 +86,22 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     m_hint->setContentsMargins(0, 4, 0, 4);
     editing->addWidget(m_hint);
     m_changesBar = new QWidget(m_editing);
+    m_changesBar->setObjectName(QStringLiteral("changesBar"));
     auto* bar = new QHBoxLayout(m_changesBar);
     bar->setSpacing(12);
     bar->setContentsMargins(12, 0, 12, 8);
     m_revert = barButton(tr("Revert"), m_changesBar);
+    m_revert->setObjectName(QStringLiteral("revertButton"));
     m_saveAsNew = barButton(tr("Save as New"), m_changesBar);
+    m_saveAsNew->setObjectName(QStringLiteral("saveAsNewButton"));
     m_overwrite = barButton(tr("Overwrite"), m_changesBar);
+    m_overwrite->setObjectName(QStringLiteral("overwriteButton"));
     m_overwrite->setDefault(true);
     for (QPushButton* button : {m_revert, m_saveAsNew, m_overwrite})
         bar->addWidget(button, 1);
     editing->addWidget(m_changesBar);
     m_saveError = new QLabel(m_editing);
+    m_saveError->setObjectName(QStringLiteral("saveErrorLabel"));
     m_saveError->setContentsMargins(12, 0, 12, 8);
     editing->addWidget(m_saveError);
 

@@ -31,17 +31,9 @@ public:
     State state() const;
     QString title() const;
 
-    QToolButton* templateButton() const { return m_templateButton; }
-    QToolButton* lockButton() const { return m_lockButton; }
     /// Null until the job has loaded.
     SubjectEditorCanvas* canvas() const { return m_canvas; }
     QLabel* hintLabel() const { return m_hint; }
-    QWidget* changesBar() const { return m_changesBar; }
-    QPushButton* revertButton() const { return m_revert; }
-    QPushButton* saveAsNewButton() const { return m_saveAsNew; }
-    QPushButton* overwriteButton() const { return m_overwrite; }
-    QLabel* saveErrorLabel() const { return m_saveError; }
-    QLabel* loadingLabel() const { return m_loadingText; }
     /// The template picker while it is open, else null.
     TemplatePickerSheet* templatePicker() const { return m_picker; }
     void showTemplatePicker();

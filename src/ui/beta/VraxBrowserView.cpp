@@ -152,6 +152,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     m_caption->setFont(caption);
     setSecondary(m_caption);
     m_path = textLabel(m_browser.folder(), header, true);
+    m_path->setObjectName(QStringLiteral("pathLine"));
     m_path->setFont(captionFont(font(), true));
     setTertiary(m_path);
     m_counter = textLabel(QString(), header);
@@ -221,6 +222,7 @@ QWidget* VraxBrowserView::buildItems()
     layout->addWidget(pickerRow);
     layout->addWidget(ui::divider(view));
     m_detail = new QScrollArea(view);
+    m_detail->setObjectName(QStringLiteral("detailArea"));
     m_detail->setWidgetResizable(true);
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -370,7 +372,9 @@ QWidget* VraxBrowserView::rawXMLSection(QWidget* parent)
     bold.setBold(true);
     label->setFont(bold);
     m_rawText = new RawTextBlock(kRawMaxHeight);
+    m_rawText->setObjectName(QStringLiteral("rawText"));
     m_rawDisclosure = new Disclosure(label, m_rawText, box);
+    m_rawDisclosure->setObjectName(QStringLiteral("rawDisclosure"));
     m_rawDisclosure->setExpanded(m_browser.showRaw());
     connect(m_rawDisclosure, &Disclosure::toggled, &m_browser, &VraxFileBrowser::setShowRaw);
     layout->addWidget(m_rawDisclosure);

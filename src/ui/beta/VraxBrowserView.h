@@ -33,14 +33,10 @@ public:
     VraxFileBrowser& browser() { return m_browser; }
     State state() const;
     QLabel* counter() const { return m_counter; }
-    QLabel* pathLine() const { return m_path; }
     QLabel* errorMessage() const { return m_errorText; }
     ui::FolderEmptyState* emptyState() const { return m_empty; }
     QComboBox* picker() const { return m_picker; }
     QPushButton* reloadButton() const { return m_reload; }
-    QScrollArea* detailArea() const { return m_detail; }
-    ui::vrax::Disclosure* rawDisclosure() const { return m_rawDisclosure; }
-    ui::vrax::RawTextBlock* rawText() const { return m_rawText; }
     /// The embedded-canvas disclosures of the package shown, in order.
     QList<ui::vrax::Disclosure*> canvasDisclosures() const { return m_canvasDisclosures; }
 

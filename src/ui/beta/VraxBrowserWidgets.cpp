@@ -196,6 +196,7 @@ Disclosure::Disclosure(QWidget* label, QWidget* content, QWidget* parent)
     , m_indicator(new QToolButton(this))
     , m_content(content)
 {
+    m_indicator->setObjectName(QStringLiteral("indicator"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

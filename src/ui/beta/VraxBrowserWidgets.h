@@ -78,7 +78,6 @@ public:
     bool isExpanded() const { return m_expanded; }
     /// Opens or closes without telling `toggled`.
     void setExpanded(bool expanded);
-    QToolButton* indicator() const { return m_indicator; }
 
 signals:
     /// The operator opened or closed it.

@@ -153,6 +153,11 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     , m_spinner(new ui::SpinnerWidget)
     , m_summary(new QLabel)
 {
+    m_summary->setObjectName(QStringLiteral("summaryLabel"));
+    m_run->setObjectName(QStringLiteral("runButton"));
+    m_pickDestination->setObjectName(QStringLiteral("destinationButton"));
+    m_pickFolder->setObjectName(QStringLiteral("pickFolderButton"));
+    m_pickFiles->setObjectName(QStringLiteral("pickSourcesButton"));
     QVBoxLayout* column = ui::scrollingForm(this);
     QVBoxLayout* rows = nullptr;
 

@@ -34,12 +34,7 @@ public:
     /// Replaces the file dialogs (tests answer for the operator).
     void setChooser(ChooserFunction chooser) { m_chooser = std::move(chooser); }
 
-    QPushButton* pickSourcesButton() const { return m_pickFiles; }
-    QPushButton* pickFolderButton() const { return m_pickFolder; }
-    QPushButton* destinationButton() const { return m_pickDestination; }
     QPushButton* clearButton() const { return m_clear; }
-    QPushButton* runButton() const { return m_run; }
-    QLabel* summaryLabel() const { return m_summary; }
     /// The result rows shown, top to bottom.
     QList<QWidget*> resultRows() const;
 

@@ -74,6 +74,12 @@ VraxTemplateBrowserView::VraxTemplateBrowserView(QWidget* parent)
     , m_templateArea(new QVBoxLayout)
     , m_states(new QStackedWidget)
 {
+    m_noTemplates->setObjectName(QStringLiteral("noTemplatesLine"));
+    m_emptyDescription->setObjectName(QStringLiteral("emptyDescription"));
+    m_diagnostics->setObjectName(QStringLiteral("diagnostics"));
+    m_rootPath->setObjectName(QStringLiteral("rootPath"));
+    m_root->setObjectName(QStringLiteral("rootLine"));
+    m_category->setObjectName(QStringLiteral("categoryPicker"));
     using Kind = VraxTemplateTree::Kind;
     m_kind->setAccessibleName(tr("Template Type"));
     for (const Kind kind : {Kind::preview, Kind::print})
@@ -235,6 +241,7 @@ void VraxTemplateBrowserView::showTemplate(const std::optional<QString>& file)
     m_noTemplateChosen->setVisible(!file);
     if (file) {
         m_templateView = new VraxTemplateXMLView(*file);
+        m_templateView->setObjectName(QStringLiteral("templateView"));
         m_templateArea->addWidget(m_templateView, 1);
     }
 }

@@ -21,15 +21,7 @@ public:
 
     const VraxTemplateTree& model() const { return m_model; }
     QComboBox* kindPicker() const { return m_kind; }
-    QComboBox* categoryPicker() const { return m_category; }
     QComboBox* templatePicker() const { return m_template; }
-    QLabel* rootLine() const { return m_root; }
-    QLabel* rootPath() const { return m_rootPath; }
-    QLabel* diagnostics() const { return m_diagnostics; }
-    QLabel* emptyDescription() const { return m_emptyDescription; }
-    QLabel* noTemplatesLine() const { return m_noTemplates; }
-    /// The view of the chosen template; none while no template is chosen.
-    VraxTemplateXMLView* templateView() const { return m_templateView; }
     /// 0: no root, 1: no categories, 2: pickers.
     int state() const;
 

@@ -81,8 +81,8 @@ protected:
             fitted.height() + 2 * kMat);
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        ui::paintSoftShadow(painter, mat.translated(0, 6), 0, kShadowReach, QColor(0, 0, 0, 89));
-        painter.fillRect(mat, Qt::white);
+        ui::paintSoftShadow(painter, mat.translated(0, 6), 0, kShadowReach, ContentColors::shadow(0.35));
+        painter.fillRect(mat, ContentColors::paper());
         painter.drawImage(QRectF(mat.topLeft() + QPointF(kMat, kMat), fitted), m_image);
     }
 

@@ -13,10 +13,8 @@ class CameraCapturePanel final : public QWidget {
 public:
     explicit CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
-    QPushButton* liveViewButton() const { return m_liveView; }
     QPushButton* takePhotoButton() const { return m_takePhoto; }
     QLabel* countLabel() const { return m_count; }
-    QLabel* previewLabel() const { return m_preview; }
 
 private:
     void update();

@@ -35,9 +35,12 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     , m_downloadAll(new QPushButton(ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Download All"), m_bar))
     , m_content(new QStackedWidget(this))
 {
+    m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     m_bar->setObjectName(QStringLiteral("downloadBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(QStringLiteral("#downloadBar { background: rgba(127, 127, 127, 0.12); }"));
+    ui::followStyleSheet(*m_bar, [](const ThemePalette& colours) {
+        return QStringLiteral("#downloadBar { background: %1; }").arg(colours.raised.name());
+    });
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));
     ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     m_spinner = new ui::SpinnerWidget(m_bar);

@@ -28,9 +28,7 @@ public:
     static QString confirmTitle(int count);
 
     bool showsGrid() const;
-    QWidget* downloadBar() const { return m_bar; }
     QString countLabelText() const;
-    QPushButton* downloadAllButton() const { return m_downloadAll; }
     bool isDownloadingAll() const { return m_downloadingAll; }
     PhotoGrid* grid() const { return m_grid; }
     /// The confirmation while it is open.

@@ -37,6 +37,10 @@ CanonLivePreviewView::CanonLivePreviewView(
     , m_takePhoto(new QPushButton(ui::symbolIcon(u"camera.fill"), QStringLiteral("Take Photo"), this))
     , m_debug(new LiveViewDebugPanel(*m_controller, this))
 {
+    m_debug->setObjectName(QStringLiteral("debugPanel"));
+    m_liveText->setObjectName(QStringLiteral("liveText"));
+    m_live->setObjectName(QStringLiteral("liveIndicator"));
+    m_landscape->setObjectName(QStringLiteral("landscapeToggle"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Live View"));
     setMinimumSize(720, 540);

@@ -27,13 +27,8 @@ public:
 
     LiveViewController& controller() const { return *m_controller; }
     LivePreviewArea* previewArea() const { return m_preview; }
-    QCheckBox* landscapeToggle() const { return m_landscape; }
-    /// "Live · N frames", shown while a stream handle is present.
-    QWidget* liveIndicator() const { return m_live; }
-    QLabel* liveText() const { return m_liveText; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* takePhotoButton() const { return m_takePhoto; }
-    LiveViewDebugPanel* debugPanel() const { return m_debug; }
 
 signals:
     /// "Take Photo" has asked the manager for the photo; what follows is the presenter's business.

@@ -3,6 +3,7 @@
 #include "ptp/PTPCameraManaging.h"
 #include "ui/camera/ConnectionStatusView.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,8 +52,10 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("instructions"));
     box->setMaximumWidth(460);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#instructions { border-radius: 12px; background: rgba(127,127,127,40); }"));
+    ui::followStyleSheet(*box, [](const ThemePalette& colours) {
+        return QStringLiteral("QFrame#instructions { border-radius: 12px; background: %1; }")
+            .arg(colours.raised.name());
+    });
     auto* lines = new QVBoxLayout(box);
     lines->setSpacing(12);
     lines->addWidget(instruction(QStringLiteral("Use any standard USB cable"), u"cable.connector", box));
@@ -62,6 +65,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     column->addWidget(box, 0, Qt::AlignHCenter);
 
     m_search = new QPushButton(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Search for Camera"), this);
+    m_search->setObjectName(QStringLiteral("searchButton"));
     m_search->setDefault(true);
     m_search->setMaximumWidth(260);
     m_search->setMinimumHeight(m_search->sizeHint().height() + 16);

@@ -13,7 +13,6 @@ class ConnectionPromptView final : public QWidget {
 public:
     explicit ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
-    QPushButton* searchButton() const { return m_search; }
     ConnectionStatusView* statusView() const { return m_status; }
 
 private:

@@ -21,6 +21,7 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     , m_failure(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("Retry"), this))
 {
+    m_retry->setObjectName(QStringLiteral("retryButton"));
     m_busy->setRange(0, 0); // indeterminate
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(18, 18);

@@ -20,7 +20,6 @@ public:
     bool isBusyIndicatorShown() const;
     /// The failure line, or empty while it is hidden.
     QString failureText() const;
-    QPushButton* retryButton() const { return m_retry; }
 
 private:
     void update();

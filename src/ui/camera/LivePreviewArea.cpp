@@ -1,5 +1,6 @@
 #include "ui/camera/LivePreviewArea.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 
 #include <QPainter>
@@ -64,7 +65,7 @@ void LivePreviewArea::paintEvent(QPaintEvent*)
     const QRectF area = areaRect();
     QPainterPath shape;
     shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
-    painter.fillPath(shape, QColor(0, 0, 0, int(255 * 0.9)));
+    painter.fillPath(shape, ContentColors::scrim(0.9));
     painter.setClipPath(shape);
 
     if (!m_frame.isNull()) {
@@ -73,10 +74,9 @@ void LivePreviewArea::paintEvent(QPaintEvent*)
         const QFontMetrics metrics(font());
         const qreal height = kSymbolSize + kPlaceholderSpacing + metrics.height();
         const QPointF top(area.center().x(), area.center().y() - height / 2);
-        const QIcon symbol
-            = ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), QColor(255, 255, 255, int(255 * 0.4)));
+        const QIcon symbol = ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), ContentColors::mark(0.4));
         symbol.paint(&painter, QRect(int(top.x()) - kSymbolSize / 2, int(top.y()), kSymbolSize, kSymbolSize));
-        painter.setPen(QColor(255, 255, 255, int(255 * 0.5)));
+        painter.setPen(ContentColors::mark(0.5));
         painter.drawText(
             QRectF(area.left(), top.y() + kSymbolSize + kPlaceholderSpacing, area.width(), metrics.height()),
             Qt::AlignHCenter | Qt::AlignTop, m_placeholder);

@@ -3,6 +3,7 @@
 #include "camera/LiveViewController.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -10,18 +11,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-void tint(QPushButton* button, const QColor& color)
-{
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 5px; padding: 4px 10px; }"
-                       "QPushButton:disabled { background-color: palette(mid); }")
-            .arg(color.name()));
-}
-
-} // namespace
 
 LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* parent)
     : QWidget(parent)
@@ -34,6 +23,8 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     , m_stream(new QPushButton(m_content))
     , m_status(ui::plainLabel(QString(), m_content))
 {
+    m_stream->setObjectName(QStringLiteral("streamButton"));
+    m_probe->setObjectName(QStringLiteral("probeButton"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -97,7 +88,7 @@ void LiveViewDebugPanel::refresh()
     m_stop->setEnabled(!streaming);
     m_probe->setEnabled(!streaming);
     m_stream->setText(streaming ? QStringLiteral("Stop Stream") : QStringLiteral("Probe LV (Stream)"));
-    tint(m_stream, streaming ? QColor(0xD0, 0x30, 0x30) : QColor(0x2E, 0x9E, 0x4F));
+    ui::followFilledLook(*m_stream, streaming ? &ThemePalette::errorText : &ThemePalette::successText, 5);
     m_status->setText(m_controller.debugLog());
     m_status->setVisible(!m_controller.debugLog().isEmpty());
 }

@@ -18,9 +18,6 @@ public:
     QToolButton* header() const { return m_header; }
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
-    QPushButton* probeButton() const { return m_probe; }
-    /// "Probe LV (Stream)" without a stream, "Stop Stream" with one.
-    QPushButton* streamButton() const { return m_stream; }
     QLabel* status() const { return m_status; }
 
 private:

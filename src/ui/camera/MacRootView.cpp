@@ -81,6 +81,7 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     }
 
     m_disconnect = new QToolButton(this);
+    m_disconnect->setObjectName(QStringLiteral("disconnectButton"));
     m_disconnect->setText(QStringLiteral("Disconnect"));
     m_disconnect->setIcon(ui::tintedIcon(ui::symbolIcon(u"eject"), palette().color(QPalette::ButtonText)));
     m_disconnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

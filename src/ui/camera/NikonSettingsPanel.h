@@ -27,7 +27,6 @@ public:
     QLineEdit* field(Setting setting) const { return m_fields[setting]; }
     QPushButton* setButton(Setting setting) const { return m_setButtons[setting]; }
     QComboBox* whiteBalancePicker() const { return m_whiteBalance; }
-    QPushButton* readAgainButton() const { return m_readAgain; }
     /// Why the last typed value was refused; empty when it was not.
     QString errorText() const;
 

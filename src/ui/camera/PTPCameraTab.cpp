@@ -12,6 +12,7 @@ PTPCameraTab::PTPCameraTab(PTPCameraManaging& camera, MacRootView::SectionFactor
     , m_stack(new QStackedLayout(this))
     , m_prompt(new ConnectionPromptView(camera, this))
 {
+    m_prompt->setObjectName(QStringLiteral("promptView"));
     m_stack->addWidget(m_prompt);
     connect(&m_camera, &PTPCameraManaging::connectionChanged, this, &PTPCameraTab::update);
     update();
@@ -59,6 +60,7 @@ void PTPCameraTab::update()
         // A new split view for every connection, so it opens on Capture.
         m_rootCamera = &camera;
         m_root = new MacRootView(camera, m_sections, this);
+        m_root->setObjectName(QStringLiteral("rootView"));
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
     }

@@ -18,9 +18,6 @@ public:
     explicit PTPCameraTab(
         PTPCameraManaging& camera, MacRootView::SectionFactory sections = {}, QWidget* parent = nullptr);
 
-    /// The split view, while connected; null otherwise.
-    MacRootView* rootView() const { return m_root; }
-    ConnectionPromptView* promptView() const { return m_prompt; }
     bool showsRootView() const;
 
     /// A second manager whose camera is shown while its body is the one connected.

@@ -41,7 +41,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_commands(camera)
     , m_pillFrame(new QWidget(this))
     , m_spinner(new ui::SpinnerWidget(m_pillFrame))
-    , m_dot(new PulsingDot(Qt::green, m_pillFrame))
+    , m_dot(new PulsingDot(::palette(ThemeManager::shared().current()).statusSuccess, m_pillFrame))
     , m_symbol(new QLabel(m_pillFrame))
     , m_text(new QLabel(m_pillFrame))
     , m_detail(new QLabel(m_pillFrame))
@@ -52,6 +52,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
+    m_advanced->setObjectName(QStringLiteral("advancedControls"));
+    m_toggle->setObjectName(QStringLiteral("advancedToggle"));
     auto* title = new QLabel(QStringLiteral("Session"), this);
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
     titleFont.setBold(true);
@@ -181,8 +183,10 @@ void SessionDebugPanel::updatePill()
     // The pill's style sheet gives its labels their colours as well (a style sheet on the
     // pill would otherwise leave them the default palette's).
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
+    // A faint veil: the card below is raised already, and a second 12 % would take the
+    // secondary text of the dark theme below 4.5:1.
     QColor ground = colors.veil;
-    ground.setAlphaF(0.12f);
+    ground.setAlphaF(0.06f);
     m_pillFrame->setStyleSheet(QStringLiteral("#sessionPill { background: %1; border-radius: 8px; }"
                                               "#sessionPill QLabel { color: %2; }"
                                               "#sessionPill QLabel#pillText { color: %3; }")

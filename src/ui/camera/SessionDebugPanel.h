@@ -32,9 +32,7 @@ public:
     QString pillText() const;
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
-    QToolButton* advancedToggle() const { return m_toggle; }
     bool isAdvancedExpanded() const;
-    AdvancedDebugControls* advancedControls() const { return m_advanced; }
     /// The status line as shown; empty while hidden.
     QString statusLine() const;
 

@@ -62,7 +62,7 @@ protected:
         const QRectF box = frame();
         QPainterPath shape;
         shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
-        painter.fillPath(shape, QColor(0, 0, 0, int(0.08 * 255)));
+        painter.fillPath(shape, withOpacity(::palette(ThemeManager::shared().current()).veil, 0.08));
         const QImage image = m_camera.lastCapturedImage();
         if (!image.isNull()) {
             painter.setClipPath(shape);
@@ -110,7 +110,9 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
 {
     setObjectName(QStringLiteral("settingPill"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#settingPill { background: rgba(127, 127, 127, 0.18); border-radius: 10px; }"));
+    ui::followStyleSheet(*this, [](const ThemePalette& colours) {
+        return QStringLiteral("#settingPill { background: %1; border-radius: 10px; }").arg(colours.raised.name());
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_label->setFont(ui::textStyleFont(m_label->font(), ui::TextStyle::caption2));
     ui::followTextColor(*m_label, &ThemePalette::tertiaryText);
@@ -181,7 +183,7 @@ void ShutterButton::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(0, 0), 43, 43);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_capturing ? QColor(Qt::red) : primary);
+    painter.setBrush(m_capturing ? ContentColors::recording() : primary);
     painter.drawEllipse(QPointF(0, 0), 36, 36);
 }
 
@@ -195,6 +197,8 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     , m_reveal(smallBorderedButton(QStringLiteral("folder"), QStringLiteral("Reveal"), this))
     , m_liveView(smallBorderedButton(QStringLiteral("camera.viewfinder"), QStringLiteral("Live View"), this))
 {
+    m_panel->setObjectName(QStringLiteral("sessionPanel"));
+    m_photos->setObjectName(QStringLiteral("photosButton"));
     setMinimumSize(480, 600);
     m_preview = new PreviewArea(this, camera);
 
@@ -215,7 +219,9 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("panelCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#panelCard { background: rgba(127, 127, 127, 0.12); border-radius: 10px; }"));
+    ui::followStyleSheet(*card, [](const ThemePalette& colours) {
+        return QStringLiteral("#panelCard { background: %1; border-radius: 10px; }").arg(colours.raised.name());
+    });
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 8, 12, 8);
     cardLayout->addWidget(m_panel);
@@ -299,6 +305,7 @@ void TetheredCaptureView::openPreview()
     const QStringList saved = m_camera.savedPhotoURLs();
     m_zoomSheet = new ZoomablePreviewSheet(image,
         saved.isEmpty() ? std::nullopt : std::optional<QString>(saved.first()), m_camera.savedPhotoCount(), this);
+    m_zoomSheet->setObjectName(QStringLiteral("previewSheet"));
     m_zoomSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_zoomSheet->open();
 }
@@ -308,6 +315,7 @@ void TetheredCaptureView::openSavedPhotos()
     if (m_savedSheet)
         return;
     m_savedSheet = new SavedPhotosListView(m_camera.savedPhotoURLs(), this);
+    m_savedSheet->setObjectName(QStringLiteral("savedPhotosSheet"));
     m_savedSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_savedSheet->open();
 }

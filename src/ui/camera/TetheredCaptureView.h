@@ -59,15 +59,10 @@ public:
     bool isCapturing() const { return m_capturing; }
 
     ShutterButton* shutterButton() const { return m_shutter; }
-    QPushButton* photosButton() const { return m_photos; }
     QPushButton* revealButton() const { return m_reveal; }
     QWidget* previewArea() const { return m_preview; }
     QString errorText() const;
     QList<SettingPill*> settingPills() const { return m_pills; }
-    SessionDebugPanel* sessionPanel() const { return m_panel; }
-    /// The sheets while they are open.
-    SavedPhotosListView* savedPhotosSheet() const { return m_savedSheet; }
-    ZoomablePreviewSheet* previewSheet() const { return m_zoomSheet; }
 
     /// What a tap on the preview does: opens the zoomable preview when there is a photo.
     void openPreview();

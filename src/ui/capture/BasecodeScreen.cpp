@@ -92,6 +92,15 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     , m_main(new ThemedButton(QStringLiteral("Continue"), this))
     , m_busy(new BusyOverlay(this))
 {
+    m_busy->setObjectName(QStringLiteral("busyOverlay"));
+    m_main->setObjectName(QStringLiteral("mainButton"));
+    m_entriesHeading->setObjectName(QStringLiteral("entriesHeading"));
+    m_entries->setObjectName(QStringLiteral("entriesBlock"));
+    m_scannedBlock->setObjectName(QStringLiteral("scannedBlock"));
+    m_scanOnly->setObjectName(QStringLiteral("scanOnlyButton"));
+    m_fieldLabel->setObjectName(QStringLiteral("fieldLabel"));
+    m_location->setObjectName(QStringLiteral("locationLine"));
+    m_icon->setObjectName(QStringLiteral("titleIcon"));
     // Title row: the icon only in multiple mode.
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);

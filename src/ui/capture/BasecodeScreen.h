@@ -46,24 +46,14 @@ public:
     void setBanners(const QList<QWidget*>& banners);
 
     QLabel* titleLabel() const { return m_title; }
-    QLabel* titleIcon() const { return m_icon; }
-    QLabel* locationLine() const { return m_location; }
     QLabel* hint() const { return m_hint; }
-    QLabel* fieldLabel() const { return m_fieldLabel; }
     QLineEdit* entryField() const { return m_field; }
     QToolButton* addButton() const { return m_add; }
     QToolButton* scanButton() const { return m_scan; }
-    ThemedButton* scanOnlyButton() const { return m_scanOnly; }
-    QWidget* scannedBlock() const { return m_scannedBlock; }
     QLabel* scannedCode() const { return m_scannedCode; }
-    QWidget* entriesBlock() const { return m_entries; }
-    QLabel* entriesHeading() const { return m_entriesHeading; }
     /// The trash buttons of the list, in list order.
     QList<QToolButton*> removeButtons() const { return m_removeButtons; }
     ThemedButton* signOutButton() const { return m_signOut; }
-    /// "Continue" in single mode, "Start Session" in multiple mode.
-    ThemedButton* mainButton() const { return m_main; }
-    QWidget* busyOverlay() const { return m_busy; }
     /// The open "Remove Entry" alert, or null.
     QMessageBox* removalAlert() const;
 

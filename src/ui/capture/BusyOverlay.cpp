@@ -1,5 +1,6 @@
 #include "ui/capture/BusyOverlay.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/BusySpinner.h"
 
 #include <QPainter>
@@ -26,9 +27,9 @@ BusyOverlay::BusyOverlay(QWidget* parent)
 void BusyOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 77));
+    painter.fillRect(rect(), ContentColors::scrim(0.3));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(ContentColors::mark(), 3, Qt::SolidLine, Qt::RoundCap));
     const QPointF centre = QRectF(rect()).center();
     const QRectF box(centre.x() - kSide / 2, centre.y() - kSide / 2, kSide, kSide);
     painter.drawArc(box, -m_step * (360 / kSteps) * 16, 270 * 16);

@@ -77,6 +77,7 @@ TextPromptAlert::TextPromptAlert(const Texts& texts, QWidget* parent)
     column->addWidget(m_field);
     auto* buttons = new QDialogButtonBox(this);
     m_accept = buttons->addButton(texts.acceptText, QDialogButtonBox::AcceptRole);
+    m_accept->setObjectName(QStringLiteral("acceptButton"));
     m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_accept->setDefault(true);
     m_accept->setEnabled(false);

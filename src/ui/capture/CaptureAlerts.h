@@ -46,7 +46,6 @@ public:
     explicit TextPromptAlert(const Texts& texts, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
-    QPushButton* acceptButton() const { return m_accept; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* messageLabel() const { return m_message; }
 

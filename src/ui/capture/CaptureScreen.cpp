@@ -1,5 +1,6 @@
 #include "ui/capture/CaptureScreen.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/capture/CaptureOptionsPanels.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
@@ -163,6 +164,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("bannerLabel"));
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->hide();
     column->addWidget(m_banner);
@@ -196,8 +198,10 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     m_dropHighlight = new QWidget(this);
     m_dropHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropHighlight->setObjectName(QStringLiteral("dropHighlight"));
-    m_dropHighlight->setStyleSheet(
-        QStringLiteral("#dropHighlight{background:rgba(0,122,255,20);border:4px solid palette(highlight);}"));
+    ui::followStyleSheet(*m_dropHighlight, [](const ThemePalette& colours) {
+        return QStringLiteral("#dropHighlight{background:%1;border:4px solid palette(highlight);}")
+            .arg(ui::styleSheetColor(withOpacity(colours.selection, 0.08)));
+    });
     auto* dropColumn = new QVBoxLayout(m_dropHighlight);
     dropColumn->setSpacing(10);
     dropColumn->addStretch();
@@ -268,9 +272,11 @@ QWidget* CaptureScreen::buildHeader()
     QFont bold = ui::textStyleFont(font(), ui::TextStyle::subheadline);
     bold.setBold(true);
     m_codesLabel = new QLabel(header);
+    m_codesLabel->setObjectName(QStringLiteral("codesLabel"));
     m_codesLabel->setFont(bold);
     ui::followTextColor(*m_codesLabel, &ThemePalette::secondaryText);
     m_codes = new QLabel(header);
+    m_codes->setObjectName(QStringLiteral("codesValue"));
     m_codes->setTextFormat(Qt::PlainText); // scanned or typed codes and e-mail addresses
     m_codes->setFont(bold);
     m_codes->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -278,6 +284,7 @@ QWidget* CaptureScreen::buildHeader()
     codesRow->addWidget(m_codes, 1);
     left->addLayout(codesRow);
     m_muid = new QLabel(header);
+    m_muid->setObjectName(QStringLiteral("muidLabel"));
     m_muid->setTextFormat(Qt::PlainText);
     m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     left->addWidget(m_muid);
@@ -288,14 +295,17 @@ QWidget* CaptureScreen::buildHeader()
     row->addLayout(left, 1);
 
     m_stylePicker = new CaptureViewStylePicker(m_model.settings().style(), header);
+    m_stylePicker->setObjectName(QStringLiteral("stylePicker"));
     connect(m_stylePicker, &CaptureViewStylePicker::styleChosen, this,
         [this](CaptureViewStyle style) { m_model.settings().setStyle(style); });
     row->addWidget(m_stylePicker);
 
     m_overlayButton = iconButton(header);
+    m_overlayButton->setObjectName(QStringLiteral("overlayButton"));
     connect(m_overlayButton, &QToolButton::clicked, &m_model, &CaptureScreenModel::toggleTemplatePreview);
     row->addWidget(m_overlayButton);
     m_clearButton = iconButton(header);
+    m_clearButton->setObjectName(QStringLiteral("clearSlotsButton"));
     styleIconButton(m_clearButton, u"xmark.circle", false, QStringLiteral("Clear all VRAX slot assignments"));
     connect(m_clearButton, &QToolButton::clicked, &m_model, &CaptureScreenModel::clearSlots);
     row->addWidget(m_clearButton);
@@ -310,6 +320,7 @@ QWidget* CaptureScreen::buildHeader()
     m_count->setFont(big);
     m_count->setAlignment(Qt::AlignCenter);
     m_countUnit = new QLabel(header);
+    m_countUnit->setObjectName(QStringLiteral("countUnitLabel"));
     QFont unit = ui::textStyleFont(font(), ui::TextStyle::caption);
     unit.setBold(true);
     m_countUnit->setFont(unit);
@@ -319,6 +330,7 @@ QWidget* CaptureScreen::buildHeader()
     row->addLayout(count);
 
     m_editButton = iconButton(header);
+    m_editButton->setObjectName(QStringLiteral("editButton"));
     connect(m_editButton, &QToolButton::clicked, this, [this] { m_editMode.setOn(!m_editMode.isOn()); });
     row->addWidget(m_editButton);
     return header;
@@ -357,6 +369,7 @@ QWidget* CaptureScreen::buildPhotoArea()
     auto* sidebarColumn = new QVBoxLayout(m_sidebarColumn);
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarToggle = new QToolButton(area);
+    m_sidebarToggle->setObjectName(QStringLiteral("sidebarToggle"));
     m_sidebarToggle->setIcon(ui::symbolIcon(u"sidebar.left"));
     m_sidebarToggle->setAccessibleName(QStringLiteral("Show template thumbnails"));
     m_sidebarToggle->setToolTip(QStringLiteral("Show template thumbnails"));
@@ -399,9 +412,9 @@ QWidget* CaptureScreen::buildPhotoArea()
             const QRectF badge(leading ? tile.left() + 6 : tile.right() - 6 - size.width(),
                 top ? tile.top() + 6 : tile.bottom() - 6 - size.height(), size.width(), size.height());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 150));
+            painter.setBrush(ContentColors::scrim(0.6));
             painter.drawRoundedRect(badge, 9, 9);
-            painter.setPen(Qt::white);
+            painter.setPen(ContentColors::mark());
             painter.drawText(badge, Qt::AlignCenter, number);
         }
         if (m_model.workflow().isSelecting()) {
@@ -411,10 +424,11 @@ QWidget* CaptureScreen::buildPhotoArea()
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
             const QColor fill = selectionColor(s.selectionColor(), palette().color(QPalette::Highlight));
             // The tick in the selection's own text colour when the mark is the theme's selection.
-            const QColor tickColour
-                = fill == palette().color(QPalette::Highlight) ? palette().color(QPalette::HighlightedText) : Qt::white;
-            painter.setPen(QPen(selected ? tickColour : QColor(Qt::white), 2));
-            painter.setBrush(selected ? fill : QColor(0, 0, 0, 60));
+            const QColor tickColour = fill == palette().color(QPalette::Highlight)
+                ? palette().color(QPalette::HighlightedText)
+                : ContentColors::mark();
+            painter.setPen(QPen(selected ? tickColour : ContentColors::mark(), 2));
+            painter.setBrush(selected ? fill : ContentColors::scrim(0.24));
             painter.drawEllipse(mark);
             if (selected) {
                 QPainterPath tick;
@@ -433,6 +447,7 @@ QWidget* CaptureScreen::buildPhotoArea()
 
     m_spotlight = new CapturedPhotoSpotlightView(
         SpotlightStripLayout::none, SlotRenderScheduler::templateRenderer(), m_content);
+    m_spotlight->setObjectName(QStringLiteral("spotlightView"));
     m_spotlight->setPictureStore(m_thumbnails);
     connect(m_spotlight, &CapturedPhotoSpotlightView::thumbnailTapped, &m_model, &CaptureScreenModel::tapThumbnail);
     connect(m_spotlight, &CapturedPhotoSpotlightView::toggleSelectRequested, this,
@@ -474,10 +489,12 @@ QWidget* CaptureScreen::buildActionBar()
     selectionColumn->setSpacing(10);
     auto* countRow = new QHBoxLayout;
     m_selectedCount = new QLabel(selection);
+    m_selectedCount->setObjectName(QStringLiteral("selectedCountLabel"));
     m_selectedCount->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     countRow->addWidget(m_selectedCount);
     countRow->addStretch();
     m_selectAll = new QPushButton(selection);
+    m_selectAll->setObjectName(QStringLiteral("selectAllButton"));
     ui::followFilledLook(*m_selectAll, &ThemePalette::activeText);
     countRow->addWidget(m_selectAll);
     selectionColumn->addLayout(countRow);
@@ -490,6 +507,7 @@ QWidget* CaptureScreen::buildActionBar()
         actions->addWidget(button, 1);
     selectionColumn->addLayout(actions);
     m_cancelSelection = barButton(QStringLiteral("Cancel"), u"", nullptr, selection);
+    m_cancelSelection->setObjectName(QStringLiteral("cancelSelectionButton"));
     selectionColumn->addWidget(m_cancelSelection);
     connect(m_selectAll, &QPushButton::clicked, &m_model, &CaptureScreenModel::toggleSelectAll);
     connect(m_keep, &QPushButton::clicked, &m_model, &CaptureScreenModel::keepSelected);

@@ -59,26 +59,14 @@ public:
     /// The account's banner above the header; none for no banner.
     void setBanner(const QImage& image);
 
-    QLabel* bannerLabel() const { return m_banner; }
-    QLabel* codesLabel() const { return m_codesLabel; }
-    QLabel* codesValue() const { return m_codes; }
-    QLabel* muidLabel() const { return m_muid; }
     QLabel* statusLabel() const { return m_status; }
     QLabel* countLabel() const { return m_count; }
-    QLabel* countUnitLabel() const { return m_countUnit; }
     QLabel* messageLabel() const { return m_message; }
     QWidget* emptyState() const { return m_empty; }
     QWidget* photoArea() const { return m_photoArea; }
     PhotoGrid* photoGrid() const { return m_grid; }
     PhotoGridModel* gridModel() const { return m_gridModel; }
-    /// The spotlight view of the strip layouts and "latest photo only".
-    CapturedPhotoSpotlightView* spotlightView() const { return m_spotlight; }
-    CaptureViewStylePicker* stylePicker() const { return m_stylePicker; }
     VraxTemplateSidebar* sidebar() const { return m_sidebar; }
-    QToolButton* sidebarToggle() const { return m_sidebarToggle; }
-    QToolButton* overlayButton() const { return m_overlayButton; }
-    QToolButton* clearSlotsButton() const { return m_clearButton; }
-    QToolButton* editButton() const { return m_editButton; }
     QToolButton* styleButton(CaptureViewStyle style) const;
     ObjectEditMode& editMode() { return m_editMode; }
 
@@ -86,12 +74,9 @@ public:
     CaptureOverlayButton* selectButton() const { return m_select; }
     CaptureOverlayButton* doneButton() const { return m_done; }
     CaptureOverlayButton* signOutButton() const { return m_signOut; }
-    QLabel* selectedCountLabel() const { return m_selectedCount; }
-    QPushButton* selectAllButton() const { return m_selectAll; }
     QPushButton* keepButton() const { return m_keep; }
     QPushButton* reassignButton() const { return m_reassign; }
     QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* cancelSelectionButton() const { return m_cancelSelection; }
     /// The open "Delete Selected Photos?" confirmation, or null.
     QMessageBox* deleteConfirmation() const;
     bool dropHighlightShown() const;

@@ -36,6 +36,7 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     , m_continue(new QPushButton(QStringLiteral("Continue"), this))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
+    m_continue->setObjectName(QStringLiteral("continueButton"));
     QVBoxLayout* column = ui::sheetColumn(this, QStringLiteral("Choose Template"));
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(8);

@@ -35,7 +35,6 @@ public:
     std::optional<int> ringedRow() const;
 
     PhotoGrid* grid() const { return m_grid; }
-    QPushButton* continueButton() const { return m_continue; }
     QPushButton* cancelButton() const { return m_cancel; }
     /// Whether the background of `row` has been read (found or not).
     bool backgroundLoaded(int row) const;

@@ -109,6 +109,13 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     , m_sheetKind(CaptureSheet::none)
     , m_alertKind(CaptureAlert::none)
 {
+    m_capture->setObjectName(QStringLiteral("captureScreen"));
+    m_legal->setObjectName(QStringLiteral("legalAgreementScreen"));
+    m_basecode->setObjectName(QStringLiteral("basecodeScreen"));
+    m_login->setObjectName(QStringLiteral("loginScreen"));
+    m_start->setObjectName(QStringLiteral("startScreen"));
+    m_stack->setObjectName(QStringLiteral("stack"));
+    m_handOff->setObjectName(QStringLiteral("handOffLayer"));
     for (QWidget* screen : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_login),
              static_cast<QWidget*>(m_basecode), static_cast<QWidget*>(m_legal), static_cast<QWidget*>(m_capture)})
         m_stack->addWidget(screen);

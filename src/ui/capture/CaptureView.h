@@ -47,14 +47,6 @@ public:
     ~CaptureView() override;
 
     CaptureWorkflow& workflow() const { return m_workflow; }
-    QStackedWidget* stack() const { return m_stack; }
-    StartScreen* startScreen() const { return m_start; }
-    LoginScreen* loginScreen() const { return m_login; }
-    BasecodeScreen* basecodeScreen() const { return m_basecode; }
-    LegalAgreementScreen* legalAgreementScreen() const { return m_legal; }
-    CaptureScreen* captureScreen() const { return m_capture; }
-    /// Covers the capture screen while the session's photos are handed off.
-    HandOffLayer* handOffLayer() const { return m_handOff; }
     CaptureScreenModel& captureModel() const { return *m_captureModel; }
     /// The sheet on screen, or null.
     QDialog* sheet() const;

@@ -1,6 +1,7 @@
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 
 #include "foundation/ThumbnailStore.h"
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/capture/VraxTemplatePreview.h"
 #include "ui/common/TextStyles.h"
@@ -155,7 +156,7 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
         const QSizeF filled = QSizeF(thumb.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
         painter.drawImage(QRectF(square.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), thumb);
     } else {
-        painter.fillRect(square, QColor(128, 128, 128, 38));
+        painter.fillRect(square, ContentColors::neutralTint(0.15));
         const QRectF inner = square.adjusted(2, 2, -2, -2);
         const QSizeF fitted = QSizeF(thumb.size()).scaled(inner.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), thumb);
@@ -176,17 +177,17 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
         const QRectF badgeRect(QPointF(x, y), badge);
         QPainterPath shape;
         shape.addRoundedRect(badgeRect, 3, 3);
-        painter.fillPath(shape, QColor(0, 0, 0, 217));
-        painter.setPen(QPen(QColor(255, 255, 255, 128), 0.5));
+        painter.fillPath(shape, ContentColors::scrim(0.85));
+        painter.setPen(QPen(ContentColors::mark(0.5), 0.5));
         painter.drawPath(shape);
-        painter.setPen(Qt::white);
+        painter.setPen(ContentColors::mark());
         painter.drawText(badgeRect, Qt::AlignCenter, number);
     }
 
     // The tick box, always bottom-trailing: a filled circle with a tick, or an empty ring.
     if (m_options.isSelecting) {
         const QRectF box(square.width() - 3 - 18, square.height() - 3 - 18, 18, 18);
-        painter.setPen(QPen(QColor(0, 0, 0, 102), 1.5));
+        painter.setPen(QPen(ContentColors::scrim(0.4), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(box.adjusted(-0.5, -0.5, 0.5, 0.5));
         if (m_ticked) {
@@ -198,20 +199,21 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
             tick.lineTo(box.left() + 8, box.bottom() - 5);
             tick.lineTo(box.right() - 4.5, box.top() + 5.5);
             // The tick in the selection's own text colour when the mark is the theme's selection.
-            const QColor tickColour
-                = mark == palette().color(QPalette::Highlight) ? palette().color(QPalette::HighlightedText) : Qt::white;
+            const QColor tickColour = mark == palette().color(QPalette::Highlight)
+                ? palette().color(QPalette::HighlightedText)
+                : ContentColors::mark();
             painter.setPen(QPen(tickColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(tick);
         } else {
-            painter.setPen(QPen(QColor(255, 255, 255, 204), 1.5));
+            painter.setPen(QPen(ContentColors::mark(0.8), 1.5));
             painter.drawEllipse(box.adjusted(1, 1, -1, -1));
         }
     }
 
     // The ring.
     const int ring = ringWidth(m_options.isSelecting, m_current, m_ticked);
-    painter.setPen(QPen(ring == 3 ? mark : QColor(255, 255, 255, 46), ring));
+    painter.setPen(QPen(ring == 3 ? mark : ContentColors::mark(0.18), ring));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(square.adjusted(ring / 2.0, ring / 2.0, -ring / 2.0, -ring / 2.0), 6, 6);
 
@@ -272,6 +274,7 @@ CapturedPhotoSpotlightView::CapturedPhotoSpotlightView(
     , m_plain(new PlainPreview([this] { emit previewDoubleClicked(); }, m_previewHost))
     , m_template(new VraxTemplatePreview(std::move(renderer), m_previewHost))
 {
+    m_plain->setObjectName(QStringLiteral("plainPreview"));
     m_strip->setWidget(m_stripContent);
     m_strip->setWidgetResizable(true);
     m_strip->setFrameShape(QFrame::NoFrame);

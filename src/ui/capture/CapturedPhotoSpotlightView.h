@@ -121,7 +121,6 @@ public:
     QList<SpotlightThumbnailCell*> cells() const;
     /// The template preview while it is shown, else null.
     VraxTemplatePreview* templatePreview() const;
-    QWidget* plainPreview() const { return m_plain; }
 
 signals:
     /// A thumbnail click outside selection mode moved the selection (the binding's write).

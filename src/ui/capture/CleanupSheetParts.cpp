@@ -1,5 +1,6 @@
 #include "ui/capture/CleanupSheetParts.h"
 
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/common/Icons.h"
@@ -79,7 +80,7 @@ QImage squareThumbnail(const QImage& image, int side, qreal devicePixelRatio)
     clip.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
     painter.setClipPath(clip);
     if (image.isNull()) {
-        painter.fillRect(QRectF(0, 0, side, side), QColor(128, 128, 128, 50));
+        painter.fillRect(QRectF(0, 0, side, side), ContentColors::neutralTint(0.2));
         return out;
     }
     const QSizeF filled = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);

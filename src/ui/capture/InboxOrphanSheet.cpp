@@ -1,5 +1,6 @@
 #include "ui/capture/InboxOrphanSheet.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/capture/CleanupSheetParts.h"
 
 #include "foundation/ThumbnailStore.h"
@@ -23,11 +24,11 @@ QImage markedPlaceholder(bool broken, qreal dpr)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF mark(kSide / 2.0 - 14, kSide / 2.0 - 14, 28, 28);
     if (broken) {
-        ui::tintedIcon(ui::symbolIcon(u"photo"), QColor(128, 128, 128)).paint(&painter, mark.toRect());
-        painter.setPen(QPen(QColor(220, 60, 50), 3, Qt::SolidLine, Qt::RoundCap));
+        ui::tintedIcon(ui::symbolIcon(u"photo"), ContentColors::neutralTint(1)).paint(&painter, mark.toRect());
+        painter.setPen(QPen(SystemColors::red(ColorScheme::light), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(mark.topRight() + QPointF(2, -2), mark.bottomLeft() + QPointF(-2, 2));
     } else {
-        painter.setPen(QPen(QColor(128, 128, 128), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(ContentColors::neutralTint(1), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(QRectF(kSide / 2.0 - 8, kSide / 2.0 - 8, 16, 16), 90 * 16, 270 * 16);
     }
     return square;
@@ -71,6 +72,7 @@ InboxOrphanSheet::InboxOrphanSheet(
     buttons->setSpacing(12);
     buttons->setContentsMargins(16, 0, 16, 16);
     m_assign = cleanup::actionButton(assignTitle(m_basecode), u"pencil", true, this);
+    m_assign->setObjectName(QStringLiteral("assignButton"));
     m_delete = cleanup::actionButton(QStringLiteral("Delete All"), u"trash", false, this);
     buttons->addWidget(m_assign, 0, Qt::AlignHCenter);
     buttons->addWidget(m_delete);

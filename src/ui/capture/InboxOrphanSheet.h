@@ -26,7 +26,6 @@ public:
 
     QLabel* descriptionLabel() const { return m_description; }
     QListWidget* grid() const { return m_grid; }
-    QAbstractButton* assignButton() const { return m_assign; }
     QAbstractButton* deleteButton() const { return m_delete; }
     QPushButton* skipButton() const { return m_skip; }
 

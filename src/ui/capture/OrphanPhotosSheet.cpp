@@ -55,6 +55,7 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     buttons->setSpacing(12);
     buttons->setContentsMargins(16, 0, 16, 0);
     m_move = cleanup::actionButton(QStringLiteral("Move to Upload Folder"), u"tray.and.arrow.down", true, this);
+    m_move->setObjectName(QStringLiteral("moveButton"));
     m_reassign = cleanup::actionButton(reassignTitle(m_basecode), u"pencil", false, this);
     m_delete = cleanup::actionButton(QStringLiteral("Delete"), u"trash", false, this);
     buttons->addWidget(m_move, 0, Qt::AlignHCenter);

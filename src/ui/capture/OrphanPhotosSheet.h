@@ -31,7 +31,6 @@ public:
 
     QLabel* descriptionLabel() const { return m_description; }
     QListWidget* strip() const { return m_strip; }
-    QAbstractButton* moveButton() const { return m_move; }
     QAbstractButton* reassignButton() const { return m_reassign; }
     QAbstractButton* deleteButton() const { return m_delete; }
     QPushButton* skipButton() const { return m_skip; }

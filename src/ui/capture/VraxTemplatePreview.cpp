@@ -1,6 +1,7 @@
 #include "ui/capture/VraxTemplatePreview.h"
 
 #include "foundation/Log.h"
+#include "presentation/ThemeColors.h"
 #include "ui/common/BusySpinner.h"
 #include "ui/common/PolaroidCard.h"
 #include "ui/common/TextStyles.h"
@@ -129,7 +130,7 @@ void VraxTemplatePreview::paintEvent(QPaintEvent*)
         for (int i = 4; i >= 1; --i) {
             QPainterPath shadow;
             shadow.addRoundedRect(card.translated(0, 3).adjusted(-i, -i, i, i), 4 + i, 4 + i);
-            painter.fillPath(shadow, QColor(0, 0, 0, 12));
+            painter.fillPath(shadow, ContentColors::shadow(0.05));
         }
         ui::paintPolaroid(painter, card, *rendered, style, palette().color(QPalette::Highlight));
     } else if (m_photo && !m_picture.isNull()) {
@@ -159,7 +160,7 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter) const
     for (const PlacedSlot& slot : placedSlots(*activeTemplate(), size())) {
         const bool targeted = m_dragHoverSlot && *m_dragHoverSlot == slot.key;
         const qreal width = targeted ? 3 : 1;
-        QPen pen(targeted ? accent : QColor(255, 255, 255, 128), width);
+        QPen pen(targeted ? accent : ContentColors::mark(0.5), width);
         pen.setDashPattern({4 / width, 3 / width});
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -171,7 +172,7 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter) const
         QPainterPath shape;
         shape.addRoundedRect(label, 3, 3);
         painter.fillPath(shape, fill);
-        painter.setPen(Qt::white);
+        painter.setPen(ContentColors::mark());
         painter.drawText(label, Qt::AlignCenter, slot.key);
     }
 }

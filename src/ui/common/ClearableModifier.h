@@ -14,7 +14,6 @@ public:
     /// Decorates `field` (once; a second call returns the same modifier).
     static ClearableModifier* apply(QLineEdit& field);
 
-    QAction* clearAction() const { return m_action; }
     bool isFocused() const { return m_isFocused; }
 
 protected:

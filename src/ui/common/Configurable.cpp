@@ -1,5 +1,6 @@
 #include "ui/common/Configurable.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ObjectEditMode.h"
@@ -36,12 +37,12 @@ protected:
         const QRectF disc = QRectF(rect()).adjusted(ConfigurableDecoration::kInset, ConfigurableDecoration::kInset,
             -ConfigurableDecoration::kInset, -ConfigurableDecoration::kInset);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 84));
+        painter.setBrush(ContentColors::shadow(0.33));
         painter.drawEllipse(disc.translated(0, 1));
         painter.setBrush(palette().color(QPalette::Highlight));
         painter.drawEllipse(disc);
-        const QPixmap glyph
-            = tintedIcon(symbolIcon(u"gearshape.fill"), Qt::white).pixmap(QSize(12, 12), devicePixelRatioF());
+        const QPixmap glyph = tintedIcon(symbolIcon(u"gearshape.fill"), palette().color(QPalette::HighlightedText))
+                                  .pixmap(QSize(12, 12), devicePixelRatioF());
         painter.drawPixmap(QPointF(disc.center().x() - 6, disc.center().y() - 6), glyph);
     }
 };
@@ -62,6 +63,7 @@ ConfigurableDecoration::ConfigurableDecoration(
     , m_label(std::move(label))
     , m_gear(new GearButton(view))
 {
+    m_gear->setObjectName(QStringLiteral("gear"));
     // The frame lets every click through to the view; only the gear takes clicks.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gear->setAccessibleName(m_label);
@@ -133,6 +135,7 @@ void ConfigurableDecoration::openOptions()
         y = above >= bounds.top() ? above : std::max(bounds.top(), bounds.bottom() + 1 - popover->height());
     popover->move(x, y);
     m_popover = popover;
+    m_popover->setObjectName(QStringLiteral("popover"));
 }
 
 void ConfigurableDecoration::paintEvent(QPaintEvent*)

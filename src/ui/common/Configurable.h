@@ -31,9 +31,6 @@ public:
     ConfigurableDecoration(QWidget* view, ObjectEditMode& mode, OptionsBuilder options, QString label);
 
     QString label() const { return m_label; }
-    QToolButton* gear() const { return m_gear; }
-    /// The open popover, if any.
-    QFrame* popover() const { return m_popover; }
     void openOptions();
 
     static constexpr int kInset = 6;

@@ -1,5 +1,7 @@
 #include "ui/common/PolaroidCard.h"
 
+#include "presentation/ThemeColors.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
@@ -50,7 +52,7 @@ void PolaroidCard::setStyle(const PolaroidStyle& style)
     m_style = style;
     if (style.dropShadow) {
         auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 89));
+        shadow->setColor(ContentColors::shadow(0.35));
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 6);
         setGraphicsEffect(shadow);

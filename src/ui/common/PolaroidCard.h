@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/ThemeColors.h"
+
 #include <QColor>
 #include <QImage>
 #include <QSizeF>
@@ -15,8 +17,8 @@ struct PolaroidStyle {
     bool selected = false;
     double margin = 8;
     double borderWidth = 1;
-    QColor borderColor = Qt::black;
-    QColor background = Qt::white;
+    QColor borderColor = ContentColors::paperEdge();
+    QColor background = ContentColors::paper();
     bool dropShadow = false;
     /// Invalid: the palette's accent colour.
     QColor selectionColor;

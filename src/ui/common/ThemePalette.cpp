@@ -9,16 +9,6 @@
 
 namespace ui {
 
-namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 QPalette themedPalette(AppTheme theme)
 {
     const ThemePalette& colors = palette(theme);
@@ -38,10 +28,10 @@ QPalette themedPalette(AppTheme theme)
     const ThemePalette& light = palette(AppTheme::light);
     p.setColor(QPalette::Base, dark ? colors.background.darker(125) : light.background);
     p.setColor(QPalette::AlternateBase,
-        dark ? colors.background.darker(115) : composited(withAlpha(light.veil, 0.05), light.background));
+        dark ? colors.background.darker(115) : composited(withOpacity(light.veil, 0.05), light.background));
     p.setColor(QPalette::Button,
         dark ? (theme == AppTheme::pictavo ? colors.background.darker(185) : colors.background.lighter(115))
-             : composited(withAlpha(light.veil, 0.09), light.background));
+             : composited(withOpacity(light.veil, 0.09), light.background));
     p.setColor(QPalette::Highlight, colors.selection);
     p.setColor(QPalette::HighlightedText, colors.selectionForeground);
     p.setColor(QPalette::Link, theme == AppTheme::light ? colors.activeText : colors.accent);
@@ -142,23 +132,61 @@ void followTextColor(QWidget& widget, QColor ThemePalette::*role)
     follower->setRole(role);
 }
 
+namespace {
+
+// Keeps one widget's style sheet made from the current theme; a second call replaces the sheet.
+class StyleSheetFollower final : public QObject {
+public:
+    explicit StyleSheetFollower(QWidget& widget)
+        : QObject(&widget)
+        , m_widget(widget)
+    {
+        setObjectName(QStringLiteral("styleSheetFollower"));
+        connect(&ThemeManager::shared(), &ThemeManager::changed, this, &StyleSheetFollower::apply);
+    }
+
+    void setSheet(std::function<QString(const ThemePalette&)> sheet)
+    {
+        m_sheet = std::move(sheet);
+        apply();
+    }
+
+    void apply() { m_widget.setStyleSheet(m_sheet(::palette(ThemeManager::shared().current()))); }
+
+private:
+    QWidget& m_widget;
+    std::function<QString(const ThemePalette&)> m_sheet;
+};
+
+} // namespace
+
+void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&)> sheet)
+{
+    auto* follower = static_cast<StyleSheetFollower*>(
+        widget.findChild<QObject*>(QStringLiteral("styleSheetFollower"), Qt::FindDirectChildrenOnly));
+    if (!follower)
+        follower = new StyleSheetFollower(widget);
+    follower->setSheet(std::move(sheet));
+}
+
+QString styleSheetColor(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
 void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill, int radius)
 {
-    auto apply = [&button, fill, radius] {
-        const ThemePalette& colours = ::palette(ThemeManager::shared().current());
+    followStyleSheet(button, [fill, radius](const ThemePalette& colours) {
         const QColor ground = colours.*fill;
-        button.setStyleSheet(
-            QStringLiteral("QAbstractButton{background:%1;color:%2;border:none;border-radius:%3px;"
-                           "padding:6px 10px;font-weight:600;}"
-                           "QAbstractButton:pressed{background:%4;}"
-                           "QAbstractButton:disabled{background:%5;color:%6;}")
-                .arg(ground.name(), colours.background.name())
-                .arg(radius)
-                .arg(ground.darker(120).name(), composited(withAlpha(colours.veil, 0.2), colours.background).name(),
-                    colours.secondaryText.name()));
-    };
-    apply();
-    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &button, apply);
+        return QStringLiteral("QAbstractButton{background:%1;color:%2;border:none;border-radius:%3px;"
+                              "padding:6px 10px;font-weight:600;}"
+                              "QAbstractButton:pressed{background:%4;}"
+                              "QAbstractButton:disabled{background:%5;color:%6;}")
+            .arg(ground.name(), colours.background.name())
+            .arg(radius)
+            .arg(ground.darker(120).name(), composited(withOpacity(colours.veil, 0.2), colours.background).name(),
+                colours.secondaryText.name());
+    });
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "presentation/ThemeColors.h"
 
 #include <QPalette>
+#include <QString>
 
 #include <functional>
 
@@ -24,6 +25,11 @@ void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor
 /// Keeps the text of `widget` (a label's, a button's) in a colour of the
 /// current theme's palette, such as `&ThemePalette::errorText`.
 void followTextColor(QWidget& widget, QColor ThemePalette::*role);
+/// Gives `widget` the style sheet `sheet` makes from the current theme's
+/// colours, now and whenever the theme changes; a second call replaces it.
+void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&)> sheet);
+/// A colour as a style sheet writes it, translucency included.
+QString styleSheetColor(const QColor& color);
 /// A button filled with a colour of the theme (a text colour, so that the
 /// theme's ground on it reads at 4.5:1), its title in the ground colour;
 /// follows theme changes.

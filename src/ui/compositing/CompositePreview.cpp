@@ -1,5 +1,6 @@
 #include "ui/compositing/CompositePreview.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 
@@ -53,24 +54,25 @@ QRectF CompositePreview::compositeRect() const
 void CompositePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), ContentColors::scrim());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = QRectF(rect()).center();
-    painter.setPen(Qt::white);
+    painter.setPen(ContentColors::mark());
     painter.setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     const QRectF textRoom(kPadding, 0, width() - 2 * kPadding, height());
     switch (m_display) {
     case Display::nothing: break;
     case Display::progress: {
-        m_spinner.paint(painter, centre - QPointF(0, 16), Qt::white);
+        m_spinner.paint(painter, centre - QPointF(0, 16), ContentColors::mark());
         painter.drawText(textRoom.adjusted(0, centre.y() + 16, 0, 0), Qt::AlignHCenter | Qt::AlignTop, m_text);
         break;
     }
     case Display::composite: painter.drawImage(compositeRect(), m_composite); break;
     case Display::failure: {
-        const QPixmap warning = ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), QColor(255, 149, 0))
-                                    .pixmap(QSize(40, 40), devicePixelRatioF());
+        const QPixmap warning
+            = ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), SystemColors::orange(ColorScheme::dark))
+                  .pixmap(QSize(40, 40), devicePixelRatioF());
         painter.drawPixmap(QPointF(centre.x() - 20, centre.y() - 52), warning);
         painter.drawText(
             textRoom.adjusted(0, centre.y(), 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);

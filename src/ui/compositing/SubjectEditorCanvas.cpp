@@ -1,6 +1,7 @@
 #include "ui/compositing/SubjectEditorCanvas.h"
 
 #include "compositing/TemplateCompositor.h"
+#include "presentation/ThemeColors.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -63,7 +64,7 @@ QRectF SubjectEditorCanvas::subjectRect() const
 void SubjectEditorCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), ContentColors::scrim());
     const QRectF area = workingArea();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(area);

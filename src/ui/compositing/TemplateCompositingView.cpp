@@ -77,6 +77,7 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 12, 16, 12);
     m_actions = new CompositingActionRow(this);
+    m_actions->setObjectName(QStringLiteral("actionRow"));
     m_dontSave = m_actions->addButton(tr("Don't Save"), "xmark");
     m_edit = m_actions->addButton(tr("Edit"), "slider.horizontal.3");
     m_color = m_actions->addButton(tr("Color"), "paintpalette");

@@ -26,7 +26,6 @@ public:
     explicit TemplateCompositingView(CompositingController& controller, QWidget* parent = nullptr);
 
     CompositePreview* preview() const { return m_preview; }
-    CompositingActionRow* actionRow() const { return m_actions; }
     QPushButton* button(const QString& objectName) const;
     bool colorPanelShown() const { return m_colorShown; }
     /// The open subject editor, if any.

@@ -1,5 +1,6 @@
 #include "ui/detail/PhotoDetailPreview.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 #include "ui/common/SoftShadow.h"
 
@@ -62,8 +63,9 @@ void PhotoDetailPreview::paintEvent(QPaintEvent* event)
     const QRectF print = image.adjusted(-kBorder, -kBorder, kBorder, kBorder);
     const QRectF exposed = QRectF(event->rect());
     if (exposed.intersects(print.adjusted(-kShadowBlur, -kShadowBlur, kShadowBlur, kShadowBlur + kShadowDrop)))
-        ui::paintSoftShadow(painter, print.translated(0, kShadowDrop), 0, int(kShadowBlur), QColor(0, 0, 0, 89));
-    painter.fillRect(print.intersected(exposed.adjusted(-1, -1, 1, 1)), Qt::white);
+        ui::paintSoftShadow(
+            painter, print.translated(0, kShadowDrop), 0, int(kShadowBlur), ContentColors::shadow(0.35));
+    painter.fillRect(print.intersected(exposed.adjusted(-1, -1, 1, 1)), ContentColors::paper());
 
     // Only the part of the photo in view is scaled and drawn: at a high zoom
     // the whole picture would be many times the screen.

@@ -1,9 +1,11 @@
 #include "ui/detail/PhotoDetailView.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/DetailInfoDrawer.h"
 #include "ui/detail/DetailWindowResizer.h"
 
@@ -62,6 +64,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     , m_forward(chevron(u"chevron.right", tr("Next Photo"), m_header))
     , m_done(new QPushButton(tr("Done"), m_header))
 {
+    m_position->setObjectName(QStringLiteral("positionLabel"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 480);
     auto* column = new QVBoxLayout(this);
@@ -91,6 +94,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     m_area = new DetailPhotoArea(*this);
     column->addWidget(m_area, 1);
     m_drawer = new DetailInfoDrawer(this);
+    m_drawer->setObjectName(QStringLiteral("drawer"));
     column->addWidget(m_drawer);
 
     connect(m_back, &QToolButton::clicked, this, &PhotoDetailView::stepBack);
@@ -190,15 +194,16 @@ DetailPhotoArea::DetailPhotoArea(PhotoDetailView& view)
 {
     setAutoFillBackground(true);
     QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::Window, ContentColors::scrim());
     setPalette(black);
-    m_reset->setIcon(ui::tintedIcon(ui::symbolIcon(u"arrow.counterclockwise"), Qt::white));
+    m_reset->setIcon(ui::tintedIcon(ui::symbolIcon(u"arrow.counterclockwise"), ContentColors::mark()));
     m_reset->setIconSize(QSize(20, 20));
     m_reset->setAccessibleName(tr("Reset Zoom"));
     m_reset->setToolTip(tr("Reset Zoom"));
     m_reset->setFixedSize(40, 40);
     m_reset->setFocusPolicy(Qt::NoFocus);
-    m_reset->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,153); border-radius: 20px; }"));
+    m_reset->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; }")
+                               .arg(ui::styleSheetColor(ContentColors::scrim(0.6))));
     m_reset->hide();
     connect(m_reset, &QToolButton::clicked, this, &DetailPhotoArea::resetZoom);
 }

@@ -51,9 +51,7 @@ public:
 
     const PhotoDetail::Zoom& zoom() const;
     QWidget* preview() const;
-    DetailInfoDrawer* drawer() const { return m_drawer; }
     DetailPhotoArea* photoArea() const { return m_area; }
-    QLabel* positionLabel() const { return m_position; }
     QToolButton* backButton() const { return m_back; }
     QToolButton* forwardButton() const { return m_forward; }
     QPushButton* doneButton() const { return m_done; }

@@ -82,6 +82,7 @@ DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
     , m_header(new QLabel(this))
     , m_tree(new QTreeWidget(this))
 {
+    m_tree->setObjectName(QStringLiteral("tree"));
     m_confirm = [this](const QString& title, const QString& text, const QString& button) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
@@ -281,6 +282,7 @@ void DocumentsBrowserView::openFile(const QUuid& id)
         connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
         column->addWidget(buttons);
         m_logSheet = sheet;
+        m_logSheet->setObjectName(QStringLiteral("logViewerSheet"));
         sheet->open();
         return;
     }
@@ -289,6 +291,7 @@ void DocumentsBrowserView::openFile(const QUuid& id)
         return;
     delete m_detail;
     m_detail = new DocumentsDetailSheet(m_flatFiles, int(it - m_flatFiles.begin()), this);
+    m_detail->setObjectName(QStringLiteral("detailSheet"));
     m_detail->setAttribute(Qt::WA_DeleteOnClose);
     m_detail->open();
 }

@@ -47,7 +47,6 @@ public:
 
     const std::vector<DocumentsEntry>& entries() const { return m_entries; }
     const std::vector<DocumentsEntry>& flatFiles() const { return m_flatFiles; }
-    QTreeWidget* tree() const { return m_tree; }
     QLabel* headerLabel() const { return m_header; }
     bool showsEmptyState() const;
 
@@ -57,9 +56,6 @@ public:
     /// failure report and the reload follow when it is done.
     void requestDelete(const QUuid& id);
     bool isDeleting() const { return m_deleting > 0; }
-
-    DocumentsDetailSheet* detailSheet() const { return m_detail; }
-    QWidget* logViewerSheet() const { return m_logSheet; }
 
     /// "5 files", "1 file".
     static QString headerText(int files);

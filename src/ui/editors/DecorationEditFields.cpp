@@ -56,6 +56,7 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
 
     // Background.
     m_backgroundToggle = toggle(QStringLiteral("Background fill"), m_drafts.backgroundEnabled, this);
+    m_backgroundToggle->setObjectName(QStringLiteral("backgroundToggle"));
     m_backgroundColor = new VraxColorWell(this);
     m_backgroundColor->setColor(shown(m_drafts.backgroundColor));
     stack->addLayout(toggleRow(m_backgroundToggle, m_backgroundColor));
@@ -64,7 +65,9 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     auto* borderBlock = new QVBoxLayout;
     borderBlock->setSpacing(4);
     m_borderToggle = toggle(QStringLiteral("Border"), m_drafts.borderEnabled, this);
+    m_borderToggle->setObjectName(QStringLiteral("borderToggle"));
     m_borderColor = new VraxColorWell(this);
+    m_borderColor->setObjectName(QStringLiteral("borderColor"));
     m_borderColor->setColor(shown(m_drafts.borderColor));
     borderBlock->addLayout(toggleRow(m_borderToggle, m_borderColor));
     m_borderWidthRow = new QWidget(this);
@@ -73,10 +76,12 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     widthRow->setSpacing(8);
     widthRow->addWidget(caption(QStringLiteral("Width"), m_borderWidthRow));
     m_borderWidth = new VraxStepper(0, 100, E::roundedPointsLabel, m_borderWidthRow);
+    m_borderWidth->setObjectName(QStringLiteral("borderWidth"));
     m_borderWidth->setValue(m_drafts.borderWidth);
     widthRow->addWidget(m_borderWidth, 1);
     borderBlock->addWidget(m_borderWidthRow);
     m_clipToggle = toggle(QStringLiteral("Clip content to border"), m_drafts.borderClipsContent, this);
+    m_clipToggle->setObjectName(QStringLiteral("clipToggle"));
     borderBlock->addWidget(m_clipToggle);
     stack->addLayout(borderBlock);
 
@@ -84,6 +89,7 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     auto* shadowBlock = new QVBoxLayout;
     shadowBlock->setSpacing(4);
     m_shadowToggle = toggle(QStringLiteral("Shadow"), m_drafts.shadowEnabled, this);
+    m_shadowToggle->setObjectName(QStringLiteral("shadowToggle"));
     m_shadowColor = new VraxColorWell(this);
     m_shadowColor->setColor(shown(m_drafts.shadowColor));
     shadowBlock->addLayout(toggleRow(m_shadowToggle, m_shadowColor));
@@ -93,6 +99,7 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     blurRow->setSpacing(8);
     blurRow->addWidget(caption(QStringLiteral("Blur"), m_blurRow));
     m_shadowBlur = new VraxStepper(0, 200, E::roundedLabel, m_blurRow);
+    m_shadowBlur->setObjectName(QStringLiteral("shadowBlur"));
     m_shadowBlur->setValue(m_drafts.shadowBlur);
     blurRow->addWidget(m_shadowBlur, 1);
     shadowBlock->addWidget(m_blurRow);
@@ -101,8 +108,10 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     offsetRow->setContentsMargins(0, 0, 0, 0);
     offsetRow->setSpacing(8);
     m_shadowOffsetX = new VraxStepper(-200, 200, E::roundedLabel, m_offsetRow);
+    m_shadowOffsetX->setObjectName(QStringLiteral("shadowOffsetX"));
     m_shadowOffsetX->setValue(m_drafts.shadowOffsetX);
     m_shadowOffsetY = new VraxStepper(-200, 200, E::roundedLabel, m_offsetRow);
+    m_shadowOffsetY->setObjectName(QStringLiteral("shadowOffsetY"));
     m_shadowOffsetY->setValue(m_drafts.shadowOffsetY);
     offsetRow->addWidget(
         VraxEditControls::captionedColumn(QStringLiteral("Offset X"), m_shadowOffsetX, m_offsetRow), 1);

@@ -34,17 +34,8 @@ public:
 
     const VraxLayerEditDrafts::DecorationDrafts& drafts() const { return m_drafts; }
 
-    QCheckBox* backgroundToggle() const { return m_backgroundToggle; }
     VraxColorWell* backgroundColor() const { return m_backgroundColor; }
-    QCheckBox* borderToggle() const { return m_borderToggle; }
-    VraxColorWell* borderColor() const { return m_borderColor; }
-    VraxStepper* borderWidth() const { return m_borderWidth; }
-    QCheckBox* clipToggle() const { return m_clipToggle; }
-    QCheckBox* shadowToggle() const { return m_shadowToggle; }
     VraxColorWell* shadowColor() const { return m_shadowColor; }
-    VraxStepper* shadowBlur() const { return m_shadowBlur; }
-    VraxStepper* shadowOffsetX() const { return m_shadowOffsetX; }
-    VraxStepper* shadowOffsetY() const { return m_shadowOffsetY; }
 
 private:
     void commitShadow();

@@ -39,6 +39,9 @@ StampEditFields::StampEditFields(const VraxStampLayer& layer, Commit onCommit, Q
     , m_formatPicker(new QComboBox)
     , m_prefix(new QLineEdit(layer.prefixString))
 {
+    m_prefix->setObjectName(QStringLiteral("prefixField"));
+    m_formatPicker->setObjectName(QStringLiteral("dateFormatPicker"));
+    m_keyPicker->setObjectName(QStringLiteral("keyPicker"));
     const QFont font = VraxEditControls::captionFont();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +55,7 @@ StampEditFields::StampEditFields(const VraxStampLayer& layer, Commit onCommit, Q
     m_formatPicker->setAccessibleName(QStringLiteral("Date Format"));
     m_formatPicker->setFont(font);
     m_dateSection = VraxEditControls::captionedColumn(QStringLiteral("Date Format"), m_formatPicker, this);
+    m_dateSection->setObjectName(QStringLiteral("dateFormatSection"));
     stack->addWidget(m_dateSection);
 
     m_prefix->setPlaceholderText(QStringLiteral("(none)"));
@@ -59,7 +63,9 @@ StampEditFields::StampEditFields(const VraxStampLayer& layer, Commit onCommit, Q
     stack->addWidget(VraxEditControls::captionedColumn(QStringLiteral("Prefix"), m_prefix, this));
 
     m_hideExtension = new QCheckBox(QStringLiteral("Hide file extension"), this);
+    m_hideExtension->setObjectName(QStringLiteral("hideExtensionToggle"));
     m_hideImageNumber = new QCheckBox(QStringLiteral("Hide trailing image number"), this);
+    m_hideImageNumber->setObjectName(QStringLiteral("hideImageNumberToggle"));
     m_hideExtension->setChecked(m_hideExtensionDraft);
     m_hideImageNumber->setChecked(m_hideImageNumberDraft);
     for (auto* box : {m_hideExtension, m_hideImageNumber}) {

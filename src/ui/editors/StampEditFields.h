@@ -27,12 +27,6 @@ public:
     /// The layer as reloaded, with the commit action of the latest build.
     void refresh(const VraxStampLayer& layer, Commit onCommit);
 
-    QComboBox* keyPicker() const { return m_keyPicker; }
-    QWidget* dateFormatSection() const { return m_dateSection; }
-    QComboBox* dateFormatPicker() const { return m_formatPicker; }
-    QLineEdit* prefixField() const { return m_prefix; }
-    QCheckBox* hideExtensionToggle() const { return m_hideExtension; }
-    QCheckBox* hideImageNumberToggle() const { return m_hideImageNumber; }
     VraxTextStyleFields* style() const { return m_style; }
 
 private:

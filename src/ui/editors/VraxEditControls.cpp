@@ -1,5 +1,6 @@
 #include "ui/editors/VraxEditControls.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxLayerEditDrafts.h"
 #include "ui/common/Divider.h"
 #include "ui/common/TextStyles.h"
@@ -96,6 +97,8 @@ VraxStepper::VraxStepper(double minimum, double maximum, Label label, QWidget* p
     , m_down(new QToolButton(this))
     , m_up(new QToolButton(this))
 {
+    m_down->setObjectName(QStringLiteral("downButton"));
+    m_up->setObjectName(QStringLiteral("upButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -181,7 +184,8 @@ void VraxColorWell::paintEvent(QPaintEvent*)
     constexpr int kCell = 5;
     for (int y = 0; y < height(); y += kCell)
         for (int x = 0; x < width(); x += kCell)
-            p.fillRect(x, y, kCell, kCell, ((x + y) / kCell) % 2 ? QColor(204, 204, 204) : Qt::white);
+            p.fillRect(x, y, kCell, kCell,
+                ((x + y) / kCell) % 2 ? ContentColors::checkerDark() : ContentColors::checkerLight());
     p.fillRect(outer, m_color.isValid() ? m_color : QColor(Qt::transparent));
     p.setClipping(false);
     p.setPen(QPen(palette().color(isEnabled() ? QPalette::Mid : QPalette::Midlight), 1));

@@ -46,8 +46,6 @@ public:
     void stepDown() { step(-1); }
 
     QLabel* label() const { return m_label; }
-    QToolButton* upButton() const { return m_up; }
-    QToolButton* downButton() const { return m_down; }
 
 signals:
     void valueChanged(double value);

@@ -1,11 +1,13 @@
 #include "ui/editors/VraxEditorPageShell.h"
 
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerEditPage.h"
 #include "templates/VraxPathBinding.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/editors/VraxSaveStatusBanner.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
@@ -37,6 +39,7 @@ VraxEditorPageShell::VraxEditorPageShell(VraxLayerEditPage& page, Texts texts, N
     , m_rowHost(new QWidget(this))
     , m_error(nullptr)
 {
+    m_note->setObjectName(QStringLiteral("noteLabel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -125,13 +128,12 @@ QWidget* VraxEditorPageShell::makeErrorPanel()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
     auto* icon = new QLabel(panel);
-    const QColor orange(255, 149, 0);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), orange).pixmap(18, 18));
+    icon->setPixmap(ui::tintedIcon(
+        ui::symbolIcon(u"exclamationmark.triangle.fill"), ::palette(ThemeManager::shared().current()).warningText)
+                        .pixmap(18, 18));
     auto* title = new QLabel(tr("Couldn't load template"), panel);
     title->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
-    QPalette orangeText = title->palette();
-    orangeText.setColor(QPalette::WindowText, orange);
-    title->setPalette(orangeText);
+    ui::followTextColor(*title, &ThemePalette::warningText);
     heading->addStretch(1);
     heading->addWidget(icon);
     heading->addWidget(title);

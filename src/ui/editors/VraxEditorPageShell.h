@@ -39,9 +39,6 @@ public:
     /// The question; a message box unless replaced (tests).
     void setConfirmDiscard(std::function<bool()> confirm) { m_confirmDiscard = std::move(confirm); }
 
-    QPushButton* pickerButton() const { return m_pickerButton; }
-    QLabel* noteLabel() const { return m_note; }
-    QPushButton* panelToggle() const { return m_toggle; }
     VraxSaveStatusBanner* banner() const { return m_banner; }
     QLabel* errorLabel() const { return m_error; }
     /// 0 editing row, 1 load error, 2 placeholder.

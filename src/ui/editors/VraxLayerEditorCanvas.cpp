@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerEditorCanvas.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxGravity.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -17,12 +18,6 @@
 namespace {
 
 const QString kEmDash = QStringLiteral("\u2014");
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 /// Pictures of graphics never stretch here: "fill" covers the box like
 /// "resizeAspectFill", with the overflow cropped.
@@ -49,6 +44,7 @@ VraxLayerEditorCanvas::VraxLayerEditorCanvas(VraxLayerEditorState& state, AssetR
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     m_emptyTitle = new QLabel(tr("Template canvas has no size"), m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setFont(ui::textStyleFont(font(), ui::TextStyle::title2));
     layout->addWidget(m_emptyTitle);
@@ -124,15 +120,15 @@ void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), withAlpha(VraxLayerEditorColors::gray(), 0.12));
+    painter.fillRect(rect(), withOpacity(VraxLayerEditorColors::gray(), 0.12));
 
     const VraxCanvasFit f = fit();
     const QSizeF paperSize = m_state.vraxTemplate().size * f.scale;
     const QRectF paper(f.originX, f.originY, paperSize.width(), paperSize.height());
     QPainterPath paperShape;
     paperShape.addRoundedRect(paper, 4, 4);
-    painter.fillPath(paperShape, QColor::fromRgbF(0.86f, 0.86f, 0.86f));
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.45f), 1));
+    painter.fillPath(paperShape, ContentColors::blankPaper());
+    painter.setPen(QPen(withOpacity(ContentColors::paperEdge(), 0.45), 1));
     painter.drawRoundedRect(paper.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
 
     const auto selection = m_state.selection();
@@ -147,7 +143,7 @@ void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
         const QRectF r = f.toCanvas(m_state.currentFrame(*selected));
         const double d = VraxLayerGestures::kHandleDiameter;
         painter.setBrush(VraxLayerEditorColors::accent());
-        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setPen(QPen(ContentColors::mark(), 1.5));
         for (const ResizeCorner corner : VraxLayerGestures::kCorners) {
             const QPointF c = VraxLayerGestures::cornerPoint(r, corner);
             painter.drawEllipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
@@ -181,7 +177,7 @@ void VraxLayerEditorCanvas::drawLayer(
     }
 
     if (!selected) {
-        QPen dashed(QColor::fromRgbF(0, 0, 0, 0.6f), 1.25);
+        QPen dashed(withOpacity(ContentColors::paperEdge(), 0.6), 1.25);
         // Dash lengths are in pen widths: 4-point dashes, 3-point gaps.
         dashed.setDashPattern({4 / 1.25, 3 / 1.25});
         painter.setPen(dashed);
@@ -208,7 +204,7 @@ QImage VraxLayerEditorCanvas::scaledPicture(const QImage& picture, const QSize& 
 void VraxLayerEditorCanvas::drawPlaceholder(
     QPainter& painter, const QRectF& box, const QString& label, const QColor& kind)
 {
-    painter.fillRect(box, withAlpha(kind, 0.35));
+    painter.fillRect(box, withOpacity(kind, 0.35));
     QFont small = ui::textStyleFont(font(), ui::TextStyle::caption2);
     painter.setFont(small);
     const QRectF inner = box.adjusted(4, 4, -4, -4);
@@ -216,10 +212,10 @@ void VraxLayerEditorCanvas::drawPlaceholder(
     painter.save();
     painter.setClipRect(box);
     // A soft dark edge keeps the white label readable on light tints.
-    painter.setPen(QColor::fromRgbF(0, 0, 0, 0.2f));
+    painter.setPen(ContentColors::shadow(0.2));
     for (const QPointF offset : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
         painter.drawText(inner.translated(offset), flags, label);
-    painter.setPen(Qt::white);
+    painter.setPen(ContentColors::mark());
     painter.drawText(inner, flags, label);
     painter.restore();
 }

@@ -27,7 +27,6 @@ public:
     VraxCanvasFit fit() const;
     /// Whether the template has no usable size, so only the empty state shows.
     bool showsEmptyState() const;
-    QLabel* emptyStateTitle() const { return m_emptyTitle; }
 
     /// The text of a layer's placeholder tile, or none for layers drawn otherwise.
     static std::optional<QString> placeholderLabel(const VraxLayer& layer, bool imageResolved);

@@ -27,11 +27,11 @@ QColor green()
 }
 QColor purple()
 {
-    return scheme() == ColorScheme::dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    return SystemColors::purple(scheme());
 }
 QColor pink()
 {
-    return scheme() == ColorScheme::dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    return SystemColors::pink(scheme());
 }
 QColor gray()
 {

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerInfoPanel.h"
 
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "templates/VraxLayerProperties.h"
 #include "ui/common/Icons.h"
@@ -25,12 +26,6 @@
 namespace {
 
 namespace P = VraxLayerProperties;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 // Grouped rows stand on the theme's raised surface, where every text role still reads.
 QColor raisedGround()
@@ -89,7 +84,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), m_color);
-        painter.setPen(QPen(withAlpha(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
+        painter.setPen(QPen(withOpacity(palette().color(QPalette::PlaceholderText), 0.5), 0.5));
         painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -124,12 +119,12 @@ void setRole(QLabel* label, QColor ThemePalette::*role)
 
 QColor secondary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.7);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.7);
 }
 
 QColor tertiary(const QWidget* widget)
 {
-    return withAlpha(widget->palette().color(QPalette::WindowText), 0.4);
+    return withOpacity(widget->palette().color(QPalette::WindowText), 0.4);
 }
 
 /// A bordered button as small as its text: push buttons keep a width of
@@ -203,6 +198,7 @@ VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displ
     header->addStretch();
     layersSection->addLayout(header);
     m_noLayers = label(tr("This template has no layers."), content, ui::TextStyle::subheadline);
+    m_noLayers->setObjectName(QStringLiteral("noLayersText"));
     setRole(m_noLayers, &ThemePalette::secondaryText);
     layersSection->addWidget(m_noLayers);
     m_groupsLayout = new QVBoxLayout;
@@ -238,7 +234,7 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
 
 QWidget* VraxLayerInfoPanel::buildBanner()
 {
-    auto* banner = new RoundedPanel(6, withAlpha(VraxLayerEditorColors::orange(), 0.12), this);
+    auto* banner = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::orange(), 0.12), this);
     m_banner = banner;
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(8, 8, 8, 8);
@@ -249,6 +245,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
             .pixmap(16, 16));
     row->addWidget(icon);
     m_bannerText = label(QString(), banner, ui::TextStyle::caption);
+    m_bannerText->setObjectName(QStringLiteral("bannerText"));
     row->addWidget(m_bannerText);
     row->addStretch();
     m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
@@ -260,6 +257,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
                                          " border-radius: 4px; padding: 2px 8px; }")
                               .arg(primary.fill().name(QColor::HexArgb), primary.labelColor().name(QColor::HexArgb)));
     m_revertAll = smallButton(tr("Revert all"), banner, ui::TextStyle::subheadline);
+    m_revertAll->setObjectName(QStringLiteral("revertAllButton"));
     connect(m_save, &QToolButton::clicked, this, [this] { m_state.triggerSave(); });
     connect(m_revertAll, &QToolButton::clicked, this, [this] { m_state.resetAll(); });
     row->addWidget(m_save);
@@ -277,6 +275,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(8);
     m_paperToggle = new QToolButton(group);
+    m_paperToggle->setObjectName(QStringLiteral("paperToggle"));
     m_paperToggle->setArrowType(Qt::RightArrow);
     m_paperToggle->setAccessibleName(tr("Show Paper Details"));
     m_paperToggle->setAutoRaise(true);
@@ -297,6 +296,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     column->addLayout(labelRow);
 
     m_paperContent = new QWidget(group);
+    m_paperContent->setObjectName(QStringLiteral("paperContent"));
     auto* rows = new QVBoxLayout(m_paperContent);
     rows->setContentsMargins(0, 4, 0, 0);
     rows->setSpacing(6);
@@ -387,12 +387,14 @@ VraxLayerGroup::VraxLayerGroup(
     column->setSpacing(0);
 
     m_labelRow = new QWidget(this);
+    m_labelRow->setObjectName(QStringLiteral("labelRow"));
     m_labelRow->setCursor(Qt::PointingHandCursor);
     m_labelRow->installEventFilter(this);
     auto* row = new QHBoxLayout(m_labelRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_disclosure = new QToolButton(m_labelRow);
+    m_disclosure->setObjectName(QStringLiteral("disclosure"));
     m_disclosure->setAutoRaise(true);
     m_disclosure->setArrowType(Qt::RightArrow);
     m_disclosure->setAccessibleName(tr("Show Layer Details"));
@@ -471,7 +473,7 @@ void VraxLayerGroup::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, m_open ? withAlpha(VraxLayerEditorColors::accent(), 0.12) : raisedGround());
+    painter.fillPath(path, m_open ? withOpacity(VraxLayerEditorColors::accent(), 0.12) : raisedGround());
 }
 
 void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
@@ -517,7 +519,7 @@ void VraxLayerGroup::rebuildContent()
 
     const QRectF frame = m_state.currentFrame(m_handle);
     if (m_state.isDirty(m_handle)) {
-        auto* edited = new RoundedPanel(4, withAlpha(VraxLayerEditorColors::orange(), 0.12), m_content);
+        auto* edited = new RoundedPanel(4, withOpacity(VraxLayerEditorColors::orange(), 0.12), m_content);
         auto* row = new QHBoxLayout(edited);
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);

@@ -27,13 +27,8 @@ public:
     QToolButton* redoButton() const { return m_redo; }
     QLabel* counter() const { return m_counter; }
     QWidget* banner() const { return m_banner; }
-    QLabel* bannerText() const { return m_bannerText; }
     QToolButton* saveButton() const { return m_save; }
-    QToolButton* revertAllButton() const { return m_revertAll; }
-    QToolButton* paperToggle() const { return m_paperToggle; }
-    QWidget* paperContent() const { return m_paperContent; }
     QLabel* layerCount() const { return m_layerCount; }
-    QLabel* noLayersText() const { return m_noLayers; }
     /// The layer groups in the order shown.
     const std::vector<VraxLayerGroup*>& layerGroups() const { return m_groups; }
 
@@ -77,8 +72,6 @@ public:
 
     QUuid handleId() const { return m_handle.id; }
     bool isOpen() const { return m_open; }
-    QWidget* labelRow() const { return m_labelRow; }
-    QToolButton* disclosure() const { return m_disclosure; }
     QLabel* typeLabel() const { return m_type; }
     QLabel* summary() const { return m_summary; }
     QLabel* zBadge() const { return m_z; }

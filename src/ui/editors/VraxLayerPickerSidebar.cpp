@@ -1,9 +1,11 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
 #include "ui/editors/VraxEditControls.h"
+#include "ui/editors/VraxLayerEditorColors.h"
 #include "ui/editors/VraxLayerRow.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 #include "ui/editors/VraxLayerRow.h"
 #include "presentation/ThemeManager.h"
 
+#include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerDescriptions.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
@@ -8,6 +10,7 @@
 #include "ui/editors/StampEditFields.h"
 #include "ui/editors/TextboxEditFields.h"
 #include "ui/editors/VraxEditControls.h"
+#include "ui/editors/VraxLayerEditorColors.h"
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
 #include <QHBoxLayout>
@@ -153,6 +156,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     line->setSpacing(kPadding);
 
     m_disclosure = new QToolButton(m_summary);
+    m_disclosure->setObjectName(QStringLiteral("disclosureButton"));
     m_disclosure->setAutoRaise(true);
     m_disclosure->setArrowType(m_selected ? Qt::DownArrow : Qt::RightArrow);
     m_disclosure->setAccessibleName(m_selected ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
@@ -177,6 +181,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
         m_type->setForegroundRole(QPalette::Highlight);
     texts->addWidget(m_type);
     m_shortSummary = new VraxElidedLabel(D::shortSummary(layer), 1, m_summary);
+    m_shortSummary->setObjectName(QStringLiteral("shortSummaryLabel"));
     m_shortSummary->setFont(styleFont(ui::TextStyle::caption2));
     m_shortSummary->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(m_shortSummary);
@@ -201,10 +206,14 @@ void VraxLayerRow::buildDetail(const VraxLayer& layer, QWidget* editor)
 
     const QRectF frame = D::frame(layer);
     m_zindexValue = valueLine(stack, QStringLiteral("z-index"), QString::number(layer.zindex()), m_detail);
+    m_zindexValue->setObjectName(QStringLiteral("zindexValue"));
     m_originValue = valueLine(stack, QStringLiteral("Origin"), L::originText(frame, dpi), m_detail);
+    m_originValue->setObjectName(QStringLiteral("originValue"));
     m_sizeValue = valueLine(stack, QStringLiteral("Size"), L::frameSizeText(frame, dpi), m_detail);
+    m_sizeValue->setObjectName(QStringLiteral("sizeValue"));
     if (const QString summary = D::detailSummary(layer); !summary.isEmpty()) {
         m_detailSummary = new VraxElidedLabel(summary, 2, m_detail);
+        m_detailSummary->setObjectName(QStringLiteral("detailSummaryLabel"));
         m_detailSummary->setFont(styleFont(ui::TextStyle::caption2));
         m_detailSummary->setForegroundRole(QPalette::PlaceholderText);
         stack->addWidget(m_detailSummary);
@@ -259,6 +268,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
 
     if (callbacks.onMoveLayer) {
         m_orderRow = new QWidget(m_detail);
+        m_orderRow->setObjectName(QStringLiteral("orderRow"));
         auto* row = new QHBoxLayout(m_orderRow);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
@@ -269,6 +279,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
         m_forward->setAccessibleName(m_forward->toolTip());
         m_forward->setEnabled(L::canMoveForward(m_sidebar.vraxTemplate(), index));
         m_backward = smallButton(m_orderRow);
+        m_backward->setObjectName(QStringLiteral("backwardButton"));
         m_backward->setIcon(buttonIcon(u"arrow.down", m_backward));
         m_backward->setToolTip(QStringLiteral("Move backward (lower z-index)"));
         m_backward->setAccessibleName(m_backward->toolTip());
@@ -286,7 +297,8 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
     actions->setContentsMargins(0, 2, 0, 0);
     if (callbacks.onDeleteLayer) {
         m_delete = smallButton(m_detail);
-        m_delete->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), QColor(0xFF, 0x3B, 0x30)));
+        m_delete->setIcon(
+            ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
         m_delete->setAccessibleName(QStringLiteral("Delete"));
         m_delete->setToolTip(QStringLiteral("Delete this layer"));
         const auto remove = callbacks.onDeleteLayer;
@@ -296,6 +308,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
     actions->addStretch(1);
     if (layer.kind() == VraxLayer::Kind::graphic && callbacks.onReplaceGraphic) {
         m_replace = smallButton(m_detail);
+        m_replace->setObjectName(QStringLiteral("replaceButton"));
         m_replace->setText(QStringLiteral("Replace Graphic\u2026"));
         m_replace->setIcon(buttonIcon(u"photo.on.rectangle.angled", m_replace));
         m_replace->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

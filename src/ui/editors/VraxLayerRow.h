@@ -47,24 +47,15 @@ public:
     bool isSelected() const { return m_selected; }
 
     QWidget* summaryLine() const { return m_summary; }
-    QToolButton* disclosureButton() const { return m_disclosure; }
     QLabel* typeLabel() const { return m_type; }
-    VraxElidedLabel* shortSummaryLabel() const { return m_shortSummary; }
     QLabel* zBadge() const { return m_badge; }
 
     /// Null while collapsed.
     QWidget* detail() const { return m_detail; }
-    QLabel* zindexValue() const { return m_zindexValue; }
-    QLabel* originValue() const { return m_originValue; }
-    QLabel* sizeValue() const { return m_sizeValue; }
-    VraxElidedLabel* detailSummaryLabel() const { return m_detailSummary; }
     TextboxEditFields* textboxEditor() const;
     StampEditFields* stampEditor() const;
-    QWidget* orderRow() const { return m_orderRow; }
     QToolButton* forwardButton() const { return m_forward; }
-    QToolButton* backwardButton() const { return m_backward; }
     QToolButton* deleteButton() const { return m_delete; }
-    QToolButton* replaceButton() const { return m_replace; }
 
     /// Hands the editor over to the next build (this row then has none).
     QWidget* takeEditor();

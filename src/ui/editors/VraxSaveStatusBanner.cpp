@@ -52,6 +52,7 @@ VraxSaveStatusBanner::VraxSaveStatusBanner(QWidget* parent)
     , m_detail(new QLabel(this))
     , m_dismiss(new QPushButton(tr("Dismiss"), this))
 {
+    m_icon->setObjectName(QStringLiteral("iconLabel"));
     setObjectName(QStringLiteral("saveStatusBanner"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);

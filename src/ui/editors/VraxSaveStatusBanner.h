@@ -19,10 +19,8 @@ public:
     void setStatus(const SaveStatus& status);
     const SaveStatus& status() const { return m_status; }
 
-    QLabel* iconLabel() const { return m_icon; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* detailLabel() const { return m_detail; }
-    QPushButton* dismissButton() const { return m_dismiss; }
     /// The detail as shown, after shortening.
     QString shownDetail() const;
 

@@ -1,8 +1,10 @@
 #include "ui/editors/VraxSimpleEditorActionBar.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxSimpleEditState.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/editors/VraxLayerEditorColors.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -12,8 +14,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QColor kOrange(255, 149, 0);
 
 QToolButton* symbolButton(QStringView symbol, QWidget* parent)
 {
@@ -39,10 +39,12 @@ VraxSimpleEditorActionBar::VraxSimpleEditorActionBar(
     , m_resetAll(new QPushButton(QStringLiteral("Reset All"), this))
     , m_save(new QPushButton(QStringLiteral("Save"), this))
 {
+    m_resetAll->setObjectName(QStringLiteral("resetAllButton"));
+    m_pencil->setObjectName(QStringLiteral("pencil"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_pencil->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), kOrange).pixmap(14, 14));
+    m_pencil->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(ui::textStyleFont(font(), ui::TextStyle::caption).pointSizeF());
     m_delta->setFont(mono);
@@ -102,7 +104,7 @@ void VraxSimpleEditorActionBar::refresh()
 void VraxSimpleEditorActionBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor fill
-        = m_state.isDirty() ? QColor(255, 149, 0, int(0.12 * 255)) : QColor(128, 128, 128, int(0.06 * 255));
+    const QColor fill = m_state.isDirty() ? withOpacity(VraxLayerEditorColors::orange(), 0.12)
+                                          : withOpacity(VraxLayerEditorColors::gray(), 0.06);
     painter.fillRect(rect(), fill);
 }

@@ -25,8 +25,6 @@ public:
     QToolButton* redoButton() const { return m_redo; }
     QLabel* deltaLabel() const { return m_delta; }
     QLabel* countNote() const { return m_note; }
-    QLabel* pencil() const { return m_pencil; }
-    QPushButton* resetAllButton() const { return m_resetAll; }
     QPushButton* saveButton() const { return m_save; }
 
 protected:

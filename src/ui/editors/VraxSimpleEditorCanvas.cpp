@@ -1,5 +1,6 @@
 #include "ui/editors/VraxSimpleEditorCanvas.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 
@@ -87,7 +88,7 @@ void VraxSimpleEditorCanvas::paintEvent(QPaintEvent*)
         paintEmpty(painter);
         return;
     }
-    painter.fillRect(rect(), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f));
+    painter.fillRect(rect(), ContentColors::neutralTint(0.12));
     const double s = scale();
     if (!(s > 0))
         return;
@@ -96,8 +97,8 @@ void VraxSimpleEditorCanvas::paintEvent(QPaintEvent*)
     painter.setClipRect(page);
     QPainterPath face;
     face.addRoundedRect(page.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    painter.fillPath(face, QColor::fromRgbF(0.86f, 0.86f, 0.86f));
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.45f), 1));
+    painter.fillPath(face, ContentColors::blankPaper());
+    painter.setPen(QPen(withOpacity(ContentColors::paperEdge(), 0.45), 1));
     painter.drawPath(face);
 
     m_inputs.now = QDateTime::currentDateTime();
@@ -120,7 +121,7 @@ void VraxSimpleEditorCanvas::paintHandles(QPainter& painter, const QRectF& r)
     painter.setPen(dashed);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r.adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setPen(QPen(ContentColors::mark(), 1.5));
     painter.setBrush(accent(*this));
     for (const Corner corner : kCorners) {
         const QPointF c = cornerOf(r, corner);

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxSimpleLayerContent.h"
 
+#include "presentation/ThemeColors.h"
 #include "templates/VraxDecorated.h"
 #include "templates/VraxSimplePreview.h"
 #include "templates/VraxTextDrawing.h"
@@ -18,15 +19,6 @@ namespace VraxSimpleLayerContent {
 
 namespace {
 
-const QColor kBlue(0, 122, 255);
-const QColor kPurple(175, 82, 222);
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QFont caption2Font(bool monospaced)
 {
     QFont base = QApplication::font();
@@ -42,7 +34,7 @@ void paintGraphic(QPainter& painter, const VraxGraphicLayer& layer, const QRectF
 {
     const auto image = inputs.assetResolver ? inputs.assetResolver(layer.filepath) : std::nullopt;
     if (!image || image->isNull()) {
-        paintPlaceholderTile(painter, QStringLiteral("graphic"), kBlue, rect);
+        paintPlaceholderTile(painter, QStringLiteral("graphic"), SystemColors::blue(ColorScheme::light), rect);
         return;
     }
     painter.save();
@@ -71,14 +63,14 @@ QRectF fitted(const QSizeF& size, const QRectF& rect)
 void paintPlaceholderTile(QPainter& painter, const QString& text, const QColor& color, const QRectF& rect)
 {
     painter.save();
-    painter.fillRect(rect, withAlpha(color, 0.35));
+    painter.fillRect(rect, withOpacity(color, 0.35));
     painter.setFont(caption2Font(false));
     const QRectF inner = rect.adjusted(4, 4, -4, -4);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     // A one-point shadow keeps the white label readable on light tiles.
-    painter.setPen(withAlpha(Qt::black, 0.4));
+    painter.setPen(ContentColors::shadow(0.4));
     painter.drawText(inner.translated(0.5, 0.5), flags, text);
-    painter.setPen(Qt::white);
+    painter.setPen(ContentColors::mark());
     painter.drawText(inner, flags, text);
     painter.restore();
 }
@@ -90,21 +82,21 @@ void paintImageSlot(QPainter& painter, const QString& key, const QRectF& rect, c
         const QRectF shown = fitted(inputs.samplePhoto->size(), rect);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(shown, *inputs.samplePhoto);
-        painter.setPen(QPen(withAlpha(Qt::white, 0.6), 1));
+        painter.setPen(QPen(ContentColors::mark(0.6), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(shown.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.restore();
         return;
     }
     QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
-    gradient.setColorAt(0, withAlpha(kBlue, 0.45));
-    gradient.setColorAt(1, withAlpha(kPurple, 0.45));
+    gradient.setColorAt(0, withOpacity(SystemColors::blue(ColorScheme::light), 0.45));
+    gradient.setColorAt(1, withOpacity(SystemColors::purple(ColorScheme::light), 0.45));
     painter.fillRect(rect, gradient);
 
     const QRectF symbolArea = rect.adjusted(20, 20, -20, -20);
     if (symbolArea.width() > 0 && symbolArea.height() > 0) {
         const QIcon icon
-            = ui::tintedIcon(ui::symbolIcon(u"person.crop.rectangle.stack.fill"), withAlpha(Qt::white, 0.7));
+            = ui::tintedIcon(ui::symbolIcon(u"person.crop.rectangle.stack.fill"), ContentColors::mark(0.7));
         const double side = std::min(symbolArea.width(), symbolArea.height());
         const QRectF square(symbolArea.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         icon.paint(&painter, square.toAlignedRect());
@@ -120,9 +112,9 @@ void paintImageSlot(QPainter& painter, const QString& key, const QRectF& rect, c
         const QRectF capsule(rect.center().x() - width / 2, rect.bottom() - 6 - height, width, height);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.5));
+        painter.setBrush(ContentColors::scrim(0.5));
         painter.drawRoundedRect(capsule, height / 2, height / 2);
-        painter.setPen(Qt::white);
+        painter.setPen(ContentColors::mark());
         painter.drawText(capsule.adjusted(6, 3, -6, -3), Qt::AlignCenter,
             metrics.elidedText(caption, Qt::ElideRight, capsule.width() - 12));
     }
@@ -166,7 +158,8 @@ void paint(QPainter& painter, const VraxLayer& layer, const QRectF& rect, const 
         paintText(painter, VraxSimplePreview::stampText(*stamp, inputs.now), stamp->fontSize, stamp->color.toQColor(),
             stamp->textAlignment, stamp->rotation, stamp->background, stamp->border, stamp->shadow, rect);
     } else if (const auto* node = layer.as<VraxNodeLayer>()) {
-        paintPlaceholderTile(painter, VraxSimplePreview::nodeLabel(node->filepath), kPurple, rect);
+        paintPlaceholderTile(
+            painter, VraxSimplePreview::nodeLabel(node->filepath), SystemColors::purple(ColorScheme::light), rect);
     }
 }
 

@@ -17,6 +17,7 @@ VraxSimpleLayerEditor::VraxSimpleLayerEditor(VraxTemplate tmpl, AssetResolver as
 {
     m_actionBar = new VraxSimpleEditorActionBar(
         *m_state, [this] { triggerSave(); }, this);
+    m_actionBar->setObjectName(QStringLiteral("actionBar"));
     m_actionBar->setCanSave(bool(m_onSave));
     m_divider = ui::divider(this);
     m_canvas = new VraxSimpleEditorCanvas(*m_state, this);

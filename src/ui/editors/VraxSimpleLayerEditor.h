@@ -52,7 +52,6 @@ public:
     VraxSimpleEditState& state() { return *m_state; }
     SimpleEditorKeyMonitor& keyMonitor() { return *m_keyMonitor; }
     VraxSimpleEditorCanvas* canvas() const { return m_canvas; }
-    VraxSimpleEditorActionBar* actionBar() const { return m_actionBar; }
 
 signals:
     void activeLayerIndexChanged(std::optional<int> index);

@@ -1,6 +1,7 @@
 #include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 
 #include "foundation/DefaultsStore.h"
+#include "presentation/ThemeColors.h"
 #include "templates/VraxPageAssetResolver.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/editors/VraxGraphicsPicker.h"
@@ -35,7 +36,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Window));
-        painter.fillRect(rect(), QColor(128, 128, 128, 15));
+        painter.fillRect(rect(), ContentColors::neutralTint(0.06));
     }
 };
 

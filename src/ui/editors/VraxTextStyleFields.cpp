@@ -47,6 +47,11 @@ VraxTextStyleFields::VraxTextStyleFields(const VraxTextStyle& style, Commit onCo
           {QStringLiteral("center"), QStringLiteral("Center")}, {QStringLiteral("right"), QStringLiteral("Right")}}))
     , m_rotation(new VraxStepper(-360, 360, E::degreesLabel, this))
 {
+    m_rotation->setObjectName(QStringLiteral("rotationStepper"));
+    m_alignment->setObjectName(QStringLiteral("alignmentPicker"));
+    m_color->setObjectName(QStringLiteral("colorWell"));
+    m_size->setObjectName(QStringLiteral("sizeStepper"));
+    m_font->setObjectName(QStringLiteral("fontField"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
@@ -87,6 +92,7 @@ VraxTextStyleFields::VraxTextStyleFields(const VraxTextStyle& style, Commit onCo
         style.shadow, style.border, style.background, [this](const VraxShadowAttrs& s) { commit({.shadow = s}); },
         [this](const VraxBorderAttrs& b) { commit({.border = b}); },
         [this](const VraxBackgroundAttrs& b) { commit({.background = b}); }, this);
+    m_decorations->setObjectName(QStringLiteral("decorations"));
     stack->addWidget(m_decorations);
 
     connectWritableEdits(m_font, m_fontNameDraft, [this](const QString& text) { commit({.fontName = text}); });

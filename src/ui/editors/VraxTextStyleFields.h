@@ -73,13 +73,6 @@ public:
     /// The layer as reloaded: new fallback colours, the same drafts.
     void refresh(const VraxTextStyle& style);
 
-    QLineEdit* fontField() const { return m_font; }
-    VraxStepper* sizeStepper() const { return m_size; }
-    VraxColorWell* colorWell() const { return m_color; }
-    ThemedSegmentedPicker* alignmentPicker() const { return m_alignment; }
-    VraxStepper* rotationStepper() const { return m_rotation; }
-    DecorationEditFields* decorations() const { return m_decorations; }
-
 private:
     void commit(VraxStyleEdit edit) const;
 

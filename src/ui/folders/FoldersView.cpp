@@ -148,6 +148,7 @@ void FoldersView::showSection()
     }
     }
     m_sectionView = view;
+    m_sectionView->setObjectName(QStringLiteral("sectionView"));
     m_layout->addWidget(view, 1);
 }
 

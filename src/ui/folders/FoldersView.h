@@ -40,8 +40,6 @@ public:
     static std::optional<Section> sectionFromRaw(const QString& raw);
 
     ThemedSegmentedPicker* picker() const { return m_picker; }
-    /// The section's view on show.
-    QWidget* sectionView() const { return m_sectionView; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

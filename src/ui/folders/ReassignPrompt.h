@@ -16,7 +16,6 @@ public:
 
     QLineEdit* field() const { return m_field; }
     QPushButton* reassignButton() const { return m_reassign; }
-    QLabel* problemLabel() const { return m_problem; }
 
 signals:
     void submitted(const QString& code);

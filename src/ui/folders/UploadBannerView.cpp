@@ -149,7 +149,7 @@ void UploadBannerView::paintEvent(QPaintEvent*)
     };
     QList<Pill> pills;
     if (m_display.failedPill)
-        pills.prepend({*m_display.failedPill, c.statusError, Qt::white});
+        pills.prepend({*m_display.failedPill, c.errorText, c.background});
     if (m_display.pendingPill)
         pills.prepend({*m_display.pendingPill, c.foreground, c.background});
     p.setFont(pillFont);

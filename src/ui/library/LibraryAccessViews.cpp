@@ -45,6 +45,7 @@ AuthorizationPromptView::AuthorizationPromptView(LocalPhotosManager& manager, Fo
     , m_chooser(std::move(chooser))
     , m_allow(new QPushButton(tr("Allow Access"), this))
 {
+    m_allow->setObjectName(QStringLiteral("allowButton"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch();

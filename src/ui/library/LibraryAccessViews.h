@@ -19,8 +19,6 @@ public:
 
     AuthorizationPromptView(LocalPhotosManager& manager, FolderChooser chooser, QWidget* parent = nullptr);
 
-    QPushButton* allowButton() const { return m_allow; }
-
 private:
     LocalPhotosManager& m_manager;
     FolderChooser m_chooser;

@@ -1,6 +1,7 @@
 #include "ui/library/LocalPhotosView.h"
 
 #include "media/LocalPhotosManager.h"
+#include "presentation/ThemeColors.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -35,8 +36,8 @@ void paintVideoBadge(QPainter& painter, const QRectF& tile, const QModelIndex& i
     constexpr int kSymbol = 20;
     constexpr int kPadding = 6;
     const QRect mark(int(tile.left()) + kPadding, int(tile.bottom()) - kPadding - kSymbol, kSymbol, kSymbol);
-    static const QIcon shadow = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), QColor(0, 0, 0, 84));
-    static const QIcon white = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), Qt::white);
+    static const QIcon shadow = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), ContentColors::shadow(0.33));
+    static const QIcon white = ui::tintedIcon(ui::symbolIcon(u"play.circle.fill"), ContentColors::mark());
     shadow.paint(&painter, mark.adjusted(-1, -1, 1, 1));
     white.paint(&painter, mark);
 }
@@ -88,6 +89,7 @@ LocalPhotosView::LocalPhotosView(LocalPhotosManager& manager, ThemeManager& them
     layout->setContentsMargins(0, 0, 0, 0);
     m_faces = new QStackedWidget(this);
     m_prompt = new AuthorizationPromptView(manager, chooser ? std::move(chooser) : chooseFolder, m_faces);
+    m_prompt->setObjectName(QStringLiteral("prompt"));
     m_denied = new AuthorizationDeniedView(manager, themes, m_faces);
     m_browser = buildBrowser();
     m_faces->addWidget(m_prompt);
@@ -188,7 +190,9 @@ QWidget* LocalPhotosView::buildFilterBar()
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
     m_from = new DatePickerField(tr("From"), bar);
+    m_from->setObjectName(QStringLiteral("fromField"));
     m_to = new DatePickerField(tr("To"), bar);
+    m_to->setObjectName(QStringLiteral("toField"));
     // A date is written at once but lists nothing until Apply, Refresh, Clear or a kind.
     connect(m_from, &DatePickerField::dateEdited, this, [this](const std::optional<QDate>& date) {
         m_manager.setStartDate(date ? std::optional(date->startOfDay()) : std::nullopt);
@@ -202,10 +206,12 @@ QWidget* LocalPhotosView::buildFilterBar()
     for (const auto filter : LocalPhotosManager::kAllFilters)
         options.append({QVariant(LocalPhotosManager::toRaw(filter)), LocalPhotosManager::toRaw(filter)});
     m_mediaPicker = new ThemedSegmentedPicker(options, m_themes, bar);
+    m_mediaPicker->setObjectName(QStringLiteral("mediaPicker"));
     m_mediaPicker->setMaximumWidth(240);
     connect(m_mediaPicker, &ThemedSegmentedPicker::selectionChanged, this, &LocalPhotosView::chooseMediaFilter);
     second->addWidget(m_mediaPicker);
     m_apply = new QPushButton(tr("Apply"), bar);
+    m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setDefault(true);
     connect(m_apply, &QPushButton::clicked, &m_manager, &LocalPhotosManager::refresh);
     second->addWidget(m_apply);

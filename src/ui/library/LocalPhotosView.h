@@ -45,14 +45,9 @@ public:
     QString countText() const;
     PhotoGrid* grid() const { return m_grid; }
     PhotoGridModel& gridModel() { return m_model; }
-    ThemedSegmentedPicker* mediaPicker() const { return m_mediaPicker; }
-    DatePickerField* fromField() const { return m_from; }
-    DatePickerField* toField() const { return m_to; }
-    QPushButton* applyButton() const { return m_apply; }
     QPushButton* clearButton() const { return m_clear; }
     QToolButton* refreshButton() const { return m_refresh; }
     QToolButton* backButton() const { return m_back; }
-    AuthorizationPromptView* prompt() const { return m_prompt; }
 
     /// A video's badge in the grid.
     static constexpr int kVideoOverlay = 1;

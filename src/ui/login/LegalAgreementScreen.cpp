@@ -41,6 +41,9 @@ LegalAgreementScreen::LegalAgreementScreen(LegalPageLoader& loader, QWidget* par
     , m_decline(rowButton(QStringLiteral("Decline"), this))
     , m_agree(rowButton(QStringLiteral("I Agree"), this))
 {
+    m_agree->setObjectName(QStringLiteral("agreeButton"));
+    m_decline->setObjectName(QStringLiteral("declineButton"));
+    m_page->setObjectName(QStringLiteral("pageView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -15,9 +15,6 @@ class LegalAgreementScreen final : public QWidget {
 public:
     explicit LegalAgreementScreen(LegalPageLoader& loader, QWidget* parent = nullptr);
 
-    LegalWebView* pageView() const { return m_page; }
-    QPushButton* declineButton() const { return m_decline; }
-    QPushButton* agreeButton() const { return m_agree; }
     bool showsLoading() const;
 
 signals:

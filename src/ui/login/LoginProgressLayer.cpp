@@ -1,5 +1,6 @@
 #include "ui/login/LoginProgressLayer.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
 
@@ -123,16 +124,16 @@ void LoginProgressLayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, 77));
+    painter.fillRect(rect(), ContentColors::scrim(0.3));
 
     const QRectF card = cardRect();
     QPainterPath shape;
     shape.addRoundedRect(card, 16, 16);
-    painter.fillPath(shape, QColor(60, 60, 67, 200)); // a dark translucent card: white text reads on it
+    painter.fillPath(shape, ContentColors::progressCard());
 
     double y = card.top() + kPadding;
     const QPointF centre(card.center().x(), y + kSpinner / 2);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(ContentColors::mark(), 3, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 12; ++i) {
         const double angle = i * 30.0;
         painter.save();
@@ -155,12 +156,12 @@ void LoginProgressLayer::paintEvent(QPaintEvent*)
         const QSizeF matted(
             thumb.imageSize.width() + 2 * thumb.matLeftRight, thumb.imageSize.height() + 2 * thumb.matTopBottom);
         const QRectF mat(card.center().x() - matted.width() / 2, y, matted.width(), matted.height());
-        ui::paintSoftShadow(painter, mat.translated(0, 2), 0, 4, QColor(0, 0, 0, 77));
-        painter.fillRect(mat, Qt::white);
+        ui::paintSoftShadow(painter, mat.translated(0, 2), 0, 4, ContentColors::shadow(0.3));
+        painter.fillRect(mat, ContentColors::paper());
         const QRectF image(mat.left() + thumb.matLeftRight, mat.top() + thumb.matTopBottom, thumb.imageSize.width(),
             thumb.imageSize.height());
         painter.drawImage(image, *m_thumbnail);
-        painter.setPen(QPen(Qt::gray, 1.5));
+        painter.setPen(QPen(ContentColors::neutralTint(1), 1.5));
         painter.drawRect(image.adjusted(0.75, 0.75, -0.75, -0.75));
     }
 }

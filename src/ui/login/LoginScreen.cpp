@@ -85,6 +85,12 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
     , m_loginButton(new ThemedButton(QStringLiteral("Log In"), m_content))
     , m_progress(new LoginProgressLayer(this))
 {
+    m_event->setObjectName(QStringLiteral("eventLine"));
+    m_progress->setObjectName(QStringLiteral("progressLayer"));
+    m_content->setObjectName(QStringLiteral("contentLayer"));
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_location->setObjectName(QStringLiteral("locationField"));
+    m_account->setObjectName(QStringLiteral("accountField"));
     connect(m_progress, &LoginProgressLayer::cancelRequested, &m_login, &LoginController::cancelLogin);
     auto* column = new QVBoxLayout(m_content);
     column->setSpacing(20);
@@ -127,6 +133,7 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
 
     if (cameraAvailable) {
         m_qrButton = new ThemedButton(QStringLiteral("Login with QR Code"), true, m_content);
+        m_qrButton->setObjectName(QStringLiteral("qrButton"));
         column->addWidget(m_qrButton, 0, Qt::AlignHCenter);
         connect(m_qrButton, &ThemedButton::clicked, this, &LoginScreen::qrLoginRequested);
     }

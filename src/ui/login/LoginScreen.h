@@ -24,14 +24,6 @@ public:
     /// there for the QR login button.
     LoginScreen(LoginController& login, bool cameraAvailable, QWidget* parent = nullptr);
 
-    QLineEdit* accountField() const { return m_account; }
-    QLineEdit* locationField() const { return m_location; }
-    ThemedButton* loginButton() const { return m_loginButton; }
-    /// Null without a camera.
-    ThemedButton* qrButton() const { return m_qrButton; }
-    QWidget* contentLayer() const { return m_content; }
-    LoginProgressLayer* progressLayer() const { return m_progress; }
-    QLabel* eventLine() const { return m_event; }
     /// The open "Login Failed" alert, or null.
     QMessageBox* alert() const;
 

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "platform/FileManager.h"
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/ThemePalette.h"
 
@@ -49,15 +50,14 @@ public:
     }
 };
 
-QString chipStyle(const QColor& color)
+QString chipStyle(const QColor& color, ColorScheme scheme)
 {
-    const QString c = color.name();
-    const QString faint = QStringLiteral("rgba(%1,%2,%3,%4)");
+    // A checked chip is filled with its colour and lettered in the ground of the log.
     return QStringLiteral("QToolButton { border-radius: 10px; padding: 2px 8px; font-weight: bold; "
                           "border: 1px solid %1; color: %2; background: transparent; }"
-                          "QToolButton:checked { background: %3; color: white; border-color: %3; }")
-        .arg(faint.arg(color.red()).arg(color.green()).arg(color.blue()).arg(0.4),
-            faint.arg(color.red()).arg(color.green()).arg(color.blue()).arg(0.6), c);
+                          "QToolButton:checked { background: %3; color: %4; border-color: %3; }")
+        .arg(ui::styleSheetColor(withOpacity(color, 0.4)), ui::styleSheetColor(withOpacity(color, 0.6)), color.name(),
+            SystemColors::textBackground(scheme).name());
 }
 
 } // namespace
@@ -83,6 +83,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     m_reveal->setIcon(QIcon::fromTheme(QStringLiteral("document-open-folder")));
     m_reveal->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyPaths = new QToolButton(this);
+    m_copyPaths->setObjectName(QStringLiteral("copyPathsButton"));
     m_copyPaths->setText(QStringLiteral("Copy File Paths"));
     m_copyPaths->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
     m_copyPaths->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -97,6 +98,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
 
     auto* search = new QHBoxLayout;
     m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("filterField"));
     m_filter->setPlaceholderText(QStringLiteral("Filter"));
     m_filter->setClearButtonEnabled(true);
     m_filter->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
@@ -208,7 +210,7 @@ void LogViewerView::applyColors()
     const LogViewerModel::LineKind kinds[]
         = {LogViewerModel::LineKind::error, LogViewerModel::LineKind::info, LogViewerModel::LineKind::debug};
     for (int i = 0; i < 3; ++i)
-        m_chips[i]->setStyleSheet(chipStyle(colorFor(kinds[i], scheme)));
+        m_chips[i]->setStyleSheet(chipStyle(colorFor(kinds[i], scheme), scheme));
     m_list->viewport()->update();
 }
 

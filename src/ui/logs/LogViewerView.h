@@ -20,12 +20,10 @@ public:
     explicit LogViewerView(const QString& overridePath = {}, QWidget* parent = nullptr);
 
     LogViewerModel* model() const { return m_model; }
-    QLineEdit* filterField() const { return m_filter; }
     QToolButton* chip(LogLevel level) const;
     QLabel* countLabel() const { return m_count; }
     QListView* listView() const { return m_list; }
     QToolButton* revealButton() const { return m_reveal; }
-    QToolButton* copyPathsButton() const { return m_copyPaths; }
     QToolButton* reloadButton() const { return m_reload; }
     bool showsEmptyState() const;
 

@@ -1,6 +1,7 @@
 #include "ui/phones/ICCCameraView.h"
 
 #include "media/LocalPhotosManager.h"
+#include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/Icons.h"
@@ -110,6 +111,7 @@ ICCDeviceListView::ICCDeviceListView(
     header->addStretch();
     // The photo library of this computer opens from here.
     m_thisDevice = toolButton(tr("This Computer"), u"photo.on.rectangle", this);
+    m_thisDevice->setObjectName(QStringLiteral("thisDeviceButton"));
     connect(m_thisDevice, &QToolButton::clicked, this, [onThisDeviceTapped] {
         if (onThisDeviceTapped)
             onThisDeviceTapped();
@@ -117,6 +119,7 @@ ICCDeviceListView::ICCDeviceListView(
     m_thisDevice->setVisible(bool(onThisDeviceTapped));
     header->addWidget(m_thisDevice);
     m_rescan = toolButton(tr("Rescan"), u"arrow.clockwise", this);
+    m_rescan->setObjectName(QStringLiteral("rescanButton"));
     connect(m_rescan, &QToolButton::clicked, &m_manager, &ICCCameraManager::startSearching);
     header->addWidget(m_rescan);
     layout->addLayout(header);
@@ -132,6 +135,7 @@ ICCDeviceListView::ICCDeviceListView(
         this);
     layout->addWidget(m_empty);
     m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("deviceList"));
     m_list->setIconSize(QSize(28, 28));
     m_list->setSpacing(4);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -202,8 +206,10 @@ ICCDeviceDetailView::ICCDeviceDetailView(
     layout->addWidget(buildHeader());
     layout->addWidget(buildFilterBar(themes));
     m_errorBand = band({}, this);
+    m_errorBand->setObjectName(QStringLiteral("errorBand"));
     layout->addWidget(m_errorBand);
     m_locked = band(tr("Device reports locked \u2014 deletions may be refused. Try anyway."), this);
+    m_locked->setObjectName(QStringLiteral("lockedNotice"));
     layout->addWidget(m_locked);
 
     m_contents = new QStackedWidget(this);
@@ -552,12 +558,13 @@ void ICCDeviceDetailView::paintSelection(QPainter& painter, const QRectF& tile, 
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawEllipse(mark);
-        ui::tintedIcon(ui::symbolIcon(u"checkmark"), Qt::white).paint(&painter, mark.adjusted(4, 4, -4, -4));
+        ui::tintedIcon(ui::symbolIcon(u"checkmark"), palette().color(QPalette::HighlightedText))
+            .paint(&painter, mark.adjusted(4, 4, -4, -4));
     } else {
-        painter.setPen(QPen(QColor(0, 0, 0, 90), 3));
+        painter.setPen(QPen(ContentColors::scrim(0.35), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(mark.adjusted(2, 2, -2, -2));
-        painter.setPen(QPen(Qt::white, 2));
+        painter.setPen(QPen(ContentColors::mark(), 2));
         painter.drawEllipse(mark.adjusted(2, 2, -2, -2));
     }
     painter.restore();
@@ -577,6 +584,7 @@ ICCCameraView::ICCCameraView(
     m_pages = new QStackedWidget(this);
     m_list = new ICCDeviceListView(
         manager, [this] { setShowingLocalPhotos(true); }, m_pages);
+    m_list->setObjectName(QStringLiteral("deviceList"));
     m_pages->addWidget(m_list);
     layout->addWidget(m_pages);
     connect(&m_manager, &ICCCameraManager::changed, this, &ICCCameraView::updatePage);
@@ -608,6 +616,7 @@ void ICCCameraView::updatePage()
         if (!m_localPhotos) {
             m_localPhotos = new LocalPhotosView(
                 m_photos, m_themes, [this] { setShowingLocalPhotos(false); }, {}, m_pages);
+            m_localPhotos->setObjectName(QStringLiteral("localPhotos"));
             m_pages->addWidget(m_localPhotos);
         }
         m_pages->setCurrentWidget(m_localPhotos);

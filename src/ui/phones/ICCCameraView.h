@@ -29,8 +29,6 @@ public:
     ICCDeviceListView(ICCCameraManager& manager, std::function<void()> onThisDeviceTapped, QWidget* parent = nullptr);
 
     QListWidget* list() const { return m_list; }
-    QToolButton* rescanButton() const { return m_rescan; }
-    QToolButton* thisDeviceButton() const { return m_thisDevice; }
     bool showsEmptyState() const;
 
 private:
@@ -87,9 +85,7 @@ public:
     QToolButton* cancelButton() const { return m_cancel; }
     QToolButton* deleteButton() const { return m_delete; }
     QPushButton* clearButton() const { return m_clear; }
-    QLabel* errorBand() const { return m_errorBand; }
     QLabel* titleLabel() const { return m_title; }
-    QLabel* lockedNotice() const { return m_locked; }
     PhotoGrid* grid() const { return m_grid; }
     PhotoGridModel& gridModel() { return m_model; }
 
@@ -148,9 +144,7 @@ public:
 
     enum class Page { list, detail, localPhotos };
     Page page() const;
-    ICCDeviceListView* deviceList() const { return m_list; }
     ICCDeviceDetailView* detail() const { return m_detail; }
-    LocalPhotosView* localPhotos() const { return m_localPhotos; }
     void setShowingLocalPhotos(bool showing);
     /// How the media view asks to confirm a deletion (tests answer it themselves).
     void setConfirm(ICCDeviceDetailView::Confirm confirm) { m_confirm = std::move(confirm); }

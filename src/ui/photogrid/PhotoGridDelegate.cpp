@@ -1,5 +1,6 @@
 #include "ui/photogrid/PhotoGridDelegate.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 
 #include <QFontMetricsF>
@@ -98,7 +99,7 @@ QPixmap PhotoGridDelegate::tilePixmap(const QSize& size, qreal ratio, const QIma
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     painter.setClipPath(shape);
-    painter.fillPath(shape, QColor(128, 128, 128, 38));
+    painter.fillPath(shape, ContentColors::neutralTint(0.15));
     if (!image.isNull()) {
         const QSizeF source = image.size();
         QRectF target;

@@ -81,8 +81,11 @@ CameraSettingsPanel::CameraSettingsPanel(
 
     // Camera names come from the body: plain text.
     m_manufacturer = ui::plainLabel({}, body);
+    m_manufacturer->setObjectName(QStringLiteral("manufacturerLabel"));
     m_model = ui::plainLabel({}, body);
+    m_model->setObjectName(QStringLiteral("modelLabel"));
     m_images = ui::plainLabel({}, body);
+    m_images->setObjectName(QStringLiteral("imagesLabel"));
     form->addWidget(section(QStringLiteral("Camera"),
         {labelled(QStringLiteral("Manufacturer"), m_manufacturer, body),
             labelled(QStringLiteral("Model"), m_model, body), labelled(QStringLiteral("Images"), m_images, body)}));
@@ -100,14 +103,18 @@ CameraSettingsPanel::CameraSettingsPanel(
     CanonCameraManager* camera = &m_manager;
     m_aperture = new SettingPicker(
         QStringLiteral("Aperture"), [camera](const QString& v) { camera->setAperture(v); }, body);
+    m_aperture->setObjectName(QStringLiteral("aperturePicker"));
     m_shutter = new SettingPicker(
         QStringLiteral("Shutter Speed"), [camera](const QString& v) { camera->setShutterSpeed(v); }, body);
+    m_shutter->setObjectName(QStringLiteral("shutterPicker"));
     m_iso = new SettingPicker(
         QStringLiteral("ISO"), [camera](const QString& v) { camera->setISO(v); }, body);
+    m_iso->setObjectName(QStringLiteral("isoPicker"));
     m_whiteBalance = new SettingPicker(
         QStringLiteral("White Balance"), [camera](const QString& v) { camera->setWhiteBalance(v); }, body);
     m_quality = new SettingPicker(
         QStringLiteral("Quality / Resolution"), [camera](const QString& v) { camera->setImageQuality(v); }, body);
+    m_quality->setObjectName(QStringLiteral("qualityPicker"));
     form->addWidget(section(QStringLiteral("Exposure"), {m_aperture, m_shutter, m_iso}));
     form->addWidget(section(QStringLiteral("Color"), {m_whiteBalance}));
     form->addWidget(section(QStringLiteral("Image"), {m_quality}));

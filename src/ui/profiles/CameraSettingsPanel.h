@@ -46,14 +46,7 @@ public:
     CameraSettingsPanel(CanonCameraManager& manager, CameraProfileStore& profiles, ui::settings::RevealFiles share = {},
         QWidget* parent = nullptr);
 
-    QLabel* manufacturerLabel() const { return m_manufacturer; }
-    QLabel* modelLabel() const { return m_model; }
-    QLabel* imagesLabel() const { return m_images; }
-    SettingPicker* aperturePicker() const { return m_aperture; }
-    SettingPicker* shutterPicker() const { return m_shutter; }
-    SettingPicker* isoPicker() const { return m_iso; }
     SettingPicker* whiteBalancePicker() const { return m_whiteBalance; }
-    SettingPicker* qualityPicker() const { return m_quality; }
     QPushButton* refreshButton() const { return m_refresh; }
     ProfileListView* profiles() const { return m_profiles; }
     CameraProfileListModel& profileModel() const { return *m_profileModel; }

@@ -195,10 +195,12 @@ void ProfileListView::startSave()
         message->setWordWrap(true);
         message->setTextFormat(Qt::PlainText);
         m_promptField = new QLineEdit(m_prompt);
+        m_promptField->setObjectName(QStringLiteral("promptField"));
         m_promptField->setPlaceholderText(QStringLiteral("Profile name"));
         m_promptField->setAccessibleName(QStringLiteral("Profile name"));
         auto* buttons = new QDialogButtonBox(m_prompt);
         m_promptSave = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+        m_promptSave->setObjectName(QStringLiteral("promptSaveButton"));
         QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
         cancel->setObjectName(QStringLiteral("cancel"));
         layout->addWidget(title);

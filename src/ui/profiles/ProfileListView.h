@@ -41,15 +41,11 @@ public:
     void setRowBackground(std::optional<QColor> color);
 
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* exportButton() const { return m_export; }
     QLabel* emptyLabel() const { return m_empty; }
     int rowCount() const;
     QWidget* row(int index) const;
     /// The row's menu, built as it is when opened.
     QMenu* menuOfRow(int index) const;
-    QDialog* savePrompt() const { return m_prompt; }
-    QLineEdit* promptField() const { return m_promptField; }
-    QPushButton* promptSaveButton() const { return m_promptSave; }
     /// The confirmation or error alert on show.
     QMessageBox* alert() const { return m_alert; }
 

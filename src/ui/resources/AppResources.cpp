@@ -1,5 +1,7 @@
 #include "ui/resources/AppResources.h"
 
+#include "presentation/ThemeColors.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -13,7 +15,7 @@ namespace AppResources {
 
 QColor backgroundColor()
 {
-    return QColor(0x12, 0x7D, 0xC6);
+    return ContentColors::brandResource();
 }
 
 QImage image(const QString& name, QSize size)

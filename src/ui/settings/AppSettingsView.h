@@ -48,7 +48,6 @@ public:
     explicit AppSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
     ~AppSettingsView() override;
 
-    QLineEdit* searchField() const { return m_search; }
     QToolButton* clearButton() const { return m_clear; }
     QScrollArea* form() const { return m_scroll; }
     SettingsFormSection* section(SettingsSectionID id) const { return m_sections.at(id); }

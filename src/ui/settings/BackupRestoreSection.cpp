@@ -34,6 +34,9 @@ BackupRestoreSection::BackupRestoreSection(
     , m_note(helpText({}, false, this))
     , m_revealFiles(revealOrFileManager(std::move(reveal)))
 {
+    m_note->setObjectName(QStringLiteral("exportNote"));
+    m_relaunch->setObjectName(QStringLiteral("relaunchButton"));
+    m_import->setObjectName(QStringLiteral("importButton"));
     auto* shareRow = new QWidget(this);
     auto* shareLayout = new QVBoxLayout(shareRow);
     shareLayout->setContentsMargins(0, 0, 0, 0);

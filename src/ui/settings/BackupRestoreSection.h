@@ -20,11 +20,7 @@ public:
         QWidget* parent = nullptr);
 
     QPushButton* shareButton() const { return m_share; }
-    QPushButton* importButton() const { return m_import; }
     QPushButton* resetButton() const { return m_reset; }
-    QPushButton* relaunchButton() const { return m_relaunch; }
-    /// Where the last export went, under the share button.
-    QLabel* exportNote() const { return m_note; }
     /// The alert shown now (an error or the reset confirmation), or null.
     QMessageBox* alert() const { return m_alert; }
 

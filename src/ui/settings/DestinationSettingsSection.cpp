@@ -60,6 +60,11 @@ DestinationSettingsSection::DestinationSettingsSection(
     , m_autoRetry(makeToggle(QStringLiteral("Auto-retry failed uploads"), this))
     , m_retryDelay(new QComboBox(this))
 {
+    m_retryDelay->setObjectName(QStringLiteral("retryDelayPicker"));
+    m_autoRetry->setObjectName(QStringLiteral("autoRetryToggle"));
+    m_postAction->setObjectName(QStringLiteral("postActionPicker"));
+    m_autoStart->setObjectName(QStringLiteral("autoStartToggle"));
+    m_enabled->setObjectName(QStringLiteral("enabledToggle"));
     setObjectName(toRaw(kind) + QStringLiteral("Section"));
     for (const PostUploadAction action : allCases<PostUploadAction>())
         m_postAction->addItem(displayName(action), toRaw(action));
@@ -103,6 +108,7 @@ QWidget* DestinationSettingsSection::makeURLRow()
     m_url->setFont(monospaceCaption(font()));
     layout->addWidget(m_url);
     m_urlError = ui::plainLabel({}, row);
+    m_urlError->setObjectName(QStringLiteral("urlError"));
     m_urlError->setWordWrap(true);
     m_urlError->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     followTheme(*m_urlError, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).errorText; });
@@ -134,6 +140,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     m_statusIcon = new QLabel(row);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusText = ui::plainLabel({}, row);
     m_statusText->setFont(monospaceCaption(font()));
     followTheme(*m_statusText, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryText; });

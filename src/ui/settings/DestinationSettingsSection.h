@@ -23,17 +23,10 @@ public:
         QWidget* parent = nullptr);
 
     DestinationKind kind() const { return m_kind; }
-    QCheckBox* enabledToggle() const { return m_enabled; }
-    QCheckBox* autoStartToggle() const { return m_autoStart; }
-    QComboBox* postActionPicker() const { return m_postAction; }
-    QCheckBox* autoRetryToggle() const { return m_autoRetry; }
-    QComboBox* retryDelayPicker() const { return m_retryDelay; }
     /// HTTP only.
     QLineEdit* urlField() const { return m_url; }
-    QLabel* urlError() const { return m_urlError; }
     /// SFTP only.
     QLabel* statusLabel() const { return m_statusText; }
-    QLabel* statusIcon() const { return m_statusIcon; }
     QPushButton* configureButton() const { return m_configure; }
 
     void refresh() override;

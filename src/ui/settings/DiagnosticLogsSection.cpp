@@ -28,6 +28,9 @@ DiagnosticLogsSection::DiagnosticLogsSection(DefaultsStore& defaults, RevealFile
     , m_clear(rowButton(QStringLiteral("trash"), QStringLiteral("Clear Logs"), this))
     , m_revealFiles(revealOrFileManager(std::move(reveal)))
 {
+    m_view->setObjectName(QStringLiteral("viewButton"));
+    m_totalSize->setObjectName(QStringLiteral("totalSizeLabel"));
+    m_level->setObjectName(QStringLiteral("levelPicker"));
     for (const LogLevel level : kAllLogLevels)
         m_level->addItem(label(level), toRaw(level));
     tintDestructive(*m_clear);
@@ -91,6 +94,7 @@ void DiagnosticLogsSection::confirmClear()
     m_confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete All Logs?"),
         QStringLiteral("This will permanently delete every log file. The next launch starts fresh."),
         QMessageBox::NoButton, this);
+    m_confirmation->setObjectName(QStringLiteral("clearConfirmation"));
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = m_confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = m_confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);

@@ -17,14 +17,9 @@ public:
     explicit DiagnosticLogsSection(
         DefaultsStore& defaults, ui::settings::RevealFiles reveal = {}, QWidget* parent = nullptr);
 
-    QComboBox* levelPicker() const { return m_level; }
-    QLabel* totalSizeLabel() const { return m_totalSize; }
-    QPushButton* viewButton() const { return m_view; }
     QPushButton* shareButton() const { return m_share; }
     QPushButton* revealButton() const { return m_reveal; }
     QPushButton* clearButton() const { return m_clear; }
-    /// The "Delete All Logs?" alert while it is shown.
-    QMessageBox* clearConfirmation() const { return m_confirmation; }
 
     void refresh() override;
     void refreshSize();

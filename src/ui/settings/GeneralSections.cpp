@@ -37,7 +37,7 @@ QIcon themeSwatch(AppTheme theme)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 128, 128, 120), 1));
+    painter.setPen(QPen(ContentColors::neutralTint(0.47), 1));
     painter.setBrush(::palette(theme).background);
     painter.drawEllipse(QRectF(1, 1, 26, 26));
     return QIcon(pixmap);
@@ -97,6 +97,7 @@ AppearanceSection::AppearanceSection(ThemeManager& themes, QWidget* parent)
     , m_themes(themes)
     , m_picker(new QComboBox(this))
 {
+    m_picker->setObjectName(QStringLiteral("themePicker"));
     for (const AppTheme theme : allCases<AppTheme>())
         m_picker->addItem(themeSwatch(theme), displayName(theme), toRaw(theme));
     addRow(0, labelled(QStringLiteral("Theme"), m_picker, this));
@@ -121,6 +122,7 @@ CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* paren
     , m_defaults(defaults)
     , m_menuButton(new QToolButton(this))
 {
+    m_menuButton->setObjectName(QStringLiteral("sourceMenu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the text
@@ -174,6 +176,10 @@ CodeEntrySection::CodeEntrySection(DefaultsStore& defaults, QWidget* parent)
     , m_prompt(
           boundToggle(QStringLiteral("Prompt for code/email after session"), defaults, Key::promptEmailAtEnd, this))
 {
+    m_prompt->setObjectName(QStringLiteral("promptAtEndToggle"));
+    m_multiple->setObjectName(QStringLiteral("multipleEntriesToggle"));
+    m_scanOnly->setObjectName(QStringLiteral("scanOnlyToggle"));
+    m_entryType->setObjectName(QStringLiteral("entryTypePicker"));
     for (const EntryType type : allCases<EntryType>())
         m_entryType->addItem(displayName(type), toRaw(type));
     connect(m_entryType, &QComboBox::activated, this, [this](int index) {
@@ -231,6 +237,8 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     , m_change(new QPushButton(QStringLiteral("Change…"), this))
     , m_reset(new QPushButton(QStringLiteral("Reset"), this))
 {
+    m_change->setObjectName(QStringLiteral("changeButton"));
+    m_name->setObjectName(QStringLiteral("nameLabel"));
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

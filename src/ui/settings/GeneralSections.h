@@ -27,7 +27,6 @@ class AppearanceSection final : public SettingsFormSection {
     Q_OBJECT
 public:
     explicit AppearanceSection(ThemeManager& themes, QWidget* parent = nullptr);
-    QComboBox* themePicker() const { return m_picker; }
     void refresh() override;
 
 private:
@@ -40,7 +39,6 @@ class CameraSourceSection final : public SettingsFormSection {
     Q_OBJECT
 public:
     explicit CameraSourceSection(DefaultsStore& defaults, QWidget* parent = nullptr);
-    QToolButton* sourceMenu() const { return m_menuButton; }
     void refresh() override;
 
 private:
@@ -53,10 +51,6 @@ class CodeEntrySection final : public SettingsFormSection {
     Q_OBJECT
 public:
     explicit CodeEntrySection(DefaultsStore& defaults, QWidget* parent = nullptr);
-    QComboBox* entryTypePicker() const { return m_entryType; }
-    QCheckBox* scanOnlyToggle() const { return m_scanOnly; }
-    QCheckBox* multipleEntriesToggle() const { return m_multiple; }
-    QCheckBox* promptAtEndToggle() const { return m_prompt; }
     void refresh() override;
 
 private:
@@ -89,8 +83,6 @@ public:
     /// "Bundled sample", or "<name> (<folder>)" of the stored path.
     static QString displayName(const QString& path);
 
-    QLabel* nameLabel() const { return m_name; }
-    QPushButton* changeButton() const { return m_change; }
     QPushButton* resetButton() const { return m_reset; }
     void refresh() override;
     /// Opens the template picker sheet.

@@ -2,6 +2,7 @@
 
 #include "sftp/SFTPManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/sftp/SFTPSettingsSummaryRow.h"
 
@@ -58,6 +59,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton->setAutoRaise(true);
     m_settingsButton = settingsButton;
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
     toolbar->addWidget(title);
     toolbar->addStretch(1);
     toolbar->addWidget(settingsButton);
@@ -77,11 +79,14 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
     summaryButton->setAccessibleName(QStringLiteral("SFTP Settings"));
-    summaryButton->setStyleSheet(
-        QStringLiteral("QPushButton#summaryCard { background: rgba(128,128,128,0.12); border-radius: 10px; }"));
+    ui::followStyleSheet(*summaryButton, [](const ThemePalette& colours) {
+        return QStringLiteral("QPushButton#summaryCard { background: %1; border-radius: 10px; }")
+            .arg(colours.raised.name());
+    });
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);
+    m_summary->setObjectName(QStringLiteral("summaryRow"));
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardLayout->addWidget(m_summary);
     summaryButton->setMinimumHeight(m_summary->sizeHint().height() + 24);
@@ -129,6 +134,7 @@ void SFTPExampleContentView::showSettings()
     if (m_sheet)
         return;
     m_sheet = new QDialog(this);
+    m_sheet->setObjectName(QStringLiteral("settingsSheet"));
     m_sheet->setWindowTitle(QStringLiteral("SFTP Settings"));
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);

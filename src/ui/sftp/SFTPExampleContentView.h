@@ -30,12 +30,7 @@ public:
 
     /// "Ready" until a test upload has ended.
     QString statusText() const;
-    QAbstractButton* settingsButton() const { return m_settingsButton; }
-    QAbstractButton* summaryButton() const { return m_summaryButton; }
     QAbstractButton* uploadButton() const { return m_uploadButton; }
-    SFTPSettingsSummaryRow* summaryRow() const { return m_summary; }
-    /// The settings sheet while it is shown.
-    QDialog* settingsSheet() const { return m_sheet; }
     /// Test uploads still under way.
     std::size_t uploadsRunning() const { return m_scope.running(); }
 

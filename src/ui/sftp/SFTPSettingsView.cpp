@@ -59,6 +59,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     QVBoxLayout* rows = nullptr;
     form->addWidget(section(QStringLiteral("Server"), rows));
     m_host = new QLineEdit(body);
+    m_host->setObjectName(QStringLiteral("hostField"));
     m_host->setPlaceholderText(QStringLiteral("192.168.1.50 or hostname"));
     m_scan = new QToolButton(body);
     m_scan->setAutoRaise(true);
@@ -73,14 +74,17 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     hostLayout->addWidget(m_scan);
     rows->addWidget(labelled(QStringLiteral("Host / IP"), hostBox, body));
     m_port = new QLineEdit(body);
+    m_port->setObjectName(QStringLiteral("portField"));
     m_port->setPlaceholderText(QStringLiteral("22"));
     m_port->setMaximumWidth(80);
     m_port->setAlignment(Qt::AlignRight);
     rows->addWidget(labelled(QStringLiteral("Port"), m_port, body));
     m_user = new QLineEdit(body);
+    m_user->setObjectName(QStringLiteral("userField"));
     m_user->setPlaceholderText(QStringLiteral("sftp_user"));
     rows->addWidget(labelled(QStringLiteral("Username"), m_user, body));
     m_timeout = new QSpinBox(body);
+    m_timeout->setObjectName(QStringLiteral("timeoutStepper"));
     m_timeout->setRange(5, 120);
     m_timeout->setSingleStep(5);
     m_timeout->setSuffix(QStringLiteral("s"));
@@ -89,14 +93,17 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     // Authentication: the picker shows the stored method, whichever it is.
     form->addWidget(section(QStringLiteral("Authentication"), rows));
     m_method = new QComboBox(body);
+    m_method->setObjectName(QStringLiteral("methodPicker"));
     m_method->addItem(SFTPConfiguration::toRaw(Method::password), static_cast<int>(Method::password));
     m_method->addItem(SFTPConfiguration::toRaw(Method::publicKey), static_cast<int>(Method::publicKey));
     rows->addWidget(labelled(QStringLiteral("Method"), m_method, body));
     m_methodNote = ui::settings::helpText(
         QStringLiteral("This version connects with a password only; choose Password to connect."), false, body);
+    m_methodNote->setObjectName(QStringLiteral("methodNote"));
     ui::followTextColor(*m_methodNote, &ThemePalette::warningText);
     rows->addWidget(m_methodNote);
     m_password = new QLineEdit(body);
+    m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("required"));
     m_passwordRow = labelled(QStringLiteral("Password"), m_password, body);
@@ -105,8 +112,10 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     auto* keyLayout = new QVBoxLayout(m_keyRows);
     keyLayout->setContentsMargins(0, 0, 0, 0);
     m_keyPath = new QLineEdit(m_keyRows);
+    m_keyPath->setObjectName(QStringLiteral("keyPathField"));
     m_keyPath->setPlaceholderText(QStringLiteral("~/.ssh/id_rsa"));
     m_passphrase = new QLineEdit(m_keyRows);
+    m_passphrase->setObjectName(QStringLiteral("passphraseField"));
     m_passphrase->setEchoMode(QLineEdit::Password);
     m_passphrase->setPlaceholderText(QStringLiteral("optional"));
     keyLayout->addWidget(labelled(QStringLiteral("Private Key Path"), m_keyPath, m_keyRows));
@@ -116,12 +125,15 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     // Transfer options.
     form->addWidget(section(QStringLiteral("Transfer Options"), rows));
     m_remotePath = new QLineEdit(body);
+    m_remotePath->setObjectName(QStringLiteral("remotePathField"));
     m_remotePath->setPlaceholderText(QStringLiteral("/upload"));
     rows->addWidget(labelled(QStringLiteral("Remote Base Path"), m_remotePath, body));
     for (QLineEdit* field : {m_host, m_user, m_password, m_keyPath, m_passphrase, m_remotePath})
         field->setMinimumWidth(240);
     m_createDirs = ui::settings::makeToggle(QStringLiteral("Create directories if missing"), body);
+    m_createDirs->setObjectName(QStringLiteral("createDirsToggle"));
     m_overwrite = ui::settings::makeToggle(QStringLiteral("Overwrite existing files"), body);
+    m_overwrite->setObjectName(QStringLiteral("overwriteToggle"));
     rows->addWidget(m_createDirs);
     rows->addWidget(m_overwrite);
 
@@ -129,6 +141,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     form->addWidget(section(QStringLiteral("Connection Test"), rows));
     auto* buttons = new QHBoxLayout;
     m_test = new QPushButton(ui::symbolIcon(u"network"), QStringLiteral("Test Connection"), body);
+    m_test->setObjectName(QStringLiteral("testButton"));
     m_test->setDefault(true);
     m_upload = new QPushButton(ui::symbolIcon(u"arrow.up.doc"), QStringLiteral("Upload File\u2026"), body);
     m_status = ui::plainLabel({}, body);
@@ -142,20 +155,24 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     ui::followTextColor(*m_hint, &ThemePalette::warningText);
     rows->addWidget(m_hint);
     m_saveWarning = ui::plainLabel({}, body);
+    m_saveWarning->setObjectName(QStringLiteral("saveWarningLabel"));
     m_saveWarning->setWordWrap(true);
     ui::followTextColor(*m_saveWarning, &ThemePalette::errorText);
     rows->addWidget(m_saveWarning);
     m_forgetKey = new QPushButton(QStringLiteral("Forget Recorded Host Key\u2026"), body);
+    m_forgetKey->setObjectName(QStringLiteral("forgetKeyButton"));
     rows->addWidget(m_forgetKey);
 
     // Log.
     m_logSection = new QWidget(body);
+    m_logSection->setObjectName(QStringLiteral("logSection"));
     auto* logLayout = new QVBoxLayout(m_logSection);
     logLayout->setContentsMargins(0, 0, 0, 0);
     auto* logHeader = new QHBoxLayout;
     logHeader->addWidget(new QLabel(QStringLiteral("LOG"), m_logSection));
     logHeader->addStretch(1);
     m_clearLog = new QPushButton(QStringLiteral("Clear"), m_logSection);
+    m_clearLog->setObjectName(QStringLiteral("clearLogButton"));
     m_clearLog->setFlat(true);
     logHeader->addWidget(m_clearLog);
     logLayout->addLayout(logHeader);
@@ -270,6 +287,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     connect(m_clearLog, &QPushButton::clicked, this, [this] {
         m_confirm = new QMessageBox(QMessageBox::Warning, QStringLiteral("Clear log?"),
             QStringLiteral("This removes all log lines from view. The data is gone."), QMessageBox::NoButton, this);
+        m_confirm->setObjectName(QStringLiteral("clearLogConfirmation"));
         m_confirm->setAttribute(Qt::WA_DeleteOnClose);
         QPushButton* clear = m_confirm->addButton(QStringLiteral("Clear Log"), QMessageBox::DestructiveRole);
         clear->setObjectName(QStringLiteral("clearLog"));
@@ -377,6 +395,7 @@ void SFTPSettingsView::askAboutHostKey()
             .arg(issue->port)
             .arg(issue->key.algorithm, KnownHosts::fingerprint(issue->key)),
         QMessageBox::NoButton, this);
+    m_hostKeyPrompt->setObjectName(QStringLiteral("hostKeyPrompt"));
     m_hostKeyPrompt->setTextFormat(Qt::PlainText);
     m_hostKeyPrompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_hostKeyPrompt->setAttribute(Qt::WA_DeleteOnClose);

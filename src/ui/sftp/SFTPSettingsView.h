@@ -32,32 +32,11 @@ public:
     ~SFTPSettingsView() override;
 
     SFTPSettingsViewModel& model() const { return m_model; }
-    QLineEdit* hostField() const { return m_host; }
     QToolButton* scanButton() const { return m_scan; }
-    QLineEdit* portField() const { return m_port; }
-    QLineEdit* userField() const { return m_user; }
-    QSpinBox* timeoutStepper() const { return m_timeout; }
-    QComboBox* methodPicker() const { return m_method; }
-    QLabel* methodNote() const { return m_methodNote; }
-    QLineEdit* passwordField() const { return m_password; }
-    QLineEdit* keyPathField() const { return m_keyPath; }
-    QLineEdit* passphraseField() const { return m_passphrase; }
-    QLineEdit* remotePathField() const { return m_remotePath; }
-    QCheckBox* createDirsToggle() const { return m_createDirs; }
-    QCheckBox* overwriteToggle() const { return m_overwrite; }
-    QPushButton* testButton() const { return m_test; }
     QPushButton* uploadButton() const { return m_upload; }
     QLabel* statusLabel() const { return m_status; }
     QLabel* hintLabel() const { return m_hint; }
-    QLabel* saveWarningLabel() const { return m_saveWarning; }
-    QPushButton* forgetKeyButton() const { return m_forgetKey; }
-    QWidget* logSection() const { return m_logSection; }
-    QPushButton* clearLogButton() const { return m_clearLog; }
     QList<QLabel*> logLines() const { return m_lines; }
-    SFTPDiscoveryView* discoverySheet() const { return m_discovery; }
-    QMessageBox* clearLogConfirmation() const { return m_confirm; }
-    /// The question about a server not accepted yet, while it is open.
-    QMessageBox* hostKeyPrompt() const { return m_hostKeyPrompt; }
 
     void showDiscovery();
     void pickAndUpload();

@@ -1,5 +1,7 @@
 #include "ui/shell/CameraSheet.h"
 
+#include "presentation/ThemeColors.h"
+
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,9 +16,9 @@ QIcon closeIcon()
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 140));
+    p.setBrush(ContentColors::scrim(0.55));
     p.drawEllipse(2, 2, 60, 60);
-    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ContentColors::mark(), 6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(22, 22, 42, 42);
     p.drawLine(42, 22, 22, 42);
     return QIcon(pixmap);

@@ -54,6 +54,7 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     , m_tabs(new QTabWidget(this))
     , m_cameraContent(std::move(cameraContent))
 {
+    m_tabs->setObjectName(QStringLiteral("tabWidget"));
     m_tabs->setDocumentMode(true);
     auto* tabStyle = new FlatTabStyle;
     tabStyle->setParent(m_tabs->tabBar());
@@ -73,6 +74,7 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     options.cameraAvailable = VideoCameraSource::isCameraAvailable();
     options.camera = camera;
     m_home = new CaptureView(*m_workflow, std::move(options));
+    m_home->setObjectName(QStringLiteral("homeView"));
     QWidget* banners = homeBanners ? homeBanners() : nullptr;
     if (banners) {
         auto* home = new QWidget;
@@ -159,6 +161,7 @@ void ContentView::showCameraSheet()
         ? m_cameraContent()
         : new PlaceholderView(QStringLiteral("Camera"), QStringLiteral("The tethered camera views come here."));
     m_sheet = new CameraSheet(content, window());
+    m_sheet->setObjectName(QStringLiteral("cameraSheet"));
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet->open();
 }

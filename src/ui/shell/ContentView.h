@@ -39,12 +39,7 @@ public:
 
     Tab tab() const;
     void setTab(Tab tab);
-    QTabWidget* tabWidget() const { return m_tabs; }
-    /// The Home tab: the capture workflow's steps.
-    CaptureView* homeView() const { return m_home; }
     CaptureWorkflow* workflow() const { return m_workflow; }
-    /// The open camera sheet, or null.
-    CameraSheet* cameraSheet() const { return m_sheet; }
     bool isCameraSheetShown() const;
 
 public slots:

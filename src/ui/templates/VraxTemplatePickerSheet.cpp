@@ -91,8 +91,10 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
     m_templateChoice = new QStackedWidget(m_selection);
     m_templateChoice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_templateMenu = new QComboBox(m_templateChoice);
+    m_templateMenu->setObjectName(QStringLiteral("templateMenu"));
     m_templateMenu->setAccessibleName(QStringLiteral("Template"));
     m_noTemplates = new QLabel(QStringLiteral("(none in this category)"), m_templateChoice);
+    m_noTemplates->setObjectName(QStringLiteral("noTemplatesLabel"));
     m_noTemplates->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     m_templateChoice->addWidget(m_templateMenu);
     m_templateChoice->addWidget(m_noTemplates);
@@ -111,6 +113,7 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
 
     block->addWidget(ui::divider(m_selection));
     m_preview = new VraxTemplatePreviewPane(*m_controller, m_selection);
+    m_preview->setObjectName(QStringLiteral("previewPane"));
     block->addWidget(m_preview, 1);
     m_body->addWidget(m_selection);
     stack->addWidget(m_body, 1);

@@ -30,13 +30,10 @@ public:
 
     ThemedSegmentedPicker* kindPicker() const { return m_kindPicker; }
     QComboBox* categoryMenu() const { return m_categoryMenu; }
-    QComboBox* templateMenu() const { return m_templateMenu; }
-    QLabel* noTemplatesLabel() const { return m_noTemplates; }
     QLabel* messageLabel() const { return m_message; }
     QLabel* pathLabel() const { return m_path; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* confirmButton() const { return m_confirm; }
-    VraxTemplatePreviewPane* previewPane() const { return m_preview; }
     /// True while the category and template controls are shown (not a message).
     bool showsSelection() const;
 

@@ -68,10 +68,8 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         if (picture.isEmpty())
             return;
         const QRectF mat = picture.adjusted(-kMat, -kMat, kMat, kMat);
-        QColor shadow(Qt::black);
-        shadow.setAlphaF(kShadowOpacity);
-        ui::paintSoftShadow(p, mat.translated(0, kShadowDrop), 0, kShadowRadius, shadow);
-        p.fillRect(mat, Qt::white);
+        ui::paintSoftShadow(p, mat.translated(0, kShadowDrop), 0, kShadowRadius, ContentColors::shadow(kShadowOpacity));
+        p.fillRect(mat, ContentColors::paper());
         p.drawImage(picture, *m_controller->previewDisplayImage());
         break;
     }

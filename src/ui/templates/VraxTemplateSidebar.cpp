@@ -61,6 +61,7 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     m_categoryMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_categoryMenu->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     m_hideButton = new QToolButton(m_header);
+    m_hideButton->setObjectName(QStringLiteral("hideButton"));
     m_hideButton->setAutoRaise(true);
     m_hideButton->setFixedSize(kHideButtonSize, kHideButtonSize);
     m_hideButton->setIconSize(QSize(16, 16));
@@ -87,6 +88,7 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     stack->addWidget(m_scroll, 1);
 
     m_handle = new VraxSidebarResizeHandle(*m_controller, this);
+    m_handle->setObjectName(QStringLiteral("resizeHandle"));
     m_handle->raise();
 
     connect(m_categoryMenu, &QComboBox::activated, this,

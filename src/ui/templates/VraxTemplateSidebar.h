@@ -36,9 +36,7 @@ public:
     void setActivePath(const QString& path) { m_controller->setActivePath(path); }
 
     QComboBox* categoryMenu() const { return m_categoryMenu; }
-    QToolButton* hideButton() const { return m_hideButton; }
     QLabel* emptyLabel() const { return m_emptyLabel; }
-    VraxSidebarResizeHandle* resizeHandle() const { return m_handle; }
     const QList<VraxTemplateSidebarCell*>& cells() const { return m_cells; }
 
 protected:

@@ -19,12 +19,6 @@ constexpr int kShadowBottom = 6;
 constexpr int kIconSize = 16;
 constexpr int kNameLines = 2;
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 } // namespace
 
 VraxTemplateSidebarCell::VraxTemplateSidebarCell(
@@ -215,7 +209,8 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
     const AppTheme theme = ThemeManager::shared().current();
     const ThemePalette& colors = ::palette(theme);
     const bool dark = colorScheme(theme) == ColorScheme::dark;
-    const QColor shadowColor = dark ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.35);
+    // On dark grounds the shadow is a faint glow of the text colour.
+    const QColor shadowColor = dark ? withOpacity(colors.foreground, 0.12) : ContentColors::shadow(0.35);
 
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
@@ -225,10 +220,10 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
     // The card and its picture cast one shadow: faint under the translucent card,
     // full under the opaque picture frame.
     ui::paintSoftShadow(p, card.translated(0, kShadowTop), kCornerRadius, kShadowReach,
-        withAlpha(shadowColor, shadowColor.alphaF() * 0.15));
+        withOpacity(shadowColor, shadowColor.alphaF() * 0.15));
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, kCornerRadius, kCornerRadius);
-    p.fillPath(cardPath, withAlpha(QColor(128, 128, 128), 0.15));
+    p.fillPath(cardPath, ContentColors::neutralTint(0.15));
 
     if (m_rendered && !m_rendered->isNull()) {
         const QRectF room = QRectF(area).adjusted(kPictureMargin, kPictureMargin, -kPictureMargin, -kPictureMargin);
@@ -237,10 +232,10 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         const QRectF frame = image.adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin, kPictureMargin);
         ui::paintSoftShadow(p, frame.translated(0, kShadowTop), 0, kShadowReach, shadowColor);
         if (m_selected)
-            ui::paintSoftShadow(p, frame, 0, 4, withAlpha(colors.accent, 0.5));
-        p.fillRect(frame, Qt::white);
+            ui::paintSoftShadow(p, frame, 0, 4, withOpacity(colors.accent, 0.5));
+        p.fillRect(frame, ContentColors::paper());
         p.drawImage(image, *m_rendered);
-        p.setPen(QPen(Qt::black, 1));
+        p.setPen(QPen(ContentColors::paperEdge(), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(image.adjusted(0.5, 0.5, -0.5, -0.5));
     } else if (showsFailure()) {
@@ -255,14 +250,14 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         p.drawText(QRect(area.left(), top + kIconSize + 2, area.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
             QString::fromLatin1(kFailureText));
     } else {
-        m_spinner->paint(p, QRectF(area).center(), withAlpha(colors.foreground, 0.6));
+        m_spinner->paint(p, QRectF(area).center(), withOpacity(colors.foreground, 0.6));
     }
 
     if (m_showName) {
         const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption2);
         const QFontMetrics metrics(f);
         p.setFont(f);
-        p.setPen(withAlpha(colors.foreground, 0.9));
+        p.setPen(withOpacity(colors.foreground, 0.9));
         int y = area.bottom() + 1 + kSpacing;
         for (const QString& line : nameLines(area.width())) {
             // drawText with a plain string never reads markup.
@@ -277,7 +272,7 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), kCornerRadius, kCornerRadius);
     } else if (dark) {
-        p.setPen(QPen(withAlpha(Qt::white, 0.25), 1));
+        p.setPen(QPen(withOpacity(colors.foreground, 0.25), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     }

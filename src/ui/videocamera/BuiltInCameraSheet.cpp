@@ -1,7 +1,9 @@
 #include "ui/videocamera/BuiltInCameraSheet.h"
 
 #include "foundation/DefaultsStore.h"
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/videocamera/BuiltInCameraView.h"
 #include "videocamera/PreviewGeometry.h"
 #include "videocamera/VideoCamera.h"
@@ -28,10 +30,13 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     , m_thumbnail(new BurstThumbnail(this))
     , m_closeButton(new QPushButton(this))
 {
+    m_overlaySwitch->setObjectName(QStringLiteral("overlaySwitch"));
+    m_view->setObjectName(QStringLiteral("cameraView"));
     setWindowTitle(QStringLiteral("Camera"));
     setMinimumSize(640, 480);
     resize(960, 720);
-    setStyleSheet(QStringLiteral("BuiltInCameraSheet { background: black; }"));
+    setStyleSheet(
+        QStringLiteral("BuiltInCameraSheet { background: %1; }").arg(ui::styleSheetColor(ContentColors::scrim())));
 
     m_view->setOverlayVisible(m_showOverlay);
     m_view->setupOverlay(landscapeOverlay);
@@ -42,8 +47,9 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     m_overlaySwitch->setFocusPolicy(Qt::NoFocus);
     m_overlaySwitch->setIconSize(QSize(32, 32));
     m_overlaySwitch->setFixedSize(switchSize, switchSize);
-    m_overlaySwitch->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,60%); border: none; "
-                                                  "border-radius: %1px; }")
+    m_overlaySwitch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; "
+                                                  "border-radius: %2px; }")
+                                       .arg(ui::styleSheetColor(ContentColors::scrim(0.6)))
                                        .arg(switchSize / 2));
     connect(m_overlaySwitch, &QToolButton::clicked, this, &BuiltInCameraSheet::toggleOverlay);
 
@@ -53,9 +59,11 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     m_closeButton->setFlat(true);
     m_closeButton->setAutoDefault(false);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    m_closeButton->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; padding: 10px 20px; "
-                                                "background: rgba(255,255,255,25%); border: none; "
-                                                "border-radius: 16px; min-height: 12px; }"));
+    m_closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 10px 20px; "
+                       "background: %2; border: none; "
+                       "border-radius: 16px; min-height: 12px; }")
+            .arg(ui::styleSheetColor(ContentColors::mark()), ui::styleSheetColor(ContentColors::mark(0.25))));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     updateControls();
 }
@@ -114,8 +122,8 @@ void BuiltInCameraSheet::toggleOverlay()
 void BuiltInCameraSheet::updateControls()
 {
     const bool continuous = m_defaults.get(SettingsKeys::continuousShot);
-    m_overlaySwitch->setIcon(
-        ui::tintedIcon(ui::symbolIcon(u"viewfinder"), m_showOverlay ? QColor(Qt::yellow) : QColor(Qt::white)));
+    m_overlaySwitch->setIcon(ui::tintedIcon(ui::symbolIcon(u"viewfinder"),
+        m_showOverlay ? SystemColors::yellow(ColorScheme::dark) : ContentColors::mark()));
     m_closeButton->setText(continuous && m_captureCount > 0 ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     m_closeButton->adjustSize();
     m_thumbnail->setVisible(continuous && !m_thumbnail->photo().isNull());
@@ -169,7 +177,7 @@ void BurstThumbnail::paintEvent(QPaintEvent*)
     p.setClipPath(rounded);
     p.drawImage(image, m_photo);
     p.restore();
-    p.setPen(QPen(Qt::white, 2));
+    p.setPen(QPen(ContentColors::mark(), 2));
     p.drawRoundedRect(image.adjusted(1, 1, -1, -1), 7, 7);
 
     QFont font = p.font();
@@ -181,8 +189,8 @@ void BurstThumbnail::paintEvent(QPaintEvent*)
     const QRectF badge(
         image.right() + 6 - textSize.width() - 10, image.top() - 6, textSize.width() + 10, textSize.height() + 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(220, 40, 40));
+    p.setBrush(ContentColors::recording());
     p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-    p.setPen(Qt::white);
+    p.setPen(ContentColors::mark());
     p.drawText(badge, Qt::AlignCenter, text);
 }

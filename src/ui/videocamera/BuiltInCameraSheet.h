@@ -36,8 +36,6 @@ public:
     ~BuiltInCameraSheet() override;
 
     VideoCamera* camera() const { return m_camera.get(); }
-    BuiltInCameraView* cameraView() const { return m_view; }
-    QToolButton* overlaySwitch() const { return m_overlaySwitch; }
     QPushButton* closeButton() const { return m_closeButton; }
     BurstThumbnail* thumbnail() const { return m_thumbnail; }
     bool showsOverlay() const { return m_showOverlay; }

@@ -1,7 +1,9 @@
 #include "ui/videocamera/BuiltInCameraView.h"
 
+#include "presentation/ThemeColors.h"
 #include "service/ImageResourceCache.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/CameraSound.h"
 #include "videocamera/PhotoDimensions.h"
@@ -22,12 +24,15 @@ BuiltInCameraView::BuiltInCameraView(VideoCamera* camera, DefaultsStore& default
 {
     m_shutter->setAccessibleName(QStringLiteral("Capture"));
     m_shutter->setAutoRaise(true);
-    m_shutter->setIcon(ui::tintedIcon(ui::symbolIcon(u"circle.inset.filled"), Qt::white));
+    m_shutter->setIcon(ui::tintedIcon(ui::symbolIcon(u"circle.inset.filled"), ContentColors::mark()));
     m_shutter->setIconSize(QSize(60, 60));
     m_shutter->setCursor(Qt::PointingHandCursor);
-    m_shutter->setStyleSheet(QStringLiteral("QToolButton { border: 3px solid white; border-radius: 40px; "
-                                            "background: rgba(0,0,0,40%); }"
-                                            "QToolButton:pressed { background: rgba(255,255,255,35%); }"));
+    m_shutter->setStyleSheet(
+        QStringLiteral("QToolButton { border: 3px solid %1; border-radius: 40px; "
+                       "background: %2; }"
+                       "QToolButton:pressed { background: %3; }")
+            .arg(ui::styleSheetColor(ContentColors::mark()), ui::styleSheetColor(ContentColors::scrim(0.4)),
+                ui::styleSheetColor(ContentColors::mark(0.35))));
     connect(m_shutter, &QToolButton::clicked, this, &BuiltInCameraView::shutterTapped);
     if (m_camera && m_camera->isAvailable()) {
         m_preview->setVideoAspect(m_camera->videoAspect());

@@ -26,6 +26,7 @@ ContinuousPhotoPickerView::ContinuousPhotoPickerView(QList<QImage> photos, QWidg
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
     , m_use(new QPushButton(QStringLiteral("Use Photo"), this))
 {
+    m_use->setObjectName(QStringLiteral("useButton"));
     setWindowTitle(QStringLiteral("Choose a Photo"));
     setMinimumSize(600, 500);
     resize(720, 560);

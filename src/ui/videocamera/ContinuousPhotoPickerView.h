@@ -43,7 +43,6 @@ public:
 
     PhotoGrid* grid() const { return m_grid; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* useButton() const { return m_use; }
 
 signals:
     /// "Use Photo" with the selected photo; at most once per press.

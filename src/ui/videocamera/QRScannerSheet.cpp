@@ -1,6 +1,8 @@
 #include "ui/videocamera/QRScannerSheet.h"
 
+#include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/videocamera/ScannerOverlay.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/CameraSound.h"
@@ -31,9 +33,9 @@ QIcon closeIcon(int side)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(ContentColors::mark());
     p.drawEllipse(QRectF(2, 2, side * 2 - 4, side * 2 - 4));
-    p.setPen(QPen(QColor(0, 0, 0, 153), side * 0.22, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ContentColors::scrim(0.6), side * 0.22, Qt::SolidLine, Qt::RoundCap));
     const double a = side * 0.62;
     const double b = side * 2 - a;
     p.drawLine(QPointF(a, a), QPointF(b, b));
@@ -77,10 +79,12 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     , m_openSettings(new QPushButton(QStringLiteral("Open Settings")))
     , m_help(new QLabel)
 {
+    m_openSettings->setObjectName(QStringLiteral("openSettingsButton"));
     setWindowTitle(QStringLiteral("Scan QR Code"));
     setMinimumSize(400, 350);
     resize(640, 480);
-    setStyleSheet(QStringLiteral("QRScannerSheet, QStackedWidget > QWidget { background: black; }"));
+    setStyleSheet(QStringLiteral("QRScannerSheet, QStackedWidget > QWidget { background: %1; }")
+                      .arg(ui::styleSheetColor(ContentColors::scrim())));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pages);
@@ -98,8 +102,10 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     m_closeButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     m_closeButton->setFixedSize(42, 42);
     connect(m_closeButton, &QToolButton::clicked, this, &QDialog::reject);
-    m_hint->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; padding: 10px 16px; "
-                                         "background: rgba(0,0,0,70%); border-radius: 18px; }"));
+    m_hint->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; padding: 10px 16px; "
+                       "background: %2; border-radius: 18px; }")
+            .arg(ui::styleSheetColor(ContentColors::mark()), ui::styleSheetColor(ContentColors::scrim(0.7))));
     m_hint->adjustSize();
     m_pages->insertWidget(scannerPage, m_scannerPage);
 
@@ -110,21 +116,22 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     column->addStretch();
     auto* symbol = new QLabel;
     symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"camera.metering.unknown"), QColor(255, 255, 255, 217)).pixmap(64, 64));
+        ui::tintedIcon(ui::symbolIcon(u"camera.metering.unknown"), ContentColors::mark(0.85)).pixmap(64, 64));
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("Camera Access Needed"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 17pt; }"));
+    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 17pt; }")
+                             .arg(ui::styleSheetColor(ContentColors::mark())));
     auto* message
         = new QLabel(QStringLiteral("Scanning QR codes needs camera access.\nClick Open Settings to see how."));
     message->setAlignment(Qt::AlignCenter);
     message->setContentsMargins(24, 0, 24, 0);
-    message->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,80%); }"));
+    message->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ui::styleSheetColor(ContentColors::mark(0.8))));
     // Linux has no camera privacy settings: "Open Settings" tells how access is granted.
     m_help->setWordWrap(true);
     m_help->setAlignment(Qt::AlignCenter);
     m_help->setContentsMargins(24, 0, 24, 0);
-    m_help->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,80%); }"));
+    m_help->setStyleSheet(message->styleSheet());
     m_help->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_help->hide();
     auto* buttons = new QHBoxLayout;

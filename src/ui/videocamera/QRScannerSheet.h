@@ -53,7 +53,6 @@ public:
     VideoPreview* preview() const { return m_preview; }
     QToolButton* closeButton() const { return m_closeButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
-    QPushButton* openSettingsButton() const { return m_openSettings; }
     QLabel* helpText() const { return m_help; }
     int beeps() const;
     /// "overlayVertical" when taller than wide, else "overlayHorizontal".

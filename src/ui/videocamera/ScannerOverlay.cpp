@@ -1,5 +1,7 @@
 #include "ui/videocamera/ScannerOverlay.h"
 
+#include "presentation/ThemeColors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,8 +22,8 @@ QImage image(QSize size, bool portrait)
     dim.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
     QPainterPath hole;
     hole.addRoundedRect(window, 16, 16);
-    p.fillPath(dim.subtracted(hole), QColor(0, 0, 0, 110));
-    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    p.fillPath(dim.subtracted(hole), ContentColors::scrim(0.43));
+    p.setPen(QPen(ContentColors::mark(), 5, Qt::SolidLine, Qt::RoundCap));
     const double arm = side * 0.15;
     for (const QPointF corner : {window.topLeft(), window.topRight(), window.bottomLeft(), window.bottomRight()}) {
         const double dx = corner.x() < window.center().x() ? arm : -arm;

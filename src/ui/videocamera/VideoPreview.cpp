@@ -1,5 +1,6 @@
 #include "ui/videocamera/VideoPreview.h"
 
+#include "presentation/ThemeColors.h"
 #include "videocamera/PreviewGeometry.h"
 
 #include <QPainter>
@@ -73,7 +74,7 @@ QRectF VideoPreview::overlayRect() const
 
 void VideoPreview::paintInto(QPainter& painter, const QRectF& bounds) const
 {
-    painter.fillRect(bounds, Qt::black);
+    painter.fillRect(bounds, ContentColors::scrim());
     painter.setClipRect(bounds);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_frame.isNull())

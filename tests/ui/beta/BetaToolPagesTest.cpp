@@ -2,6 +2,7 @@
 #include "betatools/BackgroundRemovalTool.h"
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeManager.h"
+#include "support/FindWidgets.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -45,15 +46,15 @@ TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
     view.show();
     view.urlField()->setText("ftp://example.com/upload");
     emit view.urlField()->textEdited(view.urlField()->text());
-    EXPECT_EQ(view.footerLabel()->text(), "Invalid URL");
+    EXPECT_EQ(uitest::named<QLabel>(view, "footerLabel")->text(), "Invalid URL");
     EXPECT_FALSE(view.uploadButton()->isEnabled());
 
     view.urlField()->setText(server.url("/upload"));
     emit view.urlField()->textEdited(view.urlField()->text());
     EXPECT_EQ(DefaultsStore::shared().stringValue("dataUploadURL"), server.url("/upload"));
     view.loadFile(csv.fileName());
-    EXPECT_EQ(view.chooseButton()->text(), "notes.csv");
-    EXPECT_EQ(view.sizeLabel()->text(), "4 bytes");
+    EXPECT_EQ(uitest::named<QPushButton>(view, "chooseButton")->text(), "notes.csv");
+    EXPECT_EQ(uitest::named<QLabel>(view, "sizeLabel")->text(), "4 bytes");
     ASSERT_TRUE(view.uploadButton()->isEnabled());
     view.uploadButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
@@ -85,23 +86,24 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     });
     view.resize(620, 900);
     view.show();
-    EXPECT_FALSE(view.resultSection()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "resultSection")->isVisible());
     QDir().mkpath("screenshots");
     view.grab().save("screenshots/beta-background-removal-idle.png");
 
     view.tool()->loadImage(testsupport::fixturePath("segmentation/astronaut.png"));
-    EXPECT_TRUE(view.progressRow()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(view, "progressRow")->isVisible());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.tool()->isProcessing(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(view.resultSection()->isVisible()) << view.tool()->statusMessage().toStdString();
+    ASSERT_TRUE(uitest::named<QWidget>(view, "resultSection")->isVisible())
+        << view.tool()->statusMessage().toStdString();
     EXPECT_TRUE(view.saveButton()->isEnabled());
-    EXPECT_FALSE(view.exportSizesButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "exportSizesButton")->isEnabled());
     view.setGroupSelected("menubar", true);
     EXPECT_EQ(view.selectedSizes().size(), 3);
     QTest::qWait(50);
     view.grab().save("screenshots/beta-background-removal-result.png");
 
     QTemporaryDir temp;
-    view.subfolderToggle()->setChecked(false);
+    uitest::named<QCheckBox>(view, "subfolderToggle")->setChecked(false);
     view.exportIconSizes(temp.path());
     EXPECT_EQ(opened, QStringList({temp.path()}));
     EXPECT_FALSE(shownInRed(view.statusLabel()));

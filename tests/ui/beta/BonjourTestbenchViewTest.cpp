@@ -8,6 +8,7 @@
 #include "netservices/bonjour/BonjourMultiBrowserController.h"
 #include "presentation/ThemeManager.h"
 #include "support/AvahiNamespace.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
@@ -67,46 +68,47 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     Page page;
     BonjourTestbenchView& view = page.view;
     // A fresh installation.
-    EXPECT_EQ(view.advertiseTypeField()->text(), "_vrax-cam._tcp");
-    EXPECT_EQ(view.listenTypesEditor()->toPlainText(), "_vrax-cam._tcp\n_ssh._tcp");
-    EXPECT_FALSE(view.legend()->isVisible());
-    EXPECT_EQ(view.advertiserStatusLine()->text(), "Stopped");
-    EXPECT_EQ(view.advertiseButton()->text(), "Start");
+    EXPECT_EQ(uitest::named<QLineEdit>(view, "advertiseTypeField")->text(), "_vrax-cam._tcp");
+    EXPECT_EQ(uitest::named<QPlainTextEdit>(view, "listenTypesEditor")->toPlainText(), "_vrax-cam._tcp\n_ssh._tcp");
+    EXPECT_FALSE(uitest::named<QWidget>(view, "legend")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
+    EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Start");
     EXPECT_EQ(view.scanButton()->text(), "Scan");
     EXPECT_EQ(view.countLabel()->text(), "0 found");
-    EXPECT_EQ(view.servicesEmptyText()->text(), "Hit Scan to look for services on the LAN.");
+    EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), "Hit Scan to look for services on the LAN.");
     EXPECT_TRUE(view.statusRows().isEmpty());
     // The machine as its sources tell it, shown on coming on screen.
-    EXPECT_EQ(view.netValue()->text(), "Unavailable");
+    EXPECT_EQ(uitest::named<QLabel>(view, "netValue")->text(), "Unavailable");
     page.localNet.applyPath({.satisfied = true, .usesWiredEthernet = true});
-    EXPECT_EQ(view.netValue()->text(), "Ethernet");
-    EXPECT_EQ(view.wifiValue()->text(), QStringLiteral("\u2014"));
-    EXPECT_TRUE(view.wifiHint()->isVisible());
-    EXPECT_EQ(view.wifiHint()->text(), "(always)");
+    EXPECT_EQ(uitest::named<QLabel>(view, "netValue")->text(), "Ethernet");
+    EXPECT_EQ(uitest::named<QLabel>(view, "wifiValue")->text(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(uitest::named<QLabel>(view, "wifiHint")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(view, "wifiHint")->text(), "(always)");
     EXPECT_EQ(view.ipv4Value()->text(), "192.168.1.20  (eth0)");
-    EXPECT_FALSE(view.ipv6Row()->isVisible());
-    EXPECT_FALSE(view.allowWifiButton()->isVisible());
-    EXPECT_FALSE(view.denialText()->isVisible());
-    EXPECT_FALSE(view.cellularNotice()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "ipv6Row")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "allowWifiButton")->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(view, "denialText")->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(view, "cellularNotice")->isVisible());
 
     // Blank: Start does nothing. Blanks around a type are not advertised nor written back.
-    view.advertiseTypeField()->setText("   ");
-    view.advertiseButton()->click();
-    EXPECT_EQ(view.advertiserStatusLine()->text(), "Stopped");
+    uitest::named<QLineEdit>(view, "advertiseTypeField")->setText("   ");
+    uitest::named<QPushButton>(view, "advertiseButton")->click();
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
     EXPECT_FALSE(view.advertiser().isActive());
-    QTest::keyClicks(view.advertiseTypeField(), "_vrax-cam._tcp  ");
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "advertiseTypeField"), "_vrax-cam._tcp  ");
     EXPECT_EQ(page.defaults.stringValue("bonjour.testbench.advertiseType"), "   _vrax-cam._tcp  ");
-    view.advertiseButton()->click();
+    uitest::named<QPushButton>(view, "advertiseButton")->click();
     EXPECT_EQ(view.advertiser().activeType(), "_vrax-cam._tcp");
-    EXPECT_EQ(view.advertiserStatusLine()->text(), QStringLiteral("Starting\u2026"));
-    EXPECT_EQ(view.advertiseButton()->text(), "Stop");
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), QStringLiteral("Starting\u2026"));
+    EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
 
-    view.listenTypesEditor()->setPlainText("  _ssh._tcp  \n\n# lab printers\n_smb._tcp\n");
+    uitest::named<QPlainTextEdit>(view, "listenTypesEditor")
+        ->setPlainText("  _ssh._tcp  \n\n# lab printers\n_smb._tcp\n");
     EXPECT_EQ(
         page.defaults.stringValue("bonjour.testbench.listenTypes"), "  _ssh._tcp  \n\n# lab printers\n_smb._tcp\n");
     view.scanButton()->click();
     EXPECT_EQ(view.scanButton()->text(), "Stop Scan");
-    EXPECT_EQ(view.servicesEmptyText()->text(), QStringLiteral("Scanning\u2026"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), QStringLiteral("Scanning\u2026"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const QStringList rows = view.statusRows();
         return rows.size() == 2 && rows[0].startsWith("_smb._tcp error: ") && rows[1].startsWith("_ssh._tcp error: ")
@@ -114,14 +116,14 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     }));
     for (QLabel* value : view.statusValueLabels())
         EXPECT_TRUE(inRed(value)) << value->text().toStdString();
-    EXPECT_TRUE(view.advertiserStatusLine()->text().startsWith("Failed: "));
-    EXPECT_TRUE(inRed(view.advertiserStatusLine()));
-    EXPECT_EQ(view.advertiseButton()->text(), "Stop");
+    EXPECT_TRUE(uitest::named<QLabel>(view, "advertiserStatusLine")->text().startsWith("Failed: "));
+    EXPECT_TRUE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
+    EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
     EXPECT_EQ(view.countLabel()->text(), "0 found");
     uitest::inLightAndDark("bonjour-testbench-unavailable", [&](const QString& file) {
         QCoreApplication::processEvents();
         // Dimmed texts follow the theme shown.
-        EXPECT_EQ(view.servicesEmptyText()->palette().color(QPalette::WindowText),
+        EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->palette().color(QPalette::WindowText),
             ::palette(ThemeManager::shared().current()).tertiaryText);
         ASSERT_TRUE(view.grab().save(file));
     });
@@ -130,31 +132,31 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     view.applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_EQ(view.advertiser().state().kind, BonjourAdvertiser::State::Kind::failed);
     view.applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(view.advertiserStatusLine()->text(), QStringLiteral("Starting\u2026"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), QStringLiteral("Starting\u2026"));
 
-    view.advertiseButton()->click();
-    EXPECT_EQ(view.advertiserStatusLine()->text(), "Stopped");
-    EXPECT_EQ(view.advertiseButton()->text(), "Start");
+    uitest::named<QPushButton>(view, "advertiseButton")->click();
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
+    EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Start");
     view.applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(view.advertiserStatusLine()->text(), "Stopped");
+    EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
 
     view.scanButton()->click();
     EXPECT_EQ(view.scanButton()->text(), "Scan");
     EXPECT_TRUE(view.statusRows().isEmpty());
-    EXPECT_EQ(view.servicesEmptyText()->text(), "Hit Scan to look for services on the LAN.");
+    EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), "Hit Scan to look for services on the LAN.");
 
     // Only comments: Scan passes an empty list and nothing starts.
-    view.listenTypesEditor()->setPlainText("# none\n   \n");
+    uitest::named<QPlainTextEdit>(view, "listenTypesEditor")->setPlainText("# none\n   \n");
     view.scanButton()->click();
     EXPECT_EQ(view.scanButton()->text(), "Scan");
     EXPECT_TRUE(view.statusRows().isEmpty());
 
     // The cellular notice follows the path.
     page.localNet.applyPath({.satisfied = true, .usesCellular = true, .isExpensive = true});
-    EXPECT_TRUE(view.cellularNotice()->isVisible());
-    EXPECT_EQ(view.netValue()->text(), "Cellular (expensive)");
+    EXPECT_TRUE(uitest::named<QLabel>(view, "cellularNotice")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(view, "netValue")->text(), "Cellular (expensive)");
     page.localNet.applyPath({.satisfied = false});
-    EXPECT_FALSE(view.cellularNotice()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(view, "cellularNotice")->isVisible());
     EXPECT_EQ(view.ipv4Value()->text(), QStringLiteral("\u2014  (\u2014)"));
 }
 
@@ -179,8 +181,8 @@ TEST(BonjourEntryRow, ShowsWhatIsKnownOfAServiceAndItsLiveness)
     for (const auto& row : rows) {
         entry.liveness = row.liveness;
         BonjourEntryRow card(entry);
-        EXPECT_EQ(card.livenessDot()->color(), row.color);
-        EXPECT_EQ(card.livenessDot()->toolTip(), row.tip);
+        EXPECT_EQ(uitest::named<LivenessDot>(card, "livenessDot")->color(), row.color);
+        EXPECT_EQ(uitest::named<LivenessDot>(card, "livenessDot")->toolTip(), row.tip);
         // Not resolved yet, no port, no TXT entries: no TXT line at all.
         EXPECT_EQ(card.detailLines(),
             (QStringList{
@@ -202,17 +204,17 @@ TEST(BonjourTestbenchView, TheTypesAndTheLegendStateOutliveThePage)
     {
         BonjourTestbenchView first{defaults, localNet};
         first.show();
-        EXPECT_FALSE(first.legend()->isVisible());
-        first.legendToggle()->click();
-        first.listenTypesEditor()->setPlainText("_ipp._tcp");
+        EXPECT_FALSE(uitest::named<QWidget>(first, "legend")->isVisible());
+        uitest::named<QToolButton>(first, "legendToggle")->click();
+        uitest::named<QPlainTextEdit>(first, "listenTypesEditor")->setPlainText("_ipp._tcp");
     }
     DefaultsStore reread{dir.filePath("defaults.json")};
     BonjourTestbenchView second{reread, localNet};
     second.show();
-    EXPECT_TRUE(second.legend()->isVisible());
-    EXPECT_EQ(second.listenTypesEditor()->toPlainText(), "_ipp._tcp");
-    second.legendToggle()->click();
-    EXPECT_FALSE(second.legend()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(second, "legend")->isVisible());
+    EXPECT_EQ(uitest::named<QPlainTextEdit>(second, "listenTypesEditor")->toPlainText(), "_ipp._tcp");
+    uitest::named<QToolButton>(second, "legendToggle")->click();
+    EXPECT_FALSE(uitest::named<QWidget>(second, "legend")->isVisible());
     EXPECT_FALSE(reread.boolValue("bonjour.testbench.showLegend", true));
 }
 
@@ -239,16 +241,16 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
 
     Page page;
     BonjourTestbenchView& view = page.view;
-    view.legendToggle()->click();
-    EXPECT_TRUE(view.legend()->isVisible());
+    uitest::named<QToolButton>(view, "legendToggle")->click();
+    EXPECT_TRUE(uitest::named<QWidget>(view, "legend")->isVisible());
     EXPECT_TRUE(page.defaults.boolValue("bonjour.testbench.showLegend"));
-    view.advertiseButton()->click();
+    uitest::named<QPushButton>(view, "advertiseButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return view.advertiserStatusLine()->text() == "Advertising as _vrax-cam._tcp";
-    })) << view.advertiserStatusLine()->text().toStdString();
-    EXPECT_FALSE(inRed(view.advertiserStatusLine()));
+        return uitest::named<QLabel>(view, "advertiserStatusLine")->text() == "Advertising as _vrax-cam._tcp";
+    })) << uitest::named<QLabel>(view, "advertiserStatusLine")->text().toStdString();
+    EXPECT_FALSE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
 
-    view.listenTypesEditor()->setPlainText("_vrax-cam._tcp\n# peers\n_test._tcp");
+    uitest::named<QPlainTextEdit>(view, "listenTypesEditor")->setPlainText("_vrax-cam._tcp\n# peers\n_test._tcp");
     view.scanButton()->click();
     const QString self = QSysInfo::machineHostName();
     auto card = [&](const QString& id) -> BonjourEntryRow* {
@@ -276,8 +278,9 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     EXPECT_TRUE(lines[1].startsWith("IPs: 10.77.0.")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], "Port: " + QString::number(listening.serverPort()));
     EXPECT_EQ(lines[3], "TXT: role=cam, v=1");
-    EXPECT_EQ(peer->livenessDot()->toolTip(), QStringLiteral("TCP port responded \u2014 host is alive"));
-    EXPECT_EQ(peer->livenessDot()->color(), QColor(0x34, 0xC7, 0x59));
+    EXPECT_EQ(uitest::named<LivenessDot>(peer, "livenessDot")->toolTip(),
+        QStringLiteral("TCP port responded \u2014 host is alive"));
+    EXPECT_EQ(uitest::named<LivenessDot>(peer, "livenessDot")->color(), QColor(0x34, 0xC7, 0x59));
     for (QLabel* label : peer->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     EXPECT_EQ(card("_vrax-cam._tcp|" + self)->detailLines()[2], "Port: 9876");
@@ -291,7 +294,7 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     });
 
     // The advertising stops; a rescan finds only the peer.
-    view.advertiseButton()->click();
+    uitest::named<QPushButton>(view, "advertiseButton")->click();
     view.scanButton()->click();
     view.scanButton()->click();
     ASSERT_TRUE(testsupport::waitUntil(

@@ -4,6 +4,7 @@
 #include "betatools/SavedJobsList.h"
 #include "betatools/TemplateSetList.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/SavedJobFixtures.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -210,7 +211,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     JobPreviewView view(j, store, kModel);
     view.resize(760, 620);
     EXPECT_EQ(view.state(), JobPreviewView::State::loading);
-    EXPECT_EQ(view.loadingLabel()->text(), QString::fromUtf8("Loading\u2026"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "loadingLabel")->text(), QString::fromUtf8("Loading\u2026"));
     view.show();
     loaded(view);
     ASSERT_EQ(view.state(), JobPreviewView::State::editing);
@@ -222,7 +223,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_NEAR(canvas->workingArea().width(), expected.width(), 1e-9);
     EXPECT_NEAR(canvas->workingArea().height(), expected.height(), 1e-9);
     EXPECT_FALSE(view.hintLabel()->isVisible());
-    EXPECT_FALSE(view.changesBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-locked", [&](const QString& shot) {
         QTest::qWait(20);
         view.grab().save(shot);
@@ -236,7 +237,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
     EXPECT_FALSE(view.preview()->hasChanges());
 
-    view.lockButton()->click();
+    uitest::named<QToolButton>(view, "lockButton")->click();
     EXPECT_TRUE(view.hintLabel()->isVisible());
     EXPECT_EQ(
         view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"));
@@ -245,17 +246,17 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     QTest::mouseMove(canvas, centre + QPoint(80, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
     EXPECT_NEAR(view.preview()->adjustment().offsetX, 0.1 + 80 / canvas->workingArea().width(), 1e-9);
-    EXPECT_TRUE(view.changesBar()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-changed", [&](const QString& shot) {
         QTest::qWait(20);
         view.grab().save(shot);
     });
 
     // A pinch scales only while unlocked, far past the compositing editor's limit.
-    view.lockButton()->click();
+    uitest::named<QToolButton>(view, "lockButton")->click();
     pinchBy(canvas, 1.0, 4);
     EXPECT_EQ(view.preview()->adjustment().scale, 1.2);
-    view.lockButton()->click();
+    uitest::named<QToolButton>(view, "lockButton")->click();
     pinchBy(canvas, 1.0, 4); // 1.2 x 2^4
     EXPECT_NEAR(view.preview()->adjustment().scale, 19.2, 1e-9);
     // A double click puts the subject back to the neutral placement; the bar
@@ -265,14 +266,14 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_EQ(reset.scale, 1.0);
     EXPECT_EQ(reset.offsetX, 0.0);
     EXPECT_EQ(reset.offsetY, 0.0);
-    EXPECT_TRUE(view.changesBar()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
 
     // The lock does not hide the bar; Overwrite stores the placement and the bar goes.
-    view.lockButton()->click();
-    EXPECT_TRUE(view.changesBar()->isVisible());
-    view.overwriteButton()->click();
+    uitest::named<QToolButton>(view, "lockButton")->click();
+    EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
+    uitest::named<QPushButton>(view, "overwriteButton")->click();
     loaded(view);
-    EXPECT_FALSE(view.changesBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     EXPECT_EQ(store.loadAll().front().adjustment.scale, 1.0);
     EXPECT_EQ(store.loadAll().front().adjustment.offsetX, 0.0);
 }
@@ -288,7 +289,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     QObject::connect(&view, &JobPreviewView::titleChanged, &view, [&](const QString& title) { shownTitle = title; });
     loaded(view);
 
-    view.templateButton()->click();
+    uitest::named<QToolButton>(view, "templateButton")->click();
     TemplatePickerSheet* picker = view.templatePicker();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->isVisible());
@@ -313,7 +314,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_TRUE(sets->row(1)->isMarked());
     EXPECT_FALSE(sets->row(0)->isMarked());
     loaded(view);
-    EXPECT_TRUE(view.changesBar()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     EXPECT_DOUBLE_EQ(view.preview()->bgAspect(), 2.0);
 
     picker->closeButton()->click();
@@ -321,15 +322,15 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     view.grab().save(QStringLiteral("screenshots/job-preview-switched.png"));
 
     // Escape closes it too, without choosing anything.
-    view.templateButton()->click();
+    uitest::named<QToolButton>(view, "templateButton")->click();
     ASSERT_NE(view.templatePicker(), nullptr);
     QTest::keyClick(view.templatePicker(), Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
     EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
 
-    view.revertButton()->click();
+    uitest::named<QPushButton>(view, "revertButton")->click();
     EXPECT_EQ(shownTitle, "Blue Hour");
-    EXPECT_FALSE(view.changesBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
 }
 
 TEST_F(SavedJobsPages, APreviewWithoutItsDataShowsTheFailureState)
@@ -341,7 +342,7 @@ TEST_F(SavedJobsPages, APreviewWithoutItsDataShowsTheFailureState)
     view.show();
     loaded(view);
     EXPECT_EQ(view.state(), JobPreviewView::State::failure);
-    EXPECT_FALSE(view.changesBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-failed", [&](const QString& shot) {
         QTest::qWait(20);
         view.grab().save(shot);

@@ -1,6 +1,7 @@
 // The canvas and package browser pages over throw-away VRAX folders, opened
 // from the Beta tab, shown and looked at.
 #include "ui/beta/VraxBrowserView.h"
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/beta/VraxBrowserWidgets.h"
@@ -123,14 +124,14 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
 
     EXPECT_EQ(view->state(), VraxBrowserView::State::items);
     EXPECT_EQ(view->counter()->text(), "2 canvases loaded");
-    EXPECT_EQ(view->pathLine()->text(), root() + "/Outputs");
+    EXPECT_EQ(uitest::named<QLabel>(view, "pathLine")->text(), root() + "/Outputs");
     ASSERT_EQ(view->picker()->count(), 2);
     EXPECT_EQ(view->picker()->itemText(0), "empty");
     EXPECT_EQ(view->picker()->itemText(1), "Portrait <b>4x6</b>");
     view->picker()->setCurrentIndex(1);
     settle(*view);
 
-    QWidget* detail = view->detailArea()->widget();
+    QWidget* detail = uitest::named<QScrollArea>(view, "detailArea")->widget();
     EXPECT_EQ(rowTexts(detail),
         QStringList({"Name", "What to print", "Photo effect", "borderColor", "borderWidth", "File", "Queue", "Model",
             "Paper", "Copies", "ribbon", "Path", "format"}));
@@ -147,15 +148,15 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     }
 
     // Raw XML: closed at first, opened by hand, still open after a reload.
-    ASSERT_NE(view->rawDisclosure(), nullptr);
-    EXPECT_FALSE(view->rawDisclosure()->isExpanded());
-    view->rawDisclosure()->indicator()->click();
+    ASSERT_NE(uitest::findNamed<ui::vrax::Disclosure>(view, "rawDisclosure"), nullptr);
+    EXPECT_FALSE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
+    uitest::named<QToolButton>(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure"), "indicator")->click();
     EXPECT_TRUE(view->browser().showRaw());
-    EXPECT_EQ(view->rawText()->text(), QString::fromUtf8(kCanvas));
-    EXPECT_LE(view->rawText()->height(), 360);
+    EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), QString::fromUtf8(kCanvas));
+    EXPECT_LE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
     view->reloadButton()->click();
     settle(*view);
-    EXPECT_TRUE(view->rawDisclosure()->isExpanded());
+    EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
     EXPECT_EQ(view->picker()->currentIndex(), 1);
     tab.grab().save("screenshots/beta-vrax-canvases.png");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvas", QSize(700, 900));
@@ -176,12 +177,12 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     ASSERT_EQ(disclosures.size(), 3);
     for (auto* d : disclosures)
         EXPECT_TRUE(d->isExpanded());
-    disclosures[1]->indicator()->click();
+    uitest::named<QToolButton>(disclosures[1], "indicator")->click();
     EXPECT_FALSE(disclosures[1]->isExpanded());
     EXPECT_EQ(view.browser().expandedCanvasIndices(), std::set<int>({0, 2}));
     EXPECT_TRUE(disclosures[0]->isExpanded());
 
-    QWidget* detail = view.detailArea()->widget();
+    QWidget* detail = uitest::named<QScrollArea>(view, "detailArea")->widget();
     QStringList values;
     for (QLabel* label : detail->findChildren<QLabel*>(QStringLiteral("rowValue")))
         values << label->text();
@@ -198,9 +199,9 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     settle(view);
     EXPECT_TRUE(view.canvasDisclosures().isEmpty());
     EXPECT_TRUE(view.browser().expandedCanvasIndices().empty());
-    EXPECT_EQ(rowTexts(view.detailArea()->widget()), QStringList({"Name", "File"}));
+    EXPECT_EQ(rowTexts(uitest::named<QScrollArea>(view, "detailArea")->widget()), QStringList({"Name", "File"}));
     bool noneShown = false;
-    for (QLabel* label : view.detailArea()->widget()->findChildren<QLabel*>())
+    for (QLabel* label : uitest::named<QScrollArea>(view, "detailArea")->widget()->findChildren<QLabel*>())
         noneShown |= label->text() == "(no embedded canvases)";
     EXPECT_TRUE(noneShown);
     view.grab().save("screenshots/beta-vrax-package-single.png");
@@ -230,7 +231,7 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::items);
     EXPECT_EQ(view.counter()->text(), "1 canvas loaded");
-    EXPECT_EQ(view.rawText()->text(), "<data name=\"One\"/>");
+    EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "<data name=\"One\"/>");
 }
 
 TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
@@ -244,18 +245,18 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     view.resize(600, 700);
     view.show();
     settle(view);
-    view.rawDisclosure()->indicator()->click();
+    uitest::named<QToolButton>(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure"), "indicator")->click();
     QTest::qWait(20);
-    EXPECT_EQ(view.rawText()->height(), 360);
-    EXPECT_GT(view.rawText()->editor()->verticalScrollBar()->maximum(), 0);
-    EXPECT_TRUE(view.rawText()->editor()->isReadOnly());
+    EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
+    EXPECT_GT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->isReadOnly());
 
     view.picker()->setCurrentIndex(1);
     settle(view);
     EXPECT_EQ(view.picker()->currentText(), QStringLiteral("Caf\u00e9"));
-    EXPECT_EQ(view.rawText()->text(), "(empty)");
-    EXPECT_TRUE(view.rawDisclosure()->isExpanded());
-    EXPECT_LT(view.rawText()->height(), 360);
+    EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "(empty)");
+    EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
+    EXPECT_LT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
     view.grab().save("screenshots/beta-vrax-canvas-raw-empty.png");
 }
 
@@ -267,16 +268,16 @@ TEST_F(VraxBrowserViewTest, AnotherItemStartsAtTheTopAReloadKeepsThePlace)
     view.resize(600, 320);
     view.show();
     settle(view);
-    QScrollBar* bar = view.detailArea()->verticalScrollBar();
+    QScrollBar* bar = uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 100);
     bar->setValue(100);
     view.reloadButton()->click();
     settle(view);
-    EXPECT_EQ(view.detailArea()->verticalScrollBar()->value(), 100);
+    EXPECT_EQ(uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar()->value(), 100);
 
     view.picker()->setCurrentIndex(1);
     settle(view);
-    EXPECT_EQ(view.detailArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar()->value(), 0);
 }
 
 // What the demo shows: the samples shipped with the program's resources.
@@ -295,7 +296,7 @@ TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
     canvases.show();
     settle(canvases);
     EXPECT_EQ(canvases.counter()->text(), "1 canvas loaded");
-    EXPECT_TRUE(canvases.pathLine()->text().endsWith("/share/quorvex/VRAX/Outputs"));
+    EXPECT_TRUE(uitest::named<QLabel>(canvases, "pathLine")->text().endsWith("/share/quorvex/VRAX/Outputs"));
     qunsetenv("QUORVEX_RESOURCES");
 }
 

@@ -2,6 +2,7 @@
 // and the rows and summary it shows.
 #include "ui/beta/VraxBundlerView.h"
 
+#include "support/FindWidgets.h"
 #include "templates/VraxTreeFixture.h"
 #include "ui/common/BusySpinner.h"
 
@@ -55,26 +56,28 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
             return {VraxBundlerSession::kAccepted, {out}};
         return {VraxBundlerSession::kAccepted, {work}};
     });
-    EXPECT_EQ(view.pickSourcesButton()->text(), QString::fromUtf8("Pick VRAX template XML(s)…"));
-    EXPECT_EQ(view.destinationButton()->text(), QString::fromUtf8("Pick destination folder…"));
-    EXPECT_FALSE(view.runButton()->isEnabled());
+    EXPECT_EQ(
+        uitest::named<QPushButton>(view, "pickSourcesButton")->text(), QString::fromUtf8("Pick VRAX template XML(s)…"));
+    EXPECT_EQ(
+        uitest::named<QPushButton>(view, "destinationButton")->text(), QString::fromUtf8("Pick destination folder…"));
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     EXPECT_FALSE(view.clearButton()->isVisible());
 
-    QTest::mouseClick(view.pickFolderButton(), Qt::LeftButton);
-    EXPECT_EQ(view.pickSourcesButton()->text(), "3 templates selected");
+    QTest::mouseClick(uitest::named<QPushButton>(view, "pickFolderButton"), Qt::LeftButton);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "pickSourcesButton")->text(), "3 templates selected");
     EXPECT_TRUE(view.clearButton()->isVisible());
     // Return does nothing without a destination.
     QSignalSpy finished(&view.session(), &VraxBundlerSession::finished);
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(view.session().isProcessing());
 
-    QTest::mouseClick(view.destinationButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "destinationButton"), Qt::LeftButton);
     EXPECT_EQ(asked, (QList<Chooser>{Chooser::templateFolder, Chooser::destination}));
-    EXPECT_EQ(view.destinationButton()->text(), "My Bundle");
-    ASSERT_TRUE(view.runButton()->isEnabled());
+    EXPECT_EQ(uitest::named<QPushButton>(view, "destinationButton")->text(), "My Bundle");
+    ASSERT_TRUE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_TRUE(view.session().isProcessing());
-    EXPECT_FALSE(view.runButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     EXPECT_TRUE(view.findChild<ui::SpinnerWidget*>()->isVisible());
     ASSERT_TRUE(finished.wait(20000));
 
@@ -106,18 +109,19 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
         EXPECT_TRUE(shown[i].error.startsWith(expected[i].error)) << i << " " << shown[i].error.toStdString();
     }
     // The skipped and missing rows count in the total only.
-    EXPECT_EQ(view.summaryLabel()->text(),
+    EXPECT_EQ(uitest::named<QLabel>(view, "summaryLabel")->text(),
         QString::fromUtf8("Bundled 3 templates: copied 4 of 9 referenced files — 1 missing, 3 failed. Output: ") + v);
-    EXPECT_TRUE(view.summaryLabel()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(view, "summaryLabel")->isVisible());
     EXPECT_FALSE(view.findChild<ui::SpinnerWidget*>()->isVisible());
-    EXPECT_TRUE(view.runButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     QTest::qWait(50);
     QDir().mkpath("screenshots");
     view.grab().save("screenshots/beta-vrax-bundler.png");
 
     QTest::mouseClick(view.clearButton(), Qt::LeftButton);
-    EXPECT_EQ(view.pickSourcesButton()->text(), QString::fromUtf8("Pick VRAX template XML(s)…"));
-    EXPECT_FALSE(view.runButton()->isEnabled());
+    EXPECT_EQ(
+        uitest::named<QPushButton>(view, "pickSourcesButton")->text(), QString::fromUtf8("Pick VRAX template XML(s)…"));
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     EXPECT_EQ(view.resultRows().size(), rows.size()); // the last run stays shown
 }
 

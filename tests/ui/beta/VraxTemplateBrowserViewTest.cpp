@@ -1,6 +1,7 @@
 // The template browser page over a throw-away VRAX tree, shown and looked at.
 #include "ui/beta/VraxTemplateBrowserView.h"
 
+#include "support/FindWidgets.h"
 #include "templates/VraxPreviewJob.h"
 #include "ui/beta/VraxTemplateXMLView.h"
 
@@ -55,24 +56,26 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     view.resize(520, 360);
     view.show();
     ASSERT_EQ(view.state(), 2);
-    EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Set 2"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Set 2"));
     EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("b"));
-    EXPECT_EQ(view.rootLine()->text(), root() + QStringLiteral(" (shared)"));
-    EXPECT_EQ(view.rootPath()->text(), root() + QStringLiteral("/Templates/Preview Templates"));
-    ASSERT_TRUE(view.templateView());
-    EXPECT_EQ(view.templateView()->file(), root() + QStringLiteral("/Templates/Preview Templates/Set 2/b.xml"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "rootLine")->text(), root() + QStringLiteral(" (shared)"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "rootPath")->text(), root() + QStringLiteral("/Templates/Preview Templates"));
+    ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
+    EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
+        root() + QStringLiteral("/Templates/Preview Templates/Set 2/b.xml"));
 
-    view.categoryPicker()->setCurrentIndex(1);
-    EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Set 10"));
+    uitest::named<QComboBox>(view, "categoryPicker")->setCurrentIndex(1);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Set 10"));
     EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("a"));
     EXPECT_EQ(view.templatePicker()->count(), 2);
     // Another template: a fresh view for the new file.
     view.templatePicker()->setCurrentIndex(1);
-    ASSERT_TRUE(view.templateView());
-    EXPECT_EQ(view.templateView()->file(), root() + QStringLiteral("/Templates/Preview Templates/Set 10/c.xml"));
+    ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
+    EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
+        root() + QStringLiteral("/Templates/Preview Templates/Set 10/c.xml"));
 
     view.kindPicker()->setCurrentIndex(1);
-    EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Cards"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Cards"));
     EXPECT_EQ(view.model().selectedTemplateURL, root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
     QDir().mkpath("screenshots");
     QTest::qWait(50);
@@ -86,11 +89,11 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
     view.resize(520, 360);
     view.show();
     EXPECT_EQ(view.state(), 0);
-    EXPECT_EQ(view.rootLine()->text(), QStringLiteral("no VRAX folder found"));
-    EXPECT_FALSE(view.rootPath()->isVisibleTo(&view));
-    EXPECT_FALSE(view.templateView());
+    EXPECT_EQ(uitest::named<QLabel>(view, "rootLine")->text(), QStringLiteral("no VRAX folder found"));
+    EXPECT_FALSE(uitest::named<QLabel>(view, "rootPath")->isVisibleTo(&view));
+    EXPECT_FALSE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
     QTextDocument doc;
-    doc.setHtml(view.diagnostics()->text());
+    doc.setHtml(uitest::named<QLabel>(view, "diagnostics")->text());
     const QString shown = doc.toPlainText();
     for (const QString& line : {QStringLiteral("No VRAX folder found"), QStringLiteral("Checked these paths:"),
              QStringLiteral("• ") + root() + QStringLiteral(" — shared, not present"),
@@ -104,7 +107,7 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
     QDir().mkpath(root());
     view.kindPicker()->setCurrentIndex(1);
     EXPECT_EQ(view.state(), 1);
-    EXPECT_EQ(view.emptyDescription()->text(),
+    EXPECT_EQ(uitest::named<QLabel>(view, "emptyDescription")->text(),
         QStringLiteral("Looked under ") + root()
             + QStringLiteral("/Templates/Print Templates. The folder may be empty or missing the Print Templates "
                              "subdirectory."));
@@ -119,13 +122,13 @@ TEST_F(VraxTemplateBrowserViewTest, ACategoryWithoutTemplatesShowsNone)
     view.resize(520, 360);
     view.show();
     ASSERT_EQ(view.state(), 2);
-    EXPECT_EQ(view.categoryPicker()->currentText(), QStringLiteral("Empty"));
-    EXPECT_TRUE(view.noTemplatesLine()->isVisibleTo(&view));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Empty"));
+    EXPECT_TRUE(uitest::named<QLabel>(view, "noTemplatesLine")->isVisibleTo(&view));
     EXPECT_FALSE(view.templatePicker()->isVisibleTo(&view));
-    EXPECT_FALSE(view.templateView());
-    view.categoryPicker()->setCurrentIndex(1);
-    EXPECT_FALSE(view.noTemplatesLine()->isVisibleTo(&view));
-    ASSERT_TRUE(view.templateView());
+    EXPECT_FALSE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
+    uitest::named<QComboBox>(view, "categoryPicker")->setCurrentIndex(1);
+    EXPECT_FALSE(uitest::named<QLabel>(view, "noTemplatesLine")->isVisibleTo(&view));
+    ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
 }
 
 } // namespace

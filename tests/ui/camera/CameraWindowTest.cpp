@@ -1,11 +1,14 @@
 #include "presentation/ThemeManager.h"
 #include "support/FakeCameraManager.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/camera/ConnectionPromptView.h"
 #include "ui/camera/ConnectionStatusView.h"
 #include "ui/camera/PTPCameraTab.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -46,21 +49,21 @@ TEST(CameraWindowTest, PhotosNotSavedYetAreShownWithTheirCountAndCanBeRetried)
     ConnectionStatusView view(camera);
     view.show();
     EXPECT_EQ(view.failureText(), QString());
-    EXPECT_FALSE(view.retryButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "retryButton")->isVisible());
 
     camera.setFailures(2, QStringLiteral("Save failed: <no space> left"));
     EXPECT_EQ(
         view.failureText(), QStringLiteral("2 photos not saved yet, kept on the camera: Save failed: <no space> left"));
     EXPECT_EQ(view.statusText(), QStringLiteral("Connected")); // the connection line stays as it is
-    ASSERT_TRUE(view.retryButton()->isVisible());
-    view.retryButton()->click();
+    ASSERT_TRUE(uitest::named<QPushButton>(view, "retryButton")->isVisible());
+    uitest::named<QPushButton>(view, "retryButton")->click();
     EXPECT_EQ(camera.retryCalls, 1);
 
     camera.setFailures(1, std::nullopt);
     EXPECT_EQ(view.failureText(), QStringLiteral("1 photo not saved yet, kept on the camera"));
     camera.setFailures(0, std::nullopt);
     EXPECT_EQ(view.failureText(), QString());
-    EXPECT_FALSE(view.retryButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "retryButton")->isVisible());
 }
 
 TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
@@ -71,18 +74,18 @@ TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
     tab.show();
     EXPECT_EQ(camera.autoMonitorCalls, 1);
     EXPECT_FALSE(tab.showsRootView());
-    tab.promptView()->searchButton()->click();
+    uitest::named<QPushButton>(uitest::named<ConnectionPromptView>(tab, "promptView"), "searchButton")->click();
     EXPECT_EQ(camera.searchCalls, 1);
     tab.grab().save(QDir::currentPath() + QStringLiteral("/camera-prompt.png"));
 
     camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
     ASSERT_TRUE(tab.showsRootView());
-    EXPECT_EQ(tab.rootView()->shownSection(), MacRootView::Section::capture);
-    tab.rootView()->setSelection(MacRootView::Section::roll);
-    EXPECT_EQ(tab.rootView()->shownSection(), MacRootView::Section::roll);
-    tab.rootView()->setSelection(std::nullopt); // nothing selected shows the tether screen
-    EXPECT_EQ(tab.rootView()->shownSection(), MacRootView::Section::capture);
-    tab.rootView()->setSelection(MacRootView::Section::roll);
+    EXPECT_EQ(uitest::named<MacRootView>(tab, "rootView")->shownSection(), MacRootView::Section::capture);
+    uitest::named<MacRootView>(tab, "rootView")->setSelection(MacRootView::Section::roll);
+    EXPECT_EQ(uitest::named<MacRootView>(tab, "rootView")->shownSection(), MacRootView::Section::roll);
+    uitest::named<MacRootView>(tab, "rootView")->setSelection(std::nullopt); // nothing selected shows the tether screen
+    EXPECT_EQ(uitest::named<MacRootView>(tab, "rootView")->shownSection(), MacRootView::Section::capture);
+    uitest::named<MacRootView>(tab, "rootView")->setSelection(MacRootView::Section::roll);
     tab.grab().save(QDir::currentPath() + QStringLiteral("/camera-connected.png"));
 
     // Unplugged: back to the prompt; reconnected: the split view opens on Capture again.
@@ -90,9 +93,10 @@ TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
     EXPECT_FALSE(tab.showsRootView());
     camera.set(PTPConnectionState::connected());
     ASSERT_TRUE(tab.showsRootView());
-    EXPECT_EQ(tab.rootView()->shownSection(), MacRootView::Section::capture);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the unplugged one goes
+    EXPECT_EQ(uitest::named<MacRootView>(tab, "rootView")->shownSection(), MacRootView::Section::capture);
 
-    tab.rootView()->disconnectButton()->click();
+    uitest::named<QToolButton>(uitest::named<MacRootView>(tab, "rootView"), "disconnectButton")->click();
     EXPECT_EQ(camera.disconnectCalls, 1);
     EXPECT_FALSE(tab.showsRootView());
 
@@ -108,7 +112,8 @@ TEST(CameraWindowTest, ErrorShowsThePromptWithTheMessage)
     PTPCameraTab tab(camera);
     tab.show();
     EXPECT_FALSE(tab.showsRootView());
-    EXPECT_EQ(tab.promptView()->statusView()->statusText(), QStringLiteral("Error: Device busy"));
+    EXPECT_EQ(uitest::named<ConnectionPromptView>(tab, "promptView")->statusView()->statusText(),
+        QStringLiteral("Error: Device busy"));
 }
 
 TEST(CameraWindowTest, SectionsByRawValue)

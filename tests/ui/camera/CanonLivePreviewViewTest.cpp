@@ -6,6 +6,7 @@
 #include "ui/camera/LiveViewDebugPanel.h"
 
 #include "ptp/CanonEOSOpcode.h"
+#include "support/FindWidgets.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -50,10 +51,11 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
     connectCamera();
     openSheet();
     EXPECT_EQ(sheet->previewArea()->placeholderText(), u"Starting live view\u2026"_s);
-    EXPECT_FALSE(sheet->liveIndicator()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
-    EXPECT_TRUE(sheet->liveIndicator()->isVisible());
-    EXPECT_EQ(sheet->liveText()->text(), u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
+    EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "liveText")->text(),
+        u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
     EXPECT_GE(sheet->minimumWidth(), 720);
     // The picture the area paints holds the frame.
     const QImage shown = sheet->previewArea()->grab().toImage();
@@ -66,10 +68,10 @@ TEST_F(CanonLivePreviewViewTest, TheOrientationToggleChangesTheShapeAndTheOverla
     openSheet();
     sheet->resize(900, 700);
     const int writes = outputWrites();
-    EXPECT_TRUE(sheet->landscapeToggle()->isChecked());
+    EXPECT_TRUE(uitest::named<QCheckBox>(sheet, "landscapeToggle")->isChecked());
     const QRectF across = sheet->previewArea()->areaRect();
     EXPECT_NEAR(across.width() / across.height(), 1.5, 0.01);
-    sheet->landscapeToggle()->click();
+    uitest::named<QCheckBox>(sheet, "landscapeToggle")->click();
     const QRectF upright = sheet->previewArea()->areaRect();
     EXPECT_NEAR(upright.width() / upright.height(), 2.0 / 3.0, 0.01);
     EXPECT_FALSE(sheet->controller().isOrientationLandscape());
@@ -88,7 +90,7 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
     sheet->takePhotoButton()->click();
     ASSERT_TRUE(runUntil([&] { return shutters == 1; }));
     EXPECT_EQ(outputWrites() - writes, 1);
-    EXPECT_FALSE(sheet->liveIndicator()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     sheet->cancelButton()->click();
     settle();
     EXPECT_FALSE(sheet->isVisible());
@@ -101,7 +103,7 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
     ASSERT_FALSE(manager->isSessionRunning());
     // The sheet as the camera window opens it.
     CameraCapturePanel panel(*manager);
-    panel.liveViewButton()->click();
+    uitest::named<QPushButton>(panel, "liveViewButton")->click();
     auto* shown = panel.findChild<CanonLivePreviewView*>();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(runUntil([&] { return shown->controller().streamFrameCount() >= 2; }));
@@ -139,23 +141,23 @@ TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
 {
     connectCamera();
     openSheet();
-    LiveViewDebugPanel* panel = sheet->debugPanel();
+    LiveViewDebugPanel* panel = uitest::named<LiveViewDebugPanel>(sheet, "debugPanel");
     EXPECT_FALSE(panel->startButton()->isVisible());
     panel->header()->click();
     EXPECT_TRUE(panel->startButton()->isVisible());
     EXPECT_TRUE(panel->startButton()->isEnabled());
-    EXPECT_EQ(panel->streamButton()->text(), u"Probe LV (Stream)"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);
     ASSERT_TRUE(runUntil([&] { return sheet->controller().hasStream(); }));
     EXPECT_FALSE(panel->startButton()->isEnabled());
     EXPECT_FALSE(panel->stopButton()->isEnabled());
-    EXPECT_FALSE(panel->probeButton()->isEnabled());
-    EXPECT_EQ(panel->streamButton()->text(), u"Stop Stream"_s);
+    EXPECT_FALSE(uitest::named<QPushButton>(panel, "probeButton")->isEnabled());
+    EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Stop Stream"_s);
     EXPECT_TRUE(panel->status()->isVisible());
     EXPECT_EQ(panel->status()->textFormat(), Qt::PlainText);
-    panel->streamButton()->click();
+    uitest::named<QPushButton>(panel, "streamButton")->click();
     settle();
-    EXPECT_EQ(panel->streamButton()->text(), u"Probe LV (Stream)"_s);
-    EXPECT_TRUE(panel->probeButton()->isEnabled());
+    EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);
+    EXPECT_TRUE(uitest::named<QPushButton>(panel, "probeButton")->isEnabled());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/AppEvents.h"
 #include "foundation/ThumbnailStore.h"
 #include "ptp/CanonEOSOpcode.h"
+#include "support/FindWidgets.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
@@ -54,11 +55,11 @@ protected:
         view->show();
     }
 
-    SessionDebugPanel& panel() { return *view->sessionPanel(); }
+    SessionDebugPanel& panel() { return *uitest::named<SessionDebugPanel>(view, "sessionPanel"); }
 
     QPushButton* advanced(const QString& label)
     {
-        QPushButton* button = panel().advancedControls()->button(label);
+        QPushButton* button = uitest::named<AdvancedDebugControls>(panel(), "advancedControls")->button(label);
         EXPECT_NE(button, nullptr) << label.toStdString();
         return button;
     }
@@ -96,12 +97,12 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     EXPECT_EQ(view->imageAspectRatio(), 1.5);
     for (SettingPill* pill : view->settingPills())
         EXPECT_EQ(pill->value(), u"\u2014"_s) << pill->label().toStdString();
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 0"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 0"_s);
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), QString());
     EXPECT_FALSE(panel().isAdvancedExpanded());
     view->openPreview(); // no photo: nothing opens
-    EXPECT_EQ(view->previewSheet(), nullptr);
+    EXPECT_EQ(uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet"), nullptr);
 
     view->shutterButton()->click();
     EXPECT_TRUE(view->isCapturing());
@@ -142,13 +143,13 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     ASSERT_GE(live, 0) << texts.join(u" | "_s).toStdString();
     ASSERT_GT(downloading, live) << texts.join(u" | "_s).toStdString();
     EXPECT_EQ(texts.last(), u"Live \u2014 polling every 1s"_s) << texts.join(u" | "_s).toStdString();
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 1"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 1"_s);
     EXPECT_EQ(view->imageAspectRatio(), 1.5); // the body's 600 x 400 photo
     ASSERT_TRUE(waitForIdleShutter());
     screenshot(*view, u"tether-screen"_s);
 
     // Only one loop left: partial.
-    panel().advancedToggle()->click();
+    uitest::named<QToolButton>(panel(), "advancedToggle")->click();
     EXPECT_TRUE(panel().isAdvancedExpanded());
     advanced(u"Downloader \u25FC\uFE0E"_s)->click();
     EXPECT_EQ(panel().pillText(), u"Partial \u2014 poller=ON downloader=OFF"_s);
@@ -161,12 +162,13 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
 TEST_F(TetherScreenTest, AdvancedControlsAreAllThereAndReportTheCamerasAnswer)
 {
     openScreen();
-    const QStringList titles = panel().advancedControls()->sectionTitles();
+    const QStringList titles = uitest::named<AdvancedDebugControls>(panel(), "advancedControls")->sectionTitles();
     EXPECT_EQ(titles,
         (QStringList{u"RECONNECT PROBE (READ-ONLY)"_s, u"SETUP STEPS (RUN INDIVIDUALLY)"_s,
             u"CAPTURE DESTINATION (0XD11C)"_s, u"CAPTURE"_s, u"HANDLE INSPECTION"_s, u"BACKGROUND TASKS"_s,
             u"REMOTE MODE"_s, u"UI LOCK (PHYSICAL SHUTTER)"_s}));
-    EXPECT_EQ(panel().advancedControls()->button(u"Collect ("_s)->text(), u"Collect (0)"_s);
+    EXPECT_EQ(uitest::named<AdvancedDebugControls>(panel(), "advancedControls")->button(u"Collect ("_s)->text(),
+        u"Collect (0)"_s);
     // No camera: each button still works and says so.
     advanced(u"Lock"_s)->click();
     settle();
@@ -182,7 +184,8 @@ TEST_F(TetherScreenTest, AdvancedControlsAreAllThereAndReportTheCamerasAnswer)
     shootOnBody();
     advanced(u"Collect ("_s)->click();
     runFor(2s);
-    EXPECT_EQ(panel().advancedControls()->button(u"Collect ("_s)->text(), u"Collect (2)"_s);
+    EXPECT_EQ(uitest::named<AdvancedDebugControls>(panel(), "advancedControls")->button(u"Collect ("_s)->text(),
+        u"Collect (2)"_s);
 }
 
 TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
@@ -205,7 +208,7 @@ TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
     EXPECT_EQ(manager->savedPhotoCount(), 3);
     EXPECT_EQ(operationCount(CanonEOSOpcode::transferComplete), 3);
     EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 3) << "a photo was fetched twice";
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 3"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 3"_s);
 }
 
 TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
@@ -233,7 +236,7 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     ASSERT_TRUE(runUntil([&] { return manager->failedHandles() == QList<std::uint32_t>{damaged}; }));
     settle();
     EXPECT_EQ(panel().pillText(), u"Live \u2014 polling every 1s"_s);
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 1"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 1"_s);
     EXPECT_EQ(view->errorText(), u"Download failed: General error"_s);
 }
 
@@ -279,12 +282,13 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     connectCamera();
     openScreen();
     view->openSavedPhotos();
-    ASSERT_NE(view->savedPhotosSheet(), nullptr);
-    EXPECT_EQ(view->savedPhotosSheet()->windowTitle(), u"Saved Photos (0)"_s);
-    EXPECT_FALSE(view->savedPhotosSheet()->grid()->isVisible());
-    screenshot(*view->savedPhotosSheet(), u"tether-saved-empty"_s);
-    view->savedPhotosSheet()->doneButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view->savedPhotosSheet() == nullptr; }));
+    ASSERT_NE(uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet"), nullptr);
+    EXPECT_EQ(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->windowTitle(), u"Saved Photos (0)"_s);
+    EXPECT_FALSE(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->grid()->isVisible());
+    screenshot(*uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), u"tether-saved-empty"_s);
+    uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->doneButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet") == nullptr; }));
 
     panel().startButton()->click();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
@@ -295,7 +299,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     }
 
     view->openPreview();
-    ZoomablePreviewSheet* zoom = view->previewSheet();
+    ZoomablePreviewSheet* zoom = uitest::named<ZoomablePreviewSheet>(view, "previewSheet");
     ASSERT_NE(zoom, nullptr);
     const UnifiedPhotoInfo latest = zoom->detailView()->page().info;
     EXPECT_EQ(latest.title, QFileInfo(manager->savedPhotoURLs().first()).fileName());
@@ -306,10 +310,11 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_GE(zoom->minimumWidth(), 600);
     screenshot(*zoom, u"tether-zoom"_s);
     zoom->detailView()->doneButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view->previewSheet() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet") == nullptr; }));
 
-    view->photosButton()->click();
-    SavedPhotosListView* list = view->savedPhotosSheet();
+    uitest::named<QPushButton>(view, "photosButton")->click();
+    SavedPhotosListView* list = uitest::named<SavedPhotosListView>(view, "savedPhotosSheet");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
     ASSERT_NE(list->grid(), nullptr);
@@ -346,7 +351,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 4; }));
     ASSERT_TRUE(waitForIdleShutter());
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (4)"_s);
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 4"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 4"_s);
     EXPECT_EQ(list->grid()->model()->rowCount(), 4);
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 4"_s);
     EXPECT_TRUE(detail->sheet()->detailView()->forwardButton()->isEnabled());
@@ -356,7 +361,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     manager->removeScratchFile(manager->savedPhotoURLs().first());
     EXPECT_EQ(manager->savedPhotoCount(), 4); // the download counter does not go back
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
-    EXPECT_EQ(view->photosButton()->text(), u"Photos: 3"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 3"_s);
 }
 
 TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
@@ -365,7 +370,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     roll.resize(720, 640);
     roll.show();
     EXPECT_FALSE(roll.showsGrid());
-    EXPECT_FALSE(roll.downloadBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(roll, "downloadBar")->isVisible());
     screenshot(roll, u"camera-roll-empty"_s);
 
     connectCamera();
@@ -395,7 +400,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
 
     // Cancel starts nothing.
-    roll.downloadAllButton()->click();
+    uitest::named<QPushButton>(roll, "downloadAllButton")->click();
     ASSERT_NE(roll.confirmation(), nullptr);
     EXPECT_EQ(roll.confirmation()->text(), u"Download all 3 items from the camera?"_s);
     roll.confirmation()->button(QMessageBox::Cancel) ? roll.confirmation()->button(QMessageBox::Cancel)->click()
@@ -403,20 +408,20 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     settle();
     EXPECT_FALSE(roll.isDownloadingAll());
 
-    roll.downloadAllButton()->click();
+    uitest::named<QPushButton>(roll, "downloadAllButton")->click();
     ASSERT_NE(roll.confirmation(), nullptr);
     roll.confirmation()->buttons().first()->click();
     EXPECT_TRUE(roll.isDownloadingAll());
-    EXPECT_FALSE(roll.downloadAllButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(roll, "downloadAllButton")->isVisible());
     ASSERT_TRUE(runUntil([&] { return !roll.isDownloadingAll(); }));
     EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
-    EXPECT_TRUE(roll.downloadAllButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(roll, "downloadAllButton")->isVisible());
 
     // The camera goes: the empty state at once.
     manager->disconnect();
     settle();
     EXPECT_FALSE(roll.showsGrid());
-    EXPECT_FALSE(roll.downloadBar()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(roll, "downloadBar")->isVisible());
 }
 
 TEST(CameraRollTexts, CountAndConfirmation)

@@ -2,6 +2,7 @@
 // entries as its owner feeds it, with screenshots in "screenshots/".
 #include "ui/capture/BasecodeScreen.h"
 #include "session/CustomerEntries.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedButton.h"
@@ -113,22 +114,22 @@ TEST(BasecodeScreenTest, SingleBaseCodeModeWithACamera)
     EntriesHarness h(basecodeSingle());
     BasecodeScreen& s = h.screen;
     EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
-    EXPECT_FALSE(s.titleIcon()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(s, "titleIcon")->isVisible());
     EXPECT_EQ(s.hint()->text(), QStringLiteral("This code will be assigned to captured photos."));
-    EXPECT_EQ(s.fieldLabel()->text(), QStringLiteral("Base Code"));
+    EXPECT_EQ(uitest::named<QLabel>(s, "fieldLabel")->text(), QStringLiteral("Base Code"));
     EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter base code"));
     EXPECT_TRUE(s.scanButton()->isVisible());
     EXPECT_FALSE(s.addButton()->isVisible());
-    EXPECT_EQ(s.mainButton()->text(), QStringLiteral("Continue"));
-    EXPECT_EQ(s.locationLine()->text(), QStringLiteral("[Location: Summer Fair]"));
-    EXPECT_FALSE(s.mainButton()->isEnabled());
+    EXPECT_EQ(uitest::named<ThemedButton>(s, "mainButton")->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(uitest::named<QLabel>(s, "locationLine")->text(), QStringLiteral("[Location: Summer Fair]"));
+    EXPECT_FALSE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled());
     shoot(s, QStringLiteral("basecode-single-empty"));
 
     // Blanks never enter a code, typed or pasted.
     type(s.entryField(), QStringLiteral("AB 12\tCD"));
     EXPECT_EQ(s.entryField()->text(), QStringLiteral("AB12CD"));
     EXPECT_EQ(h.entries.basecode, QStringLiteral("AB12CD"));
-    EXPECT_TRUE(s.mainButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled());
     shoot(s, QStringLiteral("basecode-single-typed"));
 
     // Return submits in single mode.
@@ -141,14 +142,14 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
     EntriesHarness h(emailMultiple());
     BasecodeScreen& s = h.screen;
     EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Enter Email"));
-    EXPECT_TRUE(s.titleIcon()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(s, "titleIcon")->isVisible());
     EXPECT_FALSE(s.hint()->isVisible());
-    EXPECT_FALSE(s.fieldLabel()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(s, "fieldLabel")->isVisible());
     EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter email address"));
     EXPECT_FALSE(s.scanButton()->isVisible()); // e-mail entry never scans
     EXPECT_TRUE(s.addButton()->isVisible());
-    EXPECT_EQ(s.mainButton()->text(), QStringLiteral("Start Session"));
-    EXPECT_FALSE(s.entriesBlock()->isVisible());
+    EXPECT_EQ(uitest::named<ThemedButton>(s, "mainButton")->text(), QStringLiteral("Start Session"));
+    EXPECT_FALSE(uitest::named<QWidget>(s, "entriesBlock")->isVisible());
 
     // The field is sanitised as typed; the add button waits for a valid address.
     type(s.entryField(), QStringLiteral("Ann@Example"));
@@ -156,15 +157,15 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
     EXPECT_FALSE(s.addButton()->isEnabled());
     type(s.entryField(), QStringLiteral(".COM"));
     ASSERT_TRUE(s.addButton()->isEnabled());
-    EXPECT_FALSE(s.mainButton()->isEnabled()); // the list is still empty
+    EXPECT_FALSE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled()); // the list is still empty
     s.addButton()->click();
     type(s.entryField(), QStringLiteral("bob@example.org"));
     QTest::keyClick(s.entryField(), Qt::Key_Return); // Return adds in multiple mode
     EXPECT_EQ(h.entries.entryList, QStringList({"ann@example.com", "bob@example.org"}));
     EXPECT_TRUE(s.entryField()->text().isEmpty());
-    EXPECT_TRUE(s.entriesBlock()->isVisible());
-    EXPECT_EQ(s.entriesHeading()->text(), QStringLiteral("Entries (2)"));
-    EXPECT_TRUE(s.mainButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QWidget>(s, "entriesBlock")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(s, "entriesHeading")->text(), QStringLiteral("Entries (2)"));
+    EXPECT_TRUE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled());
     EXPECT_EQ(h.starts, 0);
     shoot(s, QStringLiteral("basecode-multiple-email"));
 
@@ -183,9 +184,9 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
         if (button->text() == QStringLiteral("Remove"))
             button->click();
     EXPECT_EQ(h.entries.entryList, QStringList({"bob@example.org"}));
-    EXPECT_EQ(s.entriesHeading()->text(), QStringLiteral("Entries (1)"));
+    EXPECT_EQ(uitest::named<QLabel>(s, "entriesHeading")->text(), QStringLiteral("Entries (1)"));
 
-    s.mainButton()->click();
+    uitest::named<ThemedButton>(s, "mainButton")->click();
     EXPECT_EQ(h.starts, 1);
     EXPECT_EQ(h.entries.basecode, QStringLiteral("bob@example.org"));
 }
@@ -196,19 +197,19 @@ TEST(BasecodeScreenTest, ScanOnlyModesShowTheScanButtonOrNothing)
         EntriesHarness h(scanOnly(false));
         EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code"));
         EXPECT_FALSE(h.screen.entryField()->isVisible());
-        EXPECT_TRUE(h.screen.scanOnlyButton()->isVisible());
-        EXPECT_FALSE(h.screen.scannedBlock()->isVisible());
+        EXPECT_TRUE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
+        EXPECT_FALSE(uitest::named<QWidget>(h.screen, "scannedBlock")->isVisible());
         shoot(h.screen, QStringLiteral("basecode-scan-only"));
     }
     {
         EntriesHarness h(scanOnly(true));
         EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
-        EXPECT_TRUE(h.screen.scanOnlyButton()->isVisible());
+        EXPECT_TRUE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
     }
     {
         EntriesHarness h(scanOnly(false), /*cameraAvailable=*/false);
         EXPECT_FALSE(h.screen.entryField()->isVisible());
-        EXPECT_FALSE(h.screen.scanOnlyButton()->isVisible());
+        EXPECT_FALSE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
         EXPECT_FALSE(h.screen.scanButton()->isVisible());
     }
 }
@@ -218,13 +219,13 @@ TEST(BasecodeScreenTest, LoadingTermsDisablesTheMainButtonAndCoversTheScreen)
     EntriesHarness h(basecodeSingle());
     h.entries.basecode = QStringLiteral("AB12");
     h.show();
-    EXPECT_TRUE(h.screen.mainButton()->isEnabled());
-    EXPECT_FALSE(h.screen.busyOverlay()->isVisible());
+    EXPECT_TRUE(uitest::named<ThemedButton>(h.screen, "mainButton")->isEnabled());
+    EXPECT_FALSE(uitest::named<QWidget>(h.screen, "busyOverlay")->isVisible());
     h.loading = true;
     h.show();
-    EXPECT_FALSE(h.screen.mainButton()->isEnabled());
-    EXPECT_TRUE(h.screen.busyOverlay()->isVisible());
-    EXPECT_EQ(h.screen.busyOverlay()->geometry(), h.screen.rect());
+    EXPECT_FALSE(uitest::named<ThemedButton>(h.screen, "mainButton")->isEnabled());
+    EXPECT_TRUE(uitest::named<QWidget>(h.screen, "busyOverlay")->isVisible());
+    EXPECT_EQ(uitest::named<QWidget>(h.screen, "busyOverlay")->geometry(), h.screen.rect());
     shoot(h.screen, QStringLiteral("basecode-loading-terms"));
 }
 
@@ -233,7 +234,7 @@ TEST(BasecodeScreenTest, NoEventMeansNoLocationLine)
     EntriesHarness h(basecodeSingle());
     h.event.clear();
     h.show();
-    EXPECT_FALSE(h.screen.locationLine()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(h.screen, "locationLine")->isVisible());
 }
 
 TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanned)
@@ -243,13 +244,13 @@ TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanne
     EXPECT_EQ(single.scans, 1);
 
     EntriesHarness h(scanOnly(false));
-    h.screen.scanOnlyButton()->click();
+    uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->click();
     EXPECT_EQ(h.scans, 1);
     // What the scanner read, as the entries take it: the code of the address.
     EXPECT_EQ(h.entries.scanned(QStringLiteral("https://codes.test/p/AB12CD34?x=1"), false),
         CustomerEntries::Submission::start);
     h.show();
-    EXPECT_TRUE(h.screen.scannedBlock()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(h.screen, "scannedBlock")->isVisible());
     EXPECT_EQ(h.screen.scannedCode()->text(), QStringLiteral("AB12CD34"));
     shoot(h.screen, QStringLiteral("basecode-scanned"));
 
@@ -257,7 +258,7 @@ TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanne
     EntriesHarness multiple(scanOnly(true));
     multiple.entries.basecode = QStringLiteral("AB12");
     multiple.show();
-    EXPECT_FALSE(multiple.screen.scannedBlock()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(multiple.screen, "scannedBlock")->isVisible());
 }
 
 TEST(BasecodeScreenTest, BannersStandAboveTheButtons)
@@ -268,7 +269,7 @@ TEST(BasecodeScreenTest, BannersStandAboveTheButtons)
     QApplication::processEvents();
     EXPECT_EQ(banner->parentWidget(), &h.screen);
     EXPECT_LT(banner->mapTo(&h.screen, QPoint(0, banner->height())).y(),
-        h.screen.mainButton()->mapTo(&h.screen, QPoint()).y());
+        uitest::named<ThemedButton>(h.screen, "mainButton")->mapTo(&h.screen, QPoint()).y());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
 #include "presentation/ThemeManager.h"
+#include "support/FindWidgets.h"
 #include "support/RecordingLogSink.h"
 #include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
@@ -117,20 +118,20 @@ protected:
 
 TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 {
-    EXPECT_EQ(screen->codesValue()->text(), scanned);
-    EXPECT_EQ(screen->codesValue()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->text(), scanned);
+    EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->textFormat(), Qt::PlainText);
     shoot(QStringLiteral("capture-screen-markup-code"));
 }
 
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {
     EXPECT_TRUE(screen->emptyState()->isVisible());
-    EXPECT_TRUE(screen->bannerLabel()->isVisible()); // the stand-in's account has a banner
+    EXPECT_TRUE(uitest::named<QLabel>(screen, "bannerLabel")->isVisible()); // the stand-in's account has a banner
     EXPECT_FALSE(screen->photoArea()->isVisible());
-    EXPECT_EQ(screen->codesLabel()->text(), "CODE: ");
-    EXPECT_EQ(screen->codesValue()->text(), "AB12");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "codesLabel")->text(), "CODE: ");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->text(), "AB12");
     EXPECT_EQ(screen->countLabel()->text(), "0");
-    EXPECT_EQ(screen->countUnitLabel()->text(), "photos");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "countUnitLabel")->text(), "photos");
     EXPECT_FALSE(screen->styleButton(CaptureViewStyle::grid)->isVisible()); // no style picker without photos
     EXPECT_TRUE(screen->takePhotoButton()->isEnabled());
     EXPECT_FALSE(screen->selectButton()->isEnabled());
@@ -156,8 +157,8 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
     EXPECT_EQ(screen->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(screen->countLabel()->text(), "5");
     EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isVisible());
-    EXPECT_EQ(screen->stylePicker()->style(), CaptureViewStyle::grid);
-    EXPECT_FALSE(screen->overlayButton()->isVisible()); // the grid has no template preview
+    EXPECT_EQ(uitest::named<CaptureViewStylePicker>(screen, "stylePicker")->style(), CaptureViewStyle::grid);
+    EXPECT_FALSE(uitest::named<QToolButton>(screen, "overlayButton")->isVisible()); // the grid has no template preview
     shoot(QStringLiteral("capture-screen-photos"));
 
     const QPoint second = screen->photoGrid()->cellRect(1).center().toPoint();
@@ -179,8 +180,8 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     ASSERT_TRUE(workflow->isSelecting());
     EXPECT_TRUE(screen->keepButton()->isVisible());
     EXPECT_FALSE(screen->keepButton()->isEnabled());
-    EXPECT_EQ(screen->selectedCountLabel()->text(), "0 photos selected");
-    EXPECT_EQ(screen->selectAllButton()->text(), "Select All");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "selectedCountLabel")->text(), "0 photos selected");
+    EXPECT_EQ(uitest::named<QPushButton>(screen, "selectAllButton")->text(), "Select All");
 
     // Taps select in selection mode (each once the double-click interval has passed).
     for (int row : {0, 2}) {
@@ -189,7 +190,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
             screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(row).center().toPoint());
         ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == before + 1; }));
     }
-    EXPECT_EQ(screen->selectedCountLabel()->text(), "2 photos selected");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "selectedCountLabel")->text(), "2 photos selected");
     EXPECT_TRUE(screen->deleteButton()->isEnabled());
     shoot(QStringLiteral("capture-screen-selection"));
 
@@ -211,9 +212,9 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 
     // Select All, then Cancel leaves the photos alone.
     screen->selectButton()->click();
-    screen->selectAllButton()->click();
-    EXPECT_EQ(screen->selectAllButton()->text(), "Deselect All");
-    screen->cancelSelectionButton()->click();
+    uitest::named<QPushButton>(screen, "selectAllButton")->click();
+    EXPECT_EQ(uitest::named<QPushButton>(screen, "selectAllButton")->text(), "Deselect All");
+    uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
     EXPECT_FALSE(workflow->isSelecting());
     EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
 
@@ -238,14 +239,14 @@ TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
 {
     savePhotos(3);
     model->settings().setStyle(CaptureViewStyle::stripWithPreview);
-    EXPECT_TRUE(screen->spotlightView()->isVisible());
-    ASSERT_TRUE(screen->overlayButton()->isVisible());
-    EXPECT_EQ(screen->overlayButton()->accessibleName(), "Enable VRAX template overlay");
-    EXPECT_FALSE(screen->clearSlotsButton()->isVisible());
-    screen->overlayButton()->click();
+    EXPECT_TRUE(uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->isVisible());
+    ASSERT_TRUE(uitest::named<QToolButton>(screen, "overlayButton")->isVisible());
+    EXPECT_EQ(uitest::named<QToolButton>(screen, "overlayButton")->accessibleName(), "Enable VRAX template overlay");
+    EXPECT_FALSE(uitest::named<QToolButton>(screen, "clearSlotsButton")->isVisible());
+    uitest::named<QToolButton>(screen, "overlayButton")->click();
     EXPECT_TRUE(model->settings().templatePreview());
-    EXPECT_EQ(screen->overlayButton()->accessibleName(), "Disable VRAX template overlay");
-    EXPECT_TRUE(screen->clearSlotsButton()->isVisible());
+    EXPECT_EQ(uitest::named<QToolButton>(screen, "overlayButton")->accessibleName(), "Disable VRAX template overlay");
+    EXPECT_TRUE(uitest::named<QToolButton>(screen, "clearSlotsButton")->isVisible());
     ASSERT_NE(screen->sidebar(), nullptr);
     EXPECT_TRUE(screen->sidebar()->isVisible());
     shoot(QStringLiteral("capture-screen-sidebar"));
@@ -253,11 +254,11 @@ TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
     // The sidebar's hide collapses it to the toggle; the toggle brings it back.
     model->settings().setSidebarVisible(false);
     EXPECT_FALSE(screen->sidebar()->isVisible());
-    EXPECT_TRUE(screen->sidebarToggle()->isVisible());
-    screen->sidebarToggle()->click();
+    EXPECT_TRUE(uitest::named<QToolButton>(screen, "sidebarToggle")->isVisible());
+    uitest::named<QToolButton>(screen, "sidebarToggle")->click();
     EXPECT_TRUE(screen->sidebar()->isVisible());
 
-    screen->clearSlotsButton()->click();
+    uitest::named<QToolButton>(screen, "clearSlotsButton")->click();
     EXPECT_TRUE(model->suppressesImage1());
 }
 
@@ -303,10 +304,10 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
     ASSERT_TRUE(model->assignSlot(
         workflow->capturedPhotos()[1].id.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("image2")));
     EXPECT_EQ(model->effectiveSources().size(), 2);
-    ASSERT_NE(screen->spotlightView()->templatePreview(), nullptr);
+    ASSERT_NE(uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview(), nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] {
         QApplication::processEvents();
-        return screen->spotlightView()->templatePreview()->isVisible();
+        return uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview()->isVisible();
     }));
     QTest::qWait(300); // the render runs off the GUI thread
     shoot(QStringLiteral("capture-screen-template-slots"));
@@ -317,7 +318,8 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     savePhotos(2);
     showTwoSlotTemplate();
     ASSERT_TRUE(model->activeTemplate());
-    VraxTemplatePreview* preview = screen->spotlightView()->templatePreview();
+    VraxTemplatePreview* preview
+        = uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         QApplication::processEvents();
@@ -374,7 +376,7 @@ namespace {
 QWidget* openOptions(CaptureScreen& screen, const QString& label)
 {
     if (!screen.editMode().isOn())
-        screen.editButton()->click();
+        uitest::named<QToolButton>(screen, "editButton")->click();
     for (QToolButton* gear : screen.findChildren<QToolButton*>()) {
         if (gear->accessibleName() == label && gear->isVisible()) {
             gear->click();
@@ -462,7 +464,7 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
 {
     savePhotos(2);
     model->settings().setStyle(CaptureViewStyle::stripWithPreview);
-    screen->overlayButton()->click();
+    uitest::named<QToolButton>(screen, "overlayButton")->click();
     ASSERT_NE(screen->sidebar(), nullptr);
     QWidget* popover = openOptions(*screen, QStringLiteral("VRAX template thumbnail options"));
     ASSERT_NE(popover, nullptr);
@@ -511,7 +513,8 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
             ASSERT_TRUE(grid->isVisible());
             QImage picture = readAll(QStringLiteral("photos"));
             const QPoint inside = grid->mapTo(screen.get(), QPoint(2, grid->height() / 2));
-            const QPoint outside = screen->stylePicker()->mapTo(screen.get(), QPoint(-4, 4));
+            const QPoint outside
+                = uitest::named<CaptureViewStylePicker>(screen, "stylePicker")->mapTo(screen.get(), QPoint(-4, 4));
             EXPECT_GE(ratio(picture.pixel(inside), picture.pixel(outside)), 3.0) << theme.toStdString();
             // A selected photo's frame apart from the ground around the cell.
             screen->selectButton()->click();
@@ -525,7 +528,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
             const QPoint frame = viewport->mapTo(screen.get(), QPoint(cell.left() + 1, cell.center().y()));
             const QPoint ground = viewport->mapTo(screen.get(), QPoint(cell.left() - 3, cell.center().y()));
             EXPECT_GE(ratio(picture.pixel(frame), picture.pixel(ground)), 3.0) << theme.toStdString();
-            screen->cancelSelectionButton()->click();
+            uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
             QTest::qWait(QApplication::doubleClickInterval() + 10);
         });
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();

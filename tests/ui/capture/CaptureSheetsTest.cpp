@@ -3,6 +3,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
+#include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -158,7 +159,7 @@ TEST_F(CaptureSheetsTest, TextPromptLeavesTheTextAndTheButtonToItsOwner)
     });
     QSignalSpy submitted(alert, &TextPromptAlert::submitted);
     alert->open();
-    EXPECT_FALSE(alert->acceptButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(alert, "acceptButton")->isEnabled());
     QTest::keyClicks(alert->field(), QStringLiteral(" C D"));
     EXPECT_EQ(alert->field()->text(), QStringLiteral("CD"));
     EXPECT_EQ(held, QStringLiteral("CD"));
@@ -188,7 +189,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
         EXPECT_EQ(sheet.strip()->count(), 3);
         EXPECT_EQ(sheet.reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW\""));
         switch (action) {
-        case Action::move: sheet.moveButton()->click(); break;
+        case Action::move: uitest::named<QAbstractButton>(sheet, "moveButton")->click(); break;
         case Action::rename: sheet.reassignButton()->click(); break;
         case Action::remove:
             shoot(sheet, QStringLiteral("sheet-session-cleanup"));
@@ -244,10 +245,10 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Inbox Cleanup"));
         EXPECT_EQ(sheet.grid()->count(), 4);
         EXPECT_EQ(sheet.descriptionLabel()->text(), InboxOrphanSheet::description(4));
-        EXPECT_EQ(sheet.assignButton()->text(), QStringLiteral("Assign to \"AB12\""));
+        EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "assignButton")->text(), QStringLiteral("Assign to \"AB12\""));
         if (assign) {
             shoot(sheet, QStringLiteral("sheet-inbox-cleanup"));
-            sheet.assignButton()->click();
+            uitest::named<QAbstractButton>(sheet, "assignButton")->click();
         } else {
             sheet.deleteButton()->click();
             EXPECT_EQ(deleteConfirmation(sheet)->informativeText(), InboxOrphanSheet::deleteMessage(4));

@@ -5,6 +5,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
+#include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -209,7 +210,9 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     EXPECT_EQ(view.selectedIndex(), 2);
     // The large preview shows the selected photo (the list is newest first: red is the oldest), once made.
     EXPECT_TRUE(waitFor([&] {
-        return testimages::near(pixelAt(*view.plainPreview(), view.plainPreview()->rect().center()), Qt::red);
+        return testimages::near(pixelAt(*uitest::named<QWidget>(view, "plainPreview"),
+                                    uitest::named<QWidget>(view, "plainPreview")->rect().center()),
+            Qt::red);
     }));
     QTest::mouseClick(view.cells()[2], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(tapped.size(), 2); // a tap on the current cell still reports
@@ -230,7 +233,9 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     // A selection outside the list shows no photo.
     view.setSelectedIndex(7);
     EXPECT_EQ(view.templatePreview(), nullptr);
-    EXPECT_FALSE(testimages::near(pixelAt(*view.plainPreview(), view.plainPreview()->rect().center()), Qt::red));
+    EXPECT_FALSE(testimages::near(pixelAt(*uitest::named<QWidget>(view, "plainPreview"),
+                                      uitest::named<QWidget>(view, "plainPreview")->rect().center()),
+        Qt::red));
 }
 
 TEST_F(CaptureStripTest, StripCentresTheSelectionAndGoesBackToTheNewestOnANewPhoto)
@@ -460,7 +465,7 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
     }
     CaptureTemplatePickerSheet sheet(sets, std::nullopt);
     sheet.show();
-    EXPECT_FALSE(sheet.continueButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(sheet, "continueButton")->isEnabled());
     EXPECT_EQ(sheet.ringedRow(), std::nullopt);
     EXPECT_GE(sheet.minimumWidth(), 720);
     QSignalSpy chosen(&sheet, &CaptureTemplatePickerSheet::templateSetChosen);
@@ -472,7 +477,7 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
     EXPECT_EQ(chosen[0][0].value<TemplateSet>().id, sets[1].id);
     sheet.setSelected(sets[1]); // the presenter writes its choice back
     EXPECT_EQ(sheet.ringedRow(), 1);
-    EXPECT_TRUE(sheet.continueButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(sheet, "continueButton")->isEnabled());
     shoot(sheet, "capture-template-picker");
 
     // A choice not among the sets rings nothing and may still continue.
@@ -480,8 +485,8 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
     elsewhere.id = QUuid::createUuid();
     sheet.setSelected(elsewhere);
     EXPECT_EQ(sheet.ringedRow(), std::nullopt);
-    EXPECT_TRUE(sheet.continueButton()->isEnabled());
-    sheet.continueButton()->click();
+    EXPECT_TRUE(uitest::named<QPushButton>(sheet, "continueButton")->isEnabled());
+    uitest::named<QPushButton>(sheet, "continueButton")->click();
     EXPECT_EQ(continued.size(), 1);
     EXPECT_FALSE(sheet.isVisible());
 }
@@ -504,9 +509,9 @@ TEST_F(CaptureStripTest, InspectorNumbersInCaptureOrderAndReadsTheSidecarUnderTh
     PhotoPagesSheet* sheet = inspector->sheet();
     sheet->show();
     ASSERT_NE(sheet->detailView(), nullptr);
-    EXPECT_TRUE(sheet->detailView()->positionLabel()->text().startsWith("3 of 3"));
+    EXPECT_TRUE(uitest::named<QLabel>(sheet->detailView(), "positionLabel")->text().startsWith("3 of 3"));
     sheet->setPresentedIndex(2);
-    EXPECT_TRUE(sheet->detailView()->positionLabel()->text().startsWith("1 of 3"));
+    EXPECT_TRUE(uitest::named<QLabel>(sheet->detailView(), "positionLabel")->text().startsWith("1 of 3"));
     shoot(*sheet, "capture-photo-inspector");
     sheet->close();
 }

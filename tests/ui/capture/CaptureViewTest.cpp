@@ -6,6 +6,7 @@
 #include "service/ImageResourceCache.h"
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
@@ -80,12 +81,12 @@ protected:
     /// The login screen's fields and "Log In", as the operator uses them.
     bool logInByHand(const ServiceStub::Account& account)
     {
-        LoginScreen* screen = view->loginScreen();
-        if (view->stack()->currentWidget() != screen)
+        LoginScreen* screen = uitest::named<LoginScreen>(view, "loginScreen");
+        if (uitest::named<QStackedWidget>(view, "stack")->currentWidget() != screen)
             return false;
-        type(screen->accountField(), account.name);
-        type(screen->locationField(), account.locationCode);
-        screen->loginButton()->click();
+        type(uitest::named<QLineEdit>(screen, "accountField"), account.name);
+        type(uitest::named<QLineEdit>(screen, "locationField"), account.locationCode);
+        uitest::named<ThemedButton>(screen, "loginButton")->click();
         return testsupport::waitUntil([&] { return workflow->flowState() != CaptureFlowState::login; }, 15s);
     }
 
@@ -114,8 +115,8 @@ protected:
         CaptureView& home = show();
         if (!saved || !logInByHand(plainAccount()))
             return nullptr;
-        type(home.basecodeScreen()->entryField(), QStringLiteral("NEW1"));
-        QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+        type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("NEW1"));
+        QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
         testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; });
         return qobject_cast<OrphanPhotosSheet*>(home.sheet());
     }
@@ -126,25 +127,28 @@ protected:
 TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
 {
     CaptureView& home = show();
-    EXPECT_EQ(home.stack()->currentWidget(), home.loginScreen());
+    EXPECT_EQ(
+        uitest::named<QStackedWidget>(home, "stack")->currentWidget(), uitest::named<LoginScreen>(home, "loginScreen"));
     ASSERT_TRUE(logInByHand(plainAccount()));
 
     // The base-code step shows the workflow's entries and sends the typing there.
-    ASSERT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
-    BasecodeScreen* entry = home.basecodeScreen();
-    EXPECT_FALSE(entry->mainButton()->isEnabled());
+    ASSERT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(),
+        uitest::named<BasecodeScreen>(home, "basecodeScreen"));
+    BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
+    EXPECT_FALSE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     type(entry->entryField(), QStringLiteral("AB 12"));
     EXPECT_EQ(workflow->basecode(), QStringLiteral("AB12"));
-    ASSERT_TRUE(entry->mainButton()->isEnabled());
+    ASSERT_TRUE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     shoot(home, QStringLiteral("home-basecode"));
-    entry->mainButton()->click();
+    uitest::named<ThemedButton>(entry, "mainButton")->click();
 
     // No terms page: straight to the capturing step.
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    ASSERT_EQ(home.stack()->currentWidget(), home.captureScreen());
-    CaptureScreen* step = home.captureScreen();
-    EXPECT_EQ(step->codesLabel()->text(), QStringLiteral("CODE: "));
-    EXPECT_EQ(step->codesValue()->text(), QStringLiteral("AB12"));
+    ASSERT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(),
+        uitest::named<CaptureScreen>(home, "captureScreen"));
+    CaptureScreen* step = uitest::named<CaptureScreen>(home, "captureScreen");
+    EXPECT_EQ(uitest::named<QLabel>(step, "codesLabel")->text(), QStringLiteral("CODE: "));
+    EXPECT_EQ(uitest::named<QLabel>(step, "codesValue")->text(), QStringLiteral("AB12"));
 
     // Ending before any photo says so, and the session goes on after "Cancel".
     step->doneButton()->click();
@@ -179,7 +183,8 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     press(alertBox(), QStringLiteral("End Session"));
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
-    EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    EXPECT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(),
+        uitest::named<BasecodeScreen>(home, "basecodeScreen"));
     EXPECT_TRUE(entry->entryField()->text().isEmpty());
     EXPECT_EQ(jpegs(forUpload()).size(), 2);
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
@@ -200,20 +205,20 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     ASSERT_EQ(names.size(), kPhotos);
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    type(home.basecodeScreen()->entryField(), QStringLiteral("BIG1"));
-    home.basecodeScreen()->mainButton()->click();
+    type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("BIG1"));
+    uitest::named<ThemedButton>(uitest::named<BasecodeScreen>(home, "basecodeScreen"), "mainButton")->click();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->capturedPhotos().size(), std::size_t(kPhotos));
     const std::optional<QImage> frame = ImageResourceCache::load(QStringLiteral("frame")); // the account's
     ASSERT_TRUE(frame);
 
-    HandOffLayer* layer = home.handOffLayer();
+    auto* layer = uitest::named<HandOffLayer>(home, "handOffLayer");
     QStringList shown;
     QObject::connect(workflow.get(), &CaptureWorkflow::handOffChanged, layer, [&] {
         if (layer->isVisible() && (shown.isEmpty() || shown.back() != layer->label()->text()))
             shown.append(layer->label()->text());
     });
-    CaptureScreen* step = home.captureScreen();
+    CaptureScreen* step = uitest::named<CaptureScreen>(home, "captureScreen");
     step->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
@@ -223,7 +228,7 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     EXPECT_TRUE(workflow->isBusy());
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::handingOff);
     EXPECT_GE(jpegs(sessions()).size(), kPhotos - 1);
-    EXPECT_EQ(home.stack()->currentWidget(), step);
+    EXPECT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(), step);
     ASSERT_TRUE(layer->isVisible());
     EXPECT_EQ(layer->label()->text(), QStringLiteral("Handing off photo 1 of 6"));
     EXPECT_EQ(layer->bar()->maximum(), kPhotos);
@@ -244,7 +249,8 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
 
     ASSERT_TRUE(settle());
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
-    EXPECT_EQ(home.stack()->currentWidget(), home.basecodeScreen());
+    EXPECT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(),
+        uitest::named<BasecodeScreen>(home, "basecodeScreen"));
     EXPECT_FALSE(layer->isVisible());
     EXPECT_TRUE(step->doneButton()->isEnabled());
     QStringList expected;
@@ -280,7 +286,7 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::sessionCleanup));
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
-    EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
+    EXPECT_EQ(uitest::named<CaptureScreen>(home, "captureScreen")->gridModel()->rowCount(), 1);
 }
 
 // The sheet's other two actions, through their buttons: the click returns
@@ -305,7 +311,7 @@ TEST_F(CaptureViewTest, TheSheetsMoveAndDeleteRunOnTheWorker)
             ASSERT_NE(confirm, nullptr);
             press(confirm, QStringLiteral("Delete"));
         } else {
-            sheet->moveButton()->click();
+            uitest::named<QAbstractButton>(sheet, "moveButton")->click();
         }
         EXPECT_TRUE(workflow->isBusy()) << "the click returns before the files move";
         EXPECT_TRUE(settle());
@@ -329,16 +335,17 @@ TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
 {
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    home.basecodeScreen()->signOutButton()->click();
+    uitest::named<BasecodeScreen>(home, "basecodeScreen")->signOutButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("Are you sure you want to sign out?"));
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
-    home.basecodeScreen()->signOutButton()->click();
+    uitest::named<BasecodeScreen>(home, "basecodeScreen")->signOutButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     press(alertBox(), QStringLiteral("Sign Out"));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::login);
-    EXPECT_EQ(home.stack()->currentWidget(), home.loginScreen());
+    EXPECT_EQ(
+        uitest::named<QStackedWidget>(home, "stack")->currentWidget(), uitest::named<LoginScreen>(home, "loginScreen"));
 }
 
 TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsableOne)
@@ -357,34 +364,35 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     auto* chooser = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->grid()->model()->rowCount(), 2);
-    EXPECT_FALSE(chooser->continueButton()->isEnabled()); // nothing chosen by itself
+    EXPECT_FALSE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled()); // nothing chosen by itself
     EXPECT_FALSE(workflow->selectedTemplateSet());
     shoot(*home.sheet(), QStringLiteral("home-template-picker"));
     PhotoGrid* sets = chooser->grid();
     QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
     ASSERT_TRUE(workflow->selectedTemplateSet());
     EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
-    EXPECT_TRUE(chooser->continueButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
     press(home.sheet(), QStringLiteral("Cancel"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
-    EXPECT_EQ(home.captureScreen()->codesValue()->text(), QStringLiteral("Code pending…"));
-    EXPECT_TRUE(home.captureScreen()->signOutButton()->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<CaptureScreen>(home, "captureScreen"), "codesValue")->text(),
+        QStringLiteral("Code pending…"));
+    EXPECT_TRUE(uitest::named<CaptureScreen>(home, "captureScreen")->signOutButton()->isVisible());
 
     ASSERT_TRUE(stored(*workflow, testPhoto(4)));
-    home.captureScreen()->doneButton()->click();
+    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Code"));
     EXPECT_EQ(prompt->messageLabel()->text(), QStringLiteral("1 photo ready. Enter a code to send to upload."));
-    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClicks(prompt->field(), QStringLiteral("   "));
-    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClicks(prompt->field(), QStringLiteral("ZZ9"));
-    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
+    ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     shoot(*prompt, QStringLiteral("home-end-prompt"));
-    prompt->acceptButton()->click();
+    uitest::named<QPushButton>(prompt, "acceptButton")->click();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
 
     // The photo goes to upload with the typed code; the next customer picks a set first.
@@ -428,11 +436,11 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Reassign Selected Photos"));
     EXPECT_EQ(prompt->messageLabel()->text(), workflow->reassignMessage());
-    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClicks(prompt->field(), QStringLiteral(" N E\tW "));
     EXPECT_EQ(prompt->field()->text(), QStringLiteral("NEW")); // white space never enters the code
-    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
-    prompt->acceptButton()->click();
+    ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
+    uitest::named<QPushButton>(prompt, "acceptButton")->click();
     EXPECT_TRUE(workflow->isBusy()); // the sidecars are the worker's to rewrite
     EXPECT_TRUE(settle());
 
@@ -458,7 +466,7 @@ TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
     view->show();
     ASSERT_TRUE(logInByHand(plainAccount()));
 
-    BasecodeScreen* entry = view->basecodeScreen();
+    BasecodeScreen* entry = uitest::named<BasecodeScreen>(view, "basecodeScreen");
     ASSERT_TRUE(entry->scanButton()->isVisible());
     entry->scanButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
@@ -483,7 +491,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(stored(*workflow, testPhoto(6)));
-    home.captureScreen()->doneButton()->click();
+    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
 
@@ -494,7 +502,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     alertBox()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(home.captureScreen()->gridModel()->rowCount(), 1);
+    EXPECT_EQ(uitest::named<CaptureScreen>(home, "captureScreen")->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
@@ -517,7 +525,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
-    CaptureScreen* step = view->captureScreen();
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
     ASSERT_TRUE(step->takePhotoButton()->isEnabled());
     // A set chosen earlier: its live image is cached, but this account does not composite.
     ASSERT_FALSE(workflow->templateSets().empty());
@@ -529,10 +537,12 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     step->takePhotoButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
     auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
-    EXPECT_TRUE(sheet->cameraView()->preview()->overlay() != *live);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return camera && camera->isRunning() && !sheet->cameraView()->preview()->frame().isNull(); }));
-    sheet->cameraView()->shutterButton()->click();
+    EXPECT_TRUE(uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->overlay() != *live);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return camera && camera->isRunning()
+            && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+    }));
+    uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
 
     // A single shot closes the sheet; the photo is the session's.
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
@@ -554,7 +564,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
     ASSERT_TRUE(stored(*workflow, testPhoto(9)));
-    home.captureScreen()->doneButton()->click();
+    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
@@ -563,12 +573,12 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
 
     // Not blank is not enough: a typo would send the photos nowhere.
     QTest::keyClicks(prompt->field(), QStringLiteral("ann@example"));
-    EXPECT_FALSE(prompt->acceptButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClick(prompt->field(), Qt::Key_Return);
     EXPECT_TRUE(workflow->isAlertRaised(CaptureAlert::endSessionPrompt));
     QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
-    ASSERT_TRUE(prompt->acceptButton()->isEnabled());
-    prompt->acceptButton()->click();
+    ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
+    uitest::named<QPushButton>(prompt, "acceptButton")->click();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
     EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
@@ -591,8 +601,8 @@ public:
     void startSession(const QString& code)
     {
         ASSERT_TRUE(logInByHand(plainAccount()));
-        type(view->basecodeScreen()->entryField(), code);
-        QTest::keyClick(view->basecodeScreen()->entryField(), Qt::Key_Return);
+        type(uitest::named<BasecodeScreen>(view, "basecodeScreen")->entryField(), code);
+        QTest::keyClick(uitest::named<BasecodeScreen>(view, "basecodeScreen")->entryField(), Qt::Key_Return);
         ASSERT_TRUE(settle());
     }
 
@@ -626,16 +636,16 @@ QList<HomeScreen> homeScreens()
         {"LoginProgress",
             [](Test& t, Look& look) {
                 CaptureView& home = t.show();
-                LoginScreen* login = home.loginScreen();
-                t.type(login->accountField(), plainAccount().name);
-                t.type(login->locationField(), plainAccount().locationCode);
+                LoginScreen* login = uitest::named<LoginScreen>(home, "loginScreen");
+                t.type(uitest::named<QLineEdit>(login, "accountField"), plainAccount().name);
+                t.type(uitest::named<QLineEdit>(login, "locationField"), plainAccount().locationCode);
                 // A slow answer, so the progress card stays while it is read.
                 t.stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 20s});
-                login->loginButton()->click();
-                ASSERT_TRUE(login->progressLayer()->isVisible());
+                uitest::named<ThemedButton>(login, "loginButton")->click();
+                ASSERT_TRUE(uitest::named<LoginProgressLayer>(login, "progressLayer")->isVisible());
                 // The form behind the card is out of use (disabled, under a scrim) meanwhile.
-                EXPECT_FALSE(login->contentLayer()->isEnabled());
-                look(login->progressLayer(), QStringLiteral("progress"));
+                EXPECT_FALSE(uitest::named<QWidget>(login, "contentLayer")->isEnabled());
+                look(uitest::named<LoginProgressLayer>(login, "progressLayer"), QStringLiteral("progress"));
             }},
         {"Terms",
             [](Test& t, Look& look) {
@@ -645,11 +655,11 @@ QList<HomeScreen> homeScreens()
                 CaptureView& home = t.show();
                 ASSERT_TRUE(t.logInByHand(account));
                 // The terms come once the first customer's code is entered.
-                t.type(home.basecodeScreen()->entryField(), QStringLiteral("AB12"));
-                QTest::keyClick(home.basecodeScreen()->entryField(), Qt::Key_Return);
+                t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
+                QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
                 ASSERT_EQ(t.workflow->flowState(), CaptureFlowState::legalAgreement);
                 ASSERT_TRUE(testsupport::waitUntil([&] { return !t.legal->isLoading(); }));
-                ASSERT_TRUE(home.legalAgreementScreen()->agreeButton()->isEnabled());
+                ASSERT_TRUE(uitest::named<QPushButton>(home, "agreeButton")->isEnabled());
                 look(&home, QStringLiteral("page"));
             }},
         {"Basecode",
@@ -657,7 +667,7 @@ QList<HomeScreen> homeScreens()
                 CaptureView& home = t.show();
                 ASSERT_TRUE(t.logInByHand(plainAccount()));
                 look(&home, QStringLiteral("empty"));
-                t.type(home.basecodeScreen()->entryField(), QStringLiteral("AB12"));
+                t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
                 look(&home, QStringLiteral("typed"));
             }},
         {"SessionCleanupSheet",
@@ -690,7 +700,7 @@ QList<HomeScreen> homeScreens()
                 CaptureView& home = t.show();
                 t.startSession(QStringLiteral("AB12"));
                 t.takePhotos();
-                CaptureScreen* screen = home.captureScreen();
+                CaptureScreen* screen = uitest::named<CaptureScreen>(home, "captureScreen");
                 ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == 2; }));
                 screen->selectButton()->click();
                 QApplication::processEvents();
@@ -706,12 +716,12 @@ QList<HomeScreen> homeScreens()
             [](Test& t, Look& look) {
                 CaptureView& home = t.show();
                 t.startSession(QStringLiteral("AB12"));
-                home.captureScreen()->doneButton()->click();
+                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
                 ASSERT_NE(t.alertBox(), nullptr);
                 look(t.alertBox(), QStringLiteral("empty"));
                 t.alertBox()->reject();
                 t.takePhotos();
-                home.captureScreen()->doneButton()->click();
+                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
                 ASSERT_TRUE(testsupport::waitUntil([&] { return t.alertBox() != nullptr; }));
                 look(t.alertBox(), QStringLiteral("photos"));
             }},

@@ -1,5 +1,6 @@
 // Option gears in object-edit mode.
 #include "ui/common/Configurable.h"
+#include "support/FindWidgets.h"
 #include "ui/common/ObjectEditMode.h"
 
 #include <QLabel>
@@ -28,13 +29,13 @@ TEST(Configurable, GearAndFrameOnlyInEditMode)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(decoration->isVisible());
-    EXPECT_FALSE(decoration->gear()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(view, "gear")->isVisible());
     EXPECT_EQ(view->size(), QSize(300, 200));
 
     mode.setOn(true);
     EXPECT_TRUE(decoration->isVisible());
     EXPECT_EQ(decoration->geometry(), view->rect());
-    const QRect gear = decoration->gear()->geometry();
+    const QRect gear = uitest::named<QToolButton>(view, "gear")->geometry();
     EXPECT_EQ(gear.right(), view->width() - 1);
     EXPECT_EQ(gear.top(), 0); // its disc sits 6 in from both edges
     EXPECT_EQ(view->size(), QSize(300, 200));
@@ -45,19 +46,19 @@ TEST(Configurable, GearAndFrameOnlyInEditMode)
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_EQ(clicks, 1);
 
-    QTest::mouseClick(decoration->gear(), Qt::LeftButton);
-    ASSERT_NE(decoration->popover(), nullptr);
+    QTest::mouseClick(uitest::named<QToolButton>(view, "gear"), Qt::LeftButton);
+    ASSERT_NE(uitest::findNamed<QFrame>(view, "popover"), nullptr);
     EXPECT_EQ(built, 1);
-    EXPECT_GE(decoration->popover()->width(), ui::ConfigurableDecoration::kPopoverMinWidth);
+    EXPECT_GE(uitest::named<QFrame>(view, "popover")->width(), ui::ConfigurableDecoration::kPopoverMinWidth);
     EXPECT_EQ(decoration->label(), QStringLiteral("Options")); // no label given
-    EXPECT_EQ(decoration->gear()->accessibleName(), QStringLiteral("Options"));
-    decoration->popover()->close();
+    EXPECT_EQ(uitest::named<QToolButton>(view, "gear")->accessibleName(), QStringLiteral("Options"));
+    uitest::named<QFrame>(view, "popover")->close();
     QApplication::processEvents();
 
     view->resize(200, 100);
     EXPECT_EQ(decoration->geometry(), view->rect());
     mode.setOn(false);
-    EXPECT_FALSE(decoration->gear()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(view, "gear")->isVisible());
 }
 
 TEST(Configurable, NeighboursKeepTheirOwnPopovers)
@@ -70,13 +71,13 @@ TEST(Configurable, NeighboursKeepTheirOwnPopovers)
     ObjectEditMode mode;
     mode.setOn(true);
     auto* a = ui::makeConfigurable(left, mode, {}, QStringLiteral("Photo area"));
-    auto* b = ui::makeConfigurable(right, mode, {}, QStringLiteral("Sidebar"));
+    ui::makeConfigurable(right, mode, {}, QStringLiteral("Sidebar"));
     window.show();
     a->openOptions();
-    EXPECT_NE(a->popover(), nullptr);
-    EXPECT_EQ(b->popover(), nullptr);
-    EXPECT_EQ(a->popover()->findChild<QLabel*>()->text(), QStringLiteral("Photo area"));
-    a->popover()->close();
+    EXPECT_NE(uitest::findNamed<QFrame>(left, "popover"), nullptr);
+    EXPECT_EQ(uitest::findNamed<QFrame>(right, "popover"), nullptr);
+    EXPECT_EQ(uitest::named<QFrame>(left, "popover")->findChild<QLabel*>()->text(), QStringLiteral("Photo area"));
+    uitest::named<QFrame>(left, "popover")->close();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/FindWidgets.h"
 #include "ui/common/ClearableModifier.h"
 #include "ui/common/RowBackground.h"
 #include "ui/common/ThemedTextField.h"
@@ -36,7 +37,7 @@ TEST_F(ClearableTest, ButtonShowsOnlyWithFocusAndText)
 {
     ClearableModifier* modifier = ui::clearable(*field);
     EXPECT_EQ(ui::clearable(*field), modifier);
-    QAction* clear = modifier->clearAction();
+    QAction* clear = uitest::named<QAction>(field, "clearAction");
     EXPECT_FALSE(clear->icon().isNull());
 
     const struct {
@@ -63,22 +64,22 @@ TEST_F(ClearableTest, ButtonShowsOnlyWithFocusAndText)
 
 TEST_F(ClearableTest, ClickingClearEmptiesTheFieldAndHidesTheButton)
 {
-    ClearableModifier* modifier = ui::clearable(*field);
+    ui::clearable(*field);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("LOC42"));
-    ASSERT_TRUE(modifier->clearAction()->isVisible());
+    ASSERT_TRUE(uitest::named<QAction>(field, "clearAction")->isVisible());
 
     // The line edit shows an action as a tool button of its own.
     QToolButton* button = nullptr;
     for (QToolButton* candidate : field->findChildren<QToolButton*>()) {
-        if (candidate->defaultAction() == modifier->clearAction())
+        if (candidate->defaultAction() == uitest::named<QAction>(field, "clearAction"))
             button = candidate;
     }
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
 
     EXPECT_EQ(field->text(), QString());
-    EXPECT_FALSE(modifier->clearAction()->isVisible());
+    EXPECT_FALSE(uitest::named<QAction>(field, "clearAction")->isVisible());
     EXPECT_TRUE(field->hasFocus());
 }
 

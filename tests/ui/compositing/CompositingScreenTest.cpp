@@ -2,6 +2,7 @@
 // placed on the sample template, driven through its buttons.
 #include "compositing/CompositingController.h"
 #include "foundation/async/JobQueue.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "templates/VraxTemplateParser.h"
 #include "templates/VraxTemplateRenderer.h"
@@ -99,7 +100,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
 
     EXPECT_EQ(view.preview()->display(), CompositePreview::Display::composite);
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "edit", "color", "saveJob", "save"}));
-    EXPECT_TRUE(view.actionRow()->showsTitles());
+    EXPECT_TRUE(uitest::named<CompositingActionRow>(view, "actionRow")->showsTitles());
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
 
     ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen"))));
@@ -194,7 +195,7 @@ TEST_F(CompositingScreen, ActionRowDropsTitlesWhenNarrow)
     TemplateCompositingView view(*controller);
     view.show();
     settle(*controller);
-    CompositingActionRow* row = view.actionRow();
+    CompositingActionRow* row = uitest::findNamed<CompositingActionRow>(view, "actionRow");
     const int titled = row->sizeHint().width();
     row->resize(titled - 1, row->height());
     EXPECT_FALSE(row->showsTitles());

@@ -6,6 +6,7 @@
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include "foundation/PropertyList.h"
+#include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -96,13 +97,13 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     Caller caller;
     caller.open();
     PhotoDetailView& view = *caller.view;
-    EXPECT_EQ(view.positionLabel()->text(), QStringLiteral("1 of 5"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "positionLabel")->text(), QStringLiteral("1 of 5"));
     EXPECT_FALSE(view.backButton()->isEnabled());
     EXPECT_TRUE(view.forwardButton()->isEnabled());
     Page numbered = caller.page();
     numbered.displayNumber = 12;
     view.setPage(numbered);
-    EXPECT_EQ(view.positionLabel()->text(), QStringLiteral("12 of 5"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "positionLabel")->text(), QStringLiteral("12 of 5"));
 
     Page single;
     single.info = sampleInfo();
@@ -111,8 +112,8 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     single.onNext = [&] { ++nexts; };
     PhotoDetailView lone(single);
     lone.show();
-    EXPECT_FALSE(
-        lone.backButton()->isVisible() || lone.positionLabel()->isVisible() || lone.forwardButton()->isVisible());
+    EXPECT_FALSE(lone.backButton()->isVisible() || uitest::named<QLabel>(lone, "positionLabel")->isVisible()
+        || lone.forwardButton()->isVisible());
     EXPECT_TRUE(lone.doneButton()->isVisible());
     QTest::keyClick(&lone, Qt::Key_Right);
     EXPECT_EQ(nexts, 1);
@@ -220,7 +221,7 @@ TEST(PhotoDetail, DrawerListsThePhotoAsPlainTextAndKeepsItsStateWhilePaging)
     Page hostile = caller.page();
     hostile.info.title = QStringLiteral("<img src=x><b>bold</b>.jpg");
     view.setPage(hostile);
-    const QList<QLabel*> labels = view.drawer()->lineLabels();
+    const QList<QLabel*> labels = uitest::named<DetailInfoDrawer>(view, "drawer")->lineLabels();
     QStringList texts;
     for (QLabel* label : labels) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
@@ -232,7 +233,7 @@ TEST(PhotoDetail, DrawerListsThePhotoAsPlainTextAndKeepsItsStateWhilePaging)
     EXPECT_TRUE(labels.at(1)->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_FALSE(labels.at(0)->textInteractionFlags() & Qt::TextSelectableByMouse);
 
-    DetailInfoDrawer* drawer = view.drawer();
+    DetailInfoDrawer* drawer = uitest::named<DetailInfoDrawer>(view, "drawer");
     EXPECT_TRUE(drawer->expanded());
     const QPoint top(drawer->width() / 2, 4);
     QTest::mousePress(drawer, Qt::LeftButton, {}, top);
@@ -425,7 +426,7 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     EXPECT_FALSE(preview->showsPlaceholder());
     EXPECT_NEAR(preview->imageRect().width() / preview->imageRect().height(), 140.0 / 60, 0.02);
     QStringList texts;
-    for (QLabel* label : view->drawer()->lineLabels())
+    for (QLabel* label : uitest::named<DetailInfoDrawer>(view, "drawer")->lineLabels())
         texts << label->text();
     EXPECT_TRUE(texts.contains("C3"));
     EXPECT_FALSE(texts.join(' ').contains("0a1b2c3d"));

@@ -1,6 +1,7 @@
 // The documents browser on a fixture tree: header, rows, opening, deleting.
 #include "ui/documents/DocumentsBrowserView.h"
 #include "foundation/PropertyList.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/documents/DocumentsDetailSheet.h"
@@ -56,7 +57,7 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
     show(view);
     EXPECT_FALSE(view.showsEmptyState());
     EXPECT_EQ(view.headerLabel()->text(), "5 files");
-    QTreeWidget* tree = view.tree();
+    QTreeWidget* tree = uitest::named<QTreeWidget>(view, "tree");
     ASSERT_EQ(tree->topLevelItemCount(), 4);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "A");
     EXPECT_EQ(tree->topLevelItem(0)->text(1), "2 items");
@@ -129,14 +130,16 @@ TEST(DocumentsBrowserView, TheTrashButtonDeletesOffTheGuiThread)
     QStringList reported;
     view.setReport([&](const QString& text) { reported << text; });
     show(view);
-    auto* trash = qobject_cast<QToolButton*>(view.tree()->itemWidget(view.tree()->topLevelItem(0), 2));
+    auto* trash
+        = qobject_cast<QToolButton*>(uitest::named<QTreeWidget>(view, "tree")
+                                         ->itemWidget(uitest::named<QTreeWidget>(view, "tree")->topLevelItem(0), 2));
     ASSERT_NE(trash, nullptr);
     trash->click();
     EXPECT_TRUE(view.isDeleting());
-    EXPECT_FALSE(view.tree()->isEnabled());
+    EXPECT_FALSE(uitest::named<QTreeWidget>(view, "tree")->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
     EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
-    EXPECT_TRUE(view.tree()->isEnabled());
+    EXPECT_TRUE(uitest::named<QTreeWidget>(view, "tree")->isEnabled());
     EXPECT_EQ(view.headerLabel()->text(), "3 files");
     EXPECT_TRUE(reported.isEmpty());
 }
@@ -157,13 +160,13 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     const auto& files = view.flatFiles();
     const auto find = [&](const QString& name) { return std::ranges::find(files, name, &DocumentsEntry::name)->id; };
     view.openFile(find("app-0.LOG"));
-    ASSERT_NE(view.logViewerSheet(), nullptr);
-    EXPECT_NE(view.logViewerSheet()->findChild<LogViewerView*>(), nullptr);
-    EXPECT_EQ(view.detailSheet(), nullptr);
-    view.logViewerSheet()->close();
+    ASSERT_NE(uitest::findNamed<QWidget>(view, "logViewerSheet"), nullptr);
+    EXPECT_NE(uitest::named<QWidget>(view, "logViewerSheet")->findChild<LogViewerView*>(), nullptr);
+    EXPECT_EQ(uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet"), nullptr);
+    uitest::named<QWidget>(view, "logViewerSheet")->close();
 
     view.openFile(find("ma100000000000001.plist"));
-    DocumentsDetailSheet* sheet = view.detailSheet();
+    DocumentsDetailSheet* sheet = uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
     EXPECT_TRUE(sheet->textContent()->contains("account = studio;"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
@@ -73,10 +74,11 @@ protected:
         const auto sheets = shell->findChildren<VraxTemplatePickerSheet*>();
         ASSERT_FALSE(sheets.isEmpty());
         VraxTemplatePickerSheet* sheet = sheets.last();
-        const int at = sheet->templateMenu()->findText(name);
+        const int at = uitest::named<QComboBox>(sheet, "templateMenu")->findText(name);
         ASSERT_GE(at, 0) << name.toStdString();
-        sheet->templateMenu()->setCurrentIndex(at);
-        sheet->controller().setLocalURL(sheet->templateMenu()->itemData(at).toString()); // as a click on the entry
+        uitest::named<QComboBox>(sheet, "templateMenu")->setCurrentIndex(at);
+        sheet->controller().setLocalURL(
+            uitest::named<QComboBox>(sheet, "templateMenu")->itemData(at).toString()); // as a click on the entry
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QTest::qWait(10);
     }

@@ -1,3 +1,4 @@
+#include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
 #include "templates/VraxLayerEditDrafts.h"
 #include "templates/VraxLayerSamples.h"
@@ -60,19 +61,37 @@ struct StyleCase {
 std::vector<StyleCase> styleCases()
 {
     return {
-        {"font", [](VraxTextStyleFields& s) { QTest::keyClicks(s.fontField(), QStringLiteral("X")); },
+        {"font",
+            [](VraxTextStyleFields& s) {
+                QTest::keyClicks(uitest::named<QLineEdit>(s, "fontField"), QStringLiteral("X"));
+            },
             {.fontName = u"HelveticaX"_qs}},
-        {"size", [](VraxTextStyleFields& s) { s.sizeStepper()->stepUp(); }, {.fontSize = 49}},
-        {"colour", [](VraxTextStyleFields& s) { s.colorWell()->pick(Qt::red); }, {.color = kPicked}},
-        {"alignment", [](VraxTextStyleFields& s) { clickSegment(s.alignmentPicker(), 2); },
+        {"size", [](VraxTextStyleFields& s) { uitest::named<VraxStepper>(s, "sizeStepper")->stepUp(); },
+            {.fontSize = 49}},
+        {"colour", [](VraxTextStyleFields& s) { uitest::named<VraxColorWell>(s, "colorWell")->pick(Qt::red); },
+            {.color = kPicked}},
+        {"alignment",
+            [](VraxTextStyleFields& s) { clickSegment(uitest::named<ThemedSegmentedPicker>(s, "alignmentPicker"), 2); },
             {.textAlignment = u"right"_qs}},
-        {"rotation", [](VraxTextStyleFields& s) { s.rotationStepper()->stepDown(); },
+        {"rotation", [](VraxTextStyleFields& s) { uitest::named<VraxStepper>(s, "rotationStepper")->stepDown(); },
             {.rotation = E::radiansFromDegrees(-1)}},
-        {"border", [](VraxTextStyleFields& s) { s.decorations()->borderToggle()->click(); },
+        {"border",
+            [](VraxTextStyleFields& s) {
+                uitest::named<QCheckBox>(uitest::named<DecorationEditFields>(s, "decorations"), "borderToggle")
+                    ->click();
+            },
             {.border = VraxBorderAttrs{true, false, VraxColor::opaqueBlack(), 2}}},
-        {"background", [](VraxTextStyleFields& s) { s.decorations()->backgroundToggle()->click(); },
+        {"background",
+            [](VraxTextStyleFields& s) {
+                uitest::named<QCheckBox>(uitest::named<DecorationEditFields>(s, "decorations"), "backgroundToggle")
+                    ->click();
+            },
             {.background = VraxBackgroundAttrs{true, VraxColor::sRGB(1, 1, 0, 0.8)}}},
-        {"shadow", [](VraxTextStyleFields& s) { s.decorations()->shadowToggle()->click(); },
+        {"shadow",
+            [](VraxTextStyleFields& s) {
+                uitest::named<QCheckBox>(uitest::named<DecorationEditFields>(s, "decorations"), "shadowToggle")
+                    ->click();
+            },
             {.shadow = VraxShadowAttrs{true, 8, VraxColor::sRGB(0, 0, 0, 0.7), QSizeF(3, 3)}}},
     };
 }
@@ -108,11 +127,17 @@ TEST(VraxLayerEditFieldsTest, EachStampFieldCommitsARecordWithOnlyItself)
         StampEdits edit;
     };
     std::vector<Case> cases{
-        {"key", [](StampEditFields& s) { choose(s.keyPicker(), u"date"_qs); }, {.key = u"date"_qs}},
-        {"prefix", [](StampEditFields& s) { QTest::keyClicks(s.prefixField(), QStringLiteral("a")); },
+        {"key", [](StampEditFields& s) { choose(uitest::named<QComboBox>(s, "keyPicker"), u"date"_qs); },
+            {.key = u"date"_qs}},
+        {"prefix",
+            [](StampEditFields& s) {
+                QTest::keyClicks(uitest::named<QLineEdit>(s, "prefixField"), QStringLiteral("a"));
+            },
             {.prefixString = u"a"_qs}},
-        {"hide extension", [](StampEditFields& s) { s.hideExtensionToggle()->click(); }, {.hideExtension = true}},
-        {"hide number", [](StampEditFields& s) { s.hideImageNumberToggle()->click(); }, {.hideImageNumber = true}},
+        {"hide extension", [](StampEditFields& s) { uitest::named<QCheckBox>(s, "hideExtensionToggle")->click(); },
+            {.hideExtension = true}},
+        {"hide number", [](StampEditFields& s) { uitest::named<QCheckBox>(s, "hideImageNumberToggle")->click(); },
+            {.hideImageNumber = true}},
     };
     for (const StyleCase& c : styleCases())
         cases.push_back({c.field, [act = c.act](StampEditFields& s) { act(*s.style()); }, c.edit.as<StampEdits>()});
@@ -131,7 +156,7 @@ TEST(VraxLayerEditFieldsTest, EachStampFieldCommitsARecordWithOnlyItself)
     // The date format of a date stamp.
     Recorder<StampEdits> recorder;
     StampEditFields fields(stamp(0, u"date"_qs, u"shortDate"_qs), recorder.commit());
-    choose(fields.dateFormatPicker(), u"longDate"_qs);
+    choose(uitest::named<QComboBox>(fields, "dateFormatPicker"), u"longDate"_qs);
     ASSERT_EQ(recorder.records.size(), 1u);
     EXPECT_EQ(recorder.records[0], StampEdits{.stringFormat = u"longDate"_qs});
 }
@@ -152,7 +177,7 @@ TEST(VraxLayerEditFieldsTest, TypingCommitsEveryEditAsTheWholeText)
 
     // Clearing the font shows the placeholder and sends the empty name.
     recorder.records.clear();
-    QLineEdit* font = fields.style()->fontField();
+    QLineEdit* font = uitest::named<QLineEdit>(fields.style(), "fontField");
     font->selectAll();
     QTest::keyClick(font, Qt::Key_Delete);
     ASSERT_EQ(recorder.records.size(), 1u);
@@ -165,7 +190,7 @@ TEST(VraxLayerEditFieldsTest, PastedControlCharactersNeverReachTheRecord)
     Recorder<StampEdits> recorder;
     StampEditFields fields(stamp(0, u"filename"_qs), recorder.commit());
     fields.show();
-    QLineEdit* prefix = fields.prefixField();
+    QLineEdit* prefix = uitest::named<QLineEdit>(fields, "prefixField");
     prefix->setFocus();
     prefix->insert(QString::fromUtf16(u"No.\u0007 "));
     emit prefix->textEdited(prefix->text()); // insert() is not an edit of the operator's
@@ -189,30 +214,30 @@ TEST(VraxLayerEditFieldsTest, StepperLabelsAndUnits)
     Recorder<TextboxEdits> recorder;
     TextboxEditFields fields(layer, recorder.commit());
     VraxTextStyleFields& style = *fields.style();
-    EXPECT_EQ(style.sizeStepper()->label()->text(), u"12 pt"_qs);
-    EXPECT_EQ(style.rotationStepper()->label()->text(), u"29\u00B0"_qs);
-    style.sizeStepper()->stepUp();
-    style.rotationStepper()->stepUp();
+    EXPECT_EQ(uitest::named<VraxStepper>(style, "sizeStepper")->label()->text(), u"12 pt"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(style, "rotationStepper")->label()->text(), u"29\u00B0"_qs);
+    uitest::named<VraxStepper>(style, "sizeStepper")->stepUp();
+    uitest::named<VraxStepper>(style, "rotationStepper")->stepUp();
     ASSERT_EQ(recorder.records.size(), 2u);
     EXPECT_DOUBLE_EQ(*recorder.records[0].fontSize, 13.9);
-    EXPECT_EQ(style.sizeStepper()->label()->text(), u"13 pt"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(style, "sizeStepper")->label()->text(), u"13 pt"_qs);
     // shown in degrees, sent in radians
     EXPECT_DOUBLE_EQ(*recorder.records[1].rotation, 0.5174532925199433);
-    EXPECT_EQ(style.rotationStepper()->label()->text(), u"30\u00B0"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(style, "rotationStepper")->label()->text(), u"30\u00B0"_qs);
 
     // A stamp turned a quarter shows 90°.
     auto turned = stamp(0, u"filename"_qs);
     turned.rotation = E::kPi / 2;
     StampEditFields stampFields(turned, nullptr);
-    EXPECT_EQ(stampFields.style()->rotationStepper()->label()->text(), u"90\u00B0"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(stampFields.style(), "rotationStepper")->label()->text(), u"90\u00B0"_qs);
 
     // Sizes only a file can hold open without harm.
     layer.fontSize = std::numeric_limits<double>::infinity();
     TextboxEditFields huge(layer, recorder.commit());
-    EXPECT_EQ(huge.style()->sizeStepper()->label()->text(), u"inf pt"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(huge.style(), "sizeStepper")->label()->text(), u"inf pt"_qs);
     layer.fontSize = 1e30;
     TextboxEditFields large(layer, recorder.commit());
-    EXPECT_TRUE(large.style()->sizeStepper()->label()->text().endsWith(u" pt"_qs));
+    EXPECT_TRUE(uitest::named<VraxStepper>(large.style(), "sizeStepper")->label()->text().endsWith(u" pt"_qs));
 }
 
 TEST(VraxLayerEditFieldsTest, AnUnknownAlignmentSelectsNoSegment)
@@ -221,7 +246,7 @@ TEST(VraxLayerEditFieldsTest, AnUnknownAlignmentSelectsNoSegment)
     layer.textAlignment = u"justify"_qs;
     Recorder<TextboxEdits> recorder;
     TextboxEditFields fields(layer, recorder.commit());
-    ThemedSegmentedPicker* picker = fields.style()->alignmentPicker();
+    ThemedSegmentedPicker* picker = uitest::named<ThemedSegmentedPicker>(fields.style(), "alignmentPicker");
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(picker->isSelected(i));
     fields.show();
@@ -251,10 +276,10 @@ TEST(VraxLayerEditFieldsTest, StampKeyDecidesFormatAndFlags)
         SCOPED_TRACE(c.key);
         StampEditFields fields(stamp(0, QString::fromLatin1(c.key)), nullptr);
         fields.show();
-        EXPECT_EQ(fields.dateFormatSection()->isVisible(), c.dateSection);
-        EXPECT_EQ(fields.hideExtensionToggle()->isEnabled(), c.flagsEnabled);
-        EXPECT_EQ(fields.hideImageNumberToggle()->isEnabled(), c.flagsEnabled);
-        QComboBox* keys = fields.keyPicker();
+        EXPECT_EQ(uitest::named<QWidget>(fields, "dateFormatSection")->isVisible(), c.dateSection);
+        EXPECT_EQ(uitest::named<QCheckBox>(fields, "hideExtensionToggle")->isEnabled(), c.flagsEnabled);
+        EXPECT_EQ(uitest::named<QCheckBox>(fields, "hideImageNumberToggle")->isEnabled(), c.flagsEnabled);
+        QComboBox* keys = uitest::named<QComboBox>(fields, "keyPicker");
         EXPECT_EQ(keys->itemText(keys->count() - 1), QString::fromLatin1(c.lastEntry));
         EXPECT_EQ(keys->currentData().toString(), QString::fromLatin1(c.key));
     }
@@ -265,15 +290,15 @@ TEST(VraxLayerEditFieldsTest, StampKeyDecidesFormatAndFlags)
     Recorder<StampEdits> recorder;
     StampEditFields fields(layer, recorder.commit());
     fields.show();
-    choose(fields.keyPicker(), u"date"_qs);
+    choose(uitest::named<QComboBox>(fields, "keyPicker"), u"date"_qs);
     ASSERT_EQ(recorder.records.size(), 1u);
     EXPECT_EQ(recorder.records[0], StampEdits{.key = u"date"_qs});
-    EXPECT_TRUE(fields.dateFormatSection()->isVisible());
-    EXPECT_EQ(fields.dateFormatPicker()->currentText(), u"(custom: yyyy)"_qs);
-    EXPECT_EQ(fields.keyPicker()->count(), 13); // "(custom: Photo)" is gone
-    EXPECT_TRUE(fields.hideExtensionToggle()->isChecked());
-    EXPECT_FALSE(fields.hideExtensionToggle()->isEnabled());
-    choose(fields.keyPicker(), u"date"_qs); // the same key again
+    EXPECT_TRUE(uitest::named<QWidget>(fields, "dateFormatSection")->isVisible());
+    EXPECT_EQ(uitest::named<QComboBox>(fields, "dateFormatPicker")->currentText(), u"(custom: yyyy)"_qs);
+    EXPECT_EQ(uitest::named<QComboBox>(fields, "keyPicker")->count(), 13); // "(custom: Photo)" is gone
+    EXPECT_TRUE(uitest::named<QCheckBox>(fields, "hideExtensionToggle")->isChecked());
+    EXPECT_FALSE(uitest::named<QCheckBox>(fields, "hideExtensionToggle")->isEnabled());
+    choose(uitest::named<QComboBox>(fields, "keyPicker"), u"date"_qs); // the same key again
     EXPECT_EQ(recorder.records.size(), 1u);
 }
 
@@ -288,24 +313,24 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
         [&](const VraxBackgroundAttrs& b) { backgrounds.push_back(b); });
     fields.show();
     // Defaults shown, the dependent rows off, nothing sent.
-    EXPECT_FALSE(fields.borderToggle()->isChecked());
-    EXPECT_EQ(fields.borderWidth()->label()->text(), u"2 pt"_qs);
-    EXPECT_FALSE(fields.borderWidth()->isEnabled());
-    EXPECT_FALSE(fields.clipToggle()->isEnabled());
-    EXPECT_FALSE(fields.shadowBlur()->isEnabled());
+    EXPECT_FALSE(uitest::named<QCheckBox>(fields, "borderToggle")->isChecked());
+    EXPECT_EQ(uitest::named<VraxStepper>(fields, "borderWidth")->label()->text(), u"2 pt"_qs);
+    EXPECT_FALSE(uitest::named<VraxStepper>(fields, "borderWidth")->isEnabled());
+    EXPECT_FALSE(uitest::named<QCheckBox>(fields, "clipToggle")->isEnabled());
+    EXPECT_FALSE(uitest::named<VraxStepper>(fields, "shadowBlur")->isEnabled());
     EXPECT_TRUE(fields.shadowColor()->isEnabled());
-    EXPECT_EQ(fields.shadowBlur()->label()->text(), u"8"_qs);
+    EXPECT_EQ(uitest::named<VraxStepper>(fields, "shadowBlur")->label()->text(), u"8"_qs);
     EXPECT_EQ(fields.backgroundColor()->color().alphaF(), 0.8f);
     EXPECT_TRUE(shadows.empty() && borders.empty() && backgrounds.empty());
 
     // A colour while the border is off travels with enabled false.
-    fields.borderColor()->pick(Qt::red);
+    uitest::named<VraxColorWell>(fields, "borderColor")->pick(Qt::red);
     ASSERT_EQ(borders.size(), 1u);
     EXPECT_EQ(borders[0], (VraxBorderAttrs{false, false, kPicked, 2}));
-    fields.borderToggle()->click();
-    EXPECT_TRUE(fields.borderWidth()->isEnabled());
-    fields.borderWidth()->stepUp();
-    fields.borderToggle()->click();
+    uitest::named<QCheckBox>(fields, "borderToggle")->click();
+    EXPECT_TRUE(uitest::named<VraxStepper>(fields, "borderWidth")->isEnabled());
+    uitest::named<VraxStepper>(fields, "borderWidth")->stepUp();
+    uitest::named<QCheckBox>(fields, "borderToggle")->click();
     ASSERT_EQ(borders.size(), 4u);
     EXPECT_EQ(borders[1], (VraxBorderAttrs{true, false, kPicked, 2}));
     EXPECT_EQ(borders[2], (VraxBorderAttrs{true, false, kPicked, 3}));
@@ -313,9 +338,9 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
     EXPECT_TRUE(shadows.empty() && backgrounds.empty());
 
     // Shadow offsets pass unchanged and carry the other drafts along.
-    fields.shadowToggle()->click();
+    uitest::named<QCheckBox>(fields, "shadowToggle")->click();
     for (int i = 0; i < 8; ++i)
-        fields.shadowOffsetX()->stepDown();
+        uitest::named<VraxStepper>(fields, "shadowOffsetX")->stepDown();
     ASSERT_EQ(shadows.size(), 9u);
     EXPECT_EQ(shadows.back(), (VraxShadowAttrs{true, 8, VraxColor::sRGB(0, 0, 0, 0.7), QSizeF(-5, 3)}));
     fields.shadowColor()->pick(QColor());
@@ -351,20 +376,21 @@ TEST(VraxLayerEditFieldsTest, FractionsFromTheFileAreKeptAndTheRangeHolds)
     DecorationEditFields fields(
         shadow, border, std::nullopt, [&](const VraxShadowAttrs& s) { shadows.push_back(s); },
         [&](const VraxBorderAttrs& b) { borders.push_back(b); }, nullptr);
-    EXPECT_EQ(fields.shadowBlur()->label()->text(), u"2"_qs);
-    fields.shadowBlur()->stepUp();
-    fields.borderWidth()->stepUp();
+    EXPECT_EQ(uitest::named<VraxStepper>(fields, "shadowBlur")->label()->text(), u"2"_qs);
+    uitest::named<VraxStepper>(fields, "shadowBlur")->stepUp();
+    uitest::named<VraxStepper>(fields, "borderWidth")->stepUp();
     ASSERT_EQ(shadows.size(), 1u);
     EXPECT_EQ(shadows[0], (VraxShadowAttrs{true, 3.5, shadow.color, QSizeF(199, -200)}));
     EXPECT_EQ(borders[0], (VraxBorderAttrs{true, false, VraxColor::opaqueWhite(), 2.5}));
-    fields.shadowOffsetX()->stepUp();
-    fields.shadowOffsetX()->stepUp(); // 200 is the end
-    fields.shadowOffsetY()->stepDown(); // -200 is the end
+    uitest::named<VraxStepper>(fields, "shadowOffsetX")->stepUp();
+    uitest::named<VraxStepper>(fields, "shadowOffsetX")->stepUp(); // 200 is the end
+    uitest::named<VraxStepper>(fields, "shadowOffsetY")->stepDown(); // -200 is the end
     EXPECT_EQ(shadows.size(), 2u);
     EXPECT_EQ(shadows.back().offset, QSizeF(200, -200));
-    EXPECT_FALSE(fields.shadowOffsetX()->upButton()->isEnabled());
+    EXPECT_FALSE(
+        uitest::named<QToolButton>(uitest::named<VraxStepper>(fields, "shadowOffsetX"), "upButton")->isEnabled());
     // A picked colour without a usable form falls back to the layer's.
-    fields.borderColor()->pick(QColor());
+    uitest::named<VraxColorWell>(fields, "borderColor")->pick(QColor());
     EXPECT_EQ(borders.back().color, VraxColor::opaqueWhite());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/editors/VraxLayerEditorBetaWrapper.h"
 
 #include "EditorPageFixture.h"
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/editors/VraxLayerEditor.h"
@@ -28,9 +29,10 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     page.resize(900, 600);
     page.show();
     auto* shell = page.shell();
-    EXPECT_EQ(shell->pickerButton()->text(), QStringLiteral("Pick a template\u2026"));
-    EXPECT_FALSE(shell->noteLabel()->isVisible());
-    EXPECT_FALSE(shell->panelToggle()->isVisible());
+    EXPECT_EQ(
+        uitest::named<QPushButton>(shell, "templatePickerButton")->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_FALSE(uitest::named<QLabel>(shell, "noteLabel")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(shell, "panelToggle")->isVisible());
     EXPECT_FALSE(shell->banner()->isVisible());
     EXPECT_EQ(shell->shownArea(), 2);
     EXPECT_FALSE(page.page().loadedTemplate());
@@ -59,7 +61,7 @@ TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
     for (const auto& c : cases) {
         page.page().setSelectedPath(
             templatetest::writeFile(dir.path(), QStringLiteral("t%1.xml").arg(n++), c.document));
-        EXPECT_EQ(page.shell()->noteLabel()->text(), QString::fromLatin1(c.note));
+        EXPECT_EQ(uitest::named<QLabel>(page.shell(), "noteLabel")->text(), QString::fromLatin1(c.note));
         EXPECT_EQ(page.shell()->shownArea(), 0);
     }
 }
@@ -71,10 +73,10 @@ TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
     VraxLayerEditorBetaWrapper page(store, nullptr);
     page.resize(700, 400);
     page.show();
-    EXPECT_EQ(page.shell()->pickerButton()->text(), QStringLiteral("gone.xml"));
+    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "templatePickerButton")->text(), QStringLiteral("gone.xml"));
     EXPECT_EQ(page.shell()->shownArea(), 1);
     EXPECT_EQ(page.shell()->errorLabel()->text(), QStringLiteral("Could not parse ") + gone);
-    EXPECT_FALSE(page.shell()->noteLabel()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(page.shell(), "noteLabel")->isVisible());
     uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& file) {
         QTest::qWait(20);
         page.grab().save(file);
@@ -89,9 +91,10 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     page.show();
     auto* shell = page.shell();
     ASSERT_TRUE(page.editor());
-    EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("4 layers"));
-    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Inspector"));
-    EXPECT_EQ(shell->panelToggle()->toolTip(), QStringLiteral("Hide the right-side layer inspector"));
+    EXPECT_EQ(uitest::named<QLabel>(shell, "noteLabel")->text(), QStringLiteral("4 layers"));
+    EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Hide Inspector"));
+    EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->toolTip(),
+        QStringLiteral("Hide the right-side layer inspector"));
 
     auto& state = page.editor()->state();
     state.setSelection(state.handles()[2].id);
@@ -101,7 +104,7 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
     EXPECT_TRUE(shell->banner()->isVisible());
     EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
-    EXPECT_EQ(shell->pickerButton()->text(), QStringLiteral("poster_edited.xml"));
+    EXPECT_EQ(uitest::named<QPushButton>(shell, "templatePickerButton")->text(), QStringLiteral("poster_edited.xml"));
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
     EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
     EXPECT_FALSE(state.hasAnyEdits());
@@ -111,9 +114,9 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     });
 
     // The inspector choice is kept for the next opening.
-    QTest::mouseClick(shell->panelToggle(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(shell, "panelToggle"), Qt::LeftButton);
     EXPECT_FALSE(page.editor()->showsInspector());
-    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Show Inspector"));
+    EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Show Inspector"));
     VraxLayerEditorBetaWrapper again(store, nullptr);
     again.show();
     EXPECT_EQ(again.page().selectedPath(), copy);
@@ -122,7 +125,7 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_FALSE(again.shell()->banner()->isVisible());
 
     // Dismiss removes the banner.
-    QTest::mouseClick(shell->banner()->dismissButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(shell->banner(), "dismissButton"), Qt::LeftButton);
     EXPECT_FALSE(shell->banner()->isVisible());
     EXPECT_FALSE(page.page().saveStatus());
 }
@@ -200,11 +203,11 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         page.shell()->showPicker();
         auto* sheet = page.shell()->findChild<VraxTemplatePickerSheet*>();
         ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("sampleVraxTemplate"));
+        EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("sampleVraxTemplate"));
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QTest::qWait(20);
         ASSERT_TRUE(page.editor());
-        EXPECT_EQ(page.shell()->noteLabel()->text(), QStringLiteral("3 layers"));
+        EXPECT_EQ(uitest::named<QLabel>(page.shell(), "noteLabel")->text(), QStringLiteral("3 layers"));
 
         auto& state = page.editor()->state();
         state.setSelection(state.handles()[1].id);

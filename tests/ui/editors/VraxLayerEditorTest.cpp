@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerEditor.h"
 
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxTemplateParser.h"
@@ -128,7 +129,8 @@ TEST_F(VraxLayerEditorTest, DraggingMovesOnlyTheSelectedLayerByTheScaledTravel)
     QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
     QTest::mouseMove(canvas(), start + QPoint(10, 0));
     QTest::mouseMove(canvas(), start + QPoint(30, -10));
-    EXPECT_EQ(editor->inspector()->bannerText()->text(), QStringLiteral("1 unsaved edit")); // live during the drag
+    EXPECT_EQ(uitest::named<QLabel>(editor->inspector(), "bannerText")->text(),
+        QStringLiteral("1 unsaved edit")); // live during the drag
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(30, -10));
     const QRectF moved = frameOf(3);
     EXPECT_NEAR(moved.x(), 950 + 30 / scale, 1e-9);
@@ -283,7 +285,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
 
     // Clicking a label selects and opens its group; again closes it.
     VraxLayerGroup* stampGroup = inspector->layerGroups()[4];
-    QTest::mouseClick(stampGroup->labelRow(), Qt::LeftButton, {}, QPoint(60, 8));
+    QTest::mouseClick(uitest::named<QWidget>(stampGroup, "labelRow"), Qt::LeftButton, {}, QPoint(60, 8));
     EXPECT_EQ(editor->state().selection(), idOf(4));
     stampGroup = inspector->layerGroups()[4];
     EXPECT_TRUE(stampGroup->isOpen());
@@ -295,7 +297,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_Left);
     EXPECT_TRUE(stampGroup->showsDot());
-    EXPECT_EQ(inspector->bannerText()->text(), QStringLiteral("1 unsaved edit"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "bannerText")->text(), QStringLiteral("1 unsaved edit"));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Edited: orig: 950,750  700\u00D780")));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Origin: x: 949  y: 750 pt / 3.16\" \u00D7 2.5\"")));
     ASSERT_NE(stampGroup->resetButton(), nullptr);
@@ -307,8 +309,8 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
 
     editor->state().setSelection(idOf(0));
     QTest::keyClick(canvas(), Qt::Key_Down);
-    EXPECT_EQ(inspector->bannerText()->text(), QStringLiteral("2 unsaved edits"));
-    inspector->revertAllButton()->click();
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "bannerText")->text(), QStringLiteral("2 unsaved edits"));
+    uitest::named<QToolButton>(inspector, "revertAllButton")->click();
     EXPECT_TRUE(inspector->banner()->isHidden());
     EXPECT_EQ(inspector->counter()->text(), QStringLiteral("3/0"));
     inspector->undoButton()->click();
@@ -330,17 +332,17 @@ TEST_F(VraxLayerEditorTest, WithoutSaveTheBannerOffersRevertAllAlone)
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_Left);
     EXPECT_TRUE(editor->inspector()->saveButton()->isHidden());
-    EXPECT_FALSE(editor->inspector()->revertAllButton()->isHidden());
+    EXPECT_FALSE(uitest::named<QToolButton>(editor->inspector(), "revertAllButton")->isHidden());
 
-    editor->inspector()->paperToggle()->click();
-    EXPECT_FALSE(editor->inspector()->paperContent()->isHidden());
+    uitest::named<QToolButton>(editor->inspector(), "paperToggle")->click();
+    EXPECT_FALSE(uitest::named<QWidget>(editor->inspector(), "paperContent")->isHidden());
 
     editor->setShowInspector(false);
     EXPECT_EQ(editor->inspector(), nullptr);
     QTest::keyClick(canvas(), Qt::Key_Left); // the keyboard works the same
     EXPECT_EQ(frameOf(1).x(), 98);
     editor->setShowInspector(true);
-    EXPECT_TRUE(editor->inspector()->paperContent()->isHidden()); // a new panel starts closed
+    EXPECT_TRUE(uitest::named<QWidget>(editor->inspector(), "paperContent")->isHidden()); // a new panel starts closed
 }
 
 TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
@@ -349,16 +351,17 @@ TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
     t.size = {0, 1200};
     auto window = makeWindow({}, t);
     EXPECT_TRUE(canvas()->showsEmptyState());
-    EXPECT_TRUE(canvas()->emptyStateTitle()->isVisible());
-    EXPECT_EQ(canvas()->emptyStateTitle()->text(), QStringLiteral("Template canvas has no size"));
+    EXPECT_TRUE(uitest::named<QLabel>(canvas(), "emptyStateTitle")->isVisible());
+    EXPECT_EQ(
+        uitest::named<QLabel>(canvas(), "emptyStateTitle")->text(), QStringLiteral("Template canvas has no size"));
     click(QPoint(canvas()->width() / 2, canvas()->height() / 2));
     EXPECT_FALSE(editor->state().selection().has_value());
 
     VraxTemplate none;
     none.size = {600, 900};
     editor->setTemplate(none);
-    EXPECT_FALSE(canvas()->emptyStateTitle()->isVisible());
-    EXPECT_FALSE(editor->inspector()->noLayersText()->isHidden());
+    EXPECT_FALSE(uitest::named<QLabel>(canvas(), "emptyStateTitle")->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(editor->inspector(), "noLayersText")->isHidden());
     EXPECT_EQ(editor->inspector()->layerCount()->text(), QStringLiteral("(0)"));
 }
 
@@ -477,7 +480,7 @@ TEST_F(VraxLayerEditorTest, Screenshots)
         editor->state().setSelection(idOf(2));
         canvas()->setFocus();
         QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
-        editor->inspector()->paperToggle()->click();
+        uitest::named<QToolButton>(editor->inspector(), "paperToggle")->click();
         QTest::qWait(20);
         EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
     });

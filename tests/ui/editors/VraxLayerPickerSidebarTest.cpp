@@ -1,5 +1,6 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
+#include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxLayerSamples.h"
@@ -98,7 +99,7 @@ TEST(VraxLayerPickerSidebarTest, PaperHeaderAndRowsTopmostFirst)
     EXPECT_EQ(sidebar.rowForIndex(4)->zBadge()->text(), u"z-2"_qs);
     EXPECT_EQ(sidebar.rowForIndex(2)->typeLabel()->text(), u"Textbox"_qs);
     // Three lines of text: one in the summary line.
-    EXPECT_FALSE(sidebar.rowForIndex(2)->shortSummaryLabel()->text().contains(u'\n'));
+    EXPECT_FALSE(uitest::named<VraxElidedLabel>(sidebar.rowForIndex(2), "shortSummaryLabel")->text().contains(u'\n'));
 
     sidebar.setDisplayDPI(254.5);
     EXPECT_TRUE(texts().contains(u"254"_qs));
@@ -143,10 +144,11 @@ TEST(VraxLayerPickerSidebarTest, TappingSelectsAndExpandsOneRow)
     QTest::mouseClick(sidebar.rowForIndex(1)->summaryLine(), Qt::LeftButton, {}, QPoint(60, 8));
     EXPECT_EQ(sidebar.selectedIndex(), 1);
     EXPECT_NE(sidebar.rowForIndex(1)->detail(), nullptr);
-    sidebar.rowForIndex(0)->disclosureButton()->click(); // opening another row moves the selection
+    uitest::named<QToolButton>(sidebar.rowForIndex(0), "disclosureButton")
+        ->click(); // opening another row moves the selection
     EXPECT_EQ(sidebar.selectedIndex(), 0);
     EXPECT_EQ(sidebar.rowForIndex(1)->detail(), nullptr);
-    sidebar.rowForIndex(0)->disclosureButton()->click(); // closing the open row clears it
+    uitest::named<QToolButton>(sidebar.rowForIndex(0), "disclosureButton")->click(); // closing the open row clears it
     sidebar.rowForIndex(3)->tapSummary();
     sidebar.rowForIndex(3)->tapSummary(); // a second tap clears it
     EXPECT_EQ(reported, (std::vector<std::optional<int>>{1, 0, std::nullopt, 3, std::nullopt}));
@@ -166,12 +168,12 @@ TEST(VraxLayerPickerSidebarTest, DetailShowsTheFrameInPixelsAndInches)
     auto flipped = image(0, u"image1"_qs, {}, QRectF(100, 50, -40, 20));
     VraxLayerPickerSidebar sidebar(withLayers({odd, flipped}), 0, 300, {});
     const VraxLayerRow* row = sidebar.rowForIndex(0);
-    EXPECT_EQ(row->zindexValue()->text(), u"-2"_qs);
-    EXPECT_EQ(row->originValue()->text(), u"12, -3 px  (0.04\", -0.01\")"_qs);
-    EXPECT_EQ(row->sizeValue()->text(), u"600 \u00D7 0 px  (2\" \u00D7 0\")"_qs);
-    EXPECT_EQ(row->detailSummaryLabel(), nullptr); // no file path, no line
+    EXPECT_EQ(uitest::named<QLabel>(row, "zindexValue")->text(), u"-2"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(row, "originValue")->text(), u"12, -3 px  (0.04\", -0.01\")"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(row, "sizeValue")->text(), u"600 \u00D7 0 px  (2\" \u00D7 0\")"_qs);
+    EXPECT_EQ(uitest::findNamed<VraxElidedLabel>(row, "detailSummaryLabel"), nullptr); // no file path, no line
     sidebar.setSelectedIndex(1);
-    EXPECT_EQ(sidebar.rowForIndex(1)->originValue()->text(), u"60, 50 px  (0.2\", 0.17\")"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(sidebar.rowForIndex(1), "originValue")->text(), u"60, 50 px  (0.2\", 0.17\")"_qs);
 }
 
 TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
@@ -196,13 +198,13 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
         VraxLayerPickerSidebar sidebar(card(), c.index, 300, calls.callbacks());
         const VraxLayerRow* row = sidebar.rowForIndex(c.index);
         EXPECT_EQ(row->forwardButton()->isEnabled(), c.forward);
-        EXPECT_EQ(row->backwardButton()->isEnabled(), c.backward);
-        EXPECT_EQ(row->replaceButton() != nullptr, c.replace);
+        EXPECT_EQ(uitest::named<QToolButton>(row, "backwardButton")->isEnabled(), c.backward);
+        EXPECT_EQ(uitest::findNamed<QToolButton>(row, "replaceButton") != nullptr, c.replace);
         row->forwardButton()->click();
-        row->backwardButton()->click();
+        uitest::named<QToolButton>(row, "backwardButton")->click();
         row->deleteButton()->click();
         if (c.replace)
-            row->replaceButton()->click();
+            uitest::named<QToolButton>(row, "replaceButton")->click();
         std::vector<std::pair<int, int>> moves; // a disabled button does nothing
         if (c.forward)
             moves.push_back({c.index, 1});
@@ -217,7 +219,7 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
     // Equal z-indexes alone: neither way.
     VraxLayerPickerSidebar twins(withLayers({graphic(4), textbox(4)}), 1, 300, Calls().callbacks());
     EXPECT_FALSE(twins.rowForIndex(1)->forwardButton()->isEnabled());
-    EXPECT_FALSE(twins.rowForIndex(1)->backwardButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(twins.rowForIndex(1), "backwardButton")->isEnabled());
 
     // Without callbacks: no order row, no delete, no replace (even on a graphic), no editors.
     auto fixed = graphic(0);
@@ -226,15 +228,15 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
     for (const int index : {0, 1, 2}) {
         bare.setSelectedIndex(index);
         const VraxLayerRow* row = bare.rowForIndex(index);
-        EXPECT_EQ(row->orderRow(), nullptr);
+        EXPECT_EQ(uitest::findNamed<QWidget>(row, "orderRow"), nullptr);
         EXPECT_EQ(row->deleteButton(), nullptr);
-        EXPECT_EQ(row->replaceButton(), nullptr);
+        EXPECT_EQ(uitest::findNamed<QToolButton>(row, "replaceButton"), nullptr);
         EXPECT_EQ(row->textboxEditor(), nullptr);
         EXPECT_EQ(row->stampEditor(), nullptr);
     }
     bare.setSelectedIndex(0);
     bare.setOnReplaceGraphic([](int) {}); // every graphic offers it, replaceable or not
-    EXPECT_NE(bare.rowForIndex(0)->replaceButton(), nullptr);
+    EXPECT_NE(uitest::findNamed<QToolButton>(bare.rowForIndex(0), "replaceButton"), nullptr);
 }
 
 TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
@@ -244,7 +246,7 @@ TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
     sidebar.resize(300, 1400);
     sidebar.show();
     // Three lines of text: two of them in the detail.
-    EXPECT_EQ(sidebar.rowForIndex(2)->detailSummaryLabel()->text().count(u'\n'), 1);
+    EXPECT_EQ(uitest::named<VraxElidedLabel>(sidebar.rowForIndex(2), "detailSummaryLabel")->text().count(u'\n'), 1);
     TextboxEditFields* editor = sidebar.rowForIndex(2)->textboxEditor();
     ASSERT_NE(editor, nullptr);
     editor->textField()->moveCursor(QTextCursor::End);
@@ -256,8 +258,8 @@ TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
     sidebar.setSelectedIndex(3);
     StampEditFields* stampEditor = sidebar.rowForIndex(3)->stampEditor();
     ASSERT_NE(stampEditor, nullptr);
-    stampEditor->prefixField()->end(false);
-    QTest::keyClicks(stampEditor->prefixField(), QStringLiteral("x"));
+    uitest::named<QLineEdit>(stampEditor, "prefixField")->end(false);
+    QTest::keyClicks(uitest::named<QLineEdit>(stampEditor, "prefixField"), QStringLiteral("x"));
     ASSERT_EQ(calls.stamps.size(), 1u);
     EXPECT_EQ(calls.stamps[0].first, 3);
     EXPECT_EQ(calls.stamps[0].second, StampEdits{.prefixString = u"Taken x"_qs});
@@ -335,11 +337,15 @@ TEST(VraxLayerPickerSidebarTest, EditsWrittenByTheSerializerReadBack)
     QPlainTextEdit* text = sidebar.rowForIndex(0)->textboxEditor()->textField();
     text->selectAll();
     text->insertPlainText(QString::fromUtf16(u"Hi\u0008 & <you>"));
-    sidebar.rowForIndex(0)->textboxEditor()->style()->decorations()->borderToggle()->click();
+    uitest::named<QCheckBox>(
+        uitest::named<DecorationEditFields>(sidebar.rowForIndex(0)->textboxEditor()->style(), "decorations"),
+        "borderToggle")
+        ->click();
     sidebar.setSelectedIndex(1);
-    sidebar.rowForIndex(1)->stampEditor()->style()->rotationStepper()->stepUp();
-    sidebar.rowForIndex(1)->stampEditor()->prefixField()->insert(QStringLiteral("No. "));
-    emit sidebar.rowForIndex(1)->stampEditor()->prefixField()->textEdited(QStringLiteral("No. "));
+    uitest::named<VraxStepper>(sidebar.rowForIndex(1)->stampEditor()->style(), "rotationStepper")->stepUp();
+    uitest::named<QLineEdit>(sidebar.rowForIndex(1)->stampEditor(), "prefixField")->insert(QStringLiteral("No. "));
+    emit uitest::named<QLineEdit>(sidebar.rowForIndex(1)->stampEditor(), "prefixField")
+        ->textEdited(QStringLiteral("No. "));
 
     EXPECT_EQ(failures, std::vector<QString>{});
     const auto written = VraxTemplate::load(path);

@@ -1,6 +1,7 @@
 // The save status banner: what it says for each outcome and how it shortens.
 #include "ui/editors/VraxSaveStatusBanner.h"
 
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 
 #include <QLabel>
@@ -50,7 +51,7 @@ TEST(VraxSaveStatusBanner, SavedShowsTheFileNameAndFailedTheMessage)
     EXPECT_EQ(check->shownDetail(), QStringLiteral("No template loaded"));
 
     QSignalSpy dismissed(saved, &VraxSaveStatusBanner::dismissed);
-    QTest::mouseClick(saved->dismissButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(saved, "dismissButton"), Qt::LeftButton);
     EXPECT_EQ(dismissed.count(), 1);
     uitest::inLightAndDark(QStringLiteral("editors-save-status-banner"), [&](const QString& file) {
         QTest::qWait(20);

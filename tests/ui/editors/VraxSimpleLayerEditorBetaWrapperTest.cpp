@@ -4,6 +4,7 @@
 #include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 
 #include "EditorPageFixture.h"
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/editors/VraxEditorPageShell.h"
@@ -41,8 +42,9 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     auto* shell = page.shell();
     ASSERT_TRUE(page.editor());
     ASSERT_TRUE(page.sidebar());
-    EXPECT_EQ(shell->noteLabel()->text(), QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
-    EXPECT_EQ(shell->panelToggle()->text(), QStringLiteral("Hide Sidebar"));
+    EXPECT_EQ(uitest::named<QLabel>(shell, "noteLabel")->text(),
+        QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
+    EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Hide Sidebar"));
 
     // Move the title, then add a text box before saving the move.
     page.page().setActiveLayerIndex(2);
@@ -135,9 +137,9 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     EXPECT_EQ(page.page().activeLayerIndex(), 3);
     EXPECT_FALSE(QFileInfo::exists(copy));
 
-    QTest::mouseClick(page.shell()->panelToggle(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(page.shell(), "panelToggle"), Qt::LeftButton);
     EXPECT_FALSE(page.sidebar()->isVisible());
-    EXPECT_EQ(page.shell()->panelToggle()->text(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "panelToggle")->text(), QStringLiteral("Show Sidebar"));
     EXPECT_EQ(page.editor()->activeLayerIndex(), 3);
     VraxSimpleLayerEditorBetaWrapper again(store, nullptr);
     again.show();
@@ -167,10 +169,11 @@ TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
     page.resize(800, 500);
     page.show();
-    EXPECT_EQ(page.shell()->pickerButton()->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "templatePickerButton")->text(),
+        QStringLiteral("Pick a template\u2026"));
     EXPECT_EQ(page.shell()->shownArea(), 2);
-    EXPECT_FALSE(page.shell()->noteLabel()->isVisible());
-    EXPECT_FALSE(page.shell()->panelToggle()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(page.shell(), "noteLabel")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(page.shell(), "panelToggle")->isVisible());
     EXPECT_FALSE(page.editor());
     EXPECT_EQ(page.shell()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
         QStringLiteral("Pick a template"));

@@ -1,5 +1,6 @@
 #include "ui/editors/VraxSimpleLayerEditor.h"
 
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/editors/SimpleEditorKeyMonitor.h"
 #include "ui/editors/VraxSimpleEditorActionBar.h"
@@ -153,7 +154,7 @@ TEST_F(VraxSimpleLayerEditorTest, TheFirstDragFollowsThePointerOnTheScreen)
     const QPoint end = start + QPoint(40, 20);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvas->mapFromGlobal(end));
     QApplication::processEvents();
-    EXPECT_TRUE(editor->actionBar()->isVisible()) << "once the drag is over";
+    EXPECT_TRUE(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar")->isVisible()) << "once the drag is over";
     const Edits& edits = editor->state().edits();
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_NEAR(edits.at(1).x(), 80 + 40 / scale, 1e-6);
@@ -216,7 +217,7 @@ TEST_F(VraxSimpleLayerEditorTest, ArrowKeysNudgeWhileShownButNotInATextField)
 TEST_F(VraxSimpleLayerEditorTest, ActionBarFollowsTheEdits)
 {
     auto editor = make();
-    auto* bar = editor->actionBar();
+    auto* bar = uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar");
     EXPECT_FALSE(bar->isVisible()) << "nothing dirty, nothing to undo";
     editor->setActiveLayerIndex(1);
     editor->state().dragChanged(QSizeF(12, -4), 1);
@@ -224,12 +225,12 @@ TEST_F(VraxSimpleLayerEditorTest, ActionBarFollowsTheEdits)
     EXPECT_TRUE(bar->deltaLabel()->isVisible());
     EXPECT_EQ(bar->deltaLabel()->text(), QStringLiteral("Δ image slot: 12, -4 px"));
     EXPECT_FALSE(bar->countNote()->isVisible());
-    EXPECT_FALSE(bar->resetAllButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(bar, "resetAllButton")->isVisible());
     EXPECT_TRUE(bar->saveButton()->isVisible());
     EXPECT_FALSE(bar->undoButton()->isEnabled());
     EXPECT_EQ(bar->undoButton()->toolTip(), QStringLiteral("Undo (0)"));
     editor->state().dragEnded();
-    EXPECT_TRUE(bar->resetAllButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(bar, "resetAllButton")->isVisible());
     EXPECT_EQ(bar->undoButton()->toolTip(), QStringLiteral("Undo (1)"));
 
     QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
@@ -256,8 +257,8 @@ TEST_F(VraxSimpleLayerEditorTest, WithoutASaveCallbackSaveNeverShows)
     auto editor = make(poster(), false);
     editor->setActiveLayerIndex(0);
     editor->nudgeActive(5, 5);
-    EXPECT_TRUE(editor->actionBar()->isVisible());
-    EXPECT_FALSE(editor->actionBar()->saveButton()->isVisible());
+    EXPECT_TRUE(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar")->isVisible());
+    EXPECT_FALSE(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar")->saveButton()->isVisible());
     EXPECT_FALSE(editor->triggerSave());
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/ThumbnailStore.h"
 #include "presentation/ThemeManager.h"
+#include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -341,7 +342,7 @@ TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirLis
     SFTPQueueManager sftp(sftpDestination);
     defaults.setValue("folders.section", "Documents");
     FoldersView tab({defaults, manager, sftp, [&] { return session; }, [&] { return QSet<QString>{held}; }});
-    auto* documents = qobject_cast<DocumentsBrowserView*>(tab.sectionView());
+    auto* documents = qobject_cast<DocumentsBrowserView*>(uitest::named<QWidget>(tab, "sectionView"));
     ASSERT_NE(documents, nullptr);
     QStringList asked;
     QStringList refused;
@@ -537,7 +538,7 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     defaults.setValue("folders.section", "Cloud");
     defaults.setValue("folders.cloudUpload.kind", "done");
     FoldersView tab({defaults, manager, sftp, [] { return QString(); }, {}});
-    auto* section = qobject_cast<PendingDoneSection*>(tab.sectionView());
+    auto* section = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(tab, "sectionView"));
     ASSERT_NE(section, nullptr);
     auto* done = qobject_cast<FolderListView*>(section->listView());
     ASSERT_NE(done, nullptr);
@@ -608,20 +609,20 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     view->resize(560, 600);
     view->show();
     EXPECT_EQ(view->section(), FoldersView::Section::cloudUpload);
-    EXPECT_NE(qobject_cast<PendingDoneSection*>(view->sectionView()), nullptr);
+    EXPECT_NE(qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView")), nullptr);
     EXPECT_EQ(defaults.stringValue("folders.section"), "cloud"); // not rewritten until a click
     QTest::qWait(200);
     shoot(*view, "folders-cloud");
 
     // The Cloud section's pending/done choice is its own.
-    auto* cloud = qobject_cast<PendingDoneSection*>(view->sectionView());
+    auto* cloud = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
     cloud->picker()->setSelection("done");
     EXPECT_EQ(defaults.stringValue("folders.cloudUpload.kind"), "done");
     EXPECT_NE(qobject_cast<FolderListView*>(cloud->listView()), nullptr);
 
     // The main window writes the key; the tab follows at once.
     defaults.setValue("folders.section", "SFTP");
-    auto* sftpSection = qobject_cast<PendingDoneSection*>(view->sectionView());
+    auto* sftpSection = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(sftpSection, nullptr);
     EXPECT_EQ(sftpSection->kind(), PendingDoneSection::Kind::toBeUploaded);
     EXPECT_NE(qobject_cast<QueueListView*>(sftpSection->listView()), nullptr);
@@ -631,14 +632,14 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     view = make();
     EXPECT_EQ(view->section(), FoldersView::Section::documents);
     // The Documents section is the browser of Quorvex's own documents folder.
-    auto* documents = qobject_cast<DocumentsBrowserView*>(view->sectionView());
+    auto* documents = qobject_cast<DocumentsBrowserView*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(documents, nullptr);
     view->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading(); }));
     QTest::qWait(100);
     shoot(*view, "folders-documents");
     view->picker()->setSelection("Cloud");
-    auto* again = qobject_cast<PendingDoneSection*>(view->sectionView());
+    auto* again = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->kind(), PendingDoneSection::Kind::done);
     view->picker()->setSelection("Sessions");

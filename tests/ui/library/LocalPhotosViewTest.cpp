@@ -3,6 +3,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "media/LocalPhotosManager.h"
 #include "presentation/ThemeManager.h"
+#include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/common/DatePickerField.h"
@@ -107,12 +108,12 @@ TEST_F(LocalPhotosPage, AllowAccessChoosesTheFolderStartingAtPictures)
     EXPECT_EQ(view->face(), LocalPhotosView::Face::prompt);
 
     // Cancelling the chooser leaves the question open.
-    view->prompt()->allowButton()->click();
+    uitest::named<QPushButton>(uitest::named<AuthorizationPromptView>(view, "prompt"), "allowButton")->click();
     EXPECT_EQ(chooserStart, LocalPhotosManager::defaultFolder());
     EXPECT_EQ(view->face(), LocalPhotosView::Face::prompt);
 
     chosen = pictures.path();
-    view->prompt()->allowButton()->click();
+    uitest::named<QPushButton>(uitest::named<AuthorizationPromptView>(view, "prompt"), "allowButton")->click();
     EXPECT_EQ(view->face(), LocalPhotosView::Face::browser);
     settle();
     EXPECT_EQ(view->content(), LocalPhotosView::Content::grid);
@@ -162,19 +163,19 @@ TEST_F(LocalPhotosPage, DatesWaitForApplyAKindRefetchesAtOnceAndClearResetsAll)
     ASSERT_EQ(manager->items().size(), 8u);
     const qint64 generation = manager->refreshGeneration();
 
-    view->fromField()->editor()->setDate(QDate(2024, 6, 2));
+    uitest::named<DatePickerField>(view, "fromField")->editor()->setDate(QDate(2024, 6, 2));
     EXPECT_EQ(manager->startDate(), QDate(2024, 6, 2).startOfDay());
     EXPECT_EQ(manager->refreshGeneration(), generation);
-    view->applyButton()->click();
+    uitest::named<QPushButton>(view, "applyButton")->click();
     settle();
     EXPECT_EQ(view->countText(), "1 item");
 
     StdoutCapture out;
     // The segment already chosen neither logs nor refetches.
-    view->mediaPicker()->setSelection(QStringLiteral("All"));
-    emit view->mediaPicker()->selectionChanged(QStringLiteral("All"));
+    uitest::named<ThemedSegmentedPicker>(view, "mediaPicker")->setSelection(QStringLiteral("All"));
+    emit uitest::named<ThemedSegmentedPicker>(view, "mediaPicker")->selectionChanged(QStringLiteral("All"));
     EXPECT_EQ(manager->refreshGeneration(), generation + 1);
-    emit view->mediaPicker()->selectionChanged(QStringLiteral("Photos"));
+    emit uitest::named<ThemedSegmentedPicker>(view, "mediaPicker")->selectionChanged(QStringLiteral("Photos"));
     EXPECT_EQ(manager->refreshGeneration(), generation + 2);
     settle();
     EXPECT_EQ(view->countText(), "0 items");
@@ -184,7 +185,7 @@ TEST_F(LocalPhotosPage, DatesWaitForApplyAKindRefetchesAtOnceAndClearResetsAll)
     settle();
     EXPECT_EQ(manager->startDate(), std::nullopt);
     EXPECT_EQ(manager->mediaFilter(), LocalPhotosManager::MediaFilter::all);
-    EXPECT_FALSE(view->fromField()->date());
+    EXPECT_FALSE(uitest::named<DatePickerField>(view, "fromField")->date());
     EXPECT_EQ(view->countText(), "8 items");
 }
 

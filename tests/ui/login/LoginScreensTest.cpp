@@ -8,6 +8,7 @@
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "simulated/SimulatedDevices.h"
+#include "support/FindWidgets.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
@@ -76,7 +77,7 @@ protected:
     /// Presses "Login with QR Code" and waits for the scanner to show the camera.
     QRScannerSheet* openScanner()
     {
-        screen().qrButton()->click();
+        uitest::named<ThemedButton>(screen(), "qrButton")->click();
         if (!testsupport::waitUntil([&] { return scannerSheet() != nullptr; }))
             return nullptr;
         return scannerSheet();
@@ -112,7 +113,7 @@ protected:
         return *m_workflow;
     }
     CaptureFlowState step() { return workflow().flowState(); }
-    LoginScreen& screen() { return *flow().loginScreen(); }
+    LoginScreen& screen() { return *uitest::named<LoginScreen>(flow(), "loginScreen"); }
     QRScannerSheet* scannerSheet() { return qobject_cast<QRScannerSheet*>(flow().sheet()); }
     QMessageBox* cameraAccessAlert() { return qobject_cast<QMessageBox*>(flow().alert()); }
 
@@ -131,9 +132,9 @@ protected:
 
     bool logInAsDemo()
     {
-        type(screen().accountField(), QStringLiteral("demo"));
-        type(screen().locationField(), QStringLiteral("demo1234"));
-        screen().loginButton()->click();
+        type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("demo"));
+        type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
+        uitest::named<ThemedButton>(screen(), "loginButton")->click();
         return waitForLoginEnd() && !login.loginError();
     }
 
@@ -160,41 +161,42 @@ TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheEntriesAndSigningOutComesBa
 {
     CaptureView& home = flow();
     ASSERT_EQ(step(), CaptureFlowState::login);
-    EXPECT_FALSE(screen().loginButton()->isEnabled());
-    EXPECT_FALSE(screen().eventLine()->isVisible()); // no login stored yet
+    EXPECT_FALSE(uitest::named<ThemedButton>(screen(), "loginButton")->isEnabled());
+    EXPECT_FALSE(uitest::named<QLabel>(screen(), "eventLine")->isVisible()); // no login stored yet
     shoot(home, QStringLiteral("login-empty"));
 
-    type(screen().accountField(), QStringLiteral("demo"));
-    EXPECT_FALSE(screen().loginButton()->isEnabled()); // no location code yet
-    type(screen().locationField(), QStringLiteral("demo1234"));
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
-    ASSERT_TRUE(screen().loginButton()->isEnabled());
-    QTest::keyClick(screen().locationField(), Qt::Key_Return); // Return does not log in
+    type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("demo"));
+    EXPECT_FALSE(uitest::named<ThemedButton>(screen(), "loginButton")->isEnabled()); // no location code yet
+    type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
+    ASSERT_TRUE(uitest::named<ThemedButton>(screen(), "loginButton")->isEnabled());
+    QTest::keyClick(uitest::named<QLineEdit>(screen(), "locationField"), Qt::Key_Return); // Return does not log in
     EXPECT_FALSE(login.isLoggingIn());
 
     // A slow answer, so the progress card can be seen.
     stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 1500ms});
-    screen().loginButton()->click();
+    uitest::named<ThemedButton>(screen(), "loginButton")->click();
     ASSERT_TRUE(login.isLoggingIn());
-    EXPECT_TRUE(screen().progressLayer()->isVisible());
-    EXPECT_FALSE(screen().contentLayer()->isEnabled());
-    EXPECT_FALSE(screen().loginButton()->isEnabled());
-    EXPECT_EQ(screen().progressLayer()->statusText(), QStringLiteral("Logging in…"));
+    EXPECT_TRUE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
+    EXPECT_FALSE(uitest::named<ThemedButton>(screen(), "loginButton")->isEnabled());
+    EXPECT_EQ(
+        uitest::named<LoginProgressLayer>(screen(), "progressLayer")->statusText(), QStringLiteral("Logging in…"));
     shoot(home, QStringLiteral("login-progress"));
 
     ASSERT_TRUE(waitForLoginEnd());
     EXPECT_FALSE(login.loginError().has_value());
     EXPECT_EQ(step(), CaptureFlowState::basecode);
-    EXPECT_FALSE(screen().progressLayer()->isVisible());
-    EXPECT_TRUE(home.basecodeScreen()->isVisible());
+    EXPECT_FALSE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->isVisible());
+    EXPECT_TRUE(uitest::named<BasecodeScreen>(home, "basecodeScreen")->isVisible());
 
     // Signing out goes back to the login step, which now names the stored event.
     workflow().confirmSignOut();
     EXPECT_EQ(step(), CaptureFlowState::login);
     EXPECT_TRUE(screen().isVisible());
-    EXPECT_TRUE(screen().eventLine()->isVisible());
-    EXPECT_EQ(screen().eventLine()->text(), QStringLiteral("[Location: Demo Event]"));
-    EXPECT_TRUE(screen().contentLayer()->isEnabled());
+    EXPECT_TRUE(uitest::named<QLabel>(screen(), "eventLine")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(screen(), "eventLine")->text(), QStringLiteral("[Location: Demo Event]"));
+    EXPECT_TRUE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
     shoot(home, QStringLiteral("login-after"));
 }
 
@@ -229,16 +231,16 @@ TEST_F(LoginScreensTest, CancelEndsALoginWhoseImagesNeverArrive)
     QSignalSpy cancelled(&login, &LoginController::loginCancelled);
     QSignalSpy succeeded(&login, &LoginController::loginSucceeded);
     QSignalSpy failed(&login, &LoginController::loginFailed);
-    type(screen().accountField(), QStringLiteral("demo"));
-    type(screen().locationField(), QStringLiteral("demo1234"));
-    screen().loginButton()->click();
+    type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("demo"));
+    type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
+    uitest::named<ThemedButton>(screen(), "loginButton")->click();
     // Several template images asked for at once, while none has answered.
     ASSERT_TRUE(testsupport::waitUntil([&] { return asked() >= 3; }));
     EXPECT_LT(asked(), imagePaths.size());
     EXPECT_TRUE(login.isLoggingIn());
-    QPushButton* cancel = screen().progressLayer()->cancelButton();
+    QPushButton* cancel = uitest::named<LoginProgressLayer>(screen(), "progressLayer")->cancelButton();
     ASSERT_TRUE(cancel->isVisible());
-    EXPECT_TRUE(screen().progressLayer()->cardRect().contains(cancel->geometry()));
+    EXPECT_TRUE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->cardRect().contains(cancel->geometry()));
     shoot(home, QStringLiteral("login-progress-cancel"));
 
     cancel->click();
@@ -248,8 +250,8 @@ TEST_F(LoginScreensTest, CancelEndsALoginWhoseImagesNeverArrive)
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_FALSE(login.loginError().has_value());
     EXPECT_EQ(step(), CaptureFlowState::login);
-    EXPECT_FALSE(screen().progressLayer()->isVisible());
-    EXPECT_TRUE(screen().contentLayer()->isEnabled());
+    EXPECT_FALSE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
     // No set is left without its record: none was downloaded whole, so none is there.
     EXPECT_TRUE(QDir(ImageResourceCache::templatesDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(ImageResourceCache::loadAllTemplateInfos().isEmpty());
@@ -266,22 +268,22 @@ TEST_F(LoginScreensTest, TheFieldsAreFilteredPrefilledAndUnfocused)
     defaults.setValue(QStringLiteral("prefLocationCode"), QStringLiteral("ABCD1234"));
     login.setLocationCode(QStringLiteral("WXYZ9876")); // already typed: kept
     flow();
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("WXYZ9876"));
-    EXPECT_FALSE(screen().accountField()->hasFocus());
-    EXPECT_FALSE(screen().locationField()->hasFocus());
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("studio1"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("WXYZ9876"));
+    EXPECT_FALSE(uitest::named<QLineEdit>(screen(), "accountField")->hasFocus());
+    EXPECT_FALSE(uitest::named<QLineEdit>(screen(), "locationField")->hasFocus());
 
     const struct {
         const char* typed;
         const char* shown;
     } locations[]{{"abcd-12345", "ABCD-1234"}, {"abcd12345", "ABCD1234"}, {"ab cd!12", "ABCD12"}};
     for (const auto& c : locations) {
-        type(screen().locationField(), QString::fromUtf8(c.typed));
-        EXPECT_EQ(screen().locationField()->text(), QString::fromUtf8(c.shown)) << c.typed;
+        type(uitest::named<QLineEdit>(screen(), "locationField"), QString::fromUtf8(c.typed));
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QString::fromUtf8(c.shown)) << c.typed;
         EXPECT_EQ(login.locationCode(), QString::fromUtf8(c.shown)) << c.typed;
     }
-    type(screen().accountField(), QStringLiteral("stu dio-7"));
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio7"));
+    type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("stu dio-7"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("studio7"));
     EXPECT_EQ(login.accountName(), QStringLiteral("studio7"));
 }
 
@@ -308,9 +310,9 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
         if (c.fault)
             stub.injectFault(QStringLiteral("/account/authorize"), *c.fault);
         QSignalSpy failed(&login, &LoginController::loginFailed);
-        type(screen().accountField(), c.account);
-        type(screen().locationField(), QStringLiteral("DEMO1234"));
-        screen().loginButton()->click();
+        type(uitest::named<QLineEdit>(screen(), "accountField"), c.account);
+        type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("DEMO1234"));
+        uitest::named<ThemedButton>(screen(), "loginButton")->click();
         ASSERT_TRUE(waitForLoginEnd());
         ASSERT_EQ(failed.count(), 1);
         const QString message = failed.first().first().toString();
@@ -325,8 +327,8 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
         EXPECT_EQ(alert->text(), message);
         EXPECT_EQ(alert->textFormat(), Qt::PlainText); // a server's markup is shown as typed
         EXPECT_EQ(step(), CaptureFlowState::login);
-        EXPECT_EQ(screen().accountField()->text(), c.account);
-        EXPECT_TRUE(screen().contentLayer()->isEnabled());
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), c.account);
+        EXPECT_TRUE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
         if (c.expected.contains(QLatin1Char('<')))
             shoot(*alert, QStringLiteral("login-failed"));
         alert->button(QMessageBox::Ok)->click();
@@ -339,7 +341,7 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
     EXPECT_FALSE(login.loginWithScannedCode(QStringLiteral("https://example.org")));
     ASSERT_NE(screen().alert(), nullptr);
     EXPECT_EQ(screen().alert()->text(), LoginController::kUnrecognizedCode);
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
     EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
 }
 
@@ -351,8 +353,8 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
     int requests = stub.requestCount("/account/authorize");
     DeepLinkManager::shared().setPendingLogin(demo);
     EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
     EXPECT_TRUE(login.isLoggingIn());
     ASSERT_TRUE(waitForLoginEnd());
     EXPECT_FALSE(login.loginError().has_value());
@@ -373,8 +375,8 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
         requests = stub.requestCount("/account/authorize");
         DeepLinkManager::shared().setPendingLogin(demo);
         EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
-        EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
-        EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
         EXPECT_FALSE(login.isLoggingIn());
         EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
         EXPECT_EQ(step(), at);
@@ -391,8 +393,8 @@ TEST_F(LoginScreensTest, ALinksValuesAreSentAsGivenAndFilteredAfterwards)
     ASSERT_FALSE(stub.requests().isEmpty());
     EXPECT_EQ(
         stub.requests().last().path, QStringLiteral("/account/authorize?photographer=de%20mo&locationid=demo1234"));
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
     EXPECT_EQ(login.accountName(), QStringLiteral("demo"));
     ASSERT_NE(screen().alert(), nullptr); // the service knows no "de mo"
     screen().alert()->done(0);
@@ -407,12 +409,12 @@ TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
     const Case cases[]{{CameraPermission::Result::granted, true}, {CameraPermission::Result::denied, false},
         {CameraPermission::Result::restricted, false}};
     flow();
-    ASSERT_NE(screen().qrButton(), nullptr);
+    ASSERT_NE(uitest::findNamed<ThemedButton>(screen(), "qrButton"), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         permission = c.answer;
         permissionAsks = 0;
-        screen().qrButton()->click();
+        uitest::named<ThemedButton>(screen(), "qrButton")->click();
         EXPECT_EQ(scannerSheet(), nullptr); // only after the answer
         EXPECT_EQ(cameraAccessAlert(), nullptr);
         ASSERT_TRUE(testsupport::waitUntil([&] { return scannerSheet() || cameraAccessAlert(); }));
@@ -438,7 +440,7 @@ TEST_F(LoginScreensTest, TheQRButtonAsksForCameraAccessFirst)
 TEST_F(LoginScreensTest, NoQRButtonWithoutACamera)
 {
     flow(false);
-    EXPECT_EQ(screen().qrButton(), nullptr);
+    EXPECT_EQ(uitest::findNamed<ThemedButton>(screen(), "qrButton"), nullptr);
 }
 
 TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheEntries)
@@ -447,14 +449,14 @@ TEST_F(LoginScreensTest, ScanningTheDemoCodeLogsInAndReachesTheEntries)
         GTEST_SKIP() << "a real video device is used before the simulated webcam";
     useSimulatedWebcam(QStringLiteral("QUASKEN:demo,DEMO1234"));
     flow(VideoCameraSource::isCameraAvailable());
-    ASSERT_NE(screen().qrButton(), nullptr);
-    EXPECT_TRUE(screen().accountField()->text().isEmpty());
+    ASSERT_NE(uitest::findNamed<ThemedButton>(screen(), "qrButton"), nullptr);
+    EXPECT_TRUE(uitest::named<QLineEdit>(screen(), "accountField")->text().isEmpty());
     QPointer<QRScannerSheet> sheet = openScanner();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return login.isLoggingIn() || !login.accountName().isEmpty(); }));
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()); // closed on the code
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("demo"));
-    EXPECT_EQ(screen().locationField()->text(), QStringLiteral("DEMO1234"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
     ASSERT_TRUE(waitForLoginEnd());
     EXPECT_FALSE(login.loginError().has_value());
     EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
@@ -479,8 +481,8 @@ TEST_F(LoginScreensTest, AnUnreadableLoginCodeShowsTheFailure)
         EXPECT_EQ(scannerSheet(), nullptr); // closed before the alert
         EXPECT_EQ(screen().alert()->windowTitle(), QStringLiteral("Login Failed"));
         EXPECT_EQ(screen().alert()->text(), LoginController::kUnrecognizedCode);
-        EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
-        EXPECT_EQ(screen().locationField()->text(), QStringLiteral("ABCD1234"));
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("studio1"));
+        EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("ABCD1234"));
         EXPECT_FALSE(login.isLoggingIn());
         EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
         EXPECT_EQ(step(), CaptureFlowState::login);
@@ -516,8 +518,8 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
     QTest::qWait(50); // nothing queued behind the close
     EXPECT_EQ(screen().alert(), nullptr);
     EXPECT_FALSE(login.isLoggingIn());
-    EXPECT_EQ(screen().accountField()->text(), QStringLiteral("studio1"));
-    EXPECT_TRUE(screen().locationField()->text().isEmpty());
+    EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("studio1"));
+    EXPECT_TRUE(uitest::named<QLineEdit>(screen(), "locationField")->text().isEmpty());
     EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
     EXPECT_EQ(step(), CaptureFlowState::login);
     EXPECT_FALSE(workflow().isSheetRaised(CaptureSheet::loginScanner));
@@ -557,29 +559,31 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
     StdoutCapture capture;
     workflow().loadLegalAndContinue();
     ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
-    LegalAgreementScreen* terms = home.legalAgreementScreen();
+    LegalAgreementScreen* terms = uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen");
     EXPECT_TRUE(terms->showsLoading());
-    EXPECT_FALSE(terms->agreeButton()->isEnabled());
-    EXPECT_TRUE(terms->declineButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(terms, "declineButton")->isEnabled());
     shoot(home, QStringLiteral("terms-loading"));
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
     EXPECT_FALSE(terms->showsLoading());
-    EXPECT_TRUE(terms->agreeButton()->isEnabled());
-    EXPECT_TRUE(terms->pageView()->toPlainText().contains(QStringLiteral("Caf\u00e9 rules apply.")));
+    EXPECT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+    EXPECT_TRUE(uitest::named<LegalWebView>(terms, "pageView")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Caf\u00e9 rules apply.")));
     const QString page = *legal.html();
     EXPECT_LT(page.size(), page.toUtf8().size()); // "é" is one character, two bytes
     EXPECT_TRUE(capture.lines().contains(
         QStringLiteral("[Legal] Loaded %1 characters from %2").arg(page.size()).arg(stub.url("/terms"))));
     shoot(home, QStringLiteral("terms"));
 
-    terms->declineButton()->click();
+    uitest::named<QPushButton>(terms, "declineButton")->click();
     EXPECT_EQ(step(), CaptureFlowState::basecode); // back to the entries, no session
     workflow().loadLegalAndContinue(); // asked again, fetched again
     EXPECT_TRUE(terms->showsLoading());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
     EXPECT_EQ(stub.requestCount("/terms"), 2);
-    terms->agreeButton()->click();
+    uitest::named<QPushButton>(terms, "agreeButton")->click();
     EXPECT_EQ(step(), CaptureFlowState::capturing);
 }
 
@@ -623,9 +627,9 @@ TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
         ASSERT_TRUE(legal.load(stub.url("/terms")));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
         EXPECT_TRUE(legal.failed());
-        EXPECT_FALSE(terms.agreeButton()->isEnabled());
-        EXPECT_TRUE(terms.declineButton()->isEnabled());
-        const QString shown = terms.pageView()->toPlainText();
+        EXPECT_FALSE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        EXPECT_TRUE(uitest::named<QPushButton>(terms, "declineButton")->isEnabled());
+        const QString shown = uitest::named<LegalWebView>(terms, "pageView")->toPlainText();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load terms: "))) << shown.toStdString();
         if (!c.reason.isEmpty()) {
             EXPECT_EQ(shown, QStringLiteral("Failed to load terms: ") + c.reason);
@@ -635,7 +639,7 @@ TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
         if (c.reason.contains(QLatin1Char('<')))
             shoot(terms, QStringLiteral("terms-failed"));
         QSignalSpy agreed(&terms, &LegalAgreementScreen::agreed);
-        terms.agreeButton()->click();
+        uitest::named<QPushButton>(terms, "agreeButton")->click();
         EXPECT_EQ(agreed.count(), 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 
@@ -53,7 +54,7 @@ TEST_F(LogViewerViewTest, ShowsTheCurrentLogAndFollowsItsEnd)
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("1 of 202"));
     EXPECT_EQ(view.model()->filteredLine(0).right(15), QStringLiteral("<b>not bold</b>"));
 
-    view.filterField()->setText(QStringLiteral("LINE 19"));
+    uitest::named<QLineEdit>(view, "filterField")->setText(QStringLiteral("LINE 19"));
     view.chip(LogLevel::info)->click();
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("11 of 202")); // 19, 190..199
 }
@@ -129,7 +130,7 @@ TEST_F(LogViewerViewTest, NoFileSinkShowsTheEmptyStateAndDisablesSharing)
     EXPECT_TRUE(view.showsEmptyState());
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("0 of 0"));
     EXPECT_FALSE(view.revealButton()->isEnabled());
-    EXPECT_FALSE(view.copyPathsButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(view, "copyPathsButton")->isEnabled());
 }
 
 TEST_F(LogViewerViewTest, ClearedLogsShowOnlyNewLinesAfterReload)

@@ -5,6 +5,7 @@
 #include "media/phones/gphoto2/GPhotoCamera.h"
 #include "platform/UsbIds.h"
 #include "presentation/ThemeManager.h"
+#include "support/FindWidgets.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/TestSupport.h"
 #include "ui/detail/PhotoDetailView.h"
@@ -50,9 +51,12 @@ protected:
     void openDevice()
     {
         view->show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
-        view->deviceList()->list()->item(0)->setSelected(true);
-        emit view->deviceList()->list()->itemClicked(view->deviceList()->list()->item(0));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return uitest::named<ICCDeviceListView>(view, "deviceList")->list()->count() == 1; }));
+        uitest::named<ICCDeviceListView>(view, "deviceList")->list()->item(0)->setSelected(true);
+        emit uitest::named<ICCDeviceListView>(view, "deviceList")
+            ->list()
+            ->itemClicked(uitest::named<ICCDeviceListView>(view, "deviceList")->list()->item(0));
         ASSERT_EQ(view->page(), ICCCameraView::Page::detail);
         ASSERT_TRUE(testsupport::waitUntil([&] { return manager->items().size() == 4; }));
         for (const auto& item : manager->items())
@@ -88,12 +92,13 @@ TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
     empty.resize(620, 420);
     empty.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return none.pendingWork() == 0 && none.isBrowsing(); }));
-    EXPECT_TRUE(empty.deviceList()->showsEmptyState());
+    EXPECT_TRUE(uitest::named<ICCDeviceListView>(empty, "deviceList")->showsEmptyState());
     screenshot(empty, "phones-no-device.png");
 
     view->show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view->deviceList()->list()->count() == 1; }));
-    EXPECT_FALSE(view->deviceList()->showsEmptyState());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<ICCDeviceListView>(view, "deviceList")->list()->count() == 1; }));
+    EXPECT_FALSE(uitest::named<ICCDeviceListView>(view, "deviceList")->showsEmptyState());
     screenshot(*view, "phones-device-list.png");
 }
 
@@ -170,11 +175,11 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
     view->resize(820, 600);
     openDevice();
     auto* detail = view->detail();
-    EXPECT_TRUE(detail->errorBand()->isVisibleTo(detail));
-    EXPECT_EQ(detail->errorBand()->text(), ICCCameraManager::trustHint());
-    EXPECT_FALSE(detail->lockedNotice()->isVisibleTo(detail));
+    EXPECT_TRUE(uitest::named<QLabel>(detail, "errorBand")->isVisibleTo(detail));
+    EXPECT_EQ(uitest::named<QLabel>(detail, "errorBand")->text(), ICCCameraManager::trustHint());
+    EXPECT_FALSE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
     detail->selectButton()->click();
-    EXPECT_TRUE(detail->lockedNotice()->isVisibleTo(detail));
+    EXPECT_TRUE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
     QCoreApplication::processEvents();
     screenshot(*view, "phones-untrusted-locked.png");
 }
@@ -225,10 +230,10 @@ TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
 TEST_F(PhoneBrowser, TheLibraryOfThisComputerOpensFromTheListAndComesBack)
 {
     view->show();
-    view->deviceList()->thisDeviceButton()->click();
+    uitest::named<QToolButton>(uitest::named<ICCDeviceListView>(view, "deviceList"), "thisDeviceButton")->click();
     EXPECT_EQ(view->page(), ICCCameraView::Page::localPhotos);
-    ASSERT_TRUE(view->localPhotos()->backButton());
-    view->localPhotos()->backButton()->click();
+    ASSERT_TRUE(uitest::named<LocalPhotosView>(view, "localPhotos")->backButton());
+    uitest::named<LocalPhotosView>(view, "localPhotos")->backButton()->click();
     EXPECT_EQ(view->page(), ICCCameraView::Page::list);
 }
 

@@ -6,6 +6,7 @@
 #include "ptp/CanonProperty.h"
 #include "ptp/CanonValueTable.h"
 #include "support/CameraRig.h"
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/profiles/CameraSettingsPanel.h"
 #include "ui/profiles/ProfileListView.h"
@@ -61,9 +62,9 @@ protected:
     void saveAs(const QString& name)
     {
         QTest::mouseClick(list().saveButton(), Qt::LeftButton);
-        ASSERT_TRUE(list().savePrompt()->isVisible());
-        list().promptField()->setText(name);
-        QTest::mouseClick(list().promptSaveButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->isVisible());
+        uitest::named<QLineEdit>(list(), "promptField")->setText(name);
+        QTest::mouseClick(uitest::named<QPushButton>(list(), "promptSaveButton"), Qt::LeftButton);
     }
 };
 
@@ -72,23 +73,23 @@ TEST_F(EventProfilesSectionTest, AnEmptyListExplainsItselfAndStillOffersToSave)
     EXPECT_TRUE(list().emptyLabel()->isVisible());
     EXPECT_TRUE(list().emptyLabel()->text().contains(u"\"Studio A\", \"Outdoor Wedding\""_s));
     EXPECT_TRUE(list().saveButton()->isEnabled());
-    EXPECT_FALSE(list().exportButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(list(), "exportProfiles")->isVisible());
 }
 
 TEST_F(EventProfilesSectionTest, SavingNeedsANameAndListsTheProfileFirst)
 {
     QTest::mouseClick(list().saveButton(), Qt::LeftButton);
-    EXPECT_TRUE(list().promptField()->text().startsWith(u"Event \u2014 "_s));
-    list().promptField()->setText(u" \t "_s);
-    EXPECT_FALSE(list().promptSaveButton()->isEnabled());
-    list().promptField()->setText(u"  Studio A "_s);
-    QTest::mouseClick(list().promptSaveButton(), Qt::LeftButton);
+    EXPECT_TRUE(uitest::named<QLineEdit>(list(), "promptField")->text().startsWith(u"Event \u2014 "_s));
+    uitest::named<QLineEdit>(list(), "promptField")->setText(u" \t "_s);
+    EXPECT_FALSE(uitest::named<QPushButton>(list(), "promptSaveButton")->isEnabled());
+    uitest::named<QLineEdit>(list(), "promptField")->setText(u"  Studio A "_s);
+    QTest::mouseClick(uitest::named<QPushButton>(list(), "promptSaveButton"), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(list().rowCount(), 1);
     ASSERT_EQ(store.profiles().size(), 1);
     EXPECT_EQ(store.profiles()[0].name, u"Studio A"_s);
-    EXPECT_TRUE(list().exportButton()->isVisible());
-    QTest::mouseClick(list().exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(uitest::named<QPushButton>(list(), "exportProfiles")->isVisible());
+    QTest::mouseClick(uitest::named<QPushButton>(list(), "exportProfiles"), Qt::LeftButton);
     ASSERT_EQ(shared.size(), 1);
     EXPECT_EQ(QFileInfo(shared[0]).fileName(), QFileInfo(store.allFileURLs()[0]).fileName());
 }
@@ -112,7 +113,7 @@ TEST_F(EventProfilesSectionTest, TheLoginStaysOnThisComputer)
     EXPECT_EQ(mode(store.folder()), 0700u);
 
     // What leaves (Export All, Share…) has no login, like a settings backup.
-    QTest::mouseClick(list().exportButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(list(), "exportProfiles"), Qt::LeftButton);
     action(list().menuOfRow(0), u"Share…"_s)->trigger();
     ASSERT_EQ(shared.size(), 2);
     for (const QString& path : shared) {
@@ -152,8 +153,8 @@ TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)
     QCoreApplication::processEvents();
     ASSERT_NE(list().alert(), nullptr);
     EXPECT_EQ(list().alert()->windowTitle(), u"Could Not Save Profile"_s);
-    EXPECT_TRUE(list().savePrompt()->isVisible());
-    EXPECT_EQ(list().promptField()->text(), u"Outdoor"_s);
+    EXPECT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->isVisible());
+    EXPECT_EQ(uitest::named<QLineEdit>(list(), "promptField")->text(), u"Outdoor"_s);
     QFile::remove(folder);
 }
 
@@ -209,7 +210,7 @@ TEST_F(EventProfilesSectionTest, Screenshots)
     QTest::mouseClick(list().saveButton(), Qt::LeftButton);
     uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& file) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(list().savePrompt()->grab().save(file));
+        ASSERT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->grab().save(file));
     });
 }
 
@@ -236,34 +237,35 @@ protected:
 
 TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
 {
-    EXPECT_EQ(panel->modelLabel()->text(), u"Unknown"_s);
-    EXPECT_FALSE(panel->isoPicker()->button()->isEnabled());
+    EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), u"Unknown"_s);
+    EXPECT_FALSE(uitest::named<SettingPicker>(panel, "isoPicker")->button()->isEnabled());
     EXPECT_FALSE(panel->profiles()->saveButton()->isEnabled());
 }
 
 TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
 {
     connectCamera();
-    EXPECT_EQ(panel->modelLabel()->text(), manager->cameraName());
-    EXPECT_EQ(panel->isoPicker()->value(), manager->iso());
+    EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), manager->cameraName());
+    EXPECT_EQ(uitest::named<SettingPicker>(panel, "isoPicker")->value(), manager->iso());
     const QString before = manager->iso();
-    const QStringList options = panel->isoPicker()->options();
+    const QStringList options = uitest::named<SettingPicker>(panel, "isoPicker")->options();
     const QString chosen = options.at(options.indexOf(before) == 1 ? 2 : 1);
-    panel->isoPicker()->choose(chosen);
-    ASSERT_TRUE(runUntil([&] { return panel->isoPicker()->value() == chosen; }));
+    uitest::named<SettingPicker>(panel, "isoPicker")->choose(chosen);
+    ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     ProfileListView& list = *panel->profiles();
     ASSERT_TRUE(list.saveButton()->isEnabled());
     QTest::mouseClick(list.saveButton(), Qt::LeftButton);
-    EXPECT_TRUE(list.promptField()->text().startsWith(manager->cameraName() + u" \u2014 "_s));
-    list.promptField()->setText(u"Studio"_s);
-    QTest::mouseClick(list.promptSaveButton(), Qt::LeftButton);
+    EXPECT_TRUE(
+        uitest::named<QLineEdit>(list, "promptField")->text().startsWith(manager->cameraName() + u" \u2014 "_s));
+    uitest::named<QLineEdit>(list, "promptField")->setText(u"Studio"_s);
+    QTest::mouseClick(uitest::named<QPushButton>(list, "promptSaveButton"), Qt::LeftButton);
     ASSERT_EQ(store->profiles().size(), 1);
     EXPECT_EQ(store->profiles()[0].iso->label, chosen);
 
-    panel->isoPicker()->choose(before);
-    ASSERT_TRUE(runUntil([&] { return panel->isoPicker()->value() == before; }));
+    uitest::named<SettingPicker>(panel, "isoPicker")->choose(before);
+    ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == before; }));
     action(list.menuOfRow(0), u"Apply"_s)->trigger();
     ASSERT_TRUE(runUntil([&] { return panel->profileModel().appliesRunning() == 0 && manager->iso() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));

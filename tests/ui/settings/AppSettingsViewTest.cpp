@@ -6,6 +6,7 @@
 #include "presentation/ThemeManager.h"
 #include "profiles/EventProfile.h"
 #include "settings/DestinationSettings.h"
+#include "support/FindWidgets.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -109,8 +110,8 @@ TEST_F(AppSettingsViewTest, EachSectionInEachTheme)
                 ASSERT_TRUE(shown->grab().save(name));
             }
         });
-    EXPECT_EQ(
-        section<VraxTemplateSettingsSection>(ID::vraxTemplate)->nameLabel()->text(), QStringLiteral("Rose (Weddings)"));
+    EXPECT_EQ(uitest::named<QLabel>(section<VraxTemplateSettingsSection>(ID::vraxTemplate), "nameLabel")->text(),
+        QStringLiteral("Rose (Weddings)"));
     const QString status = section<DestinationSettingsSection>(ID::sftpOptions)->statusLabel()->text();
     EXPECT_TRUE(status.startsWith(QStringLiteral("files.example.com:22 · failed ("))) << status.toStdString();
 }
@@ -118,16 +119,16 @@ TEST_F(AppSettingsViewTest, EachSectionInEachTheme)
 TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
 {
     EXPECT_FALSE(view->clearButton()->isVisible());
-    QTest::keyClicks(view->searchField(), QStringLiteral("retry"));
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "searchField"), QStringLiteral("retry"));
     EXPECT_TRUE(view->clearButton()->isVisible());
     for (const auto& spec : settingsSections()) {
         const bool destination = spec.id == ID::uploadOptions || spec.id == ID::sftpOptions;
         EXPECT_EQ(view->section(spec.id)->isVisible(), destination) << spec.title.toStdString();
     }
     auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
-    EXPECT_FALSE(http->enabledToggle()->isVisible());
-    EXPECT_TRUE(http->autoRetryToggle()->isVisible());
-    EXPECT_TRUE(http->retryDelayPicker()->isVisible());
+    EXPECT_FALSE(uitest::named<QCheckBox>(http, "enabledToggle")->isVisible());
+    EXPECT_TRUE(uitest::named<QCheckBox>(http, "autoRetryToggle")->isVisible());
+    EXPECT_TRUE(uitest::named<QComboBox>(http, "retryDelayPicker")->isVisible());
     EXPECT_FALSE(http->urlField()->isVisible());
 
     view->setSearchText(QStringLiteral("about"));
@@ -140,9 +141,9 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
 
     view->activateWindow();
     QTest::mouseClick(view->clearButton(), Qt::LeftButton);
-    EXPECT_TRUE(view->searchField()->text().isEmpty());
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "searchField")->text().isEmpty());
     EXPECT_FALSE(view->clearButton()->isVisible());
-    EXPECT_EQ(view->focusWidget(), view->searchField());
+    EXPECT_EQ(view->focusWidget(), uitest::findNamed<QLineEdit>(view, "searchField"));
     for (const auto& spec : settingsSections())
         EXPECT_TRUE(view->section(spec.id)->isVisible());
 }
@@ -159,15 +160,15 @@ TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStay
     EXPECT_EQ(upload.uploadURL(), before); // not per keystroke
     field->setText(QStringLiteral("http://example.com/upload"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(http->urlError()->isVisible());
-    EXPECT_EQ(http->urlError()->text(), QStringLiteral("The upload URL must use https."));
+    EXPECT_TRUE(uitest::named<QLabel>(http, "urlError")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(http, "urlError")->text(), QStringLiteral("The upload URL must use https."));
     EXPECT_EQ(field->text(), QStringLiteral("http://example.com/upload"));
     EXPECT_EQ(upload.uploadURL(), before);
     EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefUploadURL")));
 
     field->setText(QStringLiteral("https://photos.example.com/upload"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_FALSE(http->urlError()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(http, "urlError")->isVisible());
     EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("https://photos.example.com/upload")));
     EXPECT_EQ(registry.primaryHTTP().http->uploadURL, QStringLiteral("https://photos.example.com/upload"));
     EXPECT_EQ(defaults.value(QStringLiteral("prefUploadURL")), QJsonValue("https://photos.example.com/upload"));
@@ -177,29 +178,30 @@ TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
 {
     auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
     auto* sftpSection = section<DestinationSettingsSection>(ID::sftpOptions);
-    http->autoStartToggle()->setChecked(true);
-    http->enabledToggle()->setChecked(false);
-    EXPECT_FALSE(http->autoStartToggle()->isEnabled());
-    EXPECT_TRUE(http->autoStartToggle()->isChecked()); // disabled, still the stored value
+    uitest::named<QCheckBox>(http, "autoStartToggle")->setChecked(true);
+    uitest::named<QCheckBox>(http, "enabledToggle")->setChecked(false);
+    EXPECT_FALSE(uitest::named<QCheckBox>(http, "autoStartToggle")->isEnabled());
+    EXPECT_TRUE(uitest::named<QCheckBox>(http, "autoStartToggle")->isChecked()); // disabled, still the stored value
     EXPECT_TRUE(registry.primaryHTTP().autoStartOnLaunch);
     EXPECT_FALSE(upload.destination().enabled);
     EXPECT_EQ(defaults.value(QStringLiteral("prefHttpUploadEnabled")), QJsonValue(false));
 
-    EXPECT_FALSE(sftpSection->autoRetryToggle()->isEnabled());
-    EXPECT_FALSE(sftpSection->retryDelayPicker()->isEnabled());
-    http->autoRetryToggle()->setChecked(false);
-    EXPECT_FALSE(http->retryDelayPicker()->isEnabled());
-    http->autoRetryToggle()->setChecked(true);
-    EXPECT_TRUE(http->retryDelayPicker()->isEnabled());
+    EXPECT_FALSE(uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->isEnabled());
+    EXPECT_FALSE(uitest::named<QComboBox>(sftpSection, "retryDelayPicker")->isEnabled());
+    uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(false);
+    EXPECT_FALSE(uitest::named<QComboBox>(http, "retryDelayPicker")->isEnabled());
+    uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(true);
+    EXPECT_TRUE(uitest::named<QComboBox>(http, "retryDelayPicker")->isEnabled());
 
-    const int twoMinutes = http->retryDelayPicker()->findText(QStringLiteral("2 minutes"));
-    http->retryDelayPicker()->setCurrentIndex(twoMinutes);
-    emit http->retryDelayPicker()->activated(twoMinutes);
+    const int twoMinutes = uitest::named<QComboBox>(http, "retryDelayPicker")->findText(QStringLiteral("2 minutes"));
+    uitest::named<QComboBox>(http, "retryDelayPicker")->setCurrentIndex(twoMinutes);
+    emit uitest::named<QComboBox>(http, "retryDelayPicker")->activated(twoMinutes);
     EXPECT_EQ(upload.destination().retryDelay, 120);
     EXPECT_EQ(defaults.value(QStringLiteral("prefUploadRetryDelay")), QJsonValue(120.0));
 
-    const int move = sftpSection->postActionPicker()->findText(QStringLiteral("Move to Done folder"));
-    emit sftpSection->postActionPicker()->activated(move);
+    const int move
+        = uitest::named<QComboBox>(sftpSection, "postActionPicker")->findText(QStringLiteral("Move to Done folder"));
+    emit uitest::named<QComboBox>(sftpSection, "postActionPicker")->activated(move);
     EXPECT_EQ(sftp.destination().postAction, PostUploadAction::move);
     EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefPostUploadAction")));
     EXPECT_FALSE(upload.isScanning());
@@ -209,24 +211,24 @@ TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
 TEST_F(AppSettingsViewTest, CodeEntryAndCameraSourceWriteTheirKeysAtOnce)
 {
     auto* codes = section<CodeEntrySection>(ID::codeEntry);
-    EXPECT_EQ(codes->entryTypePicker()->currentText(), QStringLiteral("Base Code"));
-    codes->scanOnlyToggle()->setChecked(true);
-    const int email = codes->entryTypePicker()->findText(QStringLiteral("Email"));
-    emit codes->entryTypePicker()->activated(email);
+    EXPECT_EQ(uitest::named<QComboBox>(codes, "entryTypePicker")->currentText(), QStringLiteral("Base Code"));
+    uitest::named<QCheckBox>(codes, "scanOnlyToggle")->setChecked(true);
+    const int email = uitest::named<QComboBox>(codes, "entryTypePicker")->findText(QStringLiteral("Email"));
+    emit uitest::named<QComboBox>(codes, "entryTypePicker")->activated(email);
     EXPECT_EQ(defaults.value(QStringLiteral("prefEntryType")), QJsonValue("email"));
-    EXPECT_FALSE(codes->scanOnlyToggle()->isEnabled());
-    EXPECT_TRUE(codes->scanOnlyToggle()->isChecked());
+    EXPECT_FALSE(uitest::named<QCheckBox>(codes, "scanOnlyToggle")->isEnabled());
+    EXPECT_TRUE(uitest::named<QCheckBox>(codes, "scanOnlyToggle")->isChecked());
     EXPECT_EQ(defaults.value(QStringLiteral("prefScanOnly")), QJsonValue(true));
 
     defaults.setValue(QStringLiteral("prefEntryType"), QStringLiteral("phone")); // no entry type
     settle();
-    EXPECT_EQ(codes->entryTypePicker()->currentIndex(), -1);
-    EXPECT_FALSE(codes->scanOnlyToggle()->isEnabled());
+    EXPECT_EQ(uitest::named<QComboBox>(codes, "entryTypePicker")->currentIndex(), -1);
+    EXPECT_FALSE(uitest::named<QCheckBox>(codes, "scanOnlyToggle")->isEnabled());
 
     auto* camera = section<CameraSourceSection>(ID::cameraSource);
-    EXPECT_EQ(camera->sourceMenu()->text(), QStringLiteral("Built-in Camera"));
+    EXPECT_EQ(uitest::named<QToolButton>(camera, "sourceMenu")->text(), QStringLiteral("Built-in Camera"));
     EXPECT_FALSE(camera->isRowShown(2));
-    const QList<QAction*> actions = camera->sourceMenu()->menu()->actions();
+    const QList<QAction*> actions = uitest::named<QToolButton>(camera, "sourceMenu")->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[1]->text(), QStringLiteral("PTP Camera (USB)"));
     actions[1]->trigger();
@@ -240,9 +242,9 @@ TEST_F(AppSettingsViewTest, CodeEntryAndCameraSourceWriteTheirKeysAtOnce)
 TEST_F(AppSettingsViewTest, TheLogLevelPickerReachesTheLoggerAtOnce)
 {
     auto* logs = section<DiagnosticLogsSection>(ID::diagnosticLogs);
-    EXPECT_EQ(logs->levelPicker()->currentText(), QStringLiteral("Normal (info + errors)"));
-    const int verbose = logs->levelPicker()->findText(QStringLiteral("Verbose (all)"));
-    emit logs->levelPicker()->activated(verbose);
+    EXPECT_EQ(uitest::named<QComboBox>(logs, "levelPicker")->currentText(), QStringLiteral("Normal (info + errors)"));
+    const int verbose = uitest::named<QComboBox>(logs, "levelPicker")->findText(QStringLiteral("Verbose (all)"));
+    emit uitest::named<QComboBox>(logs, "levelPicker")->activated(verbose);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::debug);
     EXPECT_EQ(defaults.value(QStringLiteral("prefLogLevel")), QJsonValue(2));
 }
@@ -263,7 +265,7 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     defaults.setValue(QStringLiteral("prefScanOnly"), true);
     backup->prepareExport();
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_TRUE(backup->exportNote()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(backup, "exportNote")->isVisible());
     QFile exported(revealed.first());
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     QJsonObject json = QJsonDocument::fromJson(exported.readAll()).object();
@@ -282,22 +284,24 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
 
     // Through the button and its file dialog: the file is read on a worker,
     // so the click returns with nothing imported yet.
-    backup->importButton()->click();
+    uitest::named<QPushButton>(backup, "importButton")->click();
     auto* picker = backup->findChild<QFileDialog*>();
     ASSERT_NE(picker, nullptr);
     picker->selectFile(path);
     static_cast<QDialog*>(picker)->accept(); // as the dialog's Open button does
     EXPECT_TRUE(backup->isImporting());
-    EXPECT_FALSE(backup->importButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(backup, "importButton")->isEnabled());
     EXPECT_NE(upload.destination().retryDelay, 300);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !backup->isImporting(); }));
     EXPECT_EQ(backup->alert(), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
     EXPECT_EQ(upload.destination().retryDelay, 300);
-    EXPECT_EQ(section<DestinationSettingsSection>(ID::uploadOptions)->postActionPicker()->currentText(),
+    EXPECT_EQ(uitest::named<QComboBox>(section<DestinationSettingsSection>(ID::uploadOptions), "postActionPicker")
+                  ->currentText(),
         QStringLiteral("Move to Done folder"));
-    EXPECT_EQ(section<DiagnosticLogsSection>(ID::diagnosticLogs)->levelPicker()->currentText(),
+    EXPECT_EQ(
+        uitest::named<QComboBox>(section<DiagnosticLogsSection>(ID::diagnosticLogs), "levelPicker")->currentText(),
         QStringLiteral("Errors only"));
     EXPECT_EQ(defaults.value(QStringLiteral("prefAppTheme")), QJsonValue("Dark"));
 }
@@ -355,7 +359,7 @@ TEST_F(AppSettingsViewTest, ViewLogsOpensTheViewerWithAWayBack)
     ASSERT_NE(back, nullptr);
     back->click();
     EXPECT_EQ(view->currentPage()->findChild<LogViewerView*>(), nullptr);
-    EXPECT_TRUE(view->searchField()->isVisible());
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "searchField")->isVisible());
 }
 
 } // namespace
@@ -365,7 +369,7 @@ namespace {
 TEST_F(AppSettingsViewTest, TheThemePickerRecoloursAtOnceAndShowsTheAppName)
 {
     auto* appearance = section<AppearanceSection>(ID::appearance);
-    QComboBox* picker = appearance->themePicker();
+    QComboBox* picker = uitest::named<QComboBox>(appearance, "themePicker");
     ASSERT_EQ(picker->count(), 3);
     EXPECT_EQ(picker->itemText(0), QApplication::applicationName()); // the brand theme
     const AppTheme saved = ThemeManager::shared().current();
@@ -395,7 +399,7 @@ TEST_F(AppSettingsViewTest, TheDefaultTemplateShowsItsNameAndResetsWithoutAsking
     EXPECT_TRUE(vrax->resetButton()->isVisible());
     vrax->resetButton()->click();
     EXPECT_EQ(defaults.value(QStringLiteral("prefVraxTemplatePath")), QJsonValue(QString()));
-    EXPECT_EQ(vrax->nameLabel()->text(), QStringLiteral("Bundled sample"));
+    EXPECT_EQ(uitest::named<QLabel>(vrax, "nameLabel")->text(), QStringLiteral("Bundled sample"));
     EXPECT_FALSE(vrax->resetButton()->isVisible());
 }
 
@@ -409,8 +413,8 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     withPages.show();
     auto* profiles = static_cast<EventProfilesSection*>(withPages.section(ID::eventProfiles));
     QTest::mouseClick(profiles->list()->saveButton(), Qt::LeftButton);
-    profiles->list()->promptField()->setText(QStringLiteral("Studio A"));
-    QTest::mouseClick(profiles->list()->promptSaveButton(), Qt::LeftButton);
+    uitest::named<QLineEdit>(profiles->list(), "promptField")->setText(QStringLiteral("Studio A"));
+    QTest::mouseClick(uitest::named<QPushButton>(profiles->list(), "promptSaveButton"), Qt::LeftButton);
     ASSERT_EQ(events.profiles().size(), 1);
     EXPECT_EQ(profiles->list()->rowCount(), 1);
 
@@ -419,7 +423,7 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     settle();
     auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->portField()->text(), QStringLiteral("22"));
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "portField")->text(), "22");
 }
 
 } // namespace

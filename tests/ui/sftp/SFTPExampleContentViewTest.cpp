@@ -4,6 +4,7 @@
 #include "PeerConfiguration.h"
 #include "foundation/DefaultsStore.h"
 #include "sftp/SFTPManager.h"
+#include "support/FindWidgets.h"
 #include "support/SshdPeer.h"
 #include "support/TestSupport.h"
 
@@ -32,19 +33,21 @@ TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
     view.resize(520, 360);
     view.show();
     EXPECT_EQ(view.statusText(), QStringLiteral("Ready"));
-    EXPECT_EQ(view.summaryRow()->headline(), QStringLiteral("Not configured"));
-    EXPECT_EQ(view.summaryRow()->caption(), QStringLiteral("/upload"));
+    EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->headline(), QStringLiteral("Not configured"));
+    EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->caption(), QStringLiteral("/upload"));
     ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("sftp-example"))));
 
-    for (QAbstractButton* opener : {view.settingsButton(), view.summaryButton()}) {
+    for (QAbstractButton* opener :
+        {uitest::named<QAbstractButton>(view, "settingsButton"), uitest::named<QAbstractButton>(view, "summaryCard")}) {
         opener->click();
-        ASSERT_NE(view.settingsSheet(), nullptr);
-        EXPECT_TRUE(view.settingsSheet()->isVisible());
-        auto* done = view.settingsSheet()->findChild<QAbstractButton*>(QStringLiteral("done"));
+        ASSERT_NE(uitest::findNamed<QDialog>(view, "settingsSheet"), nullptr);
+        EXPECT_TRUE(uitest::named<QDialog>(view, "settingsSheet")->isVisible());
+        auto* done = uitest::named<QDialog>(view, "settingsSheet")->findChild<QAbstractButton*>(QStringLiteral("done"));
         ASSERT_NE(done, nullptr);
         EXPECT_EQ(done->text(), QStringLiteral("Done"));
         done->click();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return view.settingsSheet() == nullptr; }));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return uitest::findNamed<QDialog>(view, "settingsSheet") == nullptr; }));
     }
 }
 
@@ -97,8 +100,8 @@ TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAl
     SFTPExampleContentView view([config] { return QtFuture::makeReadyFuture(config); });
     view.resize(520, 360);
     view.show();
-    EXPECT_EQ(
-        view.summaryRow()->headline(), SshdPeer::user() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.port()));
+    EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->headline(),
+        SshdPeer::user() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.port()));
     view.uploadButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.uploadsRunning() == 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(view.statusText(), QStringLiteral("\u2713 Uploaded to ") + sshd.root() + QStringLiteral("/test.txt"));

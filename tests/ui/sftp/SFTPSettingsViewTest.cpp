@@ -4,6 +4,7 @@
 #include "settings/SFTPSettingsViewModel.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/AvahiNamespace.h"
+#include "support/FindWidgets.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -52,26 +53,26 @@ protected:
 TEST_F(SFTPSettingsViewTest, TheDefaultsShowAndNothingIsStoredUntilAnEdit)
 {
     open(SFTPConfiguration{});
-    EXPECT_EQ(view->portField()->text(), u"22"_s);
-    EXPECT_EQ(view->timeoutStepper()->text(), u"15s"_s);
-    EXPECT_EQ(view->methodPicker()->currentText(), u"Password"_s);
-    EXPECT_TRUE(view->passwordField()->isVisible());
-    EXPECT_FALSE(view->keyPathField()->isVisible());
-    EXPECT_FALSE(view->testButton()->isEnabled());
+    EXPECT_EQ(uitest::named<QLineEdit>(view, "portField")->text(), u"22"_s);
+    EXPECT_EQ(uitest::named<QSpinBox>(view, "timeoutStepper")->text(), u"15s"_s);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "methodPicker")->currentText(), u"Password"_s);
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "passwordField")->isVisible());
+    EXPECT_FALSE(uitest::named<QLineEdit>(view, "keyPathField")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "testButton")->isEnabled());
     EXPECT_FALSE(view->uploadButton()->isEnabled());
     EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Fill in host and username first."_s);
-    EXPECT_FALSE(view->logSection()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "logSection")->isVisible());
     EXPECT_FALSE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
 
-    QTest::keyClicks(view->hostField(), u"h"_s);
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "hostField"), u"h"_s);
     EXPECT_TRUE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
-    QTest::keyClicks(view->userField(), u"u"_s);
-    view->portField()->selectAll();
-    QTest::keyClicks(view->portField(), u"70000"_s);
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "userField"), u"u"_s);
+    uitest::named<QLineEdit>(view, "portField")->selectAll();
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "portField"), u"70000"_s);
     EXPECT_EQ(model->config().port, 70000);
     EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Enter a port from 1 to 65535."_s);
-    view->portField()->selectAll();
-    QTest::keyClicks(view->portField(), u"x"_s);
+    uitest::named<QLineEdit>(view, "portField")->selectAll();
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "portField"), u"x"_s);
     EXPECT_EQ(model->config().port, 70000);
 }
 
@@ -80,27 +81,27 @@ TEST_F(SFTPSettingsViewTest, AStoredKeyMethodIsShownAsItIsAndCanBeSwitchedBack)
     SFTPConfiguration keyed = config;
     keyed.authMethod = SFTPConfiguration::AuthMethod::publicKey;
     open(keyed);
-    EXPECT_EQ(view->methodPicker()->currentText(), u"SSH Key"_s);
-    EXPECT_TRUE(view->keyPathField()->isVisible());
-    EXPECT_FALSE(view->passwordField()->isVisible());
-    EXPECT_TRUE(view->methodNote()->isVisible());
-    view->methodPicker()->setCurrentIndex(0);
-    emit view->methodPicker()->activated(0);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "methodPicker")->currentText(), u"SSH Key"_s);
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "keyPathField")->isVisible());
+    EXPECT_FALSE(uitest::named<QLineEdit>(view, "passwordField")->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(view, "methodNote")->isVisible());
+    uitest::named<QComboBox>(view, "methodPicker")->setCurrentIndex(0);
+    emit uitest::named<QComboBox>(view, "methodPicker")->activated(0);
     EXPECT_EQ(model->config().authMethod, SFTPConfiguration::AuthMethod::password);
-    EXPECT_TRUE(view->passwordField()->isVisible());
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "passwordField")->isVisible());
 }
 
 TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
 {
     makeRemoteFolder(u"upload"_s);
     open(config);
-    EXPECT_TRUE(view->passwordField()->echoMode() == QLineEdit::Password);
-    QTest::mouseClick(view->testButton(), Qt::LeftButton);
-    EXPECT_FALSE(view->testButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QLineEdit>(view, "passwordField")->echoMode() == QLineEdit::Password);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "testButton")->isEnabled());
     EXPECT_EQ(view->statusLabel()->text(), u"Testing\u2026"_s);
     ASSERT_TRUE(finished());
     EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
-    EXPECT_TRUE(view->logSection()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(view, "logSection")->isVisible());
 
     picked = writeLocal(u"photo.jpg"_s, QByteArray(2048, 'x'));
     QTest::mouseClick(view->uploadButton(), Qt::LeftButton);
@@ -114,12 +115,12 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
         ASSERT_TRUE(view->grab().save(file));
     });
 
-    QTest::mouseClick(view->clearLogButton(), Qt::LeftButton);
-    ASSERT_NE(view->clearLogConfirmation(), nullptr);
-    EXPECT_EQ(view->clearLogConfirmation()->windowTitle(), u"Clear log?"_s);
-    view->clearLogConfirmation()->findChild<QPushButton*>(u"clearLog"_s)->click();
+    QTest::mouseClick(uitest::named<QPushButton>(view, "clearLogButton"), Qt::LeftButton);
+    ASSERT_NE(uitest::named<QMessageBox>(view, "clearLogConfirmation"), nullptr);
+    EXPECT_EQ(uitest::named<QMessageBox>(view, "clearLogConfirmation")->windowTitle(), u"Clear log?"_s);
+    uitest::named<QMessageBox>(view, "clearLogConfirmation")->findChild<QPushButton*>(u"clearLog"_s)->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view->logSection()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "logSection")->isVisible());
     EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
 }
 
@@ -128,11 +129,11 @@ TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
     KnownHosts hosts(knownHostsPath());
     ASSERT_TRUE(hosts.record(config.host, config.port, {u"ssh-ed25519"_s, QByteArray(32, '\x02')}).has_value());
     open(config);
-    EXPECT_FALSE(view->forgetKeyButton()->isVisible());
-    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "forgetKeyButton")->isVisible());
+    QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     ASSERT_TRUE(finished());
     EXPECT_TRUE(view->statusLabel()->text().contains(u"has changed since it was recorded"_s));
-    EXPECT_TRUE(view->forgetKeyButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(view, "forgetKeyButton")->isVisible());
     uitest::inLightAndDark(u"sftp-settings-host-key"_s, [&](const QString& file) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(view->grab().save(file));
@@ -201,7 +202,7 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     SFTPSettingsView view(model);
     view.show();
     QTest::mouseClick(view.scanButton(), Qt::LeftButton);
-    SFTPDiscoveryView* sheet = view.discoverySheet();
+    SFTPDiscoveryView* sheet = uitest::findNamed<SFTPDiscoveryView>(view, "sftpDiscovery");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -210,13 +211,14 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
         std::chrono::seconds(20)));
-    QTest::mouseClick(view.discoverySheet()->serverRows().front(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<SFTPDiscoveryView>(view, "sftpDiscovery")->serverRows().front(), Qt::LeftButton);
     // The machine's real name and the advertised port, not "Studios-Mac.local" on 22.
     EXPECT_EQ(model.config().host, QSysInfo::machineHostName() + u".local"_s);
     EXPECT_EQ(model.config().port, 2200);
     EXPECT_EQ(model.config().username, u"studio"_s);
-    EXPECT_EQ(view.hostField()->text(), model.config().host);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.discoverySheet() == nullptr; }));
+    EXPECT_EQ(uitest::named<QLineEdit>(view, "hostField")->text(), model.config().host);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return uitest::findNamed<SFTPDiscoveryView>(view, "sftpDiscovery") == nullptr; }));
 }
 
 } // namespace
@@ -233,20 +235,20 @@ TEST_F(SFTPSettingsViewTest, APasswordIsKeptWhenItsEditingEndsNeverPerKeystroke)
     ASSERT_NE(view, nullptr);
     page->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
-    EXPECT_EQ(view->passwordField()->text(), config.password);
+    EXPECT_EQ(uitest::named<QLineEdit>(view, "passwordField")->text(), config.password);
     const int writes = secrets.writes;
     const int reads = secrets.reads;
 
-    view->passwordField()->setFocus();
-    view->passwordField()->selectAll();
-    QTest::keyClicks(view->passwordField(), u"n3w-secret"_s);
+    uitest::named<QLineEdit>(view, "passwordField")->setFocus();
+    uitest::named<QLineEdit>(view, "passwordField")->selectAll();
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "passwordField"), u"n3w-secret"_s);
     EXPECT_EQ(secrets.writes, writes);
-    QTest::keyClick(view->passwordField(), Qt::Key_Return);
+    QTest::keyClick(uitest::named<QLineEdit>(view, "passwordField"), Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
     EXPECT_EQ(secrets.writes, writes + 1);
     EXPECT_EQ(secrets.items.value({u"SFTPConfiguration"_s, u"password"_s}), u"n3w-secret"_s);
 
-    QTest::keyClicks(view->hostField(), u"x"_s);
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "hostField"), u"x"_s);
     page->hide();
     EXPECT_EQ(secrets.writes, writes + 1);
     EXPECT_EQ(secrets.reads, reads);
@@ -261,8 +263,8 @@ TEST_F(SFTPSettingsViewTest, WithoutASecretStoreThePageSaysSo)
     ASSERT_NE(view, nullptr);
     page->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
-    QTest::keyClicks(view->passwordField(), u"pw-not-kept"_s);
-    QTest::keyClick(view->passwordField(), Qt::Key_Return);
+    QTest::keyClicks(uitest::named<QLineEdit>(view, "passwordField"), u"pw-not-kept"_s);
+    QTest::keyClick(uitest::named<QLineEdit>(view, "passwordField"), Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
     ASSERT_TRUE(view->model().saveWarning().has_value());
     EXPECT_TRUE(view->model().saveWarning()->startsWith(SecretStore::unavailableText()));
@@ -279,8 +281,8 @@ TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome
     auto* view = qobject_cast<SFTPSettingsView*>(page.data());
     ASSERT_NE(view, nullptr);
     QPointer<SFTPSettingsViewModel> pageModel = &view->model();
-    EXPECT_EQ(view->hostField()->text(), config.host);
-    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    EXPECT_EQ(uitest::named<QLineEdit>(view, "hostField")->text(), config.host);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     delete page;
     ASSERT_FALSE(pageModel.isNull());
     ASSERT_TRUE(testsupport::waitUntil([&] { return pageModel.isNull(); }, std::chrono::seconds(60)));
@@ -299,9 +301,9 @@ TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnly
     ASSERT_TRUE(hosts.forget(config.host, config.port));
     open(config);
     const auto testAndAsk = [&]() -> QMessageBox* {
-        QTest::mouseClick(view->testButton(), Qt::LeftButton);
+        QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
         EXPECT_TRUE(finished());
-        return view->hostKeyPrompt();
+        return uitest::findNamed<QMessageBox>(view, "hostKeyPrompt");
     };
 
     QMessageBox* prompt = testAndAsk();
@@ -333,7 +335,7 @@ TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnly
     const auto [algorithm, blob] = sshd.publicHostKey();
     EXPECT_EQ(*hosts.recorded(config.host, config.port), (KnownHosts::Key{algorithm, blob}));
     EXPECT_EQ(sshd.log().count(u"Accepted password for"_s), 1);
-    EXPECT_EQ(view->hostKeyPrompt(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QMessageBox>(view, "hostKeyPrompt"), nullptr);
 }
 
 TEST_F(SFTPSettingsViewTest, ADamagedKnownHostsFileIsSaidAndKeptAsItIs)
@@ -344,12 +346,12 @@ TEST_F(SFTPSettingsViewTest, ADamagedKnownHostsFileIsSaidAndKeptAsItIs)
     file.close();
     const QByteArray before = readFile(knownHostsPath());
     open(config);
-    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     ASSERT_TRUE(finished());
     EXPECT_TRUE(
         view->statusLabel()->text().contains(u"the known-hosts file %1 is damaged (line 2)"_s.arg(knownHostsPath())))
         << view->statusLabel()->text().toStdString();
-    EXPECT_EQ(view->hostKeyPrompt(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QMessageBox>(view, "hostKeyPrompt"), nullptr);
     EXPECT_EQ(readFile(knownHostsPath()), before);
     EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
 }

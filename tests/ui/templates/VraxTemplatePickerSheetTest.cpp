@@ -2,6 +2,7 @@
 
 #include "SampleTemplates.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedSegmentedPicker.h"
@@ -42,7 +43,8 @@ protected:
     static bool previewShown(const VraxTemplatePickerSheet& sheet)
     {
         return testsupport::waitUntil([&] {
-            return sheet.previewPane()->showing() == VraxTemplatePreviewPane::Showing::picture
+            return uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing()
+                == VraxTemplatePreviewPane::Showing::picture
                 && !sheet.controller().isRenderingPreview();
         });
     }
@@ -60,7 +62,7 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
     auto sheet = open(key, print);
     EXPECT_EQ(sheet->kindPicker()->selection().toInt(), static_cast<int>(Kind::print));
     EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Weddings"));
-    EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("Print 4x6"));
+    EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Print 4x6"));
     EXPECT_EQ(sheet->pathLabel()->text(), print);
     EXPECT_EQ(sheet->pathLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Set as default"));
@@ -69,7 +71,7 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
     // Another template, then confirm: its path is written and the sheet closes.
     sheet->kindPicker()->setSelection(static_cast<int>(Kind::preview));
     EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Birthdays"));
-    EXPECT_EQ(sheet->templateMenu()->currentText(), QStringLiteral("Party"));
+    EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Party"));
     sheet->confirmButton()->click();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_FALSE(sheet->isVisible());
@@ -102,8 +104,8 @@ TEST_F(VraxTemplatePickerSheetTest, ReturnConfirmsOnlyWithATemplate)
     const int empty = sheet->categoryMenu()->findText(QStringLiteral("Empty"));
     sheet->categoryMenu()->setCurrentIndex(empty);
     emit sheet->categoryMenu()->activated(empty);
-    EXPECT_TRUE(sheet->noTemplatesLabel()->isVisible());
-    EXPECT_EQ(sheet->noTemplatesLabel()->text(), QStringLiteral("(none in this category)"));
+    EXPECT_TRUE(uitest::named<QLabel>(sheet, "noTemplatesLabel")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "noTemplatesLabel")->text(), QStringLiteral("(none in this category)"));
     EXPECT_FALSE(sheet->confirmButton()->isEnabled());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
@@ -140,7 +142,8 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
     VraxTree::write(kind(Kind::preview) + QStringLiteral("/Big/Huge.xml"), "<layout size=\"{28000, 28000}\"/>");
     auto sheet = open(key, QString());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->controller().isRenderingPreview(); }));
-    EXPECT_EQ(sheet->previewPane()->showing(), VraxTemplatePreviewPane::Showing::noPreview);
+    EXPECT_EQ(uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing(),
+        VraxTemplatePreviewPane::Showing::noPreview);
     EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("too large for a canvas")));
     EXPECT_TRUE(sheet->confirmButton()->isEnabled()); // it can still be chosen
 }

@@ -2,6 +2,7 @@
 
 #include "SampleTemplates.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxPreviewJob.h"
@@ -125,7 +126,7 @@ TEST_F(VraxTemplateSidebarTest, WithoutCategoriesOnlyTheMessageShows)
     EXPECT_TRUE(sidebar.emptyLabel()->isVisible());
     EXPECT_EQ(sidebar.emptyLabel()->text(), QStringLiteral("No Preview Templates folder"));
     EXPECT_FALSE(sidebar.categoryMenu()->isVisible());
-    EXPECT_FALSE(sidebar.hideButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(sidebar, "hideButton")->isVisible());
     EXPECT_TRUE(sidebar.cells().isEmpty());
 }
 
@@ -134,8 +135,9 @@ TEST_F(VraxTemplateSidebarTest, HideButtonClearsTheVisibleSetting)
     writeSamples();
     VraxTemplateSidebar sidebar(binding(), QString(), defaults);
     sidebar.show();
-    EXPECT_EQ(sidebar.hideButton()->accessibleName(), QStringLiteral("Hide template sidebar"));
-    sidebar.hideButton()->click();
+    EXPECT_EQ(
+        uitest::named<QToolButton>(sidebar, "hideButton")->accessibleName(), QStringLiteral("Hide template sidebar"));
+    uitest::named<QToolButton>(sidebar, "hideButton")->click();
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("captureVraxSidebarVisible"), true));
 }
 
@@ -145,7 +147,7 @@ TEST_F(VraxTemplateSidebarTest, DraggingTheEdgeResizesWithinBoundsAndStores)
     VraxTemplateSidebar sidebar(binding(), QString(), defaults);
     sidebar.show();
     EXPECT_EQ(sidebar.width(), 120);
-    VraxSidebarResizeHandle* handle = sidebar.resizeHandle();
+    VraxSidebarResizeHandle* handle = uitest::named<VraxSidebarResizeHandle>(sidebar, "resizeHandle");
     EXPECT_EQ(handle->geometry().right(), sidebar.width() - 1);
     EXPECT_EQ(handle->cursor().shape(), Qt::SizeHorCursor);
 

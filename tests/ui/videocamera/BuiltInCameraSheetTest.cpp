@@ -1,6 +1,7 @@
 #include "ui/videocamera/BuiltInCameraSheet.h"
 #include "foundation/DefaultsStore.h"
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/videocamera/BuiltInCameraView.h"
@@ -54,12 +55,14 @@ protected:
         photos = std::make_unique<QSignalSpy>(sheet.get(), &BuiltInCameraSheet::photoCaptured);
         closed = std::make_unique<QSignalSpy>(sheet.get(), &BuiltInCameraSheet::closed);
         sheet->show();
-        ASSERT_TRUE(
-            waitUntil([&] { return camera->isRunning() && !sheet->cameraView()->preview()->frame().isNull(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return camera->isRunning()
+                && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+        }));
     }
     void shoot(int expected)
     {
-        sheet->cameraView()->shutterButton()->click();
+        uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
         ASSERT_TRUE(waitUntil([&] { return photos->count() == expected; }));
     }
 };
@@ -76,7 +79,7 @@ TEST_F(BuiltInCameraSheetTest, SingleShotDeliversOnePhotoAtTheChosenSizeAndClose
     EXPECT_EQ(closed->count(), 1);
     EXPECT_EQ(camera->stopCount(), 1);
     EXPECT_FALSE(camera->isRunning());
-    EXPECT_EQ(sheet->cameraView()->shutterSounds(), 1);
+    EXPECT_EQ(uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterSounds(), 1);
     EXPECT_EQ(sheet->captureCount(), 0);
     EXPECT_FALSE(sheet->thumbnail()->isVisible());
 }
@@ -113,7 +116,7 @@ TEST_F(BuiltInCameraSheetTest, TheOverlaySwitchShowsAndHidesTheOverlay)
 {
     open(false);
     sheet->resize(800, 600);
-    VideoPreview* preview = sheet->cameraView()->preview();
+    VideoPreview* preview = uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview();
     // The 3:2 overlay sits inside the 16:9 picture, its red edge on the picture's rows.
     const QRectF video = preview->videoRect();
     const QRectF overlay = preview->overlayRect();
@@ -122,11 +125,11 @@ TEST_F(BuiltInCameraSheetTest, TheOverlaySwitchShowsAndHidesTheOverlay)
     EXPECT_NEAR(overlay.top(), video.top(), 0.5);
     const QPoint probe(int(overlay.center().x()), int(overlay.top()) + 3);
     EXPECT_EQ(QColor(preview->grab().toImage().pixel(probe)), QColor(Qt::red));
-    sheet->overlaySwitch()->click();
+    uitest::named<QToolButton>(sheet, "overlaySwitch")->click();
     EXPECT_FALSE(sheet->showsOverlay());
     EXPECT_FALSE(preview->isOverlayVisible());
     EXPECT_NE(QColor(preview->grab().toImage().pixel(probe)), QColor(Qt::red));
-    sheet->overlaySwitch()->click();
+    uitest::named<QToolButton>(sheet, "overlaySwitch")->click();
     EXPECT_TRUE(preview->isOverlayVisible());
 }
 
@@ -163,8 +166,8 @@ TEST_F(BuiltInCameraSheetTest, WithoutACameraTheSheetOnlyCloses)
     BuiltInCameraSheet empty(nullptr, defaults, {}, {});
     QSignalSpy captured(&empty, &BuiltInCameraSheet::photoCaptured);
     empty.show();
-    empty.cameraView()->shutterButton()->click();
-    EXPECT_EQ(empty.cameraView()->shutterSounds(), 0);
+    uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterButton()->click();
+    EXPECT_EQ(uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterSounds(), 0);
     QTest::qWait(50);
     EXPECT_EQ(captured.count(), 0);
     screenshot(empty, QStringLiteral("camera-sheet-no-camera"));

@@ -1,6 +1,7 @@
 #include "ui/videocamera/ContinuousPhotoPickerView.h"
 #include "foundation/DefaultsStore.h"
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/photogrid/PhotoGrid.h"
@@ -65,19 +66,19 @@ TEST(ContinuousPhotoPickerView, TapsMoveOneBorderAndUsePhotoHandsOverTheSelected
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Choose a Photo"));
     EXPECT_EQ(picker.grid()->options().minimumCellSize, 140);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{});
-    EXPECT_FALSE(picker.useButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
 
     tap(picker, 1);
     EXPECT_EQ(picker.selectedIndex(), 1);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{1});
-    EXPECT_TRUE(picker.useButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
     tap(picker, 3);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
     tap(picker, 3);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
     screenshot(picker, QStringLiteral("burst-picker-selected"));
 
-    picker.useButton()->click();
+    uitest::named<QPushButton>(picker, "useButton")->click();
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), burst.at(3).cacheKey());
     // Only the presenter closes the picker.
@@ -104,7 +105,7 @@ TEST(ContinuousPhotoPickerView, NeverSmallerThan600By500AndEmptyBurstsOfferNothi
     EXPECT_GE(picker.width(), 600);
     EXPECT_GE(picker.height(), 500);
     EXPECT_EQ(picker.grid()->model()->rowCount(), 0);
-    EXPECT_FALSE(picker.useButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
     screenshot(picker, QStringLiteral("burst-picker-empty"));
 }
 
@@ -119,7 +120,7 @@ TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChang
     burst.prepend(burstOf(6).at(5));
     picker.setPhotos(burst);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{2});
-    picker.useButton()->click();
+    uitest::named<QPushButton>(picker, "useButton")->click();
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), picked.cacheKey());
 
@@ -127,8 +128,8 @@ TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChang
     burst.removeAt(2);
     picker.setPhotos(burst);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{});
-    EXPECT_FALSE(picker.useButton()->isEnabled());
-    picker.useButton()->click();
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
+    uitest::named<QPushButton>(picker, "useButton")->click();
     EXPECT_EQ(selected.count(), 1);
 }
 
@@ -146,10 +147,13 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     QList<QImage> burst;
     QObject::connect(&sheet, &BuiltInCameraSheet::photoCaptured, [&](const QImage& photo) { burst << photo; });
     sheet.show();
-    ASSERT_TRUE(waitUntil([&] { return camera->isRunning() && !sheet.cameraView()->preview()->frame().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return camera->isRunning()
+            && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+    }));
     for (int n = 1; n <= 3; ++n) {
         QTest::qWait(80); // a later frame: each photo shows another picture
-        sheet.cameraView()->shutterButton()->click();
+        uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
         ASSERT_TRUE(waitUntil([&] { return burst.size() == n; }));
     }
     sheet.closeButton()->click();
@@ -167,7 +171,7 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     ASSERT_EQ(picker.grid()->model()->rowCount(), 3);
     tap(picker, 2);
     screenshot(picker, QStringLiteral("burst-picker-webcam"));
-    picker.useButton()->click();
+    uitest::named<QPushButton>(picker, "useButton")->click();
     EXPECT_EQ(kept, burst.at(2));
     EXPECT_NE(kept, burst.at(1));
     EXPECT_FALSE(picker.isVisible());

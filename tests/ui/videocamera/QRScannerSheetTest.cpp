@@ -1,5 +1,6 @@
 #include "ui/videocamera/QRScannerSheet.h"
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/FindWidgets.h"
 #include "support/QREncode.h"
 #include "support/TestSupport.h"
 #include "ui/videocamera/VideoCameraSheets.h"
@@ -87,7 +88,7 @@ TEST_F(QRScannerSheetTest, RefusedAccessShowsThePanel)
         EXPECT_EQ(sheet->content(), QRScannerSheet::Content::permissionPanel);
         EXPECT_EQ(camera->startCount(), 0);
         EXPECT_FALSE(sheet->helpText()->isVisible());
-        sheet->openSettingsButton()->click();
+        uitest::named<QPushButton>(sheet, "openSettingsButton")->click();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(sheet->helpText()->isVisible());
         EXPECT_TRUE(sheet->helpText()->text().contains(QStringLiteral("video")));
