@@ -72,6 +72,8 @@ void CanonCameraManager::startLoop(bool collector)
     cancel(task);
     Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
     (collector ? m_isPollerRunning : m_isDownloaderRunning) = true;
+    if (collector)
+        m_ledger.setWatching(true, m_scheduler->now());
     emit runningChanged();
     task = newLoopTask();
     const std::uint64_t id = task->id;
@@ -84,6 +86,9 @@ void CanonCameraManager::stopLoop(bool collector)
     const LoopTexts& texts = collector ? kCollector : kDownloader;
     cancel(collector ? m_handleCollectorTask : m_handleDownloaderTask);
     (collector ? m_isPollerRunning : m_isDownloaderRunning) = false;
+    // A shot released and not announced yet keeps its tag until the camera is asked again.
+    if (collector)
+        m_ledger.setWatching(false, m_scheduler->now());
     emit runningChanged();
     setDebugLog(QString::fromUtf8(texts.stopped));
     Log::shared().info(texts.category, QStringLiteral("stopped"));

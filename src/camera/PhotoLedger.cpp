@@ -1,5 +1,7 @@
 #include "camera/PhotoLedger.h"
 
+#include <algorithm>
+
 PhotoLedger::Entry* PhotoLedger::entry(std::uint32_t handle)
 {
     const auto it = m_entries.find(handle);
@@ -25,8 +27,24 @@ void PhotoLedger::withdrawRelease()
 
 void PhotoLedger::expireShutterTags(Time now, Time lifetime)
 {
-    while (!m_shutterTags.empty() && now - m_shutterTags.front().at > lifetime)
+    // While nobody asks, no release ages.
+    const Time watchedUntil = m_unwatchedSince ? std::min(now, *m_unwatchedSince) : now;
+    while (!m_shutterTags.empty() && watchedUntil - m_shutterTags.front().at > lifetime)
         m_shutterTags.pop_front();
+}
+
+void PhotoLedger::setWatching(bool watching, Time at)
+{
+    if (!watching) {
+        if (!m_unwatchedSince)
+            m_unwatchedSince = at;
+        return;
+    }
+    if (!m_unwatchedSince)
+        return;
+    for (ShutterTag& released : m_shutterTags)
+        released.at += at - std::max(released.at, *m_unwatchedSince);
+    m_unwatchedSince.reset();
 }
 
 bool PhotoLedger::announce(std::uint32_t handle)

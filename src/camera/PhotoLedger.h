@@ -100,8 +100,13 @@ public:
     /// The latest release brought no shot (refused, failed): it no longer counts.
     void withdrawRelease();
     /// Shutter tags older than `lifetime` belong to releases that brought no
-    /// object: a later shot of the body's own button must not take them.
+    /// object: a later shot of the body's own button must not take them. Only the
+    /// time the camera was watched counts (see `setWatching`).
     void expireShutterTags(Time now, Time lifetime);
+    /// Whether the camera is asked for new objects (the capture session runs). A
+    /// release's lifetime stands still while it is not: a shot the body holds
+    /// while nobody asks keeps its release's tag however long the pause.
+    void setWatching(bool watching, Time at);
 
     /// While settling, announcements are leftovers.
     void setSettling(bool settling) { m_settling = settling; }
@@ -181,6 +186,8 @@ private:
     };
     /// Releases not announced yet, oldest first.
     std::deque<ShutterTag> m_shutterTags;
+    /// Since when the camera is not watched; none while it is.
+    std::optional<Time> m_unwatchedSince;
     bool m_settling = false;
     int m_sessionPhotos = 0;
 };

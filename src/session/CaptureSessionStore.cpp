@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PendingFile.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
 #include "session/SessionSidecar.h"
 
 #include <QDir>
@@ -48,9 +49,36 @@ QDateTime creationDate(const QFileInfo& info)
     return QDateTime::currentDateTime();
 }
 
+/// The sidecar's nested record of the composite, never upload text.
+const QString kCompositeKey = QStringLiteral("compositeMetaData");
+
 } // namespace
 
 const QString CaptureSessionStore::kPublishedToKey = QStringLiteral("publishedTo");
+
+QByteArray CaptureSessionStore::waitingSidecar(
+    const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
+{
+    QVariantMap fields;
+    if (tag)
+        fields.insert(CaptureTag::kSidecarKey, tag->toMap());
+    if (compositeFields)
+        fields.insert(kCompositeKey, *compositeFields);
+    if (fields.isEmpty())
+        return {};
+    return PropertyList::encode(fields, PropertyList::Format::xml).value_or(QByteArray());
+}
+
+std::optional<QVariantMap> CaptureSessionStore::waitingCompositeFields(const QString& file)
+{
+    const auto root = PropertyList::readFile(sidecarPath(file));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant fields = root->toMap().value(kCompositeKey);
+    if (fields.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return fields.toMap();
+}
 
 CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock, HandOffPeers peers)
     : m_folder(std::move(folder))
@@ -161,7 +189,7 @@ std::expected<QString, QString> CaptureSessionStore::saveJpeg(const QByteArray& 
     if (!email.isEmpty())
         fields.insert(QStringLiteral("email"), email);
     if (compositeFields)
-        fields.insert(QStringLiteral("compositeMetaData"), *compositeFields);
+        fields.insert(kCompositeKey, *compositeFields);
     if (tag)
         fields.insert(CaptureTag::kSidecarKey, tag->toMap());
 

@@ -253,6 +253,13 @@ public:
     QMap<QString, QString> buildMetadata(const CapturedPhoto& photo, const QString& basecode, const QString& account,
         const QString& location, const QString& email, const std::optional<DecidedEntry>& decided = std::nullopt) const;
 
+    /// The property list kept beside a photo that waits outside the Sessions folder
+    /// (a kept copy): its capture tag and its compositing fields, both stored with it later.
+    static QByteArray waitingSidecar(
+        const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
+    /// The compositing fields kept beside such a photo, or none.
+    static std::optional<QVariantMap> waitingCompositeFields(const QString& file);
+
     /// The sidecar key that lists the destinations that have a photo (never a
     /// text, so it is never passed on as upload metadata).
     static const QString kPublishedToKey;

@@ -438,7 +438,9 @@ CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(
         const QByteArray bytes = source.readAll();
         source.close();
         // The camera's JPEG goes in as it is: no second compression, and no decode on the way.
-        const auto saved = saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email, std::nullopt, *tag);
+        // A kept composite takes its compositing fields along.
+        const auto saved
+            = saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email, waitingCompositeFields(file), *tag);
         if (!saved) {
             filed.waiting.append(file);
             filed.failure = saved.error();

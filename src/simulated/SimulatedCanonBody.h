@@ -76,6 +76,9 @@ public:
     /// New pictures take the handle of the picture that left the body's memory
     /// last, as bodies do that number objects by memory slot.
     void reuseHandles(bool on);
+    /// New pictures are taken but not announced, as a body busy with a long
+    /// exposure or a full buffer; turned off, the held ones are announced.
+    void holdShots(bool on);
 
     // What a test can look at.
 
@@ -169,6 +172,9 @@ private:
     int m_nextNumber = 1;
     std::uint32_t m_nextHandle = 0x9191D602;
     bool m_reuseHandles = false;
+    bool m_holdShots = false;
+    /// Handles of pictures taken while shots are held, oldest first.
+    std::vector<std::uint32_t> m_heldShots;
     /// Handles of pictures that left the body's memory, latest last.
     std::vector<std::uint32_t> m_releasedHandles;
     int m_liveViewFrames = 0;

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,7 +75,10 @@ void SimulatedCanonBody::takeObject(std::uint16_t format, int number, bool toHos
         toHostOnly};
     render(shot);
     recordTaken(handle, shot.name, shot.bytes);
-    announce(shot);
+    if (m_holdShots)
+        m_heldShots.push_back(handle);
+    else
+        announce(shot);
 }
 
 bool SimulatedCanonBody::shootsRaw() const
@@ -93,6 +97,18 @@ void SimulatedCanonBody::reuseHandles(bool on)
 {
     std::lock_guard lock(m_mutex);
     m_reuseHandles = on;
+}
+
+void SimulatedCanonBody::holdShots(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdShots = on;
+    if (on)
+        return;
+    for (const std::uint32_t handle : std::exchange(m_heldShots, {})) {
+        if (const auto it = m_objects.find(handle); it != m_objects.end())
+            announce(it->second);
+    }
 }
 
 std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const

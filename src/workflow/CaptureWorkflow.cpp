@@ -220,6 +220,12 @@ bool CaptureWorkflow::performLogin()
 
 void CaptureWorkflow::loginSucceeded()
 {
+    // The login may have brought new template images: decoded afresh.
+    ++m_overlayGeneration;
+    m_overlayCache.clear();
+    m_overlaysDecoding.clear();
+    m_liveOverlaySet.reset();
+    prepareLiveOverlays();
     if (!isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;
@@ -466,6 +472,7 @@ void CaptureWorkflow::selectTemplateSet(const std::optional<TemplateSet>& set)
 {
     m_login->setSelectedTemplateSet(set);
     notify(&CaptureWorkflow::templateSetChanged);
+    prepareLiveOverlays();
 }
 
 void CaptureWorkflow::continueTemplatePicker()

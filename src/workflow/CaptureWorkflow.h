@@ -11,6 +11,7 @@
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -310,6 +311,19 @@ public:
     void syncPTPSession();
     bool pendingCameraOpen() const { return m_pendingCameraOpen; }
 
+    // ---- Live overlays ------------------------------------------------------------
+    /// What the live previews draw over the picture, at most `kPreviewSide` on a side.
+    struct LiveOverlays {
+        QImage landscape; ///< the chosen set's "livelandscape"
+        QImage portrait; ///< its "liveportrait"
+        /// The built-in camera's stand-in when the set has no landscape one: the cached "frame".
+        QImage frame;
+    };
+    /// The overlays of the chosen template set (none chosen: the frame alone),
+    /// decoded once per set on a worker; none until they are, then
+    /// `liveOverlaysChanged`. A preview opened before shows none until then.
+    const std::optional<LiveOverlays>& liveOverlays() const { return m_liveOverlays; }
+
     // ---- Template sets ---------------------------------------------------------
     QList<TemplateSet> templateSets() const;
     const std::optional<TemplateSet>& selectedTemplateSet() const;
@@ -407,6 +421,8 @@ signals:
     void inspectorChanged();
     /// The template-set choice.
     void templateSetChanged();
+    /// `liveOverlays`.
+    void liveOverlaysChanged();
     /// The login's state (forwarded from the LoginController).
     void loginChanged();
     /// `isHandingOff`, `handOffPhoto`, `handOffText`.
@@ -486,6 +502,9 @@ private:
     /// (a deferred session's decided one once known).
     Customer customerOf(const std::optional<CaptureTag>& tag) const;
     void discardScratch(const QString& path);
+    /// The chosen set's live overlays from the cache, else their decode on a worker.
+    void prepareLiveOverlays();
+    Co::Task<> decodeLiveOverlays(QString subfolder, quint64 generation);
     QString holdPhoto(const QImage& image);
     /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
     static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
@@ -533,9 +552,10 @@ private:
     /// worker, at a session start): what could not be stored is reported.
     void leftoversFiled(const CaptureSessionStore::Filed& filed);
     /// A photo the session folder did not take: where it waits, and the alert.
-    /// A copy in `folder` (private) with the tag beside it; the path, or why not. Any thread.
-    static std::expected<QString, QString> keepCopy(
-        const QString& folder, const QImage& image, const std::optional<CaptureTag>& tag);
+    /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
+    /// path, or why not. Any thread.
+    static std::expected<QString, QString> keepCopy(const QString& folder, const QImage& image,
+        const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
     QString keptFolder() const;
     /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
     void keepUnstored(const QString& waiting, const QString& why = {});
@@ -602,6 +622,14 @@ private:
     int m_lastSavedPhotoCount = 0;
     QString m_lastRoutedScratch;
     std::unique_ptr<QTemporaryDir> m_holding;
+
+    // The live overlays: the set shown, decoded sets (bounded in bytes), decodes under way.
+    std::optional<LiveOverlays> m_liveOverlays;
+    std::optional<QString> m_liveOverlaySet;
+    QCache<QString, LiveOverlays> m_overlayCache{64ll << 20};
+    QSet<QString> m_overlaysDecoding;
+    /// Changes at each login, whose downloads may replace the images: older decodes are dropped.
+    quint64 m_overlayGeneration = 0;
 
     // Whom each photo belongs to.
     std::optional<CaptureTag> m_sessionTag;

@@ -8,7 +8,6 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
-#include "foundation/PropertyList.h"
 #include "foundation/async/CoAwait.h"
 
 #include <QDir>
@@ -135,8 +134,8 @@ QString CaptureWorkflow::keptFolder() const
     return m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
 }
 
-std::expected<QString, QString> CaptureWorkflow::keepCopy(
-    const QString& folder, const QImage& image, const std::optional<CaptureTag>& tag)
+std::expected<QString, QString> CaptureWorkflow::keepCopy(const QString& folder, const QImage& image,
+    const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
 {
     // Nothing else holds this photo: it goes to a private folder with its customer beside it.
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
@@ -144,13 +143,9 @@ std::expected<QString, QString> CaptureWorkflow::keepCopy(
     const auto jpeg = PlatformImage::jpegData(image, 0.92);
     if (!jpeg)
         return std::unexpected(QStringLiteral("not encoded"));
-    const QByteArray tagBytes = tag
-        ? PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag->toMap()}}, PropertyList::Format::xml)
-              .value_or(QByteArray())
-        : QByteArray();
     return ScratchFolder::saveUnique(folder,
         QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
-        QStringLiteral("jpg"), *jpeg, tagBytes);
+        QStringLiteral("jpg"), *jpeg, CaptureSessionStore::waitingSidecar(tag, compositeFields));
 }
 
 void CaptureWorkflow::keepUnstored(const QString& waiting, const QString& why)

@@ -297,6 +297,9 @@ enum class TagOp {
     saved,
     fail,
     expire,
+    /// The camera is no longer asked for new objects (`value`: when), and asked again.
+    unwatched,
+    watched,
     expectTag,
     expectPending
 };
@@ -306,7 +309,7 @@ struct TagStep {
     /// session, release: the session's letter (' ' none); expectTag: the letter expected; expectPending: the session.
     char session = ' ';
     std::uint32_t handle = 1;
-    /// release, expire: when; identify: which object; expectPending: the count.
+    /// release, expire, unwatched, watched: when; identify: which object; expectPending: the count.
     int value = 0;
 };
 
@@ -348,6 +351,23 @@ TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
                 {TagOp::saved, ' ', 5}, {TagOp::session, 'A'}, {TagOp::release, 'A', 0, 3}, {TagOp::announce, ' ', 5},
                 {TagOp::claim, ' ', 5}, {TagOp::identify, ' ', 5, 1}, {TagOp::expectTag, ' ', 5},
                 {TagOp::expectPending, 'A', 0, 1}, {TagOp::announce, ' ', 6}, {TagOp::expectTag, 'A', 6}}},
+        {"a shot the body held while nobody asked keeps its release's session however long the pause",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::unwatched, ' ', 0, 5}, {TagOp::session, ' '},
+                {TagOp::session, 'B'}, {TagOp::watched, ' ', 0, 3600}, {TagOp::expire, ' ', 0, 3650},
+                {TagOp::expectPending, 'A', 0, 1}, {TagOp::announce, ' ', 8}, {TagOp::expectTag, 'A', 8}}},
+        {"while nobody asks a release does not age, and a shot announced then takes it",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::unwatched, ' ', 0, 5}, {TagOp::session, ' '},
+                {TagOp::expire, ' ', 0, 3600}, {TagOp::expectPending, 'A', 0, 1}, {TagOp::announce, ' ', 8},
+                {TagOp::expectTag, 'A', 8}}},
+        {"only the watched time counts against a release that brought nothing",
+            {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::unwatched, ' ', 0, 30},
+                {TagOp::watched, ' ', 0, 600}, {TagOp::expire, ' ', 0, 620}, {TagOp::expectPending, 'A', 0, 1},
+                {TagOp::expire, ' ', 0, 632}, {TagOp::expectPending, 'A', 0, 0}, {TagOp::session, 'B'},
+                {TagOp::announce, ' ', 9}, {TagOp::expectTag, 'B', 9}}},
+        {"a release made while nobody asks waits from its own moment",
+            {{TagOp::unwatched, ' ', 0, 0}, {TagOp::session, 'A'}, {TagOp::release, 'A', 0, 100},
+                {TagOp::watched, ' ', 0, 400}, {TagOp::expire, ' ', 0, 455}, {TagOp::expectPending, 'A', 0, 1},
+                {TagOp::expire, ' ', 0, 461}, {TagOp::expectPending, 'A', 0, 0}}},
         {"a release that was refused or failed no longer counts",
             {{TagOp::session, 'A'}, {TagOp::release, 'A', 0, 1}, {TagOp::withdraw}, {TagOp::expectPending, 'A', 0, 0},
                 {TagOp::session, 'B'}, {TagOp::announce, ' ', 2}, {TagOp::expectTag, 'B', 2}}},
@@ -380,6 +400,8 @@ TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
                 ledger.failed(step.handle, Failure::noSpace, QStringLiteral("full"), PhotoLedger::Time{0});
                 break;
             case TagOp::expire: ledger.expireShutterTags(at, std::chrono::seconds(60)); break;
+            case TagOp::unwatched: ledger.setWatching(false, at); break;
+            case TagOp::watched: ledger.setWatching(true, at); break;
             case TagOp::expectTag: {
                 const PhotoLedger::Entry* entry = ledger.find(step.handle);
                 ASSERT_NE(entry, nullptr);

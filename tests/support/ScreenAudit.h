@@ -57,15 +57,15 @@ struct ReadingReport {
     QStringList faults;
     std::map<QString, TextReading> lowest;
 
-    /// Reads every page of `root` now, in the theme shown, as `screen`;
-    /// pictures go to "<folder>/<screen>-<theme>-<page>.png".
-    void read(QWidget* root, const QString& screen, const QString& folder = QStringLiteral("screenshots"))
+    /// Reads every page of `root` now, in the theme shown, as `screen`; the pictures
+    /// are the screenshots "<screen>-<theme>-<page>".
+    void read(QWidget* root, const QString& screen)
     {
         const QString theme = toRaw(ThemeManager::shared().current()).toLower();
         const QString key = theme + QLatin1Char(' ') + screen;
         int page = 0;
         forEachPage(root, [&](const QImage& picture) {
-            picture.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(screen, theme).arg(page++)));
+            EXPECT_TRUE(screenshot(picture, QStringLiteral("%1-%2-%3").arg(screen, theme).arg(page++)));
             for (const TextReading& reading : readTexts(root, picture)) {
                 if (!lowest.count(key) || reading.contrast < lowest[key].contrast)
                     lowest[key] = reading;
@@ -83,7 +83,6 @@ struct ReadingReport {
     /// Reads `root` as `screen` in the three themes, putting the theme back after.
     void readInThemes(QWidget* root, const QString& screen)
     {
-        QDir().mkpath(QStringLiteral("screenshots"));
         inThemes(
             screen, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString&) { read(root, screen); });
     }

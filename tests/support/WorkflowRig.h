@@ -12,6 +12,7 @@
 #include "session/CaptureSessionStore.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "support/JumpingClock.h"
 #include "support/MemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceStubSetup.h"
@@ -20,6 +21,7 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -179,6 +181,20 @@ protected:
 
     void set(const QString& key, const QJsonValue& value) { defaults.setValue(key, value); }
 
+    /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
+    void blockSessions()
+    {
+        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
+        QFile blocker(sessions());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    void unblockSessions()
+    {
+        ASSERT_TRUE(QFile::remove(sessions()));
+        ASSERT_TRUE(QDir().mkpath(sessions()));
+    }
+
     /// Lets the workflow's file work finish: the folder read at a session's
     /// start, Keep, Reassign, adopting camera leftovers.
     bool settle()
@@ -197,13 +213,16 @@ protected:
     std::shared_ptr<DeviceBrowser> browser
         = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
     std::unique_ptr<CanonCameraManager> camera;
+    /// The camera manager's clock: the real one, which a test may move forward.
+    std::shared_ptr<testsupport::JumpingClock> clock = std::make_shared<testsupport::JumpingClock>();
 
     void SetUp() override
     {
         WorkflowRig::SetUp();
         body = std::make_shared<SimulatedCanonBody>(bodyOptions());
         monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        camera = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, {}, {}, scratch(), {}});
+        camera
+            = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{browser, clock, {}, scratch(), {}});
         set("prefCameraSource", "ptpCamera");
     }
 

@@ -44,6 +44,14 @@ protected:
         return testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == before + 1; }, 20s);
     }
 
+    /// The groups of the clean-up sheet at the start of a session of `code`.
+    QStringList cleanUpGroupsAt(const QString& code)
+    {
+        startSession(code);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
+        return workflow->orphanGroups();
+    }
+
     /// The codes of the photos in the HTTP queue, sorted.
     QStringList queuedCodes() const
     {
@@ -63,20 +71,6 @@ protected:
         EXPECT_TRUE(settle());
         w.handleCapturedImage(testPhoto(11));
         return w;
-    }
-
-    /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
-    void blockSessions()
-    {
-        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
-        ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
-        QFile blocker(sessions());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    void unblockSessions()
-    {
-        ASSERT_TRUE(QFile::remove(sessions()));
-        ASSERT_TRUE(QDir().mkpath(sessions()));
     }
 };
 
@@ -128,9 +122,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
 
-    startSession("CUST-C");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
-    const QStringList groups = w.orphanGroups();
+    const QStringList groups = cleanUpGroupsAt("CUST-C");
     ASSERT_EQ(groups.size(), 1);
     EXPECT_TRUE(groups.front().startsWith("1 photo of CUST-A, taken at ")) << groups.front().toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
@@ -140,6 +132,36 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
     testsupport::waitUntil([] { return false; }, 300ms); // the inbox check runs on the worker
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+}
+
+// The body holds a shot (a long exposure, a full buffer) past its session's
+// end, and the next customer comes only minutes later: the shot is still the
+// session's it was released in. It is filed under that customer, never the
+// one open when it comes, and offered as theirs at the start after that.
+TEST_F(Customer, AShotTheCameraHoldsPastItsSessionsEndStaysThatSessionsWhateverTheTime)
+{
+    CaptureWorkflow& w = makeWithCamera(0ms);
+    startSession("CUST-A");
+    body->holdShots(true);
+    const int shots = body->shotsTaken();
+    w.takePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
+    w.endSession();
+    ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera->isSessionRunning(); }, 10s));
+
+    clock->jump(5min);
+    body->holdShots(false);
+    startSession("CUST-B");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jpegs(sessions()).size() == 1; }, 20s));
+    EXPECT_EQ(sidecarOf(sessions() + "/" + jpegs(sessions()).front()).value("code").toString(), "CUST-A");
+    EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
+    w.endSession();
+    ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
+
+    const QStringList groups = cleanUpGroupsAt("CUST-C");
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_TRUE(groups.front().startsWith("1 photo of CUST-A, taken at ")) << groups.front().toStdString();
 }
 
 // The Sessions folder cannot take a photo: it stays on the camera's copy, the

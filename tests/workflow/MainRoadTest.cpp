@@ -85,6 +85,19 @@ protected:
         return true;
     }
 
+    /// "Take Photo", the first template set, "Continue", the live view's shutter: the
+    /// compositing screen of the photo, or null when it did not come.
+    CompositingController* composeOne()
+    {
+        workflow->takePhoto();
+        workflow->selectTemplateSet(workflow->templateSets().front());
+        workflow->continueTemplatePicker();
+        EXPECT_EQ(workflow->currentSheet(), CaptureSheet::livePreview);
+        camera->captureAndDownload();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->compositing() != nullptr; }, 20s));
+        return workflow->compositing();
+    }
+
     void startSession(const QString& entry)
     {
         ASSERT_TRUE(logIn(account));
@@ -364,13 +377,8 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
 TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
 {
     startSession("QUEUE1");
-    workflow->takePhoto();
-    workflow->selectTemplateSet(workflow->templateSets().front());
-    workflow->continueTemplatePicker();
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::livePreview);
-    camera->captureAndDownload();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->compositing() != nullptr; }, 20s));
-    CompositingController* first = workflow->compositing();
+    CompositingController* first = composeOne();
+    ASSERT_NE(first, nullptr);
 
     camera->captureAndDownload(); // the body's own shutter button
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().size() == 2; }, 20s));
@@ -393,4 +401,33 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     EXPECT_FALSE(QFileInfo::exists(secondCopy));
     EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
     EXPECT_EQ(jpegs(sessions()).size(), 2);
+}
+
+// A composite the Sessions folder cannot take is kept in the private folder
+// with its customer and its compositing fields beside it; when there is room
+// it joins its session, and its sidecar still says how it was composed.
+TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
+{
+    startSession("KEEP1");
+    blockSessions();
+    CompositingController* screen = composeOne();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }));
+    screen->save();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+
+    const QString keptFolder = CaptureWorkflow::keptPhotosFolder();
+    const QStringList kept = jpegs(keptFolder);
+    ASSERT_EQ(kept.size(), 1);
+    const QVariantMap keptSidecar = sidecarOf(keptFolder + "/" + kept.front());
+    const QVariantMap fields = keptSidecar.value("compositeMetaData").toMap();
+    EXPECT_FALSE(fields.isEmpty()) << "the compositing fields are kept with the photo";
+    EXPECT_EQ(keptSidecar.value(CaptureTag::kSidecarKey).toMap().value("code").toString(), "KEEP1");
+
+    unblockSessions();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 15s));
+    EXPECT_TRUE(jpegs(keptFolder).isEmpty());
+    const QVariantMap stored = sidecarOf(workflow->capturedPhotos().front().fileURL);
+    EXPECT_EQ(stored.value("code").toString(), "KEEP1");
+    EXPECT_EQ(stored.value("compositeMetaData").toMap(), fields);
 }

@@ -37,10 +37,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
 {
     m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     m_bar->setObjectName(QStringLiteral("downloadBar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    ui::followStyleSheet(*m_bar, [](const ThemePalette& colours) {
-        return QStringLiteral("#downloadBar { background: %1; }").arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*m_bar, 0);
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));
     ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     m_spinner = new ui::SpinnerWidget(m_bar);

@@ -24,6 +24,8 @@ public:
     CanonLivePreviewView(
         CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent = nullptr);
     ~CanonLivePreviewView() override;
+    /// The overlays, also once they arrive after the sheet opened (null: none).
+    void setOverlays(QImage landscape, QImage portrait);
 
     LiveViewController& controller() const { return *m_controller; }
     LivePreviewArea* previewArea() const { return m_preview; }

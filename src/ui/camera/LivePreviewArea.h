@@ -20,6 +20,7 @@ public:
     /// Where the area is drawn inside the widget.
     QRectF areaRect() const;
     QString placeholderText() const { return m_placeholder; }
+    const QImage& overlay() const { return m_overlay; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -182,11 +182,9 @@ void SessionDebugPanel::updatePill()
     m_detail->setVisible(m_pill.detail.has_value());
     // The pill's style sheet gives its labels their colours as well (a style sheet on the
     // pill would otherwise leave them the default palette's).
+    // The pill sits on the panel's raised card: on the window's own colour every text role reads.
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
-    // A faint veil: the card below is raised already, and a second 12 % would take the
-    // secondary text of the dark theme below 4.5:1.
-    QColor ground = colors.veil;
-    ground.setAlphaF(0.06f);
+    const QColor ground = colors.background;
     m_pillFrame->setStyleSheet(QStringLiteral("#sessionPill { background: %1; border-radius: 8px; }"
                                               "#sessionPill QLabel { color: %2; }"
                                               "#sessionPill QLabel#pillText { color: %3; }")

@@ -252,10 +252,17 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     switch (sheet) {
     case CaptureSheet::none: return nullptr;
     case CaptureSheet::camera: {
-        const LoginController& login = m_workflow.login();
         auto* dialog = new BuiltInCameraSheet(videoCamera(),
-            m_options.defaults ? *m_options.defaults : DefaultsStore::shared(),
-            login.liveOverlayLandscape().value_or(QImage()), login.liveOverlayPortrait().value_or(QImage()), window());
+            m_options.defaults ? *m_options.defaults : DefaultsStore::shared(), QImage(), QImage(), window());
+        // The overlays are decoded on a worker: shown when they are there, never waited for.
+        const auto overlay = [w, dialog] {
+            const auto& overlays = w->liveOverlays();
+            dialog->setOverlays(
+                overlays ? (overlays->landscape.isNull() ? overlays->frame : overlays->landscape) : QImage(),
+                overlays ? overlays->portrait : QImage());
+        };
+        overlay();
+        connect(w, &CaptureWorkflow::liveOverlaysChanged, dialog, overlay);
         connect(dialog, &BuiltInCameraSheet::photoCaptured, w, &CaptureWorkflow::handleCapturedImage);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
@@ -272,9 +279,13 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::livePreview: {
         if (!m_options.camera)
             return nullptr;
-        const LoginController& login = m_workflow.login();
-        auto* dialog = new CanonLivePreviewView(*m_options.camera, login.liveOverlayLandscape().value_or(QImage()),
-            login.liveOverlayPortrait().value_or(QImage()), window());
+        auto* dialog = new CanonLivePreviewView(*m_options.camera, QImage(), QImage(), window());
+        const auto overlay = [w, dialog] {
+            const auto& overlays = w->liveOverlays();
+            dialog->setOverlays(overlays ? overlays->landscape : QImage(), overlays ? overlays->portrait : QImage());
+        };
+        overlay();
+        connect(w, &CaptureWorkflow::liveOverlaysChanged, dialog, overlay);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
@@ -158,7 +160,41 @@ private:
     std::function<QString(const ThemePalette&)> m_sheet;
 };
 
+// Paints the raised surface behind a widget's own drawing and its children.
+class RaisedSurface final : public QObject {
+public:
+    RaisedSurface(QWidget& widget, qreal radius)
+        : QObject(&widget)
+        , m_radius(radius)
+    {
+        widget.installEventFilter(this);
+        connect(&ThemeManager::shared(), &ThemeManager::changed, &widget, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter painter(widget);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(::palette(ThemeManager::shared().current()).raised);
+            painter.drawRoundedRect(QRectF(widget->rect()), m_radius, m_radius);
+        }
+        return false;
+    }
+
+private:
+    qreal m_radius;
+};
+
 } // namespace
+
+void paintRaisedSurface(QWidget& widget, qreal radius)
+{
+    new RaisedSurface(widget, radius);
+}
 
 void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&)> sheet)
 {

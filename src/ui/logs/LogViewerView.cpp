@@ -27,12 +27,15 @@ ColorScheme currentScheme()
     return colorScheme(ThemeManager::shared().current());
 }
 
+// The text roles of the neutral theme of the same appearance: they read at 4.5:1 on its
+// ground, which the log's text ground matches (the system tints read at 3.3 to 4 on white).
 QColor colorFor(LogViewerModel::LineKind kind, ColorScheme scheme)
 {
+    const ThemePalette& colors = palette(scheme == ColorScheme::light ? AppTheme::light : AppTheme::dark);
     switch (kind) {
-    case LogViewerModel::LineKind::error: return SystemColors::red(scheme);
-    case LogViewerModel::LineKind::debug: return SystemColors::gray(scheme);
-    case LogViewerModel::LineKind::info: return SystemColors::blue(scheme);
+    case LogViewerModel::LineKind::error: return colors.errorText;
+    case LogViewerModel::LineKind::debug: return colors.secondaryText;
+    case LogViewerModel::LineKind::info: return colors.activeText;
     case LogViewerModel::LineKind::plain: break;
     }
     return SystemColors::text(scheme);

@@ -79,10 +79,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
     summaryButton->setAccessibleName(QStringLiteral("SFTP Settings"));
-    ui::followStyleSheet(*summaryButton, [](const ThemePalette& colours) {
-        return QStringLiteral("QPushButton#summaryCard { background: %1; border-radius: 10px; }")
-            .arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*summaryButton, 10);
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);

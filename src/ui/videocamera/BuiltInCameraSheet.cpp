@@ -39,7 +39,7 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
         QStringLiteral("BuiltInCameraSheet { background: %1; }").arg(ui::styleSheetColor(ContentColors::scrim())));
 
     m_view->setOverlayVisible(m_showOverlay);
-    m_view->setupOverlay(landscapeOverlay);
+    setOverlays(landscapeOverlay, portraitOverlay);
     connect(m_view, &BuiltInCameraView::photoCaptured, this, &BuiltInCameraSheet::handleCapture);
 
     m_overlaySwitch->setAccessibleName(QStringLiteral("Overlay"));
@@ -66,6 +66,12 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
             .arg(ui::styleSheetColor(ContentColors::mark()), ui::styleSheetColor(ContentColors::mark(0.25))));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     updateControls();
+}
+
+void BuiltInCameraSheet::setOverlays(const QImage& landscape, const QImage& portrait)
+{
+    m_portraitOverlay = portrait;
+    m_view->setOverlay(landscape);
 }
 
 BuiltInCameraSheet::~BuiltInCameraSheet()

@@ -34,6 +34,8 @@ public:
     BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, DefaultsStore& defaults, const QImage& landscapeOverlay,
         const QImage& portraitOverlay, QWidget* parent = nullptr);
     ~BuiltInCameraSheet() override;
+    /// The overlays, also once they arrive after the sheet opened (null: none).
+    void setOverlays(const QImage& landscape, const QImage& portrait);
 
     VideoCamera* camera() const { return m_camera.get(); }
     QPushButton* closeButton() const { return m_closeButton; }

@@ -1,7 +1,6 @@
 #include "ui/videocamera/BuiltInCameraView.h"
 
 #include "presentation/ThemeColors.h"
-#include "service/ImageResourceCache.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/videocamera/VideoPreview.h"
@@ -41,12 +40,9 @@ BuiltInCameraView::BuiltInCameraView(VideoCamera* camera, DefaultsStore& default
     }
 }
 
-void BuiltInCameraView::setupOverlay(const QImage& image)
+void BuiltInCameraView::setOverlay(const QImage& image)
 {
-    if (!image.isNull())
-        m_preview->setOverlay(image);
-    else if (const auto cached = ImageResourceCache::load(QStringLiteral("frame")))
-        m_preview->setOverlay(*cached);
+    m_preview->setOverlay(image);
 }
 
 void BuiltInCameraView::setOverlayVisible(bool visible)

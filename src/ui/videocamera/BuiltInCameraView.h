@@ -19,8 +19,9 @@ public:
     /// `camera` may be null (no camera): the view stays black.
     BuiltInCameraView(VideoCamera* camera, DefaultsStore& defaults, QWidget* parent = nullptr);
 
-    /// The overlay: `image`, or the cached "frame" image when it is null.
-    void setupOverlay(const QImage& image);
+    /// The overlay drawn over the picture; none when null. Given decoded: this
+    /// thread never reads an image file.
+    void setOverlay(const QImage& image);
     void setOverlayVisible(bool visible);
 
     VideoPreview* preview() const { return m_preview; }

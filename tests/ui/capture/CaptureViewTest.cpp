@@ -1,7 +1,9 @@
 // The Home tab as the program shows it: the capture view over a real
 // workflow, the service stand-in for the login and the upload folders of a
-// temporary documents folder; screenshots in "screenshots/".
+// temporary documents folder.
 #include "ui/capture/CaptureView.h"
+#include "camera/CanonCameraManager.h"
+#include "platform/DeviceBrowser.h"
 #include "presentation/PhotoGridModel.h"
 #include "service/ImageResourceCache.h"
 #include "simulated/SimulatedDevices.h"
@@ -10,6 +12,8 @@
 #include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
+#include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/LivePreviewArea.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/CaptureScreen.h"
@@ -64,9 +68,9 @@ protected:
 
     static void shoot(QWidget& widget, const QString& name)
     {
-        uitest::inLightAndDark(name, [&](const QString& file) {
+        uitest::inLightAndDark(name, [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(widget.grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(widget, shot));
         });
     }
 
@@ -239,12 +243,12 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     workflow->requestSignOut();
     EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
     uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
-        [&](const QString& file) {
+        [&](const QString& shot) {
             EXPECT_TRUE(layer->isVisible());
             EXPECT_GE(contrastRatio(layer->label()->palette().color(QPalette::WindowText),
                           layer->palette().color(QPalette::Window)),
                 4.5);
-            EXPECT_TRUE(home.grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(home, shot));
         });
 
     ASSERT_TRUE(settle());
@@ -551,6 +555,71 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
     EXPECT_EQ(step->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
+// The live previews' overlays of a print-sized template set: opening a
+// preview never waits for them; they are decoded on a worker, once per set,
+// at the preview's size, and appear in the preview that is open.
+TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
+{
+    stub.setImageSize(QSize(3600, 2400));
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    auto browser = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{});
+    CanonCameraManager canon(CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath("Scratch"), {}});
+    for (const bool tethered : {true, false}) {
+        SCOPED_TRACE(tethered ? "Canon live view" : "built-in camera");
+        set(QStringLiteral("prefCameraSource"), tethered ? QStringLiteral("ptpCamera") : QStringLiteral("builtin"));
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        options.defaults = &defaults;
+        options.camera = &canon;
+        options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        ASSERT_TRUE(logInByHand(plainAccount(true)));
+        workflow->setBasecode(QStringLiteral("AB12"));
+        workflow->submitBasecode();
+        EXPECT_TRUE(settle());
+        ASSERT_FALSE(workflow->templateSets().empty());
+        const TemplateSet set = workflow->templateSets().front();
+        const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
+        ASSERT_TRUE(live);
+        ASSERT_EQ(live->size(), QSize(3600, 2400));
+
+        workflow->selectTemplateSet(set);
+        workflow->openCamera();
+        EXPECT_FALSE(workflow->liveOverlays()) << "decoded off this thread";
+        const auto overlayShown = [&]() -> QImage {
+            if (auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet()))
+                return canonSheet->previewArea()->overlay();
+            if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
+                return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
+            return {};
+        };
+        if (tethered) {
+            // The preview is open at once, with no overlay until it arrives.
+            ASSERT_NE(qobject_cast<CanonLivePreviewView*>(view->sheet()), nullptr);
+            EXPECT_TRUE(overlayShown().isNull());
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !overlayShown().isNull(); }, 20s));
+        const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(overlayShown().size(), QSize(1600, 1066));
+        EXPECT_EQ(overlayShown(), expected);
+        ASSERT_TRUE(workflow->liveOverlays());
+        EXPECT_EQ(workflow->liveOverlays()->portrait.size(), QSize(1066, 1600));
+        // Once per set: choosing it again takes the decoded overlays at once.
+        ASSERT_GE(workflow->templateSets().size(), 2);
+        workflow->selectTemplateSet(workflow->templateSets()[1]);
+        EXPECT_FALSE(workflow->liveOverlays());
+        workflow->selectTemplateSet(set);
+        ASSERT_TRUE(workflow->liveOverlays());
+        EXPECT_EQ(workflow->liveOverlays()->landscape, expected);
+
+        view.reset();
+        workflow.reset();
+    }
 }
 
 TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
