@@ -6,6 +6,7 @@
 #include "foundation/AppEvents.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
@@ -51,7 +52,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
     EXPECT_EQ(uitest::named<QPushButton>(screen, "photosButton")->text(), QStringLiteral("Photos: 1"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo")));
 
     // The body starts on M: the shutter speed reads as a speed and can be set from the host.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.shutterSpeedOptions().isEmpty(); }));
@@ -102,7 +103,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
         }
     }
     outer->ensureWidgetVisible(uitest::named<QToolButton>(panel, "advancedToggle"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo-advanced.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo-advanced")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }

@@ -7,6 +7,7 @@
 #include "foundation/AppEvents.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/MacRootView.h"
 #include "ui/camera/NikonSettingsPanel.h"
@@ -58,7 +59,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
     EXPECT_FALSE(uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull());
     QCoreApplication::processEvents();
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-demo.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-demo")));
 
     // Only what the body has is offered: its settings, and no camera roll.
     MacRootView* root = uitest::findNamed<MacRootView>(tab, "rootView");
@@ -102,7 +103,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));
     EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-settings.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-settings")));
     nikon.disconnect();
 }
 

@@ -113,8 +113,8 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
     std::map<QString, TextReading> lowest;
     QStringList faults;
     uitest::inThemes(
-        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
-            const QString theme = QFileInfo(file).completeBaseName().section(QLatin1Char('-'), -1);
+        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
+            const QString theme = shot.section(QLatin1Char('-'), -1);
             for (const Screen& screen : screens()) {
                 window->contentView()->setTab(screen.tab);
                 QApplication::processEvents();
@@ -122,8 +122,8 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
                     screen.prepare(window);
                 int page = 0;
                 forEachPage(window, [&](const QImage& picture) {
-                    picture.save(QFileInfo(file).dir().filePath(
-                        QStringLiteral("%1-%2-%3.png").arg(screen.name, theme).arg(page++)));
+                    EXPECT_TRUE(
+                        uitest::screenshot(picture, QStringLiteral("%1-%2-%3").arg(screen.name, theme).arg(page++)));
                     for (const TextReading& reading : uitest::readTexts(window, picture)) {
                         const QString key = theme + QLatin1Char(' ') + tabName(screen.tab);
                         if (!lowest.count(key) || reading.contrast < lowest[key].contrast)

@@ -1,5 +1,5 @@
 // The base-code step under the offscreen platform, fed from the customer
-// entries as its owner feeds it, with screenshots in "screenshots/".
+// entries as its owner feeds it.
 #include "ui/capture/BasecodeScreen.h"
 #include "session/CustomerEntries.h"
 #include "support/FindWidgets.h"
@@ -22,9 +22,9 @@ namespace {
 
 void shoot(QWidget& widget, const QString& name)
 {
-    uitest::inLightAndDark(name, [&](const QString& file) {
+    uitest::inLightAndDark(name, [&](const QString& shot) {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
 }
 

@@ -1,6 +1,6 @@
 // The Home tab as the program shows it: the capture view over a real
 // workflow, the service stand-in for the login and the upload folders of a
-// temporary documents folder; screenshots in "screenshots/".
+// temporary documents folder.
 #include "ui/capture/CaptureView.h"
 #include "camera/CanonCameraManager.h"
 #include "platform/DeviceBrowser.h"
@@ -64,9 +64,9 @@ protected:
 
     static void shoot(QWidget& widget, const QString& name)
     {
-        uitest::inLightAndDark(name, [&](const QString& file) {
+        uitest::inLightAndDark(name, [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(widget.grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(widget, shot));
         });
     }
 
@@ -239,12 +239,12 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     workflow->requestSignOut();
     EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
     uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
-        [&](const QString& file) {
+        [&](const QString& shot) {
             EXPECT_TRUE(layer->isVisible());
             EXPECT_GE(contrastRatio(layer->label()->palette().color(QPalette::WindowText),
                           layer->palette().color(QPalette::Window)),
                 4.5);
-            EXPECT_TRUE(home.grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(home, shot));
         });
 
     ASSERT_TRUE(settle());

@@ -96,7 +96,7 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
             view.show();
             ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->filteredCount() == 4; }));
             const QImage image = view.grab().toImage();
-            image.save(shot);
+            EXPECT_TRUE(uitest::screenshot(image, shot));
             const QColor ground = view.listView()->viewport()->palette().color(QPalette::Base);
             EXPECT_EQ(image.pixelColor(1, 1), ground) << shot.toStdString();
             EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 4), ground) << shot.toStdString();

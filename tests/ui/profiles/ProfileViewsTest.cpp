@@ -203,14 +203,14 @@ TEST_F(EventProfilesSectionTest, Screenshots)
     saveAs(u"Outdoor <b>Wedding</b>"_s);
     QCoreApplication::processEvents();
     uitest::inThemes(
-        u"event-profiles"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+        u"event-profiles"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
             QCoreApplication::processEvents();
-            ASSERT_TRUE(section.grab().save(file));
+            ASSERT_TRUE(uitest::screenshot(section, shot));
         });
     QTest::mouseClick(list().saveButton(), Qt::LeftButton);
-    uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*uitest::named<QDialog>(list(), "savePrompt"), shot));
     });
 }
 
@@ -270,9 +270,9 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     ASSERT_TRUE(runUntil([&] { return panel->profileModel().appliesRunning() == 0 && manager->iso() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
-    uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(panel->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*panel, shot));
     });
 }
 
