@@ -267,7 +267,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const CapturedPhoto& photo = w.capturedPhotos()[std::size_t(kShots - 1 - i)];
         const QVariantMap sidecar = sidecarOf(photo.fileURL);
         EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
-        const auto tag = CaptureTag::fromMap(sidecar.value(CaptureTag::kSidecarKey).toMap());
+        const auto tag = CaptureTag::fromMap(sidecar.value(SidecarKeys::capture).toMap());
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
         EXPECT_EQ(tag->session, w.sessionTag()->session);

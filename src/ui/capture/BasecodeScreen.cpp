@@ -144,6 +144,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     QFont mono = styled(font(), ui::TextStyle::title2, true);
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
+    m_scannedCode->setObjectName(QStringLiteral("scannedCode"));
     m_scannedCode->setFont(mono);
     m_scannedCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     scanned->addWidget(m_scannedCode, 0, Qt::AlignHCenter);

@@ -219,8 +219,9 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     auto* layer = uitest::named<HandOffLayer>(home, "handOffLayer");
     QStringList shown;
     QObject::connect(workflow.get(), &CaptureWorkflow::handOffChanged, layer, [&] {
-        if (layer->isVisible() && (shown.isEmpty() || shown.back() != layer->label()->text()))
-            shown.append(layer->label()->text());
+        if (layer->isVisible()
+            && (shown.isEmpty() || shown.back() != uitest::named<QLabel>(layer, "handOffText")->text()))
+            shown.append(uitest::named<QLabel>(layer, "handOffText")->text());
     });
     CaptureScreen* step = uitest::named<CaptureScreen>(home, "captureScreen");
     step->doneButton()->click();
@@ -234,9 +235,9 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     EXPECT_GE(jpegs(sessions()).size(), kPhotos - 1);
     EXPECT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(), step);
     ASSERT_TRUE(layer->isVisible());
-    EXPECT_EQ(layer->label()->text(), QStringLiteral("Handing off photo 1 of 6"));
-    EXPECT_EQ(layer->bar()->maximum(), kPhotos);
-    EXPECT_FALSE(layer->bar()->accessibleName().isEmpty());
+    EXPECT_EQ(uitest::named<QLabel>(layer, "handOffText")->text(), QStringLiteral("Handing off photo 1 of 6"));
+    EXPECT_EQ(uitest::named<QProgressBar>(layer, "handOffProgress")->maximum(), kPhotos);
+    EXPECT_FALSE(uitest::named<QProgressBar>(layer, "handOffProgress")->accessibleName().isEmpty());
     EXPECT_FALSE(step->doneButton()->isEnabled()) << "the screen below takes no click";
     // Neither a second end nor a sign-out cuts in.
     workflow->requestEndSession();
@@ -245,7 +246,7 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
         [&](const QString& shot) {
             EXPECT_TRUE(layer->isVisible());
-            EXPECT_GE(contrastRatio(layer->label()->palette().color(QPalette::WindowText),
+            EXPECT_GE(contrastRatio(uitest::named<QLabel>(layer, "handOffText")->palette().color(QPalette::WindowText),
                           layer->palette().color(QPalette::Window)),
                 4.5);
             EXPECT_TRUE(uitest::screenshot(home, shot));
