@@ -4,6 +4,7 @@
 // list while thumbnails are made (the longest pause of the GUI thread).
 #include "BenchSupport.h"
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 #include "foundation/ThumbnailStore.h"
 #include "ui/folders/FileRowList.h"
 #include "ui/folders/FolderListView.h"
@@ -42,9 +43,9 @@ const QString& doneFolder()
             file.open(QIODevice::WriteOnly);
             file.write(photo);
             PropertyList::writeFile(path + QStringLiteral(".plist"),
-                QVariantMap{{QStringLiteral("code"), QStringLiteral("C%1").arg(n)},
-                    {QStringLiteral("account"), QStringLiteral("studio")},
-                    {QStringLiteral("locationid"), QStringLiteral("0042")}},
+                QVariantMap{{SidecarKeys::code, QStringLiteral("C%1").arg(n)},
+                    {SidecarKeys::account, QStringLiteral("studio")},
+                    {SidecarKeys::locationId, QStringLiteral("0042")}},
                 PropertyList::Format::binary);
         }
         return dir.path();

@@ -66,7 +66,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     QByteArray tagBytes;
     if (const PhotoLedger::Entry* claimed = m_ledger.find(handle); claimed && claimed->tag) {
         auto encoded = PropertyList::encode(
-            QVariantMap{{CaptureTag::kSidecarKey, claimed->tag->toMap()}}, PropertyList::Format::xml);
+            QVariantMap{{SidecarKeys::capture, claimed->tag->toMap()}}, PropertyList::Format::xml);
         if (!encoded)
             co_return failDownload(
                 handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), encoded.error());

@@ -150,7 +150,8 @@ void CanonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>
     if (device->usbVendorID() != UsbIds::canonVendor) {
         log.debug("ptp",
             QStringLiteral("  \u2014 skipped: vendorID 0x") + upperHex(device->usbVendorID())
-                + QStringLiteral(" != Canon 0x04A9"));
+                + QStringLiteral(" != Canon 0x")
+                + QString::number(UsbIds::canonVendor, 16).toUpper().rightJustified(4, QLatin1Char('0')));
         return;
     }
     connectCamera(device);

@@ -86,7 +86,7 @@ std::optional<CaptureTag> ScratchFolder::tagOf(const QString& file)
     const auto root = PropertyList::readFile(tagPath(file));
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    return CaptureTag::fromMap(root->toMap().value(CaptureTag::kSidecarKey).toMap());
+    return CaptureTag::fromMap(root->toMap().value(SidecarKeys::capture).toMap());
 }
 
 int ScratchFolder::removeStrayTags() const

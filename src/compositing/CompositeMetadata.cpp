@@ -1,6 +1,7 @@
 #include "compositing/CompositeMetadata.h"
 
 #include "foundation/NumberText.h"
+#include "foundation/SidecarKeys.h"
 
 QVariantMap CompositeMetadata::plistFields() const
 {
@@ -16,7 +17,7 @@ QVariantMap CompositeMetadata::plistFields() const
         const auto dict = colorSettings.plistDict();
         for (auto it = dict.cbegin(); it != dict.cend(); ++it)
             colors.insert(it.key(), it.value());
-        fields.insert(QStringLiteral("colorSettings"), colors);
+        fields.insert(SidecarKeys::colorSettings, colors);
     }
     return fields;
 }

@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 /// What a finished composite hands back to the capture workflow: the picture
-/// and the fields it leaves in the photo's sidecar under "compositeMetaData".
+/// and the fields it leaves in the photo's sidecar under `SidecarKeys::compositeMetaData`.
 struct CompositeMetadata {
     QImage image; ///< template, placed subject and colour pass
     QString templateSubfolder;
@@ -17,7 +17,7 @@ struct CompositeMetadata {
     ColorSettings colorSettings = ColorSettings::identity;
 
     /// "template_subfolder", "template_title", the three adjustment numbers as
-    /// shortest round-trip texts ("1.0", "-0.125"), and "colorSettings" (the
+    /// shortest round-trip texts ("1.0", "-0.125"), and `SidecarKeys::colorSettings` (the
     /// settings' plistDict) only when the colour pass is not the identity.
     QVariantMap plistFields() const;
 };

@@ -28,7 +28,7 @@ struct CompositingOutcome {
         return {std::move(originalPhotoPath), std::nullopt, std::move(failure)};
     }
 
-    /// The sidecar's "compositeMetaData": the composite's fields, or none.
+    /// The sidecar's `SidecarKeys::compositeMetaData`: the composite's fields, or none.
     std::optional<QVariantMap> plistFields() const
     {
         return composite ? std::optional(composite->plistFields()) : std::nullopt;

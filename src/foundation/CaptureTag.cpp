@@ -1,11 +1,14 @@
 #include "foundation/CaptureTag.h"
 
+#include "foundation/SidecarKeys.h"
+
 namespace {
 const QString kSession = QStringLiteral("session");
-const QString kCode = QStringLiteral("code");
-const QString kEmail = QStringLiteral("email");
-const QString kAccount = QStringLiteral("account");
-const QString kLocation = QStringLiteral("locationid");
+// The tag repeats the customer under the sidecar's own keys.
+constexpr QLatin1StringView kCode = SidecarKeys::code;
+constexpr QLatin1StringView kEmail = SidecarKeys::email;
+constexpr QLatin1StringView kAccount = SidecarKeys::account;
+constexpr QLatin1StringView kLocation = SidecarKeys::locationId;
 const QString kDeferred = QStringLiteral("deferred");
 const QString kSessionStart = QStringLiteral("sessionStart");
 const QString kShot = QStringLiteral("shot");
@@ -15,8 +18,6 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 } // namespace
-
-const QString CaptureTag::kSidecarKey = QStringLiteral("capture");
 
 CaptureTag CaptureTag::forNewShot() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/SidecarKeys.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -10,7 +12,8 @@
 /// Whom a photo belongs to, decided when the shutter is released: the
 /// capture session it was taken in and that session's customer. It travels
 /// with the photo from the camera's download (a property list beside the
-/// scratch file) to the session folder (nested in the photo's sidecar) and
+/// scratch file) to the session folder (nested in the photo's sidecar under
+/// `SidecarKeys::capture`) and
 /// to the hand-off, so a photo that arrives late is still filed under the
 /// customer it was taken for.
 struct CaptureTag {
@@ -38,7 +41,4 @@ struct CaptureTag {
     QVariantMap toMap() const;
     /// None without a session identifier.
     static std::optional<CaptureTag> fromMap(const QVariantMap& map);
-
-    /// The sidecar key (session and tag files) the dictionary is kept under.
-    static const QString kSidecarKey;
 };

@@ -1,6 +1,7 @@
 #include "presentation/PhotoDetailModel.h"
 
 #include "foundation/Formatting.h"
+#include "foundation/SidecarKeys.h"
 
 #include <QLocale>
 #include <QRectF>
@@ -49,8 +50,8 @@ std::vector<InfoLine> infoLines(const UnifiedPhotoInfo& info)
         for (const auto& [label, value] : rows)
             lines.push_back({Kind::row, label, value, true});
     };
-    section(QStringLiteral("compositeMetaData"), info.compositeRows);
-    section(QStringLiteral("colorSettings"), info.colorRows);
+    section(SidecarKeys::compositeMetaData, info.compositeRows);
+    section(SidecarKeys::colorSettings, info.colorRows);
     return lines;
 }
 

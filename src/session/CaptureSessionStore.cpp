@@ -8,6 +8,7 @@
 #include "foundation/PendingFile.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 #include "session/SessionSidecar.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
 {
     if (!sidecar)
         return std::nullopt;
-    const auto code = sidecar->value(QStringLiteral("code"));
+    const auto code = sidecar->value(SidecarKeys::code);
     if (code.typeId() != QMetaType::QString)
         return std::nullopt;
     return code.toString();
@@ -49,21 +50,16 @@ QDateTime creationDate(const QFileInfo& info)
     return QDateTime::currentDateTime();
 }
 
-/// The sidecar's nested record of the composite, never upload text.
-const QString kCompositeKey = QStringLiteral("compositeMetaData");
-
 } // namespace
-
-const QString CaptureSessionStore::kPublishedToKey = QStringLiteral("publishedTo");
 
 QByteArray CaptureSessionStore::waitingSidecar(
     const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
 {
     QVariantMap fields;
     if (tag)
-        fields.insert(CaptureTag::kSidecarKey, tag->toMap());
+        fields.insert(SidecarKeys::capture, tag->toMap());
     if (compositeFields)
-        fields.insert(kCompositeKey, *compositeFields);
+        fields.insert(SidecarKeys::compositeMetaData, *compositeFields);
     if (fields.isEmpty())
         return {};
     return PropertyList::encode(fields, PropertyList::Format::xml).value_or(QByteArray());
@@ -74,7 +70,7 @@ std::optional<QVariantMap> CaptureSessionStore::waitingCompositeFields(const QSt
     const auto root = PropertyList::readFile(sidecarPath(file));
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    const QVariant fields = root->toMap().value(kCompositeKey);
+    const QVariant fields = root->toMap().value(SidecarKeys::compositeMetaData);
     if (fields.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return fields.toMap();
@@ -184,14 +180,14 @@ std::expected<QString, QString> CaptureSessionStore::saveJpeg(const QByteArray& 
     if (const auto appended = pending->append(jpeg); !appended)
         return fail(appended.error().message());
 
-    QVariantMap fields{{QStringLiteral("code"), basecode}, {QStringLiteral("account"), account},
-        {QStringLiteral("locationid"), location}, {QStringLiteral("keypw"), m_keypw}};
+    QVariantMap fields{{SidecarKeys::code, basecode}, {SidecarKeys::account, account},
+        {SidecarKeys::locationId, location}, {SidecarKeys::keypw, m_keypw}};
     if (!email.isEmpty())
-        fields.insert(QStringLiteral("email"), email);
+        fields.insert(SidecarKeys::email, email);
     if (compositeFields)
-        fields.insert(kCompositeKey, *compositeFields);
+        fields.insert(SidecarKeys::compositeMetaData, *compositeFields);
     if (tag)
-        fields.insert(CaptureTag::kSidecarKey, tag->toMap());
+        fields.insert(SidecarKeys::capture, tag->toMap());
 
     // The sidecar takes the name first and the photo follows: no reader ever
     // finds the photo without the customer it belongs to. What a death in
@@ -264,7 +260,7 @@ std::vector<CapturedPhoto> CaptureSessionStore::loadOrphanPhotos(const QString& 
 CapturedPhoto CaptureSessionStore::rename(const CapturedPhoto& photo, const QString& toBasecode) const
 {
     QVariantMap fields = SessionSidecar::read(photo.fileURL).value_or(QVariantMap());
-    fields.insert(QStringLiteral("code"), toBasecode);
+    fields.insert(SidecarKeys::code, toBasecode);
     SessionSidecar::write(photo.fileURL, fields);
     CapturedPhoto renamed = photo;
     renamed.code = toBasecode;
@@ -276,16 +272,16 @@ std::optional<CapturedPhoto> CaptureSessionStore::reassign(const CapturedPhoto& 
 {
     std::optional<QVariantMap> fields = SessionSidecar::read(photo.fileURL);
     if (!fields) {
-        fields = QVariantMap{{QStringLiteral("account"), fallback.account},
-            {QStringLiteral("locationid"), fallback.location}, {QStringLiteral("keypw"), m_keypw}};
+        fields = QVariantMap{{SidecarKeys::account, fallback.account}, {SidecarKeys::locationId, fallback.location},
+            {SidecarKeys::keypw, m_keypw}};
         if (!fallback.email.isEmpty())
-            fields->insert(QStringLiteral("email"), fallback.email);
+            fields->insert(SidecarKeys::email, fallback.email);
     }
-    fields->insert(QStringLiteral("code"), toBasecode);
+    fields->insert(SidecarKeys::code, toBasecode);
     if (email && email->isEmpty())
-        fields->remove(QStringLiteral("email"));
+        fields->remove(SidecarKeys::email);
     else if (email)
-        fields->insert(QStringLiteral("email"), *email);
+        fields->insert(SidecarKeys::email, *email);
     if (!SessionSidecar::write(photo.fileURL, *fields))
         return std::nullopt;
     CapturedPhoto renamed = photo;
@@ -328,7 +324,7 @@ std::optional<CaptureTag> CaptureSessionStore::tagOf(const QString& photoPath)
     const auto sidecar = SessionSidecar::read(photoPath);
     if (!sidecar)
         return std::nullopt;
-    return CaptureTag::fromMap(sidecar->value(CaptureTag::kSidecarKey).toMap());
+    return CaptureTag::fromMap(sidecar->value(SidecarKeys::capture).toMap());
 }
 
 QSet<QUuid> CaptureSessionStore::storedShots() const

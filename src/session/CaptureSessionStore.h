@@ -248,8 +248,8 @@ public:
     QStringList deletePTPOrphans(const QStringList& files) const;
 
     /// The upload metadata of a photo: the text entries of its sidecar, or,
-    /// without a readable one, "code", "account", "locationid", "keypw" and
-    /// "email" (when not empty) from the arguments; `decided` wins over both.
+    /// without a readable one, the code, account, location id, upload key and
+    /// e-mail (when not empty) from the arguments (`SidecarKeys`); `decided` wins over both.
     QMap<QString, QString> buildMetadata(const CapturedPhoto& photo, const QString& basecode, const QString& account,
         const QString& location, const QString& email, const std::optional<DecidedEntry>& decided = std::nullopt) const;
 
@@ -259,10 +259,6 @@ public:
         const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
     /// The compositing fields kept beside such a photo, or none.
     static std::optional<QVariantMap> waitingCompositeFields(const QString& file);
-
-    /// The sidecar key that lists the destinations that have a photo (never a
-    /// text, so it is never passed on as upload metadata).
-    static const QString kPublishedToKey;
 
     /// The 15 digits of a photo name for `moment`: yyMMddhhmmss and milliseconds.
     static QString timestamp(const QDateTime& moment);

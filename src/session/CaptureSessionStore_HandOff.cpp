@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 #include "foundation/StandardOutput.h"
 #include "session/PhotoCompositor.h"
 #include "session/SessionSidecar.h"
@@ -27,7 +28,7 @@ QSet<QUuid> publishedTo(const std::optional<QVariantMap>& sidecar)
     QSet<QUuid> ids;
     if (!sidecar)
         return ids;
-    for (const QVariant& entry : sidecar->value(CaptureSessionStore::kPublishedToKey).toList()) {
+    for (const QVariant& entry : sidecar->value(SidecarKeys::publishedTo).toList()) {
         if (const QUuid id(entry.toString()); !id.isNull())
             ids.insert(id);
     }
@@ -59,9 +60,9 @@ bool record(const QString& photoPath, const std::optional<QVariantMap>& sidecar,
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         fields.insert(it.key(), it.value());
     if (have.isEmpty())
-        fields.remove(CaptureSessionStore::kPublishedToKey);
+        fields.remove(SidecarKeys::publishedTo);
     else
-        fields.insert(CaptureSessionStore::kPublishedToKey, idList(have));
+        fields.insert(SidecarKeys::publishedTo, idList(have));
     return SessionSidecar::write(photoPath, fields);
 }
 
@@ -147,15 +148,15 @@ QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& p
                 metadata.insert(it.key(), it.value().toString());
         }
     } else {
-        metadata = {{QStringLiteral("code"), basecode}, {QStringLiteral("account"), account},
-            {QStringLiteral("locationid"), location}, {QStringLiteral("keypw"), m_keypw}};
+        metadata = {{SidecarKeys::code, basecode}, {SidecarKeys::account, account}, {SidecarKeys::locationId, location},
+            {SidecarKeys::keypw, m_keypw}};
         if (!email.isEmpty())
-            metadata.insert(QStringLiteral("email"), email);
+            metadata.insert(SidecarKeys::email, email);
     }
     if (decided) {
-        metadata.insert(QStringLiteral("code"), decided->code);
+        metadata.insert(SidecarKeys::code, decided->code);
         if (!decided->email.isEmpty())
-            metadata.insert(QStringLiteral("email"), decided->email);
+            metadata.insert(SidecarKeys::email, decided->email);
     }
     return metadata;
 }
@@ -366,7 +367,7 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
         }
         // A copy under the photo's name with the photo's code in a queue (or its done
         // folder) is this photo, published by a hand-off that died before it said so.
-        const QString code = sidecar->value(QStringLiteral("code")).toString();
+        const QString code = sidecar->value(SidecarKeys::code).toString();
         for (const UploadDestination& destination : enabled) {
             if (have.contains(destination.id))
                 continue;
@@ -374,7 +375,7 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
                 const QString copy = folder + QLatin1Char('/') + info.fileName();
                 const auto copySidecar = PropertyList::readFile(sidecarPath(copy));
                 if (QFileInfo::exists(copy) && copySidecar
-                    && copySidecar->toMap().value(QStringLiteral("code")).toString() == code) {
+                    && copySidecar->toMap().value(SidecarKeys::code).toString() == code) {
                     have.insert(destination.id);
                     changed = true;
                     break;

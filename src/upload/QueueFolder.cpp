@@ -1,6 +1,7 @@
 #include "upload/QueueFolder.h"
 
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QStri
             metadata.insert(it.key(), it.value().toString());
             continue;
         }
-        if (it.key() != QLatin1String("compositeMetaData") || it.value().typeId() != QMetaType::QVariantMap)
+        if (it.key() != SidecarKeys::compositeMetaData || it.value().typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap inner = it.value().toMap();
         if (!std::ranges::all_of(inner, [](const QVariant& v) { return v.typeId() == QMetaType::QString; }))

@@ -23,7 +23,7 @@ QList<QFileInfo> photos(const QString& folder);
 /// The number of photos in the folder, 0 when it cannot be listed.
 int countPhotos(const QString& folder);
 
-/// The sidecar's text entries, and its "compositeMetaData" when that holds
+/// The sidecar's text entries, and its `SidecarKeys::compositeMetaData` when that holds
 /// only texts; none when it is no property-list dictionary.
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path);
 

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ServiceEndpoint.h"
+#include "foundation/SidecarKeys.h"
 #include "foundation/StandardOutput.h"
 #include "foundation/async/CoAwait.h"
 #include "upload/QueueFolder.h"
@@ -42,7 +43,7 @@ bool valuesShown()
 
 QString masked(const QString& key, const QString& value)
 {
-    return key == QLatin1String("keypw") ? QString(value.size(), u'*') : value;
+    return key == SidecarKeys::keypw ? QString(value.size(), u'*') : value;
 }
 
 QUrl resolveUploadURL(const UploadDestination& destination)
@@ -763,16 +764,16 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
             QVariantMap composite;
             for (auto it = item->compositeMetadata.cbegin(); it != item->compositeMetadata.cend(); ++it)
                 composite.insert(it.key(), it.value());
-            sidecar.insert(QStringLiteral("compositeMetaData"), composite);
+            sidecar.insert(SidecarKeys::compositeMetaData, composite);
         }
     }
-    sidecar.insert(QStringLiteral("code"), code);
+    sidecar.insert(SidecarKeys::code, code);
     // The file is what gets uploaded: the list takes the new code only once it is written.
     if (auto written = PropertyList::writeFile(item->plistURL, sidecar, PropertyList::Format::xml); !written) {
         Log::shared().error(category, QStringLiteral("could not write the sidecar: ") + written.error());
         return false;
     }
-    item->metadata.insert(QStringLiteral("code"), code);
+    item->metadata.insert(SidecarKeys::code, code);
     if (std::exchange(item->sidecarUnreadable, false)) {
         // Written anew with the code: the photo can go.
         Log::shared().info(category, item->filename + QStringLiteral(" has a new sidecar with the code ") + code);

@@ -1,6 +1,7 @@
 #include "upload/UploadRequest.h"
 
 #include "foundation/Paths.h"
+#include "foundation/SidecarKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ QString document(const UploadRequest::Metadata& metadata, bool maskKeypw)
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<data>\n");
     for (const Entry& e : entries) {
         const QString value = escapedText(e.value);
-        const bool masked = maskKeypw && e.key == QLatin1String("keypw");
+        const bool masked = maskKeypw && e.key == SidecarKeys::keypw;
         out += QStringLiteral("    <%1>%2</%1>\n").arg(e.key, masked ? QString(value.size(), u'*') : value);
     }
     out += QLatin1String("</data>");

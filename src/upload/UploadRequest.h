@@ -29,7 +29,7 @@ QByteArray contentType(const QString& boundary);
 /// well-formed document.
 QByteArray xmlData(const Metadata& metadata);
 
-/// `xmlData` as the "[Upload] XML data:" dump shows it, "keypw" as asterisks.
+/// `xmlData` as the "[Upload] XML data:" dump shows it, `SidecarKeys::keypw` as asterisks.
 QString xmlDump(const Metadata& metadata);
 
 /// The file name as it stands between the quotes of the part header: a

@@ -2,6 +2,7 @@
 #include "ShownApp.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/documents/DocumentsBrowserView.h"
 #include "ui/phones/ICCCameraView.h"
@@ -39,8 +40,7 @@ TEST(BetaToolsTest, EachToolOpensFromTheBetaTab)
     EXPECT_TRUE(sftp->isVisibleTo(tools));
     uitest::named<QTabWidget>(window->contentView(), "tabWidget")->setCurrentWidget(tools);
     window->resize(900, 700);
-    QDir().mkpath(QStringLiteral("screenshots"));
-    window->grab().save(QStringLiteral("screenshots/beta-tools-sftp.png"));
+    EXPECT_TRUE(uitest::screenshot(*window, QStringLiteral("beta-tools-sftp")));
 
     ASSERT_TRUE(tools->pop());
     ASSERT_TRUE(tools->open(QStringLiteral("PTP Camera (Canon USB)")));

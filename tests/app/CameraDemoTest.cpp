@@ -1,11 +1,13 @@
 // The camera window of the program over the Canon manager and the simulated
 // EOS body, as `scripts/run --demo` shows it.
+#include "CameraWindowOpening.h"
 #include "app/MainWindow.h"
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraTab.h"
@@ -34,13 +36,9 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     auto& camera = CanonCameraManager::shared();
     MainWindow window(&camera);
     window.show();
-    emit AppEvents::shared().openPTPCameraSheet();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
     CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
-    ASSERT_NE(sheet, nullptr);
-    auto* tab = sheet->findChild<PTPCameraTab*>();
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
-        << camera.connectionState().message().toStdString();
 
     auto* screen = tab->findChild<TetheredCaptureView*>();
     ASSERT_NE(screen, nullptr);
@@ -51,7 +49,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("IMG_")));
     EXPECT_EQ(uitest::named<QPushButton>(screen, "photosButton")->text(), QStringLiteral("Photos: 1"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo")));
 
     // The body starts on M: the shutter speed reads as a speed and can be set from the host.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.shutterSpeedOptions().isEmpty(); }));
@@ -102,7 +100,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
         }
     }
     outer->ensureWidgetVisible(uitest::named<QToolButton>(panel, "advancedToggle"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-demo-advanced.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo-advanced")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }

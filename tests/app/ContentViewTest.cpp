@@ -8,6 +8,7 @@
 #include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/login/LoginScreen.h"
@@ -43,7 +44,7 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
     EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x11, 0x7A, 0xC2)); // the brand theme
-    window.grab().save(QDir::currentPath() + QStringLiteral("/main-window.png"));
+    EXPECT_TRUE(uitest::screenshot(window, QStringLiteral("main-window")));
 }
 
 // The QR login needs a video camera: a real one or the simulated webcam.
@@ -153,7 +154,7 @@ TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
     window.show();
     ThemeManager::shared().setCurrent(AppTheme::dark);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x19, 0x19, 0x28));
-    window.grab().save(QDir::currentPath() + QStringLiteral("/main-window-dark.png"));
+    EXPECT_TRUE(uitest::screenshot(window, QStringLiteral("main-window-dark")));
     ThemeManager::shared().setCurrent(AppTheme::light);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
     ThemeManager::shared().setCurrent(AppTheme::pictavo);
@@ -179,9 +180,7 @@ TEST(ContentViewTest, CameraSheetShowsTheCameraWindow)
     EXPECT_EQ(camera.autoMonitorCalls, 1);
     camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
     EXPECT_TRUE(tab->showsRootView());
-    uitest::named<CameraSheet>(window, "cameraSheet")
-        ->grab()
-        .save(QDir::currentPath() + QStringLiteral("/camera-sheet.png"));
+    EXPECT_TRUE(uitest::screenshot(*uitest::named<CameraSheet>(window, "cameraSheet"), QStringLiteral("camera-sheet")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The camera window of the program over the Nikon manager and the simulated
 // Nikon body, as `QUORVEX_SIMULATED_DEVICES=nikon scripts/run --demo` shows it.
+#include "CameraWindowOpening.h"
 #include "app/MainWindow.h"
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
@@ -7,6 +8,7 @@
 #include "foundation/AppEvents.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/MacRootView.h"
 #include "ui/camera/NikonSettingsPanel.h"
@@ -36,13 +38,9 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     nikon.clearScratchFolder();
     MainWindow window(&canon, {}, {}, {}, {}, nullptr, &nikon);
     window.show();
-    emit AppEvents::shared().openPTPCameraSheet();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << nikon.connectionState().message().toStdString();
     CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
-    ASSERT_NE(sheet, nullptr);
-    auto* tab = sheet->findChild<PTPCameraTab*>();
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
-        << nikon.connectionState().message().toStdString();
     EXPECT_EQ(&tab->activeCamera(), &nikon);
     EXPECT_EQ(nikon.cameraName(), QStringLiteral("D5100"));
 
@@ -58,7 +56,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
     EXPECT_FALSE(uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull());
     QCoreApplication::processEvents();
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-demo.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-demo")));
 
     // Only what the body has is offered: its settings, and no camera roll.
     MacRootView* root = uitest::findNamed<MacRootView>(tab, "rootView");
@@ -102,7 +100,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));
     EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
-    sheet->grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon-settings.png"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-settings")));
     nikon.disconnect();
 }
 

@@ -2,6 +2,7 @@
 #include "ShownApp.h"
 #include "settings/DestinationSettings.h"
 #include "support/FindWidgets.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "upload/UploadManager.h"
@@ -28,8 +29,7 @@ TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
     EXPECT_EQ(shown.app.uploadManager().destination().postAction, PostUploadAction::move);
 
     window->resize(900, 700);
-    QDir().mkpath(QStringLiteral("screenshots"));
-    window->grab().save(QStringLiteral("screenshots/settings-tab.png"));
+    EXPECT_TRUE(uitest::screenshot(*window, QStringLiteral("settings-tab")));
 }
 
 } // namespace

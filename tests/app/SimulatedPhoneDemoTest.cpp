@@ -3,6 +3,7 @@
 #include "support/FakeCameraManager.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/shell/ContentView.h"
@@ -54,8 +55,7 @@ TEST(SimulatedPhoneDemo, TheBetaTabReachesThePhoneAndItsMedia)
     QListWidget* list = uitest::named<ICCDeviceListView>(phones, "deviceList")->list();
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->count() > 0; }));
     EXPECT_TRUE(list->item(0)->text().contains("Simulated iPhone\niPhone (simulated)"));
-    QDir().mkpath(QStringLiteral("screenshots"));
-    window->grab().save(QStringLiteral("screenshots/demo-phone-list.png"));
+    EXPECT_TRUE(uitest::screenshot(*window, QStringLiteral("demo-phone-list")));
 
     emit list->itemClicked(list->item(0));
     ICCCameraManager& manager = app.iccCameraManager();
@@ -73,7 +73,7 @@ TEST(SimulatedPhoneDemo, TheBetaTabReachesThePhoneAndItsMedia)
     EXPECT_EQ(manager.thumbnail(clip->id)->size(), QSize(320, 180));
     EXPECT_NEAR(manager.unifiedInfo(*clip)->duration.value_or(0), 4.0, 0.01);
     EXPECT_EQ(manager.unifiedInfo(*clip)->dimensions, QSize(640, 360));
-    window->grab().save(QStringLiteral("screenshots/demo-phone-media.png"));
+    EXPECT_TRUE(uitest::screenshot(*window, QStringLiteral("demo-phone-media")));
     manager.deselect();
 }
 

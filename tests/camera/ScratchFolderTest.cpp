@@ -132,7 +132,7 @@ TEST(ScratchFolder, ADownloadAndItsTagAppearTogether)
         tag.code = u"CUST-A"_s;
         tag.shot = QUuid::createUuid();
         const QByteArray tagBytes
-            = *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml);
+            = *PropertyList::encode(QVariantMap{{SidecarKeys::capture, tag.toMap()}}, PropertyList::Format::xml);
         // A tag left without its photo by an earlier save cut short, under the name the next save takes.
         QFile stray(dir.filePath(u"IMG_20240501_140307_0000ABCD.jpg.plist"_s));
         ASSERT_TRUE(stray.open(QIODevice::WriteOnly));

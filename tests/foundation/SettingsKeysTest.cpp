@@ -1,11 +1,9 @@
 #include "foundation/SettingsKeys.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/SourceScan.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -150,34 +148,11 @@ TEST(SettingsKeysTest, TypedWritesKeepTheJsonTypesEarlierReadersExpect)
 // elsewhere in the program breaks silently when the key is renamed.
 TEST(SettingsKeysTest, NoKeyTextIsSpelledOutsideItsDefinition)
 {
-    const QDir root(testsupport::fixturePath(QStringLiteral("../..")));
-    const QString definition = root.filePath(QStringLiteral("src/foundation/SettingsKeys.h"));
-    const QRegularExpression literal(QStringLiteral(R"re("pref[A-Z][A-Za-z0-9_]*)re"));
-    ASSERT_TRUE(QFile::exists(definition));
-    QStringList found;
-    int files = 0;
-    for (const char* folder : {"src", "bench"}) {
-        QDirIterator it(root.filePath(QLatin1StringView(folder)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-            QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (QFileInfo(file).canonicalFilePath() == QFileInfo(definition).canonicalFilePath())
-                continue;
-            ++files;
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-            int line = 0;
-            while (!f.atEnd()) {
-                ++line;
-                const QString text = QString::fromUtf8(f.readLine());
-                if (const auto match = literal.match(text); match.hasMatch())
-                    found
-                        << QStringLiteral("%1:%2: %3").arg(root.relativeFilePath(file)).arg(line).arg(match.captured());
-            }
-        }
-    }
-    EXPECT_GT(files, 100); // the tree was found
-    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QFile::exists(testsupport::fixturePath(QStringLiteral("../../src/foundation/SettingsKeys.h"))));
+    const auto found = sourcescan::linesMatching(QRegularExpression(QStringLiteral(R"re("pref[A-Z][A-Za-z0-9_]*)re")),
+        QStringLiteral("src/foundation/SettingsKeys.h"));
+    EXPECT_GT(found.filesRead, 100); // the tree was found
+    EXPECT_TRUE(found.places.isEmpty()) << found.places.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(HandOff, WithNoDestinationEnabledEverythingStaysAndTheReportSaysSo)
         EXPECT_EQ(filesIn(sessions), before);
     }
     const auto sidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(photos[0].fileURL))->toMap();
-    EXPECT_FALSE(sidecar.contains(CaptureSessionStore::kPublishedToKey));
+    EXPECT_FALSE(sidecar.contains(SidecarKeys::publishedTo));
 }
 
 TEST_F(HandOff, APhotoStaysUntilEveryEnabledDestinationHasItAndGoesOnlyWhereItIsMissing)
@@ -229,7 +229,7 @@ print("ok")
     ASSERT_TRUE(QFileInfo::exists(queued(sftp(), photo)));
     const QJsonObject sent = queueSidecar(queued(sftp(), photo));
     EXPECT_EQ(sent.value("code"), "A");
-    EXPECT_FALSE(sent.contains(CaptureSessionStore::kPublishedToKey));
+    EXPECT_FALSE(sent.contains(SidecarKeys::publishedTo));
     EXPECT_TRUE(filesIn(sessions).isEmpty());
 }
 
@@ -261,7 +261,7 @@ TEST_F(HandOff, ADeferredPhotoThatNoDestinationTakesKeepsTheDecidedCode)
     EXPECT_EQ(sidecar.value("code"), "Z9");
     EXPECT_EQ(sidecar.value("email"), "z@x.io");
     EXPECT_EQ(sidecar.value("compositeMetaData").toMap().value("template_title"), "Gala");
-    EXPECT_FALSE(sidecar.contains(CaptureSessionStore::kPublishedToKey));
+    EXPECT_FALSE(sidecar.contains(SidecarKeys::publishedTo));
     EXPECT_EQ(store.loadPhotos(QStringLiteral("Z9")).size(), 1u);
 }
 
@@ -446,7 +446,7 @@ CaptureTag customer(const QString& code, const QString& email = {})
 
 QByteArray tagFile(const CaptureTag& tag)
 {
-    return *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml);
+    return *PropertyList::encode(QVariantMap{{SidecarKeys::capture, tag.toMap()}}, PropertyList::Format::xml);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ protected:
             const QByteArray jpeg = *PlatformImage::jpegData(picture, 0.9);
             const auto saved = ScratchFolder::saveUnique(road.scratch(), QStringLiteral("IMG_%1").arg(i),
                 QStringLiteral("jpg"), jpeg,
-                *PropertyList::encode(QVariantMap{{CaptureTag::kSidecarKey, tag.toMap()}}, PropertyList::Format::xml));
+                *PropertyList::encode(QVariantMap{{SidecarKeys::capture, tag.toMap()}}, PropertyList::Format::xml));
             ASSERT_TRUE(saved);
             customerOf[hashOf(*saved)] = tag.code;
         }

@@ -4,7 +4,9 @@
 #include "ui/common/ThemePalette.h"
 
 #include <QDir>
+#include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -13,19 +15,38 @@
 
 namespace uitest {
 
-/// Runs `shoot` in each of `themes` with the file its picture goes to
-/// ("screenshots/<name>-<theme>.png" in the test's folder of the build tree),
-/// and puts the theme back afterwards.
-inline void inThemes(
-    const QString& name, std::initializer_list<AppTheme> themes, const std::function<void(const QString& file)>& shoot)
+/// Writes `picture` as "<name>.png" into the folder QUORVEX_SCREENSHOTS names,
+/// for a person to look at; without it, writes nothing. Nothing compares the
+/// pictures (fonts and their smoothing differ from one machine to the next),
+/// so a normal run leaves none behind. False for an empty picture or a file
+/// that could not be written.
+inline bool screenshot(const QImage& picture, const QString& name)
 {
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    if (picture.isNull())
+        return false;
+    const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (folder.isEmpty())
+        return true;
+    return QDir().mkpath(folder) && picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+/// The same for what `widget` shows: it is painted in every run, so a fault in painting
+/// still fails the test.
+inline bool screenshot(QWidget& widget, const QString& name)
+{
+    return screenshot(widget.grab().toImage(), name);
+}
+
+/// Runs `shoot` in each of `themes` with the name of its picture
+/// ("<name>-<theme>", for screenshot()), and puts the theme back afterwards.
+inline void inThemes(
+    const QString& name, std::initializer_list<AppTheme> themes, const std::function<void(const QString& shot)>& shoot)
+{
     const AppTheme saved = ThemeManager::shared().current();
     for (const AppTheme theme : themes) {
         ThemeManager::shared().setCurrent(theme);
         ui::applyTheme(theme);
-        shoot(folder + QLatin1Char('/') + name + QLatin1Char('-') + toRaw(theme).toLower() + QStringLiteral(".png"));
+        shoot(name + QLatin1Char('-') + toRaw(theme).toLower());
     }
     ThemeManager::shared().setCurrent(saved);
     ui::applyTheme(saved);
@@ -44,7 +65,7 @@ struct InTheme {
 };
 
 /// inThemes in the light and then the dark theme.
-inline void inLightAndDark(const QString& name, const std::function<void(const QString& file)>& shoot)
+inline void inLightAndDark(const QString& name, const std::function<void(const QString& shot)>& shoot)
 {
     inThemes(name, {AppTheme::light, AppTheme::dark}, shoot);
 }

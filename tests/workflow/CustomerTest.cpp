@@ -24,19 +24,6 @@ protected:
         return CanonWorkflowRig::makeWithCamera(std::move(d));
     }
 
-    void startSession(const QString& code)
-    {
-        if (workflow->flowState() != CaptureFlowState::basecode) {
-            ASSERT_TRUE(logIn(plainAccount()));
-        }
-        workflow->setBasecode(code);
-        workflow->submitBasecode();
-        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-        if (workflow->cameraSource() == CameraSource::ptpCamera) {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
-        }
-    }
-
     bool shoot()
     {
         const std::size_t before = workflow->capturedPhotos().size();
@@ -267,7 +254,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const CapturedPhoto& photo = w.capturedPhotos()[std::size_t(kShots - 1 - i)];
         const QVariantMap sidecar = sidecarOf(photo.fileURL);
         EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
-        const auto tag = CaptureTag::fromMap(sidecar.value(CaptureTag::kSidecarKey).toMap());
+        const auto tag = CaptureTag::fromMap(sidecar.value(SidecarKeys::capture).toMap());
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
         EXPECT_EQ(tag->session, w.sessionTag()->session);

@@ -422,7 +422,7 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     const QVariantMap keptSidecar = sidecarOf(keptFolder + "/" + kept.front());
     const QVariantMap fields = keptSidecar.value("compositeMetaData").toMap();
     EXPECT_FALSE(fields.isEmpty()) << "the compositing fields are kept with the photo";
-    EXPECT_EQ(keptSidecar.value(CaptureTag::kSidecarKey).toMap().value("code").toString(), "KEEP1");
+    EXPECT_EQ(keptSidecar.value(SidecarKeys::capture).toMap().value("code").toString(), "KEEP1");
 
     unblockSessions();
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 15s));

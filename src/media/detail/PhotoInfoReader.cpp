@@ -1,6 +1,7 @@
 #include "media/detail/PhotoInfoReader.h"
 
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 #include "media/exif/ExifReader.h"
 
 #include <QFile>
@@ -74,16 +75,16 @@ SidecarRows plistInfo(const QString& sidecarPath)
     const QVariantMap root = decoded->toMap();
 
     SidecarRows rows;
-    addText(rows.extraRows, root, QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("Emails"));
-    addText(rows.extraRows, root, QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("Codes"));
-    addText(rows.extraRows, root, QStringLiteral("account"), QStringLiteral("Account"), QStringLiteral("Account"));
-    addText(rows.extraRows, root, QStringLiteral("locationid"), QStringLiteral("Location"), QStringLiteral("Location"));
+    addText(rows.extraRows, root, SidecarKeys::email, QStringLiteral("Email"), QStringLiteral("Emails"));
+    addText(rows.extraRows, root, SidecarKeys::code, QStringLiteral("Code"), QStringLiteral("Codes"));
+    addText(rows.extraRows, root, SidecarKeys::account, QStringLiteral("Account"), QStringLiteral("Account"));
+    addText(rows.extraRows, root, SidecarKeys::locationId, QStringLiteral("Location"), QStringLiteral("Location"));
 
-    const QVariant nested = root.value(QStringLiteral("compositeMetaData"));
+    const QVariant nested = root.value(SidecarKeys::compositeMetaData);
     if (nested.typeId() == QMetaType::QVariantMap) {
         const QVariantMap composite = nested.toMap();
         rows.compositeRows = compositeRows(texts(composite));
-        if (const auto colors = allTexts(composite.value(QStringLiteral("colorSettings"))))
+        if (const auto colors = allTexts(composite.value(SidecarKeys::colorSettings)))
             rows.colorRows = colorRows(*colors);
     } else {
         // Older sidecars keep the compositing fields at the top level.

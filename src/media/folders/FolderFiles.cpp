@@ -1,6 +1,7 @@
 #include "media/folders/FolderFiles.h"
 
 #include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "media/detail/PhotoInfoReader.h"
@@ -22,9 +23,9 @@ QString sidecarOf(const QString& photo)
     return photo + QStringLiteral(".plist");
 }
 
-QString stringOf(const QVariantMap& map, const char* key)
+QString stringOf(const QVariantMap& map, QLatin1StringView key)
 {
-    const QVariant value = map.value(QLatin1String(key));
+    const QVariant value = map.value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
@@ -37,10 +38,10 @@ void readSidecar(FolderFileItem& item)
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap map = root->toMap();
-    item.basecode = stringOf(map, "code");
-    item.account = stringOf(map, "account");
-    item.locationCode = stringOf(map, "locationid");
-    item.email = stringOf(map, "email");
+    item.basecode = stringOf(map, SidecarKeys::code);
+    item.account = stringOf(map, SidecarKeys::account);
+    item.locationCode = stringOf(map, SidecarKeys::locationId);
+    item.email = stringOf(map, SidecarKeys::email);
     item.hasPlist = true;
 }
 

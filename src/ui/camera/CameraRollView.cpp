@@ -37,12 +37,9 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
 {
     m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     m_bar->setObjectName(QStringLiteral("downloadBar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    ui::followStyleSheet(*m_bar, [](const ThemePalette& colours) {
-        return QStringLiteral("#downloadBar { background: %1; }").arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*m_bar, 0);
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));
-    m_count->setEnabled(false);
+    ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     m_spinner = new ui::SpinnerWidget(m_bar);
     m_spinner->hide();
     auto* bar = new QHBoxLayout(m_bar);
@@ -67,7 +64,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* description = new QLabel(QStringLiteral("Images from the camera's memory card will appear here"), empty);
-    description->setEnabled(false);
+    ui::followTextColor(*description, &ThemePalette::secondaryText);
     for (QLabel* label : {symbol, title, description})
         emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();

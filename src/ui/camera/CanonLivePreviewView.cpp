@@ -6,6 +6,7 @@
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -63,7 +64,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);
     m_liveText->setFont(digits);
-    m_liveText->setStyleSheet(QStringLiteral("QLabel { color: palette(mid); }"));
+    ui::followTextColor(*m_liveText, &ThemePalette::secondaryText);
     indicator->addWidget(m_liveText);
     orientation->addWidget(m_live);
     layout->addLayout(orientation);

@@ -52,10 +52,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("instructions"));
     box->setMaximumWidth(460);
-    ui::followStyleSheet(*box, [](const ThemePalette& colours) {
-        return QStringLiteral("QFrame#instructions { border-radius: 12px; background: %1; }")
-            .arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*box, 12);
     auto* lines = new QVBoxLayout(box);
     lines->setSpacing(12);
     lines->addWidget(instruction(QStringLiteral("Use any standard USB cable"), u"cable.connector", box));

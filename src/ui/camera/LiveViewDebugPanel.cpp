@@ -37,7 +37,7 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     caption.setBold(true);
     m_header->setFont(caption);
-    m_header->setStyleSheet(QStringLiteral("QToolButton { color: palette(mid); }"));
+    ui::followTextColor(*m_header, &ThemePalette::secondaryText);
     layout->addWidget(m_header);
 
     auto* content = new QVBoxLayout(m_content);
@@ -59,9 +59,8 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setMargin(8);
-    m_status->setAutoFillBackground(true);
-    m_status->setStyleSheet(
-        QStringLiteral("QLabel { background: palette(alternate-base); border-radius: 8px; color: palette(mid); }"));
+    ui::paintRaisedSurface(*m_status, 8);
+    ui::followTextColor(*m_status, &ThemePalette::secondaryText);
     content->addWidget(m_status);
     layout->addWidget(m_content);
 

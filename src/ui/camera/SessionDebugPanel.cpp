@@ -58,6 +58,9 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    // Under the card's style sheet: set, or a theme change would not reach them.
+    ui::followTextColor(*title, &ThemePalette::foreground);
+    ui::followTextColor(*m_toggle, &ThemePalette::foreground);
 
     // The pill: indicator, texts, and a stretch so it spans the card.
     m_pillFrame->setObjectName(QStringLiteral("sessionPill"));
@@ -119,7 +122,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     m_status->setFont(mono);
     m_status->setTextFormat(Qt::PlainText); // the camera's and the manager's words
     m_status->setWordWrap(true);
-    m_status->setEnabled(false);
+    ui::followTextColor(*m_status, &ThemePalette::secondaryText);
     m_status->setMaximumHeight(QFontMetrics(mono).lineSpacing() * kStatusLines + 2);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -179,9 +182,9 @@ void SessionDebugPanel::updatePill()
     m_detail->setVisible(m_pill.detail.has_value());
     // The pill's style sheet gives its labels their colours as well (a style sheet on the
     // pill would otherwise leave them the default palette's).
+    // The pill sits on the panel's raised card: on the window's own colour every text role reads.
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
-    QColor ground = colors.veil;
-    ground.setAlphaF(0.12f);
+    const QColor ground = colors.background;
     m_pillFrame->setStyleSheet(QStringLiteral("#sessionPill { background: %1; border-radius: 8px; }"
                                               "#sessionPill QLabel { color: %2; }"
                                               "#sessionPill QLabel#pillText { color: %3; }")

@@ -109,10 +109,7 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
     , m_value(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingPill"));
-    setAttribute(Qt::WA_StyledBackground);
-    ui::followStyleSheet(*this, [](const ThemePalette& colours) {
-        return QStringLiteral("#settingPill { background: %1; border-radius: 10px; }").arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*this, 10);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_label->setFont(ui::textStyleFont(m_label->font(), ui::TextStyle::caption2));
     ui::followTextColor(*m_label, &ThemePalette::tertiaryText);
@@ -120,6 +117,8 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
     callout.setBold(true);
     m_value->setFont(callout);
     m_value->setTextFormat(Qt::PlainText);
+    // Under the pill's style sheet: set, or a theme change would not reach it.
+    ui::followTextColor(*m_value, &ThemePalette::foreground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(2);
@@ -216,10 +215,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
 
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("panelCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    ui::followStyleSheet(*card, [](const ThemePalette& colours) {
-        return QStringLiteral("#panelCard { background: %1; border-radius: 10px; }").arg(colours.raised.name());
-    });
+    ui::paintRaisedSurface(*card, 10);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 8, 12, 8);
     cardLayout->addWidget(m_panel);
@@ -229,7 +225,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
 
     auto* tap = new QLabel(QStringLiteral("Click to capture"), this);
     tap->setFont(ui::textStyleFont(tap->font(), ui::TextStyle::caption));
-    tap->setEnabled(false);
+    ui::followTextColor(*tap, &ThemePalette::tertiaryText);
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 8);
     bottom->setSpacing(16);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
@@ -23,13 +25,14 @@ QPalette themedPalette(AppTheme theme)
     p.setColor(QPalette::ButtonText, colors.foreground);
     // Fields, lists and buttons sit a step away from the window colour. On the
     // brand theme a good step down: the style lightens dark button faces again,
-    // and a lighter blue would take white text below 4:1.
+    // and a lighter blue would take white text below 4:1; a dialog's default
+    // button is lightened once more (a tenth of the white selection colour).
     const ThemePalette& light = palette(AppTheme::light);
     p.setColor(QPalette::Base, dark ? colors.background.darker(125) : light.background);
     p.setColor(QPalette::AlternateBase,
         dark ? colors.background.darker(115) : composited(withOpacity(light.veil, 0.05), light.background));
     p.setColor(QPalette::Button,
-        dark ? (theme == AppTheme::pictavo ? colors.background.darker(170) : colors.background.lighter(115))
+        dark ? (theme == AppTheme::pictavo ? colors.background.darker(185) : colors.background.lighter(115))
              : composited(withOpacity(light.veil, 0.09), light.background));
     p.setColor(QPalette::Highlight, colors.selection);
     p.setColor(QPalette::HighlightedText, colors.selectionForeground);
@@ -39,15 +42,6 @@ QPalette themedPalette(AppTheme theme)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, composited(colors.tertiaryForeground, colors.background));
     return p;
-}
-
-void applyTheme(AppTheme theme)
-{
-    const QPalette palette = themedPalette(theme);
-    QApplication::setPalette(palette);
-    // Windows that exist already do not all pick up a new application palette.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        window->setPalette(palette);
 }
 
 void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color)
@@ -102,13 +96,39 @@ private:
     QColor ThemePalette::*m_role;
 };
 
+TextColorFollower* textColorFollower(QWidget& widget)
+{
+    // Found by name: the follower has no meta-object of its own to cast by.
+    return static_cast<TextColorFollower*>(
+        widget.findChild<QObject*>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
+
+void applyTheme(AppTheme theme)
+{
+    const QPalette palette = themedPalette(theme);
+    QApplication::setPalette(palette);
+    // Windows that exist already do not all pick up a new application palette.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->setPalette(palette);
+    // A style sheet fixes the palette of every widget under it when it is applied, so
+    // those would keep the previous theme's colours: apply each sheet again. That puts
+    // back what a text colour follower set before, so the followers apply again after.
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (!widget->styleSheet().isEmpty())
+            widget->setStyleSheet(widget->styleSheet());
+    }
+    for (QWidget* widget : widgets) {
+        if (TextColorFollower* follower = textColorFollower(*widget))
+            follower->apply();
+    }
+}
 
 void followTextColor(QWidget& widget, QColor ThemePalette::*role)
 {
-    // Found by name: the follower has no meta-object of its own to cast by.
-    auto* follower = static_cast<TextColorFollower*>(
-        widget.findChild<QObject*>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly));
+    TextColorFollower* follower = textColorFollower(widget);
     if (!follower)
         follower = new TextColorFollower(widget, role);
     follower->setRole(role);
@@ -140,7 +160,41 @@ private:
     std::function<QString(const ThemePalette&)> m_sheet;
 };
 
+// Paints the raised surface behind a widget's own drawing and its children.
+class RaisedSurface final : public QObject {
+public:
+    RaisedSurface(QWidget& widget, qreal radius)
+        : QObject(&widget)
+        , m_radius(radius)
+    {
+        widget.installEventFilter(this);
+        connect(&ThemeManager::shared(), &ThemeManager::changed, &widget, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter painter(widget);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(::palette(ThemeManager::shared().current()).raised);
+            painter.drawRoundedRect(QRectF(widget->rect()), m_radius, m_radius);
+        }
+        return false;
+    }
+
+private:
+    qreal m_radius;
+};
+
 } // namespace
+
+void paintRaisedSurface(QWidget& widget, qreal radius)
+{
+    new RaisedSurface(widget, radius);
+}
 
 void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&)> sheet)
 {

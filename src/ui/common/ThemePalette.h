@@ -28,6 +28,11 @@ void followTextColor(QWidget& widget, QColor ThemePalette::*role);
 /// Gives `widget` the style sheet `sheet` makes from the current theme's
 /// colours, now and whenever the theme changes; a second call replaces it.
 void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&)> sheet);
+/// Fills `widget` (a card, pill or bar) with the theme's raised surface behind
+/// its contents, corners rounded by `radius`, following theme changes. Not a
+/// style sheet: a sheet on a container fixes the palette its children were
+/// polished with, and they would keep the previous theme's text colours.
+void paintRaisedSurface(QWidget& widget, qreal radius);
 /// A colour as a style sheet writes it, translucency included.
 QString styleSheetColor(const QColor& color);
 /// A button filled with a colour of the theme (a text colour, so that the

@@ -1,5 +1,7 @@
 #include "ui/folders/QueueSource.h"
 
+#include "foundation/SidecarKeys.h"
+
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
 
@@ -8,9 +10,9 @@ namespace {
 template <typename Metadata>
 void fillTexts(QueueEntry& entry, const Metadata& metadata)
 {
-    entry.code = metadata.value(QStringLiteral("code"));
-    entry.account = metadata.value(QStringLiteral("account"));
-    entry.location = metadata.value(QStringLiteral("locationid"));
+    entry.code = metadata.value(SidecarKeys::code);
+    entry.account = metadata.value(SidecarKeys::account);
+    entry.location = metadata.value(SidecarKeys::locationId);
 }
 
 } // namespace

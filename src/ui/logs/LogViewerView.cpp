@@ -27,12 +27,15 @@ ColorScheme currentScheme()
     return colorScheme(ThemeManager::shared().current());
 }
 
+// The text roles of the neutral theme of the same appearance: they read at 4.5:1 on its
+// ground, which the log's text ground matches (the system tints read at 3.3 to 4 on white).
 QColor colorFor(LogViewerModel::LineKind kind, ColorScheme scheme)
 {
+    const ThemePalette& colors = palette(scheme == ColorScheme::light ? AppTheme::light : AppTheme::dark);
     switch (kind) {
-    case LogViewerModel::LineKind::error: return SystemColors::red(scheme);
-    case LogViewerModel::LineKind::debug: return SystemColors::gray(scheme);
-    case LogViewerModel::LineKind::info: return SystemColors::blue(scheme);
+    case LogViewerModel::LineKind::error: return colors.errorText;
+    case LogViewerModel::LineKind::debug: return colors.secondaryText;
+    case LogViewerModel::LineKind::info: return colors.activeText;
     case LogViewerModel::LineKind::plain: break;
     }
     return SystemColors::text(scheme);
@@ -115,7 +118,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
         switches->addWidget(chip);
     switches->addStretch();
     m_count = new QLabel(this);
-    m_count->setEnabled(false);
+    ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     switches->addWidget(m_count);
 
     m_truncated = new QLabel(this);
@@ -147,7 +150,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
             "No content in the current log file yet.\nRestart the app or take an action to generate entries."),
         empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setEnabled(false);
+    ui::followTextColor(*emptyText, &ThemePalette::secondaryText);
     emptyLayout->addStretch();
     emptyLayout->addWidget(emptyIcon);
     emptyLayout->addWidget(emptyTitle);

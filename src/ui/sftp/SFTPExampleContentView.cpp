@@ -78,10 +78,8 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setObjectName(QStringLiteral("summaryCard"));
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
-    ui::followStyleSheet(*summaryButton, [](const ThemePalette& colours) {
-        return QStringLiteral("QPushButton#summaryCard { background: %1; border-radius: 10px; }")
-            .arg(colours.raised.name());
-    });
+    summaryButton->setAccessibleName(QStringLiteral("SFTP Settings"));
+    ui::paintRaisedSurface(*summaryButton, 10);
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_summary = new SFTPSettingsSummaryRow(m_shown, summaryButton);

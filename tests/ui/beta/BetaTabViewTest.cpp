@@ -1,6 +1,7 @@
 // The Beta tab's list and the pages it pushes, under the offscreen platform.
 #include "ui/beta/BetaTabView.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/BonjourTestbenchView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
@@ -32,8 +33,7 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_EQ(view.list()->topLevelItemCount(), 8);
     view.resize(700, 720);
     view.show();
-    QDir().mkpath("screenshots");
-    view.grab().save("screenshots/beta-list.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-list")));
 
     // The inert rows push nothing; the camera row opens the camera window.
     EXPECT_FALSE(view.open("Test Tethra Camera"));

@@ -60,9 +60,8 @@ TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
     EXPECT_EQ(view.statusLabel()->text(), "Success (200)\nok");
     EXPECT_FALSE(shownInRed(view.statusLabel()));
-    QDir().mkpath("screenshots");
     QTest::qWait(50);
-    view.grab().save("screenshots/beta-data-upload.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-data-upload")));
 
     view.urlField()->setText(server.url("/fail"));
     emit view.urlField()->textEdited(view.urlField()->text());
@@ -87,8 +86,7 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     view.resize(620, 900);
     view.show();
     EXPECT_FALSE(uitest::named<QWidget>(view, "resultSection")->isVisible());
-    QDir().mkpath("screenshots");
-    view.grab().save("screenshots/beta-background-removal-idle.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-idle")));
 
     view.tool()->loadImage(testsupport::fixturePath("segmentation/astronaut.png"));
     EXPECT_TRUE(uitest::named<QWidget>(view, "progressRow")->isVisible());
@@ -100,7 +98,7 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     view.setGroupSelected("menubar", true);
     EXPECT_EQ(view.selectedSizes().size(), 3);
     QTest::qWait(50);
-    view.grab().save("screenshots/beta-background-removal-result.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-result")));
 
     QTemporaryDir temp;
     uitest::named<QCheckBox>(view, "subfolderToggle")->setChecked(false);
@@ -131,7 +129,7 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     view.exportAppiconset(temp.path());
     EXPECT_EQ(view.statusLabel()->text(), "Created AppIcon.appiconset with 17 icon(s)");
     QTest::qWait(50);
-    view.grab().save("screenshots/beta-background-removal-exported.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-exported")));
 }
 
 } // namespace

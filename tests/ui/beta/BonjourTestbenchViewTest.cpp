@@ -120,12 +120,12 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     EXPECT_TRUE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
     EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
     EXPECT_EQ(view.countLabel()->text(), "0 found");
-    uitest::inLightAndDark("bonjour-testbench-unavailable", [&](const QString& file) {
+    uitest::inLightAndDark("bonjour-testbench-unavailable", [&](const QString& shot) {
         QCoreApplication::processEvents();
         // Dimmed texts follow the theme shown.
         EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->palette().color(QPalette::WindowText),
             ::palette(ThemeManager::shared().current()).tertiaryText);
-        ASSERT_TRUE(view.grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(view, shot));
     });
 
     // Coming back to the front restarts the advertising the operator still wants.
@@ -288,9 +288,9 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     QPointer<BonjourEntryRow> kept = peer;
     emit view.multi().entriesChanged();
     EXPECT_FALSE(kept.isNull());
-    uitest::inLightAndDark("bonjour-testbench", [&](const QString& file) {
+    uitest::inLightAndDark("bonjour-testbench", [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view.grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(view, shot));
     });
 
     // The advertising stops; a rescan finds only the peer.

@@ -2,6 +2,7 @@
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/beta/MacCameraBrowserView.h"
 #include "ui/beta/MacCameraLiveView.h"
@@ -47,14 +48,13 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Built-in Cameras (1)");
     EXPECT_TRUE(list->topLevelItem(0)->child(0)->text(0).startsWith("Simulated Webcam\nBuilt-in — "));
-    QDir().mkpath("screenshots");
-    tab.grab().save("screenshots/beta-camera-browser.png");
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-browser")));
 
     emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
     auto* live = qobject_cast<MacCameraLiveView*>(tab.currentPage());
     ASSERT_NE(live, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !live->preview()->frame().isNull(); }));
-    tab.grab().save("screenshots/beta-camera-live.png");
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-live")));
     QPointer<VideoCamera> camera = live->camera();
     ASSERT_TRUE(camera && camera->isRunning());
 

@@ -133,7 +133,7 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
         "Save a job from the template compositing view\nto recall adjustments later.");
     uitest::inLightAndDark("saved-jobs-empty", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 
     saved("Summer Gala", {1.0, 0.0, 0.0}, utc(1, 10), true);
@@ -155,7 +155,7 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     EXPECT_FALSE(view.list()->itemWidget(view.list()->item(1))->findChild<PreviewTile*>()->showsPlaceholder());
     uitest::inLightAndDark("saved-jobs-list", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 }
 
@@ -226,7 +226,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-locked", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 
     // Locked: a drag and a double click change nothing.
@@ -249,7 +249,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-changed", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 
     // A pinch scales only while unlocked, far past the compositing editor's limit.
@@ -301,9 +301,9 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_FALSE(sets->row(1)->isMarked());
     EXPECT_FALSE(sets->row(0)->preview()->showsPlaceholder());
     EXPECT_TRUE(sets->row(2)->preview()->showsPlaceholder());
-    EXPECT_EQ(sets->row(2)->priorityLabel()->text(), "Priority: 5");
+    EXPECT_EQ(uitest::named<QLabel>(sets->row(2), "priorityLabel")->text(), "Priority: 5");
     QTest::qWait(20);
-    picker->grab().save(QStringLiteral("screenshots/template-picker.png"));
+    EXPECT_TRUE(uitest::screenshot(*picker, QStringLiteral("template-picker")));
 
     // A click switches the page and moves the mark; the picker stays open.
     const QListWidget* list = sets->list();
@@ -319,7 +319,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
 
     picker->closeButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
-    view.grab().save(QStringLiteral("screenshots/job-preview-switched.png"));
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("job-preview-switched")));
 
     // Escape closes it too, without choosing anything.
     uitest::named<QToolButton>(view, "templateButton")->click();
@@ -345,7 +345,7 @@ TEST_F(SavedJobsPages, APreviewWithoutItsDataShowsTheFailureState)
     EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-failed", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 }
 
@@ -358,7 +358,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     EXPECT_TRUE(view.sets()->showsEmptyState());
     EXPECT_EQ(view.sets()->emptyState()->titleLabel()->text(), "No Templates Loaded");
     EXPECT_EQ(view.sets()->emptyState()->hintLabel()->text(), "Log in from the Capture tab to download templates.");
-    view.grab().save(QStringLiteral("screenshots/template-loader-empty.png"));
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("template-loader-empty")));
 
     // Coming back after a login shows the new list in its stored order.
     storeSets({templateSet("Blue Hour", 1), templateSet("Blue Twin", 1), templateSet("Minus", -3)});
@@ -368,7 +368,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     ASSERT_FALSE(view.sets()->showsEmptyState());
     ASSERT_EQ(view.sets()->list()->count(), 3);
     EXPECT_EQ(view.sets()->row(1)->titleLabel()->text(), "Blue Twin");
-    EXPECT_EQ(view.sets()->row(2)->priorityLabel()->text(), "Priority: -3");
+    EXPECT_EQ(uitest::named<QLabel>(view.sets()->row(2), "priorityLabel")->text(), "Priority: -3");
     // Equal priorities share the cache folder and so the preview.
     EXPECT_FALSE(view.sets()->row(0)->preview()->showsPlaceholder());
     EXPECT_FALSE(view.sets()->row(1)->preview()->showsPlaceholder());
@@ -377,7 +377,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
         EXPECT_FALSE(view.sets()->row(i)->isMarked());
     uitest::inLightAndDark("template-loader", [&](const QString& shot) {
         QTest::qWait(20);
-        view.grab().save(shot);
+        EXPECT_TRUE(uitest::screenshot(view, shot));
     });
 
     // Something stored that is no list of sets: the empty state again.
@@ -401,7 +401,7 @@ TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
     ASSERT_NE(jobs, nullptr);
     loaded(*jobs);
     EXPECT_TRUE(jobs->showsEmptyState());
-    beta.grab().save(QStringLiteral("screenshots/beta-saved-jobs-empty.png"));
+    EXPECT_TRUE(uitest::screenshot(beta, QStringLiteral("beta-saved-jobs-empty")));
 
     // A job in the program's own jobs folder opens in the preview, titled by its set.
     const CompositeJob j = job("template_1", "Summer Gala", {});
@@ -417,7 +417,7 @@ TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
     EXPECT_EQ(beta.depth(), 2);
     loaded(*preview);
     EXPECT_EQ(beta.backButton()->text(), "Saved Jobs");
-    beta.grab().save(QStringLiteral("screenshots/beta-job-preview.png"));
+    EXPECT_TRUE(uitest::screenshot(beta, QStringLiteral("beta-job-preview")));
     EXPECT_TRUE(beta.pop());
     EXPECT_EQ(beta.currentPage(), jobs);
     ASSERT_TRUE(JobStore().remove(j));

@@ -62,7 +62,6 @@ protected:
     {
         QDir().mkpath(root());
         qputenv("QUORVEX_VRAX_ROOT", root().toUtf8());
-        QDir().mkpath("screenshots");
     }
     ~VraxBrowserViewTest() override { qunsetenv("QUORVEX_VRAX_ROOT"); }
 
@@ -87,12 +86,12 @@ protected:
     template <class T>
     static void shoot(const QString& name, QSize size)
     {
-        uitest::inLightAndDark(name, [&](const QString& file) {
+        uitest::inLightAndDark(name, [&](const QString& shot) {
             T view;
             view.resize(size);
             view.show();
             settle(view);
-            view.grab().save(file);
+            EXPECT_TRUE(uitest::screenshot(view, shot));
         });
     }
 
@@ -158,7 +157,7 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     settle(*view);
     EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
     EXPECT_EQ(view->picker()->currentIndex(), 1);
-    tab.grab().save("screenshots/beta-vrax-canvases.png");
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-vrax-canvases")));
     shoot<VraxCanvasBrowserView>("beta-vrax-canvas", QSize(700, 900));
 }
 
@@ -193,7 +192,7 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     ASSERT_EQ(extras.size(), 1);
     EXPECT_NE(extras[0]->swatch(), nullptr);
     QTest::qWait(20); // the closed canvas gives its room back
-    view.grab().save("screenshots/beta-vrax-packages.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-packages")));
 
     view.picker()->setCurrentIndex(1);
     settle(view);
@@ -204,7 +203,7 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     for (QLabel* label : uitest::named<QScrollArea>(view, "detailArea")->widget()->findChildren<QLabel*>())
         noneShown |= label->text() == "(no embedded canvases)";
     EXPECT_TRUE(noneShown);
-    view.grab().save("screenshots/beta-vrax-package-single.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-package-single")));
 }
 
 TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
@@ -257,7 +256,7 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "(empty)");
     EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
     EXPECT_LT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
-    view.grab().save("screenshots/beta-vrax-canvas-raw-empty.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-canvas-raw-empty")));
 }
 
 TEST_F(VraxBrowserViewTest, AnotherItemStartsAtTheTopAReloadKeepsThePlace)
@@ -289,7 +288,7 @@ TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
     packages.resize(700, 1000);
     packages.show();
     settle(packages);
-    packages.grab().save("screenshots/beta-vrax-packages-samples.png");
+    EXPECT_TRUE(uitest::screenshot(packages, QStringLiteral("beta-vrax-packages-samples")));
     EXPECT_EQ(packages.counter()->text(), "1 package loaded");
     EXPECT_EQ(packages.canvasDisclosures().size(), 2);
     VraxCanvasBrowserView canvases;

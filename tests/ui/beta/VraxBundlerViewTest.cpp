@@ -3,6 +3,7 @@
 #include "ui/beta/VraxBundlerView.h"
 
 #include "support/FindWidgets.h"
+#include "support/ThemeScreenshots.h"
 #include "templates/VraxTreeFixture.h"
 #include "ui/common/BusySpinner.h"
 
@@ -115,8 +116,7 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     EXPECT_FALSE(view.findChild<ui::SpinnerWidget*>()->isVisible());
     EXPECT_TRUE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     QTest::qWait(50);
-    QDir().mkpath("screenshots");
-    view.grab().save("screenshots/beta-vrax-bundler.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-bundler")));
 
     QTest::mouseClick(view.clearButton(), Qt::LeftButton);
     EXPECT_EQ(

@@ -2,6 +2,7 @@
 #include "ui/beta/VraxTemplateBrowserView.h"
 
 #include "support/FindWidgets.h"
+#include "support/ThemeScreenshots.h"
 #include "templates/VraxPreviewJob.h"
 #include "ui/beta/VraxTemplateXMLView.h"
 
@@ -77,9 +78,8 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     view.kindPicker()->setCurrentIndex(1);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Cards"));
     EXPECT_EQ(view.model().selectedTemplateURL, root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
-    QDir().mkpath("screenshots");
     QTest::qWait(50);
-    view.grab().save("screenshots/beta-vrax-templates.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates")));
 }
 
 TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
@@ -100,9 +100,8 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
              QStringLiteral("• ") + resources() + QStringLiteral("/VRAX — bundled, not present"),
              QStringLiteral("Bundle.main.resourceURL contents:"), resources(), QStringLiteral("· Zeta")})
         EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
-    QDir().mkpath("screenshots");
     QTest::qWait(50);
-    view.grab().save("screenshots/beta-vrax-templates-no-root.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates-no-root")));
 
     QDir().mkpath(root());
     view.kindPicker()->setCurrentIndex(1);
@@ -111,7 +110,7 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
         QStringLiteral("Looked under ") + root()
             + QStringLiteral("/Templates/Print Templates. The folder may be empty or missing the Print Templates "
                              "subdirectory."));
-    view.grab().save("screenshots/beta-vrax-templates-no-categories.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates-no-categories")));
 }
 
 TEST_F(VraxTemplateBrowserViewTest, ACategoryWithoutTemplatesShowsNone)

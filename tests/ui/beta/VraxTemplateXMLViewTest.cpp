@@ -2,6 +2,7 @@
 // and each way a file can fail shown in its place.
 #include "ui/beta/VraxTemplateXMLView.h"
 
+#include "support/ThemeScreenshots.h"
 #include "templates/VraxTreeFixture.h"
 
 #include <QDir>
@@ -32,12 +33,6 @@ void waitFor(const std::function<bool()>& done)
         QTest::qWait(25);
 }
 
-void shoot(QWidget& view, const char* name)
-{
-    QDir().mkpath("screenshots");
-    view.grab().save(QStringLiteral("screenshots/%1.png").arg(QLatin1String(name)));
-}
-
 TEST(VraxTemplateXMLViewTest, DrawsOffTheGUIThreadOnceAndShowsTheText)
 {
     VraxTree tree;
@@ -54,11 +49,11 @@ TEST(VraxTemplateXMLViewTest, DrawsOffTheGUIThreadOnceAndShowsTheText)
     // Six layers counted, the canvas cut to whole points.
     EXPECT_EQ(view.summaryLine(), QString::fromUtf8("Layers: 6 · Canvas: 1800×1200"));
     EXPECT_EQ(view.xmlText(), QString::fromUtf8(kFiveLayers));
-    shoot(view, "beta-vrax-template-render");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-render")));
 
     view.setMode(Mode::xml);
     EXPECT_EQ(view.findChild<QPlainTextEdit*>()->toPlainText(), QString::fromUtf8(kFiveLayers));
-    shoot(view, "beta-vrax-template-xml");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-xml")));
     view.setMode(Mode::render);
     EXPECT_EQ(view.renderCount(), 1);
     EXPECT_FALSE(view.isRendering());
@@ -107,7 +102,7 @@ TEST(VraxTemplateXMLViewTest, ShowsEachFailureInItsPlace)
         }
         if (QByteArray(c.name) == "broken.xml") {
             view.setMode(Mode::render);
-            shoot(view, "beta-vrax-template-parse-error");
+            EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-parse-error")));
         }
     }
 

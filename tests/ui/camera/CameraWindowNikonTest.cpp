@@ -1,4 +1,5 @@
 #include "support/FakeCameraManager.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/PTPCameraTab.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ TEST(CameraWindowNikonTest, ShowsTheNikonBodyWhileItIsTheOneConnected)
     nikon.set(PTPConnectionState::connected(), QStringLiteral("D5100"));
     ASSERT_TRUE(tab.showsRootView());
     EXPECT_EQ(&tab.activeCamera(), &nikon);
-    tab.grab().save(QDir::currentPath() + QStringLiteral("/camera-nikon.png"));
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("camera-nikon")));
 
     // A Canon body connected meanwhile takes the window; the Nikon one shows again once it leaves.
     canon.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));

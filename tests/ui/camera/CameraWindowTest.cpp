@@ -2,6 +2,7 @@
 #include "support/FakeCameraManager.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/ConnectionPromptView.h"
 #include "ui/camera/ConnectionStatusView.h"
 #include "ui/camera/PTPCameraTab.h"
@@ -76,7 +77,7 @@ TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
     EXPECT_FALSE(tab.showsRootView());
     uitest::named<QPushButton>(uitest::named<ConnectionPromptView>(tab, "promptView"), "searchButton")->click();
     EXPECT_EQ(camera.searchCalls, 1);
-    tab.grab().save(QDir::currentPath() + QStringLiteral("/camera-prompt.png"));
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("camera-prompt")));
 
     camera.set(PTPConnectionState::connected(), QStringLiteral("Canon EOS 60D"));
     ASSERT_TRUE(tab.showsRootView());
@@ -86,7 +87,7 @@ TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
     uitest::named<MacRootView>(tab, "rootView")->setSelection(std::nullopt); // nothing selected shows the tether screen
     EXPECT_EQ(uitest::named<MacRootView>(tab, "rootView")->shownSection(), MacRootView::Section::capture);
     uitest::named<MacRootView>(tab, "rootView")->setSelection(MacRootView::Section::roll);
-    tab.grab().save(QDir::currentPath() + QStringLiteral("/camera-connected.png"));
+    EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("camera-connected")));
 
     // Unplugged: back to the prompt; reconnected: the split view opens on Capture again.
     camera.set(PTPConnectionState::searching());

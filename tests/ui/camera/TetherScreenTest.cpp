@@ -2,11 +2,14 @@
 // against the simulated Canon body.
 #include "support/CameraRig.h"
 #include "support/FakeCameraManager.h"
+#include "support/ScreenReading.h"
+#include "support/ThemeScreenshots.h"
 
 #include "foundation/AppEvents.h"
 #include "foundation/ThumbnailStore.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "support/FindWidgets.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
@@ -32,11 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr std::uint16_t kGeneralError = 0x2002;
-
-void screenshot(QWidget& widget, const QString& name)
-{
-    widget.grab().save(QDir::currentPath() + u"/"_s + name + u".png"_s);
-}
 
 class TetherScreenTest : public CameraRig {
 protected:
@@ -98,7 +96,7 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     for (SettingPill* pill : view->settingPills())
         EXPECT_EQ(pill->value(), u"\u2014"_s) << pill->label().toStdString();
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 0"_s);
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), QString());
     EXPECT_FALSE(panel().isAdvancedExpanded());
     view->openPreview(); // no photo: nothing opens
@@ -111,7 +109,7 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     EXPECT_EQ(view->errorText(), u"No camera connected"_s);
     ASSERT_TRUE(waitForIdleShutter());
     EXPECT_TRUE(view->shutterButton()->isEnabled());
-    screenshot(*view, u"tether-no-camera"_s);
+    EXPECT_TRUE(uitest::screenshot(*view, u"tether-no-camera"_s));
 
     // A second press clears the line first; the new failure shows once the release has failed.
     QStringList lines;
@@ -146,16 +144,16 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 1"_s);
     EXPECT_EQ(view->imageAspectRatio(), 1.5); // the body's 600 x 400 photo
     ASSERT_TRUE(waitForIdleShutter());
-    screenshot(*view, u"tether-screen"_s);
+    EXPECT_TRUE(uitest::screenshot(*view, u"tether-screen"_s));
 
     // Only one loop left: partial.
     uitest::named<QToolButton>(panel(), "advancedToggle")->click();
     EXPECT_TRUE(panel().isAdvancedExpanded());
     advanced(u"Downloader \u25FC\uFE0E"_s)->click();
     EXPECT_EQ(panel().pillText(), u"Partial \u2014 poller=ON downloader=OFF"_s);
-    screenshot(*view, u"tether-advanced"_s);
+    EXPECT_TRUE(uitest::screenshot(*view, u"tether-advanced"_s));
     panel().stopButton()->click();
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
 }
 
@@ -254,7 +252,7 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
     EXPECT_EQ(
         panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), 1 failed, stopped: camera gone");
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
 }
 
 TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)
@@ -285,7 +283,8 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     ASSERT_NE(uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet"), nullptr);
     EXPECT_EQ(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->windowTitle(), u"Saved Photos (0)"_s);
     EXPECT_FALSE(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->grid()->isVisible());
-    screenshot(*uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), u"tether-saved-empty"_s);
+    EXPECT_TRUE(
+        uitest::screenshot(*uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), u"tether-saved-empty"_s));
     uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet") == nullptr; }));
@@ -308,7 +307,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(latest.fileType, u"JPG"_s);
     EXPECT_EQ(zoom->detailView()->page().totalCount, 0);
     EXPECT_GE(zoom->minimumWidth(), 600);
-    screenshot(*zoom, u"tether-zoom"_s);
+    EXPECT_TRUE(uitest::screenshot(*zoom, u"tether-zoom"_s));
     zoom->detailView()->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet") == nullptr; }));
@@ -329,7 +328,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     }
     EXPECT_LE(list->thumbnails().maxBytes(), SavedPhotosListView::kThumbnailCacheBytes);
     list->grid()->viewport()->update();
-    screenshot(*list, u"tether-saved-list"_s);
+    EXPECT_TRUE(uitest::screenshot(*list, u"tether-saved-list"_s));
 
     list->select(paths.at(1));
     PhotoFilePages* detail = list->detail();
@@ -339,7 +338,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(info.subtitle, u"2 of 3"_s);
     EXPECT_EQ(info.dimensions, QSize(600, 400));
     EXPECT_EQ(info.fileType, u"JPG"_s);
-    screenshot(*detail->sheet(), u"tether-saved-detail"_s);
+    EXPECT_TRUE(uitest::screenshot(*detail->sheet(), u"tether-saved-detail"_s));
     // Paging keeps one decoded picture: the page on show.
     detail->sheet()->detailView()->forwardButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
@@ -364,6 +363,38 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 3"_s);
 }
 
+// The screens are built in one theme and the operator switches to the others: every
+// text, on the window and on the raised cards and pills, reads at 4.5:1 in each.
+TEST_F(TetherScreenTest, EveryTextReadsAfterTheThemeChanges)
+{
+    openScreen();
+    CameraRollView roll(*manager);
+    roll.resize(720, 640);
+    roll.show();
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    settle();
+    const auto readAll = [](QWidget& screen, const QString& file) {
+        const QImage picture = screen.grab().toImage();
+        picture.save(file);
+        const QList<uitest::TextReading> readings = uitest::readTexts(&screen, picture);
+        EXPECT_FALSE(readings.isEmpty()) << file.toStdString();
+        for (const uitest::TextReading& reading : readings)
+            EXPECT_GE(reading.contrast, 4.5)
+                << file.toStdString() << " '" << reading.text.toStdString() << "' " << reading.widget.toStdString();
+    };
+    uitest::inThemes(
+        u"tether-themes"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+            settle();
+            readAll(*view, file);
+        });
+    uitest::inThemes(
+        u"camera-roll-themes"_s, {AppTheme::light, AppTheme::dark, AppTheme::pictavo}, [&](const QString& file) {
+            settle();
+            readAll(roll, file);
+        });
+}
+
 TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
 {
     CameraRollView roll(*manager);
@@ -371,7 +402,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     roll.show();
     EXPECT_FALSE(roll.showsGrid());
     EXPECT_FALSE(uitest::named<QWidget>(roll, "downloadBar")->isVisible());
-    screenshot(roll, u"camera-roll-empty"_s);
+    EXPECT_TRUE(uitest::screenshot(roll, u"camera-roll-empty"_s));
 
     connectCamera();
     ASSERT_TRUE(runUntil([&] {
@@ -382,7 +413,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     settle();
     EXPECT_TRUE(roll.showsGrid());
     EXPECT_EQ(roll.countLabelText(), u"3 items on camera"_s);
-    screenshot(roll, u"camera-roll"_s);
+    EXPECT_TRUE(uitest::screenshot(roll, u"camera-roll"_s));
 
     // A click opens the inspector on that file.
     const CameraItem second = manager->items().at(1);
@@ -390,7 +421,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     ASSERT_NE(roll.inspector(), nullptr);
     EXPECT_EQ(roll.inspectedIndex(), 1);
     EXPECT_EQ(roll.inspector()->detailView()->page().info.title, second.name);
-    screenshot(*roll.inspector(), u"camera-roll-inspector"_s);
+    EXPECT_TRUE(uitest::screenshot(*roll.inspector(), u"camera-roll-inspector"_s));
     roll.inspector()->detailView()->backButton()->click();
     EXPECT_EQ(roll.inspectedIndex(), 0);
     roll.inspector()->reject();
@@ -449,7 +480,7 @@ TEST(CameraStatusBannerTest, FollowsTheManagerAndOpensTheSheetOnADoubleClickOnly
     EXPECT_FALSE(banner->isSpinnerShown());
     EXPECT_EQ(banner->headlineText(), u"Canon EOS 60D"_s);
     EXPECT_EQ(banner->subtitleText(), u"Canon EOS 60D"_s);
-    screenshot(host, u"camera-banner"_s);
+    EXPECT_TRUE(uitest::screenshot(host, u"camera-banner"_s));
 
     QSignalSpy opened(&AppEvents::shared(), &AppEvents::openPTPCameraSheet);
     const QPoint emptyPart(banner->card()->width() - 20, banner->card()->height() / 2);

@@ -1,5 +1,5 @@
 // The base-code step under the offscreen platform, fed from the customer
-// entries as its owner feeds it, with screenshots in "screenshots/".
+// entries as its owner feeds it.
 #include "ui/capture/BasecodeScreen.h"
 #include "session/CustomerEntries.h"
 #include "support/FindWidgets.h"
@@ -22,9 +22,9 @@ namespace {
 
 void shoot(QWidget& widget, const QString& name)
 {
-    uitest::inLightAndDark(name, [&](const QString& file) {
+    uitest::inLightAndDark(name, [&](const QString& shot) {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
 }
 
@@ -251,7 +251,7 @@ TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanne
         CustomerEntries::Submission::start);
     h.show();
     EXPECT_TRUE(uitest::named<QWidget>(h.screen, "scannedBlock")->isVisible());
-    EXPECT_EQ(h.screen.scannedCode()->text(), QStringLiteral("AB12CD34"));
+    EXPECT_EQ(uitest::named<QLabel>(h.screen, "scannedCode")->text(), QStringLiteral("AB12CD34"));
     shoot(h.screen, QStringLiteral("basecode-scanned"));
 
     // Never in multiple mode.

@@ -1,6 +1,6 @@
 // The capturing step of the Home tab over a real workflow and session
-// folder: its states (empty, photos, selection, template sidebar) with
-// screenshots in "screenshots/", its bars and its drop target.
+// folder: its states (empty, photos, selection, template sidebar), its bars
+// and its drop target.
 #include "ui/capture/CaptureScreen.h"
 #include "presentation/PhotoGridModel.h"
 #include "presentation/ThemeManager.h"
@@ -96,9 +96,9 @@ protected:
             }
             return true;
         });
-        uitest::inLightAndDark(name, [&](const QString& file) {
+        uitest::inLightAndDark(name, [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(screen->grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(*screen, shot));
         });
     }
 
@@ -418,9 +418,9 @@ TEST_F(CaptureScreenTest, GridOptionsWriteTheirSettingsAtOnce)
             "Show index number", "Index position", "Show filename below cell",
             "Grid view only \u2014 the strip thumbnails are too tight for a caption.", "Selected cell color"}));
     uitest::inThemes(QStringLiteral("capture-grid-options"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [&](const QString& file) {
+        [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(popover->grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(*popover, shot));
         });
 
     // One notch of the slider is 2 points, read out at once.
@@ -478,9 +478,9 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
     EXPECT_EQ(model->settings().sidebarThumbHeight(), 60.0);
     EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("thumbnailSizeValue"))->text(), "60pt");
     uitest::inThemes(QStringLiteral("capture-sidebar-options"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [&](const QString& file) {
+        [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(popover->grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(*popover, shot));
         });
     popover->close();
 }
@@ -503,7 +503,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
     };
     auto ratio = [](QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); };
     uitest::inThemes(QStringLiteral("capture-screen-reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [&](const QString& file) {
+        [&](const QString& shot) {
             const QString theme = toRaw(ThemeManager::shared().current());
             readAll(QStringLiteral("empty"));
             if (workflow->capturedPhotos().empty())
@@ -522,7 +522,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
                 screen->photoGrid()->cellRect(0).center().toPoint());
             ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
             picture = readAll(QStringLiteral("selection"));
-            EXPECT_TRUE(picture.save(file));
+            EXPECT_TRUE(uitest::screenshot(picture, shot));
             const QRect cell = screen->photoGrid()->cellRect(0).toRect();
             QWidget* viewport = screen->photoGrid()->viewport();
             const QPoint frame = viewport->mapTo(screen.get(), QPoint(cell.left() + 1, cell.center().y()));

@@ -1,5 +1,5 @@
 // The clean-up sheets, the alerts and the plain capture step under the
-// offscreen platform, with screenshots in "screenshots/".
+// offscreen platform.
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
@@ -34,9 +34,9 @@ namespace {
 
 void shoot(QWidget& widget, const QString& name)
 {
-    uitest::inLightAndDark(name, [&](const QString& file) {
+    uitest::inLightAndDark(name, [&](const QString& shot) {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
 }
 

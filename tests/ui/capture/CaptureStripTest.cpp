@@ -1,7 +1,7 @@
 // The capture strip widgets under the offscreen platform: the style picker,
 // the spotlight view with its strips and cells, the template slot preview
 // with its drop zones (probed in the drawn pixels), a thumbnail dropped on a
-// slot, and the capture sheets; screenshots in "screenshots/".
+// slot, and the capture sheets.
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
@@ -43,9 +43,9 @@ namespace {
 
 void shoot(QWidget& widget, const QString& name)
 {
-    uitest::inLightAndDark(name, [&](const QString& file) {
+    uitest::inLightAndDark(name, [&](const QString& shot) {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
 }
 

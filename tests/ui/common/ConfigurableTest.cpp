@@ -1,6 +1,7 @@
 // Option gears in object-edit mode.
 #include "ui/common/Configurable.h"
 #include "support/FindWidgets.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/ObjectEditMode.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,34 @@ TEST(Configurable, GearAndFrameOnlyInEditMode)
     EXPECT_EQ(decoration->geometry(), view->rect());
     mode.setOn(false);
     EXPECT_FALSE(uitest::named<QToolButton>(view, "gear")->isVisible());
+}
+
+// The gear is drawn on a disc of the selection colour; its glyph must stand out from the
+// disc in every theme (it was white on the brand theme's white selection).
+TEST(Configurable, TheGearReadsOnItsDiscInEveryTheme)
+{
+    uitest::inThemes(QStringLiteral("configurable-gear"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [](const QString& file) {
+            QWidget window;
+            window.resize(200, 120);
+            auto* view = new QWidget(&window);
+            view->setGeometry(10, 10, 180, 100);
+            ObjectEditMode mode;
+            ui::makeConfigurable(view, mode, {});
+            window.show();
+            mode.setOn(true);
+            QToolButton* gear = uitest::named<QToolButton>(view, "gear");
+            const QImage picture = gear->grab().toImage();
+            picture.save(file);
+            const QColor disc = gear->palette().color(QPalette::Highlight);
+            // Only the glyph's square: the disc's shadow around it is dark on any theme.
+            const QPoint centre = QRect(QPoint(0, 0), picture.size()).center();
+            double strongest = 1;
+            for (int y = centre.y() - 5; y <= centre.y() + 5; ++y)
+                for (int x = centre.x() - 5; x <= centre.x() + 5; ++x)
+                    strongest = std::max(strongest, contrastRatio(picture.pixelColor(x, y), disc));
+            EXPECT_GE(strongest, 3.0) << file.toStdString();
+        });
 }
 
 TEST(Configurable, NeighboursKeepTheirOwnPopovers)

@@ -1,5 +1,6 @@
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeManager.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 
@@ -211,8 +212,6 @@ TEST_F(ThemedControlsTest, PickerOnTheBrandTheme)
 // Pictures of the controls on each theme, for a person to look at.
 TEST_F(ThemedControlsTest, Screenshots)
 {
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (const AppTheme theme : allCases<AppTheme>()) {
         themes.setCurrent(theme);
         QWidget panel;
@@ -235,8 +234,7 @@ TEST_F(ThemedControlsTest, Screenshots)
         layout->addWidget(picker);
         panel.resize(420, 220);
         panel.show();
-        const QString file = folder + QStringLiteral("/themed-controls-") + toRaw(theme) + QStringLiteral(".png");
-        EXPECT_TRUE(panel.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(panel, QStringLiteral("themed-controls-") + toRaw(theme)));
     }
 }
 

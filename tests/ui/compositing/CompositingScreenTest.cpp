@@ -4,6 +4,7 @@
 #include "foundation/async/JobQueue.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "templates/VraxTemplateParser.h"
 #include "templates/VraxTemplateRenderer.h"
 #include "ui/compositing/ColorAdjustmentPanel.h"
@@ -35,14 +36,6 @@ QImage sampleTemplate()
     EXPECT_TRUE(parsed);
     const auto image = parsed ? VraxTemplateRenderer::render(*parsed) : std::unexpected(VraxRenderError{});
     return image ? *image : QImage();
-}
-
-/// screenshots/NAME.png in the test's folder of the build tree.
-QString screenshot(const QString& name)
-{
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 class CompositingScreen : public ::testing::Test {
@@ -103,7 +96,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_TRUE(uitest::named<CompositingActionRow>(view, "actionRow")->showsTitles());
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
 
-    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen"))));
+    ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen")));
     // The preview shows the composite: the template's white card and the astronaut on it.
     const QRectF shown = view.preview()->compositeRect().translated(view.preview()->pos());
     ASSERT_FALSE(shown.isEmpty());
@@ -132,7 +125,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_LE(controller->colorPassesRun(), 2);
     EXPECT_NE(controller->result(), controller->rawComposite());
     QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
-    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-color"))));
+    ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-color")));
 
     QSignalSpy finished(controller.get(), &CompositingController::finished);
     view.button(QStringLiteral("save"))->click();
@@ -157,7 +150,7 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     EXPECT_EQ(view.preview()->text(), QStringLiteral("Background template image not found"));
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
-    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("compositing-screen-failed"))));
+    ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-failed")));
     QSignalSpy finished(controller.get(), &CompositingController::finished);
     view.button(QStringLiteral("save"))->click();
     ASSERT_EQ(finished.size(), 1);
@@ -224,7 +217,7 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     ASSERT_NE(zoomIn, nullptr);
     QTest::mouseClick(zoomIn, Qt::LeftButton);
     view.editor()->resize(960, 760);
-    ASSERT_TRUE(view.editor()->grab().toImage().save(screenshot(QStringLiteral("subject-editor"))));
+    ASSERT_TRUE(uitest::screenshot(*view.editor(), QStringLiteral("subject-editor")));
     view.editor()->findChild<QPushButton*>(QStringLiteral("done"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
     EXPECT_NE(controller->result(), before);

@@ -453,10 +453,10 @@ TEST(OptionalDate, TitleIsPlainTextAndTheClearButtonFollowsTheDate)
 
 TEST(PhotoDetail, Screenshots)
 {
-    uitest::inLightAndDark(QStringLiteral("photo-detail"), [](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("photo-detail"), [](const QString& shot) {
         Caller caller;
         caller.open();
-        EXPECT_TRUE(caller.view->grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(*caller.view, shot));
     });
     InspectorCaller caller;
     caller.items = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
@@ -465,8 +465,8 @@ TEST(PhotoDetail, Screenshots)
     settle();
     EXPECT_TRUE(sheet.detailView()->backButton()->isEnabled());
     EXPECT_FALSE(sheet.detailView()->forwardButton()->isEnabled());
-    uitest::inLightAndDark(
-        QStringLiteral("inspector-placeholder"), [&](const QString& file) { EXPECT_TRUE(sheet.grab().save(file)); });
+    uitest::inLightAndDark(QStringLiteral("inspector-placeholder"),
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(sheet, shot)); });
 }
 
 } // namespace

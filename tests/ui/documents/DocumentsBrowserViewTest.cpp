@@ -3,6 +3,7 @@
 #include "foundation/PropertyList.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/documents/DocumentsDetailSheet.h"
 #include "ui/logs/LogViewerView.h"
@@ -77,8 +78,7 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
         }
     }
     EXPECT_EQ(buttons, 2); // A and A/B
-    QDir().mkpath("screenshots");
-    view.grab().save("screenshots/documents-browser.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("documents-browser")));
 }
 
 TEST(DocumentsBrowserView, AnEmptyFolderShowsTheEmptyState)
@@ -88,7 +88,7 @@ TEST(DocumentsBrowserView, AnEmptyFolderShowsTheEmptyState)
     show(view);
     EXPECT_TRUE(view.showsEmptyState());
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("missing")));
-    view.grab().save("screenshots/documents-empty.png");
+    EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("documents-empty")));
 }
 
 TEST(DocumentsBrowserView, DeletesOnlyAfterConfirmationAndReloads)
@@ -174,7 +174,7 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     EXPECT_EQ(page.info.fileType, "PLIST");
     EXPECT_EQ(page.totalCount, int(files.size()));
     sheet->resize(720, 640);
-    sheet->grab().save("screenshots/documents-detail-plist.png");
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("documents-detail-plist")));
 
     // Back one page: the photo, its type as named and its pixel size.
     ASSERT_TRUE(page.canGoPrevious);
@@ -183,7 +183,7 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     EXPECT_FALSE(sheet->textContent().has_value());
     EXPECT_EQ(sheet->detailView()->page().info.fileType, "JPG");
     EXPECT_EQ(sheet->detailView()->page().info.dimensions, QSize(40, 30));
-    sheet->grab().save("screenshots/documents-detail-photo.png");
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("documents-detail-photo")));
 
     // Forward to the end: paging stops at the last file.
     while (sheet->detailView()->page().canGoNext)

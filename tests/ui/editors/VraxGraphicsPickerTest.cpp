@@ -222,7 +222,7 @@ TEST_F(VraxGraphicsPickerTest, MissingRootShowsTheEmptyStateWithAWayOut)
 // Pictures of the sheet for a person to look at.
 TEST_F(VraxGraphicsPickerTest, Screenshots)
 {
-    uitest::inLightAndDark(QStringLiteral("vrax-graphics-picker"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("vrax-graphics-picker"), [&](const QString& shot) {
         auto picker = open(root());
         picker->resize(820, 720);
         const QString gold = picker->itemPaths().at(1);
@@ -233,12 +233,12 @@ TEST_F(VraxGraphicsPickerTest, Screenshots)
                 && picker->thumbnails().thumbnail(gold);
         }));
         QTest::qWait(50);
-        EXPECT_TRUE(picker->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*picker, shot)) << shot.toStdString();
     });
-    uitest::inThemes(QStringLiteral("vrax-graphics-picker-empty"), {AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("vrax-graphics-picker-empty"), {AppTheme::light}, [&](const QString& shot) {
         auto picker = open(dir.path() + QStringLiteral("/nowhere"));
         picker->resize(700, 600);
-        EXPECT_TRUE(picker->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*picker, shot)) << shot.toStdString();
     });
 }
 

@@ -36,9 +36,9 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     EXPECT_FALSE(shell->banner()->isVisible());
     EXPECT_EQ(shell->shownArea(), 2);
     EXPECT_FALSE(page.page().loadedTemplate());
-    uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& shot) {
         QTest::qWait(20);
-        page.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(page, shot));
     });
 }
 
@@ -77,9 +77,9 @@ TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
     EXPECT_EQ(page.shell()->shownArea(), 1);
     EXPECT_EQ(page.shell()->errorLabel()->text(), QStringLiteral("Could not parse ") + gone);
     EXPECT_FALSE(uitest::named<QLabel>(page.shell(), "noteLabel")->isVisible());
-    uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& shot) {
         QTest::qWait(20);
-        page.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(page, shot));
     });
 }
 
@@ -108,9 +108,9 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
     EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
     EXPECT_FALSE(state.hasAnyEdits());
-    uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"), [&](const QString& shot) {
         QTest::qWait(30);
-        page.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(page, shot));
     });
 
     // The inspector choice is kept for the next opening.
@@ -219,9 +219,9 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         const auto written = VraxTemplate::load(copy);
         ASSERT_TRUE(written);
         EXPECT_EQ(written->layers[1].frame(), QRectF(60, 930, 1100, 110));
-        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light}, [&](const QString& file) {
+        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light}, [&](const QString& shot) {
             QTest::qWait(30);
-            page.grab().save(file);
+            EXPECT_TRUE(uitest::screenshot(page, shot));
         });
     }
     qunsetenv("QUORVEX_RESOURCES");

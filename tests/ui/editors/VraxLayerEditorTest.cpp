@@ -474,7 +474,7 @@ TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
 // Pictures of the editor with a selected layer for a person to look at.
 TEST_F(VraxLayerEditorTest, Screenshots)
 {
-    uitest::inLightAndDark(QStringLiteral("vrax-layer-editor"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("vrax-layer-editor"), [&](const QString& shot) {
         const QImage picture = gradientPicture();
         auto window = makeWindow({.assetResolver = [&](const QString&) { return picture; }});
         editor->state().setSelection(idOf(2));
@@ -482,12 +482,12 @@ TEST_F(VraxLayerEditorTest, Screenshots)
         QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
         uitest::named<QToolButton>(editor->inspector(), "paperToggle")->click();
         QTest::qWait(20);
-        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });
-    uitest::inThemes(QStringLiteral("vrax-layer-editor-placeholders"), {AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("vrax-layer-editor-placeholders"), {AppTheme::light}, [&](const QString& shot) {
         auto window = makeWindow({.showInspector = false});
         editor->state().setSelection(idOf(3));
-        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });
 }
 

@@ -364,13 +364,13 @@ TEST(VraxLayerPickerSidebarTest, Screenshots)
 {
     const std::pair<int, const char*> selections[] = {{2, "textbox"}, {3, "stamp"}, {0, "graphic"}};
     for (const auto& [index, name] : selections) {
-        uitest::inLightAndDark(QStringLiteral("layer-sidebar-") + QLatin1String(name), [&](const QString& file) {
+        uitest::inLightAndDark(QStringLiteral("layer-sidebar-") + QLatin1String(name), [&](const QString& shot) {
             Calls calls;
             VraxLayerPickerSidebar sidebar(card(), index, 300, calls.callbacks());
             sidebar.resize(300, 1250);
             sidebar.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
-            EXPECT_TRUE(sidebar.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(uitest::screenshot(sidebar, shot)) << shot.toStdString();
         });
     }
 }

@@ -53,9 +53,9 @@ TEST(VraxSaveStatusBanner, SavedShowsTheFileNameAndFailedTheMessage)
     QSignalSpy dismissed(saved, &VraxSaveStatusBanner::dismissed);
     QTest::mouseClick(uitest::named<QPushButton>(saved, "dismissButton"), Qt::LeftButton);
     EXPECT_EQ(dismissed.count(), 1);
-    uitest::inLightAndDark(QStringLiteral("editors-save-status-banner"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("editors-save-status-banner"), [&](const QString& shot) {
         QTest::qWait(20);
-        host.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(host, shot));
     });
 }
 

@@ -89,9 +89,9 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(graphic->frame, QRectF(1180, 300, 400, 200));
     EXPECT_FALSE(page.page().replacingLayer());
 
-    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& shot) {
         QTest::qWait(30);
-        page.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(page, shot));
     });
 
     // Delete the photo slot after the question.
@@ -101,7 +101,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(
         page.deleteDialog()->informativeText(), QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
     QTest::qWait(20);
-    page.deleteDialog()->grab().save(QStringLiteral("screenshots/editors-simple-page-delete-question.png"));
+    EXPECT_TRUE(uitest::screenshot(*page.deleteDialog(), QStringLiteral("editors-simple-page-delete-question")));
     QTest::mouseClick(button(page.deleteDialog(), QStringLiteral("Delete Layer")), Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_FALSE(page.page().pendingDeleteIndex());
@@ -177,9 +177,9 @@ TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
     EXPECT_FALSE(page.editor());
     EXPECT_EQ(page.shell()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
         QStringLiteral("Pick a template"));
-    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& shot) {
         QTest::qWait(20);
-        page.grab().save(file);
+        EXPECT_TRUE(uitest::screenshot(page, shot));
     });
 }
 

@@ -265,20 +265,20 @@ TEST_F(VraxSimpleLayerEditorTest, WithoutASaveCallbackSaveNeverShows)
 // Pictures of the editor for a person to look at.
 TEST_F(VraxSimpleLayerEditorTest, Screenshots)
 {
-    uitest::inLightAndDark(QStringLiteral("vrax-simple-editor"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("vrax-simple-editor"), [&](const QString& shot) {
         auto editor = make();
         editor->setActiveLayerIndex(2);
         editor->state().nudgeActive(-20, 0);
         editor->setActiveLayerIndex(1);
         editor->state().dragChanged(QSizeF(10, 6), editor->canvas()->scale());
         QApplication::processEvents();
-        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });
-    uitest::inThemes(QStringLiteral("vrax-simple-editor-empty"), {AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(QStringLiteral("vrax-simple-editor-empty"), {AppTheme::light}, [&](const QString& shot) {
         VraxTemplate none;
         none.size = QSizeF(0, 500);
         auto editor = make(none);
-        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });
 }
 

@@ -50,9 +50,9 @@ int folderNumber = 0;
 void shoot(QWidget& widget, const QString& name)
 {
     QApplication::processEvents();
-    uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light}, [&](const QString& file) {
+    uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light}, [&](const QString& shot) {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(file));
+        EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
 }
 
@@ -180,7 +180,7 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_TRUE(view.isRefreshTimerRunning());
     QTest::qWait(300); // thumbnails
     uitest::inThemes("queue-http", {AppTheme::pictavo, AppTheme::light},
-        [&](const QString& file) { EXPECT_TRUE(view.grab().save(file)); });
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     // Reassign writes the sidecar; the row follows.
     view.requestReassign(1);
@@ -509,7 +509,7 @@ TEST_F(Folders, SessionListNeverDeletesThePhotosOfTheRunningSession)
     EXPECT_EQ(view.headerText(), "2 items");
     QTest::qWait(200);
     uitest::inThemes("folder-sessions", {AppTheme::pictavo, AppTheme::dark},
-        [&](const QString& file) { EXPECT_TRUE(view.grab().save(file)); });
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     view.requestDeleteAll();
     QMessageBox* confirm = alert(view, "Delete All Session Files?");
@@ -668,7 +668,7 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     EXPECT_EQ(banner.display().pendingPill, 2);
     banner.resize(banner.sizeHint().expandedTo({480, 0}));
     uitest::inThemes("banner-cloud", {AppTheme::pictavo, AppTheme::light},
-        [&](const QString& file) { EXPECT_TRUE(banner.grab().save(file)); });
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(banner, shot)); });
 
     QSignalSpy upload(&AppEvents::shared(), &AppEvents::switchToUploadTab);
     QTest::mouseClick(&banner, Qt::LeftButton);

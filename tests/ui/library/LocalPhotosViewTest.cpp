@@ -6,6 +6,7 @@
 #include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/DatePickerField.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/detail/PhotoDetailView.h"
@@ -240,16 +241,14 @@ TEST_F(LocalPhotosPage, Screenshot)
         return manager->jobsInFlight() == 0 && manager->thumbnails().underWay() == 0;
     }));
     ASSERT_TRUE(manager->thumbnail(manager->items()[1].id));
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(view->grab().save(folder + QStringLiteral("/local-photos.png")));
+    EXPECT_TRUE(uitest::screenshot(*view, QStringLiteral("local-photos")));
 
     DefaultsStore fresh(home.filePath("fresh.json"));
     LocalPhotosManager undecided(fresh);
     LocalPhotosView prompt(undecided, *themes);
     prompt.resize(760, 560);
     prompt.show();
-    EXPECT_TRUE(prompt.grab().save(folder + QStringLiteral("/local-photos-prompt.png")));
+    EXPECT_TRUE(uitest::screenshot(prompt, QStringLiteral("local-photos-prompt")));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // The Home tab's login and terms steps, shown by the capture view over a real
-// workflow, against the service stand-in on 127.0.0.1, with screenshots in
-// the test's build folder ("screenshots/").
+// workflow, against the service stand-in on 127.0.0.1.
 #include "ServiceStub.h"
 #include "platform/CameraPermission.h"
 #include "service/DeepLinkManager.h"
@@ -140,9 +139,9 @@ protected:
 
     static void shoot(QWidget& widget, const QString& name)
     {
-        uitest::inLightAndDark(name, [&](const QString& file) {
+        uitest::inLightAndDark(name, [&](const QString& shot) {
             QApplication::processEvents();
-            EXPECT_TRUE(widget.grab().save(file));
+            EXPECT_TRUE(uitest::screenshot(widget, shot));
         });
     }
 
@@ -502,15 +501,15 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
     EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
 
     // The login screen with the scanner over it, as the operator sees them.
-    uitest::inLightAndDark(QStringLiteral("login-qr-scanner"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("login-qr-scanner"), [&](const QString& shot) {
         QApplication::processEvents();
-        QImage shot = home.grab().toImage();
+        QImage scene = home.grab().toImage();
         const QImage scanner = sheet->grab().toImage();
-        QPainter painter(&shot);
-        painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
-        painter.drawImage((shot.width() - scanner.width()) / 2, (shot.height() - scanner.height()) / 2, scanner);
+        QPainter painter(&scene);
+        painter.fillRect(scene.rect(), QColor(0, 0, 0, 60));
+        painter.drawImage((scene.width() - scanner.width()) / 2, (scene.height() - scanner.height()) / 2, scanner);
         painter.end();
-        EXPECT_TRUE(shot.save(file));
+        EXPECT_TRUE(uitest::screenshot(scene, shot));
     });
 
     sheet->closeButton()->click();

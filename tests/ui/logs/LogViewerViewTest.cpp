@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 
@@ -95,14 +96,14 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
             view.show();
             ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->filteredCount() == 4; }));
             const QImage image = view.grab().toImage();
-            image.save(shot);
+            EXPECT_TRUE(uitest::screenshot(image, shot));
             const QColor ground = view.listView()->viewport()->palette().color(QPalette::Base);
             EXPECT_EQ(image.pixelColor(1, 1), ground) << shot.toStdString();
             EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 4), ground) << shot.toStdString();
 
             for (int row = 0; row < 4; ++row) {
                 const QColor color = LogViewerView::rowColor(kinds[row]);
-                EXPECT_GE(contrast(color, ground), 3.0) << shot.toStdString() << " row " << row;
+                EXPECT_GE(contrast(color, ground), 4.5) << shot.toStdString() << " row " << row;
                 // The row's text is painted in that colour.
                 const QRect rect = view.listView()
                                        ->visualRect(view.model()->index(row, 0))
@@ -118,6 +119,15 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
                 }
                 EXPECT_TRUE(painted) << shot.toStdString() << " row " << row;
             }
+            // The level chips, filled while checked, read on their fill.
+            int chips = 0;
+            for (const uitest::TextReading& reading : uitest::readTexts(&view, image)) {
+                if (reading.text == u"Errors" || reading.text == u"Info" || reading.text == u"Debug") {
+                    ++chips;
+                    EXPECT_GE(reading.contrast, 4.5) << shot.toStdString() << ' ' << reading.text.toStdString();
+                }
+            }
+            EXPECT_EQ(chips, 3) << shot.toStdString();
         });
 }
 

@@ -8,6 +8,7 @@
 #include "support/FindWidgets.h"
 #include "support/PhoneFolderFixture.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/library/LocalPhotosView.h"
@@ -64,13 +65,6 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return manager->pendingWork() == 0; }));
     }
 
-    static void screenshot(QWidget& widget, const QString& name)
-    {
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(widget.grab().save(folder + u'/' + name));
-    }
-
     QTemporaryDir home;
     testsupport::PhoneFolderFixture phone;
     std::unique_ptr<DefaultsStore> defaults;
@@ -93,13 +87,13 @@ TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
     empty.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return none.pendingWork() == 0 && none.isBrowsing(); }));
     EXPECT_TRUE(uitest::named<ICCDeviceListView>(empty, "deviceList")->showsEmptyState());
-    screenshot(empty, "phones-no-device.png");
+    EXPECT_TRUE(uitest::screenshot(empty, "phones-no-device.png"));
 
     view->show();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::named<ICCDeviceListView>(view, "deviceList")->list()->count() == 1; }));
     EXPECT_FALSE(uitest::named<ICCDeviceListView>(view, "deviceList")->showsEmptyState());
-    screenshot(*view, "phones-device-list.png");
+    EXPECT_TRUE(uitest::screenshot(*view, "phones-device-list.png"));
 }
 
 TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
@@ -118,7 +112,7 @@ TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
     EXPECT_EQ(detail->content(), ICCDeviceDetailView::Content::grid);
     EXPECT_EQ(detail->countText(), "4 items");
     EXPECT_FALSE(detail->clearButton()->isVisibleTo(detail));
-    screenshot(*view, "phones-media.png");
+    EXPECT_TRUE(uitest::screenshot(*view, "phones-media.png"));
 
     detail->setMediaFilter(ICCMediaFilter::videos);
     EXPECT_EQ(detail->countText(), "1 of 4 items");
@@ -144,7 +138,7 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     detail->toggle("/DCIM/101APPLE/IMG_0002.MOV");
     detail->toggle("/DCIM/100APPLE/IMG_0001.JPG");
     view->repaint();
-    screenshot(*view, "phones-selecting.png");
+    EXPECT_TRUE(uitest::screenshot(*view, "phones-selecting.png"));
 
     // The video stays selected but hidden: it is neither counted nor deleted.
     detail->setMediaFilter(ICCMediaFilter::photos);
@@ -181,7 +175,7 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
     detail->selectButton()->click();
     EXPECT_TRUE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
     QCoreApplication::processEvents();
-    screenshot(*view, "phones-untrusted-locked.png");
+    EXPECT_TRUE(uitest::screenshot(*view, "phones-untrusted-locked.png"));
 }
 
 TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
@@ -200,7 +194,7 @@ TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
     ASSERT_TRUE(sheet && sheet->detailView());
     EXPECT_EQ(sheet->detailView()->page().info.title, "IMG_0002.MOV");
     EXPECT_EQ(sheet->detailView()->page().totalCount, 1);
-    screenshot(*sheet, "phones-inspector.png");
+    EXPECT_TRUE(uitest::screenshot(*sheet, "phones-inspector.png"));
     QTest::keyClick(sheet->detailView(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(detail->inspectedIndex(), std::nullopt);

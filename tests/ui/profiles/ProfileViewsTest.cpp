@@ -203,14 +203,14 @@ TEST_F(EventProfilesSectionTest, Screenshots)
     saveAs(u"Outdoor <b>Wedding</b>"_s);
     QCoreApplication::processEvents();
     uitest::inThemes(
-        u"event-profiles"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+        u"event-profiles"_s, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
             QCoreApplication::processEvents();
-            ASSERT_TRUE(section.grab().save(file));
+            ASSERT_TRUE(uitest::screenshot(section, shot));
         });
     QTest::mouseClick(list().saveButton(), Qt::LeftButton);
-    uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*uitest::named<QDialog>(list(), "savePrompt"), shot));
     });
 }
 
@@ -239,7 +239,7 @@ TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
 {
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), u"Unknown"_s);
     EXPECT_FALSE(uitest::named<SettingPicker>(panel, "isoPicker")->button()->isEnabled());
-    EXPECT_FALSE(panel->profiles()->saveButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<ProfileListView>(panel, "profileList")->saveButton()->isEnabled());
 }
 
 TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
@@ -254,7 +254,7 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
-    ProfileListView& list = *panel->profiles();
+    ProfileListView& list = *uitest::named<ProfileListView>(panel, "profileList");
     ASSERT_TRUE(list.saveButton()->isEnabled());
     QTest::mouseClick(list.saveButton(), Qt::LeftButton);
     EXPECT_TRUE(
@@ -270,9 +270,9 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     ASSERT_TRUE(runUntil([&] { return panel->profileModel().appliesRunning() == 0 && manager->iso() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
-    uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(panel->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*panel, shot));
     });
 }
 

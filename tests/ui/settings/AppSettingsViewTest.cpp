@@ -98,16 +98,16 @@ TEST_F(AppSettingsViewTest, EachSectionInEachTheme)
     SFTPLastTest::record(defaults, false, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     settle();
     uitest::inThemes(
-        QStringLiteral("settings"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& file) {
+        QStringLiteral("settings"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
             settle();
-            ASSERT_TRUE(view->grab().save(file));
+            ASSERT_TRUE(uitest::screenshot(*view, shot));
             for (const auto& spec : settingsSections()) {
                 SettingsFormSection* shown = view->section(spec.id);
                 ASSERT_TRUE(shown->isVisible()) << spec.title.toStdString();
-                QString name = file;
+                QString name = shot;
                 name.replace(QStringLiteral("settings-"),
                     QStringLiteral("settings-%1-").arg(static_cast<int>(spec.id), 2, 10, QLatin1Char('0')));
-                ASSERT_TRUE(shown->grab().save(name));
+                ASSERT_TRUE(uitest::screenshot(*shown, name));
             }
         });
     EXPECT_EQ(uitest::named<QLabel>(section<VraxTemplateSettingsSection>(ID::vraxTemplate), "nameLabel")->text(),
@@ -419,7 +419,7 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     EXPECT_EQ(profiles->list()->rowCount(), 1);
 
     auto* sftpSection = static_cast<DestinationSettingsSection*>(withPages.section(ID::sftpOptions));
-    sftpSection->configureButton()->click();
+    uitest::button(sftpSection, QStringLiteral("Configure…"))->click();
     settle();
     auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
     ASSERT_NE(page, nullptr);

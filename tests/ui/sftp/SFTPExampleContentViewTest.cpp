@@ -7,6 +7,7 @@
 #include "support/FindWidgets.h"
 #include "support/SshdPeer.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -20,13 +21,6 @@
 
 namespace {
 
-QString screenshot(const QString& name)
-{
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
 TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
 {
     SFTPExampleContentView view([] { return QtFuture::makeReadyFuture(SFTPConfiguration{}); });
@@ -35,7 +29,7 @@ TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
     EXPECT_EQ(view.statusText(), QStringLiteral("Ready"));
     EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->headline(), QStringLiteral("Not configured"));
     EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->caption(), QStringLiteral("/upload"));
-    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("sftp-example"))));
+    ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("sftp-example")));
 
     for (QAbstractButton* opener :
         {uitest::named<QAbstractButton>(view, "settingsButton"), uitest::named<QAbstractButton>(view, "summaryCard")}) {
@@ -108,7 +102,7 @@ TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAl
     QFile uploaded(sshd.root() + QStringLiteral("/test.txt"));
     ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(uploaded.readAll(), "Hello SFTP");
-    ASSERT_TRUE(view.grab().toImage().save(screenshot(QStringLiteral("sftp-example-uploaded"))));
+    ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("sftp-example-uploaded")));
     EXPECT_FALSE(DefaultsStore::shared().hasStoredValue(QString::fromLatin1(SFTPConfiguration::defaultsKey)));
 }
 

@@ -110,9 +110,9 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
     EXPECT_TRUE(view->logLines().last()->text().startsWith(u"\u2713 Uploaded \u2192 "_s));
     for (QLabel* line : view->logLines())
         EXPECT_FALSE(line->text().contains(config.password));
-    uitest::inLightAndDark(u"sftp-settings"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"sftp-settings"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*view, shot));
     });
 
     QTest::mouseClick(uitest::named<QPushButton>(view, "clearLogButton"), Qt::LeftButton);
@@ -134,9 +134,9 @@ TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
     ASSERT_TRUE(finished());
     EXPECT_TRUE(view->statusLabel()->text().contains(u"has changed since it was recorded"_s));
     EXPECT_TRUE(uitest::named<QPushButton>(view, "forgetKeyButton")->isVisible());
-    uitest::inLightAndDark(u"sftp-settings-host-key"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"sftp-settings-host-key"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*view, shot));
     });
 }
 
@@ -167,9 +167,9 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
     const auto labels = sheet.serverRows()[0]->findChildren<QLabel*>();
     EXPECT_TRUE(std::all_of(labels.begin(), labels.end(),
         [](QLabel* l) { return l->text().isEmpty() || l->textFormat() == Qt::PlainText; }));
-    uitest::inLightAndDark(u"sftp-discovery"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"sftp-discovery"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(sheet.grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(sheet, shot));
     });
 
     QTest::mouseClick(sheet.serverRows()[1], Qt::LeftButton, {}, QPoint(sheet.serverRows()[1]->width() - 60, 10));
@@ -314,9 +314,9 @@ TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnly
     EXPECT_TRUE(prompt->text().contains(u"127.0.0.1:%1"_s.arg(config.port)));
     EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
     EXPECT_FALSE(hosts.recorded(config.host, config.port)->has_value());
-    uitest::inLightAndDark(u"sftp-settings-new-host-key"_s, [&](const QString& file) {
+    uitest::inLightAndDark(u"sftp-settings-new-host-key"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(prompt->grab().save(file));
+        ASSERT_TRUE(uitest::screenshot(*prompt, shot));
     });
 
     // Refused: nothing recorded, nothing sent.

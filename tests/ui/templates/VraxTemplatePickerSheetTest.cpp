@@ -152,11 +152,11 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
 TEST_F(VraxTemplatePickerSheetTest, Screenshots)
 {
     writeSamples();
-    uitest::inLightAndDark(QStringLiteral("vrax-picker"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("vrax-picker"), [&](const QString& shot) {
         auto sheet = open(key, summer);
         sheet->resize(700, 720);
         ASSERT_TRUE(previewShown(*sheet));
-        EXPECT_TRUE(sheet->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(*sheet, shot)) << shot.toStdString();
     });
 }
 

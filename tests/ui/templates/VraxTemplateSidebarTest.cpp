@@ -188,7 +188,7 @@ TEST_F(VraxTemplateSidebarTest, Screenshots)
 {
     writeSamples();
     defaults.setValue(QStringLiteral("vraxSidebarWidth"), 190);
-    uitest::inLightAndDark(QStringLiteral("vrax-sidebar"), [&](const QString& file) {
+    uitest::inLightAndDark(QStringLiteral("vrax-sidebar"), [&](const QString& shot) {
         QWidget window;
         window.setAutoFillBackground(true);
         auto* row = new QHBoxLayout(&window);
@@ -202,7 +202,7 @@ TEST_F(VraxTemplateSidebarTest, Screenshots)
         window.resize(520, 760);
         window.show();
         ASSERT_TRUE(allSettled(*sidebar));
-        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(uitest::screenshot(window, shot)) << shot.toStdString();
     });
 }
 

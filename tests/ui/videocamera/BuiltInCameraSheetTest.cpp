@@ -4,8 +4,8 @@
 #include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/videocamera/BuiltInCameraView.h"
-#include "ui/videocamera/VideoCameraSheets.h"
 #include "ui/videocamera/VideoPreview.h"
 
 #include <QPushButton>
@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 using testsupport::waitUntil;
-using namespace videocameratest;
 
 namespace {
 
@@ -105,7 +104,7 @@ TEST_F(BuiltInCameraSheetTest, ContinuousShootingCountsUntilDone)
     EXPECT_TRUE(sheet->thumbnail()->isVisible());
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Done"));
     sheet->resize(1200, 720);
-    screenshot(*sheet, QStringLiteral("camera-sheet-continuous"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-sheet-continuous")));
     sheet->closeButton()->click();
     EXPECT_EQ(closed->count(), 1);
     EXPECT_EQ(photos->count(), 3);
@@ -170,7 +169,7 @@ TEST_F(BuiltInCameraSheetTest, WithoutACameraTheSheetOnlyCloses)
     EXPECT_EQ(uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterSounds(), 0);
     QTest::qWait(50);
     EXPECT_EQ(captured.count(), 0);
-    screenshot(empty, QStringLiteral("camera-sheet-no-camera"));
+    EXPECT_TRUE(uitest::screenshot(empty, QStringLiteral("camera-sheet-no-camera")));
     empty.closeButton()->click();
     EXPECT_FALSE(empty.isVisible());
 }

@@ -4,10 +4,10 @@
 #include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/videocamera/BuiltInCameraSheet.h"
 #include "ui/videocamera/BuiltInCameraView.h"
-#include "ui/videocamera/VideoCameraSheets.h"
 #include "ui/videocamera/VideoPreview.h"
 
 #include <QPushButton>
@@ -17,7 +17,6 @@
 #include <QToolButton>
 
 using testsupport::waitUntil;
-using namespace videocameratest;
 
 namespace {
 
@@ -76,7 +75,7 @@ TEST(ContinuousPhotoPickerView, TapsMoveOneBorderAndUsePhotoHandsOverTheSelected
     EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
     tap(picker, 3);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
-    screenshot(picker, QStringLiteral("burst-picker-selected"));
+    EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-selected")));
 
     uitest::named<QPushButton>(picker, "useButton")->click();
     ASSERT_EQ(selected.count(), 1);
@@ -106,7 +105,7 @@ TEST(ContinuousPhotoPickerView, NeverSmallerThan600By500AndEmptyBurstsOfferNothi
     EXPECT_GE(picker.height(), 500);
     EXPECT_EQ(picker.grid()->model()->rowCount(), 0);
     EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
-    screenshot(picker, QStringLiteral("burst-picker-empty"));
+    EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-empty")));
 }
 
 TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChangesTheBurst)
@@ -170,7 +169,7 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     ASSERT_EQ(picker.grid()->model()->rowCount(), 3);
     tap(picker, 2);
-    screenshot(picker, QStringLiteral("burst-picker-webcam"));
+    EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-webcam")));
     uitest::named<QPushButton>(picker, "useButton")->click();
     EXPECT_EQ(kept, burst.at(2));
     EXPECT_NE(kept, burst.at(1));

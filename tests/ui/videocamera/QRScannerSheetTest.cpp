@@ -3,7 +3,7 @@
 #include "support/FindWidgets.h"
 #include "support/QREncode.h"
 #include "support/TestSupport.h"
-#include "ui/videocamera/VideoCameraSheets.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/QRScanner.h"
 
@@ -16,7 +16,6 @@
 
 using testsupport::qrencode;
 using testsupport::waitUntil;
-using namespace videocameratest;
 
 namespace {
 
@@ -78,7 +77,7 @@ TEST_F(QRScannerSheetTest, ScreenshotWhileScanning)
     open(CameraPermission::Result::granted);
     sheet->resize(720, 480);
     ASSERT_TRUE(waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
-    screenshot(*sheet, QStringLiteral("qr-scanner"));
+    EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("qr-scanner")));
 }
 
 TEST_F(QRScannerSheetTest, RefusedAccessShowsThePanel)
@@ -92,7 +91,7 @@ TEST_F(QRScannerSheetTest, RefusedAccessShowsThePanel)
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(sheet->helpText()->isVisible());
         EXPECT_TRUE(sheet->helpText()->text().contains(QStringLiteral("video")));
-        screenshot(*sheet, QStringLiteral("qr-scanner-permission"));
+        EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("qr-scanner-permission")));
         sheet->cancelButton()->click();
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(closed->count(), 1);
