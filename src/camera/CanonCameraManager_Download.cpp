@@ -8,6 +8,8 @@
 #include "ptp/PTPFormat.h"
 #include "ptp/PTPResponse.h"
 
+#include <utility>
+
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
 {
     const auto controller = m_controller;
@@ -87,7 +89,9 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     const bool leftover = entry && entry->origin == PhotoLedger::Origin::leftover;
     bool changed = false;
     if (stored.image && !leftover) {
-        m_lastCapturedImage = *stored.image;
+        // The previous shot's picture (96 MB at 24 MP) is let go on the pool, never on the GUI thread.
+        m_background->submit(
+            [previous = std::exchange(m_lastCapturedImage, *stored.image)]() mutable { previous = QImage(); });
         changed = true;
         log.debug("ptp.download", QStringLiteral("image decoded and displayed"));
     } else if (!stored.image) {
