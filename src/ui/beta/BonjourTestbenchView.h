@@ -35,8 +35,6 @@ public:
     QPushButton* refreshButton() const { return m_refresh; }
     QLabel* ipv4Value() const { return m_ipv4; }
 
-    QLabel* defunctHint() const { return m_defunctHint; }
-
     QPushButton* scanButton() const { return m_scan; }
     QLabel* countLabel() const { return m_count; }
     /// "type value" per row of the per-type status list, in order.

@@ -20,6 +20,7 @@ TemplateSetRow::TemplateSetRow(const TemplateSet& set, QWidget* parent)
     m_title = ui::styledLabel(set.displayTitle, std::nullopt, ui::Shade::primary, this);
     m_priority
         = ui::styledLabel(TemplateSetList::priorityText(set), ui::TextStyle::caption, ui::Shade::secondary, this);
+    m_priority->setObjectName(QStringLiteral("priorityLabel"));
     text->addStretch(1);
     text->addWidget(m_title);
     text->addWidget(m_priority);

@@ -24,7 +24,6 @@ public:
 
     PreviewTile* preview() const { return m_preview; }
     QLabel* titleLabel() const { return m_title; }
-    QLabel* priorityLabel() const { return m_priority; }
 
 private:
     PreviewTile* m_preview;

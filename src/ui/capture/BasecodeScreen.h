@@ -50,7 +50,6 @@ public:
     QLineEdit* entryField() const { return m_field; }
     QToolButton* addButton() const { return m_add; }
     QToolButton* scanButton() const { return m_scan; }
-    QLabel* scannedCode() const { return m_scannedCode; }
     /// The trash buttons of the list, in list order.
     QList<QToolButton*> removeButtons() const { return m_removeButtons; }
     ThemedButton* signOutButton() const { return m_signOut; }

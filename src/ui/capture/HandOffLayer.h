@@ -20,9 +20,6 @@ public:
     /// `photo` is the one under way, from 1; shown while `total` is more than 0.
     void setProgress(const QString& text, int photo, int total);
 
-    QLabel* label() const { return m_label; }
-    QProgressBar* bar() const { return m_bar; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

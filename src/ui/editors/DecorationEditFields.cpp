@@ -91,6 +91,7 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     m_shadowToggle = toggle(QStringLiteral("Shadow"), m_drafts.shadowEnabled, this);
     m_shadowToggle->setObjectName(QStringLiteral("shadowToggle"));
     m_shadowColor = new VraxColorWell(this);
+    m_shadowColor->setObjectName(QStringLiteral("shadowColor"));
     m_shadowColor->setColor(shown(m_drafts.shadowColor));
     shadowBlock->addLayout(toggleRow(m_shadowToggle, m_shadowColor));
     m_blurRow = new QWidget(this);

@@ -35,7 +35,6 @@ public:
     const VraxLayerEditDrafts::DecorationDrafts& drafts() const { return m_drafts; }
 
     VraxColorWell* backgroundColor() const { return m_backgroundColor; }
-    VraxColorWell* shadowColor() const { return m_shadowColor; }
 
 private:
     void commitShadow();

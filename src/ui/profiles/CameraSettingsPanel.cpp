@@ -98,6 +98,7 @@ CameraSettingsPanel::CameraSettingsPanel(
         "Snapshot the camera's current settings as a reusable profile. To update a saved profile later, choose "
         "\u201cOverwrite with Current\u201d in its menu.");
     m_profiles = new ProfileListView(*m_profileModel, texts, std::move(share), body);
+    m_profiles->setObjectName(QStringLiteral("profileList"));
     form->addWidget(section(QStringLiteral("Profiles"), {m_profiles}));
 
     CanonCameraManager* camera = &m_manager;

@@ -49,7 +49,6 @@ public:
     ~AppSettingsView() override;
 
     QToolButton* clearButton() const { return m_clear; }
-    QScrollArea* form() const { return m_scroll; }
     SettingsFormSection* section(SettingsSectionID id) const { return m_sections.at(id); }
     DestinationSettingsController& destinations() const { return *m_destinations; }
 

@@ -27,7 +27,6 @@ public:
     QLineEdit* urlField() const { return m_url; }
     /// SFTP only.
     QLabel* statusLabel() const { return m_statusText; }
-    QPushButton* configureButton() const { return m_configure; }
 
     void refresh() override;
     void refreshStatus();

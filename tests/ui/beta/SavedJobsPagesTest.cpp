@@ -301,7 +301,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_FALSE(sets->row(1)->isMarked());
     EXPECT_FALSE(sets->row(0)->preview()->showsPlaceholder());
     EXPECT_TRUE(sets->row(2)->preview()->showsPlaceholder());
-    EXPECT_EQ(sets->row(2)->priorityLabel()->text(), "Priority: 5");
+    EXPECT_EQ(uitest::named<QLabel>(sets->row(2), "priorityLabel")->text(), "Priority: 5");
     QTest::qWait(20);
     EXPECT_TRUE(uitest::screenshot(*picker, QStringLiteral("template-picker")));
 
@@ -368,7 +368,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     ASSERT_FALSE(view.sets()->showsEmptyState());
     ASSERT_EQ(view.sets()->list()->count(), 3);
     EXPECT_EQ(view.sets()->row(1)->titleLabel()->text(), "Blue Twin");
-    EXPECT_EQ(view.sets()->row(2)->priorityLabel()->text(), "Priority: -3");
+    EXPECT_EQ(uitest::named<QLabel>(view.sets()->row(2), "priorityLabel")->text(), "Priority: -3");
     // Equal priorities share the cache folder and so the preview.
     EXPECT_FALSE(view.sets()->row(0)->preview()->showsPlaceholder());
     EXPECT_FALSE(view.sets()->row(1)->preview()->showsPlaceholder());

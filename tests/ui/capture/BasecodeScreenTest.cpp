@@ -251,7 +251,7 @@ TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanne
         CustomerEntries::Submission::start);
     h.show();
     EXPECT_TRUE(uitest::named<QWidget>(h.screen, "scannedBlock")->isVisible());
-    EXPECT_EQ(h.screen.scannedCode()->text(), QStringLiteral("AB12CD34"));
+    EXPECT_EQ(uitest::named<QLabel>(h.screen, "scannedCode")->text(), QStringLiteral("AB12CD34"));
     shoot(h.screen, QStringLiteral("basecode-scanned"));
 
     // Never in multiple mode.

@@ -318,7 +318,7 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
     EXPECT_FALSE(uitest::named<VraxStepper>(fields, "borderWidth")->isEnabled());
     EXPECT_FALSE(uitest::named<QCheckBox>(fields, "clipToggle")->isEnabled());
     EXPECT_FALSE(uitest::named<VraxStepper>(fields, "shadowBlur")->isEnabled());
-    EXPECT_TRUE(fields.shadowColor()->isEnabled());
+    EXPECT_TRUE(uitest::named<VraxColorWell>(fields, "shadowColor")->isEnabled());
     EXPECT_EQ(uitest::named<VraxStepper>(fields, "shadowBlur")->label()->text(), u"8"_qs);
     EXPECT_EQ(fields.backgroundColor()->color().alphaF(), 0.8f);
     EXPECT_TRUE(shadows.empty() && borders.empty() && backgrounds.empty());
@@ -343,9 +343,9 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
         uitest::named<VraxStepper>(fields, "shadowOffsetX")->stepDown();
     ASSERT_EQ(shadows.size(), 9u);
     EXPECT_EQ(shadows.back(), (VraxShadowAttrs{true, 8, VraxColor::sRGB(0, 0, 0, 0.7), QSizeF(-5, 3)}));
-    fields.shadowColor()->pick(QColor());
+    uitest::named<VraxColorWell>(fields, "shadowColor")->pick(QColor());
     EXPECT_EQ(shadows.back().color, VraxColor::opaqueBlack()); // no colour and no shadow of the layer
-    fields.shadowColor()->pick(QColor());
+    uitest::named<VraxColorWell>(fields, "shadowColor")->pick(QColor());
     EXPECT_EQ(shadows.size(), 10u); // the same colour again sends nothing
 }
 

@@ -239,7 +239,7 @@ TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
 {
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), u"Unknown"_s);
     EXPECT_FALSE(uitest::named<SettingPicker>(panel, "isoPicker")->button()->isEnabled());
-    EXPECT_FALSE(panel->profiles()->saveButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<ProfileListView>(panel, "profileList")->saveButton()->isEnabled());
 }
 
 TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
@@ -254,7 +254,7 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
-    ProfileListView& list = *panel->profiles();
+    ProfileListView& list = *uitest::named<ProfileListView>(panel, "profileList");
     ASSERT_TRUE(list.saveButton()->isEnabled());
     QTest::mouseClick(list.saveButton(), Qt::LeftButton);
     EXPECT_TRUE(

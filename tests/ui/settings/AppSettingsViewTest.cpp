@@ -419,7 +419,7 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     EXPECT_EQ(profiles->list()->rowCount(), 1);
 
     auto* sftpSection = static_cast<DestinationSettingsSection*>(withPages.section(ID::sftpOptions));
-    sftpSection->configureButton()->click();
+    uitest::button(sftpSection, QStringLiteral("Configure…"))->click();
     settle();
     auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
     ASSERT_NE(page, nullptr);
