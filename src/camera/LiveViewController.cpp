@@ -194,7 +194,7 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
         co_return;
     if (result) {
         m_outputOn = start;
-        setDebugLog(start ? QStringLiteral("\u2713 LV start request sent. Wait ~1s, then tap Probe LV.")
+        setDebugLog(start ? QStringLiteral("\u2713 LV start request sent. Wait ~1s, then click Probe LV.")
                           : QStringLiteral("\u2713 LV stop request sent."));
     } else {
         setDebugLog((start ? QStringLiteral("\u2717 Start LV error: ") : QStringLiteral("\u2717 Stop LV error: "))

@@ -32,7 +32,7 @@ SessionPill sessionPill(bool pollerRunning, bool downloaderRunning, bool downloa
             + onOff(downloaderRunning);
     } else {
         pill.symbol = QStringLiteral("pause.circle.fill");
-        pill.text = QStringLiteral("Idle \u2014 tap Start Session");
+        pill.text = QStringLiteral("Idle \u2014 click Start Session");
     }
     return pill;
 }

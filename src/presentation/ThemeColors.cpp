@@ -213,8 +213,10 @@ const ThemePalette& palette(AppTheme theme)
     const QColor kLightBlue(100, 160, 255);
     // Text colours: the status tints darkened (light) or lightened (dark) until
     // they read at 4.5:1 on the window and on the grey of buttons and fields.
-    // A selection on the brand theme is white with the blue on it, as its primary button is
+    // A selection on the brand theme is white with a blue on it, as its primary button is
     // (a dark fill would not stand out from the darker blue of lists); on the others a deep blue.
+    // The selected text's blue is a step deeper than the brand's: the style shades a selected
+    // row's white by a few per cent, where the brand blue itself reads at 4.3:1.
     static const ThemePalette pictavo = makePalette(kBrandBlue, Qt::white, Qt::white, kBrandBlue, Qt::white,
         QColor(140, 255, 170), QColor(255, 210, 80), QColor(255, 150, 150),
         {.secondary = Qt::white,
@@ -225,7 +227,7 @@ const ThemePalette& palette(AppTheme theme)
             .error = Qt::white,
             .veil = Qt::black,
             .selection = Qt::white,
-            .selectionForeground = kBrandBlue});
+            .selectionForeground = kBrandBlue.darker(115)});
     static const ThemePalette light = makePalette(Qt::white, Qt::black, kBrandBlue, Qt::white, blue(ColorScheme::light),
         green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light),
         {.secondary = QColor(77, 77, 77),

@@ -1,5 +1,6 @@
 // The camera window of the program over the Canon manager and the simulated
 // EOS body, as `scripts/run --demo` shows it.
+#include "CameraWindowOpening.h"
 #include "app/MainWindow.h"
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
@@ -35,13 +36,9 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     auto& camera = CanonCameraManager::shared();
     MainWindow window(&camera);
     window.show();
-    emit AppEvents::shared().openPTPCameraSheet();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
     CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
-    ASSERT_NE(sheet, nullptr);
-    auto* tab = sheet->findChild<PTPCameraTab*>();
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
-        << camera.connectionState().message().toStdString();
 
     auto* screen = tab->findChild<TetheredCaptureView*>();
     ASSERT_NE(screen, nullptr);

@@ -1,5 +1,6 @@
 // The camera window of the program over the Nikon manager and the simulated
 // Nikon body, as `QUORVEX_SIMULATED_DEVICES=nikon scripts/run --demo` shows it.
+#include "CameraWindowOpening.h"
 #include "app/MainWindow.h"
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
@@ -37,13 +38,9 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     nikon.clearScratchFolder();
     MainWindow window(&canon, {}, {}, {}, {}, nullptr, &nikon);
     window.show();
-    emit AppEvents::shared().openPTPCameraSheet();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << nikon.connectionState().message().toStdString();
     CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
-    ASSERT_NE(sheet, nullptr);
-    auto* tab = sheet->findChild<PTPCameraTab*>();
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)))
-        << nikon.connectionState().message().toStdString();
     EXPECT_EQ(&tab->activeCamera(), &nikon);
     EXPECT_EQ(nikon.cameraName(), QStringLiteral("D5100"));
 

@@ -1,10 +1,10 @@
 // The four tabs read as a user meets them, in each theme: every text at least
 // 4.5:1 against the pixels behind it, every control named in the accessibility
 // tree, and the Folders tab's section pickers offered with their selected state.
-#include "support/ScreenReading.h"
 #include "ShownApp.h"
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
+#include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/folders/FoldersView.h"
@@ -12,23 +12,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <map>
 
 namespace {
-
-using uitest::TextReading;
-
-constexpr double kMinimum = 4.5;
 
 struct Screen {
     QString name;
@@ -71,36 +62,6 @@ QList<Screen> screens()
     };
 }
 
-QString tabName(ContentView::Tab tab)
-{
-    static const char* names[] = {"Home", "Folders", "Settings", "Beta"};
-    return QString::fromLatin1(names[static_cast<int>(tab)]);
-}
-
-// Each page of a screen: a scrolling form is read at every scroll position.
-void forEachPage(MainWindow* window, const std::function<void(const QImage&)>& read)
-{
-    QScrollArea* scroll = nullptr;
-    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
-        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
-            && (!scroll || area->viewport()->height() > scroll->viewport()->height()))
-            scroll = area;
-    }
-    if (!scroll) {
-        read(window->grab().toImage().convertToFormat(QImage::Format_RGB32));
-        return;
-    }
-    QScrollBar* bar = scroll->verticalScrollBar();
-    for (int value = 0;; value += std::max(1, bar->pageStep())) {
-        bar->setValue(std::min(value, bar->maximum()));
-        QApplication::processEvents();
-        read(window->grab().toImage().convertToFormat(QImage::Format_RGB32));
-        if (value >= bar->maximum())
-            break;
-    }
-    bar->setValue(0);
-}
-
 TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
 {
     DefaultsStore::shared().setValue(toRaw(AppSettings::CodingKey::cameraSource), QStringLiteral("ptpCamera"));
@@ -110,38 +71,20 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
     window->resize(900, 700);
 
     // The lowest reading per theme and tab, for the record.
-    std::map<QString, TextReading> lowest;
-    QStringList faults;
+    uitest::ReadingReport report;
     uitest::inThemes(
-        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
-            const QString theme = shot.section(QLatin1Char('-'), -1);
+        QStringLiteral("reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString&) {
             for (const Screen& screen : screens()) {
                 window->contentView()->setTab(screen.tab);
                 QApplication::processEvents();
                 if (screen.prepare)
                     screen.prepare(window);
-                int page = 0;
-                forEachPage(window, [&](const QImage& picture) {
-                    EXPECT_TRUE(
-                        uitest::screenshot(picture, QStringLiteral("%1-%2-%3").arg(screen.name, theme).arg(page++)));
-                    for (const TextReading& reading : uitest::readTexts(window, picture)) {
-                        const QString key = theme + QLatin1Char(' ') + tabName(screen.tab);
-                        if (!lowest.count(key) || reading.contrast < lowest[key].contrast)
-                            lowest[key] = reading;
-                        if (reading.contrast < kMinimum)
-                            faults << QStringLiteral("%1 %2: \"%3\" (%4) %5:1 at %6,%7")
-                                          .arg(theme, screen.name, reading.text.left(50), reading.widget)
-                                          .arg(reading.contrast, 0, 'f', 2)
-                                          .arg(reading.rect.x())
-                                          .arg(reading.rect.y());
-                    }
-                });
+                report.read(window, screen.name);
             }
         });
-    for (const auto& [key, reading] : lowest)
-        std::printf("lowest %s: %.2f:1 \"%s\" (%s)\n", qPrintable(key), reading.contrast,
-            qPrintable(reading.text.left(40)), qPrintable(reading.widget));
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts below 4.5:1:\n" << faults.join('\n').toStdString();
+    report.print();
+    EXPECT_TRUE(report.faults.isEmpty()) << report.faults.size() << " texts below 4.5:1:\n"
+                                         << report.faults.join('\n').toStdString();
 }
 
 TEST(ScreenReadingTest, EveryControlIsNamedAndReachable)
@@ -155,13 +98,7 @@ TEST(ScreenReadingTest, EveryControlIsNamedAndReachable)
         QApplication::processEvents();
         if (screen.prepare)
             screen.prepare(window);
-        for (const uitest::AccessibleControl& control : uitest::accessibleControls(window)) {
-            if (control.name.trimmed().isEmpty())
-                faults << QStringLiteral("%1: %2 %3 has no name").arg(screen.name, control.role, control.widget);
-            else if (!control.focusable)
-                faults << QStringLiteral("%1: %2 \"%3\" (%4) takes no keyboard focus")
-                              .arg(screen.name, control.role, control.name, control.widget);
-        }
+        faults << uitest::unnamedOrUnreachable(window, screen.name);
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

@@ -156,7 +156,7 @@ TEST_F(LiveViewTest, TheDebugPanelsOutputIsSwitchedOffOnTheWayOutToo)
     connectCamera();
     sheet->startLiveView();
     settle();
-    EXPECT_EQ(sheet->debugLog(), u"\u2713 LV start request sent. Wait ~1s, then tap Probe LV."_s);
+    EXPECT_EQ(sheet->debugLog(), u"\u2713 LV start request sent. Wait ~1s, then click Probe LV."_s);
     EXPECT_EQ(body->propertyValue(kOutput), 2u);
     sheet->probeSingleFrame();
     settle();

@@ -29,7 +29,8 @@ TEST(TetherStatusTextsTest, SessionPillFirstMatchingRowWins)
             {Indicator::spinner, Tone::warning, u"Partial \u2014 poller=OFF downloader=ON"_s, {}, {}}},
         // The auto-poller runs neither loop: downloading alone is still idle.
         {false, false, true, 4,
-            {Indicator::pausedSymbol, Tone::secondary, u"Idle \u2014 tap Start Session"_s, {}, u"pause.circle.fill"_s}},
+            {Indicator::pausedSymbol, Tone::secondary, u"Idle \u2014 click Start Session"_s, {},
+                u"pause.circle.fill"_s}},
     };
     for (const Case& c : cases) {
         const SessionPill pill = sessionPill(c.poller, c.downloader, c.downloading, c.queued);

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cmath>
@@ -168,6 +169,10 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
             if (label->pixmap().isNull())
                 add(readings, picture, window, label, label->text(), label->contentsRect());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            // An icon-only tool button draws no text: its title is only its name.
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             add(readings, picture, window, button, button->text(), buttonTextRect(button));
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
@@ -251,10 +256,12 @@ void walk(QAccessibleInterface* node, QList<AccessibleControl>& found, int depth
         control.checkable = state.checkable;
         control.checked = state.checked;
         control.focusable = state.focusable || (widget && (widget->focusPolicy() & Qt::TabFocus));
-        // A spin box's or combo box's own line edit is the same control.
+        // A spin box's or combo box's own line edit is the same control, and so is a text
+        // field's clear button (the keyboard clears the field itself).
         if (!(widget && widget->parentWidget()
                 && (qobject_cast<QComboBox*>(widget->parentWidget())
-                    || widget->parentWidget()->inherits("QAbstractSpinBox"))))
+                    || widget->parentWidget()->inherits("QAbstractSpinBox")
+                    || qobject_cast<QLineEdit*>(widget->parentWidget()))))
             found.append(control);
     }
     for (int i = 0; i < node->childCount(); ++i)

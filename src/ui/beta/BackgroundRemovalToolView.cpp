@@ -6,6 +6,7 @@
 #include "ui/beta/CheckerboardView.h"
 #include "ui/beta/StatusLine.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -70,7 +71,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     bar->setMaximumWidth(120);
     progressRow->addWidget(bar);
     auto* removing = new QLabel(tr("Removing background…"), m_progress);
-    removing->setEnabled(false);
+    ui::followTextColor(*removing, &ThemePalette::secondaryText);
     progressRow->addWidget(removing, 1);
     column->addWidget(m_progress);
 
@@ -118,7 +119,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
             auto* row = new QHBoxLayout;
             auto* box = new QCheckBox(size.label, groupBox);
             auto* pixels = new QLabel(QStringLiteral("%1px").arg(size.pixels), groupBox);
-            pixels->setEnabled(false);
+            ui::followTextColor(*pixels, &ThemePalette::secondaryText);
             row->addWidget(box);
             row->addStretch();
             row->addWidget(pixels);
@@ -151,7 +152,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
                                  "AppIcon.appiconset in Assets.xcassets."),
         setBox);
     footer->setWordWrap(true);
-    footer->setEnabled(false);
+    ui::followTextColor(*footer, &ThemePalette::secondaryText);
     setLayout->addWidget(exportSet);
     setLayout->addWidget(footer);
     resultColumn->addWidget(setBox);

@@ -275,7 +275,7 @@ QWidget* BonjourTestbenchView::advertiserSection()
     m_advertiserStatus->setWordWrap(true);
     column->addWidget(m_advertiserStatus);
     m_defunctHint
-        = styledLabel(tr("Connection torn down (likely app backgrounded or device slept). Tap Start to recover."),
+        = styledLabel(tr("Connection torn down (likely app backgrounded or device slept). Click Start to recover."),
             ui::TextStyle::caption2, Tone::tertiary, section);
     m_defunctHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_defunctHint->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "betatools/VideoDeviceList.h"
 #include "foundation/StandardOutput.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +49,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     auto* text
         = new QLabel(tr("No cameras or iOS devices detected.\nPlug in an iOS device via USB and tap Trust."), m_empty);
     text->setAlignment(Qt::AlignCenter);
-    text->setEnabled(false);
+    ui::followTextColor(*text, &ThemePalette::secondaryText);
     auto* again = new QPushButton(ui::symbolIcon(u"arrow.clockwise"), tr("Refresh"), m_empty);
     connect(again, &QPushButton::clicked, this, &MacCameraBrowserView::discoverCameras);
     column->addWidget(icon);

@@ -3,6 +3,7 @@
 #include "camera/CanonCameraManager.h"
 #include "camera/CanonDebugCommands.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +83,7 @@ AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidge
         QFont font = ui::textStyleFont(title->font(), ui::TextStyle::caption2);
         font.setBold(true);
         title->setFont(font);
-        title->setEnabled(false); // the secondary style
+        ui::followTextColor(*title, &ThemePalette::secondaryText);
         block->addWidget(title);
         for (const auto& row : section.rows) {
             auto* line = new QHBoxLayout;

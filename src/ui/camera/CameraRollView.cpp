@@ -64,7 +64,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* description = new QLabel(QStringLiteral("Images from the camera's memory card will appear here"), empty);
-    description->setEnabled(false);
+    ui::followTextColor(*description, &ThemePalette::secondaryText);
     for (QLabel* label : {symbol, title, description})
         emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();

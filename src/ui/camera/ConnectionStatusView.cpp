@@ -33,7 +33,7 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     QFont caption = m_name->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_name->setFont(caption);
-    m_name->setEnabled(false);
+    ui::followTextColor(*m_name, &ThemePalette::secondaryText);
 
     // The failure text comes from the file system and the camera.
     m_failure->setTextFormat(Qt::PlainText);

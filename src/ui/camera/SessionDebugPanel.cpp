@@ -58,6 +58,9 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::caption);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    // Under the card's style sheet: set, or a theme change would not reach them.
+    ui::followTextColor(*title, &ThemePalette::foreground);
+    ui::followTextColor(*m_toggle, &ThemePalette::foreground);
 
     // The pill: indicator, texts, and a stretch so it spans the card.
     m_pillFrame->setObjectName(QStringLiteral("sessionPill"));
@@ -119,7 +122,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     m_status->setFont(mono);
     m_status->setTextFormat(Qt::PlainText); // the camera's and the manager's words
     m_status->setWordWrap(true);
-    m_status->setEnabled(false);
+    ui::followTextColor(*m_status, &ThemePalette::secondaryText);
     m_status->setMaximumHeight(QFontMetrics(mono).lineSpacing() * kStatusLines + 2);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -117,6 +117,8 @@ SettingPill::SettingPill(const QString& label, QWidget* parent)
     callout.setBold(true);
     m_value->setFont(callout);
     m_value->setTextFormat(Qt::PlainText);
+    // Under the pill's style sheet: set, or a theme change would not reach it.
+    ui::followTextColor(*m_value, &ThemePalette::foreground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(2);

@@ -4,12 +4,12 @@
 #include "presentation/ThemeManager.h"
 #include "ui/capture/BusyOverlay.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/Dimmed.h"
 #include "ui/capture/RoundedPanel.h"
 #include "ui/common/ClearableModifier.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButton.h"
 #include "ui/common/ThemedTextField.h"
 
@@ -117,7 +117,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     m_hint->setFont(styled(font(), ui::TextStyle::subheadline));
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
-    ui::dimmed(*m_hint, 0.7);
+    ui::followTextColor(*m_hint, &ThemePalette::secondaryText);
     m_column->addWidget(m_hint);
 
     // Entry area.
@@ -139,7 +139,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     scanned->setSpacing(4);
     auto* scannedCaption = new QLabel(QStringLiteral("Scanned"), m_scannedBlock);
     scannedCaption->setFont(styled(font(), ui::TextStyle::caption));
-    ui::dimmed(*scannedCaption, 0.7);
+    ui::followTextColor(*scannedCaption, &ThemePalette::secondaryText);
     scanned->addWidget(scannedCaption, 0, Qt::AlignHCenter);
     QFont mono = styled(font(), ui::TextStyle::title2, true);
     mono.setStyleHint(QFont::Monospace);
@@ -151,7 +151,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     areaColumn->addWidget(m_scannedBlock);
 
     m_fieldLabel->setFont(styled(font(), ui::TextStyle::subheadline));
-    ui::dimmed(*m_fieldLabel, 0.7);
+    ui::followTextColor(*m_fieldLabel, &ThemePalette::secondaryText);
     areaColumn->addWidget(m_fieldLabel);
 
     auto* entryRow = new QHBoxLayout(m_entryRow);
@@ -176,7 +176,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     entriesColumn->setContentsMargins(0, 0, 0, 0);
     entriesColumn->setSpacing(4);
     m_entriesHeading->setFont(styled(font(), ui::TextStyle::subheadline, true));
-    ui::dimmed(*m_entriesHeading, 0.7);
+    ui::followTextColor(*m_entriesHeading, &ThemePalette::secondaryText);
     entriesColumn->addWidget(m_entriesHeading);
     auto* scroll = new QScrollArea(m_entries);
     scroll->setWidgetResizable(true);

@@ -72,6 +72,8 @@ TextPromptAlert::TextPromptAlert(const Texts& texts, QWidget* parent)
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     m_field->setPlaceholderText(texts.placeholder);
+    // Named by what it asks for; the placeholder goes once something is typed.
+    m_field->setAccessibleName(texts.placeholder.isEmpty() ? texts.title : texts.placeholder);
     column->addWidget(m_field);
     auto* buttons = new QDialogButtonBox(this);
     m_accept = buttons->addButton(texts.acceptText, QDialogButtonBox::AcceptRole);

@@ -289,6 +289,7 @@ QWidget* CaptureScreen::buildHeader()
     m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     left->addWidget(m_muid);
     m_status = new QLabel(header);
+    m_status->setObjectName(QStringLiteral("cameraStatusLabel"));
     m_status->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     m_status->setTextFormat(Qt::RichText);
     left->addWidget(m_status);
@@ -350,7 +351,7 @@ QWidget* CaptureScreen::buildEmptyState()
     title->setFont(titleFont);
     ui::followTextColor(*title, &ThemePalette::secondaryText);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* hint = new QLabel(QStringLiteral("Tap 'Take Photo' to capture your first photo."), empty);
+    auto* hint = new QLabel(QStringLiteral("Click 'Take Photo' to capture your first photo."), empty);
     hint->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     ui::followTextColor(*hint, &ThemePalette::tertiaryText);
     column->addWidget(hint, 0, Qt::AlignHCenter);

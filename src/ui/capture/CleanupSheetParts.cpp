@@ -3,9 +3,9 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/capture/CaptureAlerts.h"
-#include "ui/capture/Dimmed.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButton.h"
 
 #include <QBoxLayout>
@@ -51,7 +51,7 @@ QLabel* addHeader(QBoxLayout& column, const QString& heading, const QString& des
     text->setFont(ui::textStyleFont(parent->font(), ui::TextStyle::subheadline));
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
-    ui::dimmed(*text, 0.6);
+    ui::followTextColor(*text, &ThemePalette::secondaryText);
     text->setContentsMargins(16, 0, 16, 0);
     column.addWidget(text);
     return text;

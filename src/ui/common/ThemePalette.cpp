@@ -25,13 +25,14 @@ QPalette themedPalette(AppTheme theme)
     p.setColor(QPalette::ButtonText, colors.foreground);
     // Fields, lists and buttons sit a step away from the window colour. On the
     // brand theme a good step down: the style lightens dark button faces again,
-    // and a lighter blue would take white text below 4:1.
+    // and a lighter blue would take white text below 4:1; a dialog's default
+    // button is lightened once more (a tenth of the white selection colour).
     const ThemePalette& light = palette(AppTheme::light);
     p.setColor(QPalette::Base, dark ? colors.background.darker(125) : light.background);
     p.setColor(QPalette::AlternateBase,
         dark ? colors.background.darker(115) : composited(withOpacity(light.veil, 0.05), light.background));
     p.setColor(QPalette::Button,
-        dark ? (theme == AppTheme::pictavo ? colors.background.darker(170) : colors.background.lighter(115))
+        dark ? (theme == AppTheme::pictavo ? colors.background.darker(185) : colors.background.lighter(115))
              : composited(withOpacity(light.veil, 0.09), light.background));
     p.setColor(QPalette::Highlight, colors.selection);
     p.setColor(QPalette::HighlightedText, colors.selectionForeground);
@@ -41,15 +42,6 @@ QPalette themedPalette(AppTheme theme)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, composited(colors.tertiaryForeground, colors.background));
     return p;
-}
-
-void applyTheme(AppTheme theme)
-{
-    const QPalette palette = themedPalette(theme);
-    QApplication::setPalette(palette);
-    // Windows that exist already do not all pick up a new application palette.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        window->setPalette(palette);
 }
 
 void followTheme(QWidget& widget, QPalette::ColorRole role, std::function<QColor(AppTheme)> color)
@@ -104,13 +96,39 @@ private:
     QColor ThemePalette::*m_role;
 };
 
+TextColorFollower* textColorFollower(QWidget& widget)
+{
+    // Found by name: the follower has no meta-object of its own to cast by.
+    return static_cast<TextColorFollower*>(
+        widget.findChild<QObject*>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
+
+void applyTheme(AppTheme theme)
+{
+    const QPalette palette = themedPalette(theme);
+    QApplication::setPalette(palette);
+    // Windows that exist already do not all pick up a new application palette.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->setPalette(palette);
+    // A style sheet fixes the palette of every widget under it when it is applied, so
+    // those would keep the previous theme's colours: apply each sheet again. That puts
+    // back what a text colour follower set before, so the followers apply again after.
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (!widget->styleSheet().isEmpty())
+            widget->setStyleSheet(widget->styleSheet());
+    }
+    for (QWidget* widget : widgets) {
+        if (TextColorFollower* follower = textColorFollower(*widget))
+            follower->apply();
+    }
+}
 
 void followTextColor(QWidget& widget, QColor ThemePalette::*role)
 {
-    // Found by name: the follower has no meta-object of its own to cast by.
-    auto* follower = static_cast<TextColorFollower*>(
-        widget.findChild<QObject*>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly));
+    TextColorFollower* follower = textColorFollower(widget);
     if (!follower)
         follower = new TextColorFollower(widget, role);
     follower->setRole(role);

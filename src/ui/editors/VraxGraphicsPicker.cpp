@@ -188,7 +188,7 @@ void VraxGraphicsPicker::build()
     m_chosenSize = plainLabel(QString(), browser);
     m_chosenSize->setFont(ui::textStyleFont(font(), ui::TextStyle::caption2));
     m_chosenSize->setForegroundRole(QPalette::PlaceholderText);
-    m_hint = plainLabel(QStringLiteral("Tap a thumbnail to select."), browser);
+    m_hint = plainLabel(QStringLiteral("Click a thumbnail to select."), browser);
     m_hint->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     m_hint->setForegroundRole(QPalette::PlaceholderText);
     chosen->addWidget(m_chosenName);

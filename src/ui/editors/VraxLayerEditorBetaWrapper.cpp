@@ -15,7 +15,7 @@ namespace {
 VraxEditorPageShell::Texts layerPageTexts()
 {
     return {QObject::tr("Pick a template to view its layers"), QStringLiteral("rectangle.dashed"),
-        QObject::tr("Tap the picker above to choose any VRAX template XML. The canvas + each layer is shown "
+        QObject::tr("Click the picker above to choose any VRAX template XML. The canvas + each layer is shown "
                     "read-only with an inspector on the right."),
         QObject::tr("Show Inspector"), QObject::tr("Hide Inspector"),
         QObject::tr("Show the right-side layer inspector"), QObject::tr("Hide the right-side layer inspector")};

@@ -1,10 +1,12 @@
 #include "ui/editors/VraxLayerInfoPanel.h"
 
 #include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerProperties.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/common/ThemedButtonStyle.h"
 #include "ui/editors/VraxLayerEditorColors.h"
 
@@ -19,14 +21,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 namespace P = VraxLayerProperties;
+
+// Grouped rows stand on the theme's raised surface, where every text role still reads.
+QColor raisedGround()
+{
+    return ::palette(ThemeManager::shared().current()).raised;
+}
 
 /// A plain widget on a rounded, tinted ground.
 class RoundedPanel final : public QWidget {
 public:
     RoundedPanel(double radius, QColor fill, QWidget* parent)
+        : RoundedPanel(
+            radius, [fill] { return fill; }, parent)
+    {
+    }
+    /// A ground taken when painted, so it follows the theme.
+    RoundedPanel(double radius, std::function<QColor()> fill, QWidget* parent)
         : QWidget(parent)
         , m_radius(radius)
         , m_fill(std::move(fill))
@@ -34,7 +50,7 @@ public:
     }
     void setFill(const QColor& fill)
     {
-        m_fill = fill;
+        m_fill = [fill] { return fill; };
         update();
     }
 
@@ -45,12 +61,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.fillPath(path, m_fill);
+        painter.fillPath(path, m_fill());
     }
 
 private:
     double m_radius;
-    QColor m_fill;
+    std::function<QColor()> m_fill;
 };
 
 /// A filled colour with a faint outline, for colours that are never written out.
@@ -95,11 +111,10 @@ QLabel* label(const QString& text, QWidget* parent, ui::TextStyle style, bool mo
     return l;
 }
 
-void setRole(QLabel* label, const QColor& color)
+// A label's text on a theme role, following theme changes.
+void setRole(QLabel* label, QColor ThemePalette::*role)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    ui::followTextColor(*label, role);
 }
 
 QColor secondary(const QWidget* widget)
@@ -178,13 +193,13 @@ VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displ
     header->setSpacing(6);
     header->addWidget(label(tr("Layers"), content, ui::TextStyle::headline));
     m_layerCount = label(QString(), content, ui::TextStyle::subheadline);
-    setRole(m_layerCount, secondary(this));
+    setRole(m_layerCount, &ThemePalette::secondaryText);
     header->addWidget(m_layerCount);
     header->addStretch();
     layersSection->addLayout(header);
     m_noLayers = label(tr("This template has no layers."), content, ui::TextStyle::subheadline);
     m_noLayers->setObjectName(QStringLiteral("noLayersText"));
-    setRole(m_noLayers, secondary(this));
+    setRole(m_noLayers, &ThemePalette::secondaryText);
     layersSection->addWidget(m_noLayers);
     m_groupsLayout = new QVBoxLayout;
     m_groupsLayout->setSpacing(6);
@@ -211,8 +226,8 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
     row->addWidget(m_undo);
     row->addWidget(m_redo);
     row->addStretch();
-    m_counter = label(QString(), bar, ui::TextStyle::caption2, true);
-    setRole(m_counter, tertiary(this));
+    m_counter = label(QString(), bar, ui::TextStyle::caption);
+    setRole(m_counter, &ThemePalette::tertiaryText);
     row->addWidget(m_counter);
     return bar;
 }
@@ -252,7 +267,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
 
 QWidget* VraxLayerInfoPanel::buildPaper()
 {
-    auto* group = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::gray(), 0.10), this);
+    auto* group = new RoundedPanel(6, raisedGround, this);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(0);
@@ -262,6 +277,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     m_paperToggle = new QToolButton(group);
     m_paperToggle->setObjectName(QStringLiteral("paperToggle"));
     m_paperToggle->setArrowType(Qt::RightArrow);
+    m_paperToggle->setAccessibleName(tr("Show Paper Details"));
     m_paperToggle->setAutoRaise(true);
     labelRow->addWidget(m_paperToggle);
     auto* icon = new QLabel(group);
@@ -272,7 +288,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     lines->setSpacing(1);
     m_paperPoints = label(QString(), group, ui::TextStyle::subheadline);
     m_paperInches = label(QString(), group, ui::TextStyle::caption2);
-    setRole(m_paperInches, secondary(this));
+    setRole(m_paperInches, &ThemePalette::secondaryText);
     lines->addWidget(m_paperPoints);
     lines->addWidget(m_paperInches);
     labelRow->addLayout(lines);
@@ -294,6 +310,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     connect(m_paperToggle, &QToolButton::clicked, this, [this] {
         const bool open = m_paperContent->isHidden();
         m_paperToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_paperToggle->setAccessibleName(open ? tr("Hide Paper Details") : tr("Show Paper Details"));
         m_paperContent->setVisible(open);
     });
     return group;
@@ -380,6 +397,7 @@ VraxLayerGroup::VraxLayerGroup(
     m_disclosure->setObjectName(QStringLiteral("disclosure"));
     m_disclosure->setAutoRaise(true);
     m_disclosure->setArrowType(Qt::RightArrow);
+    m_disclosure->setAccessibleName(tr("Show Layer Details"));
     connect(m_disclosure, &QToolButton::clicked, this, &VraxLayerGroup::toggle);
     row->addWidget(m_disclosure);
     auto* icon = new QLabel(m_labelRow);
@@ -405,14 +423,14 @@ VraxLayerGroup::VraxLayerGroup(
     typeRow->addStretch();
     lines->addLayout(typeRow);
     m_summary = label(QString(), m_labelRow, ui::TextStyle::caption2);
-    setRole(m_summary, secondary(this));
+    setRole(m_summary, &ThemePalette::secondaryText);
     m_summary->setMinimumWidth(0);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(m_summary);
     row->addLayout(lines, 1);
     row->addSpacing(4);
     m_z = label(QString(), m_labelRow, ui::TextStyle::caption2, true);
-    setRole(m_z, secondary(this));
+    setRole(m_z, &ThemePalette::secondaryText);
     row->addWidget(m_z);
     column->addWidget(m_labelRow);
 
@@ -455,8 +473,7 @@ void VraxLayerGroup::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path,
-        m_open ? withOpacity(VraxLayerEditorColors::accent(), 0.12) : withOpacity(VraxLayerEditorColors::gray(), 0.06));
+    painter.fillPath(path, m_open ? withOpacity(VraxLayerEditorColors::accent(), 0.12) : raisedGround());
 }
 
 void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
@@ -465,7 +482,7 @@ void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
     const bool selected = m_state.selection() == handle.id;
     const bool dirty = m_state.isDirty(handle);
     m_type->setText(VraxLayerProperties::typeLabel(handle.layer));
-    setRole(m_type, selected ? VraxLayerEditorColors::accent() : palette().color(QPalette::WindowText));
+    setRole(m_type, selected ? &ThemePalette::activeText : &ThemePalette::foreground);
     m_dot->setVisible(dirty);
     // One line: a text box's string may hold several.
     const QString summary = VraxLayerProperties::shortSummary(handle.layer);
@@ -475,6 +492,7 @@ void VraxLayerGroup::refresh(const VraxLayerHandle& handle)
     m_z->setText(VraxLayerProperties::zBadge(handle.layer.zindex()));
     m_open = selected;
     m_disclosure->setArrowType(m_open ? Qt::DownArrow : Qt::RightArrow);
+    m_disclosure->setAccessibleName(m_open ? tr("Hide Layer Details") : tr("Show Layer Details"));
     rebuildContent();
     update();
 }
@@ -517,7 +535,7 @@ void VraxLayerGroup::rebuildContent()
         lines->addWidget(title);
         const QString orig = P::originalFrameLine(m_handle.layer.frame());
         auto* origLabel = label(orig, edited, ui::TextStyle::caption2, true);
-        setRole(origLabel, secondary(this));
+        setRole(origLabel, &ThemePalette::secondaryText);
         origLabel->setWordWrap(true);
         lines->addWidget(origLabel);
         row->addLayout(lines);
@@ -540,7 +558,7 @@ void VraxLayerGroup::rebuildContent()
         lines->setSpacing(1);
         auto* a = label(first, box, ui::TextStyle::caption, true);
         auto* b = label(second, box, ui::TextStyle::caption, true);
-        setRole(b, secondary(this));
+        setRole(b, &ThemePalette::secondaryText);
         for (QLabel* l : {a, b}) {
             l->setAlignment(Qt::AlignRight);
             lines->addWidget(l);

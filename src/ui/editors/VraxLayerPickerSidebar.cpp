@@ -1,6 +1,7 @@
 #include "ui/editors/VraxLayerPickerSidebar.h"
 
 #include "presentation/ThemeColors.h"
+#include "presentation/ThemeManager.h"
 #include "templates/VraxLayerList.h"
 #include "ui/common/Icons.h"
 #include "ui/editors/VraxEditControls.h"
@@ -24,7 +25,7 @@ namespace {
 namespace L = VraxLayerList;
 using VraxEditControls::styleFont;
 
-// A box on a rounded grey ground.
+// A box on a rounded, raised ground.
 class RoundedBox final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -36,7 +37,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
-        p.fillPath(path, withOpacity(VraxLayerEditorColors::gray(), 0.1));
+        // The theme's raised surface, where every text role still reads.
+        p.fillPath(path, ::palette(ThemeManager::shared().current()).raised);
     }
 };
 
@@ -117,7 +119,7 @@ VraxLayerPickerSidebar::VraxLayerPickerSidebar(VraxTemplate vraxTemplate, std::o
     m_stack->addWidget(m_header);
 
     auto* hint = secondary(
-        QStringLiteral("Tap a layer to select; then drag the canvas to move it."), ui::TextStyle::caption2, content);
+        QStringLiteral("Click a layer to select; then drag the canvas to move it."), ui::TextStyle::caption2, content);
     hint->setWordWrap(true);
     hint->setContentsMargins(0, 0, 0, 4);
     m_stack->addWidget(hint);

@@ -1,4 +1,5 @@
 #include "ui/editors/VraxLayerRow.h"
+#include "presentation/ThemeManager.h"
 
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
@@ -352,9 +353,12 @@ void VraxLayerRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_selected ? palette().color(QPalette::Highlight) : VraxLayerEditorColors::gray();
-    fill.setAlphaF(m_selected ? 0.12f : 0.06f);
+    // The theme's raised surface, where every text role reads; the chosen row is outlined,
+    // as a tint of the selection colour would lift the brand blue under white text.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    p.fillPath(path, fill);
+    const QRectF bounds = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    path.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    p.fillPath(path, ::palette(ThemeManager::shared().current()).raised);
+    if (m_selected)
+        p.strokePath(path, QPen(palette().color(QPalette::Highlight), 1.5));
 }

@@ -202,7 +202,8 @@ void QueueListView::requestDelete(int row)
     const bool http = m_source.kind() == QueueKind::http;
     if (m_source.state() == BannerRunState::uploading) {
         ui::openAlert(this, http ? QStringLiteral("Uploads Active") : QStringLiteral("SFTP Active"),
-            QStringLiteral("You must pause %1 before deleting items. Tap \"Pause Now\" to pause, then swipe to delete.")
+            QStringLiteral(
+                "You must pause %1 before deleting items. Click \"Pause Now\" to pause, then delete the item again.")
                 .arg(kindWord()),
             {{QStringLiteral("Pause Now"), QMessageBox::AcceptRole, [this] { m_source.pause(); }},
                 {QStringLiteral("Cancel"), QMessageBox::RejectRole, {}}});

@@ -118,7 +118,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
         switches->addWidget(chip);
     switches->addStretch();
     m_count = new QLabel(this);
-    m_count->setEnabled(false);
+    ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     switches->addWidget(m_count);
 
     m_truncated = new QLabel(this);
@@ -150,7 +150,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
             "No content in the current log file yet.\nRestart the app or take an action to generate entries."),
         empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setEnabled(false);
+    ui::followTextColor(*emptyText, &ThemePalette::secondaryText);
     emptyLayout->addStretch();
     emptyLayout->addWidget(emptyIcon);
     emptyLayout->addWidget(emptyTitle);

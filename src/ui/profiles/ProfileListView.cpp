@@ -197,6 +197,7 @@ void ProfileListView::startSave()
         m_promptField = new QLineEdit(m_prompt);
         m_promptField->setObjectName(QStringLiteral("promptField"));
         m_promptField->setPlaceholderText(QStringLiteral("Profile name"));
+        m_promptField->setAccessibleName(QStringLiteral("Profile name"));
         auto* buttons = new QDialogButtonBox(m_prompt);
         m_promptSave = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
         m_promptSave->setObjectName(QStringLiteral("promptSaveButton"));

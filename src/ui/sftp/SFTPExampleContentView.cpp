@@ -78,6 +78,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     summaryButton->setObjectName(QStringLiteral("summaryCard"));
     summaryButton->setFlat(true);
     summaryButton->setCursor(Qt::PointingHandCursor);
+    summaryButton->setAccessibleName(QStringLiteral("SFTP Settings"));
     ui::paintRaisedSurface(*summaryButton, 10);
     auto* cardLayout = new QHBoxLayout(summaryButton);
     cardLayout->setContentsMargins(12, 12, 12, 12);

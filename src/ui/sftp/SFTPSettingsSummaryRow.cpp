@@ -2,6 +2,7 @@
 
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,9 @@ SFTPSettingsSummaryRow::SFTPSettingsSummaryRow(const SFTPConfiguration& config, 
     QFont bold = m_headline->font();
     bold.setBold(true);
     m_headline->setFont(bold);
-    QPalette secondary = m_caption->palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    m_caption->setPalette(secondary);
+    // Set, not inherited: the row stands on a button's face, whose text colour is not the window's.
+    ui::followTextColor(*m_headline, &ThemePalette::foreground);
+    ui::followTextColor(*m_caption, &ThemePalette::secondaryText);
     texts->addWidget(m_headline);
     texts->addWidget(m_caption);
     auto* chevron = new QLabel(this);

@@ -123,7 +123,7 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 17pt; }")
                              .arg(ui::styleSheetColor(ContentColors::mark())));
     auto* message
-        = new QLabel(QStringLiteral("Scanning QR codes needs camera access.\nTap Open Settings to enable it."));
+        = new QLabel(QStringLiteral("Scanning QR codes needs camera access.\nClick Open Settings to see how."));
     message->setAlignment(Qt::AlignCenter);
     message->setContentsMargins(24, 0, 24, 0);
     message->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ui::styleSheetColor(ContentColors::mark(0.8))));

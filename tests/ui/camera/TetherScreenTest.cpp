@@ -96,7 +96,7 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     for (SettingPill* pill : view->settingPills())
         EXPECT_EQ(pill->value(), u"\u2014"_s) << pill->label().toStdString();
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 0"_s);
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), QString());
     EXPECT_FALSE(panel().isAdvancedExpanded());
     view->openPreview(); // no photo: nothing opens
@@ -153,7 +153,7 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     EXPECT_EQ(panel().pillText(), u"Partial \u2014 poller=ON downloader=OFF"_s);
     EXPECT_TRUE(uitest::screenshot(*view, u"tether-advanced"_s));
     panel().stopButton()->click();
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
 }
 
@@ -252,7 +252,7 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
     EXPECT_EQ(
         panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), 1 failed, stopped: camera gone");
-    EXPECT_EQ(panel().pillText(), u"Idle \u2014 tap Start Session"_s);
+    EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
 }
 
 TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)

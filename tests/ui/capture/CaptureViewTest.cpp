@@ -9,6 +9,7 @@
 #include "simulated/SimulatedDevices.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -18,8 +19,11 @@
 #include "ui/capture/CaptureScreen.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/capture/HandOffLayer.h"
+#include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
+#include "ui/login/LegalAgreementScreen.h"
+#include "ui/login/LoginProgressLayer.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/videocamera/BuiltInCameraSheet.h"
@@ -650,5 +654,158 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     EXPECT_EQ(sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("email").toString(),
         QStringLiteral("ann@example.com"));
 }
+
+// The Home tab's screens beyond its first page, reached as the operator reaches them and read
+// in each theme: every text at 4.5:1 against what is behind it, every control named and
+// reachable by keyboard. One row per screen.
+class HomeScreenReadingTest;
+
+struct HomeScreen {
+    const char* name;
+    std::function<void(HomeScreenReadingTest&, uitest::ScreenLook&)> walk;
+};
+
+class HomeScreenReadingTest : public CaptureViewTest, public ::testing::WithParamInterface<HomeScreen> {
+public:
+    /// Logged in by hand and a session started for `code` with Return in the field.
+    void startSession(const QString& code)
+    {
+        ASSERT_TRUE(logInByHand(plainAccount()));
+        type(uitest::named<BasecodeScreen>(view, "basecodeScreen")->entryField(), code);
+        QTest::keyClick(uitest::named<BasecodeScreen>(view, "basecodeScreen")->entryField(), Qt::Key_Return);
+        ASSERT_TRUE(settle());
+    }
+
+    /// Two photos in the session, as the camera hands them over.
+    void takePhotos()
+    {
+        workflow->handleCapturedImage(testPhoto(1));
+        workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+        ASSERT_TRUE(settle());
+    }
+
+    // The rows drive the fixture from outside.
+    using CaptureViewTest::alertBox;
+    using CaptureViewTest::logInByHand;
+    using CaptureViewTest::show;
+    using CaptureViewTest::type;
+    using CaptureViewTest::view;
+    using WorkflowRig::legal;
+    using WorkflowRig::sessions;
+    using WorkflowRig::settle;
+    using WorkflowRig::stub;
+    using WorkflowRig::temp;
+    using WorkflowRig::workflow;
+};
+
+QList<HomeScreen> homeScreens()
+{
+    using Test = HomeScreenReadingTest;
+    using Look = uitest::ScreenLook;
+    return {
+        {"LoginProgress",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.show();
+                LoginScreen* login = uitest::named<LoginScreen>(home, "loginScreen");
+                t.type(uitest::named<QLineEdit>(login, "accountField"), plainAccount().name);
+                t.type(uitest::named<QLineEdit>(login, "locationField"), plainAccount().locationCode);
+                // A slow answer, so the progress card stays while it is read.
+                t.stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 20s});
+                uitest::named<ThemedButton>(login, "loginButton")->click();
+                ASSERT_TRUE(uitest::named<LoginProgressLayer>(login, "progressLayer")->isVisible());
+                // The form behind the card is out of use (disabled, under a scrim) meanwhile.
+                EXPECT_FALSE(uitest::named<QWidget>(login, "contentLayer")->isEnabled());
+                look(uitest::named<LoginProgressLayer>(login, "progressLayer"), QStringLiteral("progress"));
+            }},
+        {"Terms",
+            [](Test& t, Look& look) {
+                ServiceStub::Account account = plainAccount();
+                account.terms = true;
+                t.stub.setAccount(account);
+                CaptureView& home = t.show();
+                ASSERT_TRUE(t.logInByHand(account));
+                // The terms come once the first customer's code is entered.
+                t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
+                QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
+                ASSERT_EQ(t.workflow->flowState(), CaptureFlowState::legalAgreement);
+                ASSERT_TRUE(testsupport::waitUntil([&] { return !t.legal->isLoading(); }));
+                ASSERT_TRUE(uitest::named<QPushButton>(home, "agreeButton")->isEnabled());
+                look(&home, QStringLiteral("page"));
+            }},
+        {"Basecode",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.show();
+                ASSERT_TRUE(t.logInByHand(plainAccount()));
+                look(&home, QStringLiteral("empty"));
+                t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
+                look(&home, QStringLiteral("typed"));
+            }},
+        {"SessionCleanupSheet",
+            [](Test& t, Look& look) {
+                CaptureSessionStore store(t.sessions(), kKeypw);
+                ASSERT_TRUE(store.save(
+                    testPhoto(3), QStringLiteral("OLD1"), QStringLiteral("studio7"), QStringLiteral("LOC12345")));
+                CaptureView& home = t.show();
+                t.startSession(QStringLiteral("NEW1"));
+                ASSERT_TRUE(
+                    testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
+                look(home.sheet(), QStringLiteral("sheet"));
+            }},
+        {"InboxCleanupSheet",
+            [](Test& t, Look& look) {
+                t.show();
+                t.startSession(QStringLiteral("NEW1"));
+                // Camera downloads no session claimed, as the sheet lists them.
+                QStringList files;
+                for (int i = 0; i < 3; ++i) {
+                    files << t.temp.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+                    ASSERT_TRUE(testPhoto(i + 4).save(files.back(), "JPG"));
+                }
+                InboxOrphanSheet sheet(files, t.workflow->basecode(), t.workflow->pictures(), t.view.get());
+                sheet.show();
+                look(&sheet, QStringLiteral("sheet"));
+            }},
+        {"ReassignPrompt",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.show();
+                t.startSession(QStringLiteral("AB12"));
+                t.takePhotos();
+                CaptureScreen* screen = uitest::named<CaptureScreen>(home, "captureScreen");
+                ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == 2; }));
+                screen->selectButton()->click();
+                QApplication::processEvents();
+                QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
+                    screen->photoGrid()->cellRect(0).center().toPoint());
+                ASSERT_TRUE(testsupport::waitUntil([&] { return t.workflow->selectedIDs().size() == 1; }));
+                look(&home, QStringLiteral("selection"));
+                screen->reassignButton()->click();
+                ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() != nullptr; }));
+                look(home.alert(), QStringLiteral("prompt"));
+            }},
+        {"EndSession",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.show();
+                t.startSession(QStringLiteral("AB12"));
+                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+                ASSERT_NE(t.alertBox(), nullptr);
+                look(t.alertBox(), QStringLiteral("empty"));
+                t.alertBox()->reject();
+                t.takePhotos();
+                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+                ASSERT_TRUE(testsupport::waitUntil([&] { return t.alertBox() != nullptr; }));
+                look(t.alertBox(), QStringLiteral("photos"));
+            }},
+    };
+}
+
+TEST_P(HomeScreenReadingTest, ReadsAndIsReachableInEveryTheme)
+{
+    uitest::ScreenLook look(QString::fromLatin1(GetParam().name));
+    GetParam().walk(*this, look);
+    look.expectReadable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HomeScreenReadingTest, ::testing::ValuesIn(homeScreens()),
+    [](const ::testing::TestParamInfo<HomeScreen>& info) { return std::string(info.param.name); });
 
 } // namespace
