@@ -253,6 +253,21 @@ protected:
             [&] { return camera->connectionState() == PTPConnectionState::connected(); }, 15s);
     }
 
+    /// A session of `code` with the plain account, logged in first when needed; with the
+    /// Canon body, once its capture session runs.
+    void startSession(const QString& code)
+    {
+        if (workflow->flowState() != CaptureFlowState::basecode) {
+            ASSERT_TRUE(logIn(plainAccount()));
+        }
+        workflow->setBasecode(code);
+        workflow->submitBasecode();
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+        if (workflow->cameraSource() == CameraSource::ptpCamera) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+        }
+    }
+
     /// The workflow with the camera, once the body is connected.
     CaptureWorkflow& makeWithCamera(CaptureWorkflow::Dependencies d)
     {

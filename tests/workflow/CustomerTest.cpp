@@ -24,19 +24,6 @@ protected:
         return CanonWorkflowRig::makeWithCamera(std::move(d));
     }
 
-    void startSession(const QString& code)
-    {
-        if (workflow->flowState() != CaptureFlowState::basecode) {
-            ASSERT_TRUE(logIn(plainAccount()));
-        }
-        workflow->setBasecode(code);
-        workflow->submitBasecode();
-        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-        if (workflow->cameraSource() == CameraSource::ptpCamera) {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
-        }
-    }
-
     bool shoot()
     {
         const std::size_t before = workflow->capturedPhotos().size();

@@ -289,6 +289,7 @@ QWidget* CaptureScreen::buildHeader()
     m_muid->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     left->addWidget(m_muid);
     m_status = new QLabel(header);
+    m_status->setObjectName(QStringLiteral("cameraStatusLabel"));
     m_status->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     m_status->setTextFormat(Qt::RichText);
     left->addWidget(m_status);

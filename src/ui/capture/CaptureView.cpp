@@ -163,8 +163,14 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
             picker->setSelected(m_workflow.selectedTemplateSet());
     });
-    if (m_options.camera)
+    // What holds the session's photos is said on Home as soon as it changes.
+    connect(w, &CaptureWorkflow::cameraWaitChanged, this, &CaptureView::showCapture);
+    if (m_options.camera) {
         connect(m_options.camera, &PTPCameraManaging::connectionChanged, this, &CaptureView::showCapture);
+        connect(m_options.camera, &PTPCameraManaging::failuresChanged, this, &CaptureView::showCapture);
+        connect(m_options.camera, &PTPCameraManaging::isDownloadingChanged, this, &CaptureView::showCapture);
+        connect(m_options.camera, &CanonCameraManager::runningChanged, this, &CaptureView::showCapture);
+    }
 
     showFlow();
     showPhotos();

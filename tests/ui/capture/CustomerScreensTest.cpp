@@ -1,0 +1,150 @@
+// What the operator sees of a photo's customer on Home, with the simulated
+// Canon body and the real camera manager behind the capture view: the status
+// line while photos wait on the camera or End Session waits for them, read in
+// the three themes (every text at 4.5:1 or more).
+#include "camera/ScratchFolder.h"
+#include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
+#include "support/SmallDisk.h"
+#include "support/ThemeScreenshots.h"
+#include "support/WorkflowRig.h"
+#include "ui/capture/CaptureView.h"
+#include "ui/capture/OrphanPhotosSheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+
+namespace {
+
+using namespace workflowtest;
+
+class CustomerScreens : public CanonWorkflowRig {
+protected:
+    std::unique_ptr<CaptureView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        CanonWorkflowRig::TearDown();
+    }
+
+    CaptureView& show(std::chrono::milliseconds cameraWait = 15s)
+    {
+        auto d = dependencies();
+        d.cameraWait = cameraWait;
+        d.keptFolder = temp.filePath("Kept");
+        makeWithCamera(std::move(d));
+        CaptureView::Options options;
+        options.camera = camera.get();
+        options.defaults = &defaults;
+        view = std::make_unique<CaptureView>(*workflow, options);
+        view->resize(900, 640);
+        view->show();
+        return *view;
+    }
+
+    /// Home's camera status line as the operator reads it.
+    QString statusLine() const
+    {
+        auto* label = uitest::named<QLabel>(view, "cameraStatusLabel");
+        QTextDocument document;
+        document.setHtml(label->text());
+        return label->isVisible() ? document.toPlainText() : QString();
+    }
+
+    /// "Take Photo" on Home.
+    void pressTakePhoto() { uitest::button(view, QStringLiteral("Take Photo"))->click(); }
+
+    /// Every text of `window` that reads at less than 4.5:1 in each theme (its picture
+    /// "<name>-<theme>" for `uitest::screenshot`); `check` runs in each theme.
+    QStringList unreadable(
+        QWidget* window, const QString& name, const std::function<void(const QString& theme)>& check = {})
+    {
+        QStringList faults;
+        uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
+            QApplication::processEvents();
+            const QString theme = toRaw(ThemeManager::shared().current());
+            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(uitest::screenshot(picture, shot));
+            for (const uitest::TextReading& reading : uitest::readTexts(window, picture)) {
+                if (reading.contrast < 4.5)
+                    faults
+                        << QStringLiteral("%1: \"%2\" %3:1").arg(theme, reading.text).arg(reading.contrast, 0, 'f', 2);
+            }
+            if (check)
+                check(theme);
+        });
+        return faults;
+    }
+};
+
+} // namespace
+
+// The scratch folder's disk is full: the photo stays on the camera, the next
+// shutter is refused, and Home says why (not only the camera window), in the
+// status line every theme can read.
+TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    // Room for a photo only beyond the spare the camera manager keeps free.
+    testsupport::SmallDisk disk(scratch(), 24 << 20);
+    ASSERT_TRUE(disk.isMounted());
+    disk.fill();
+    show();
+    startSession("CUST-A");
+    EXPECT_FALSE(statusLine().contains("wait on the camera")) << statusLine().toStdString();
+
+    pressTakePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().contains("wait on the camera"); }, 20s))
+        << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera until the computer can save them"))
+        << statusLine().toStdString();
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    const int shots = body->shotsTaken();
+    pressTakePhoto();
+    testsupport::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(body->shotsTaken(), shots) << "refused: a further shot would exist only in the camera";
+    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera")) << statusLine().toStdString();
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    auto* screen = uitest::named<QLabel>(view, "cameraStatusLabel")->window();
+    EXPECT_TRUE(unreadable(screen, "home-photos-on-the-camera").isEmpty())
+        << unreadable(screen, "home-photos-on-the-camera").join('\n').toStdString();
+
+    // Room again: the photo comes in by itself, and the line says nothing more of it.
+    disk.free();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
+        << statusLine().toStdString();
+}
+
+// End Session while the camera still holds the session's shot: Home's status
+// line says what the end waits for, readable in every theme, and says no more
+// of it once the photo came and the session ended.
+TEST_F(CustomerScreens, EndSessionWaitingForTheCameraSaysSoOnHomeInEveryTheme)
+{
+    show();
+    startSession("CUST-A");
+    body->holdShots(true);
+    const int shots = body->shotsTaken();
+    pressTakePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
+    workflow->endSession();
+    ASSERT_TRUE(workflow->isWaitingForCamera());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return statusLine().contains("waiting for 1 photo from the camera"); }, 5s))
+        << statusLine().toStdString();
+
+    QWidget* home = view.get();
+    const QStringList faults = unreadable(home, "home-waiting-for-the-camera", [&](const QString& theme) {
+        EXPECT_TRUE(statusLine().contains("waiting for 1 photo from the camera")) << theme.toStdString();
+    });
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+    body->holdShots(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->flowState() == CaptureFlowState::basecode; }, 20s));
+    EXPECT_EQ(jpegs(forUpload()).size(), 1);
+}
