@@ -220,12 +220,15 @@ bool CaptureWorkflow::performLogin()
 
 void CaptureWorkflow::loginSucceeded()
 {
-    // The login may have brought new template images: decoded afresh.
+    // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.
     ++m_overlayGeneration;
     m_overlayCache.clear();
     m_overlaysDecoding.clear();
     m_liveOverlaySet.reset();
-    prepareLiveOverlays();
+    if (m_liveOverlays) {
+        m_liveOverlays.reset();
+        notify(&CaptureWorkflow::liveOverlaysChanged);
+    }
     if (!isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;

@@ -14,6 +14,9 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 /// What a store on the worker did: the photo, else the copy kept (or why none).
@@ -385,14 +388,17 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
 Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done)
 {
     // The 0.92 encode and the sidecar run after the file work asked before, so photos keep the order shot.
-    const auto work = [store = m_store, storing, customer, keptIn = keptFolder()] {
+    // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
+    auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
+    const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
+        const QImage image = std::exchange(*picture, QImage());
         StoreOutcome outcome;
-        outcome.photo = store.save(storing.image, customer.code, customer.account, customer.location, customer.email,
+        outcome.photo = store.save(image, customer.code, customer.account, customer.location, customer.email,
             storing.compositeFields, storing.tag);
         if (outcome.photo && !storing.heldPath.isEmpty())
             QFile::remove(storing.heldPath);
         if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, storing.image, storing.tag, storing.compositeFields);
+            outcome.kept = keepCopy(keptIn, image, storing.tag, storing.compositeFields);
         return outcome;
     };
     const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
