@@ -45,7 +45,7 @@
 
 namespace {
 
-using ID = SettingsSectionID;
+using ID = SettingsSectionId;
 
 // The screen over its own defaults, registry and running queues, as the program holds them.
 class AppSettingsViewTest : public ::testing::Test {
