@@ -466,8 +466,8 @@ private:
     /// The camera's own controls are locked by a command of the manager.
     bool m_uiLocked = false;
 
-    QSet<QString> m_knownItemIDs;
-    QSet<QString> m_receivedThumbnailIDs;
+    QSet<QString> m_knownItemIds;
+    QSet<QString> m_receivedThumbnailIds;
     bool m_isCapturing = false;
     QSet<std::uint32_t> m_knownObjectHandles;
     /// The storage scan has read the card of the served camera once.

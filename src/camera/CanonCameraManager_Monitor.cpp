@@ -84,8 +84,8 @@ void CanonCameraManager::disconnect()
     emit connectionChanged();
     m_items.clear();
     clearCameraRollDownloads();
-    m_knownItemIDs.clear();
-    m_receivedThumbnailIDs.clear();
+    m_knownItemIds.clear();
+    m_receivedThumbnailIds.clear();
     emit itemsChanged();
     setHandles({}, {});
     forgetObjects();

@@ -72,12 +72,12 @@ void CanonCameraManager::refreshItems()
     std::vector<CameraItem> items;
     for (const CameraFile& file : m_connectedCamera->mediaFiles()) {
         const QString id = file.id();
-        const bool isNew = !m_knownItemIDs.contains(id);
+        const bool isNew = !m_knownItemIds.contains(id);
         const auto thumbnail = m_thumbnails.find(id);
         CameraItem item{id, file.name.isEmpty() ? QStringLiteral("Untitled") : file.name, file.creationDate, isNew,
             thumbnail == m_thumbnails.end() ? QImage() : thumbnail->second, CameraFileRef{file.storageId, file.handle}};
         if (isNew) {
-            m_knownItemIDs.insert(id);
+            m_knownItemIds.insert(id);
             emit newImagePublisher(item);
         }
         items.push_back(std::move(item));
@@ -154,8 +154,8 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
             const bool read = thumbnail && *thumbnail;
             m_thumbnails[id] = read ? **thumbnail : QImage();
             const QString name = file.name.isEmpty() ? QStringLiteral("?") : file.name;
-            if (!m_receivedThumbnailIDs.contains(name)) {
-                m_receivedThumbnailIDs.insert(name);
+            if (!m_receivedThumbnailIds.contains(name)) {
+                m_receivedThumbnailIds.insert(name);
                 StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name
                     + QStringLiteral(" error=")
                     + (read             ? QStringLiteral("none")

@@ -82,7 +82,7 @@ private:
     static Co::Task<> setupStep(CanonCameraManager& camera, int step);
     static Co::Task<> writeCaptureDestination(CanonCameraManager& camera, std::uint32_t value, QString label);
     static Co::Task<> probeDeviceInfo(CanonCameraManager& camera);
-    static Co::Task<> probeStorageIDs(CanonCameraManager& camera);
+    static Co::Task<> probeStorageIds(CanonCameraManager& camera);
     static Co::Task<> probeObjectHandles(CanonCameraManager& camera);
 
     CanonCameraManager& m_camera;

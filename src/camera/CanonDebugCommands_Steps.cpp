@@ -168,10 +168,10 @@ Co::Task<> CanonDebugCommands::probeDeviceInfo(CanonCameraManager& camera)
 
 void CanonDebugCommands::debugProbeStorageIDs()
 {
-    m_camera.spawn(probeStorageIDs(m_camera));
+    m_camera.spawn(probeStorageIds(m_camera));
 }
 
-Co::Task<> CanonDebugCommands::probeStorageIDs(CanonCameraManager& camera)
+Co::Task<> CanonDebugCommands::probeStorageIds(CanonCameraManager& camera)
 {
     const auto controller = camera.controllerOr(QStringLiteral("Probe Storage: no camera"));
     if (!controller)

@@ -9,7 +9,7 @@ QStringList SettingsKeys::allTexts()
         logLevel.text, photoDimensionsSchemaVersion.text, destinations.text, httpUploadEnabled.text, sftpEnabled.text,
         sftpLastTestOk.text, sftpLastTestDate.text, keypw.text, lastLoginFields.text, templateSets.text,
         deviceUuid.text, captureViewStyle.text, vraxTemplatePreview.text, vraxTemplatePath.text,
-        captureModeProfile.text};
+        vraxSidebarThumbHeight.text, vraxSidebarShowName.text, vraxSidebarVisible.text, captureModeProfile.text};
     QStringList out;
     for (const char* text : texts)
         out << QString::fromLatin1(text);

@@ -26,8 +26,8 @@ struct SettingsKeyPrefix {
     QString key(const QString& name) const { return QString::fromLatin1(text) + name; }
 };
 
-/// Every key of the user defaults that starts with "pref": the one place their
-/// texts are written.
+/// Every key of the user defaults that starts with "pref", and those read in
+/// more than one area: the one place their texts are written.
 namespace SettingsKeys {
 
 // The settings record (AppSettings), in its declaration order.
@@ -75,6 +75,10 @@ inline constexpr SettingsKey<QString> deviceUuid{"prefDeviceUUID"};
 inline constexpr SettingsKey<QString> captureViewStyle{"prefCaptureViewStyle"};
 inline constexpr SettingsKey<bool> vraxTemplatePreview{"prefVraxTemplatePreview"};
 inline constexpr SettingsKey<QString> vraxTemplatePath{"prefVraxTemplatePath"};
+/// The template sidebar, shared by the capture screen's settings and the sidebar itself.
+inline constexpr SettingsKey<double> vraxSidebarThumbHeight{"captureVraxSidebarThumbHeight"};
+inline constexpr SettingsKey<bool> vraxSidebarShowName{"captureVraxSidebarShowName"};
+inline constexpr SettingsKey<bool> vraxSidebarVisible{"captureVraxSidebarVisible"};
 /// A capture mode profile as compact JSON, one key per profile name.
 inline constexpr SettingsKeyPrefix captureModeProfile{"prefCaptureModeProfile_"};
 

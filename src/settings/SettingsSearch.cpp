@@ -21,7 +21,7 @@ QStringView trimmedBlanks(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-SettingsSectionSpec destinationSection(SettingsSectionID id, DestinationKind kind)
+SettingsSectionSpec destinationSection(SettingsSectionId id, DestinationKind kind)
 {
     const DestinationKindTexts& texts = DestinationKindTexts::of(kind);
     return {id, texts.sectionTitle, texts.sectionKeywords, DestinationKindTexts::rowKeywords(kind)};
@@ -53,7 +53,7 @@ bool SettingsSectionSpec::isRowVisible(int row, QStringView query) const
 
 const std::vector<SettingsSectionSpec>& settingsSections()
 {
-    using ID = SettingsSectionID;
+    using ID = SettingsSectionId;
     static const std::vector<SettingsSectionSpec> sections{
         {ID::about, QStringLiteral("About"),
             QStringLiteral("about info app name bundle version semver release build number git commit hash sha"),
@@ -104,7 +104,7 @@ const std::vector<SettingsSectionSpec>& settingsSections()
     return sections;
 }
 
-const SettingsSectionSpec& settingsSection(SettingsSectionID id)
+const SettingsSectionSpec& settingsSection(SettingsSectionId id)
 {
     return settingsSections().at(static_cast<std::size_t>(id));
 }

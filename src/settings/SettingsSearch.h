@@ -14,7 +14,7 @@
 bool settingsMatches(QStringView query, std::initializer_list<QStringView> fields);
 
 /// The sections of the settings screen, in the order the screen shows them.
-enum class SettingsSectionID {
+enum class SettingsSectionId {
     about,
     appearance,
     cameraSource,
@@ -31,7 +31,7 @@ enum class SettingsSectionID {
 /// What the search sees of one section: its header, its words and the words
 /// of each of its searchable rows, in row order.
 struct SettingsSectionSpec {
-    SettingsSectionID id{};
+    SettingsSectionId id{};
     QString title;
     QString keywords;
     QStringList rowKeywords;
@@ -45,4 +45,4 @@ struct SettingsSectionSpec {
 
 /// The eleven sections with their words.
 const std::vector<SettingsSectionSpec>& settingsSections();
-const SettingsSectionSpec& settingsSection(SettingsSectionID id);
+const SettingsSectionSpec& settingsSection(SettingsSectionId id);

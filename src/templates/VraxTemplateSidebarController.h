@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SettingsKeys.h"
 #include "templates/VraxFolderWatch.h"
 #include "templates/VraxPathBinding.h"
 #include "templates/VraxPreviewJob.h"
@@ -32,9 +33,9 @@ public:
     static constexpr double maxWidth = 320;
     static constexpr double kDefaultThumbHeight = 110;
 
-    static constexpr const char* kThumbHeightKey = "captureVraxSidebarThumbHeight";
-    static constexpr const char* kShowNameKey = "captureVraxSidebarShowName";
-    static constexpr const char* kVisibleKey = "captureVraxSidebarVisible";
+    static constexpr const char* kThumbHeightKey = SettingsKeys::vraxSidebarThumbHeight.text;
+    static constexpr const char* kShowNameKey = SettingsKeys::vraxSidebarShowName.text;
+    static constexpr const char* kVisibleKey = SettingsKeys::vraxSidebarVisible.text;
     static constexpr const char* kWidthKey = "vraxSidebarWidth";
 
     /// Longer side of a rendered thumbnail: twice the widest picture area.

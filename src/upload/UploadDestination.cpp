@@ -46,7 +46,7 @@ Read readInteger(const QJsonObject& o, const QString& key, std::int64_t& out)
     return {};
 }
 
-std::expected<std::optional<UploadDestination::HTTPConfig>, QString> readHTTP(const QJsonObject& o)
+std::expected<std::optional<UploadDestination::HTTPConfig>, QString> readHttp(const QJsonObject& o)
 {
     const QJsonValue v = o.value(QLatin1String("http"));
     if (v.isUndefined() || v.isNull())
@@ -217,7 +217,7 @@ std::expected<UploadDestination, QString> UploadDestination::fromJson(const QJso
     if (!parsedAction)
         return badKey(QStringLiteral("postAction"));
     d.postAction = *parsedAction;
-    auto httpBlock = readHTTP(o);
+    auto httpBlock = readHttp(o);
     if (!httpBlock)
         return std::unexpected(httpBlock.error());
     d.http = *httpBlock;

@@ -29,7 +29,7 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString shortID(const QUuid& id)
+QString shortId(const QUuid& id)
 {
     return uuidText(id).left(8) + QStringLiteral("…");
 }
@@ -287,7 +287,7 @@ bool CaptureScreenModel::assignSlot(const QString& photoID, const QString& slotK
     }
     const CapturedPhoto photo = *found;
     const int index = int(found - list.begin());
-    Log::shared().debug(kVrax, QStringLiteral("slot ") + forLog(slotKey) + QStringLiteral(" ← photo ") + shortID(id));
+    Log::shared().debug(kVrax, QStringLiteral("slot ") + forLog(slotKey) + QStringLiteral(" ← photo ") + shortId(id));
     if (m_suppressImage1) {
         Log::shared().debug(kVrax, "drag-drop releasing post-Clear suppress flag");
         m_suppressImage1 = false;
@@ -405,7 +405,7 @@ void CaptureScreenModel::photosChanged()
         } else {
             if (m_slotSources.remove(kImage1) > 0)
                 Log::shared().debug(kVrax, "count-driven: releasing image1 drag-assignment for new capture");
-            Log::shared().debug(kVrax, QStringLiteral("count-driven: photo at idx 0 id=") + shortID(list.front().id));
+            Log::shared().debug(kVrax, QStringLiteral("count-driven: photo at idx 0 id=") + shortId(list.front().id));
             autoSwapTemplate(list.front().size);
         }
     }

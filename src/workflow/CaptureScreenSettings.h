@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SettingsKeys.h"
 #include "presentation/CaptureViewStyle.h"
 
 #include <QByteArray>
@@ -23,9 +24,9 @@ public:
     static constexpr const char* kSelectionColor = "captureGridSelectionColor";
     static constexpr const char* kShowFilename = "captureGridShowFilename";
     static constexpr const char* kThumbnailSize = "captureThumbnailSize";
-    static constexpr const char* kSidebarThumbHeight = "captureVraxSidebarThumbHeight";
-    static constexpr const char* kSidebarShowName = "captureVraxSidebarShowName";
-    static constexpr const char* kSidebarVisible = "captureVraxSidebarVisible";
+    static constexpr const char* kSidebarThumbHeight = SettingsKeys::vraxSidebarThumbHeight.text;
+    static constexpr const char* kSidebarShowName = SettingsKeys::vraxSidebarShowName.text;
+    static constexpr const char* kSidebarVisible = SettingsKeys::vraxSidebarVisible.text;
 
     static constexpr double kMinThumbnail = 60;
     static constexpr double kMaxThumbnail = 220;

@@ -95,7 +95,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return nikon.whiteBalance().compare(QStringLiteral("Daylight"), Qt::CaseInsensitive) == 0; }));
     // Read back from the body, the values stand.
-    uitest::named<QPushButton>(settings, "readAgainButton")->click();
+    uitest::button(settings, QStringLiteral("Read from Camera"))->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));

@@ -52,6 +52,9 @@ const KeyText kKeyTexts[] = {
     {SettingsKeys::captureViewStyle.name(), "prefCaptureViewStyle"},
     {SettingsKeys::vraxTemplatePreview.name(), "prefVraxTemplatePreview"},
     {SettingsKeys::vraxTemplatePath.name(), "prefVraxTemplatePath"},
+    {SettingsKeys::vraxSidebarThumbHeight.name(), "captureVraxSidebarThumbHeight"},
+    {SettingsKeys::vraxSidebarShowName.name(), "captureVraxSidebarShowName"},
+    {SettingsKeys::vraxSidebarVisible.name(), "captureVraxSidebarVisible"},
     {SettingsKeys::captureModeProfile.key({}), "prefCaptureModeProfile_"},
 };
 

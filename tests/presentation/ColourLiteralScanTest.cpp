@@ -58,6 +58,8 @@ TEST(ColourLiteralScanTest, FindsEachSpellingOfAColourAndNothingElse)
         {"line[x] = qRgba(12, 34, 56, 255);", true},
         {"painter.setPen(Qt::white);", true},
         {"painter.setBrush(m_on ? QColor(Qt::darkGray) : fill);", true},
+        {"painter.setPen(QColorConstants::Svg::orange);", true},
+        {"fill.setRgb(255, 149, 0);", true},
         {"const QColor c(QStringLiteral(\"red\"));", true},
         {"w->setStyleSheet(QStringLiteral(\"QLabel { color: #FF3B30; }\"));", true},
         {"w->setStyleSheet(QStringLiteral(\"QLabel { color: #fff; }\"));", true},

@@ -7,7 +7,7 @@
 
 namespace {
 
-using ID = SettingsSectionID;
+using ID = SettingsSectionId;
 
 TEST(SettingsMatchesTest, TrimsBlanksButNotLineBreaksAndIgnoresCase)
 {

@@ -43,19 +43,12 @@ void failToFind(const QObject* root, const char* type, const QString& name, qsiz
         QStringLiteral("%1 %2 \"%3\" under %4").arg(how, QLatin1String(type), name, describe(root)).toStdString());
 }
 
-QAbstractButton* findButtonIn(const QObject* root, const QString& text)
-{
-    const QList<QAbstractButton*> found = buttonsReading(root, text);
-    if (found.size() > 1)
-        failToFind(root, "button reading", text, found.size());
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QAbstractButton* buttonIn(const QObject* root, const QString& text)
 {
-    if (QAbstractButton* found = findButtonIn(root, text))
-        return found;
-    failToFind(root, "button reading", text, 0);
+    const QList<QAbstractButton*> found = buttonsReading(root, text);
+    if (found.size() != 1)
+        failToFind(root, "button reading", text, found.size());
+    return found.first();
 }
 
 } // namespace uitest

@@ -64,16 +64,9 @@ W* named(const R& root, const char* name)
     failToFind(rootOf(root), W::staticMetaObject.className(), QString::fromUtf8(name), 0);
 }
 
-/// The button under `root` that reads `text` (its text without the '&' of a
-/// shortcut, or its accessible name where it shows only a symbol), or null.
-QAbstractButton* findButtonIn(const QObject* root, const QString& text);
-template <class R>
-QAbstractButton* findButton(const R& root, const QString& text)
-{
-    return findButtonIn(rootOf(root), text);
-}
-
-/// The one button under `root` that reads `text`; none or several stop the test.
+/// The one button under `root` that reads `text` (its text without the '&' of a
+/// shortcut, or its accessible name where it shows only a symbol); none or
+/// several stop the test.
 QAbstractButton* buttonIn(const QObject* root, const QString& text);
 template <class R>
 QAbstractButton* button(const R& root, const QString& text)

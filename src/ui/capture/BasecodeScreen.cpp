@@ -321,7 +321,6 @@ void BasecodeScreen::rebuildEntries()
         delete item->widget();
         delete item;
     }
-    m_removeButtons.clear();
     QFont mono = font();
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
@@ -339,7 +338,6 @@ void BasecodeScreen::rebuildEntries()
         connect(trash, &QToolButton::clicked, this, [this, entry] { emit removalRequested(entry); });
         line->addWidget(trash);
         m_entryRows->insertWidget(m_entryRows->count() - 1, row);
-        m_removeButtons.append(trash);
     }
 }
 

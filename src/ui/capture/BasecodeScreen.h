@@ -50,8 +50,6 @@ public:
     QLineEdit* entryField() const { return m_field; }
     QToolButton* addButton() const { return m_add; }
     QToolButton* scanButton() const { return m_scan; }
-    /// The trash buttons of the list, in list order.
-    QList<QToolButton*> removeButtons() const { return m_removeButtons; }
     ThemedButton* signOutButton() const { return m_signOut; }
     /// The open "Remove Entry" alert, or null.
     QMessageBox* removalAlert() const;
@@ -102,7 +100,6 @@ private:
     QWidget* m_entries;
     QLabel* m_entriesHeading;
     QVBoxLayout* m_entryRows;
-    QList<QToolButton*> m_removeButtons;
     QWidget* m_spacer;
     QVBoxLayout* m_banners;
     ThemedButton* m_signOut;

@@ -6,6 +6,7 @@
 #include "ui/common/PlainLabel.h"
 #include "ui/common/Sheet.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/compositing/ColorAdjustmentPanel.h"
 #include "ui/compositing/CompositePreview.h"
 #include "ui/compositing/CompositingActionRow.h"
@@ -88,11 +89,9 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     m_color->setObjectName(QStringLiteral("color"));
     m_saveJob->setObjectName(QStringLiteral("saveJob"));
     m_save->setObjectName(QStringLiteral("save"));
-    // "Save" is the one prominent button.
-    QPalette prominent = m_save->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    m_save->setPalette(prominent);
+    // "Save" is the one prominent button, filled in the theme's active colour (its title
+    // in the window colour, which reads on it in every theme, and follows a theme change).
+    ui::followFilledLook(*m_save, &ThemePalette::activeText);
     row->addWidget(m_actions);
     column->addLayout(row);
 

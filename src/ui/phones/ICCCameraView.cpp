@@ -290,7 +290,7 @@ QWidget* ICCDeviceDetailView::buildHeader()
     connect(m_refresh, &QToolButton::clicked, &m_manager, &ICCCameraManager::refresh);
     m_delete = toolButton(tr("Delete"), u"trash", header);
     connect(m_delete, &QToolButton::clicked, this, [this] {
-        const int count = int(deletableIDs().size());
+        const int count = int(deletableIds().size());
         if (count > 0 && m_confirm(this, count))
             performDelete();
     });
@@ -343,7 +343,7 @@ std::vector<ICCCameraManager::MediaItem> ICCDeviceDetailView::filteredItems() co
     return ICCMedia::filteredItems(m_manager.items(), m_mediaFilter, m_startDate, m_endDate);
 }
 
-QSet<QString> ICCDeviceDetailView::deletableIDs() const
+QSet<QString> ICCDeviceDetailView::deletableIds() const
 {
     QSet<QString> ids;
     for (const auto& item : filteredItems()) {
@@ -391,7 +391,7 @@ void ICCDeviceDetailView::clearFilters()
 void ICCDeviceDetailView::performDelete()
 {
     // Only what the operator sees selected; items hidden by the filter stay.
-    m_manager.deleteItems(deletableIDs(), this, [this](ICCCameraManager::DeleteResult result) {
+    m_manager.deleteItems(deletableIds(), this, [this](ICCCameraManager::DeleteResult result) {
         m_deleteResultMessage = deleteResultText(result);
         exitSelectionMode();
         auto* alert = new QMessageBox(
@@ -479,7 +479,7 @@ QString ICCDeviceDetailView::titleText() const
 {
     if (!m_isSelecting)
         return m_manager.selectedDevice() ? m_manager.selectedDevice()->name : QString();
-    const auto count = deletableIDs().size();
+    const auto count = deletableIds().size();
     return count == 0 ? tr("Select photos") : tr("%1 selected").arg(count);
 }
 
@@ -510,7 +510,7 @@ void ICCDeviceDetailView::update()
     m_refresh->setVisible(!m_isSelecting);
     m_delete->setVisible(m_isSelecting);
     m_select->setEnabled(!m_manager.items().empty());
-    m_delete->setEnabled(!deletableIDs().isEmpty() && !m_manager.isDeleting());
+    m_delete->setEnabled(!deletableIds().isEmpty() && !m_manager.isDeleting());
     m_title->setText(titleText());
     const QString model = m_manager.selectedDevice() ? m_manager.selectedDevice()->model : QString();
     m_subtitle->setText(model);

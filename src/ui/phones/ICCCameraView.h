@@ -56,7 +56,7 @@ public:
 
     std::vector<ICCCameraManager::MediaItem> filteredItems() const;
     /// The selected items the filter shows: what "Delete" deletes.
-    QSet<QString> deletableIDs() const;
+    QSet<QString> deletableIds() const;
     const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
     bool isSelecting() const { return m_isSelecting; }
     void toggle(const QString& id);

@@ -49,7 +49,7 @@ public:
     ~AppSettingsView() override;
 
     QToolButton* clearButton() const { return m_clear; }
-    SettingsFormSection* section(SettingsSectionID id) const { return m_sections.at(id); }
+    SettingsFormSection* section(SettingsSectionId id) const { return m_sections.at(id); }
     DestinationSettingsController& destinations() const { return *m_destinations; }
 
     void setSearchText(const QString& text);
@@ -77,6 +77,6 @@ private:
     QLabel* m_glass = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_formBody = nullptr;
-    std::map<SettingsSectionID, SettingsFormSection*> m_sections;
+    std::map<SettingsSectionId, SettingsFormSection*> m_sections;
     bool m_refreshPending = false;
 };

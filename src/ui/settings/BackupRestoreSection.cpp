@@ -24,7 +24,7 @@ using namespace ui::settings;
 
 BackupRestoreSection::BackupRestoreSection(
     AppSettingsStore& store, QString exportFolder, RevealFiles reveal, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::backupReset), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::backupReset), parent)
     , m_store(store)
     , m_exportFolder(exportFolder.isEmpty() ? QDir::tempPath() : std::move(exportFolder))
     , m_share(rowButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share Settings…"), this))

@@ -20,9 +20,9 @@ using namespace ui::settings;
 
 namespace {
 
-SettingsSectionID sectionID(DestinationKind kind)
+SettingsSectionId sectionId(DestinationKind kind)
 {
-    return kind == DestinationKind::http ? SettingsSectionID::uploadOptions : SettingsSectionID::sftpOptions;
+    return kind == DestinationKind::http ? SettingsSectionId::uploadOptions : SettingsSectionId::sftpOptions;
 }
 
 QFont monospaceCaption(const QFont& body)
@@ -50,7 +50,7 @@ QColor toneColor(SftpStatus::Tone tone)
 
 DestinationSettingsSection::DestinationSettingsSection(
     DestinationKind kind, DestinationSettingsController& controller, DefaultsStore& defaults, QWidget* parent)
-    : SettingsFormSection(settingsSection(sectionID(kind)), parent)
+    : SettingsFormSection(settingsSection(sectionId(kind)), parent)
     , m_kind(kind)
     , m_controller(controller)
     , m_defaults(defaults)

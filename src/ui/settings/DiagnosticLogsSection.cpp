@@ -18,7 +18,7 @@
 using namespace ui::settings;
 
 DiagnosticLogsSection::DiagnosticLogsSection(DefaultsStore& defaults, RevealFiles reveal, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::diagnosticLogs), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::diagnosticLogs), parent)
     , m_defaults(defaults)
     , m_level(new QComboBox(this))
     , m_totalSize(ui::plainLabel(QStringLiteral("—"), this))

@@ -9,7 +9,7 @@
 
 EventProfilesSection::EventProfilesSection(EventProfileStore& profiles, AppSettingsStore& settings,
     ThemeManager& themes, ui::settings::RevealFiles share, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::eventProfiles), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::eventProfiles), parent)
     , m_themes(themes)
 {
     auto* model = new StoreProfileListModel<EventProfile>(

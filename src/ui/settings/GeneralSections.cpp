@@ -69,7 +69,7 @@ void showValue(QCheckBox* toggle, bool on)
 // About
 
 AboutSection::AboutSection(QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::about), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::about), parent)
 {
     const QString labels[4]{
         QStringLiteral("App"), QStringLiteral("Version"), QStringLiteral("Build"), QStringLiteral("Hash")};
@@ -93,7 +93,7 @@ void AboutSection::refresh()
 // Appearance
 
 AppearanceSection::AppearanceSection(ThemeManager& themes, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::appearance), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::appearance), parent)
     , m_themes(themes)
     , m_picker(new QComboBox(this))
 {
@@ -118,7 +118,7 @@ void AppearanceSection::refresh()
 // Camera source
 
 CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::cameraSource), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::cameraSource), parent)
     , m_defaults(defaults)
     , m_menuButton(new QToolButton(this))
 {
@@ -168,7 +168,7 @@ void CameraSourceSection::refresh()
 // Code entry
 
 CodeEntrySection::CodeEntrySection(DefaultsStore& defaults, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::codeEntry), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::codeEntry), parent)
     , m_defaults(defaults)
     , m_entryType(new QComboBox(this))
     , m_scanOnly(boundToggle(QStringLiteral("Scan-only (no manual entry)"), defaults, Key::scanOnly, this))
@@ -210,7 +210,7 @@ void CodeEntrySection::refresh()
 // Capture
 
 CaptureSettingsSection::CaptureSettingsSection(DefaultsStore& defaults, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::capture), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::capture), parent)
     , m_defaults(defaults)
 {
     m_toggles[0] = boundToggle(QStringLiteral("Continuous shooting mode"), defaults, Key::continuousShot, this);
@@ -231,7 +231,7 @@ void CaptureSettingsSection::refresh()
 // VRAX template
 
 VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults, QWidget* parent)
-    : SettingsFormSection(settingsSection(SettingsSectionID::vraxTemplate), parent)
+    : SettingsFormSection(settingsSection(SettingsSectionId::vraxTemplate), parent)
     , m_defaults(defaults)
     , m_name(ui::plainLabel({}, this))
     , m_change(new QPushButton(QStringLiteral("Change…"), this))

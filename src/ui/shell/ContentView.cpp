@@ -7,6 +7,7 @@
 #include "service/DeepLinkManager.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/Icons.h"
+#include "ui/folders/FoldersView.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/PlaceholderView.h"
 #include "videocamera/VideoCameraSource.h"
@@ -144,7 +145,7 @@ void ContentView::setTab(Tab tab)
 
 void ContentView::switchToFoldersSection(const QString& section)
 {
-    DefaultsStore::shared().setValue(QStringLiteral("folders.section"), section);
+    DefaultsStore::shared().setValue(QString::fromLatin1(FoldersView::kSectionKey), section);
     setTab(Tab::upload);
 }
 

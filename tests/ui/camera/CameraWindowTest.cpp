@@ -57,7 +57,7 @@ TEST(CameraWindowTest, PhotosNotSavedYetAreShownWithTheirCountAndCanBeRetried)
         view.failureText(), QStringLiteral("2 photos not saved yet, kept on the camera: Save failed: <no space> left"));
     EXPECT_EQ(view.statusText(), QStringLiteral("Connected")); // the connection line stays as it is
     ASSERT_TRUE(uitest::named<QPushButton>(view, "retryButton")->isVisible());
-    uitest::named<QPushButton>(view, "retryButton")->click();
+    uitest::button(view, QStringLiteral("Retry"))->click();
     EXPECT_EQ(camera.retryCalls, 1);
 
     camera.setFailures(1, std::nullopt);
@@ -75,7 +75,8 @@ TEST(CameraWindowTest, PromptUntilConnectedThenSplitViewOnCapture)
     tab.show();
     EXPECT_EQ(camera.autoMonitorCalls, 1);
     EXPECT_FALSE(tab.showsRootView());
-    uitest::named<QPushButton>(uitest::named<ConnectionPromptView>(tab, "promptView"), "searchButton")->click();
+    uitest::button(uitest::named<ConnectionPromptView>(tab, "promptView"), QStringLiteral("Search for Camera"))
+        ->click();
     EXPECT_EQ(camera.searchCalls, 1);
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("camera-prompt")));
 

@@ -431,7 +431,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
 
     // Cancel starts nothing.
-    uitest::named<QPushButton>(roll, "downloadAllButton")->click();
+    uitest::button(roll, QStringLiteral("Download All"))->click();
     ASSERT_NE(roll.confirmation(), nullptr);
     EXPECT_EQ(roll.confirmation()->text(), u"Download all 3 items from the camera?"_s);
     roll.confirmation()->button(QMessageBox::Cancel) ? roll.confirmation()->button(QMessageBox::Cancel)->click()
@@ -439,7 +439,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     settle();
     EXPECT_FALSE(roll.isDownloadingAll());
 
-    uitest::named<QPushButton>(roll, "downloadAllButton")->click();
+    uitest::button(roll, QStringLiteral("Download All"))->click();
     ASSERT_NE(roll.confirmation(), nullptr);
     roll.confirmation()->buttons().first()->click();
     EXPECT_TRUE(roll.isDownloadingAll());

@@ -170,15 +170,16 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
     shoot(s, QStringLiteral("basecode-multiple-email"));
 
     // Trash, then Cancel: nothing removed; trash, then Remove: gone.
-    ASSERT_EQ(s.removeButtons().size(), 2);
-    s.removeButtons()[0]->click();
+    for (const QString& entry : h.entries.entryList) // one trash each, read by its entry
+        ASSERT_NE(uitest::button(s, QStringLiteral("Remove ") + entry), nullptr);
+    uitest::button(s, QStringLiteral("Remove ann@example.com"))->click();
     ASSERT_NE(s.removalAlert(), nullptr);
     EXPECT_EQ(s.removalAlert()->informativeText(), QStringLiteral("Remove \"ann@example.com\" from the list?"));
     shoot(s, QStringLiteral("basecode-remove-entry"));
     s.removalAlert()->reject();
     EXPECT_FALSE(h.entries.entryToDelete);
     EXPECT_EQ(h.entries.entryList.size(), 2);
-    s.removeButtons()[0]->click();
+    uitest::button(s, QStringLiteral("Remove ann@example.com"))->click();
     ASSERT_NE(s.removalAlert(), nullptr);
     for (QAbstractButton* button : s.removalAlert()->buttons())
         if (button->text() == QStringLiteral("Remove"))

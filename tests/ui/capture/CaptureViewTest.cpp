@@ -90,7 +90,7 @@ protected:
             return false;
         type(uitest::named<QLineEdit>(screen, "accountField"), account.name);
         type(uitest::named<QLineEdit>(screen, "locationField"), account.locationCode);
-        uitest::named<ThemedButton>(screen, "loginButton")->click();
+        uitest::button(screen, QStringLiteral("Log In"))->click();
         return testsupport::waitUntil([&] { return workflow->flowState() != CaptureFlowState::login; }, 15s);
     }
 

@@ -1,7 +1,8 @@
 // What the operator sees of a photo's customer on Home, with the simulated
 // Canon body and the real camera manager behind the capture view: the status
-// line while photos wait on the camera or End Session waits for them, read in
-// the three themes (every text at 4.5:1 or more).
+// line while photos wait on the camera or End Session waits for them, the
+// "Photos Not Stored" alert and the clean-up sheet that groups photos by their
+// session, each read in the three themes (every text at 4.5:1 or more).
 #include "camera/ScratchFolder.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenReading.h"
@@ -147,4 +148,60 @@ TEST_F(CustomerScreens, EndSessionWaitingForTheCameraSaysSoOnHomeInEveryTheme)
     body->holdShots(false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->flowState() == CaptureFlowState::basecode; }, 20s));
     EXPECT_EQ(jpegs(forUpload()).size(), 1);
+}
+
+// The Sessions folder cannot take a photo: the "Photos Not Stored" alert says
+// how many wait and where, and reads in every theme.
+TEST_F(CustomerScreens, ThePhotosNotStoredAlertReadsInEveryTheme)
+{
+    set("prefCameraSource", "builtin");
+    show();
+    startSession("CUST-A");
+    blockSessions();
+    workflow->handleCapturedImage(testPhoto(3));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QMessageBox*>(view->alert()) != nullptr; }, 20s));
+    auto* alert = qobject_cast<QMessageBox*>(view->alert());
+    EXPECT_EQ(alert->windowTitle(), "Photos Not Stored");
+    const QString message = alert->informativeText();
+    EXPECT_TRUE(message.startsWith("1 photo could not be stored")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(temp.filePath("Kept")))) << message.toStdString();
+
+    const QStringList faults = unreadable(alert, "home-photos-not-stored");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    const QList<uitest::AccessibleControl> controls = uitest::accessibleControls(alert);
+    EXPECT_FALSE(controls.isEmpty());
+    for (const uitest::AccessibleControl& control : controls)
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
+}
+
+// Photos of an earlier customer's session wait in the Sessions folder: the
+// next start offers them grouped by the session they were taken in, and the
+// sheet reads in every theme.
+TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
+{
+    CaptureTag tag;
+    tag.session = QUuid::createUuid();
+    tag.code = "CUST-A";
+    tag.account = plainAccount().name;
+    tag.location = plainAccount().locationCode;
+    tag.sessionStart = QDateTime(QDate::currentDate(), QTime(14, 2));
+    const CaptureSessionStore store(sessions(), kKeypw);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(
+            store.save(testPhoto(i), tag.code, tag.account, tag.location, QString(), std::nullopt, tag.forNewShot()));
+    }
+    set("prefCameraSource", "builtin");
+    show();
+    startSession("CUST-B");
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
+    auto* sheet = qobject_cast<OrphanPhotosSheet*>(view->sheet());
+    EXPECT_TRUE(sheet->descriptionLabel()->text().contains("3 photos of CUST-A, taken at 14:02"))
+        << sheet->descriptionLabel()->text().toStdString();
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+
+    const QStringList faults = unreadable(sheet, "home-clean-up-grouped");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    for (const uitest::AccessibleControl& control : uitest::accessibleControls(sheet))
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
 }

@@ -3,6 +3,7 @@
 #include "compositing/CompositingController.h"
 #include "foundation/async/JobQueue.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxTemplateParser.h"
@@ -78,6 +79,21 @@ protected:
     QTemporaryDir temp;
     QDir dir{temp.path()};
 };
+
+// The screen with its composite, read in each theme: every text at 4.5:1, every control
+// named and reachable by keyboard, the prominent "Save" among them.
+TEST_F(CompositingScreen, ReadsAndIsReachableInEveryTheme)
+{
+    auto controller = start(true);
+    TemplateCompositingView view(*controller);
+    view.resize(900, 700);
+    view.show();
+    settle(*controller);
+    ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
+    uitest::ScreenLook look(QStringLiteral("CompositingScreen"));
+    look(&view, QStringLiteral("composite"));
+    look.expectReadable();
+}
 
 TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
 {

@@ -109,12 +109,12 @@ TEST_F(LocalPhotosPage, AllowAccessChoosesTheFolderStartingAtPictures)
     EXPECT_EQ(view->face(), LocalPhotosView::Face::prompt);
 
     // Cancelling the chooser leaves the question open.
-    uitest::named<QPushButton>(uitest::named<AuthorizationPromptView>(view, "prompt"), "allowButton")->click();
+    uitest::button(uitest::named<AuthorizationPromptView>(view, "prompt"), QStringLiteral("Allow Access"))->click();
     EXPECT_EQ(chooserStart, LocalPhotosManager::defaultFolder());
     EXPECT_EQ(view->face(), LocalPhotosView::Face::prompt);
 
     chosen = pictures.path();
-    uitest::named<QPushButton>(uitest::named<AuthorizationPromptView>(view, "prompt"), "allowButton")->click();
+    uitest::button(uitest::named<AuthorizationPromptView>(view, "prompt"), QStringLiteral("Allow Access"))->click();
     EXPECT_EQ(view->face(), LocalPhotosView::Face::browser);
     settle();
     EXPECT_EQ(view->content(), LocalPhotosView::Content::grid);

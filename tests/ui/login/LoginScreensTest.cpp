@@ -133,7 +133,7 @@ protected:
     {
         type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("demo"));
         type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
-        uitest::named<ThemedButton>(screen(), "loginButton")->click();
+        uitest::button(screen(), QStringLiteral("Log In"))->click();
         return waitForLoginEnd() && !login.loginError();
     }
 
@@ -174,7 +174,7 @@ TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheEntriesAndSigningOutComesBa
 
     // A slow answer, so the progress card can be seen.
     stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 1500ms});
-    uitest::named<ThemedButton>(screen(), "loginButton")->click();
+    uitest::button(screen(), QStringLiteral("Log In"))->click();
     ASSERT_TRUE(login.isLoggingIn());
     EXPECT_TRUE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->isVisible());
     EXPECT_FALSE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
@@ -232,7 +232,7 @@ TEST_F(LoginScreensTest, CancelEndsALoginWhoseImagesNeverArrive)
     QSignalSpy failed(&login, &LoginController::loginFailed);
     type(uitest::named<QLineEdit>(screen(), "accountField"), QStringLiteral("demo"));
     type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
-    uitest::named<ThemedButton>(screen(), "loginButton")->click();
+    uitest::button(screen(), QStringLiteral("Log In"))->click();
     // Several template images asked for at once, while none has answered.
     ASSERT_TRUE(testsupport::waitUntil([&] { return asked() >= 3; }));
     EXPECT_LT(asked(), imagePaths.size());
@@ -311,7 +311,7 @@ TEST_F(LoginScreensTest, EachFailureIsShownInTheAlert)
         QSignalSpy failed(&login, &LoginController::loginFailed);
         type(uitest::named<QLineEdit>(screen(), "accountField"), c.account);
         type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("DEMO1234"));
-        uitest::named<ThemedButton>(screen(), "loginButton")->click();
+        uitest::button(screen(), QStringLiteral("Log In"))->click();
         ASSERT_TRUE(waitForLoginEnd());
         ASSERT_EQ(failed.count(), 1);
         const QString message = failed.first().first().toString();
@@ -576,13 +576,13 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
         QStringLiteral("[Legal] Loaded %1 characters from %2").arg(page.size()).arg(stub.url("/terms"))));
     shoot(home, QStringLiteral("terms"));
 
-    uitest::named<QPushButton>(terms, "declineButton")->click();
+    uitest::button(terms, QStringLiteral("Decline"))->click();
     EXPECT_EQ(step(), CaptureFlowState::basecode); // back to the entries, no session
     workflow().loadLegalAndContinue(); // asked again, fetched again
     EXPECT_TRUE(terms->showsLoading());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
     EXPECT_EQ(stub.requestCount("/terms"), 2);
-    uitest::named<QPushButton>(terms, "agreeButton")->click();
+    uitest::button(terms, QStringLiteral("I Agree"))->click();
     EXPECT_EQ(step(), CaptureFlowState::capturing);
 }
 
@@ -638,7 +638,7 @@ TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
         if (c.reason.contains(QLatin1Char('<')))
             shoot(terms, QStringLiteral("terms-failed"));
         QSignalSpy agreed(&terms, &LegalAgreementScreen::agreed);
-        uitest::named<QPushButton>(terms, "agreeButton")->click();
+        uitest::button(terms, QStringLiteral("I Agree"))->click();
         EXPECT_EQ(agreed.count(), 0);
     }
 }

@@ -45,7 +45,7 @@
 
 namespace {
 
-using ID = SettingsSectionID;
+using ID = SettingsSectionId;
 
 // The screen over its own defaults, registry and running queues, as the program holds them.
 class AppSettingsViewTest : public ::testing::Test {
@@ -284,7 +284,7 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
 
     // Through the button and its file dialog: the file is read on a worker,
     // so the click returns with nothing imported yet.
-    uitest::named<QPushButton>(backup, "importButton")->click();
+    uitest::button(backup, QStringLiteral("Import Settings…"))->click();
     auto* picker = backup->findChild<QFileDialog*>();
     ASSERT_NE(picker, nullptr);
     picker->selectFile(path);

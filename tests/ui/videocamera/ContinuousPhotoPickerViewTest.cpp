@@ -77,7 +77,7 @@ TEST(ContinuousPhotoPickerView, TapsMoveOneBorderAndUsePhotoHandsOverTheSelected
     EXPECT_EQ(borderedRows(picker), std::vector<int>{3});
     EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-selected")));
 
-    uitest::named<QPushButton>(picker, "useButton")->click();
+    uitest::button(picker, QStringLiteral("Use Photo"))->click();
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), burst.at(3).cacheKey());
     // Only the presenter closes the picker.
@@ -119,7 +119,7 @@ TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChang
     burst.prepend(burstOf(6).at(5));
     picker.setPhotos(burst);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{2});
-    uitest::named<QPushButton>(picker, "useButton")->click();
+    uitest::button(picker, QStringLiteral("Use Photo"))->click();
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().value<QImage>().cacheKey(), picked.cacheKey());
 
@@ -128,7 +128,7 @@ TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChang
     picker.setPhotos(burst);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{});
     EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
-    uitest::named<QPushButton>(picker, "useButton")->click();
+    uitest::button(picker, QStringLiteral("Use Photo"))->click();
     EXPECT_EQ(selected.count(), 1);
 }
 
@@ -170,7 +170,7 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     ASSERT_EQ(picker.grid()->model()->rowCount(), 3);
     tap(picker, 2);
     EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-webcam")));
-    uitest::named<QPushButton>(picker, "useButton")->click();
+    uitest::button(picker, QStringLiteral("Use Photo"))->click();
     EXPECT_EQ(kept, burst.at(2));
     EXPECT_NE(kept, burst.at(1));
     EXPECT_FALSE(picker.isVisible());
