@@ -57,7 +57,10 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     const QString faster = camera.shutterSpeedOptions().constLast();
     camera.setShutterSpeed(faster);
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera.shutterSpeed() == faster; }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->settingPills().at(1)->value() == faster; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto pills = uitest::shownInOrder<SettingPill>(screen);
+        return pills.size() == 4 && pills[1]->value() == faster;
+    }));
 
     // At the window's default size, with the advanced controls open, every control can be
     // brought into view, and the status line lies over none of them.

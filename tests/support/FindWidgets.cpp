@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace uitest {
 
 namespace {
@@ -34,7 +36,40 @@ QList<QAbstractButton*> buttonsReading(const QObject* root, const QString& text)
     return found;
 }
 
+// Hidden by the program, not merely waiting for its window or its layout to show it.
+bool hiddenOnPurpose(const QWidget* widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+bool shownUnder(const QWidget* widget, const QObject* root)
+{
+    for (const QWidget* w = widget; w && w != root; w = w->parentWidget())
+        if (hiddenOnPurpose(w))
+            return false;
+    return true;
+}
+
 } // namespace
+
+QList<QWidget*> shownInOrderIn(const QObject* root, const QMetaObject& type, const QString& prefix)
+{
+    if (!root)
+        failToFind(root, type.className(), prefix + QLatin1Char('*'), 0);
+    QList<QWidget*> found;
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (type.cast(widget) && (prefix.isEmpty() || widget->objectName().startsWith(prefix))
+            && shownUnder(widget, root))
+            found.append(widget);
+    // Widgets not laid out yet all sit at the origin and keep the order they were made in.
+    const auto place = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)); };
+    std::stable_sort(found.begin(), found.end(), [&](const QWidget* a, const QWidget* b) {
+        const QPoint pa = place(a);
+        const QPoint pb = place(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return found;
+}
 
 void failToFind(const QObject* root, const char* type, const QString& name, qsizetype count)
 {

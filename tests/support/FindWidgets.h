@@ -4,8 +4,10 @@
 // object name the screen gives it, never through a getter kept for tests.
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -72,6 +74,19 @@ template <class R>
 QAbstractButton* button(const R& root, const QString& text)
 {
     return buttonIn(rootOf(root), text);
+}
+
+/// The widgets under `root` that `type` casts to and whose object name starts
+/// with `prefix`, leaving out any the program hid (itself or a container of it
+/// below `root`), in screen order: top to bottom, then left to right.
+QList<QWidget*> shownInOrderIn(const QObject* root, const QMetaObject& type, const QString& prefix);
+template <class W, class R>
+QList<W*> shownInOrder(const R& root, const char* prefix = "")
+{
+    QList<W*> found;
+    for (QWidget* widget : shownInOrderIn(rootOf(root), W::staticMetaObject, QString::fromUtf8(prefix)))
+        found.append(static_cast<W*>(widget));
+    return found;
 }
 
 } // namespace uitest

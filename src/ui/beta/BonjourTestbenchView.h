@@ -40,7 +40,6 @@ public:
     /// "type value" per row of the per-type status list, in order.
     QStringList statusRows() const;
     QList<QLabel*> statusValueLabels() const;
-    QList<BonjourEntryRow*> serviceRows() const { return m_rows; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -357,6 +357,7 @@ QWidget* VraxBrowserView::canvasDisclosure(const VraxCanvas& canvas, int index, 
     addDestinations(rows, canvas.destinations, VraxBrowserKind::package, content);
 
     auto* disclosure = new Disclosure(name, content, parent);
+    disclosure->setObjectName(QStringLiteral("canvasDisclosure"));
     connect(disclosure, &Disclosure::toggled, this,
         [this, index](bool expanded) { m_browser.setCanvasExpanded(index, expanded); });
     m_canvasDisclosures << disclosure;

@@ -38,7 +38,6 @@ public:
     QComboBox* picker() const { return m_picker; }
     QPushButton* reloadButton() const { return m_reload; }
     /// The embedded-canvas disclosures of the package shown, in order.
-    QList<ui::vrax::Disclosure*> canvasDisclosures() const { return m_canvasDisclosures; }
 
 protected:
     void showEvent(QShowEvent* event) override;

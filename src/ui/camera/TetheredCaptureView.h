@@ -62,7 +62,6 @@ public:
     QPushButton* revealButton() const { return m_reveal; }
     QWidget* previewArea() const { return m_preview; }
     QString errorText() const;
-    QList<SettingPill*> settingPills() const { return m_pills; }
 
     /// What a tap on the preview does: opens the zoomable preview when there is a photo.
     void openPreview();

@@ -30,7 +30,6 @@ public:
     QToolButton* saveButton() const { return m_save; }
     QLabel* layerCount() const { return m_layerCount; }
     /// The layer groups in the order shown.
-    const std::vector<VraxLayerGroup*>& layerGroups() const { return m_groups; }
 
     /// Re-reads everything from the editor state.
     void refresh();

@@ -40,6 +40,7 @@ QueueListView::QueueListView(QueueSource& source, QWidget* parent)
     summary->setContentsMargins(16, 8, 16, 8);
     for (const char* label : {"Pending", "Uploading", "Done", "Failed"}) {
         auto* badge = new ui::CountBadge(QString::fromLatin1(label), this);
+        badge->setObjectName(QStringLiteral("queueBadge") + QString::fromLatin1(label));
         m_badges << badge;
         summary->addWidget(badge);
     }
@@ -117,6 +118,7 @@ void QueueListView::rebuildControls()
     for (const QueueControl& control : controls) {
         QPushButton* button = ui::barButton(control.title, control.symbol,
             control.filled ? ui::ButtonLook::filled : ui::ButtonLook::bordered, ui::tintColor(control.tint), this);
+        button->setObjectName(QStringLiteral("queueControl"));
         button->setSizePolicy(control.stretches ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this, action = control.action] {
             switch (action) {

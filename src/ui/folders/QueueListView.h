@@ -38,8 +38,6 @@ public:
     bool isRefreshTimerRunning() const { return m_refreshTimer.isActive(); }
     void setRefreshInterval(std::chrono::milliseconds interval) { m_refreshTimer.setInterval(interval); }
     /// The control bar's buttons as shown, left to right.
-    QList<QPushButton*> controlButtons() const { return m_buttons; }
-    const QList<ui::CountBadge*>& badges() const { return m_badges; }
     bool isShowingEmptyState() const;
 
     /// What the row actions do (the context menu and the Delete key call these).

@@ -126,6 +126,7 @@ void SFTPDiscoveryView::rebuild()
             continue;
         shown.insert(key);
         QPushButton* row = makeRow(service);
+        row->setObjectName(QStringLiteral("serverRow"));
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
     }

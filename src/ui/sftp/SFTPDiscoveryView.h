@@ -28,7 +28,6 @@ public:
 
     BonjourBrowser& browser() const { return *m_browser; }
     /// One button per listed server, in the browser's order.
-    QList<QPushButton*> serverRows() const { return m_rows; }
     QLabel* emptyLabel() const { return m_empty; }
     QLabel* errorLabel() const { return m_error; }
     QPushButton* cancelButton() const { return m_cancel; }

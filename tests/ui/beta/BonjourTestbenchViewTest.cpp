@@ -254,7 +254,7 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     view.scanButton()->click();
     const QString self = QSysInfo::machineHostName();
     auto card = [&](const QString& id) -> BonjourEntryRow* {
-        for (BonjourEntryRow* row : view.serviceRows()) {
+        for (BonjourEntryRow* row : uitest::shownInOrder<BonjourEntryRow>(view)) {
             if (row->entry().id == id)
                 return row;
         }
@@ -298,7 +298,8 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     view.scanButton()->click();
     view.scanButton()->click();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return view.serviceRows().size() == 1 && alive("_test._tcp|<b>Peer</b>"); }, std::chrono::seconds(30)));
+        [&] { return uitest::shownInOrder<BonjourEntryRow>(view).size() == 1 && alive("_test._tcp|<b>Peer</b>"); },
+        std::chrono::seconds(30)));
     publish.kill();
     publish.waitForFinished();
 }

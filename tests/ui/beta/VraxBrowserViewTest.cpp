@@ -172,7 +172,7 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     EXPECT_EQ(view.counter()->text(), "2 packages loaded");
     ASSERT_EQ(view.picker()->currentText(), "Family Package");
 
-    const auto disclosures = view.canvasDisclosures();
+    const auto disclosures = uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure");
     ASSERT_EQ(disclosures.size(), 3);
     for (auto* d : disclosures)
         EXPECT_TRUE(d->isExpanded());
@@ -196,7 +196,7 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
 
     view.picker()->setCurrentIndex(1);
     settle(view);
-    EXPECT_TRUE(view.canvasDisclosures().isEmpty());
+    EXPECT_TRUE(uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure").isEmpty());
     EXPECT_TRUE(view.browser().expandedCanvasIndices().empty());
     EXPECT_EQ(rowTexts(uitest::named<QScrollArea>(view, "detailArea")->widget()), QStringList({"Name", "File"}));
     bool noneShown = false;
@@ -290,7 +290,7 @@ TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
     settle(packages);
     EXPECT_TRUE(uitest::screenshot(packages, QStringLiteral("beta-vrax-packages-samples")));
     EXPECT_EQ(packages.counter()->text(), "1 package loaded");
-    EXPECT_EQ(packages.canvasDisclosures().size(), 2);
+    EXPECT_EQ(uitest::shownInOrder<ui::vrax::Disclosure>(packages, "canvasDisclosure").size(), 2);
     VraxCanvasBrowserView canvases;
     canvases.show();
     settle(canvases);

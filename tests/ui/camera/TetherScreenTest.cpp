@@ -93,7 +93,9 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
 {
     openScreen();
     EXPECT_EQ(view->imageAspectRatio(), 1.5);
-    for (SettingPill* pill : view->settingPills())
+    const QList<SettingPill*> pills = uitest::shownInOrder<SettingPill>(view);
+    ASSERT_EQ(pills.size(), 4);
+    for (SettingPill* pill : pills)
         EXPECT_EQ(pill->value(), u"\u2014"_s) << pill->label().toStdString();
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 0"_s);
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);

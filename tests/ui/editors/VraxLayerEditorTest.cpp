@@ -277,17 +277,20 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     EXPECT_EQ(inspector->layerCount()->text(), QStringLiteral("(5)"));
 
     // Topmost first: text box, node, slot, graphic, stamp.
+    const auto groups = [&] { return uitest::shownInOrder<VraxLayerGroup>(inspector); };
     std::vector<QUuid> order;
-    for (auto* g : inspector->layerGroups())
+    for (auto* g : groups())
         order.push_back(g->handleId());
     EXPECT_EQ(order, (std::vector<QUuid>{idOf(2), idOf(3), idOf(1), idOf(0), idOf(4)}));
-    EXPECT_EQ(inspector->layerGroups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
+    ASSERT_EQ(groups().size(), 5);
+    EXPECT_EQ(groups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
 
     // Clicking a label selects and opens its group; again closes it.
-    VraxLayerGroup* stampGroup = inspector->layerGroups()[4];
+    VraxLayerGroup* stampGroup = groups()[4];
     QTest::mouseClick(uitest::named<QWidget>(stampGroup, "labelRow"), Qt::LeftButton, {}, QPoint(60, 8));
     EXPECT_EQ(editor->state().selection(), idOf(4));
-    stampGroup = inspector->layerGroups()[4];
+    ASSERT_EQ(groups().size(), 5);
+    stampGroup = groups()[4];
     EXPECT_TRUE(stampGroup->isOpen());
     EXPECT_EQ(stampGroup->summary()->text(), QStringLiteral("FileName:longDate"));
     EXPECT_EQ(stampGroup->zBadge()->text(), QStringLiteral("z-2"));

@@ -47,6 +47,18 @@ namespace {
 
 int folderNumber = 0;
 
+// The queue's control buttons as the bar under the list shows them, left to right.
+QList<QPushButton*> queueControls(const QueueListView& view)
+{
+    return uitest::shownInOrder<QPushButton>(view, "queueControl");
+}
+
+QString controlText(const QueueListView& view, qsizetype index)
+{
+    const QList<QPushButton*> controls = queueControls(view);
+    return index < controls.size() ? controls[index]->text() : QStringLiteral("(no control %1)").arg(index);
+}
+
 void shoot(QWidget& widget, const QString& name)
 {
     QApplication::processEvents();
@@ -172,11 +184,13 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_EQ(rows[0].code, "A1,B2");
     EXPECT_EQ(rows[0].account, "studio");
     EXPECT_EQ(rows[2].status->text, "Pending");
-    EXPECT_EQ(view.badges()[0]->count(), 3);
-    EXPECT_EQ(view.badges()[2]->count(), 1); // the done folder's photos, not list entries
-    EXPECT_FALSE(view.badges()[3]->isVisible());
-    ASSERT_EQ(view.controlButtons().size(), 1);
-    EXPECT_EQ(view.controlButtons()[0]->text(), "Start Upload");
+    const QList<ui::CountBadge*> badges = uitest::shownInOrder<ui::CountBadge>(view, "queueBadge");
+    ASSERT_EQ(badges.size(), 3); // nothing failed: no Failed badge
+    EXPECT_EQ(badges[0]->count(), 3);
+    EXPECT_EQ(badges[2]->count(), 1); // the done folder's photos, not list entries
+    EXPECT_FALSE(uitest::named<ui::CountBadge>(view, "queueBadgeFailed")->isVisible());
+    ASSERT_EQ(queueControls(view).size(), 1);
+    EXPECT_EQ(controlText(view, 0), "Start Upload");
     EXPECT_TRUE(view.isRefreshTimerRunning());
     QTest::qWait(300); // thumbnails
     uitest::inThemes("queue-http", {AppTheme::pictavo, AppTheme::light},
@@ -437,10 +451,10 @@ TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.items().size() == 2; }));
     // The queue's own refresh may already have started sending.
-    if (view.controlButtons()[0]->text() == "Start Upload")
-        view.controlButtons()[0]->click();
+    if (controlText(view, 0) == "Start Upload")
+        queueControls(view)[0]->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.completedCount() == 1 && manager.uploadingCount() == 1; }));
-    EXPECT_EQ(view.controlButtons()[0]->text(), "Pause");
+    EXPECT_EQ(controlText(view, 0), "Pause");
     shoot(view, "queue-http-uploading");
 
     view.requestDelete(1);
@@ -452,8 +466,8 @@ TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
     EXPECT_EQ(manager.uploadingCount(), 0);
     EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/b.jpg"));
     EXPECT_TRUE(QFile::exists(d.doneFolderURL() + "/a.jpg"));
-    EXPECT_EQ(view.controlButtons()[0]->text(), "Resume");
-    EXPECT_EQ(view.controlButtons()[1]->text(), "Clear Done");
+    EXPECT_EQ(controlText(view, 0), "Resume");
+    EXPECT_EQ(controlText(view, 1), "Clear Done");
 
     view.requestDelete(1);
     press(alert(view, "Delete Upload?"), "Cancel");
@@ -470,7 +484,7 @@ TEST_F(Folders, PendingSftpListAndItsEmptyState)
     view.show();
     QApplication::processEvents();
     EXPECT_TRUE(view.isShowingEmptyState());
-    EXPECT_EQ(view.controlButtons()[0]->text(), "Start SFTP");
+    EXPECT_EQ(controlText(view, 0), "Start SFTP");
     shoot(view, "queue-sftp-empty");
 
     addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));

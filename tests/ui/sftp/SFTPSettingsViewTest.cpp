@@ -156,15 +156,16 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             const auto& all = sheet.browser().services();
-            return sheet.serverRows().size() == 2
+            return uitest::shownInOrder<QPushButton>(sheet, "serverRow").size() == 2
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
         std::chrono::seconds(20)));
     QCoreApplication::processEvents();
     // One row per server, also when it is seen on two interfaces.
-    ASSERT_EQ(sheet.serverRows().size(), 2);
-    EXPECT_EQ(sheet.serverRows()[0]->findChildren<QLabel*>()[1]->text(), u"<b>alpha</b>"_s);
-    const auto labels = sheet.serverRows()[0]->findChildren<QLabel*>();
+    const QList<QPushButton*> rows = uitest::shownInOrder<QPushButton>(sheet, "serverRow");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->findChildren<QLabel*>()[1]->text(), u"<b>alpha</b>"_s);
+    const auto labels = rows[0]->findChildren<QLabel*>();
     EXPECT_TRUE(std::all_of(labels.begin(), labels.end(),
         [](QLabel* l) { return l->text().isEmpty() || l->textFormat() == Qt::PlainText; }));
     uitest::inLightAndDark(u"sftp-discovery"_s, [&](const QString& shot) {
@@ -172,7 +173,7 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
         ASSERT_TRUE(uitest::screenshot(sheet, shot));
     });
 
-    QTest::mouseClick(sheet.serverRows()[1], Qt::LeftButton, {}, QPoint(sheet.serverRows()[1]->width() - 60, 10));
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(rows[1]->width() - 60, 10));
     ASSERT_TRUE(pickedService.has_value());
     EXPECT_TRUE(pickedService->resolved);
     EXPECT_EQ(pickedService->name(), u"Studios Mac mini (2)"_s);
@@ -207,11 +208,13 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             const auto& all = sheet->browser().services();
-            return !sheet->serverRows().isEmpty()
+            return !uitest::shownInOrder<QPushButton>(sheet, "serverRow").isEmpty()
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
         std::chrono::seconds(20)));
-    QTest::mouseClick(uitest::named<SFTPDiscoveryView>(view, "sftpDiscovery")->serverRows().front(), Qt::LeftButton);
+    QTest::mouseClick(
+        uitest::shownInOrder<QPushButton>(uitest::named<SFTPDiscoveryView>(view, "sftpDiscovery"), "serverRow").front(),
+        Qt::LeftButton);
     // The machine's real name and the advertised port, not "Studios-Mac.local" on 22.
     EXPECT_EQ(model.config().host, QSysInfo::machineHostName() + u".local"_s);
     EXPECT_EQ(model.config().port, 2200);
