@@ -3,6 +3,7 @@
 #include "presentation/PhotoDetailModel.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -59,8 +60,6 @@ void DetailInfoDrawer::setInfo(const UnifiedPhotoInfo& info)
         delete item;
     }
     const QFont font = ui::textStyleFont(this->font(), ui::TextStyle::subheadline);
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     for (const auto& line : PhotoDetail::infoLines(info)) {
         if (line.kind == PhotoDetail::InfoLine::Kind::section) {
             QLabel* title = ui::plainLabel(line.label);
@@ -75,7 +74,7 @@ void DetailInfoDrawer::setInfo(const UnifiedPhotoInfo& info)
         row->setContentsMargins(line.indented ? kIndent : 0, 0, 0, 0);
         QLabel* label = ui::plainLabel(line.label);
         label->setFont(font);
-        label->setPalette(secondary);
+        ui::followTextColor(*label, &ThemePalette::secondaryText); // stays right across theme changes
         label->setFixedWidth(kLabelColumn);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);

@@ -37,7 +37,8 @@ protected:
     }
 };
 
-// The view takes the arrow keys itself, so the chevrons need no focus of their own.
+// The view takes the arrow keys itself: the chevrons are reached with Tab but take no focus
+// from a click, so the arrows keep paging after one.
 QToolButton* chevron(const char16_t* symbol, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -47,7 +48,7 @@ QToolButton* chevron(const char16_t* symbol, const QString& name, QWidget* paren
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(44, 44);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -78,11 +79,9 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
         style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 10, style()->pixelMetric(QStyle::PM_LayoutRightMargin), 10);
     QFont digits = ui::textStyleFont(font(), ui::TextStyle::subheadline);
     m_position->setFont(digits);
-    QPalette secondary = m_position->palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    m_position->setPalette(secondary);
+    ui::followTextColor(*m_position, &ThemePalette::secondaryText);
     m_done->setDefault(true);
-    m_done->setFocusPolicy(Qt::NoFocus);
+    m_done->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(m_back);
     bar->addWidget(m_position);
     bar->addWidget(m_forward);

@@ -44,7 +44,7 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
 
     m_overlaySwitch->setAccessibleName(QStringLiteral("Overlay"));
     m_overlaySwitch->setAutoRaise(true);
-    m_overlaySwitch->setFocusPolicy(Qt::NoFocus);
+    m_overlaySwitch->setFocusPolicy(Qt::TabFocus); // a click leaves the keys with the camera view
     m_overlaySwitch->setIconSize(QSize(32, 32));
     m_overlaySwitch->setFixedSize(switchSize, switchSize);
     m_overlaySwitch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; "
@@ -58,7 +58,7 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
 
     m_closeButton->setFlat(true);
     m_closeButton->setAutoDefault(false);
-    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    m_closeButton->setFocusPolicy(Qt::TabFocus);
     m_closeButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 10px 20px; "
                        "background: %2; border: none; "

@@ -40,6 +40,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -684,6 +685,44 @@ public:
         ASSERT_TRUE(settle());
     }
 
+    /// A session's capture screen once two photos are in its grid.
+    CaptureScreen* sessionWithTwoPhotos()
+    {
+        startSession(QStringLiteral("AB12"));
+        takePhotos();
+        auto* screen = uitest::named<CaptureScreen>(view, "captureScreen");
+        EXPECT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == 2; }));
+        return screen;
+    }
+
+    /// The Home tab with both cameras a user can take photos with: a Canon body (none
+    /// connected) and the simulated built-in camera.
+    CaptureView& showWithCameras(CanonCameraManager* canon)
+    {
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        options.defaults = &defaults;
+        options.camera = canon;
+        options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        return *view;
+    }
+
+    /// The built-in camera's sheet, as the "Take Photo" button opens it.
+    QDialog* openBuiltInCamera()
+    {
+        set(QStringLiteral("prefCameraSource"), QStringLiteral("builtin"));
+        CaptureView& home = showWithCameras(nullptr);
+        startSession(QStringLiteral("AB12"));
+        QAbstractButton* takePhoto = uitest::named<CaptureScreen>(home, "captureScreen")->takePhotoButton();
+        takePhoto->click();
+        testsupport::waitUntil([&] { return home.sheet() != nullptr; });
+        return home.sheet();
+    }
+
     // The rows drive the fixture from outside.
     using CaptureViewTest::alertBox;
     using CaptureViewTest::logInByHand;
@@ -692,6 +731,7 @@ public:
     using CaptureViewTest::view;
     using WorkflowRig::legal;
     using WorkflowRig::sessions;
+    using WorkflowRig::set;
     using WorkflowRig::settle;
     using WorkflowRig::stub;
     using WorkflowRig::temp;
@@ -768,10 +808,7 @@ QList<HomeScreen> homeScreens()
         {"ReassignPrompt",
             [](Test& t, Look& look) {
                 CaptureView& home = t.show();
-                t.startSession(QStringLiteral("AB12"));
-                t.takePhotos();
-                CaptureScreen* screen = uitest::named<CaptureScreen>(home, "captureScreen");
-                ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == 2; }));
+                CaptureScreen* screen = t.sessionWithTwoPhotos();
                 screen->selectButton()->click();
                 QApplication::processEvents();
                 QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
@@ -794,6 +831,99 @@ QList<HomeScreen> homeScreens()
                 uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
                 ASSERT_TRUE(testsupport::waitUntil([&] { return t.alertBox() != nullptr; }));
                 look(t.alertBox(), QStringLiteral("photos"));
+            }},
+        {"TemplatePicker",
+            [](Test& t, Look& look) {
+                // A compositing account asks for a background before the first photo.
+                t.set(QStringLiteral("prefPromptEmailAtEnd"), true);
+                t.stub.setAccount(plainAccount(/*compositing=*/true));
+                CaptureView& home = t.show();
+                ASSERT_TRUE(t.logInByHand(plainAccount(true)));
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; }));
+                auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
+                look(picker, QStringLiteral("none"));
+                PhotoGrid* sets = picker->grid();
+                QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
+                ASSERT_TRUE(t.workflow->selectedTemplateSet());
+                look(picker, QStringLiteral("chosen"));
+            }},
+        {"PhotoInspector",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.show();
+                CaptureScreen* screen = t.sessionWithTwoPhotos();
+                QTest::mouseDClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
+                    screen->photoGrid()->cellRect(0).center().toPoint());
+                ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
+                look(home.sheet(), QStringLiteral("photo"));
+            }},
+        {"BuiltInCameraSheet",
+            [](Test& t, Look& look) {
+                auto* sheet = qobject_cast<BuiltInCameraSheet*>(t.openBuiltInCamera());
+                ASSERT_NE(sheet, nullptr);
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    return !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+                }));
+                look(sheet, QStringLiteral("live"));
+            }},
+        {"QRScannerSheet",
+            [](Test& t, Look& look) {
+                CaptureView& home = t.showWithCameras(nullptr);
+                ASSERT_TRUE(t.logInByHand(plainAccount()));
+                uitest::named<BasecodeScreen>(home, "basecodeScreen")->scanButton()->click();
+                ASSERT_TRUE(
+                    testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(home.sheet()) != nullptr; }));
+                QDialog* sheet = home.sheet();
+                ASSERT_TRUE(
+                    testsupport::waitUntil([&] { return !sheet->findChild<VideoPreview*>()->frame().isNull(); }));
+                look(sheet, QStringLiteral("scanning"));
+            }},
+        {"CanonLiveViewSheet",
+            [](Test& t, Look& look) {
+                // The simulated EOS body plugged in: "Take Photo" opens its live view.
+                auto browser = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{
+                    SimulatedDevices::monitorFor({QStringLiteral("canon-eos")})});
+                CanonCameraManager canon(
+                    CanonCameraManager::Dependencies{browser, {}, {}, t.temp.filePath("Scratch"), {}});
+                const auto unplug = qScopeGuard([&] {
+                    t.view.reset(); // the sheet holds the manager
+                    canon.disconnect();
+                    canon.stopSearching();
+                    testsupport::waitUntil([&] { return canon.jobsInFlight() == 0; }, 5s);
+                });
+                canon.startAutoMonitor();
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return canon.connectionState() == PTPConnectionState::connected(); }, 20s));
+                // With a compositing account the background comes first, then the live view.
+                t.set(QStringLiteral("prefCameraSource"), QStringLiteral("ptpCamera"));
+                t.stub.setAccount(plainAccount(/*compositing=*/true));
+                CaptureView& home = t.showWithCameras(&canon);
+                ASSERT_TRUE(t.logInByHand(plainAccount(true)));
+                t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
+                QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
+                ASSERT_TRUE(t.settle());
+                QAbstractButton* takePhoto = uitest::named<CaptureScreen>(home, "captureScreen")->takePhotoButton();
+                ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }));
+                if (!home.sheet())
+                    takePhoto->click();
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; }));
+                auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
+                QTest::mouseClick(
+                    picker->grid()->viewport(), Qt::LeftButton, {}, picker->grid()->cellRect(0).center().toPoint());
+                uitest::named<QPushButton>(picker, "continueButton")->click();
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return qobject_cast<CanonLivePreviewView*>(home.sheet()) != nullptr; }));
+                auto* sheet = qobject_cast<CanonLivePreviewView*>(home.sheet());
+                look(sheet, QStringLiteral("preview"));
+                // The debug panel opened from its header, and a probe's log in it.
+                QWidget* debug = uitest::named<QWidget>(sheet, "debugPanel");
+                for (QToolButton* header : debug->findChildren<QToolButton*>())
+                    if (header->text() == QStringLiteral("Live View Debug"))
+                        header->click();
+                uitest::named<QPushButton>(debug, "probeButton")->click();
+                QApplication::processEvents();
+                look(sheet, QStringLiteral("debug"));
             }},
     };
 }
