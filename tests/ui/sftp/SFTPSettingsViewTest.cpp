@@ -173,7 +173,10 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
         ASSERT_TRUE(uitest::screenshot(sheet, shot));
     });
 
-    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(rows[1]->width() - 60, 10));
+    // The screenshots let the browser publish again, which rebuilds the rows: look them up anew.
+    const QList<QPushButton*> shown = uitest::shownInOrder<QPushButton>(sheet, "serverRow");
+    ASSERT_EQ(shown.size(), 2);
+    QTest::mouseClick(shown[1], Qt::LeftButton, {}, QPoint(shown[1]->width() - 60, 10));
     ASSERT_TRUE(pickedService.has_value());
     EXPECT_TRUE(pickedService->resolved);
     EXPECT_EQ(pickedService->name(), u"Studios Mac mini (2)"_s);
