@@ -1,5 +1,7 @@
 #include "support/ScreenReading.h"
 
+#include "ui/common/PaintedText.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -59,11 +61,19 @@ struct Measure {
     double ratio = 1;
 };
 
-// Small text seldom covers a whole pixel: where the farthest pixel lies on the way from the
-// ground to a colour the widget paints text in, that colour is the text's.
-QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& candidates)
+// Small text seldom covers a whole pixel: where the farthest pixel lies most of the way from the
+// ground to a colour the widget paints text in, that colour is the text's (a caption's dash or
+// hairline reaches about three quarters of the way).
+QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks)
 {
-    for (const QColor& candidate : candidates) {
+    for (QColor candidate : inks) {
+        // A see-through pen shows as its mix with the ground.
+        if (candidate.alpha() < 255) {
+            const double a = candidate.alphaF();
+            candidate = QColor::fromRgbF(float(a * candidate.redF() + (1 - a) * qRed(ground) / 255.0),
+                float(a * candidate.greenF() + (1 - a) * qGreen(ground) / 255.0),
+                float(a * candidate.blueF() + (1 - a) * qBlue(ground) / 255.0));
+        }
         const double dr = candidate.red() - qRed(ground), dg = candidate.green() - qGreen(ground),
                      db = candidate.blue() - qBlue(ground);
         const double length = dr * dr + dg * dg + db * db;
@@ -74,7 +84,7 @@ QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& candidates)
             / length;
         const double er = qRed(ground) + t * dr - qRed(ink), eg = qGreen(ground) + t * dg - qGreen(ink),
                      eb = qBlue(ground) + t * db - qBlue(ink);
-        if (t > 0.85 && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
+        if (t > 0.72 && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
             return candidate.rgb();
     }
     return ink;
@@ -136,7 +146,7 @@ QRect buttonTextRect(const QAbstractButton* button)
 }
 
 void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, const QWidget* widget,
-    const QString& text, const QRect& local)
+    const QString& text, const QRect& local, const QList<QColor>& pens = {})
 {
     if (text.trimmed().isEmpty() || local.width() < 3 || local.height() < 4)
         return;
@@ -146,9 +156,10 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
     const QPalette& colours = widget->palette();
     const Measure m = measure(picture, inWindow,
-        {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
-            colours.color(QPalette::ButtonText), colours.color(QPalette::Text),
-            colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
+        pens
+            + QList<QColor>{colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
+                colours.color(QPalette::ButtonText), colours.color(QPalette::Text),
+                colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
@@ -165,6 +176,9 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
         // label is no control, and a disabled one is only dimmed text.
         if (!widget->isEnabled() && !qobject_cast<QLabel*>(widget))
             continue;
+        // Texts the widget drew by hand, where it drew them, in its pen.
+        for (const ui::PaintedText& painted : ui::paintedTexts(*widget))
+            add(readings, picture, window, widget, painted.text, painted.rect.adjusted(-1, -1, 1, 1), {painted.ink});
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->pixmap().isNull())
                 add(readings, picture, window, label, label->text(), label->contentsRect());

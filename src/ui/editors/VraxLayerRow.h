@@ -16,7 +16,6 @@ class VraxElidedLabel final : public QLabel {
     Q_OBJECT
 public:
     VraxElidedLabel(QString text, int maxLines, QWidget* parent = nullptr);
-    const QString& fullText() const { return m_text; }
     QSize minimumSizeHint() const override;
 
 protected:
