@@ -43,6 +43,7 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     panelDivider->hide();
     column->addWidget(panelDivider);
     m_colorArea = new QScrollArea(this);
+    m_colorArea->setObjectName(QStringLiteral("colorArea"));
     m_colorArea->setWidgetResizable(true);
     m_colorArea->setFrameShape(QFrame::NoFrame);
     m_colorArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -27,7 +27,6 @@ public:
 
     CompositePreview* preview() const { return m_preview; }
     QPushButton* button(const QString& objectName) const;
-    bool colorPanelShown() const { return m_colorShown; }
     /// The open subject editor, if any.
     SubjectEditorView* editor() const { return m_editor; }
 

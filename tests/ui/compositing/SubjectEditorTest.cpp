@@ -1,8 +1,10 @@
 // The subject editor's gestures, sent as real events.
+#include "support/FindWidgets.h"
 #include "ui/compositing/SubjectEditorCanvas.h"
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/ZoomHoldButton.h"
 
+#include <QAbstractButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -48,13 +50,9 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, ZoomHoldButton::Direction direction)
+    static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, const char* label)
     {
-        for (auto* button : editor.findChildren<ZoomHoldButton*>()) {
-            if (button->direction() == direction)
-                return button;
-        }
-        return nullptr;
+        return qobject_cast<ZoomHoldButton*>(uitest::button(editor, QString::fromLatin1(label)));
     }
 };
 
@@ -126,16 +124,16 @@ TEST_F(SubjectEditor, PinchIsClamped)
     pinch(canvas, Qt::ZoomNativeGesture, 0.5); // 6 x 2.25 = 13.5 unclamped
     EXPECT_EQ(editor->model().scale(), 8.0);
     pinch(canvas, Qt::EndNativeGesture, 0);
-    EXPECT_FALSE(zoomButton(*editor, ZoomHoldButton::Direction::in)->isEnabled());
-    EXPECT_TRUE(zoomButton(*editor, ZoomHoldButton::Direction::out)->isEnabled());
+    EXPECT_FALSE(zoomButton(*editor, "Zoom in")->isEnabled());
+    EXPECT_TRUE(zoomButton(*editor, "Zoom out")->isEnabled());
     EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 8.00×")));
 }
 
 TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
 {
     auto editor = open();
-    ZoomHoldButton* in = zoomButton(*editor, ZoomHoldButton::Direction::in);
-    ZoomHoldButton* out = zoomButton(*editor, ZoomHoldButton::Direction::out);
+    ZoomHoldButton* in = zoomButton(*editor, "Zoom in");
+    ZoomHoldButton* out = zoomButton(*editor, "Zoom out");
     QSignalSpy steps(in, &ZoomHoldButton::step);
     QTest::mouseClick(in, Qt::LeftButton);
     ASSERT_EQ(steps.size(), 1);
@@ -154,7 +152,7 @@ TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
     EXPECT_EQ(steps.size(), held);
 
     auto atLimit = open({8.0, 0, 0});
-    ZoomHoldButton* disabled = zoomButton(*atLimit, ZoomHoldButton::Direction::in);
+    ZoomHoldButton* disabled = zoomButton(*atLimit, "Zoom in");
     QSignalSpy none(disabled, &ZoomHoldButton::step);
     QTest::mouseClick(disabled, Qt::LeftButton);
     EXPECT_TRUE(none.isEmpty());
