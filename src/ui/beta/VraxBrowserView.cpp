@@ -128,6 +128,7 @@ VraxBrowserView::VraxBrowserView(VraxBrowserKind kind, QWidget* parent)
     m_states->addWidget(buildError());
     m_empty = new ui::FolderEmptyState(QString::fromUtf16(t.emptySymbol), tr(t.emptyTitle),
         tr("Looked in %1. Folder may be empty or missing.").arg(m_browser.folder()), m_states);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
     m_states->addWidget(m_empty);
     m_states->addWidget(buildItems());
     m_states->addWidget(new QWidget(m_states)); // until the first reload is through
@@ -156,6 +157,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     m_path->setFont(captionFont(font(), true));
     setTertiary(m_path);
     m_counter = textLabel(QString(), header);
+    m_counter->setObjectName(QStringLiteral("counter"));
     m_counter->setFont(captionFont(font(), false));
     setSecondary(m_counter);
     lines->addWidget(m_caption);
@@ -166,6 +168,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     m_reload
         = new QPushButton(ui::tintedIcon(ui::symbolIcon(u"arrow.clockwise"), palette().color(QPalette::ButtonText)),
             tr("Reload"), header);
+    m_reload->setObjectName(QStringLiteral("reloadButton"));
     row->addWidget(m_reload, 0, Qt::AlignTop);
     connect(m_reload, &QPushButton::clicked, &m_browser, &VraxFileBrowser::reload);
     page->addWidget(header);
@@ -193,6 +196,7 @@ QWidget* VraxBrowserView::buildError()
     titleRow->addWidget(text, 1);
     layout->addWidget(title);
     m_errorText = textLabel(QString(), view, true);
+    m_errorText->setObjectName(QStringLiteral("errorMessage"));
     m_errorText->setFont(captionFont(font(), true));
     layout->addWidget(m_errorText);
     return view;
@@ -214,6 +218,7 @@ QWidget* VraxBrowserView::buildItems()
     caption->setFont(bold);
     caption->setWordWrap(false);
     m_picker = new QComboBox(pickerRow);
+    m_picker->setObjectName(QStringLiteral("picker"));
     m_picker->setAccessibleName(tr(t.pickerTitle));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(caption);

@@ -37,6 +37,7 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     column->addWidget(ui::divider(this));
 
     m_preview = new CompositePreview(this);
+    m_preview->setObjectName(QStringLiteral("preview"));
     column->addWidget(m_preview, 1);
 
     auto* panelDivider = ui::divider(this);
