@@ -114,21 +114,23 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     auto controller = start(true);
     TemplateCompositingView view(*controller);
     view.show();
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::progress);
-    EXPECT_EQ(view.preview()->text(), QStringLiteral("Removing background…"));
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::progress);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(), QStringLiteral("Removing background…"));
     EXPECT_EQ(enabled(view), QStringList{QStringLiteral("dontSave")});
     settle(*controller);
     ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
     controller->setAdjustment({0.7, -0.1, 0.12});
 
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::composite);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::composite);
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "edit", "color", "saveJob", "save"}));
     EXPECT_EQ(facesOf(*uitest::named<CompositingActionRow>(view, "actionRow")), Faces::titles);
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
 
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen")));
     // The preview shows the composite: the template's white card and the astronaut on it.
-    const QRectF shown = view.preview()->compositeRect().translated(view.preview()->pos());
+    const QRectF shown = uitest::named<CompositePreview>(view, "preview")
+                             ->compositeRect()
+                             .translated(uitest::named<CompositePreview>(view, "preview")->pos());
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_NEAR(shown.width() / shown.height(), 1.5, 0.01);
 
@@ -179,8 +181,9 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     TemplateCompositingView view(*controller);
     view.show();
     settle(*controller);
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::failure);
-    EXPECT_EQ(view.preview()->text(), QStringLiteral("Background template image not found"));
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::failure);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(),
+        QStringLiteral("Background template image not found"));
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-failed")));

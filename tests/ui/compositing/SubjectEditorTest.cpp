@@ -72,7 +72,7 @@ TEST_F(SubjectEditor, StartsFromThePlacementAndHandsItBack)
 TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
 {
     auto editor = open();
-    SubjectEditorCanvas* canvas = editor->canvas();
+    SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(editor, "canvas");
     const QPoint from = canvas->rect().center();
     QTest::mousePress(canvas, Qt::LeftButton, {}, from);
     QTest::mouseMove(canvas, from + QPoint(6, 6)); // under 10 pixels: no drag yet
@@ -101,11 +101,11 @@ TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
 TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
 {
     auto editor = open();
-    wheel(editor->canvas(), {0, 120});
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {0, 120});
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.06);
-    wheel(editor->canvas(), {}, {0, -3}); // a touchpad's pixels
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {}, {0, -3}); // a touchpad's pixels
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
-    wheel(editor->canvas(), {120, 0}); // sideways: not a zoom
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {120, 0}); // sideways: not a zoom
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
 
     QWidget elsewhere;
@@ -118,7 +118,7 @@ TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
 TEST_F(SubjectEditor, PinchIsClamped)
 {
     auto editor = open({6.0, 0, 0});
-    SubjectEditorCanvas* canvas = editor->canvas();
+    SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(editor, "canvas");
     pinch(canvas, Qt::BeginNativeGesture, 0);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5); // 6 x 2.25 = 13.5 unclamped
@@ -164,7 +164,7 @@ TEST_F(SubjectEditor, CancelHandsNothingBack)
     QSignalSpy done(editor.get(), &SubjectEditorView::done);
     auto* reset = editor->findChild<QPushButton*>(QStringLiteral("reset"));
     EXPECT_FALSE(reset->isEnabled());
-    wheel(editor->canvas(), {0, 120});
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {0, 120});
     EXPECT_TRUE(reset->isEnabled());
     editor->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_TRUE(done.isEmpty());
