@@ -25,7 +25,6 @@ class TemplateCompositingView final : public QDialog {
 public:
     explicit TemplateCompositingView(CompositingController& controller, QWidget* parent = nullptr);
 
-    CompositePreview* preview() const { return m_preview; }
     QPushButton* button(const QString& objectName) const;
     /// The open subject editor, if any.
     SubjectEditorView* editor() const { return m_editor; }
