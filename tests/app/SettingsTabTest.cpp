@@ -4,9 +4,11 @@
 #include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/settings/AppSettingsView.h"
+#include "ui/settings/SettingsFormSection.h"
 #include "ui/shell/ContentView.h"
 #include "upload/UploadManager.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QTabWidget>
 
@@ -25,7 +27,12 @@ TEST(SettingsTabTest, TheSettingsTabEditsTheRunningQueues)
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
 
-    settings->destinations().setPostAction(DestinationKind::http, PostUploadAction::move);
+    auto* postAction
+        = uitest::named<QComboBox>(settings->section(SettingsSectionId::uploadOptions), "postActionPicker");
+    const int move = postAction->findText(QStringLiteral("Move to Done folder"));
+    ASSERT_GE(move, 0);
+    postAction->setCurrentIndex(move);
+    emit postAction->activated(move); // as a choice from the list does
     EXPECT_EQ(shown.app.uploadManager().destination().postAction, PostUploadAction::move);
 
     window->resize(900, 700);

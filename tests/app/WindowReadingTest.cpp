@@ -10,27 +10,42 @@
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "support/AvahiNamespace.h"
 #include "support/FindWidgets.h"
+#include "support/SavedJobFixtures.h"
 #include "support/ScreenAudit.h"
 #include "support/TemplateTestSupport.h"
 #include "support/TestSupport.h"
 #include "templates/VraxLayerEditPage.h"
 #include "ui/beta/BetaTabView.h"
+#include "ui/beta/BonjourEntryRow.h"
+#include "ui/beta/JobPreviewView.h"
+#include "ui/beta/TemplatePickerSheet.h"
 #include "ui/camera/MacRootView.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/TetheredCaptureView.h"
+#include "ui/compositing/SubjectEditorCanvas.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +63,8 @@ using Look = uitest::ScreenLook;
 struct Window {
     const char* name;
     std::function<void(Look&)> walk;
+    /// Needs an avahi-daemon of its own: runs again in a private network namespace.
+    bool avahi = false;
 };
 
 // The shown button titled `title` under `root`, as a user finds it.
@@ -117,18 +134,161 @@ void walkCameraWindow(Look& look, const char* devices, bool nikon)
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }
 
+// The main window on its Beta tab, its tool list showing; null when it does not show.
+BetaTabView* betaTab(const ShownApp& shown)
+{
+    MainWindow* window = shown.window();
+    if (!window)
+        return nullptr;
+    window->resize(1100, 760);
+    window->contentView()->setTab(ContentView::Tab::beta);
+    return window->findChild<BetaTabView*>();
+}
+
 // A Beta tab page, opened from its row.
 void walkBetaPage(Look& look, const QString& row)
 {
     ShownApp shown;
-    MainWindow* window = shown.window();
-    ASSERT_NE(window, nullptr);
-    window->resize(1100, 760);
-    window->contentView()->setTab(ContentView::Tab::beta);
-    auto* tools = window->findChild<BetaTabView*>();
+    BetaTabView* tools = betaTab(shown);
     ASSERT_NE(tools, nullptr);
+    MainWindow* window = shown.window();
     ASSERT_TRUE(tools->open(row));
     look(window, QStringLiteral("page"));
+}
+
+// Clicks the row of `list` a screen reader names `title`.
+bool clickRow(QListWidget* list, const QString& title)
+{
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; rows && i < rows->childCount(); ++i) {
+        QAccessibleInterface* row = rows->child(i);
+        if (row && row->text(QAccessible::Name) == title) {
+            const QPoint at = list->viewport()->mapFromGlobal(row->rect().center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no row named " << title.toStdString();
+    return false;
+}
+
+// Beta "Saved Jobs": the empty list, the list, a job in the preview locked, unlocked and moved,
+// its template picker, and a job whose pictures are gone.
+void walkSavedJobs(Look& look)
+{
+    using namespace jobfixtures;
+    clearTemplateImages();
+    writeTemplateImage("template_1", "bglandscape", scene(1800, 1200, QColor(40, 60, 160)));
+    writeTemplateImage("template_2", "bglandscape", scene(1800, 1200, QColor(150, 40, 90)));
+    TemplateSetStore::save({templateSet("Blue Hour", 1), templateSet("Berry", 2)});
+    ShownApp shown;
+    BetaTabView* tools = betaTab(shown);
+    ASSERT_NE(tools, nullptr);
+    MainWindow* window = shown.window();
+    ASSERT_TRUE(tools->open(QStringLiteral("Saved Jobs")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window->findChildren<QLabel*>().isEmpty(); }));
+    look(window, QStringLiteral("empty"));
+    tools->pop();
+
+    JobStore store;
+    const CompositeJob gala = job("template_1", "Blue Hour", {1.1, 0.05, 0.0}, utc(2, 10));
+    ASSERT_TRUE(store.save(gala, scene(1800, 1200, Qt::yellow), cutout(1800, 1200)));
+    const CompositeJob lost = job("template_9", "Lost Set", {}, utc(1, 10));
+    ASSERT_TRUE(store.save(lost, std::nullopt, cutout(600, 400)));
+    ASSERT_TRUE(tools->open(QStringLiteral("Saved Jobs")));
+    QListWidget* list = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QListWidget* shownList : window->findChildren<QListWidget*>())
+            if (shownList->isVisible() && shownList->count() == 2)
+                list = shownList;
+        return list != nullptr;
+    }));
+    look(window, QStringLiteral("list"));
+
+    ASSERT_TRUE(clickRow(list, QStringLiteral("Blue Hour")));
+    SubjectEditorCanvas* canvas = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            canvas = window->findChild<SubjectEditorCanvas*>();
+            return canvas && canvas->isVisible();
+        },
+        60s));
+    auto* preview = window->findChild<JobPreviewView*>();
+    ASSERT_NE(preview, nullptr);
+    look(window, QStringLiteral("locked"));
+    uitest::named<QToolButton>(preview, "lockButton")->click();
+    const QPoint centre = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre + QPoint(40, 0));
+    QTest::mouseMove(canvas, centre + QPoint(80, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
+    ASSERT_TRUE(uitest::named<QWidget>(preview, "changesBar")->isVisible());
+    look(window, QStringLiteral("moved"));
+
+    uitest::named<QToolButton>(preview, "templateButton")->click();
+    auto* picker = preview->findChild<TemplatePickerSheet*>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    QTest::qWait(50);
+    look(picker, QStringLiteral("picker"));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return preview->findChild<TemplatePickerSheet*>() == nullptr; }));
+
+    tools->pop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->isVisible(); }));
+    ASSERT_TRUE(clickRow(list, QStringLiteral("Lost Set")));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == QStringLiteral("Job Data Not Found"))
+                    return true;
+            return false;
+        },
+        60s));
+    look(window, QStringLiteral("failure"));
+    tools->pop();
+    for (const CompositeJob& saved : {gala, lost})
+        store.remove(saved);
+    clearTemplateImages();
+}
+
+// Beta "Bonjour Testbench" over a daemon of its own, its legend open: a peer found and knocked on
+// (its card), a type the daemon refuses to advertise and one it refuses to browse (the error lines).
+void walkBonjourTestbench(Look& look)
+{
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::Any, 0));
+    QProcess publish;
+    publish.start(QStringLiteral("avahi-publish"),
+        {QStringLiteral("-s"), QStringLiteral("Studio"), QStringLiteral("_test._tcp"),
+            QString::number(listening.serverPort()), QStringLiteral("role=cam")});
+    ASSERT_TRUE(publish.waitForStarted());
+    const auto unpublish = qScopeGuard([&] {
+        publish.kill();
+        publish.waitForFinished();
+    });
+    ShownApp shown;
+    BetaTabView* tools = betaTab(shown);
+    ASSERT_NE(tools, nullptr);
+    MainWindow* window = shown.window();
+    ASSERT_TRUE(tools->open(QStringLiteral("Bonjour Testbench")));
+    QTest::mouseClick(uitest::named<QToolButton>(window, "legendToggle"), Qt::LeftButton);
+    auto* type = uitest::named<QLineEdit>(window, "advertiseTypeField");
+    type->selectAll();
+    QTest::keyClicks(type, QStringLiteral("no type"));
+    QTest::mouseClick(uitest::named<QPushButton>(window, "advertiseButton"), Qt::LeftButton);
+    uitest::named<QPlainTextEdit>(window, "listenTypesEditor")->setPlainText(QStringLiteral("_test._tcp\nnot a type"));
+    QTest::mouseClick(buttonTitled(window, QStringLiteral("Scan")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QList<BonjourEntryRow*> cards = window->findChildren<BonjourEntryRow*>();
+            return cards.size() == 1
+                && cards[0]->entry().liveness == BonjourMultiBrowserController::Entry::Liveness::alive
+                && uitest::named<QLabel>(window, "advertiserStatusLine")->text().startsWith(QStringLiteral("Failed"));
+        },
+        30s));
+    look(window, QStringLiteral("found"));
+    tools->pop();
 }
 
 // The editors open the template they last showed: a poster of each kind of layer.
@@ -217,6 +377,8 @@ QList<Window> windows()
                     VraxLayerEditPage::layerEditorKeys().lastPath);
             }},
         {"SettingsDialogs", walkSettingsDialogs},
+        {"SavedJobs", walkSavedJobs},
+        {"BonjourTestbench", walkBonjourTestbench, true},
     };
 }
 
@@ -224,6 +386,9 @@ class WindowReadingTest : public ::testing::TestWithParam<Window> { };
 
 TEST_P(WindowReadingTest, ReadsAndIsReachableInEveryTheme)
 {
+    if (GetParam().avahi) {
+        RUN_IN_AVAHI_NAMESPACE(QUORVEX_AVAHI_NETNS_SCRIPT);
+    }
     Look look(QString::fromLatin1(GetParam().name));
     GetParam().walk(look);
     look.expectReadable();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
@@ -24,6 +25,29 @@ inline QImage solid(int width, int height, const QColor& color, QImage::Format f
 {
     QImage image(width, height, format);
     image.fill(color);
+    return image;
+}
+
+/// A photo-like picture: a sky, a ground and a round figure.
+inline QImage scene(int width, int height, const QColor& figure)
+{
+    QImage image = solid(width, height, QColor(120, 170, 220));
+    QPainter painter(&image);
+    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 140, 70));
+    painter.setBrush(figure);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 6.0, height / 3.0);
+    return image;
+}
+
+/// A figure cut out of its photo: the rest is transparent.
+inline QImage cutout(int width, int height)
+{
+    QImage image = solid(width, height, Qt::transparent);
+    QPainter painter(&image);
+    painter.setBrush(QColor(230, 120, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 5.0, height / 2.5);
     return image;
 }
 

@@ -1,6 +1,7 @@
 #include "support/ScreenReading.h"
 
 #include "presentation/ThemeManager.h"
+#include "ui/common/PaintedText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -64,12 +65,19 @@ struct Measure {
     double ratio = 1;
 };
 
-// Small text seldom covers a whole pixel: where the farthest pixel lies on the way from the
-// ground to a colour the widget paints text in, that colour is the text's. `nearest` is how
-// far along the way the pixel must be.
-QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& candidates, double nearest = 0.85)
+// Small text seldom covers a whole pixel: where the farthest pixel lies most of the way from the
+// ground to a colour the widget paints text in, that colour is the text's (a caption's dash or
+// hairline reaches about three quarters of the way). `nearest` is how far along the way it must be.
+QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks, double nearest = 0.72)
 {
-    for (const QColor& candidate : candidates) {
+    for (QColor candidate : inks) {
+        // A see-through pen shows as its mix with the ground.
+        if (candidate.alpha() < 255) {
+            const double a = candidate.alphaF();
+            candidate = QColor::fromRgbF(float(a * candidate.redF() + (1 - a) * qRed(ground) / 255.0),
+                float(a * candidate.greenF() + (1 - a) * qGreen(ground) / 255.0),
+                float(a * candidate.blueF() + (1 - a) * qBlue(ground) / 255.0));
+        }
         const double dr = candidate.red() - qRed(ground), dg = candidate.green() - qGreen(ground),
                      db = candidate.blue() - qBlue(ground);
         const double length = dr * dr + dg * dg + db * db;
@@ -150,7 +158,7 @@ QRect buttonTextRect(const QAbstractButton* button)
 }
 
 void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, const QWidget* widget,
-    const QString& text, const QRect& local)
+    const QString& text, const QRect& local, const QList<QColor>& pens = {})
 {
     if (text.trimmed().isEmpty() || local.width() < 3 || local.height() < 4)
         return;
@@ -158,7 +166,7 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     if (visible.height() < 4 || visible.width() < 3)
         return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
-    const Measure m = measure(picture, inWindow, textColours(widget));
+    const Measure m = measure(picture, inWindow, pens + textColours(widget));
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
@@ -175,6 +183,9 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
         // label is no control, and a disabled one is only dimmed text.
         if (!widget->isEnabled() && !qobject_cast<QLabel*>(widget))
             continue;
+        // Texts the widget drew by hand, where it drew them, in its pen.
+        for (const ui::PaintedText& painted : ui::paintedTexts(*widget))
+            add(readings, picture, window, widget, painted.text, painted.rect.adjusted(-1, -1, 1, 1), {painted.ink});
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->pixmap().isNull())
                 add(readings, picture, window, label, label->text(), label->contentsRect());

@@ -112,10 +112,9 @@ void BonjourEntryRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ::palette(ThemeManager::shared().current()).secondaryText;
-    fill.setAlphaF(0.08f);
+    // The theme's raised surface: a light veil over the brand blue would take white text below 4.5:1.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(::palette(ThemeManager::shared().current()).raised);
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     QFrame::paintEvent(event);
 }

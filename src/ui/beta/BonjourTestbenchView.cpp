@@ -258,6 +258,7 @@ QWidget* BonjourTestbenchView::advertiserSection()
     m_advertiseType = new QLineEdit(section);
     m_advertiseType->setObjectName(QStringLiteral("advertiseTypeField"));
     m_advertiseType->setPlaceholderText(defaultAdvertiseType());
+    m_advertiseType->setAccessibleName(tr("Service type to advertise"));
     m_advertiseType->setText(storedText(m_defaults, kAdvertiseTypeKey, defaultAdvertiseType()));
     m_advertiseButton = new QPushButton(section);
     m_advertiseButton->setObjectName(QStringLiteral("advertiseButton"));
@@ -325,10 +326,12 @@ QWidget* BonjourTestbenchView::listenerSection()
 {
     auto* section = new QWidget(this);
     QVBoxLayout* column = panelColumn(section, tr("Listener"));
-    column->addWidget(styledLabel(
-        tr("Service types to scan \u2014 one per line:"), ui::TextStyle::caption, Tone::secondary, section));
+    QLabel* typesLabel = styledLabel(
+        tr("Service types to scan \u2014 one per line:"), ui::TextStyle::caption, Tone::secondary, section);
+    column->addWidget(typesLabel);
 
     m_listenTypes = new QPlainTextEdit(section);
+    typesLabel->setBuddy(m_listenTypes);
     m_listenTypes->setObjectName(QStringLiteral("listenTypesEditor"));
     m_listenTypes->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::headline));
     m_listenTypes->setMinimumHeight(84);

@@ -182,8 +182,11 @@ void JobPreviewView::refresh()
 {
     const JobPreview& preview = *m_preview;
     paintIcons();
+    // The symbols say nothing to a screen reader: the buttons are named by what they do.
     m_lockButton->setToolTip(preview.isLocked() ? tr("Unlock placement") : tr("Lock placement"));
+    m_lockButton->setAccessibleName(m_lockButton->toolTip());
     m_templateButton->setToolTip(tr("Change template"));
+    m_templateButton->setAccessibleName(m_templateButton->toolTip());
     m_loadingText->setText(preview.loadingStatus());
 
     const State now = state();

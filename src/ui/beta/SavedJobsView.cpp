@@ -188,6 +188,12 @@ void SavedJobsView::rebuild()
         auto* item = new QListWidgetItem(m_list);
         QWidget* row = jobRow(job, m_jobs->thumbnail(job.id), m_list);
         item->setSizeHint(row->sizeHint());
+        // The row is drawn by its widget; a screen reader hears the item.
+        item->setData(Qt::AccessibleTextRole, job.templateTitle);
+        item->setData(Qt::AccessibleDescriptionRole,
+            QStringList{SavedJobsList::scaleText(job.adjustment), SavedJobsList::offsetText(job.adjustment),
+                SavedJobsList::dateText(job.modifiedAt)}
+                .join(QStringLiteral(", ")));
         m_list->setItemWidget(item, row);
     }
     m_stack->setCurrentWidget(m_jobs->jobs().empty() ? static_cast<QWidget*>(m_empty) : m_list);

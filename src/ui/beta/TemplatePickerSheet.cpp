@@ -48,6 +48,7 @@ TemplatePickerSheet::TemplatePickerSheet(
     m_close->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), ui::shadeColor(this, ui::Shade::secondary)));
     m_close->setIconSize(QSize(20, 20));
     m_close->setToolTip(tr("Close"));
+    m_close->setAccessibleName(tr("Close"));
     header->addWidget(m_close);
     column->addLayout(header);
     column->addWidget(ui::divider(this));

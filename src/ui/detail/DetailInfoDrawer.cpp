@@ -36,6 +36,7 @@ DetailInfoDrawer::DetailInfoDrawer(QWidget* parent)
     m_lines->setContentsMargins(
         style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0, style()->pixelMetric(QStyle::PM_LayoutRightMargin), 8);
     m_lines->setSpacing(8);
+    m_scroll->setObjectName(QStringLiteral("drawerLines"));
     m_scroll->setWidget(m_list);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -19,7 +19,6 @@ public:
     explicit DetailInfoDrawer(QWidget* parent = nullptr);
 
     void setInfo(const UnifiedPhotoInfo& info);
-    bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     /// The labels of the list, for tests: label and value per row, title alone per section.
     QList<QLabel*> lineLabels() const;

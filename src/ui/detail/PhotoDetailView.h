@@ -47,7 +47,6 @@ public:
 
     void stepBack();
     void stepForward();
-    bool goingForward() const { return m_goingForward; }
 
     const PhotoDetail::Zoom& zoom() const;
     QWidget* preview() const;

@@ -1,5 +1,6 @@
 #include "ui/detail/PhotoFilePages.h"
 
+#include "media/detail/DetailImageLoader.h"
 #include "media/detail/PhotoInfoReader.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
@@ -10,7 +11,9 @@
 PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, InfoFor infoFor)
     : QObject(parent)
     , m_paths(std::move(paths))
+    , m_loader(new DetailImageLoader(this))
 {
+    m_loader->setObjectName(QStringLiteral("detailImageLoader"));
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_paths.size()); };
     source.infoFor = [this, infoFor = std::move(infoFor)](int i) -> std::optional<UnifiedPhotoInfo> {
@@ -20,7 +23,7 @@ PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, In
     m_sheet = new PhotoPagesSheet(std::move(source), index, parent);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(m_sheet, &PhotoPagesSheet::presentedIndexChanged, this, &PhotoFilePages::loadFor);
-    connect(&m_loader, &DetailImageLoader::loaded, this, [this](qint64, const QImage& image) {
+    connect(m_loader, &DetailImageLoader::loaded, this, [this](qint64, const QImage& image) {
         m_imageIndex = m_loadingIndex;
         m_image = image.isNull() ? std::nullopt : std::optional<QImage>(image);
         m_sheet->refresh();
@@ -65,5 +68,5 @@ void PhotoFilePages::loadFor(std::optional<int> index)
     if (!index || *index < 0 || *index >= m_paths.size())
         return;
     m_loadingIndex = *index;
-    m_loader.load(m_paths.at(*index), decodeBox());
+    m_loader->load(m_paths.at(*index), decodeBox());
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "foundation/UnifiedPhotoInfo.h"
-#include "media/detail/DetailImageLoader.h"
-
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class DetailImageLoader;
 class PhotoPagesSheet;
 class QWidget;
 
@@ -29,7 +28,6 @@ public:
     PhotoPagesSheet* sheet() const { return m_sheet.data(); }
     /// Takes a new list: the page on show stays at its position and shows whatever stands there now.
     void setPaths(QStringList paths);
-    DetailImageLoader& loader() { return m_loader; }
     /// The index whose picture is shown; none while it is being decoded.
     std::optional<int> shownImageIndex() const { return m_image ? std::optional<int>(m_imageIndex) : std::nullopt; }
 
@@ -42,7 +40,7 @@ private:
     QSize decodeBox() const;
 
     QStringList m_paths;
-    DetailImageLoader m_loader;
+    DetailImageLoader* m_loader;
     QPointer<PhotoPagesSheet> m_sheet;
     int m_imageIndex = -1;
     int m_loadingIndex = -1;

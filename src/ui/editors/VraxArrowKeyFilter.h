@@ -24,7 +24,6 @@ public:
     void start();
     /// Removes it; does nothing while not installed.
     void stop();
-    bool isStarted() const { return m_started; }
 
     VraxArrowKeyMonitor& monitor() { return m_monitor; }
 

@@ -181,6 +181,7 @@ void VraxGraphicsPicker::build()
     auto* chosen = new QVBoxLayout;
     chosen->setSpacing(1);
     m_chosenName = plainLabel(QString(), browser);
+    m_chosenName->setObjectName(QStringLiteral("chosenName"));
     QFont boldCaption = ui::textStyleFont(font(), ui::TextStyle::caption);
     boldCaption.setBold(true);
     m_chosenName->setFont(boldCaption);

@@ -50,7 +50,6 @@ public:
     QString currentCategory() const;
     /// The files of the current category, in grid order.
     QStringList itemPaths() const;
-    std::optional<QString> pendingPath() const { return m_pending; }
 
     /// Picks a category as the menu does: remembered, the choice cleared.
     void pickCategory(const QString& name);

@@ -74,6 +74,7 @@ void VraxLayerEditor::buildInspector()
     auto* column = new QHBoxLayout(backdrop);
     column->setContentsMargins(0, 0, 0, 0);
     m_inspector = new VraxLayerInfoPanel(m_state, m_inputs.displayDPI, backdrop);
+    m_inspector->setObjectName(QStringLiteral("layerInspector"));
     column->addWidget(m_inspector);
     static_cast<QHBoxLayout*>(layout())->addWidget(backdrop);
 }

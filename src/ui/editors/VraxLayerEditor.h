@@ -54,7 +54,6 @@ public:
     /// A different identity clears the edit history and any gesture in progress.
     void setTemplateIdentity(const QVariant& identity);
     void setShowInspector(bool show);
-    bool showsInspector() const { return m_inputs.showInspector; }
     /// The host changed its external selection.
     void noticeExternalSelection();
 

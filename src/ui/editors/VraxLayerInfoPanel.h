@@ -69,8 +69,6 @@ class VraxLayerGroup final : public QWidget {
 public:
     VraxLayerGroup(VraxLayerEditorState& state, const VraxLayerHandle& handle, double displayDPI, QWidget* parent);
 
-    QUuid handleId() const { return m_handle.id; }
-    bool isOpen() const { return m_open; }
     QLabel* typeLabel() const { return m_type; }
     QLabel* summary() const { return m_summary; }
     QLabel* zBadge() const { return m_z; }

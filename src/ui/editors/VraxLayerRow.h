@@ -16,7 +16,6 @@ class VraxElidedLabel final : public QLabel {
     Q_OBJECT
 public:
     VraxElidedLabel(QString text, int maxLines, QWidget* parent = nullptr);
-    const QString& fullText() const { return m_text; }
     QSize minimumSizeHint() const override;
 
 protected:
@@ -46,7 +45,6 @@ public:
     int index() const { return m_index; }
     bool isSelected() const { return m_selected; }
 
-    QWidget* summaryLine() const { return m_summary; }
     QLabel* typeLabel() const { return m_type; }
     QLabel* zBadge() const { return m_badge; }
 

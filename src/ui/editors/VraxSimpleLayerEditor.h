@@ -50,7 +50,6 @@ public:
     void layerRemoved(int index);
 
     VraxSimpleEditState& state() { return *m_state; }
-    SimpleEditorKeyMonitor& keyMonitor() { return *m_keyMonitor; }
     VraxSimpleEditorCanvas* canvas() const { return m_canvas; }
 
 signals:

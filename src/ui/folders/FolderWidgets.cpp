@@ -31,6 +31,7 @@ FolderEmptyState::FolderEmptyState(
     , m_title(new QLabel(title, this))
     , m_subtitle(new QLabel(subtitle, this))
 {
+    m_subtitle->setObjectName(QStringLiteral("emptySubtitle"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     layout->addStretch();

@@ -16,7 +16,6 @@ public:
     FolderEmptyState(const QString& symbol, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
     QString title() const { return m_title->text(); }
-    QString subtitle() const { return m_subtitle->text(); }
 
 private:
     void applyTheme();

@@ -35,7 +35,6 @@ public:
 
     QueueSource& source() const { return m_source; }
     FileRowList* list() const { return m_list; }
-    bool isRefreshTimerRunning() const { return m_refreshTimer.isActive(); }
     void setRefreshInterval(std::chrono::milliseconds interval) { m_refreshTimer.setInterval(interval); }
     /// The control bar's buttons as shown, left to right.
     bool isShowingEmptyState() const;

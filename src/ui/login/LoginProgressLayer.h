@@ -39,7 +39,6 @@ public:
     void setThumbnail(std::optional<QImage> image);
 
     QString statusText() const;
-    bool showsThumbnail() const { return m_thumbnail.has_value(); }
     /// Where the card is drawn, in this widget.
     QRectF cardRect() const;
     QPushButton* cancelButton() const { return m_cancel; }

@@ -65,7 +65,6 @@ public:
     void setDateRange(const std::optional<QDate>& start, const std::optional<QDate>& end);
     void clearFilters();
     void performDelete();
-    const std::optional<QString>& deleteResultMessage() const { return m_deleteResultMessage; }
     /// The position in `filteredItems` of the item the inspector shows; none while it is closed.
     std::optional<int> inspectedIndex() const;
     PhotoPagesSheet* inspector() const;

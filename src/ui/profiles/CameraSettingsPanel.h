@@ -48,7 +48,6 @@ public:
 
     SettingPicker* whiteBalancePicker() const { return m_whiteBalance; }
     QPushButton* refreshButton() const { return m_refresh; }
-    CameraProfileListModel& profileModel() const { return *m_profileModel; }
 
     /// The camera's values shown again.
     void refresh();

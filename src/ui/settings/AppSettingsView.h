@@ -50,7 +50,6 @@ public:
 
     QToolButton* clearButton() const { return m_clear; }
     SettingsFormSection* section(SettingsSectionId id) const { return m_sections.at(id); }
-    DestinationSettingsController& destinations() const { return *m_destinations; }
 
     void setSearchText(const QString& text);
 

@@ -102,12 +102,10 @@ void BackupRestoreSection::prepareExport()
 void BackupRestoreSection::importFrom(const QString& path)
 {
     // The chosen file may be large or on a stalled network share: read it on a worker.
-    m_importing = true;
     m_import->setEnabled(false);
     auto* watcher = new QFutureWatcher<std::expected<QByteArray, QString>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
         watcher->deleteLater();
-        m_importing = false;
         m_import->setEnabled(true);
         const auto bytes = watcher->result();
         const auto imported = bytes ? SettingsBackup::importRead(m_store, path, *bytes)

@@ -31,7 +31,6 @@ public:
     /// Failed" and changes nothing. `importFinished` follows either way; the
     /// import button is disabled until then.
     void importFrom(const QString& path);
-    bool isImporting() const { return m_importing; }
     void confirmReset();
 
 signals:
@@ -51,6 +50,5 @@ private:
     // Cleared by Qt when the alert closes, and safe while this section's own
     // children are deleted after its members.
     QPointer<QMessageBox> m_alert;
-    bool m_importing = false;
     ui::settings::RevealFiles m_revealFiles;
 };

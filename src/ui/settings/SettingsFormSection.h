@@ -22,7 +22,6 @@ public:
     QLabel* headerLabel() const { return m_header; }
 
     void applySearch(const QString& query);
-    QString searchText() const { return m_query; }
 
     /// Whether the searchable row (in the spec's order) is shown now.
     bool isRowShown(int row) const;

@@ -69,6 +69,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     column->setSpacing(20);
     column->setContentsMargins(16, 16, 16, 16);
     m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setTextFormat(Qt::PlainText); // carries server and error texts
     m_statusLabel->setWordWrap(true);
     column->addWidget(m_statusLabel);

@@ -31,8 +31,6 @@ public:
     /// "Ready" until a test upload has ended.
     QString statusText() const;
     QAbstractButton* uploadButton() const { return m_uploadButton; }
-    /// Test uploads still under way.
-    std::size_t uploadsRunning() const { return m_scope.running(); }
 
     void showSettings();
 

@@ -372,6 +372,7 @@ void SFTPSettingsView::showLog()
     m_lines.clear();
     for (const QString& text : m_model.logMessages()) {
         QLabel* line = ui::plainLabel(text, m_logLines->parentWidget());
+        line->setObjectName(QStringLiteral("logLine"));
         line->setWordWrap(true);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->setFont(QFont(QStringLiteral("monospace"), font().pointSize() - 1));

@@ -36,7 +36,6 @@ public:
     QPushButton* uploadButton() const { return m_upload; }
     QLabel* statusLabel() const { return m_status; }
     QLabel* hintLabel() const { return m_hint; }
-    QList<QLabel*> logLines() const { return m_lines; }
 
     void showDiscovery();
     void pickAndUpload();

@@ -19,7 +19,6 @@ public:
 
     explicit VraxSidebarResizeHandle(VraxTemplateSidebarController& controller, QWidget* parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
     /// The bar is shown wide while hovered or dragged.
     bool isActive() const;
     /// The bar's width and opacity now (animated towards 5 and 0.7, or 3 and 0).

@@ -40,9 +40,6 @@ public:
     VideoCamera* camera() const { return m_camera.get(); }
     QPushButton* closeButton() const { return m_closeButton; }
     BurstThumbnail* thumbnail() const { return m_thumbnail; }
-    bool showsOverlay() const { return m_showOverlay; }
-    int captureCount() const { return m_captureCount; }
-    const QImage& portraitOverlay() const { return m_portraitOverlay; }
 
     void done(int result) override;
 

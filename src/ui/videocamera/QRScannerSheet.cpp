@@ -64,11 +64,12 @@ QRScannerSheet::PermissionAsk QRScannerSheet::alreadyGranted()
     };
 }
 
-QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* parent, PermissionAsk ask)
+QRScannerSheet::QRScannerSheet(
+    std::unique_ptr<VideoCamera> camera, QWidget* parent, PermissionAsk ask, QRScanner* scanner)
     : QDialog(parent)
     , m_camera(std::move(camera))
     , m_ask(std::move(ask))
-    , m_scanner(new QRScanner(this))
+    , m_scanner(scanner ? scanner : new QRScanner)
     , m_beep(new CameraSound(CameraSound::Kind::beep, this))
     , m_pages(new QStackedWidget(this))
     , m_scannerPage(new QWidget)
@@ -79,6 +80,7 @@ QRScannerSheet::QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* par
     , m_openSettings(new QPushButton(QStringLiteral("Open Settings")))
     , m_help(new QLabel)
 {
+    m_scanner->setParent(this);
     m_openSettings->setObjectName(QStringLiteral("openSettingsButton"));
     setWindowTitle(QStringLiteral("Scan QR Code"));
     setMinimumSize(400, 350);

@@ -41,15 +41,15 @@ public:
     /// gate): answers "granted" on the next turn, without asking again.
     static PermissionAsk alreadyGranted();
 
-    explicit QRScannerSheet(
-        std::unique_ptr<VideoCamera> camera, QWidget* parent = nullptr, PermissionAsk ask = systemPermission());
+    /// `scanner` reads the frames and becomes the sheet's child; a new one when null.
+    explicit QRScannerSheet(std::unique_ptr<VideoCamera> camera, QWidget* parent = nullptr,
+        PermissionAsk ask = systemPermission(), QRScanner* scanner = nullptr);
     ~QRScannerSheet() override;
 
     enum class Content { waiting, scanner, permissionPanel };
     Content content() const;
 
     VideoCamera* camera() const { return m_camera.get(); }
-    QRScanner* scanner() const { return m_scanner; }
     VideoPreview* preview() const { return m_preview; }
     QToolButton* closeButton() const { return m_closeButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }

@@ -19,7 +19,6 @@ public:
     void setFrame(const QImage& frame);
     void setOverlay(const QImage& overlay);
     void setOverlayVisible(bool visible);
-    bool isOverlayVisible() const { return m_overlayVisible; }
     const QImage& frame() const { return m_frame; }
     const QImage& overlay() const { return m_overlay; }
 

@@ -38,30 +38,6 @@ using namespace jobfixtures;
 
 const QString kModel = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
 
-/// A photo-like picture: a sky, a ground and a round figure.
-QImage scene(int width, int height, QColor figure)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(120, 170, 220));
-    QPainter painter(&image);
-    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 140, 70));
-    painter.setBrush(figure);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 6.0, height / 3.0);
-    return image;
-}
-
-QImage cutout(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setBrush(QColor(230, 120, 40));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 5.0, height / 2.5);
-    return image;
-}
-
 QImage frameOverlay(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -222,7 +222,8 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::empty);
     EXPECT_EQ(view.emptyState()->title(), "No canvases found");
-    EXPECT_EQ(view.emptyState()->subtitle(), "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
+    EXPECT_EQ(uitest::named<QLabel>(view.emptyState(), "emptySubtitle")->text(),
+        "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvases-empty", QSize(600, 400));
 
     write("Outputs/one.xml", "<data name=\"One\"/>");

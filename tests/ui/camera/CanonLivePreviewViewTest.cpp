@@ -7,7 +7,9 @@
 
 #include "ptp/CanonEOSOpcode.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -50,9 +52,11 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
 {
     connectCamera();
     openSheet();
-    EXPECT_EQ(sheet->previewArea()->placeholderText(), u"Starting live view\u2026"_s);
+    // The placeholder's caption is painted: a screen reader has it as the area's description.
+    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), u"Starting live view\u2026"_s);
     EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
+    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), QString());
     EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(sheet, "liveText")->text(),
         u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
@@ -60,6 +64,37 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
     // The picture the area paints holds the frame.
     const QImage shown = sheet->previewArea()->grab().toImage();
     EXPECT_FALSE(shown.isNull());
+}
+
+TEST_F(CanonLivePreviewViewTest, TheWaitingCaptionReadsOverABrightOverlayAndIsHeard)
+{
+    connectCamera();
+    // A template whose overlay is light all over: the caption must still read.
+    sheet = std::make_unique<CanonLivePreviewView>(
+        *manager, solid({300, 200}, Qt::white), solid({200, 300}, Qt::lightGray));
+    sheet->resize(900, 700);
+    sheet->show();
+    auto* area = sheet->findChild<LivePreviewArea*>();
+    ASSERT_NE(area, nullptr);
+    uitest::ScreenLook look(QStringLiteral("LiveViewStarting"));
+    look(sheet.get(), QStringLiteral("landscape"));
+    uitest::named<QCheckBox>(sheet, "landscapeToggle")->click();
+    look(sheet.get(), QStringLiteral("portrait"));
+    look.expectReadable();
+
+    // The reader measured the caption itself, and a screen reader hears it on the live view.
+    QApplication::processEvents();
+    const QImage shown = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool measured = false;
+    for (const uitest::TextReading& reading : uitest::readTexts(sheet.get(), shown)) {
+        if (reading.text == u"Starting live view\u2026"_s) {
+            measured = true;
+            EXPECT_GE(reading.contrast, 4.5);
+        }
+    }
+    EXPECT_TRUE(measured);
+    EXPECT_EQ(area->accessibleName(), u"Live view"_s);
+    EXPECT_EQ(area->accessibleDescription(), u"Starting live view\u2026"_s);
 }
 
 TEST_F(CanonLivePreviewViewTest, TheOrientationToggleChangesTheShapeAndTheOverlayOnly)

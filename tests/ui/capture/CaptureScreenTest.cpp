@@ -7,6 +7,7 @@
 #include "support/FindWidgets.h"
 #include "support/RecordingLogSink.h"
 #include "support/ScreenReading.h"
+#include "support/SlotMarks.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
 #include "ui/capture/CaptureViewStylePicker.h"
@@ -325,11 +326,12 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
         QApplication::processEvents();
         return preview->isVisible();
     }));
-    QPointF onSlot;
+    std::optional<PlacedSlot> image2;
     for (const PlacedSlot& slot : placedSlots(*model->activeTemplate(), preview->size()))
         if (slot.key == QLatin1String("image2"))
-            onSlot = slot.rect.center();
-    ASSERT_FALSE(onSlot.isNull());
+            image2 = slot;
+    ASSERT_TRUE(image2);
+    const QPointF onSlot = image2->rect.center();
 
     QSignalSpy assigned(preview, &VraxTemplatePreview::slotAssignRequested);
 
@@ -342,7 +344,7 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     QDragEnterEvent enter(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_FALSE(preview->isDragActive()) << "no slot takes a file";
+    EXPECT_FALSE(capturetest::isTargeted(*preview, *image2)) << "no slot takes a file";
     EXPECT_TRUE(screen->dropHighlightShown());
     QDragMoveEvent move(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &move);
@@ -361,7 +363,8 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     photo.setText(id.toString(QUuid::WithoutBraces).toUpper());
     QDragEnterEvent photoEnter(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &photoEnter);
-    EXPECT_TRUE(preview->isDragActive());
+    EXPECT_TRUE(capturetest::isTargeted(*preview, *image2));
+    EXPECT_FALSE(screen->dropHighlightShown());
     QDropEvent photoDrop(onSlot, Qt::CopyAction, &photo, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &photoDrop);
     EXPECT_TRUE(photoDrop.isAccepted());
@@ -375,8 +378,9 @@ namespace {
 /// Opens the options of the gear named `label` as the operator does, in layout edit mode.
 QWidget* openOptions(CaptureScreen& screen, const QString& label)
 {
-    if (!screen.editMode().isOn())
-        uitest::named<QToolButton>(screen, "editButton")->click();
+    auto* edit = uitest::named<QToolButton>(screen, "editButton");
+    if (edit->accessibleName() == QLatin1String("Edit layout options"))
+        edit->click();
     for (QToolButton* gear : screen.findChildren<QToolButton*>()) {
         if (gear->accessibleName() == label && gear->isVisible()) {
             gear->click();

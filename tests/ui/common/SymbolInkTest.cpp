@@ -105,8 +105,8 @@ TEST(SymbolInkTest, DisabledAndSelectedSymbolsTakeThoseColoursOfTheirPalette)
         QListWidget list;
         const QIcon row = ui::symbolIcon(u"photo", list);
         EXPECT_EQ(opaqueColour(row.pixmap(QSize(16, 16), QIcon::Normal)), list.palette().color(QPalette::Text));
-        EXPECT_EQ(opaqueColour(row.pixmap(QSize(16, 16), QIcon::Selected)),
-            list.palette().color(QPalette::HighlightedText));
+        EXPECT_EQ(
+            opaqueColour(row.pixmap(QSize(16, 16), QIcon::Selected)), list.palette().color(QPalette::HighlightedText));
     });
 
     // A colour role fades when disabled, as a disabled title does.

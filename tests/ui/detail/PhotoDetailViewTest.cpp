@@ -6,6 +6,7 @@
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include "foundation/PropertyList.h"
+#include "media/detail/DetailImageLoader.h"
 #include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,14 @@ UnifiedPhotoInfo sampleInfo(const QString& title = QStringLiteral("ma20240506143
         = {{QStringLiteral("Template"), QStringLiteral("Weddings")}, {QStringLiteral("Scale"), QStringLiteral("1.0")}};
     info.colorRows = {{QStringLiteral("Contrast"), QStringLiteral("1.200")}};
     return info;
+}
+
+/// The side the page just given slides in from: +1 the trailing edge (a
+/// step forward), -1 the leading edge (a step back), 0 in place.
+int slidesInFrom(const PhotoDetailView& view)
+{
+    const int offset = view.preview()->geometry().center().x() - view.photoArea()->rect().center().x();
+    return (offset > 0) - (offset < 0);
 }
 
 /// A caller that owns a list of `count` photos and its index, as the detail view expects.
@@ -148,13 +158,13 @@ TEST(PhotoDetail, ArrowKeysPageOnlyWhereAPageIsAndOtherwisePassOn)
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(&view, &repeat);
     EXPECT_EQ(caller.index, 2);
+    EXPECT_EQ(slidesInFrom(view), 1);
     QTest::keyClick(&view, Qt::Key_Right); // last photo
     EXPECT_EQ(caller.index, 2);
     EXPECT_EQ(passedOn, 2);
-    EXPECT_FALSE(view.goingForward() == false);
     QTest::keyClick(&view, Qt::Key_Left);
     EXPECT_EQ(caller.index, 1);
-    EXPECT_FALSE(view.goingForward());
+    EXPECT_EQ(slidesInFrom(view), -1);
 
     QSignalSpy dismissed(&view, &PhotoDetailView::dismissRequested);
     QTest::keyClick(&view, Qt::Key_Escape);
@@ -204,7 +214,7 @@ TEST(PhotoDetail, ZoomPanSwipeAndTheirBounds)
     QTest::mouseMove(area, centre + QPoint(-80, 10));
     QTest::mouseRelease(area, Qt::LeftButton, {}, centre + QPoint(-80, 10));
     EXPECT_EQ(caller.index, 3);
-    EXPECT_TRUE(view.goingForward());
+    EXPECT_EQ(slidesInFrom(view), 1);
 
     // A new page comes fitted.
     QTest::keyClick(&view, Qt::Key_Plus);
@@ -234,18 +244,19 @@ TEST(PhotoDetail, DrawerListsThePhotoAsPlainTextAndKeepsItsStateWhilePaging)
     EXPECT_FALSE(labels.at(0)->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     DetailInfoDrawer* drawer = uitest::named<DetailInfoDrawer>(view, "drawer");
-    EXPECT_TRUE(drawer->expanded());
+    const auto linesShown = [&] { return uitest::named<QScrollArea>(drawer, "drawerLines")->isVisibleTo(drawer); };
+    EXPECT_TRUE(linesShown());
     const QPoint top(drawer->width() / 2, 4);
     QTest::mousePress(drawer, Qt::LeftButton, {}, top);
     QTest::mouseRelease(drawer, Qt::LeftButton, {}, top + QPoint(0, 40));
-    EXPECT_TRUE(drawer->expanded());
+    EXPECT_TRUE(linesShown());
     QTest::mousePress(drawer, Qt::LeftButton, {}, top);
     QTest::mouseRelease(drawer, Qt::LeftButton, {}, top + QPoint(0, 41));
-    EXPECT_FALSE(drawer->expanded());
+    EXPECT_FALSE(linesShown());
     QTest::keyClick(&view, Qt::Key_Right);
-    EXPECT_FALSE(drawer->expanded());
+    EXPECT_FALSE(linesShown());
     QTest::mouseClick(drawer, Qt::LeftButton, {}, top);
-    EXPECT_TRUE(drawer->expanded());
+    EXPECT_TRUE(linesShown());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         QCoreApplication::processEvents();
         return drawer->height() == int(PhotoDetail::kDrawerExpandedHeight);
@@ -406,7 +417,8 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     ASSERT_TRUE(PropertyList::writeFile(
         paths[2] + ".plist", QVariantMap{{"code", "C3"}, {"keypw", "0a1b2c3d"}}, PropertyList::Format::xml));
     PhotoFilePages inspector(paths, 0);
-    inspector.loader().setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
+    DetailImageLoader* loader = uitest::named<DetailImageLoader>(inspector, "detailImageLoader");
+    loader->setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
         QThread::msleep(path == first ? 400 : path == second ? 200 : 0);
     });
     inspector.sheet()->show();
@@ -416,7 +428,7 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     QTest::keyClick(view, Qt::Key_Right);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         QCoreApplication::processEvents();
-        return inspector.loader().inFlight() == 0;
+        return loader->inFlight() == 0;
     }));
     settle();
     EXPECT_EQ(inspector.sheet()->presentedIndex(), 2);

@@ -2,9 +2,11 @@
 
 #include "foundation/DefaultsStore.h"
 #include "foundation/ThumbnailStore.h"
+#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxGraphicsCatalog.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QComboBox>
@@ -32,6 +34,21 @@ void writePicture(const QString& path, QSize size, QColor color)
         QRect(QPoint(), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5, -size.height() / 5));
     painter.end();
     ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+/// The choice the footer names (its tool tip carries the whole name), none while
+/// it shows the hint.
+std::optional<QString> chosenShown(const VraxGraphicsPicker& picker)
+{
+    const auto* name = uitest::named<QLabel>(picker, "chosenName");
+    if (!name->isVisible())
+        return std::nullopt;
+    return name->toolTip();
+}
+
+std::optional<QString> shownFor(const QString& path)
+{
+    return ui::plainToolTip(VraxGraphicsCatalog::chosenLabel(path));
 }
 
 class VraxGraphicsPickerTest : public ::testing::Test {
@@ -114,7 +131,7 @@ TEST_F(VraxGraphicsPickerTest, TappingEachThumbnailChoosesItsFile)
     for (int row = 0; row < paths.size(); ++row) {
         PhotoGrid* grid = picker->grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row).center().toPoint());
-        EXPECT_EQ(picker->pendingPath(), paths.at(row));
+        EXPECT_EQ(chosenShown(*picker), shownFor(paths.at(row)));
         if (row != 0) { // the first is no picture and gets no size
             EXPECT_TRUE(testsupport::waitUntil([&] { return picker->pixelSize(paths.at(row)).has_value(); }))
                 << paths.at(row).toStdString();
@@ -134,7 +151,7 @@ TEST_F(VraxGraphicsPickerTest, FilesAddedOrRemovedWhileOpenShowUpAndTheChoiceSta
     ASSERT_TRUE(QFile::remove(gold));
     ASSERT_TRUE(testsupport::waitUntil([&] { return picker->itemPaths().size() == 5; }));
     EXPECT_FALSE(picker->itemPaths().contains(gold));
-    EXPECT_EQ(picker->pendingPath(), gold) << "a file gone from the list can still be confirmed";
+    EXPECT_EQ(chosenShown(*picker), shownFor(gold)) << "a file gone from the list can still be confirmed";
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(selected, gold);
 }
@@ -165,7 +182,7 @@ TEST_F(VraxGraphicsPickerTest, PickingACategoryRemembersItAndClearsTheChoice)
     auto picker = open(root());
     picker->choose(picker->itemPaths().at(1));
     picker->pickCategory(QStringLiteral("Logos"));
-    EXPECT_FALSE(picker->pendingPath());
+    EXPECT_FALSE(chosenShown(*picker));
     EXPECT_FALSE(picker->confirmButton()->isEnabled());
     EXPECT_EQ(defaults.stringValue(QString::fromLatin1(VraxGraphicsCatalog::kCategoryKey)), QStringLiteral("Logos"));
     EXPECT_EQ(picker->itemPaths().size(), 1);

@@ -7,6 +7,7 @@
 #include "support/ThemeScreenshots.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/editors/VraxLayerEditor.h"
+#include "ui/editors/VraxLayerInfoPanel.h"
 #include "ui/editors/VraxSaveStatusBanner.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
@@ -114,14 +115,19 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     });
 
     // The inspector choice is kept for the next opening.
+    const auto inspectorShown = [](const VraxLayerEditor* editor) {
+        const auto* inspector = uitest::findNamed<VraxLayerInfoPanel>(editor, "layerInspector");
+        return inspector && inspector->isVisible();
+    };
+    EXPECT_TRUE(inspectorShown(page.editor()));
     QTest::mouseClick(uitest::named<QPushButton>(shell, "panelToggle"), Qt::LeftButton);
-    EXPECT_FALSE(page.editor()->showsInspector());
+    EXPECT_FALSE(inspectorShown(page.editor()));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Show Inspector"));
     VraxLayerEditorBetaWrapper again(store, nullptr);
     again.show();
     EXPECT_EQ(again.page().selectedPath(), copy);
     ASSERT_TRUE(again.editor());
-    EXPECT_FALSE(again.editor()->showsInspector());
+    EXPECT_FALSE(inspectorShown(again.editor()));
     EXPECT_FALSE(again.shell()->banner()->isVisible());
 
     // Dismiss removes the banner.

@@ -278,10 +278,10 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
 
     // Topmost first: text box, node, slot, graphic, stamp.
     const auto groups = [&] { return uitest::shownInOrder<VraxLayerGroup>(inspector); };
-    std::vector<QUuid> order;
+    QStringList order;
     for (auto* g : groups())
-        order.push_back(g->handleId());
-    EXPECT_EQ(order, (std::vector<QUuid>{idOf(2), idOf(3), idOf(1), idOf(0), idOf(4)}));
+        order << g->typeLabel()->text();
+    EXPECT_EQ(order, (QStringList{"Textbox", "Node", "Image slot", "Graphic", "Stamp"}));
     ASSERT_EQ(groups().size(), 5);
     EXPECT_EQ(groups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
 
@@ -291,7 +291,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     EXPECT_EQ(editor->state().selection(), idOf(4));
     ASSERT_EQ(groups().size(), 5);
     stampGroup = groups()[4];
-    EXPECT_TRUE(stampGroup->isOpen());
+    EXPECT_EQ(uitest::named<QToolButton>(stampGroup, "disclosure")->accessibleName(), "Hide Layer Details");
     EXPECT_EQ(stampGroup->summary()->text(), QStringLiteral("FileName:longDate"));
     EXPECT_EQ(stampGroup->zBadge()->text(), QStringLiteral("z-2"));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("rotation: -85\u00B0")));

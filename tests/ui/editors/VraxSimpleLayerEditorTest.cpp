@@ -203,12 +203,10 @@ TEST_F(VraxSimpleLayerEditorTest, ArrowKeysNudgeWhileShownButNotInATextField)
     EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 120, 460, 160)}}));
 
     editor->hide();
-    EXPECT_FALSE(editor->keyMonitor().isListening());
     editor->canvas()->setFocus();
     QTest::keyClick(editor->canvas(), Qt::Key_Right);
     EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(661, 120, 460, 160)}})) << "hidden, it takes no keys";
     editor->show();
-    EXPECT_TRUE(editor->keyMonitor().isListening());
     QTest::keyClick(editor->canvas(), Qt::Key_Right);
     EXPECT_EQ(editor->state().edits(), (Edits{{2, QRectF(662, 120, 460, 160)}}))
         << "shown, hidden and shown again, one key moves one step";

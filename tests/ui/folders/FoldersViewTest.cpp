@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ThumbnailStore.h"
+#include "media/detail/DetailImageLoader.h"
 #include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
 #include "support/TestImages.h"
@@ -191,7 +192,6 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_FALSE(uitest::named<ui::CountBadge>(view, "queueBadgeFailed")->isVisible());
     ASSERT_EQ(queueControls(view).size(), 1);
     EXPECT_EQ(controlText(view, 0), "Start Upload");
-    EXPECT_TRUE(view.isRefreshTimerRunning());
     QTest::qWait(300); // thumbnails
     uitest::inThemes("queue-http", {AppTheme::pictavo, AppTheme::light},
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
@@ -411,11 +411,17 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     UploadManager manager(d);
     HttpQueueSource source(manager);
     QueueListView view(source);
+    view.setRefreshInterval(50ms);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 3; }));
+    const auto rowCount = [&] { return view.list()->rows().rows().size(); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 3; }));
+    // On screen, the list rescans the folder by itself.
+    addPhoto(d.queueFolderURL(), "d.jpg", customer("d"));
+    // Idle as well: a rescan asked for during the last one would still come.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 4 && !manager.isScanInFlight(); }));
     view.openDetails(2);
     ASSERT_NE(view.detailPages(), nullptr);
-    EXPECT_FALSE(view.isRefreshTimerRunning());
+    addPhoto(d.queueFolderURL(), "e.jpg", customer("e"));
     PhotoDetailView* detail = view.detailPages()->sheet()->detailView();
     ASSERT_NE(detail, nullptr);
     const auto& info = detail->page().info;
@@ -425,9 +431,13 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     for (const auto& row : info.extraRows)
         EXPECT_NE(row.second, "0a1b2c3d"); // the access value is never shown
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages()->shownImageIndex() == 2; }));
+    QTest::qWait(250); // several rescan intervals
+    EXPECT_EQ(rowCount(), 4) << "no rescan while the sheet is open";
     view.detailPages()->sheet()->reject();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages() == nullptr; }));
-    EXPECT_TRUE(view.isRefreshTimerRunning());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 5; })); // read again on closing
+    addPhoto(d.queueFolderURL(), "f.jpg", customer("f"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowCount() == 6; })) << "the rescans resume";
 }
 
 TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
@@ -708,12 +718,13 @@ TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
     view.openDetails(0);
     ASSERT_NE(view.detailPages(), nullptr);
     PhotoFilePages& pages = *view.detailPages();
-    pages.loader().setBeforeDecode([&](const QString& path) {
+    DetailImageLoader* loader = uitest::named<DetailImageLoader>(view, "detailImageLoader");
+    loader->setBeforeDecode([&](const QString& path) {
         QThread::msleep(path == paths[0] ? 300 : path == paths[1] ? 150 : 0);
     });
     pages.sheet()->setPresentedIndex(1);
     pages.sheet()->setPresentedIndex(2);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pages.loader().inFlight() == 0 && pages.shownImageIndex(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 0 && pages.shownImageIndex(); }));
     QTest::qWait(350);
     EXPECT_EQ(pages.shownImageIndex(), 2);
     EXPECT_EQ(pages.sheet()->detailView()->page().info.title, "ma2.jpg");

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,13 +146,20 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     EXPECT_EQ(detail->titleText(), "1 selected");
     detail->deleteButton()->click();
     EXPECT_EQ(confirmed, std::vector{1});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->deleteResultMessage().has_value(); }));
-    EXPECT_EQ(*detail->deleteResultMessage(), "Deleted 1 item.");
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = detail->findChild<QMessageBox*>();
+        return alert && alert->isVisible();
+    }));
+    EXPECT_EQ(alert->windowTitle(), "Delete result");
+    EXPECT_EQ(alert->text(), "Deleted 1 item.");
     EXPECT_FALSE(detail->isSelecting());
     EXPECT_TRUE(detail->selectedIDs().isEmpty());
     EXPECT_FALSE(QFile::exists(phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0002.MOV")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0001.JPG")));
+    uitest::button(alert, "OK")->click();
+    EXPECT_FALSE(alert->isVisible());
 }
 
 TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)

@@ -267,7 +267,9 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     uitest::named<SettingPicker>(panel, "isoPicker")->choose(before);
     ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == before; }));
     action(list.menuOfRow(0), u"Apply"_s)->trigger();
-    ASSERT_TRUE(runUntil([&] { return panel->profileModel().appliesRunning() == 0 && manager->iso() == chosen; }));
+    ASSERT_TRUE(runUntil([&] {
+        return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen && manager->iso() == chosen;
+    }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& shot) {

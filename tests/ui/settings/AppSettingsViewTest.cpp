@@ -289,10 +289,10 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     ASSERT_NE(picker, nullptr);
     picker->selectFile(path);
     static_cast<QDialog*>(picker)->accept(); // as the dialog's Open button does
-    EXPECT_TRUE(backup->isImporting());
-    EXPECT_FALSE(uitest::named<QPushButton>(backup, "importButton")->isEnabled());
+    auto* importButton = uitest::named<QPushButton>(backup, "importButton");
+    EXPECT_FALSE(importButton->isEnabled());
     EXPECT_NE(upload.destination().retryDelay, 300);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !backup->isImporting(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
     EXPECT_EQ(backup->alert(), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
@@ -318,7 +318,9 @@ TEST_F(AppSettingsViewTest, ABadImportShowsImportFailedAndChangesNothing)
 
     backup->importFrom(path);
     EXPECT_EQ(backup->alert(), nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !backup->isImporting(); }));
+    auto* importButton = uitest::named<QPushButton>(backup, "importButton");
+    EXPECT_FALSE(importButton->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
     ASSERT_NE(backup->alert(), nullptr);
     EXPECT_EQ(backup->alert()->text(), QStringLiteral("Import Failed"));
     for (const QLabel* label : backup->alert()->findChildren<QLabel*>()) {

@@ -14,12 +14,19 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+/// The result line as the operator reads it.
+QString statusLine(const SFTPExampleContentView& view)
+{
+    return uitest::named<QLabel>(view, "statusLabel")->text();
+}
 
 TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
 {
@@ -49,8 +56,8 @@ TEST(SFTPExampleScreen, UploadWithoutAServerEndsWithAFailureLine)
 {
     SFTPExampleContentView view([] { return QtFuture::makeReadyFuture(SFTPConfiguration{}); });
     view.uploadButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.uploadsRunning() == 0; }));
-    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("\u2717 "))) << view.statusText().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine(view) != QStringLiteral("Ready"); }));
+    EXPECT_TRUE(statusLine(view).startsWith(QStringLiteral("\u2717 "))) << statusLine(view).toStdString();
 }
 
 // A server that accepts the connection and never says a word keeps the
@@ -97,8 +104,9 @@ TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAl
     EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->headline(),
         SshdPeer::user() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.port()));
     view.uploadButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.uploadsRunning() == 0; }, std::chrono::seconds(30)));
-    EXPECT_EQ(view.statusText(), QStringLiteral("\u2713 Uploaded to ") + sshd.root() + QStringLiteral("/test.txt"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return statusLine(view) != QStringLiteral("Ready"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(statusLine(view), QStringLiteral("\u2713 Uploaded to ") + sshd.root() + QStringLiteral("/test.txt"));
     QFile uploaded(sshd.root() + QStringLiteral("/test.txt"));
     ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(uploaded.readAll(), "Hello SFTP");

@@ -106,9 +106,10 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
     picked = writeLocal(u"photo.jpg"_s, QByteArray(2048, 'x'));
     QTest::mouseClick(view->uploadButton(), Qt::LeftButton);
     ASSERT_TRUE(finished());
-    ASSERT_EQ(view->logLines().size(), 5);
-    EXPECT_TRUE(view->logLines().last()->text().startsWith(u"\u2713 Uploaded \u2192 "_s));
-    for (QLabel* line : view->logLines())
+    const QList<QLabel*> logLines = uitest::shownInOrder<QLabel>(view, "logLine");
+    ASSERT_EQ(logLines.size(), 5);
+    EXPECT_TRUE(logLines.last()->text().startsWith(u"\u2713 Uploaded \u2192 "_s));
+    for (QLabel* line : logLines)
         EXPECT_FALSE(line->text().contains(config.password));
     uitest::inLightAndDark(u"sftp-settings"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();

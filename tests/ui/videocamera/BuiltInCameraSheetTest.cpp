@@ -79,7 +79,7 @@ TEST_F(BuiltInCameraSheetTest, SingleShotDeliversOnePhotoAtTheChosenSizeAndClose
     EXPECT_EQ(camera->stopCount(), 1);
     EXPECT_FALSE(camera->isRunning());
     EXPECT_EQ(uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterSounds(), 1);
-    EXPECT_EQ(sheet->captureCount(), 0);
+    EXPECT_EQ(sheet->thumbnail()->count(), 0) << "a single shot is not counted";
     EXPECT_FALSE(sheet->thumbnail()->isVisible());
 }
 
@@ -99,7 +99,6 @@ TEST_F(BuiltInCameraSheetTest, ContinuousShootingCountsUntilDone)
     for (int i = 1; i <= 3; ++i)
         shoot(i);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->captureCount(), 3);
     EXPECT_EQ(sheet->thumbnail()->count(), 3);
     EXPECT_TRUE(sheet->thumbnail()->isVisible());
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Done"));
@@ -123,13 +122,12 @@ TEST_F(BuiltInCameraSheetTest, TheOverlaySwitchShowsAndHidesTheOverlay)
     EXPECT_NEAR(overlay.width() / overlay.height(), 1.5, 0.01);
     EXPECT_NEAR(overlay.top(), video.top(), 0.5);
     const QPoint probe(int(overlay.center().x()), int(overlay.top()) + 3);
-    EXPECT_EQ(QColor(preview->grab().toImage().pixel(probe)), QColor(Qt::red));
+    const auto overlayEdgeShown = [&] { return QColor(preview->grab().toImage().pixel(probe)) == QColor(Qt::red); };
+    EXPECT_TRUE(overlayEdgeShown());
     uitest::named<QToolButton>(sheet, "overlaySwitch")->click();
-    EXPECT_FALSE(sheet->showsOverlay());
-    EXPECT_FALSE(preview->isOverlayVisible());
-    EXPECT_NE(QColor(preview->grab().toImage().pixel(probe)), QColor(Qt::red));
+    EXPECT_FALSE(overlayEdgeShown());
     uitest::named<QToolButton>(sheet, "overlaySwitch")->click();
-    EXPECT_TRUE(preview->isOverlayVisible());
+    EXPECT_TRUE(overlayEdgeShown());
 }
 
 TEST_F(BuiltInCameraSheetTest, EveryWayOutStopsTheCameraOnce)

@@ -22,6 +22,7 @@ namespace {
 class QRScannerSheetTest : public testing::Test {
 protected:
     SimulatedVideoCamera* camera = nullptr;
+    QRScanner* scanner = nullptr; // the sheet's
     std::unique_ptr<QRScannerSheet> sheet;
     std::unique_ptr<QSignalSpy> scanned;
     std::unique_ptr<QSignalSpy> closed;
@@ -32,13 +33,16 @@ protected:
     {
         auto owned = std::make_unique<SimulatedVideoCamera>();
         camera = owned.get();
+        scanner = new QRScanner;
         sheet = std::make_unique<QRScannerSheet>(
-            std::move(owned), nullptr, [this, answer](QObject*, QRScannerSheet::Answer reply) {
+            std::move(owned), nullptr,
+            [this, answer](QObject*, QRScannerSheet::Answer reply) {
                 if (answer)
                     reply(*answer);
                 else
                     pending = std::move(reply);
-            });
+            },
+            scanner);
         scanned = std::make_unique<QSignalSpy>(sheet.get(), &QRScannerSheet::codeScanned);
         closed = std::make_unique<QSignalSpy>(sheet.get(), &QRScannerSheet::closed);
         sheet->show();
@@ -49,7 +53,7 @@ TEST_F(QRScannerSheetTest, ReportsOneCodeThenCloses)
 {
     open(CameraPermission::Result::granted);
     EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
-    ASSERT_TRUE(waitUntil([&] { return sheet->scanner()->examinedFrames() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return scanner->examinedFrames() >= 2; }));
     EXPECT_EQ(scanned->count(), 0);
     camera->showCode(qrencode("QUASKEN:acme:0042"), 12, 0.05);
     ASSERT_TRUE(waitUntil([&] { return scanned->count() >= 1; }));
