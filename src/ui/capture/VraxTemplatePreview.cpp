@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "presentation/ThemeColors.h"
 #include "ui/common/BusySpinner.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/PolaroidCard.h"
 #include "ui/common/TextStyles.h"
 #include "workflow/SlotZones.h"
@@ -118,6 +119,7 @@ void VraxTemplatePreview::hideEvent(QHideEvent* event)
 void VraxTemplatePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    ui::PaintedTexts texts(*this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF area = size();
@@ -145,10 +147,10 @@ void VraxTemplatePreview::paintEvent(QPaintEvent*)
         }
     }
     if (m_isDragActive && m_acceptsDrops && activeTemplate())
-        paintOverlays(painter);
+        paintOverlays(painter, texts);
 }
 
-void VraxTemplatePreview::paintOverlays(QPainter& painter) const
+void VraxTemplatePreview::paintOverlays(QPainter& painter, ui::PaintedTexts& texts) const
 {
     const QColor accent = palette().color(QPalette::Highlight);
     QFont labelFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
@@ -173,7 +175,7 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter) const
         shape.addRoundedRect(label, 3, 3);
         painter.fillPath(shape, fill);
         painter.setPen(ContentColors::mark());
-        painter.drawText(label, Qt::AlignCenter, slot.key);
+        texts.draw(painter, label, Qt::AlignCenter, slot.key);
     }
 }
 
