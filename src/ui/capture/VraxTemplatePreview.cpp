@@ -169,12 +169,11 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter, ui::PaintedTexts& tex
         painter.drawRect(slot.rect.adjusted(width / 2, width / 2, -width / 2, -width / 2));
         const QSizeF text(metrics.horizontalAdvance(slot.key) + 8, metrics.height() + 2);
         const QRectF label(slot.rect.topLeft() + QPointF(2, 2), text);
-        QColor fill = accent;
-        fill.setAlphaF(targeted ? 0.95f : 0.65f);
+        // Opaque grounds: a see-through selection colour over the picture left white keys on white.
         QPainterPath shape;
         shape.addRoundedRect(label, 3, 3);
-        painter.fillPath(shape, fill);
-        painter.setPen(ContentColors::mark());
+        painter.fillPath(shape, targeted ? accent : ContentColors::scrim(0.75));
+        painter.setPen(targeted ? palette().color(QPalette::HighlightedText) : ContentColors::mark());
         texts.draw(painter, label, Qt::AlignCenter, slot.key);
     }
 }
