@@ -60,7 +60,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
         const QString path = QFileDialog::getOpenFileName(
             this, tr("Choose Image"), {}, tr("Images (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"));
         if (!path.isEmpty())
-            m_tool->loadImage(path);
+            loadImage(path);
     });
 
     m_progress = new QWidget(content);
@@ -107,6 +107,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     resultColumn->addWidget(iconBox);
     for (const IconExport::IconGroup& group : IconExport::iconGroups()) {
         auto* groupBox = new QGroupBox(group.title, m_resultSection);
+        groupBox->setObjectName(group.id + QStringLiteral("Group"));
         auto* groupLayout = new QVBoxLayout(groupBox);
         auto* all = new QCheckBox(tr("Select All"), groupBox);
         QFont medium = all->font();
@@ -192,6 +193,11 @@ void BackgroundRemovalToolView::setGroupSelected(const QString& groupId, bool on
         }
     }
     refresh();
+}
+
+void BackgroundRemovalToolView::loadImage(const QString& path)
+{
+    m_tool->loadImage(path);
 }
 
 void BackgroundRemovalToolView::savePNG(const QString& path)

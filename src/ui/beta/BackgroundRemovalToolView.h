@@ -23,7 +23,6 @@ class BackgroundRemovalToolView final : public QWidget {
 public:
     explicit BackgroundRemovalToolView(QString modelPath = {}, QWidget* parent = nullptr);
 
-    BackgroundRemovalTool* tool() const { return m_tool; }
     /// Asks before an existing app-icon set is replaced; tests answer themselves.
     using Confirm = std::function<bool(const QString& text)>;
     void setConfirmReplace(Confirm confirm) { m_confirm = std::move(confirm); }
@@ -31,11 +30,11 @@ public:
     void setOpenFolder(std::function<void(const QString&)> open) { m_openFolder = std::move(open); }
 
     /// What the panels' completions do.
+    void loadImage(const QString& path);
     void exportIconSizes(const QString& folder);
     void exportAppiconset(const QString& folder);
     void savePNG(const QString& path);
 
-    QSet<QString> selectedSizes() const { return m_selected; }
     void setSizeSelected(const QString& id, bool on);
     void setGroupSelected(const QString& groupId, bool on);
     QPushButton* saveButton() const { return m_save; }

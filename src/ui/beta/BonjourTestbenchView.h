@@ -26,9 +26,6 @@ public:
     BonjourTestbenchView(DefaultsStore& defaults, LocalNetworkInfo& localNet, QWidget* parent = nullptr);
     ~BonjourTestbenchView() override;
 
-    BonjourAdvertiserController& advertiser() const { return *m_advertiser; }
-    BonjourMultiBrowserController& multi() const { return *m_multi; }
-
     /// The application came to the front (or left it): advertising torn down meanwhile comes back.
     void applicationStateChanged(Qt::ApplicationState state);
 

@@ -19,7 +19,6 @@ public:
     explicit MacCameraBrowserView(QWidget* parent = nullptr);
 
     void discoverCameras();
-    const QList<VideoCameraSource::DeviceDescription>& cameras() const { return m_cameras; }
     QTreeWidget* list() const { return m_list; }
     bool showsEmptyState() const;
 

@@ -125,17 +125,20 @@ VraxTemplateXMLView::VraxTemplateXMLView(QString file, QWidget* parent)
     path->setWordWrap(true);
     path->setAlignment(Qt::AlignCenter);
 
+    m_loadErrorLabel->setObjectName(QStringLiteral("loadErrorText"));
     auto* loadErrorPane = new QWidget;
     auto* loadErrorLayout = new QVBoxLayout(loadErrorPane);
     loadErrorLayout->addWidget(m_loadErrorLabel);
     loadErrorLayout->addStretch(1);
 
+    m_text->setObjectName(QStringLiteral("xmlText"));
     m_text->setReadOnly(true);
     m_text->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::caption));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFrameShape(QFrame::NoFrame);
 
     auto* rendering = new QWidget;
+    rendering->setObjectName(QStringLiteral("renderingPane"));
     auto* renderingLayout = new QVBoxLayout(rendering);
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);
@@ -147,12 +150,15 @@ VraxTemplateXMLView::VraxTemplateXMLView(QString file, QWidget* parent)
     renderingLayout->addWidget(renderingText, 0, Qt::AlignHCenter);
     renderingLayout->addStretch(1);
 
+    m_renderErrorLabel->setObjectName(QStringLiteral("renderErrorText"));
     m_renderErrorLabel->setAlignment(Qt::AlignCenter);
 
     auto* picturePane = new QWidget;
+    picturePane->setObjectName(QStringLiteral("picturePane"));
     auto* pictureLayout = new QVBoxLayout(picturePane);
     pictureLayout->setSpacing(12);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLine"));
     m_summaryLabel->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     m_summaryLabel->setForegroundRole(QPalette::PlaceholderText);
     pictureLayout->addWidget(m_summaryLabel, 0, Qt::AlignHCenter);
@@ -203,11 +209,6 @@ void VraxTemplateXMLView::setMode(Mode mode)
     updateContent();
 }
 
-QString VraxTemplateXMLView::summaryLine() const
-{
-    return m_summary;
-}
-
 void VraxTemplateXMLView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -237,7 +238,6 @@ void VraxTemplateXMLView::renderIfNeeded()
 {
     if (m_renderedImage || m_renderError || m_renderPending)
         return;
-    ++m_renderCount;
     m_renderPending = VraxPreviewJob::start(m_file, {.maxPixelSide = std::nullopt, .displayPixels = kDisplayPixels});
     m_renderPending->whenDone(this, [this](const std::optional<VraxPreviewResult>& result) {
         m_renderPending.reset();
@@ -250,10 +250,10 @@ void VraxTemplateXMLView::renderIfNeeded()
         } else {
             m_renderedImage = result->image;
             static_cast<PictureView*>(m_picture)->setImage(result->display.value_or(*result->image));
-            m_summary = tr("Layers: %1 · Canvas: %2×%3")
-                            .arg(QString::number(result->layerCount), QString::number(result->templatePixels.width()),
-                                QString::number(result->templatePixels.height()));
-            m_summaryLabel->setText(m_summary);
+            m_summaryLabel->setText(
+                tr("Layers: %1 · Canvas: %2×%3")
+                    .arg(QString::number(result->layerCount), QString::number(result->templatePixels.width()),
+                        QString::number(result->templatePixels.height())));
         }
         m_renderErrorLabel->setText(m_renderError.value_or(QString()));
         updateContent();

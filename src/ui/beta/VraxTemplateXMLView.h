@@ -25,19 +25,7 @@ public:
     ~VraxTemplateXMLView() override;
 
     const QString& file() const { return m_file; }
-    Mode mode() const { return m_mode; }
     void setMode(Mode mode);
-
-    const QString& xmlText() const { return m_xmlText; }
-    const std::optional<QString>& loadError() const { return m_loadError; }
-    const std::optional<QString>& renderError() const { return m_renderError; }
-    const std::optional<QImage>& renderedImage() const { return m_renderedImage; }
-    /// "Layers: N · Canvas: W×H" once drawn.
-    QString summaryLine() const;
-    /// True from the start of a render until its result has been applied.
-    bool isRendering() const { return m_renderPending.has_value(); }
-    /// How many renders this view has started (at most one).
-    int renderCount() const { return m_renderCount; }
 
 signals:
     /// The text read or the picture (or a failure) arrived.
@@ -57,9 +45,7 @@ private:
     std::optional<QString> m_loadError;
     std::optional<QString> m_renderError;
     std::optional<QImage> m_renderedImage;
-    QString m_summary;
     std::optional<VraxPreviewJob::Pending> m_renderPending;
-    int m_renderCount = 0;
 
     QButtonGroup* m_modes;
     QStackedWidget* m_content;

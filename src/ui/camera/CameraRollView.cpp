@@ -41,6 +41,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     m_count->setFont(ui::textStyleFont(m_count->font(), ui::TextStyle::subheadline));
     ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     m_spinner = new ui::SpinnerWidget(m_bar);
+    m_spinner->setObjectName(QStringLiteral("downloadSpinner"));
     m_spinner->hide();
     auto* bar = new QHBoxLayout(m_bar);
     // Room on the right for the camera sheet's close button, which floats over that corner.

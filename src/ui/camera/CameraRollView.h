@@ -29,7 +29,6 @@ public:
 
     bool showsGrid() const;
     QString countLabelText() const;
-    bool isDownloadingAll() const { return m_downloadingAll; }
     PhotoGrid* grid() const { return m_grid; }
     /// The confirmation while it is open.
     QMessageBox* confirmation() const { return m_confirm; }

@@ -34,6 +34,7 @@ LivePreviewArea::LivePreviewArea(QWidget* parent)
 void LivePreviewArea::setFrame(const QImage& frame)
 {
     m_frame = frame;
+    describe();
     update();
 }
 
@@ -52,7 +53,16 @@ void LivePreviewArea::setLandscape(bool landscape)
 void LivePreviewArea::setPlaceholderText(const QString& text)
 {
     m_placeholder = text;
+    describe();
     update();
+}
+
+void LivePreviewArea::describe()
+{
+    // Frames come many times a second; the accessibility tree hears only of a change.
+    const QString shown = m_frame.isNull() ? m_placeholder : QString();
+    if (accessibleDescription() != shown)
+        setAccessibleDescription(shown);
 }
 
 QRectF LivePreviewArea::areaRect() const

@@ -14,18 +14,20 @@ public:
     void setFrame(const QImage& frame);
     void setOverlay(const QImage& overlay);
     void setLandscape(bool landscape);
-    /// The placeholder's caption while no frame has come.
+    /// The placeholder's caption while no frame has come; a screen reader
+    /// reads it as the area's description, as it is only painted.
     void setPlaceholderText(const QString& text);
 
     /// Where the area is drawn inside the widget.
     QRectF areaRect() const;
-    QString placeholderText() const { return m_placeholder; }
     const QImage& overlay() const { return m_overlay; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describe();
+
     QImage m_frame;
     QImage m_overlay;
     bool m_landscape = true;

@@ -31,7 +31,6 @@ public:
     explicit SavedPhotosListView(QStringList photoPaths, QWidget* parent = nullptr);
     ~SavedPhotosListView() override;
 
-    const QStringList& photoPaths() const { return m_paths; }
     /// Follows the camera's list: grid, title and the open page's position take the new one.
     void setPhotoPaths(QStringList photoPaths);
     PhotoGrid* grid() const { return m_grid; }

@@ -68,7 +68,6 @@ public:
     PhotoGridModel* gridModel() const { return m_gridModel; }
     VraxTemplateSidebar* sidebar() const { return m_sidebar; }
     QToolButton* styleButton(CaptureViewStyle style) const;
-    ObjectEditMode& editMode() { return m_editMode; }
 
     CaptureOverlayButton* takePhotoButton() const { return m_takePhoto; }
     CaptureOverlayButton* selectButton() const { return m_select; }

@@ -47,7 +47,6 @@ public:
     ~CaptureView() override;
 
     CaptureWorkflow& workflow() const { return m_workflow; }
-    CaptureScreenModel& captureModel() const { return *m_captureModel; }
     /// The sheet on screen, or null.
     QDialog* sheet() const;
     /// The alert on screen, or null.

@@ -104,7 +104,6 @@ public:
     void setSelectedIndex(int index);
     int selectedIndex() const { return m_selectedIndex; }
     void setStripLayout(SpotlightStripLayout layout);
-    SpotlightStripLayout stripLayout() const { return m_layout; }
     void setOptions(const SpotlightOptions& options);
     const SpotlightOptions& options() const { return m_options; }
     /// Placed before the preview in both strip layouts (the template sidebar); not owned across calls.

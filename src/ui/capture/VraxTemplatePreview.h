@@ -45,9 +45,6 @@ public:
     const std::optional<VraxTemplate>& activeTemplate() const;
     /// "<photo UUID>|<templateKey>|<sourcesKey>".
     QString renderKey() const;
-    const SlotRenderScheduler& scheduler() const { return *m_scheduler; }
-    std::optional<QString> dragHoverSlot() const { return m_dragHoverSlot; }
-    bool isDragActive() const { return m_isDragActive; }
 
 signals:
     void doubleClicked();

@@ -151,6 +151,7 @@ VraxLayerRow::VraxLayerRow(
 void VraxLayerRow::buildSummary(const VraxLayer& layer)
 {
     m_summary = new TapArea([this] { tapSummary(); }, this);
+    m_summary->setObjectName(QStringLiteral("summaryLine"));
     auto* line = new QHBoxLayout(m_summary);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kPadding);

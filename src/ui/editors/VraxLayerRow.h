@@ -45,7 +45,6 @@ public:
     int index() const { return m_index; }
     bool isSelected() const { return m_selected; }
 
-    QWidget* summaryLine() const { return m_summary; }
     QLabel* typeLabel() const { return m_type; }
     QLabel* zBadge() const { return m_badge; }
 

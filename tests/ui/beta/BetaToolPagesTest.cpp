@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,15 +89,28 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     EXPECT_FALSE(uitest::named<QWidget>(view, "resultSection")->isVisible());
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-idle")));
 
-    view.tool()->loadImage(testsupport::fixturePath("segmentation/astronaut.png"));
-    EXPECT_TRUE(uitest::named<QWidget>(view, "progressRow")->isVisible());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.tool()->isProcessing(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(uitest::named<QWidget>(view, "resultSection")->isVisible())
-        << view.tool()->statusMessage().toStdString();
+    view.loadImage(testsupport::fixturePath("segmentation/astronaut.png"));
+    auto* progress = uitest::named<QWidget>(view, "progressRow");
+    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !progress->isVisible(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(uitest::named<QWidget>(view, "resultSection")->isVisible()) << view.statusLabel()->text().toStdString();
     EXPECT_TRUE(view.saveButton()->isEnabled());
-    EXPECT_FALSE(uitest::named<QPushButton>(view, "exportSizesButton")->isEnabled());
-    view.setGroupSelected("menubar", true);
-    EXPECT_EQ(view.selectedSizes().size(), 3);
+    auto* exportSizes = uitest::named<QPushButton>(view, "exportSizesButton");
+    EXPECT_FALSE(exportSizes->isEnabled());
+
+    // "Select All" ticks the group's sizes and no other.
+    auto* menuBar = uitest::named<QGroupBox>(view, "menubarGroup");
+    auto* selectAll = uitest::button(menuBar, "Select All");
+    selectAll->click();
+    for (const char* size : {"18×18 @1x", "18×18 @2x", "18×18 @3x"})
+        EXPECT_TRUE(uitest::button(menuBar, QString::fromUtf8(size))->isChecked()) << size;
+    EXPECT_FALSE(uitest::button(uitest::named<QGroupBox>(view, "iosGroup"), "Select All")->isChecked());
+    EXPECT_TRUE(exportSizes->isEnabled());
+    // One size off: the group no longer reads as all selected.
+    uitest::button(menuBar, QString::fromUtf8("18×18 @2x"))->click();
+    EXPECT_FALSE(selectAll->isChecked());
+    uitest::button(menuBar, QString::fromUtf8("18×18 @2x"))->click();
+    EXPECT_TRUE(selectAll->isChecked());
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-result")));
 
@@ -105,6 +119,8 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     view.exportIconSizes(temp.path());
     EXPECT_EQ(opened, QStringList({temp.path()}));
     EXPECT_FALSE(shownInRed(view.statusLabel()));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files),
+        QStringList({"icon_18x18.png", "icon_18x18@2x.png", "icon_18x18@3x.png"}));
 
     // A partial failure is red although no word of it says "Error".
     ASSERT_TRUE(QFile::remove(temp.filePath("icon_18x18.png")));

@@ -4,7 +4,6 @@
 
 #include "foundation/DefaultsStore.h"
 #include "netservices/LocalNetworkInfo.h"
-#include "netservices/bonjour/BonjourAdvertiserController.h"
 #include "netservices/bonjour/BonjourMultiBrowserController.h"
 #include "presentation/ThemeManager.h"
 #include "support/AvahiNamespace.h"
@@ -94,11 +93,10 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     uitest::named<QLineEdit>(view, "advertiseTypeField")->setText("   ");
     uitest::named<QPushButton>(view, "advertiseButton")->click();
     EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
-    EXPECT_FALSE(view.advertiser().isActive());
+    EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Start");
     QTest::keyClicks(uitest::named<QLineEdit>(view, "advertiseTypeField"), "_vrax-cam._tcp  ");
     EXPECT_EQ(page.defaults.stringValue("bonjour.testbench.advertiseType"), "   _vrax-cam._tcp  ");
     uitest::named<QPushButton>(view, "advertiseButton")->click();
-    EXPECT_EQ(view.advertiser().activeType(), "_vrax-cam._tcp");
     EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), QStringLiteral("Starting\u2026"));
     EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
 
@@ -112,11 +110,10 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const QStringList rows = view.statusRows();
         return rows.size() == 2 && rows[0].startsWith("_smb._tcp error: ") && rows[1].startsWith("_ssh._tcp error: ")
-            && view.advertiser().state().kind == BonjourAdvertiser::State::Kind::failed;
+            && uitest::named<QLabel>(view, "advertiserStatusLine")->text().startsWith("Failed: ");
     }));
     for (QLabel* value : view.statusValueLabels())
         EXPECT_TRUE(inRed(value)) << value->text().toStdString();
-    EXPECT_TRUE(uitest::named<QLabel>(view, "advertiserStatusLine")->text().startsWith("Failed: "));
     EXPECT_TRUE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
     EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
     EXPECT_EQ(view.countLabel()->text(), "0 found");
@@ -130,7 +127,7 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
 
     // Coming back to the front restarts the advertising the operator still wants.
     view.applicationStateChanged(Qt::ApplicationInactive);
-    EXPECT_EQ(view.advertiser().state().kind, BonjourAdvertiser::State::Kind::failed);
+    EXPECT_TRUE(uitest::named<QLabel>(view, "advertiserStatusLine")->text().startsWith("Failed: "));
     view.applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), QStringLiteral("Starting\u2026"));
 
@@ -244,6 +241,8 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     uitest::named<QToolButton>(view, "legendToggle")->click();
     EXPECT_TRUE(uitest::named<QWidget>(view, "legend")->isVisible());
     EXPECT_TRUE(page.defaults.boolValue("bonjour.testbench.showLegend"));
+    // Advertised without the blanks around the typed type.
+    uitest::named<QLineEdit>(view, "advertiseTypeField")->setText("  _vrax-cam._tcp ");
     uitest::named<QPushButton>(view, "advertiseButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return uitest::named<QLabel>(view, "advertiserStatusLine")->text() == "Advertising as _vrax-cam._tcp";
@@ -286,7 +285,9 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     EXPECT_EQ(card("_vrax-cam._tcp|" + self)->detailLines()[2], "Port: 9876");
     // The same list announced again keeps the cards (and what is selected in them).
     QPointer<BonjourEntryRow> kept = peer;
-    emit view.multi().entriesChanged();
+    BonjourMultiBrowserController* multi = view.findChild<BonjourMultiBrowserController*>();
+    ASSERT_NE(multi, nullptr);
+    emit multi->entriesChanged();
     EXPECT_FALSE(kept.isNull());
     uitest::inLightAndDark("bonjour-testbench", [&](const QString& shot) {
         QCoreApplication::processEvents();

@@ -43,9 +43,9 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     ASSERT_TRUE(tab.open("Camera Browser"));
     auto* browser = qobject_cast<MacCameraBrowserView*>(tab.currentPage());
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->cameras().size() == 1; }));
     QTreeWidget* list = browser->list();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return list->topLevelItemCount() == 1 && list->topLevelItem(0)->childCount() == 1; }));
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Built-in Cameras (1)");
     EXPECT_TRUE(list->topLevelItem(0)->child(0)->text(0).startsWith("Simulated Webcam\nBuilt-in — "));
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-browser")));

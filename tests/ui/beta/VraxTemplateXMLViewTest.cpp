@@ -2,20 +2,25 @@
 // and each way a file can fail shown in its place.
 #include "ui/beta/VraxTemplateXMLView.h"
 
+#include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
+#include "templates/VraxPreviewJob.h"
 #include "templates/VraxTreeFixture.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using templatetest::VraxTree;
-using Mode = VraxTemplateXMLView::Mode;
 
 QByteArray box(int z)
 {
@@ -33,6 +38,31 @@ void waitFor(const std::function<bool()>& done)
         QTest::qWait(25);
 }
 
+// The text and the picture are both made on the preview pool: once it is idle
+// and the results are delivered, nothing more is on its way.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        VraxPreviewJob::pool().waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString text(const VraxTemplateXMLView& view, const char* name)
+{
+    return uitest::named<QLabel>(view, name)->text();
+}
+
+QString xmlText(const VraxTemplateXMLView& view)
+{
+    return uitest::named<QPlainTextEdit>(view, "xmlText")->toPlainText();
+}
+
+bool shown(const VraxTemplateXMLView& view, const char* name)
+{
+    return uitest::named<QWidget>(view, name)->isVisible();
+}
+
 TEST(VraxTemplateXMLViewTest, DrawsOffTheGUIThreadOnceAndShowsTheText)
 {
     VraxTree tree;
@@ -41,22 +71,28 @@ TEST(VraxTemplateXMLViewTest, DrawsOffTheGUIThreadOnceAndShowsTheText)
     view.resize(640, 520);
     view.show();
     // Showing only started the work: nothing is drawn before the event loop runs again.
-    EXPECT_TRUE(view.isRendering());
-    EXPECT_FALSE(view.renderedImage());
-    waitFor([&] { return view.renderedImage().has_value() && !view.xmlText().isEmpty(); });
-    ASSERT_TRUE(view.renderedImage());
-    EXPECT_EQ(view.renderedImage()->size(), QSize(1800, 1200));
+    EXPECT_TRUE(shown(view, "renderingPane"));
+    EXPECT_FALSE(shown(view, "picturePane"));
+    EXPECT_TRUE(text(view, "summaryLine").isEmpty());
+    waitFor([&] { return shown(view, "picturePane") && !xmlText(view).isEmpty(); });
+    ASSERT_TRUE(shown(view, "picturePane"));
+    EXPECT_FALSE(shown(view, "renderingPane"));
     // Six layers counted, the canvas cut to whole points.
-    EXPECT_EQ(view.summaryLine(), QString::fromUtf8("Layers: 6 · Canvas: 1800×1200"));
-    EXPECT_EQ(view.xmlText(), QString::fromUtf8(kFiveLayers));
+    EXPECT_EQ(text(view, "summaryLine"), QString::fromUtf8("Layers: 6 · Canvas: 1800×1200"));
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-render")));
 
-    view.setMode(Mode::xml);
-    EXPECT_EQ(view.findChild<QPlainTextEdit*>()->toPlainText(), QString::fromUtf8(kFiveLayers));
+    QSignalSpy arrived(&view, &VraxTemplateXMLView::contentChanged);
+    uitest::button(view, "XML")->click();
+    EXPECT_TRUE(uitest::named<QPlainTextEdit>(view, "xmlText")->isVisible());
+    EXPECT_FALSE(shown(view, "picturePane"));
+    EXPECT_EQ(xmlText(view), QString::fromUtf8(kFiveLayers));
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-xml")));
-    view.setMode(Mode::render);
-    EXPECT_EQ(view.renderCount(), 1);
-    EXPECT_FALSE(view.isRendering());
+    // Back to the picture: the one already drawn, not drawn again.
+    uitest::button(view, "Render")->click();
+    EXPECT_TRUE(shown(view, "picturePane"));
+    EXPECT_FALSE(shown(view, "renderingPane"));
+    settle();
+    EXPECT_EQ(arrived.count(), 0);
 }
 
 TEST(VraxTemplateXMLViewTest, ShowsEachFailureInItsPlace)
@@ -87,21 +123,25 @@ TEST(VraxTemplateXMLViewTest, ShowsEachFailureInItsPlace)
         VraxTemplateXMLView view(file);
         view.resize(480, 320);
         view.show();
-        waitFor([&] { return !view.isRendering() && (view.loadError() || !view.xmlText().isEmpty()); });
-        EXPECT_FALSE(view.renderedImage());
+        settle();
+        // Nothing drawn: no summary of a picture.
+        EXPECT_TRUE(text(view, "summaryLine").isEmpty());
+        EXPECT_FALSE(shown(view, "picturePane"));
+        EXPECT_FALSE(shown(view, "renderingPane"));
         if (c.textReadable) {
-            ASSERT_TRUE(view.renderError());
-            EXPECT_TRUE(view.renderError()->startsWith(QLatin1String(c.renderError)))
-                << view.renderError()->toStdString();
-            EXPECT_FALSE(view.loadError());
-            view.setMode(Mode::xml);
-            EXPECT_EQ(view.xmlText(), QString::fromUtf8(c.bytes));
+            EXPECT_TRUE(shown(view, "renderErrorText"));
+            EXPECT_TRUE(text(view, "renderErrorText").startsWith(QLatin1String(c.renderError)))
+                << text(view, "renderErrorText").toStdString();
+            EXPECT_FALSE(shown(view, "loadErrorText"));
+            uitest::button(view, "XML")->click();
+            EXPECT_TRUE(shown(view, "xmlText"));
+            EXPECT_EQ(xmlText(view), QString::fromUtf8(c.bytes));
         } else {
-            ASSERT_TRUE(view.loadError());
-            EXPECT_EQ(*view.loadError(), "Failed to load: The file is not UTF-8 text");
+            EXPECT_TRUE(shown(view, "loadErrorText"));
+            EXPECT_EQ(text(view, "loadErrorText"), "Failed to load: The file is not UTF-8 text");
         }
         if (QByteArray(c.name) == "broken.xml") {
-            view.setMode(Mode::render);
+            uitest::button(view, "Render")->click();
             EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-template-parse-error")));
         }
     }
@@ -109,10 +149,16 @@ TEST(VraxTemplateXMLViewTest, ShowsEachFailureInItsPlace)
     // A file that has gone shows only why, in both modes.
     VraxTemplateXMLView gone(tree.base() + "/gone.xml");
     gone.show();
-    waitFor([&] { return gone.loadError().has_value() && !gone.isRendering(); });
-    ASSERT_TRUE(gone.loadError());
-    EXPECT_TRUE(gone.loadError()->startsWith("Failed to load: "));
-    EXPECT_EQ(gone.renderError(), "Parse failed: Could not open XML file");
+    settle();
+    for (const char* mode : {"XML", "Render"}) {
+        SCOPED_TRACE(mode);
+        uitest::button(gone, mode)->click();
+        EXPECT_TRUE(shown(gone, "loadErrorText"));
+        EXPECT_TRUE(text(gone, "loadErrorText").startsWith("Failed to load: "));
+        EXPECT_FALSE(shown(gone, "xmlText"));
+        EXPECT_FALSE(shown(gone, "renderErrorText"));
+    }
+    EXPECT_EQ(text(gone, "renderErrorText"), "Parse failed: Could not open XML file");
 }
 
 } // namespace

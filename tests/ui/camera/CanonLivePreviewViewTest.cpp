@@ -52,9 +52,11 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
 {
     connectCamera();
     openSheet();
-    EXPECT_EQ(sheet->previewArea()->placeholderText(), u"Starting live view\u2026"_s);
+    // The placeholder's caption is painted: a screen reader has it as the area's description.
+    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), u"Starting live view\u2026"_s);
     EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
+    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), QString());
     EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(sheet, "liveText")->text(),
         u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));

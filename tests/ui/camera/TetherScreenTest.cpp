@@ -439,16 +439,23 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     roll.confirmation()->button(QMessageBox::Cancel) ? roll.confirmation()->button(QMessageBox::Cancel)->click()
                                                      : roll.confirmation()->buttons().last()->click();
     settle();
-    EXPECT_FALSE(roll.isDownloadingAll());
+    auto* downloadAll = uitest::named<QPushButton>(roll, "downloadAllButton");
+    auto* spinner = uitest::named<QWidget>(roll, "downloadSpinner");
+    EXPECT_TRUE(downloadAll->isVisible() && downloadAll->isEnabled());
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_TRUE(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).isEmpty());
 
+    // While the download runs, the button gives way to the spinner.
     uitest::button(roll, QStringLiteral("Download All"))->click();
     ASSERT_NE(roll.confirmation(), nullptr);
     roll.confirmation()->buttons().first()->click();
-    EXPECT_TRUE(roll.isDownloadingAll());
-    EXPECT_FALSE(uitest::named<QPushButton>(roll, "downloadAllButton")->isVisible());
-    ASSERT_TRUE(runUntil([&] { return !roll.isDownloadingAll(); }));
+    EXPECT_FALSE(downloadAll->isVisible());
+    EXPECT_FALSE(downloadAll->isEnabled());
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(runUntil([&] { return downloadAll->isVisible(); }));
     EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
-    EXPECT_TRUE(uitest::named<QPushButton>(roll, "downloadAllButton")->isVisible());
+    EXPECT_TRUE(downloadAll->isEnabled());
+    EXPECT_FALSE(spinner->isVisible());
 
     // The camera goes: the empty state at once.
     manager->disconnect();

@@ -8,6 +8,7 @@
 #include "support/RecordingLogSink.h"
 #include "support/ScreenAudit.h"
 #include "support/ScreenReading.h"
+#include "support/SlotMarks.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
 #include "ui/capture/CaptureViewStylePicker.h"
@@ -77,8 +78,8 @@ protected:
         model->setSessionTemplatePath(path);
     }
 
-    /// Two photos and the two-slot template, its preview on screen; `onSlot` the middle of slot "image2".
-    VraxTemplatePreview* shownSlotPreview(QPointF& onSlot)
+    /// Two photos and the two-slot template, its preview on screen; `image2` where that slot is placed.
+    VraxTemplatePreview* shownSlotPreview(std::optional<PlacedSlot>& image2)
     {
         savePhotos(2);
         showTwoSlotTemplate();
@@ -93,7 +94,7 @@ protected:
             return nullptr;
         for (const PlacedSlot& slot : placedSlots(*model->activeTemplate(), preview->size()))
             if (slot.key == QLatin1String("image2"))
-                onSlot = slot.rect.center();
+                image2 = slot;
         return preview;
     }
 
@@ -336,10 +337,11 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
 
 TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
 {
-    QPointF onSlot;
-    VraxTemplatePreview* preview = shownSlotPreview(onSlot);
+    std::optional<PlacedSlot> image2;
+    VraxTemplatePreview* preview = shownSlotPreview(image2);
     ASSERT_NE(preview, nullptr);
-    ASSERT_FALSE(onSlot.isNull());
+    ASSERT_TRUE(image2);
+    const QPointF onSlot = image2->rect.center();
 
     QSignalSpy assigned(preview, &VraxTemplatePreview::slotAssignRequested);
 
@@ -352,7 +354,7 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     QDragEnterEvent enter(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_FALSE(preview->isDragActive()) << "no slot takes a file";
+    EXPECT_FALSE(capturetest::isTargeted(*preview, *image2)) << "no slot takes a file";
     EXPECT_TRUE(screen->dropHighlightShown());
     QDragMoveEvent move(onSlot.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &move);
@@ -371,7 +373,8 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     photo.setText(id.toString(QUuid::WithoutBraces).toUpper());
     QDragEnterEvent photoEnter(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &photoEnter);
-    EXPECT_TRUE(preview->isDragActive());
+    EXPECT_TRUE(capturetest::isTargeted(*preview, *image2));
+    EXPECT_FALSE(screen->dropHighlightShown());
     QDropEvent photoDrop(onSlot, Qt::CopyAction, &photo, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &photoDrop);
     EXPECT_TRUE(photoDrop.isAccepted());
@@ -382,9 +385,11 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
 
 TEST_F(CaptureScreenTest, TheSlotLabelsOfAPhotoDragReadInEveryTheme)
 {
-    QPointF onSlot;
-    VraxTemplatePreview* preview = shownSlotPreview(onSlot);
+    std::optional<PlacedSlot> image2;
+    VraxTemplatePreview* preview = shownSlotPreview(image2);
     ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(image2);
+    const QPointF onSlot = image2->rect.center();
     QTest::qWait(300); // the render runs off the GUI thread
     // A session photo dragged over the second slot: every slot shows its key, that one targeted.
     QMimeData photo;
@@ -393,7 +398,7 @@ TEST_F(CaptureScreenTest, TheSlotLabelsOfAPhotoDragReadInEveryTheme)
     QApplication::sendEvent(preview, &enter);
     QDragMoveEvent move(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
     QApplication::sendEvent(preview, &move);
-    ASSERT_TRUE(preview->isDragActive());
+    ASSERT_TRUE(capturetest::isTargeted(*preview, *image2));
     uitest::ScreenLook look(QStringLiteral("SlotPreview"));
     look(preview, QStringLiteral("drag"));
     look.expectReadable();
@@ -412,8 +417,9 @@ namespace {
 /// Opens the options of the gear named `label` as the operator does, in layout edit mode.
 QWidget* openOptions(CaptureScreen& screen, const QString& label)
 {
-    if (!screen.editMode().isOn())
-        uitest::named<QToolButton>(screen, "editButton")->click();
+    auto* edit = uitest::named<QToolButton>(screen, "editButton");
+    if (edit->accessibleName() == QLatin1String("Edit layout options"))
+        edit->click();
     for (QToolButton* gear : screen.findChildren<QToolButton*>()) {
         if (gear->accessibleName() == label && gear->isVisible()) {
             gear->click();

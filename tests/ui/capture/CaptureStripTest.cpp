@@ -6,6 +6,7 @@
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
 #include "support/FindWidgets.h"
+#include "support/SlotMarks.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -41,6 +42,9 @@
 
 namespace {
 
+using capturetest::SlotMark;
+using capturetest::slotMark;
+
 void shoot(QWidget& widget, const QString& name)
 {
     uitest::inLightAndDark(name, [&](const QString& shot) {
@@ -72,6 +76,17 @@ VraxTemplate twoSlots()
     return {QSizeF(1000, 500),
         {VraxImageLayer{{0, 0, 500, 500}, 1, QStringLiteral("image1"), {}},
             VraxImageLayer{{500, 0, 500, 500}, 1, QStringLiteral("image2"), {}}}};
+}
+
+// What the template renderer draws in an empty slot: the preview shows it
+// there once its render is in.
+QColor emptySlotColour()
+{
+    const std::optional<QImage> rendered = SlotRenderScheduler::templateRenderer()({twoSlots(), {}, std::nullopt});
+    if (!rendered)
+        return {};
+    const qreal scale = rendered->width() / twoSlots().size.width();
+    return rendered->pixelColor((QPointF(250, 250) * scale).toPoint());
 }
 
 QColor pixelAt(QWidget& widget, QPointF point)
@@ -308,8 +323,13 @@ TEST_F(CaptureStripTest, SlotsAreHitWhereTheyAreDrawn)
         QStringLiteral("k1"));
     preview.setAcceptsSlotDrops(true);
     preview.show();
-    ASSERT_TRUE(waitFor([&] { return preview.scheduler().rendered().has_value(); }));
     const std::map<QString, QColor> colours{{"image1", Qt::red}, {"image2", Qt::blue}};
+    // Rendered off the GUI thread: until then the gray photo shows.
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::all_of(placedSlots(twoSlots(), preview.size()), [&](const PlacedSlot& slot) {
+            return testimages::near(pixelAt(preview, slot.rect.center()), colours.at(slot.key));
+        });
+    }));
     for (const PlacedSlot& slot : placedSlots(twoSlots(), preview.size())) {
         const QRectF inner = slot.rect.adjusted(3, 3, -3, -3);
         for (QPointF probe :
@@ -359,7 +379,12 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
     view.show();
     VraxTemplatePreview* preview = view.templatePreview();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(waitFor([&] { return preview->scheduler().rendered().has_value(); }));
+    const std::vector<PlacedSlot> placed = placedSlots(twoSlots(), preview->size());
+    const QColor empty = emptySlotColour();
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::all_of(placed,
+            [&](const PlacedSlot& slot) { return testimages::near(pixelAt(*preview, slot.rect.center()), empty, 3); });
+    }));
 
     // The payload a cell offers: the identifier alone, upper case.
     const QString payload = SpotlightThumbnailCell::dragText(list[2].id);
@@ -367,7 +392,7 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
         QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(payload).hasMatch());
     QSignalSpy requested(&view, &CapturedPhotoSpotlightView::assignSlotRequested);
     QRectF image2;
-    for (const PlacedSlot& slot : placedSlots(twoSlots(), preview->size()))
+    for (const PlacedSlot& slot : placed)
         if (slot.key == "image2")
             image2 = slot.rect;
     // Near the drawn slot's bottom-right corner, which a zone fitted to the bare area would miss.
@@ -377,12 +402,10 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
     ASSERT_TRUE(waitFor([&] { return requested.size() == 1; }));
     EXPECT_EQ(requested[0][0].toString(), payload);
     EXPECT_EQ(requested[0][1].toString(), "image2");
-    EXPECT_FALSE(preview->isDragActive());
-    EXPECT_EQ(preview->dragHoverSlot(), std::nullopt);
-    ASSERT_TRUE(waitFor([&] {
-        return preview->scheduler().rendered().has_value()
-            && testimages::near(pixelAt(*preview, image2.center()), Qt::red);
-    }));
+    ASSERT_TRUE(waitFor([&] { return testimages::near(pixelAt(*preview, image2.center()), Qt::red); }));
+    // The drag is over: no slot is outlined any more.
+    for (const PlacedSlot& slot : placed)
+        EXPECT_EQ(slotMark(*preview, slot), SlotMark::none) << slot.key.toStdString();
     shoot(view, "capture-slot-drop-filled");
 
     // Outside every slot nothing is taken.
@@ -399,18 +422,30 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
     preview.setTemplate(twoSlots(), QStringLiteral("/t/two.xml"));
     preview.setAcceptsSlotDrops(true);
     preview.show();
+    const std::vector<PlacedSlot> placed = placedSlots(twoSlots(), preview.size());
+    ASSERT_EQ(placed.size(), 2u);
+    const QColor empty = emptySlotColour();
+    ASSERT_TRUE(waitFor([&] { return testimages::near(pixelAt(preview, placed[1].rect.center()), empty, 3); }));
+    const auto marks = [&] { return std::pair(slotMark(preview, placed[0]), slotMark(preview, placed[1])); };
+    EXPECT_EQ(marks(), std::pair(SlotMark::none, SlotMark::none));
+
     QMimeData mime;
     mime.setText(SpotlightThumbnailCell::dragText(QUuid::createUuid()));
-    const QPointF at = placedSlots(twoSlots(), preview.size())[1].rect.center();
+    const QPointF at = placed[1].rect.center();
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(&preview, &enter);
-    EXPECT_TRUE(preview.isDragActive());
-    EXPECT_EQ(preview.dragHoverSlot(), QStringLiteral("image2"));
+    EXPECT_EQ(marks(), std::pair(SlotMark::outlined, SlotMark::targeted));
+    // The target follows the pointer.
+    QDragMoveEvent move(placed[0].rect.center().toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(&preview, &move);
+    EXPECT_EQ(marks(), std::pair(SlotMark::targeted, SlotMark::outlined));
+    QDragMoveEvent back(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(&preview, &back);
+    EXPECT_EQ(marks(), std::pair(SlotMark::outlined, SlotMark::targeted));
     shoot(preview, "capture-template-preview-drag");
     QDragLeaveEvent leave;
     QApplication::sendEvent(&preview, &leave);
-    EXPECT_FALSE(preview.isDragActive());
-    EXPECT_EQ(preview.dragHoverSlot(), std::nullopt);
+    EXPECT_EQ(marks(), std::pair(SlotMark::none, SlotMark::none));
 
     // Files, and text that names no photo, are no slot drop.
     QMimeData files;
@@ -422,7 +457,7 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
         QDragEnterEvent notAPhoto(at.toPoint(), Qt::CopyAction, other, Qt::LeftButton, {});
         QApplication::sendEvent(&preview, &notAPhoto);
         EXPECT_FALSE(notAPhoto.isAccepted());
-        EXPECT_FALSE(preview.isDragActive());
+        EXPECT_EQ(marks(), std::pair(SlotMark::none, SlotMark::none));
     }
 }
 

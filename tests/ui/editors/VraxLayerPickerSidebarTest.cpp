@@ -141,7 +141,7 @@ TEST(VraxLayerPickerSidebarTest, TappingSelectsAndExpandsOneRow)
     sidebar.resize(300, 900);
     sidebar.show();
 
-    QTest::mouseClick(sidebar.rowForIndex(1)->summaryLine(), Qt::LeftButton, {}, QPoint(60, 8));
+    QTest::mouseClick(uitest::named<QWidget>(sidebar.rowForIndex(1), "summaryLine"), Qt::LeftButton, {}, QPoint(60, 8));
     EXPECT_EQ(sidebar.selectedIndex(), 1);
     EXPECT_NE(sidebar.rowForIndex(1)->detail(), nullptr);
     uitest::named<QToolButton>(sidebar.rowForIndex(0), "disclosureButton")

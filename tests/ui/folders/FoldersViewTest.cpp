@@ -417,7 +417,8 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 3; }));
     // On screen, the list rescans the folder by itself.
     addPhoto(d.queueFolderURL(), "d.jpg", customer("d"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 4; }));
+    // Idle as well: a rescan asked for during the last one would still come.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 4 && !manager.isScanInFlight(); }));
     view.openDetails(2);
     ASSERT_NE(view.detailPages(), nullptr);
     addPhoto(d.queueFolderURL(), "e.jpg", customer("e"));
