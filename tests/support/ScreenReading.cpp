@@ -175,7 +175,8 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
 QList<TextReading> readTexts(QWidget* window, const QImage& picture)
 {
     QList<TextReading> readings;
-    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    // The window itself may draw texts by hand too.
+    const QList<QWidget*> widgets = QList<QWidget*>{window} + window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty())
             continue;

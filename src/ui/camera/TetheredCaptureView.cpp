@@ -8,6 +8,7 @@
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/ZoomablePreviewSheet.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 
@@ -56,6 +57,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        ui::PaintedTexts texts(*this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -77,7 +79,7 @@ protected:
         painter.drawPixmap(QPointF(box.center().x() - 24, top), symbol);
         painter.setFont(caption);
         painter.setPen(secondary);
-        painter.drawText(QRectF(box.left(), top + 56, box.width(), textHeight), Qt::AlignCenter,
+        texts.draw(painter, QRectF(box.left(), top + 56, box.width(), textHeight), Qt::AlignCenter,
             QStringLiteral("Captured images appear here"));
     }
 
