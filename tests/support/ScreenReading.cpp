@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 namespace uitest {
 
@@ -204,13 +205,24 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
             if (!model)
                 continue;
             QWidget* viewport = list->viewport();
-            for (int row = 0; row < std::min(model->rowCount(list->rootIndex()), 200); ++row) {
-                const QModelIndex index = model->index(row, 0, list->rootIndex());
-                const QString text = index.data(Qt::DisplayRole).toString();
-                const QRect rect = list->visualRect(index).intersected(viewport->rect());
-                if (!rect.isEmpty() && list->indexWidget(index) == nullptr)
-                    add(readings, picture, window, viewport, text, rect.adjusted(2, 1, -2, -1));
-            }
+            // Rows and, in a tree, the rows under them that show; a row that cannot be used is
+            // dimmed by the style and, as an inactive control, need not reach the ratio.
+            int read = 0;
+            const std::function<void(const QModelIndex&)> readRows = [&](const QModelIndex& parent) {
+                for (int row = 0; row < model->rowCount(parent) && read < 200; ++row) {
+                    const QModelIndex index = model->index(row, 0, parent);
+                    const QRect rect = list->visualRect(index).intersected(viewport->rect());
+                    if (rect.isEmpty())
+                        continue;
+                    ++read;
+                    if ((index.flags() & Qt::ItemIsEnabled) && list->indexWidget(index) == nullptr)
+                        add(readings, picture, window, viewport, index.data(Qt::DisplayRole).toString(),
+                            rect.adjusted(2, 1, -2, -1));
+                    if (model->hasChildren(index))
+                        readRows(index);
+                }
+            };
+            readRows(list->rootIndex());
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             const QFontMetrics metrics(group->font());
             add(readings, picture, window, group, group->title(), QRect(0, 0, group->width(), metrics.height() + 2));
