@@ -31,7 +31,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     auto* toolbar = new QHBoxLayout;
     toolbar->addStretch();
     auto* refresh = new QToolButton(this);
-    refresh->setIcon(ui::symbolIcon(u"arrow.clockwise"));
+    refresh->setIcon(ui::symbolIcon(u"arrow.clockwise", *refresh));
     refresh->setToolTip(tr("Refresh"));
     toolbar->addWidget(refresh);
     layout->addLayout(toolbar);
@@ -50,7 +50,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
         = new QLabel(tr("No cameras or iOS devices detected.\nPlug in an iOS device via USB and tap Trust."), m_empty);
     text->setAlignment(Qt::AlignCenter);
     ui::followTextColor(*text, &ThemePalette::secondaryText);
-    auto* again = new QPushButton(ui::symbolIcon(u"arrow.clockwise"), tr("Refresh"), m_empty);
+    auto* again = ui::withSymbol(new QPushButton(tr("Refresh"), m_empty), u"arrow.clockwise");
     connect(again, &QPushButton::clicked, this, &MacCameraBrowserView::discoverCameras);
     column->addWidget(icon);
     column->addWidget(title);

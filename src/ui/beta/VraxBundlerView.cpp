@@ -149,7 +149,7 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     , m_clear(new QPushButton(tr("Clear selection")))
     , m_pickDestination(new QPushButton)
     , m_destination(pathLabel(font()))
-    , m_run(new QPushButton(ui::symbolIcon(u"shippingbox.fill"), tr("Bundle Resources")))
+    , m_run(ui::withSymbol(new QPushButton(tr("Bundle Resources")), u"shippingbox.fill"))
     , m_spinner(new ui::SpinnerWidget)
     , m_summary(new QLabel)
 {
@@ -162,8 +162,8 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     QVBoxLayout* rows = nullptr;
 
     column->addWidget(ui::formGroup(tr("Source templates (.xml)"), rows, this));
-    m_pickFiles->setIcon(ui::symbolIcon(u"doc.on.doc"));
-    m_pickFolder->setIcon(ui::symbolIcon(u"folder"));
+    m_pickFiles->setIcon(ui::symbolIcon(u"doc.on.doc", *m_pickFiles));
+    m_pickFolder->setIcon(ui::symbolIcon(u"folder", *m_pickFolder));
     auto* pickers = new QHBoxLayout;
     pickers->addWidget(m_pickFiles);
     pickers->addWidget(m_pickFolder);
@@ -174,7 +174,7 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     rows->addWidget(m_clear, 0, Qt::AlignLeft);
 
     column->addWidget(ui::formGroup(tr("Destination folder"), rows, this));
-    m_pickDestination->setIcon(ui::symbolIcon(u"folder"));
+    m_pickDestination->setIcon(ui::symbolIcon(u"folder", *m_pickDestination));
     rows->addWidget(m_pickDestination, 0, Qt::AlignLeft);
     rows->addWidget(m_destination);
 

@@ -32,7 +32,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     , m_camera(camera)
     , m_bar(new QWidget(this))
     , m_count(new QLabel(m_bar))
-    , m_downloadAll(new QPushButton(ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Download All"), m_bar))
+    , m_downloadAll(ui::withSymbol(new QPushButton(QStringLiteral("Download All"), m_bar), u"arrow.down.circle"))
     , m_content(new QStackedWidget(this))
 {
     m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));

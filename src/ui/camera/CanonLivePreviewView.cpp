@@ -35,7 +35,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     , m_live(new QWidget(this))
     , m_liveText(new QLabel(m_live))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
-    , m_takePhoto(new QPushButton(ui::symbolIcon(u"camera.fill"), QStringLiteral("Take Photo"), this))
+    , m_takePhoto(ui::withSymbol(new QPushButton(QStringLiteral("Take Photo"), this), u"camera.fill"))
     , m_debug(new LiveViewDebugPanel(*m_controller, this))
 {
     m_debug->setObjectName(QStringLiteral("debugPanel"));

@@ -72,7 +72,7 @@ protected:
             return;
         }
         const QColor secondary = palette().color(QPalette::PlaceholderText);
-        const QPixmap symbol = ui::tintedIcon(ui::symbolIcon(u"photo"), secondary).pixmap(48, 48);
+        const QPixmap symbol = ui::symbolIcon(u"photo", *this, QPalette::PlaceholderText).pixmap(48, 48);
         const QFont caption = ui::textStyleFont(font(), ui::TextStyle::caption);
         const int textHeight = QFontMetrics(caption).height();
         const double top = box.center().y() - (48 + 8 + textHeight) / 2.0;
@@ -98,7 +98,7 @@ private:
 
 QPushButton* smallBorderedButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = ui::withSymbol(new QPushButton(text, parent), symbol);
     button->setFont(ui::textStyleFont(button->font(), ui::TextStyle::subheadline));
     return button;
 }

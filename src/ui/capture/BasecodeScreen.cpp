@@ -59,7 +59,7 @@ QHBoxLayout* centred(QWidget* content)
 QToolButton* symbolButton(QStringView symbol, int sizePx, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(ui::symbolIcon(symbol));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setIconSize(QSize(sizePx, sizePx));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -129,7 +129,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     auto* scanRow = new QHBoxLayout(m_scanOnlyRow);
     scanRow->setContentsMargins(0, 0, 0, 0);
     scanRow->addStretch(1);
-    m_scanOnly->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    m_scanOnly->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scanOnly));
     scanRow->addWidget(m_scanOnly);
     scanRow->addStretch(1);
     areaColumn->addWidget(m_scanOnlyRow);
@@ -162,7 +162,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     m_field->setMinimumHeight(m_field->sizeHint().height() + 6);
     entryRow->addWidget(m_field, 1);
     entryRow->addWidget(m_add);
-    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scan));
     m_scan->setAccessibleName(tr("Scan QR Code"));
     m_scan->setToolTip(tr("Scan QR Code"));
     m_add->setAccessibleName(tr("Add"));

@@ -61,7 +61,7 @@ QAbstractButton* actionButton(const QString& text, QStringView symbol, bool prom
 {
     if (prominent)
         return new ThemedButton(text, parent);
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = ui::withSymbol(new QPushButton(text, parent), symbol);
     button->setMinimumHeight(button->sizeHint().height() + 16);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;

@@ -57,7 +57,7 @@ ColorAdjustmentPanel::ColorAdjustmentPanel(const ColorSettings& settings, QWidge
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch();
-    auto* reset = new QPushButton(ui::symbolIcon(u"arrow.counterclockwise"), tr("Reset"), this);
+    auto* reset = ui::withSymbol(new QPushButton(tr("Reset"), this), u"arrow.counterclockwise");
     reset->setObjectName(QStringLiteral("reset"));
     reset->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     m_reset = reset;
@@ -72,7 +72,7 @@ ColorAdjustmentPanel::ColorAdjustmentPanel(const ColorSettings& settings, QWidge
     switches->setSpacing(16);
     const auto makeSwitch = [&](const QString& text, const char* symbol, bool ColorSettings::*field) {
         auto* box = new QCheckBox(text, this);
-        box->setIcon(ui::symbolIcon(QString::fromLatin1(symbol)));
+        box->setIcon(ui::symbolIcon(QString::fromLatin1(symbol), *box));
         box->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
         box->setChecked(m_settings.*field);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {

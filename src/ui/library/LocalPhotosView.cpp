@@ -162,7 +162,7 @@ QWidget* LocalPhotosView::buildFilterBar()
         m_back = new QToolButton(bar);
         m_back->setAutoRaise(true);
         m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_back->setIcon(ui::symbolIcon(u"chevron.left"));
+        m_back->setIcon(ui::symbolIcon(u"chevron.left", *m_back));
         m_back->setText(tr("Devices"));
         connect(m_back, &QToolButton::clicked, this, [this] { m_onBack(); });
         first->addWidget(m_back);
@@ -181,7 +181,7 @@ QWidget* LocalPhotosView::buildFilterBar()
     m_refresh = new QToolButton(bar);
     m_refresh->setAutoRaise(true);
     m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_refresh->setIcon(ui::symbolIcon(u"arrow.clockwise"));
+    m_refresh->setIcon(ui::symbolIcon(u"arrow.clockwise", *m_refresh));
     m_refresh->setText(tr("Refresh"));
     connect(m_refresh, &QToolButton::clicked, &m_manager, &LocalPhotosManager::refresh);
     first->addWidget(m_refresh);

@@ -32,7 +32,7 @@ QToolButton* toolButton(const QString& text, QStringView symbol, QWidget* parent
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(ui::symbolIcon(symbol));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setText(text);
     return button;
 }
