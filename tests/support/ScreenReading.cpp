@@ -15,11 +15,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
@@ -171,6 +174,35 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
+// The lines of a text view that show, each where its first and last letters stand, in the
+// colour its text is formatted with where it has one.
+void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* window, QAbstractScrollArea* view)
+{
+    auto* rich = qobject_cast<QTextEdit*>(view);
+    auto* plain = qobject_cast<QPlainTextEdit*>(view);
+    QTextDocument* document = rich ? rich->document() : plain->document();
+    const auto place = [&](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        return rich ? rich->cursorRect(cursor) : plain->cursorRect(cursor);
+    };
+    QWidget* viewport = view->viewport();
+    int read = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && read < 100; block = block.next()) {
+        if (block.text().trimmed().isEmpty() || !block.isVisible())
+            continue;
+        const QRect first = place(block.position());
+        const QRect last = place(block.position() + block.length() - 1);
+        const QRect line = first.united(last).intersected(viewport->rect());
+        if (line.height() < 4 || line.width() < 3)
+            continue;
+        ++read;
+        const QBrush ink = block.charFormat().foreground();
+        add(readings, picture, window, viewport, block.text(), line,
+            ink.style() == Qt::NoBrush ? QList<QColor>{} : QList<QColor>{ink.color()});
+    }
+}
+
 } // namespace
 
 QList<TextReading> readTexts(QWidget* window, const QImage& picture)
@@ -230,6 +262,8 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
                 }
             };
             readRows(list->rootIndex());
+        } else if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+            readDocument(readings, picture, window, static_cast<QAbstractScrollArea*>(widget));
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             const QFontMetrics metrics(group->font());
             add(readings, picture, window, group, group->title(), QRect(0, 0, group->width(), metrics.height() + 2));
