@@ -15,16 +15,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace uitest {
 
@@ -170,6 +174,35 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
+// The lines of a text view that show, each where its first and last letters stand, in the
+// colour its text is formatted with where it has one.
+void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* window, QAbstractScrollArea* view)
+{
+    auto* rich = qobject_cast<QTextEdit*>(view);
+    auto* plain = qobject_cast<QPlainTextEdit*>(view);
+    QTextDocument* document = rich ? rich->document() : plain->document();
+    const auto place = [&](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        return rich ? rich->cursorRect(cursor) : plain->cursorRect(cursor);
+    };
+    QWidget* viewport = view->viewport();
+    int read = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && read < 100; block = block.next()) {
+        if (block.text().trimmed().isEmpty() || !block.isVisible())
+            continue;
+        const QRect first = place(block.position());
+        const QRect last = place(block.position() + block.length() - 1);
+        const QRect line = first.united(last).intersected(viewport->rect());
+        if (line.height() < 4 || line.width() < 3)
+            continue;
+        ++read;
+        const QBrush ink = block.charFormat().foreground();
+        add(readings, picture, window, viewport, block.text(), line,
+            ink.style() == Qt::NoBrush ? QList<QColor>{} : QList<QColor>{ink.color()});
+    }
+}
+
 } // namespace
 
 QList<TextReading> readTexts(QWidget* window, const QImage& picture)
@@ -211,13 +244,26 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
             if (!model)
                 continue;
             QWidget* viewport = list->viewport();
-            for (int row = 0; row < std::min(model->rowCount(list->rootIndex()), 200); ++row) {
-                const QModelIndex index = model->index(row, 0, list->rootIndex());
-                const QString text = index.data(Qt::DisplayRole).toString();
-                const QRect rect = list->visualRect(index).intersected(viewport->rect());
-                if (!rect.isEmpty() && list->indexWidget(index) == nullptr)
-                    add(readings, picture, window, viewport, text, rect.adjusted(2, 1, -2, -1));
-            }
+            // Rows and, in a tree, the rows under them that show; a row that cannot be used is
+            // dimmed by the style and, as an inactive control, need not reach the ratio.
+            int read = 0;
+            const std::function<void(const QModelIndex&)> readRows = [&](const QModelIndex& parent) {
+                for (int row = 0; row < model->rowCount(parent) && read < 200; ++row) {
+                    const QModelIndex index = model->index(row, 0, parent);
+                    const QRect rect = list->visualRect(index).intersected(viewport->rect());
+                    if (rect.isEmpty())
+                        continue;
+                    ++read;
+                    if ((index.flags() & Qt::ItemIsEnabled) && list->indexWidget(index) == nullptr)
+                        add(readings, picture, window, viewport, index.data(Qt::DisplayRole).toString(),
+                            rect.adjusted(2, 1, -2, -1));
+                    if (model->hasChildren(index))
+                        readRows(index);
+                }
+            };
+            readRows(list->rootIndex());
+        } else if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+            readDocument(readings, picture, window, static_cast<QAbstractScrollArea*>(widget));
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             const QFontMetrics metrics(group->font());
             add(readings, picture, window, group, group->title(), QRect(0, 0, group->width(), metrics.height() + 2));

@@ -134,8 +134,9 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
             if (spec.symbol)
                 row->setIcon(0, ui::symbolIcon(QString::fromUtf16(spec.symbol), *m_list));
             if (spec.row == Row::inert) {
-                // Shown, never reacts: the SDK exists only on other systems.
-                row->setFlags(Qt::NoItemFlags);
+                // Shown, never reacts: the SDK exists only on other systems. The tool is dimmed as
+                // a control that cannot be used; the note saying why is text to read, in full colour.
+                row->setFlags(spec.symbol ? Qt::NoItemFlags : Qt::ItemIsEnabled);
                 if (!spec.symbol) {
                     QFont note = row->font(0);
                     note.setPointSizeF(note.pointSizeF() * 0.85);

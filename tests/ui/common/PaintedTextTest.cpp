@@ -1,5 +1,5 @@
-// Texts a widget draws by hand: a reading of the screen measures them where
-// they stand, and a screen reader hears them.
+// Texts a widget draws by hand, and the lines of text views: a reading of the
+// screen measures them where they stand, and a screen reader hears the former.
 #include "ui/common/PaintedText.h"
 
 #include "presentation/ThemeColors.h"
@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,28 @@ TEST(PaintedTexts, AreHeardAsTheDescriptionAndGoWhenNoLongerDrawn)
     area.update();
     EXPECT_EQ(readingsOf(area).size(), 1);
     EXPECT_EQ(area.accessibleDescription(), "Live view of the camera");
+}
+
+TEST(TextViewLines, AreMeasuredEachInItsOwnColour)
+{
+    QTextEdit view;
+    view.setReadOnly(true);
+    view.resize(420, 200);
+    QPalette colours = view.palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    view.setPalette(colours);
+    // What a terms page may bring: a faint line among readable ones.
+    view.setHtml(QStringLiteral("<p style=\"color:#000000\">Photos may be published.</p>"
+                                "<p style=\"color:#bbbbbb\">Faint print nobody reads</p>"));
+    view.show();
+    QApplication::processEvents();
+    const QList<uitest::TextReading> readings
+        = uitest::readTexts(&view, view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    ASSERT_EQ(readings.size(), 2);
+    EXPECT_EQ(readings[0].text, "Photos may be published.");
+    EXPECT_NEAR(readings[0].contrast, 21.0, 0.5);
+    EXPECT_EQ(readings[1].text, "Faint print nobody reads");
+    EXPECT_NEAR(readings[1].contrast, contrastRatio(QColor(0xBB, 0xBB, 0xBB), Qt::white), 0.2);
 }
 
 } // namespace
