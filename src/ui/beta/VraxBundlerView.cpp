@@ -75,12 +75,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     auto* icon = new QLabel;
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    // The copied icon is a filled badge in its own green; tinting would flood it.
-    const bool coloured = result.status == Status::copied;
-    ui::showIcon(*icon,
-        coloured ? ui::symbolIcon(statusSymbol(result.status))
-                 : ui::symbolIcon(statusSymbol(result.status), statusRole(result.status)),
-        16);
+    ui::showIcon(*icon, ui::symbolIcon(statusSymbol(result.status), statusRole(result.status)), 16);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
