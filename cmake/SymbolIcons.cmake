@@ -2,7 +2,9 @@
 # Bundles, as Qt resources under ":/symbols/<symbol>.svg", the Breeze SVG of every
 # entry of the symbol table, so icons still show on a desktop whose icon theme
 # lacks a name. The files are copied from the installed Breeze theme when CMake
-# configures; nothing third-party is kept in the repository.
+# configures; nothing third-party is kept in the repository. The 16-pixel drawing
+# comes first: most symbols are shown at 12 to 20 pixels, where a larger drawing
+# scaled down blurs its one-pixel strokes into a faint grey.
 set(QUORVEX_BREEZE_DIR /usr/share/icons/breeze CACHE PATH "Installed Breeze icon theme")
 
 function(quorvex_symbol_icons target table)
@@ -13,7 +15,7 @@ function(quorvex_symbol_icons target table)
   file(MAKE_DIRECTORY ${out})
   set(search)
   foreach(context actions places status devices mimetypes apps emblems categories preferences)
-    foreach(size 22 24 16 32 48 64)
+    foreach(size 16 22 24 32 48 64)
       list(APPEND search ${context}/${size})
     endforeach()
   endforeach()

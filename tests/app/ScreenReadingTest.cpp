@@ -1,5 +1,5 @@
 // The four tabs read as a user meets them, in each theme: every text at least
-// 4.5:1 against the pixels behind it, every control named in the accessibility
+// 4.5:1 and every icon 3:1 against the pixels behind it, every control named in the accessibility
 // tree, and the Folders tab's section pickers offered with their selected state.
 #include "ShownApp.h"
 #include "foundation/AppSettings.h"
@@ -83,8 +83,7 @@ TEST(ScreenReadingTest, EveryTextReadsInEveryTheme)
             }
         });
     report.print();
-    EXPECT_TRUE(report.faults.isEmpty()) << report.faults.size() << " texts below 4.5:1:\n"
-                                         << report.faults.join('\n').toStdString();
+    report.expectReadable();
 }
 
 TEST(ScreenReadingTest, EveryControlIsNamedAndReachable)

@@ -50,12 +50,16 @@ inline void forEachPage(QWidget* root, const std::function<void(const QImage&)>&
     bar->setValue(0);
 }
 
-/// What reading screens found: texts below the ratio, and the lowest reading
-/// per key ("<theme> <screen>"), for the record.
+/// What reading screens found: texts below the ratio, icons below the ratio
+/// graphics need, and the lowest reading of each per key ("<theme> <screen>"),
+/// for the record.
 struct ReadingReport {
     double minimum = 4.5;
+    double iconMinimum = 3.0;
     QStringList faults;
+    QStringList iconFaults;
     std::map<QString, TextReading> lowest;
+    std::map<QString, IconReading> lowestIcon;
 
     /// Reads every page of `root` now, in the theme shown, as `screen`; the pictures
     /// are the screenshots "<screen>-<theme>-<page>".
@@ -77,6 +81,17 @@ struct ReadingReport {
                                   .arg(reading.rect.y())
                                   .arg(QColor(reading.ink).name(), QColor(reading.ground).name());
             }
+            for (const IconReading& reading : readIcons(root)) {
+                if (!lowestIcon.count(key) || reading.contrast < lowestIcon[key].contrast)
+                    lowestIcon[key] = reading;
+                if (reading.contrast < iconMinimum)
+                    iconFaults << QStringLiteral("%1 %2: icon of %3 %4:1 at %5,%6, %7 on %8")
+                                      .arg(theme, screen, reading.widget)
+                                      .arg(reading.contrast, 0, 'f', 2)
+                                      .arg(reading.rect.x())
+                                      .arg(reading.rect.y())
+                                      .arg(QColor(reading.ink).name(), QColor(reading.ground).name());
+            }
         });
     }
 
@@ -93,6 +108,16 @@ struct ReadingReport {
         for (const auto& [key, reading] : lowest)
             std::printf("lowest %s: %.2f:1 \"%s\" (%s)\n", qPrintable(key), reading.contrast,
                 qPrintable(reading.text.left(40)), qPrintable(reading.widget));
+        for (const auto& [key, reading] : lowestIcon)
+            std::printf("lowest icon %s: %.2f:1 (%s)\n", qPrintable(key), reading.contrast, qPrintable(reading.widget));
+    }
+
+    /// Fails on each text and each icon below its ratio.
+    void expectReadable() const
+    {
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts below 4.5:1:\n" << faults.join('\n').toStdString();
+        EXPECT_TRUE(iconFaults.isEmpty()) << iconFaults.size() << " icons below 3:1:\n"
+                                          << iconFaults.join('\n').toStdString();
     }
 };
 
@@ -132,13 +157,12 @@ public:
         ++looked;
     }
 
-    /// Prints the lowest readings and fails on what reads below the ratio or cannot be reached.
+    /// Prints the lowest readings and fails on what reads below its ratio or cannot be reached.
     void expectReadable() const
     {
         EXPECT_GT(looked, 0);
         report.print();
-        EXPECT_TRUE(report.faults.isEmpty()) << report.faults.size() << " texts below 4.5:1:\n"
-                                             << report.faults.join('\n').toStdString();
+        report.expectReadable();
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
 

@@ -1,5 +1,6 @@
 #include "support/ScreenReading.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/PaintedText.h"
 
 #include <QAbstractButton>
@@ -9,18 +10,25 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace uitest {
 
@@ -63,8 +71,8 @@ struct Measure {
 
 // Small text seldom covers a whole pixel: where the farthest pixel lies most of the way from the
 // ground to a colour the widget paints text in, that colour is the text's (a caption's dash or
-// hairline reaches about three quarters of the way).
-QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks)
+// hairline reaches about three quarters of the way). `nearest` is how far along the way it must be.
+QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks, double nearest = 0.72)
 {
     for (QColor candidate : inks) {
         // A see-through pen shows as its mix with the ground.
@@ -84,7 +92,7 @@ QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks)
             / length;
         const double er = qRed(ground) + t * dr - qRed(ink), eg = qGreen(ground) + t * dg - qGreen(ink),
                      eb = qBlue(ground) + t * db - qBlue(ink);
-        if (t > 0.72 && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
+        if (t > nearest && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
             return candidate.rgb();
     }
     return ink;
@@ -122,6 +130,14 @@ Measure measure(const QImage& picture, const QRect& area, const QList<QColor>& i
     return result;
 }
 
+QList<QColor> textColours(const QWidget* widget)
+{
+    const QPalette& colours = widget->palette();
+    return {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
+        colours.color(QPalette::ButtonText), colours.color(QPalette::Text), colours.color(QPalette::PlaceholderText),
+        colours.color(QPalette::HighlightedText)};
+}
+
 // Where a button's title stands: a band as tall as a line through the middle of the button.
 QRect buttonTextRect(const QAbstractButton* button)
 {
@@ -154,13 +170,37 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     if (visible.height() < 4 || visible.width() < 3)
         return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
-    const QPalette& colours = widget->palette();
-    const Measure m = measure(picture, inWindow,
-        pens
-            + QList<QColor>{colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
-                colours.color(QPalette::ButtonText), colours.color(QPalette::Text),
-                colours.color(QPalette::PlaceholderText), colours.color(QPalette::HighlightedText)});
+    const Measure m = measure(picture, inWindow, pens + textColours(widget));
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
+}
+
+// The lines of a text view that show, each where its first and last letters stand, in the
+// colour its text is formatted with where it has one.
+void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* window, QAbstractScrollArea* view)
+{
+    auto* rich = qobject_cast<QTextEdit*>(view);
+    auto* plain = qobject_cast<QPlainTextEdit*>(view);
+    QTextDocument* document = rich ? rich->document() : plain->document();
+    const auto place = [&](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        return rich ? rich->cursorRect(cursor) : plain->cursorRect(cursor);
+    };
+    QWidget* viewport = view->viewport();
+    int read = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && read < 100; block = block.next()) {
+        if (block.text().trimmed().isEmpty() || !block.isVisible())
+            continue;
+        const QRect first = place(block.position());
+        const QRect last = place(block.position() + block.length() - 1);
+        const QRect line = first.united(last).intersected(viewport->rect());
+        if (line.height() < 4 || line.width() < 3)
+            continue;
+        ++read;
+        const QBrush ink = block.charFormat().foreground();
+        add(readings, picture, window, viewport, block.text(), line,
+            ink.style() == Qt::NoBrush ? QList<QColor>{} : QList<QColor>{ink.color()});
+    }
 }
 
 } // namespace
@@ -168,7 +208,8 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
 QList<TextReading> readTexts(QWidget* window, const QImage& picture)
 {
     QList<TextReading> readings;
-    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    // The window itself may draw texts by hand too.
+    const QList<QWidget*> widgets = QList<QWidget*>{window} + window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty())
             continue;
@@ -203,17 +244,165 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
             if (!model)
                 continue;
             QWidget* viewport = list->viewport();
-            for (int row = 0; row < std::min(model->rowCount(list->rootIndex()), 200); ++row) {
-                const QModelIndex index = model->index(row, 0, list->rootIndex());
-                const QString text = index.data(Qt::DisplayRole).toString();
-                const QRect rect = list->visualRect(index).intersected(viewport->rect());
-                if (!rect.isEmpty() && list->indexWidget(index) == nullptr)
-                    add(readings, picture, window, viewport, text, rect.adjusted(2, 1, -2, -1));
-            }
+            // Rows and, in a tree, the rows under them that show; a row that cannot be used is
+            // dimmed by the style and, as an inactive control, need not reach the ratio.
+            int read = 0;
+            const std::function<void(const QModelIndex&)> readRows = [&](const QModelIndex& parent) {
+                for (int row = 0; row < model->rowCount(parent) && read < 200; ++row) {
+                    const QModelIndex index = model->index(row, 0, parent);
+                    const QRect rect = list->visualRect(index).intersected(viewport->rect());
+                    if (rect.isEmpty())
+                        continue;
+                    ++read;
+                    if ((index.flags() & Qt::ItemIsEnabled) && list->indexWidget(index) == nullptr)
+                        add(readings, picture, window, viewport, index.data(Qt::DisplayRole).toString(),
+                            rect.adjusted(2, 1, -2, -1));
+                    if (model->hasChildren(index))
+                        readRows(index);
+                }
+            };
+            readRows(list->rootIndex());
+        } else if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+            readDocument(readings, picture, window, static_cast<QAbstractScrollArea*>(widget));
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             const QFontMetrics metrics(group->font());
             add(readings, picture, window, group, group->title(), QRect(0, 0, group->width(), metrics.height() + 2));
         }
+    }
+    return readings;
+}
+
+namespace {
+
+// One widget's icon, drawn blank for as long as the value lives.
+class BlankIcon {
+public:
+    explicit BlankIcon(QWidget* widget)
+        : m_button(qobject_cast<QAbstractButton*>(widget))
+        , m_label(qobject_cast<QLabel*>(widget))
+    {
+        if (m_button) {
+            m_icon = m_button->icon();
+            QPixmap blank(m_button->iconSize());
+            blank.fill(Qt::transparent);
+            m_button->setIcon(QIcon(blank));
+        } else if (m_label) {
+            m_pixmap = m_label->pixmap();
+            QPixmap blank(m_pixmap.size());
+            blank.setDevicePixelRatio(m_pixmap.devicePixelRatio());
+            blank.fill(Qt::transparent);
+            m_label->setPixmap(blank);
+        }
+    }
+    ~BlankIcon()
+    {
+        if (m_button)
+            m_button->setIcon(m_icon);
+        else if (m_label)
+            m_label->setPixmap(m_pixmap);
+    }
+    BlankIcon(const BlankIcon&) = delete;
+    BlankIcon& operator=(const BlankIcon&) = delete;
+
+private:
+    QAbstractButton* m_button;
+    QLabel* m_label;
+    QIcon m_icon;
+    QPixmap m_pixmap;
+};
+
+// Pictures (a template's banner, a thumbnail) are no symbols: symbols are drawn square, at icon sizes.
+bool showsIcon(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        const auto* tool = qobject_cast<QToolButton*>(button);
+        return button->isEnabled() && !button->icon().isNull() && !button->iconSize().isEmpty()
+            && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly);
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const QSizeF size = label->pixmap().deviceIndependentSize();
+        return !label->pixmap().isNull() && size.width() == size.height() && size.width() <= 128;
+    }
+    return false;
+}
+
+QString describeIcon(const QWidget* widget)
+{
+    QString name = widget->accessibleName();
+    if (name.isEmpty())
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            name = button->text();
+    if (name.isEmpty())
+        name = widget->toolTip();
+    return name.isEmpty() ? describe(widget) : describe(widget) + QStringLiteral(" \"") + name + QLatin1Char('"');
+}
+
+} // namespace
+
+QList<IconReading> readIcons(QWidget* window)
+{
+    QList<IconReading> readings;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty() || !showsIcon(widget))
+            continue;
+        const QRect visible = widget->rect().intersected(widget->visibleRegion().boundingRect());
+        const QRect area(widget->mapTo(window, visible.topLeft()), visible.size());
+        const QImage shown = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage blank;
+        {
+            const BlankIcon blanked(widget);
+            blank = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        if (shown.size() != blank.size())
+            continue;
+        // The icon's pixels: what changes when it is drawn blank.
+        QList<QPoint> drawn;
+        QRect box;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if (a[x] != b[x]) {
+                    drawn.append({x, y});
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        // Nothing drawn (a field's clear button while the field is empty) is nothing to read.
+        if (drawn.size() < 4)
+            continue;
+        QHash<QRgb, int> counts;
+        const QRect around = box.adjusted(-3, -3, 3, 3).intersected(blank.rect());
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+            for (int x = around.left(); x <= around.right(); ++x)
+                ++counts[line[x] | 0xFF000000u];
+        }
+        QRgb ground = 0;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > best) {
+                best = it.value();
+                ground = it.key();
+            }
+        }
+        // Edges blend into the ground; the most opaque tenth of the pixels is the icon's ink
+        // (a thin chevron covers few pixels whole).
+        QList<std::pair<double, QRgb>> inks;
+        for (const QPoint& point : drawn) {
+            const QRgb pixel = shown.pixel(point) | 0xFF000000u;
+            inks.append({contrast(pixel, ground), pixel});
+        }
+        std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // A symbol scaled to an odd size has no stem a whole pixel wide: where its darkest (or
+        // lightest) pixels lie well on the way to a text colour of the widget, that is its ink.
+        const ThemePalette& theme = ::palette(ThemeManager::shared().current());
+        QList<QColor> candidates = textColours(widget);
+        candidates << theme.foreground << theme.secondaryText << theme.tertiaryText << theme.activeText
+                   << theme.successText << theme.warningText << theme.errorText << theme.selectionForeground;
+        const QRgb ink = inkFromPalette(ground, inks.at(inks.size() / 10).second, candidates, 0.5);
+        readings.append({describeIcon(widget), box.translated(area.topLeft()), contrast(ink, ground), ground, ink});
     }
     return readings;
 }

@@ -29,6 +29,23 @@ struct TextReading {
 /// pixel is an anti-aliased mix of the ground and it.
 QList<TextReading> readTexts(QWidget* window, const QImage& picture);
 
+/// One icon on screen (a button's, or a label's picture) and how it reads
+/// against the ground around it.
+struct IconReading {
+    QString widget; // class, object name and accessible name or tooltip, to find it
+    QRect rect; // the icon's drawn pixels, in the window
+    double contrast = 0;
+    unsigned int ground = 0;
+    unsigned int ink = 0;
+};
+
+/// Every icon the visible, enabled buttons and the visible labels with a picture
+/// under `window` show. Each widget is grabbed as shown and again with its icon
+/// drawn blank, so the pixels that differ are the icon's own wherever it lies; the
+/// ground is the commonest pixel around them in the blank grab, and the ink the
+/// icon's most opaque pixels: the contrast a tenth of its pixels reach.
+QList<IconReading> readIcons(QWidget* window);
+
 /// A control of the accessibility tree: what a screen reader says of it.
 struct AccessibleControl {
     QString role;

@@ -28,7 +28,7 @@ inline QColor slotLabelPixel(QWidget& preview, const PlacedSlot& slot)
     return shot.pixelColor((slot.rect.topLeft() + QPointF(4, 7)).toPoint() * shot.devicePixelRatio());
 }
 
-/// The targeted label is the accent nearly opaque, whatever lies under it.
+/// The targeted label is the accent, whatever lies under it.
 inline bool isTargeted(QWidget& preview, const PlacedSlot& slot)
 {
     return testimages::near(slotLabelPixel(preview, slot), preview.palette().color(QPalette::Highlight), 16);
@@ -36,23 +36,19 @@ inline bool isTargeted(QWidget& preview, const PlacedSlot& slot)
 
 /// For a slot whose picture is one colour at its top-left corner: the label
 /// read against what each mark would make of the picture just below it (the
-/// label's fill is the accent at 95 % on the target, at 65 % on the others).
+/// label's fill is the accent on the target, black at 75 % on the others).
 inline SlotMark slotMark(QWidget& preview, const PlacedSlot& slot)
 {
     const QImage shot = preview.grab().toImage();
     const QColor ground = shot.pixelColor((slot.rect.topLeft() + QPointF(4, 28)).toPoint() * shot.devicePixelRatio());
     const QColor accent = preview.palette().color(QPalette::Highlight);
-    const auto over = [&](double alpha) {
-        return QColor::fromRgbF(float(alpha * accent.redF() + (1 - alpha) * ground.redF()),
-            float(alpha * accent.greenF() + (1 - alpha) * ground.greenF()),
-            float(alpha * accent.blueF() + (1 - alpha) * ground.blueF()));
-    };
+    const QColor darkened = QColor::fromRgbF(0.25f * ground.redF(), 0.25f * ground.greenF(), 0.25f * ground.blueF());
     const QColor label = slotLabelPixel(preview, slot);
     const auto distance = [&](const QColor& c) {
         return std::abs(c.red() - label.red()) + std::abs(c.green() - label.green())
             + std::abs(c.blue() - label.blue());
     };
-    const std::array<int, 3> distances{distance(ground), distance(over(0.65)), distance(over(0.95))};
+    const std::array<int, 3> distances{distance(ground), distance(darkened), distance(accent)};
     return SlotMark(std::ranges::min_element(distances) - distances.begin());
 }
 

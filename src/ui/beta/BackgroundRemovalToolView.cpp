@@ -48,7 +48,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
 
     auto* sourceBox = new QGroupBox(tr("Source Image"), content);
     auto* sourceLayout = new QVBoxLayout(sourceBox);
-    m_choose = new QPushButton(ui::symbolIcon(u"photo.fill"), tr("Choose Image…"), sourceBox);
+    m_choose = ui::withSymbol(new QPushButton(tr("Choose Image…"), sourceBox), u"photo.fill");
     m_source = new QLabel(sourceBox);
     m_source->setAlignment(Qt::AlignCenter);
     m_dimensions = new QLabel(sourceBox);
@@ -88,7 +88,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     resultLayout->addRow(m_blackAndWhite);
     m_pngSize = new QLabel(resultBox);
     resultLayout->addRow(tr("PNG Size"), m_pngSize);
-    m_save = new QPushButton(ui::symbolIcon(u"square.and.arrow.down"), tr("Save Full Size PNG…"), resultBox);
+    m_save = ui::withSymbol(new QPushButton(tr("Save Full Size PNG…"), resultBox), u"square.and.arrow.down");
     m_save->setObjectName(QStringLiteral("saveButton"));
     resultLayout->addRow(m_save);
     resultColumn->addWidget(resultBox);
@@ -136,7 +136,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     m_subfolder = new QCheckBox(tr("Create subfolder (icons-YYMMDD-HHmmss)"), exportBox);
     m_subfolder->setObjectName(QStringLiteral("subfolderToggle"));
     m_subfolder->setChecked(true);
-    m_exportSizes = new QPushButton(ui::symbolIcon(u"folder.badge.plus"), tr("Export Icon Sizes…"), exportBox);
+    m_exportSizes = ui::withSymbol(new QPushButton(tr("Export Icon Sizes…"), exportBox), u"folder.badge.plus");
     m_exportSizes->setObjectName(QStringLiteral("exportSizesButton"));
     exportLayout->addWidget(m_subfolder);
     exportLayout->addWidget(m_exportSizes);
@@ -149,7 +149,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
 
     auto* setBox = new QGroupBox(tr("Xcode Asset Catalog"), m_resultSection);
     auto* setLayout = new QVBoxLayout(setBox);
-    auto* exportSet = new QPushButton(ui::symbolIcon(u"app.gift"), tr("Export as .appiconset…"), setBox);
+    auto* exportSet = ui::withSymbol(new QPushButton(tr("Export as .appiconset…"), setBox), u"app.gift");
     auto* footer = new QLabel(tr("Generates an AppIcon.appiconset folder with Contents.json. Replace your existing "
                                  "AppIcon.appiconset in Assets.xcassets."),
         setBox);

@@ -32,7 +32,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     auto* toolbar = new QHBoxLayout;
     toolbar->addStretch();
     auto* refresh = new QToolButton(this);
-    refresh->setIcon(ui::symbolIcon(u"arrow.clockwise"));
+    refresh->setIcon(ui::symbolIcon(u"arrow.clockwise", *refresh));
     refresh->setToolTip(tr("Refresh"));
     toolbar->addWidget(refresh);
     layout->addLayout(toolbar);
@@ -43,7 +43,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     column->setSpacing(16);
     column->addStretch();
     auto* icon = new QLabel(m_empty);
-    icon->setPixmap(ui::symbolIcon(u"video.slash").pixmap(64, 64));
+    ui::showSymbol(*icon, u"video.slash", 64, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(tr("No Devices Found"), m_empty);
     title->setAlignment(Qt::AlignCenter);
@@ -51,7 +51,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
         = new QLabel(tr("No cameras or iOS devices detected.\nPlug in an iOS device via USB and tap Trust."), m_empty);
     text->setAlignment(Qt::AlignCenter);
     ui::followTextColor(*text, &ThemePalette::secondaryText);
-    auto* again = new QPushButton(ui::symbolIcon(u"arrow.clockwise"), tr("Refresh"), m_empty);
+    auto* again = ui::withSymbol(new QPushButton(tr("Refresh"), m_empty), u"arrow.clockwise");
     connect(again, &QPushButton::clicked, this, &MacCameraBrowserView::discoverCameras);
     column->addWidget(icon);
     column->addWidget(title);
@@ -104,7 +104,7 @@ void MacCameraBrowserView::discoverCameras()
         for (const auto& device : devices) {
             auto* row = new QTreeWidgetItem(
                 section, {device.name + QLatin1Char('\n') + VideoDeviceList::cameraDetails(device)});
-            row->setIcon(0, ui::symbolIcon(VideoDeviceList::iconForCamera(device)));
+            row->setIcon(0, ui::symbolIcon(VideoDeviceList::iconForCamera(device), *m_list));
             row->setData(0, kIdRole, device.id);
             row->setData(0, Qt::UserRole + 2, device.name);
         }

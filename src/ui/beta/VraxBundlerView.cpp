@@ -42,15 +42,16 @@ QStringView statusSymbol(Status status)
     return u"questionmark.circle";
 }
 
-QColor statusColor(Status status, const QPalette& palette)
+// The status colours as the theme's text roles, which read on its grounds.
+QColor ThemePalette::*statusRole(Status status)
 {
     switch (status) {
-    case Status::skipped: return palette.color(QPalette::PlaceholderText);
-    case Status::failed: return SystemColors::red(ColorScheme::light);
-    case Status::copied: return SystemColors::green(ColorScheme::light);
-    case Status::missing: return SystemColors::orange(ColorScheme::light);
+    case Status::skipped: return &ThemePalette::tertiaryText;
+    case Status::failed: return &ThemePalette::errorText;
+    case Status::copied: return &ThemePalette::successText;
+    case Status::missing: return &ThemePalette::warningText;
     }
-    return palette.color(QPalette::WindowText);
+    return &ThemePalette::foreground;
 }
 
 // Long paths break anywhere rather than widening the page.
@@ -74,11 +75,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     auto* icon = new QLabel;
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    // The copied icon is a filled badge in its own green; tinting would flood it.
-    const QIcon symbol = ui::symbolIcon(statusSymbol(result.status));
-    const bool coloured = result.status == Status::copied;
-    icon->setPixmap(
-        (coloured ? symbol : ui::tintedIcon(symbol, statusColor(result.status, row->palette()))).pixmap(16, 16));
+    ui::showIcon(*icon, ui::symbolIcon(statusSymbol(result.status), statusRole(result.status)), 16);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -149,7 +146,7 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     , m_clear(new QPushButton(tr("Clear selection")))
     , m_pickDestination(new QPushButton)
     , m_destination(pathLabel(font()))
-    , m_run(new QPushButton(ui::symbolIcon(u"shippingbox.fill"), tr("Bundle Resources")))
+    , m_run(ui::withSymbol(new QPushButton(tr("Bundle Resources")), u"shippingbox.fill"))
     , m_spinner(new ui::SpinnerWidget)
     , m_summary(new QLabel)
 {
@@ -163,8 +160,8 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     QVBoxLayout* rows = nullptr;
 
     column->addWidget(ui::formGroup(tr("Source templates (.xml)"), rows, this));
-    m_pickFiles->setIcon(ui::symbolIcon(u"doc.on.doc"));
-    m_pickFolder->setIcon(ui::symbolIcon(u"folder"));
+    m_pickFiles->setIcon(ui::symbolIcon(u"doc.on.doc", *m_pickFiles));
+    m_pickFolder->setIcon(ui::symbolIcon(u"folder", *m_pickFolder));
     auto* pickers = new QHBoxLayout;
     pickers->addWidget(m_pickFiles);
     pickers->addWidget(m_pickFolder);
@@ -175,7 +172,7 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     rows->addWidget(m_clear, 0, Qt::AlignLeft);
 
     column->addWidget(ui::formGroup(tr("Destination folder"), rows, this));
-    m_pickDestination->setIcon(ui::symbolIcon(u"folder"));
+    m_pickDestination->setIcon(ui::symbolIcon(u"folder", *m_pickDestination));
     rows->addWidget(m_pickDestination, 0, Qt::AlignLeft);
     rows->addWidget(m_destination);
 

@@ -32,7 +32,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     , m_camera(camera)
     , m_bar(new QWidget(this))
     , m_count(new QLabel(m_bar))
-    , m_downloadAll(new QPushButton(ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Download All"), m_bar))
+    , m_downloadAll(ui::withSymbol(new QPushButton(QStringLiteral("Download All"), m_bar), u"arrow.down.circle"))
     , m_content(new QStackedWidget(this))
 {
     m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
@@ -57,9 +57,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     emptyColumn->setContentsMargins(20, 60, 20, 20);
     emptyColumn->setSpacing(10);
     auto* symbol = new QLabel(empty);
-    symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::PlaceholderText))
-            .pixmap(56, 56));
+    ui::showSymbol(*symbol, u"photo.on.rectangle.angled", 56, QPalette::PlaceholderText);
     auto* title = new QLabel(QStringLiteral("No images"), empty);
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::title2);
     titleFont.setBold(true);

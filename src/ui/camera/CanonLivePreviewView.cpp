@@ -35,7 +35,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     , m_live(new QWidget(this))
     , m_liveText(new QLabel(m_live))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
-    , m_takePhoto(new QPushButton(ui::symbolIcon(u"camera.fill"), QStringLiteral("Take Photo"), this))
+    , m_takePhoto(ui::withSymbol(new QPushButton(QStringLiteral("Take Photo"), this), u"camera.fill"))
     , m_debug(new LiveViewDebugPanel(*m_controller, this))
 {
     m_takePhoto->setObjectName(QStringLiteral("takePhotoButton"));
@@ -60,9 +60,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(kIndicatorSpacing);
     auto* radio = new QLabel(m_live);
-    radio->setPixmap(ui::tintedIcon(
-        ui::symbolIcon(u"dot.radiowaves.left.and.right"), ::palette(ThemeManager::shared().current()).successText)
-                         .pixmap(16, 16));
+    ui::showIcon(*radio, ui::symbolIcon(u"dot.radiowaves.left.and.right", &ThemePalette::successText), 16);
     indicator->addWidget(radio);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);

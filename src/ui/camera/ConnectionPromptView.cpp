@@ -19,7 +19,7 @@ QWidget* instruction(const QString& text, QStringView symbol, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(symbol), row->palette().color(QPalette::WindowText)).pixmap(18, 18));
+    ui::showSymbol(*icon, symbol, 18);
     layout->addWidget(icon);
     auto* label = new QLabel(text, row);
     label->setTextFormat(Qt::PlainText);
@@ -37,8 +37,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"camera.aperture"), palette().color(QPalette::Link)).pixmap(72, 72));
+    ui::showSymbol(*symbol, u"camera.aperture", 72, QPalette::Link);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
@@ -61,7 +60,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     lines->addWidget(instruction(QStringLiteral("Turn the camera on"), u"power", box));
     column->addWidget(box, 0, Qt::AlignHCenter);
 
-    m_search = new QPushButton(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Search for Camera"), this);
+    m_search = ui::withSymbol(new QPushButton(QStringLiteral("Search for Camera"), this), u"magnifyingglass");
     m_search->setObjectName(QStringLiteral("searchButton"));
     m_search->setDefault(true);
     m_search->setMaximumWidth(260);

@@ -81,9 +81,8 @@ void ConnectionStatusView::updateFailures()
 void ConnectionStatusView::update()
 {
     const PTPConnectionState state = m_camera.connectionState();
-    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     QString symbol;
-    QColor tint = colors.secondaryText;
+    QColor ThemePalette::*tint = &ThemePalette::secondaryText;
     bool busy = false;
     switch (state.kind()) {
     case PTPConnectionState::Kind::disconnected:
@@ -100,19 +99,19 @@ void ConnectionStatusView::update()
         break;
     case PTPConnectionState::Kind::connected:
         symbol = QStringLiteral("camera.fill");
-        tint = colors.successText;
+        tint = &ThemePalette::successText;
         m_status->setText(QStringLiteral("Connected"));
         break;
     case PTPConnectionState::Kind::error:
         symbol = QStringLiteral("exclamationmark.triangle.fill");
-        tint = colors.errorText;
+        tint = &ThemePalette::errorText;
         m_status->setText(QStringLiteral("Error: ") + state.message());
         break;
     }
     m_busy->setVisible(busy);
     m_icon->setVisible(!busy);
     if (!busy)
-        m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(symbol), tint).pixmap(20, 20));
+        ui::showIcon(*m_icon, ui::symbolIcon(symbol, tint), 20);
     const QString name = m_camera.cameraName();
     m_name->setText(name);
     m_name->setVisible(!name.isEmpty());

@@ -33,7 +33,7 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_header->setText(QStringLiteral("Live View Debug"));
-    m_header->setIcon(ui::symbolIcon(u"wrench.and.screwdriver"));
+    m_header->setIcon(ui::symbolIcon(u"wrench.and.screwdriver", *m_header));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setCheckable(true);
     m_header->setAutoRaise(true);

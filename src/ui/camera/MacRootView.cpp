@@ -71,20 +71,15 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
         if (!view)
             view = new PlaceholderView(rawValue(section), QStringLiteral("This camera view comes here."));
         m_offered.push_back(section);
-        // Readable on the row colour and on the selection colour alike.
-        const QIcon symbol = ui::symbolIcon(icon(section));
-        QIcon rowIcon;
-        rowIcon.addPixmap(ui::tintedIcon(symbol, palette().color(QPalette::Text)).pixmap(32, 32), QIcon::Normal);
-        rowIcon.addPixmap(
-            ui::tintedIcon(symbol, palette().color(QPalette::HighlightedText)).pixmap(32, 32), QIcon::Selected);
-        m_sidebar->addItem(new QListWidgetItem(rowIcon, rawValue(section)));
+        // In the row's text colour, and the selection's where the row is chosen.
+        m_sidebar->addItem(new QListWidgetItem(ui::symbolIcon(icon(section), *m_sidebar), rawValue(section)));
         m_detail->addWidget(view);
     }
 
     m_disconnect = new QToolButton(this);
     m_disconnect->setObjectName(QStringLiteral("disconnectButton"));
     m_disconnect->setText(QStringLiteral("Disconnect"));
-    m_disconnect->setIcon(ui::tintedIcon(ui::symbolIcon(u"eject"), palette().color(QPalette::ButtonText)));
+    m_disconnect->setIcon(ui::symbolIcon(u"eject", *m_disconnect));
     m_disconnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_disconnect, &QToolButton::clicked, &camera, [&camera] { camera.disconnect(); });
 

@@ -85,13 +85,13 @@ void PTPCameraStatusBanner::update()
     m_shown = TetherStatusTexts::cameraBanner(m_camera.connectionState(), m_camera.cameraName(),
         m_camera.cameraManufacturer(), int(m_camera.savedPhotoURLs().size()));
     const ThemePalette& colours = ::palette(ThemeManager::shared().current());
-    QColor tint;
+    QColor ThemePalette::*tint = &ThemePalette::tertiaryText;
     using Tint = TetherStatusTexts::CameraBanner::Tint;
     switch (m_shown.tint) {
-    case Tint::tertiary: tint = colours.tertiaryText; break;
-    case Tint::blue: tint = colours.activeText; break;
-    case Tint::green: tint = colours.successText; break;
-    case Tint::red: tint = colours.errorText; break;
+    case Tint::tertiary: tint = &ThemePalette::tertiaryText; break;
+    case Tint::blue: tint = &ThemePalette::activeText; break;
+    case Tint::green: tint = &ThemePalette::successText; break;
+    case Tint::red: tint = &ThemePalette::errorText; break;
     }
     QColor card = colours.veil;
     card.setAlphaF(0.1f);
@@ -108,7 +108,7 @@ void PTPCameraStatusBanner::update()
     m_spinner->setVisible(spinner);
     m_icon->setVisible(!spinner);
     if (!spinner)
-        m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_shown.symbol), tint).pixmap(24, 24));
+        ui::showIcon(*m_icon, ui::symbolIcon(m_shown.symbol, tint), 24);
     m_headline->setText(m_shown.headline);
     m_subtitle->setText(m_shown.subtitle);
     m_card->setAccessibleName(

@@ -20,17 +20,21 @@
 
 namespace {
 
-QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
+QColor ThemePalette::*toneRole(TetherStatusTexts::SessionPill::Tone tone)
 {
-    const ThemePalette& colors = ::palette(ThemeManager::shared().current());
     using Tone = TetherStatusTexts::SessionPill::Tone;
     switch (tone) {
-    case Tone::active: return colors.activeText;
-    case Tone::success: return colors.successText;
-    case Tone::warning: return colors.warningText;
-    case Tone::secondary: return colors.secondaryText;
+    case Tone::active: return &ThemePalette::activeText;
+    case Tone::success: return &ThemePalette::successText;
+    case Tone::warning: return &ThemePalette::warningText;
+    case Tone::secondary: return &ThemePalette::secondaryText;
     }
-    return colors.secondaryText;
+    return &ThemePalette::secondaryText;
+}
+
+QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
+{
+    return ::palette(ThemeManager::shared().current()).*toneRole(tone);
 }
 
 } // namespace
@@ -99,7 +103,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     connect(m_stop, &QPushButton::clicked, this, [this] { m_commands.debugStopSession(); });
 
     m_toggle->setText(QStringLiteral("Advanced Debug Controls"));
-    m_toggle->setIcon(ui::symbolIcon(u"wrench.and.screwdriver"));
+    m_toggle->setIcon(ui::symbolIcon(u"wrench.and.screwdriver", *m_toggle));
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setAutoRaise(true);
     m_toggle->setCheckable(true);
@@ -178,7 +182,7 @@ void SessionDebugPanel::updatePill()
     m_dot->setVisible(m_pill.indicator == Indicator::pulsingDot);
     m_symbol->setVisible(m_pill.indicator == Indicator::pausedSymbol);
     if (!m_pill.symbol.isEmpty())
-        m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(m_pill.symbol), color).pixmap(14, 14));
+        ui::showIcon(*m_symbol, ui::symbolIcon(m_pill.symbol, toneRole(m_pill.tone)), 14);
     m_text->setText(m_pill.text);
     m_detail->setText(m_pill.detail.value_or(QString()));
     m_detail->setVisible(m_pill.detail.has_value());

@@ -8,6 +8,7 @@
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/ZoomablePreviewSheet.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 
@@ -56,6 +57,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        ui::PaintedTexts texts(*this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -70,14 +72,14 @@ protected:
             return;
         }
         const QColor secondary = palette().color(QPalette::PlaceholderText);
-        const QPixmap symbol = ui::tintedIcon(ui::symbolIcon(u"photo"), secondary).pixmap(48, 48);
+        const QPixmap symbol = ui::symbolIcon(u"photo", *this, QPalette::PlaceholderText).pixmap(48, 48);
         const QFont caption = ui::textStyleFont(font(), ui::TextStyle::caption);
         const int textHeight = QFontMetrics(caption).height();
         const double top = box.center().y() - (48 + 8 + textHeight) / 2.0;
         painter.drawPixmap(QPointF(box.center().x() - 24, top), symbol);
         painter.setFont(caption);
         painter.setPen(secondary);
-        painter.drawText(QRectF(box.left(), top + 56, box.width(), textHeight), Qt::AlignCenter,
+        texts.draw(painter, QRectF(box.left(), top + 56, box.width(), textHeight), Qt::AlignCenter,
             QStringLiteral("Captured images appear here"));
     }
 
@@ -96,7 +98,7 @@ private:
 
 QPushButton* smallBorderedButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = ui::withSymbol(new QPushButton(text, parent), symbol);
     button->setFont(ui::textStyleFont(button->font(), ui::TextStyle::subheadline));
     return button;
 }

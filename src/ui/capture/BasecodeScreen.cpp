@@ -59,7 +59,7 @@ QHBoxLayout* centred(QWidget* content)
 QToolButton* symbolButton(QStringView symbol, int sizePx, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(ui::symbolIcon(symbol));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setIconSize(QSize(sizePx, sizePx));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -134,7 +134,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     auto* scanRow = new QHBoxLayout(m_scanOnlyRow);
     scanRow->setContentsMargins(0, 0, 0, 0);
     scanRow->addStretch(1);
-    m_scanOnly->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    m_scanOnly->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scanOnly));
     scanRow->addWidget(m_scanOnly);
     scanRow->addStretch(1);
     areaColumn->addWidget(m_scanOnlyRow);
@@ -167,7 +167,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     m_field->setMinimumHeight(m_field->sizeHint().height() + 6);
     entryRow->addWidget(m_field, 1);
     entryRow->addWidget(m_add);
-    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder"));
+    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scan));
     m_scan->setAccessibleName(tr("Scan QR Code"));
     m_scan->setToolTip(tr("Scan QR Code"));
     m_add->setAccessibleName(tr("Add"));
@@ -255,7 +255,7 @@ void BasecodeScreen::refresh()
 
     m_column->setSpacing(multiple ? 12 : 20);
     m_icon->setVisible(multiple);
-    tintIcons();
+    showSymbols();
     m_title->setText(email            ? QStringLiteral("Enter Email")
             : (scanOnly && !multiple) ? QStringLiteral("Scan Code")
                                       : QStringLiteral("Scan Code(s)"));
@@ -308,14 +308,12 @@ void BasecodeScreen::refresh()
         m_removal->reject();
 }
 
-void BasecodeScreen::tintIcons()
+void BasecodeScreen::showSymbols()
 {
-    const QColor ink = palette().color(QPalette::WindowText);
     const int side = QFontMetrics(styled(font(), ui::TextStyle::title2)).height();
-    m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_state.emailEntry ? u"envelope.fill" : u"tag.fill"), ink)
-                          .pixmap(QSize(side, side), devicePixelRatioF()));
-    m_add->setIcon(ui::tintedIcon(ui::symbolIcon(u"plus.circle.fill"), ink));
-    m_scan->setIcon(ui::tintedIcon(ui::symbolIcon(u"qrcode.viewfinder"), ink));
+    ui::showSymbol(*m_icon, m_state.emailEntry ? u"envelope.fill" : u"tag.fill", side);
+    m_add->setIcon(ui::symbolIcon(u"plus.circle.fill", *m_add));
+    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scan));
 }
 
 void BasecodeScreen::rebuildEntries()
@@ -337,7 +335,7 @@ void BasecodeScreen::rebuildEntries()
         text->setFont(mono);
         line->addWidget(text, 1);
         QToolButton* trash = symbolButton(u"trash", 16, row);
-        trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
+        trash->setIcon(ui::symbolIcon(u"trash", &ThemePalette::errorText));
         trash->setAccessibleName(tr("Remove %1").arg(entry));
         trash->setToolTip(tr("Remove"));
         connect(trash, &QToolButton::clicked, this, [this, entry] { emit removalRequested(entry); });
@@ -393,13 +391,6 @@ void BasecodeScreen::showEvent(QShowEvent* event)
         if (m_field->isVisible())
             m_field->setFocus();
     });
-}
-
-void BasecodeScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        tintIcons();
 }
 
 void BasecodeScreen::resizeEvent(QResizeEvent* event)

@@ -80,19 +80,22 @@ QToolButton* iconButton(QWidget* parent)
 
 void styleIconButton(QToolButton* button, QStringView symbol, bool on, const QString& accessible)
 {
-    button->setIcon(ui::symbolIcon(symbol));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setAccessibleName(accessible);
     button->setToolTip(accessible);
-    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
-    QColor off = colours.veil;
-    off.setAlphaF(0.08f);
-    button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:5px;}")
-                              .arg(on ? colours.selection.name(QColor::HexArgb) : off.name(QColor::HexArgb)));
+    // On, the symbol stands on the selection colour and takes the selection's ink.
+    ui::followStyleSheet(*button, [on](const ThemePalette& colours) {
+        return QStringLiteral("QToolButton{background:%1;color:%2;border-radius:5px;}")
+            .arg(ui::styleSheetColor(on ? colours.selection : withOpacity(colours.veil, 0.08)),
+                (on ? colours.selectionForeground : colours.foreground).name());
+    });
 }
 
 QPushButton* barButton(const QString& text, QStringView symbol, QColor ThemePalette::*tint, QWidget* parent)
 {
-    auto* button = new QPushButton(symbol.isEmpty() ? QIcon() : ui::symbolIcon(symbol), text, parent);
+    auto* button = new QPushButton(text, parent);
+    if (!symbol.isEmpty())
+        button->setIcon(ui::symbolIcon(symbol, *button));
     button->setMinimumHeight(button->sizeHint().height() + 16);
     if (tint)
         ui::followFilledLook(*button, tint);
@@ -108,7 +111,7 @@ CaptureOverlayButton::CaptureOverlayButton(const QString& text, QStringView symb
     , m_tint(tint)
 {
     setText(text);
-    setIcon(ui::symbolIcon(symbol));
+    setIcon(ui::symbolIcon(symbol, *this));
     setIconSize(QSize(16, 16));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -209,7 +212,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     dropColumn->setSpacing(10);
     dropColumn->addStretch();
     auto* dropIcon = new QLabel(m_dropHighlight);
-    dropIcon->setPixmap(ui::symbolIcon(u"square.and.arrow.down.on.square.fill").pixmap(56, 56));
+    ui::showSymbol(*dropIcon, u"square.and.arrow.down.on.square.fill", 56);
     dropColumn->addWidget(dropIcon, 0, Qt::AlignHCenter);
     auto* dropText = new QLabel(QStringLiteral("Drop to add to this session"), m_dropHighlight);
     dropText->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
@@ -348,7 +351,8 @@ QWidget* CaptureScreen::buildEmptyState()
     column->setSpacing(16);
     column->addStretch();
     auto* icon = new QLabel(empty);
-    icon->setPixmap(ui::symbolIcon(u"camera.viewfinder").pixmap(64, 64));
+    ui::followTextColor(*icon, &ThemePalette::tertiaryText);
+    ui::showSymbol(*icon, u"camera.viewfinder", 64);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("No Photos Yet"), empty);
     QFont titleFont = ui::textStyleFont(font(), ui::TextStyle::title2);
@@ -375,7 +379,7 @@ QWidget* CaptureScreen::buildPhotoArea()
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarToggle = new QToolButton(area);
     m_sidebarToggle->setObjectName(QStringLiteral("sidebarToggle"));
-    m_sidebarToggle->setIcon(ui::symbolIcon(u"sidebar.left"));
+    m_sidebarToggle->setIcon(ui::symbolIcon(u"sidebar.left", *m_sidebarToggle));
     m_sidebarToggle->setAccessibleName(QStringLiteral("Show template thumbnails"));
     m_sidebarToggle->setToolTip(QStringLiteral("Show template thumbnails"));
     connect(m_sidebarToggle, &QToolButton::clicked, this, [this] { m_model.settings().setSidebarVisible(true); });
@@ -727,7 +731,7 @@ void CaptureScreen::refresh()
     m_selectedCount->setText(m_model.selectedCountText());
     const bool all = m_model.allSelected();
     m_selectAll->setText(all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
-    m_selectAll->setIcon(ui::symbolIcon(all ? u"checkmark.circle.fill" : u"checkmark.circle"));
+    m_selectAll->setIcon(ui::symbolIcon(all ? u"checkmark.circle.fill" : u"checkmark.circle", *m_selectAll));
     m_keep->setEnabled(any);
     m_reassign->setEnabled(any);
     m_delete->setEnabled(any);

@@ -32,8 +32,8 @@ protected:
         }
         const QSize side(14, 14);
         const QRect target(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
-        const QColor tint = palette().color(current ? QPalette::HighlightedText : QPalette::WindowText);
-        ui::tintedIcon(icon(), tint).paint(&painter, target);
+        // On the selection fill the symbol takes the selection's ink.
+        icon().paint(&painter, target, Qt::AlignCenter, current ? QIcon::Selected : QIcon::Normal);
     }
 };
 
@@ -50,7 +50,7 @@ CaptureViewStylePicker::CaptureViewStylePicker(CaptureViewStyle style, QWidget* 
     for (std::size_t i = 0; i < styles.size(); ++i) {
         const CaptureViewStyle each = styles[i];
         auto* button = new StyleButton(this);
-        button->setIcon(ui::symbolIcon(iconSystemName(each)));
+        button->setIcon(ui::symbolIcon(iconSystemName(each), *button));
         button->setFixedSize(26, 24);
         button->setAutoRaise(true);
         button->setAccessibleName(accessibilityLabel(each));

@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/capture/VraxTemplatePreview.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 #include "workflow/CaptureWorkflow.h"
 #include "workflow/SlotZones.h"
@@ -134,6 +135,7 @@ QRectF SpotlightThumbnailCell::squareRect() const
 
 void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -181,7 +183,7 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
         painter.setPen(QPen(ContentColors::mark(0.5), 0.5));
         painter.drawPath(shape);
         painter.setPen(ContentColors::mark());
-        painter.drawText(badgeRect, Qt::AlignCenter, number);
+        texts.draw(painter, badgeRect, Qt::AlignCenter, number);
     }
 
     // The tick box, always bottom-trailing: a filled circle with a tick, or an empty ring.
@@ -224,7 +226,7 @@ void SpotlightThumbnailCell::paintEvent(QPaintEvent*)
         painter.setPen(::palette(ThemeManager::shared().current()).secondaryText);
         const QString name = QFileInfo(m_photo.fileURL).completeBaseName();
         const QRectF line(0, square.bottom() + 2, square.width(), kFilenameHeight - 2);
-        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
+        texts.draw(painter, line, Qt::AlignHCenter | Qt::AlignTop,
             QFontMetricsF(nameFont).elidedText(name, Qt::ElideMiddle, line.width()));
     }
 }

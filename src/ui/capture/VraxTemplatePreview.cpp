@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "presentation/ThemeColors.h"
 #include "ui/common/BusySpinner.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/PolaroidCard.h"
 #include "ui/common/TextStyles.h"
 #include "workflow/SlotZones.h"
@@ -118,6 +119,7 @@ void VraxTemplatePreview::hideEvent(QHideEvent* event)
 void VraxTemplatePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    ui::PaintedTexts texts(*this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF area = size();
@@ -145,10 +147,10 @@ void VraxTemplatePreview::paintEvent(QPaintEvent*)
         }
     }
     if (m_isDragActive && m_acceptsDrops && activeTemplate())
-        paintOverlays(painter);
+        paintOverlays(painter, texts);
 }
 
-void VraxTemplatePreview::paintOverlays(QPainter& painter) const
+void VraxTemplatePreview::paintOverlays(QPainter& painter, ui::PaintedTexts& texts) const
 {
     const QColor accent = palette().color(QPalette::Highlight);
     QFont labelFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
@@ -167,13 +169,12 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter) const
         painter.drawRect(slot.rect.adjusted(width / 2, width / 2, -width / 2, -width / 2));
         const QSizeF text(metrics.horizontalAdvance(slot.key) + 8, metrics.height() + 2);
         const QRectF label(slot.rect.topLeft() + QPointF(2, 2), text);
-        QColor fill = accent;
-        fill.setAlphaF(targeted ? 0.95f : 0.65f);
+        // Opaque grounds: a see-through selection colour over the picture left white keys on white.
         QPainterPath shape;
         shape.addRoundedRect(label, 3, 3);
-        painter.fillPath(shape, fill);
-        painter.setPen(ContentColors::mark());
-        painter.drawText(label, Qt::AlignCenter, slot.key);
+        painter.fillPath(shape, targeted ? accent : ContentColors::scrim(0.75));
+        painter.setPen(targeted ? palette().color(QPalette::HighlightedText) : ContentColors::mark());
+        texts.draw(painter, label, Qt::AlignCenter, slot.key);
     }
 }
 

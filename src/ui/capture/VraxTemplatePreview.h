@@ -13,7 +13,8 @@ class QMimeData;
 
 namespace ui {
 class BusySpinner;
-}
+class PaintedTexts;
+} // namespace ui
 
 /// The live template preview: the active template rendered with the
 /// session's photos in its slots (off the GUI thread), the selected photo
@@ -69,7 +70,7 @@ private:
     void renderIfNeeded();
     void setHover(std::optional<QString> slot);
     void setDragActive(bool active);
-    void paintOverlays(QPainter& painter) const;
+    void paintOverlays(QPainter& painter, ui::PaintedTexts& texts) const;
 
     SlotRenderScheduler* m_scheduler;
     ui::BusySpinner* m_spinner;

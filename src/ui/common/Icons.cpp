@@ -2,37 +2,80 @@
 
 #include "foundation/Log.h"
 #include "presentation/SymbolIcons.h"
+#include "presentation/ThemeManager.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QFile>
 #include <QIconEngine>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 
 namespace {
 
-// Recolours the source icon on demand, so it stays sharp at every size and ratio.
-class TintedIconEngine final : public QIconEngine {
+// Where an icon takes its colour from: a widget's palette, a role of the current
+// theme, or one fixed colour. Read each time the icon is drawn.
+struct Ink {
+    QPointer<QWidget> widget;
+    bool bound = false;
+    QPalette::ColorRole widgetRole = QPalette::NoRole;
+    std::function<QColor()> colour;
+
+    QColor color(QIcon::Mode mode) const
+    {
+        if (bound)
+            return fromWidget(mode);
+        QColor chosen = colour();
+        if (mode == QIcon::Disabled)
+            chosen.setAlphaF(chosen.alphaF() * 0.35f);
+        return chosen;
+    }
+
+private:
+    QColor fromWidget(QIcon::Mode mode) const
+    {
+        // A widget gone (the icon copied elsewhere) leaves the application's text colour.
+        const QPalette colours = widget ? widget->palette() : QPalette();
+        const bool items = widget && (qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QMenu*>(widget));
+        QPalette::ColorRole textRole = widgetRole != QPalette::NoRole ? widgetRole
+            : items                                                   ? QPalette::Text
+            : widget                                                  ? widget->foregroundRole()
+                                                                      : QPalette::WindowText;
+        // Selected is drawn on the selection colour; menus draw the chosen entry Active.
+        if (widgetRole == QPalette::NoRole
+            && (mode == QIcon::Selected || (mode == QIcon::Active && qobject_cast<QMenu*>(widget))))
+            textRole = QPalette::HighlightedText;
+        return colours.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, textRole);
+    }
+};
+
+// Draws the source icon's shape in the ink's colour on demand, so it stays sharp at
+// every size and ratio and takes the colour of the moment it is painted.
+class InkIconEngine final : public QIconEngine {
 public:
-    TintedIconEngine(QIcon source, QColor color)
+    InkIconEngine(QIcon source, Ink ink)
         : m_source(std::move(source))
-        , m_color(color)
+        , m_ink(std::move(ink))
     {
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, tinted(rect.size(), ratio, mode, state));
+        painter->drawPixmap(rect, inked(rect.size(), ratio, mode, state));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return tinted(size, 1.0, mode, state);
+        return inked(size, 1.0, mode, state);
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return tinted(size, scale, mode, state);
+        return inked(size, scale, mode, state);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -40,26 +83,69 @@ public:
         return m_source.actualSize(size, mode, state);
     }
 
-    QIconEngine* clone() const override { return new TintedIconEngine(m_source, m_color); }
+    QIconEngine* clone() const override { return new InkIconEngine(m_source, m_ink); }
     bool isNull() override { return m_source.isNull(); }
 
 private:
-    QPixmap tinted(const QSize& size, qreal ratio, QIcon::Mode mode, QIcon::State state) const
+    QPixmap inked(const QSize& size, qreal ratio, QIcon::Mode mode, QIcon::State state) const
     {
         QPixmap pixmap = m_source.pixmap(size, ratio, QIcon::Normal, state);
         if (pixmap.isNull())
             return pixmap;
-        QColor color = m_color;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(color.alphaF() * 0.35f);
         QPainter painter(&pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(QPointF(), pixmap.deviceIndependentSize()), color);
+        painter.fillRect(QRectF(QPointF(), pixmap.deviceIndependentSize()), m_ink.color(mode));
         return pixmap;
     }
 
     QIcon m_source;
-    QColor m_color;
+    Ink m_ink;
+};
+
+QIcon inked(const QIcon& icon, Ink ink)
+{
+    if (icon.isNull())
+        return {};
+    return QIcon(new InkIconEngine(icon, std::move(ink)));
+}
+
+// Keeps a label's picture drawn from an icon in the colours of the moment.
+class LabelIcon final : public QObject {
+public:
+    explicit LabelIcon(QLabel& label)
+        : QObject(&label)
+        , m_label(label)
+    {
+        setObjectName(QStringLiteral("labelIcon"));
+        label.installEventFilter(this);
+        connect(&ThemeManager::shared(), &ThemeManager::changed, this, &LabelIcon::draw);
+    }
+
+    void show(const QIcon& icon, int pixels)
+    {
+        m_icon = icon;
+        m_pixels = pixels;
+        draw();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+            draw();
+        return false;
+    }
+
+private:
+    void draw()
+    {
+        const QIcon::Mode mode = m_label.isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        m_label.setPixmap(m_icon.pixmap(QSize(m_pixels, m_pixels), m_label.devicePixelRatioF(), mode));
+    }
+
+    QLabel& m_label;
+    QIcon m_icon;
+    int m_pixels = 16;
 };
 
 } // namespace
@@ -81,11 +167,51 @@ QIcon symbolIcon(QStringView symbol)
     return QIcon::fromTheme(*themeName, QFile::exists(fallback) ? QIcon(fallback) : QIcon());
 }
 
+QIcon symbolIcon(QStringView symbol, const QWidget& on, QPalette::ColorRole role)
+{
+    return inkIcon(symbolIcon(symbol), on, role);
+}
+
+QIcon symbolIcon(QStringView symbol, QColor ThemePalette::*role)
+{
+    return symbolIcon(symbol, [role] { return ::palette(ThemeManager::shared().current()).*role; });
+}
+
+QIcon symbolIcon(QStringView symbol, std::function<QColor()> colour)
+{
+    Ink ink;
+    ink.colour = std::move(colour);
+    return inked(symbolIcon(symbol), ink);
+}
+
+QIcon inkIcon(const QIcon& icon, const QWidget& on, QPalette::ColorRole role)
+{
+    Ink ink;
+    ink.widget = const_cast<QWidget*>(&on);
+    ink.bound = true;
+    ink.widgetRole = role;
+    return inked(icon, ink);
+}
+
 QIcon tintedIcon(const QIcon& icon, const QColor& color)
 {
-    if (icon.isNull())
-        return {};
-    return QIcon(new TintedIconEngine(icon, color));
+    Ink ink;
+    ink.colour = [color] { return color; };
+    return inked(icon, ink);
+}
+
+void showIcon(QLabel& label, const QIcon& icon, int pixels)
+{
+    auto* follower
+        = static_cast<LabelIcon*>(label.findChild<QObject*>(QStringLiteral("labelIcon"), Qt::FindDirectChildrenOnly));
+    if (!follower)
+        follower = new LabelIcon(label);
+    follower->show(icon, pixels);
+}
+
+void showSymbol(QLabel& label, QStringView symbol, int pixels, QPalette::ColorRole role)
+{
+    showIcon(label, symbolIcon(symbol, label, role), pixels);
 }
 
 } // namespace ui

@@ -24,8 +24,7 @@ QString twoDecimals(double value)
 QLabel* symbolLabel(const char* symbol, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    const QColor secondary = parent->palette().color(QPalette::PlaceholderText);
-    label->setPixmap(ui::tintedIcon(ui::symbolIcon(QString::fromLatin1(symbol)), secondary).pixmap(14, 14));
+    ui::showSymbol(*label, QString::fromLatin1(symbol), 14, QPalette::PlaceholderText);
     label->setFixedWidth(20);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -57,7 +56,7 @@ ColorAdjustmentPanel::ColorAdjustmentPanel(const ColorSettings& settings, QWidge
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch();
-    auto* reset = new QPushButton(ui::symbolIcon(u"arrow.counterclockwise"), tr("Reset"), this);
+    auto* reset = ui::withSymbol(new QPushButton(tr("Reset"), this), u"arrow.counterclockwise");
     reset->setObjectName(QStringLiteral("reset"));
     reset->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     m_reset = reset;
@@ -72,7 +71,7 @@ ColorAdjustmentPanel::ColorAdjustmentPanel(const ColorSettings& settings, QWidge
     switches->setSpacing(16);
     const auto makeSwitch = [&](const QString& text, const char* symbol, bool ColorSettings::*field) {
         auto* box = new QCheckBox(text, this);
-        box->setIcon(ui::symbolIcon(QString::fromLatin1(symbol)));
+        box->setIcon(ui::symbolIcon(QString::fromLatin1(symbol), *box));
         box->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));
         box->setChecked(m_settings.*field);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {

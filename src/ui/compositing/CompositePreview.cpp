@@ -2,6 +2,7 @@
 
 #include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
 #include <QPainter>
@@ -53,6 +54,7 @@ QRectF CompositePreview::compositeRect() const
 
 void CompositePreview::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     QPainter painter(this);
     painter.fillRect(rect(), ContentColors::scrim());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,7 +67,7 @@ void CompositePreview::paintEvent(QPaintEvent*)
     case Display::nothing: break;
     case Display::progress: {
         m_spinner.paint(painter, centre - QPointF(0, 16), ContentColors::mark());
-        painter.drawText(textRoom.adjusted(0, centre.y() + 16, 0, 0), Qt::AlignHCenter | Qt::AlignTop, m_text);
+        texts.draw(painter, textRoom.adjusted(0, centre.y() + 16, 0, 0), Qt::AlignHCenter | Qt::AlignTop, m_text);
         break;
     }
     case Display::composite: painter.drawImage(compositeRect(), m_composite); break;
@@ -74,8 +76,8 @@ void CompositePreview::paintEvent(QPaintEvent*)
             = ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), SystemColors::orange(ColorScheme::dark))
                   .pixmap(QSize(40, 40), devicePixelRatioF());
         painter.drawPixmap(QPointF(centre.x() - 20, centre.y() - 52), warning);
-        painter.drawText(
-            textRoom.adjusted(0, centre.y(), 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        texts.draw(painter, textRoom.adjusted(0, centre.y(), 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+            m_text);
         break;
     }
     }

@@ -45,7 +45,7 @@ void CompositingActionRow::setLabel(QPushButton* button, const QString& title, c
         if (entry.button != button)
             continue;
         entry.title = title;
-        button->setIcon(ui::symbolIcon(QString::fromLatin1(symbol)));
+        button->setIcon(ui::symbolIcon(QString::fromLatin1(symbol), *button));
         button->setText(m_titles ? title : QString());
         button->setAccessibleName(title);
         button->setToolTip(m_titles ? QString() : title);

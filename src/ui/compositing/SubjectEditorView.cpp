@@ -55,7 +55,7 @@ SubjectEditorView::SubjectEditorView(const QImage& subject, const QImage& backgr
     auto* status = new QHBoxLayout;
     status->setSpacing(12);
     status->setContentsMargins(12, 8, 12, 8);
-    auto* reset = new QPushButton(ui::symbolIcon(u"arrow.counterclockwise"), tr("Reset"), this);
+    auto* reset = ui::withSymbol(new QPushButton(tr("Reset"), this), u"arrow.counterclockwise");
     reset->setObjectName(QStringLiteral("reset"));
     reset->setAutoDefault(false);
     reset->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));

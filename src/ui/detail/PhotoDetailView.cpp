@@ -44,7 +44,7 @@ QToolButton* chevron(const char16_t* symbol, const QString& name, QWidget* paren
     auto* button = new QToolButton(parent);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setIcon(ui::tintedIcon(ui::symbolIcon(symbol), parent->palette().color(QPalette::ButtonText)));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(44, 44);
     button->setAutoRaise(true);

@@ -47,7 +47,7 @@ VraxEditorPageShell::VraxEditorPageShell(VraxLayerEditPage& page, Texts texts, N
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 8, 8, 8);
     header->setSpacing(8);
-    m_pickerButton->setIcon(ui::symbolIcon(u"doc.text"));
+    m_pickerButton->setIcon(ui::symbolIcon(u"doc.text", *m_pickerButton));
     m_pickerButton->setObjectName(QStringLiteral("templatePickerButton"));
     header->addWidget(m_pickerButton);
     header->addStretch(1);
@@ -128,9 +128,7 @@ QWidget* VraxEditorPageShell::makeErrorPanel()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(ui::tintedIcon(
-        ui::symbolIcon(u"exclamationmark.triangle.fill"), ::palette(ThemeManager::shared().current()).warningText)
-                        .pixmap(18, 18));
+    ui::showIcon(*icon, ui::symbolIcon(u"exclamationmark.triangle.fill", &ThemePalette::warningText), 18);
     auto* title = new QLabel(tr("Couldn't load template"), panel);
     title->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
     ui::followTextColor(*title, &ThemePalette::warningText);
@@ -159,9 +157,7 @@ QWidget* VraxEditorPageShell::makePlaceholder()
     auto* column = new QVBoxLayout(panel);
     column->addStretch(1);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(m_texts.placeholderSymbol), palette().color(QPalette::PlaceholderText))
-            .pixmap(kPlaceholderIconSide, kPlaceholderIconSide));
+    ui::showSymbol(*icon, m_texts.placeholderSymbol, kPlaceholderIconSide, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignHCenter);
     column->addWidget(icon);
     auto* title = new QLabel(m_texts.placeholderTitle, panel);
@@ -191,7 +187,7 @@ void VraxEditorPageShell::refresh()
         m_note->setText(m_noteText(m_page));
     const bool shown = m_page.panelShown();
     m_toggle->setText(shown ? m_texts.hidePanel : m_texts.showPanel);
-    m_toggle->setIcon(ui::symbolIcon(shown ? u"sidebar.right" : u"sidebar.squares.right"));
+    m_toggle->setIcon(ui::symbolIcon(shown ? u"sidebar.right" : u"sidebar.squares.right", *m_toggle));
     m_toggle->setToolTip(shown ? m_texts.hidePanelTip : m_texts.showPanelTip);
 
     const auto& status = m_page.saveStatus();

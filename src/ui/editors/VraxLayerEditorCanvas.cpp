@@ -3,8 +3,10 @@
 #include "presentation/ThemeColors.h"
 #include "templates/VraxGravity.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 #include "ui/editors/VraxLayerEditorColors.h"
+#include "ui/editors/VraxSimpleLayerContent.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,7 +42,7 @@ VraxLayerEditorCanvas::VraxLayerEditorCanvas(VraxLayerEditorState& state, AssetR
     auto* layout = new QVBoxLayout(m_emptyState);
     layout->addStretch();
     auto* icon = new QLabel(m_emptyState);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"rectangle.dashed"), VraxLayerEditorColors::gray()).pixmap(40, 40));
+    ui::showSymbol(*icon, u"rectangle.dashed", 40, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     m_emptyTitle = new QLabel(tr("Template canvas has no size"), m_emptyState);
@@ -116,6 +118,7 @@ double VraxLayerEditorCanvas::previewTextSize(double fontSize)
 
 void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     if (showsEmptyState())
         return;
     QPainter painter(this);
@@ -134,7 +137,7 @@ void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
     const auto selection = m_state.selection();
     m_scaledNow.clear();
     for (const auto& handle : m_state.handlesByZ(false))
-        drawLayer(painter, handle, f, selection == handle.id);
+        drawLayer(painter, texts, handle, f, selection == handle.id);
     // Only what this paint drew stays cached.
     m_scaled.swap(m_scaledNow);
     m_scaledNow.clear();
@@ -152,7 +155,7 @@ void VraxLayerEditorCanvas::paintEvent(QPaintEvent*)
 }
 
 void VraxLayerEditorCanvas::drawLayer(
-    QPainter& painter, const VraxLayerHandle& handle, const VraxCanvasFit& fit, bool selected)
+    QPainter& painter, ui::PaintedTexts& texts, const VraxLayerHandle& handle, const VraxCanvasFit& fit, bool selected)
 {
     const QRectF box = fit.toCanvas(m_state.currentFrame(handle));
     painter.save();
@@ -162,7 +165,7 @@ void VraxLayerEditorCanvas::drawLayer(
         picture = m_assetResolver(graphic->filepath);
 
     if (const auto label = placeholderLabel(layer, !picture.isNull())) {
-        drawPlaceholder(painter, box, *label, VraxLayerEditorColors::kindTint(layer.kind()));
+        drawPlaceholder(painter, texts, box, *label, VraxLayerEditorColors::kindTint(layer.kind()));
     } else if (const auto* graphic = layer.as<VraxGraphicLayer>()) {
         painter.save();
         painter.setClipRect(box);
@@ -202,22 +205,9 @@ QImage VraxLayerEditorCanvas::scaledPicture(const QImage& picture, const QSize& 
 }
 
 void VraxLayerEditorCanvas::drawPlaceholder(
-    QPainter& painter, const QRectF& box, const QString& label, const QColor& kind)
+    QPainter& painter, ui::PaintedTexts& texts, const QRectF& box, const QString& label, const QColor& kind)
 {
-    painter.fillRect(box, withOpacity(kind, 0.35));
-    QFont small = ui::textStyleFont(font(), ui::TextStyle::caption2);
-    painter.setFont(small);
-    const QRectF inner = box.adjusted(4, 4, -4, -4);
-    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    painter.save();
-    painter.setClipRect(box);
-    // A soft dark edge keeps the white label readable on light tints.
-    painter.setPen(ContentColors::shadow(0.2));
-    for (const QPointF offset : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
-        painter.drawText(inner.translated(offset), flags, label);
-    painter.setPen(ContentColors::mark());
-    painter.drawText(inner, flags, label);
-    painter.restore();
+    VraxSimpleLayerContent::paintPlaceholderTile(painter, label, kind, box, &texts);
 }
 
 void VraxLayerEditorCanvas::drawPreviewText(

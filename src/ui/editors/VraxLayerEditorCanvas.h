@@ -12,6 +12,10 @@
 
 class QLabel;
 
+namespace ui {
+class PaintedTexts;
+}
+
 /// The layer editor's canvas: the paper scaled to fit and centred, every layer
 /// at its current frame in z-order as a positioning preview (pictures of
 /// graphics, plain text, tinted tiles for slots and nodes), and the pointer:
@@ -54,8 +58,10 @@ private:
     };
 
     void refreshEmptyState();
-    void drawLayer(QPainter& painter, const VraxLayerHandle& handle, const VraxCanvasFit& fit, bool selected);
-    void drawPlaceholder(QPainter& painter, const QRectF& box, const QString& label, const QColor& kind);
+    void drawLayer(QPainter& painter, ui::PaintedTexts& texts, const VraxLayerHandle& handle, const VraxCanvasFit& fit,
+        bool selected);
+    void drawPlaceholder(
+        QPainter& painter, ui::PaintedTexts& texts, const QRectF& box, const QString& label, const QColor& kind);
     void drawPreviewText(
         QPainter& painter, const QRectF& box, const QString& text, double fontSize, const QColor& color);
     std::optional<ResizeCorner> handleAt(const QPointF& point, const VraxCanvasFit& fit) const;

@@ -54,4 +54,20 @@ QColor kindTint(VraxLayer::Kind kind)
     return gray();
 }
 
+QColor kindInk(VraxLayer::Kind kind)
+{
+    const ThemePalette& colours = palette(ThemeManager::shared().current());
+    const QColor tint = kindTint(kind);
+    const QColor ink = colours.foreground;
+    const QColor raised = composited(colours.raised, colours.background);
+    for (int step = 0; step < 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(float(tint.redF() * (1 - t) + ink.redF() * t),
+            float(tint.greenF() * (1 - t) + ink.greenF() * t), float(tint.blueF() * (1 - t) + ink.blueF() * t));
+        if (contrastRatio(mixed, colours.background) >= 3 && contrastRatio(mixed, raised) >= 3)
+            return mixed;
+    }
+    return ink;
+}
+
 } // namespace VraxLayerEditorColors

@@ -117,11 +117,6 @@ void setRole(QLabel* label, QColor ThemePalette::*role)
     ui::followTextColor(*label, role);
 }
 
-QColor secondary(const QWidget* widget)
-{
-    return withOpacity(widget->palette().color(QPalette::WindowText), 0.7);
-}
-
 QColor tertiary(const QWidget* widget)
 {
     return withOpacity(widget->palette().color(QPalette::WindowText), 0.4);
@@ -142,7 +137,7 @@ QToolButton* iconTextButton(const QString& text, QStringView symbol, QWidget* pa
 {
     auto* button = new QToolButton(parent);
     button->setText(text);
-    button->setIcon(ui::symbolIcon(symbol));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(false);
     return button;
@@ -240,9 +235,8 @@ QWidget* VraxLayerInfoPanel::buildBanner()
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     auto* icon = new QLabel(banner);
-    icon->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"pencil.tip.crop.circle.badge.arrow.forward"), VraxLayerEditorColors::orange())
-            .pixmap(16, 16));
+    // Edits not saved yet: the warning colour, which reads on the theme's grounds.
+    ui::showIcon(*icon, ui::symbolIcon(u"pencil.tip.crop.circle.badge.arrow.forward", &ThemePalette::warningText), 16);
     row->addWidget(icon);
     m_bannerText = label(QString(), banner, ui::TextStyle::caption);
     m_bannerText->setObjectName(QStringLiteral("bannerText"));
@@ -281,7 +275,7 @@ QWidget* VraxLayerInfoPanel::buildPaper()
     m_paperToggle->setAutoRaise(true);
     labelRow->addWidget(m_paperToggle);
     auto* icon = new QLabel(group);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"doc"), secondary(this)).pixmap(16, 16));
+    ui::showIcon(*icon, ui::symbolIcon(u"doc", &ThemePalette::secondaryText), 16);
     icon->setFixedWidth(18);
     labelRow->addWidget(icon);
     auto* lines = new QVBoxLayout;
@@ -403,9 +397,10 @@ VraxLayerGroup::VraxLayerGroup(
     auto* icon = new QLabel(m_labelRow);
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(VraxLayerProperties::symbolName(handle.layer)),
-        VraxLayerEditorColors::kindTint(handle.layer.kind()))
-                        .pixmap(16, 16));
+    ui::showIcon(*icon,
+        ui::symbolIcon(VraxLayerProperties::symbolName(handle.layer),
+            [kind = handle.layer.kind()] { return VraxLayerEditorColors::kindInk(kind); }),
+        16);
     row->addWidget(icon);
 
     auto* lines = new QVBoxLayout;
@@ -524,7 +519,7 @@ void VraxLayerGroup::rebuildContent()
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);
         auto* icon = new QLabel(edited);
-        icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
+        ui::showIcon(*icon, ui::symbolIcon(u"pencil.tip", &ThemePalette::warningText), 14);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);

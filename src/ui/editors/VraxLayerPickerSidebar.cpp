@@ -85,7 +85,7 @@ VraxLayerPickerSidebar::VraxLayerPickerSidebar(VraxTemplate vraxTemplate, std::o
     title->setSpacing(8);
     auto* doc = new QLabel(paper);
     doc->setFixedWidth(18);
-    doc->setPixmap(ui::tintedIcon(ui::symbolIcon(u"doc"), palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
+    ui::showSymbol(*doc, u"doc", 16, QPalette::PlaceholderText);
     title->addWidget(doc);
     auto* paperTitle = new QLabel(QStringLiteral("Paper"), paper);
     paperTitle->setFont(styleFont(ui::TextStyle::headline));
@@ -200,14 +200,14 @@ void VraxLayerPickerSidebar::rebuildHeader()
     m_count->setText(QStringLiteral("(%1)").arg(m_template.layers.size()));
     if (m_callbacks.onAddLayer && !m_addButton) {
         m_addButton = new QToolButton(m_header);
-        m_addButton->setIcon(ui::tintedIcon(ui::symbolIcon(u"plus"), palette().color(QPalette::ButtonText)));
+        m_addButton->setIcon(ui::symbolIcon(u"plus", *m_addButton));
         m_addButton->setAccessibleName(QStringLiteral("Add"));
         m_addButton->setToolTip(QStringLiteral("Add a new layer on top of the stack"));
         m_addButton->setPopupMode(QToolButton::InstantPopup);
         m_addButton->setIconSize(QSize(14, 14));
         auto* menu = new QMenu(m_addButton);
         for (const AddLayerKind kind : allCases<AddLayerKind>()) {
-            QAction* entry = menu->addAction(ui::symbolIcon(menuSymbol(kind)), menuTitle(kind));
+            QAction* entry = menu->addAction(ui::symbolIcon(menuSymbol(kind), *menu), menuTitle(kind));
             // The callback of the moment, not of when the menu was made.
             connect(entry, &QAction::triggered, this, [this, kind] {
                 if (m_callbacks.onAddLayer)

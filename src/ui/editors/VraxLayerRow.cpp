@@ -52,21 +52,10 @@ private:
     std::function<void()> m_onTap;
 };
 
-// The list is built anew on every reload: each tinted symbol is drawn once.
-QPixmap kindPixmap(const QString& symbol, const QColor& tint)
-{
-    static QHash<QPair<QString, QRgb>, QPixmap> drawn;
-    const auto key = qMakePair(symbol, tint.rgba());
-    auto found = drawn.find(key);
-    if (found == drawn.end())
-        found = drawn.insert(key, ui::tintedIcon(ui::symbolIcon(symbol), tint).pixmap(16, 16));
-    return *found;
-}
-
 // The symbol in the button text's colour, so that it shows on every theme.
 QIcon buttonIcon(QStringView symbol, const QWidget* widget)
 {
-    return ui::tintedIcon(ui::symbolIcon(symbol), widget->palette().color(QPalette::ButtonText));
+    return ui::symbolIcon(symbol, *widget);
 }
 
 QToolButton* smallButton(QWidget* parent)
@@ -168,7 +157,8 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     auto* icon = new QLabel(m_summary);
     icon->setFixedWidth(kIconWidth);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(kindPixmap(D::symbol(layer), D::tint(layer)));
+    ui::showIcon(*icon,
+        ui::symbolIcon(D::symbol(layer), [kind = layer.kind()] { return VraxLayerEditorColors::kindInk(kind); }), 16);
     line->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
@@ -298,8 +288,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
     actions->setContentsMargins(0, 2, 0, 0);
     if (callbacks.onDeleteLayer) {
         m_delete = smallButton(m_detail);
-        m_delete->setIcon(
-            ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
+        m_delete->setIcon(ui::symbolIcon(u"trash", &ThemePalette::errorText));
         m_delete->setAccessibleName(QStringLiteral("Delete"));
         m_delete->setToolTip(QStringLiteral("Delete this layer"));
         const auto remove = callbacks.onDeleteLayer;

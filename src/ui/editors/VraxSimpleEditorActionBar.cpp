@@ -18,8 +18,7 @@ namespace {
 QToolButton* symbolButton(QStringView symbol, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    // Theme icons are drawn for light backgrounds; the text colour reads on both.
-    button->setIcon(ui::tintedIcon(ui::symbolIcon(symbol), parent->palette().color(QPalette::ButtonText)));
+    button->setIcon(ui::symbolIcon(symbol, *button));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(false);
     return button;
@@ -44,7 +43,7 @@ VraxSimpleEditorActionBar::VraxSimpleEditorActionBar(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_pencil->setPixmap(ui::tintedIcon(ui::symbolIcon(u"pencil.tip"), VraxLayerEditorColors::orange()).pixmap(14, 14));
+    ui::showIcon(*m_pencil, ui::symbolIcon(u"pencil.tip", &ThemePalette::warningText), 14);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(ui::textStyleFont(font(), ui::TextStyle::caption).pointSizeF());
     m_delta->setFont(mono);

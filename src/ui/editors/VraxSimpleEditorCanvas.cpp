@@ -2,11 +2,13 @@
 
 #include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -67,25 +69,26 @@ std::optional<QPointF> VraxSimpleEditorCanvas::cornerCentre(Corner corner) const
     return cornerOf(layerRect(*idx), corner);
 }
 
-void VraxSimpleEditorCanvas::paintEmpty(QPainter& painter)
+void VraxSimpleEditorCanvas::paintEmpty(QPainter& painter, ui::PaintedTexts& texts)
 {
-    const QIcon icon = ui::symbolIcon(u"rectangle.dashed");
+    const QIcon icon = ui::symbolIcon(u"rectangle.dashed", *this, QPalette::PlaceholderText);
     const QRectF area = rect();
     const QSize iconSize(40, 40);
     const QPointF iconTop(area.center().x() - iconSize.width() / 2.0, area.center().y() - 40);
     icon.paint(&painter, QRect(iconTop.toPoint(), iconSize));
     painter.setFont(ui::textStyleFont(font(), ui::TextStyle::title2));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(0, area.center().y() + 6, area.width(), 30), Qt::AlignHCenter | Qt::AlignTop,
+    texts.draw(painter, QRectF(0, area.center().y() + 6, area.width(), 30), Qt::AlignHCenter | Qt::AlignTop,
         QStringLiteral("Template canvas has no size"));
 }
 
 void VraxSimpleEditorCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    ui::PaintedTexts texts(*this);
     const QSizeF paper = m_state.templ().size;
     if (!(paper.width() > 0) || !(paper.height() > 0)) {
-        paintEmpty(painter);
+        paintEmpty(painter, texts);
         return;
     }
     painter.fillRect(rect(), ContentColors::neutralTint(0.12));
@@ -102,6 +105,8 @@ void VraxSimpleEditorCanvas::paintEvent(QPaintEvent*)
     painter.drawPath(face);
 
     m_inputs.now = QDateTime::currentDateTime();
+    m_inputs.labels = &texts;
+    const auto forget = qScopeGuard([this] { m_inputs.labels = nullptr; });
     const auto active = m_state.movableIndex();
     for (const int idx : m_state.drawingOrder()) {
         const QRectF r = layerRect(idx);

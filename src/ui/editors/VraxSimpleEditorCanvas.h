@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace ui {
+class PaintedTexts;
+}
+
 /// The simple layer editor's canvas: the paper fitted into the widget with
 /// every layer in z-order at its current frame, the active layer outlined
 /// with four corner dots. A click picks the topmost layer under the pointer
@@ -45,7 +49,7 @@ protected:
 
 private:
     enum class Gesture { none, pending, move, resize };
-    void paintEmpty(QPainter& painter);
+    void paintEmpty(QPainter& painter, ui::PaintedTexts& texts);
     void paintHandles(QPainter& painter, const QRectF& rect);
     std::optional<VraxSimpleEditState::ResizeCorner> cornerAt(const QPointF& point) const;
     void tap(const QPointF& point);

@@ -5,6 +5,7 @@
 #include "templates/VraxSimplePreview.h"
 #include "templates/VraxTextDrawing.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
 #include <QApplication>
@@ -30,11 +31,21 @@ QFont caption2Font(bool monospaced)
     return ui::textStyleFont(base, ui::TextStyle::caption2);
 }
 
+// A label of the editor's own, kept for screen readers where the canvas keeps its texts.
+void label(QPainter& painter, ui::PaintedTexts* labels, const QRectF& rect, int flags, const QString& text)
+{
+    if (labels)
+        labels->draw(painter, rect, flags, text);
+    else
+        painter.drawText(rect, flags, text);
+}
+
 void paintGraphic(QPainter& painter, const VraxGraphicLayer& layer, const QRectF& rect, const Inputs& inputs)
 {
     const auto image = inputs.assetResolver ? inputs.assetResolver(layer.filepath) : std::nullopt;
     if (!image || image->isNull()) {
-        paintPlaceholderTile(painter, QStringLiteral("graphic"), SystemColors::blue(ColorScheme::light), rect);
+        paintPlaceholderTile(
+            painter, QStringLiteral("graphic"), SystemColors::blue(ColorScheme::light), rect, inputs.labels);
         return;
     }
     painter.save();
@@ -60,18 +71,23 @@ QRectF fitted(const QSizeF& size, const QRectF& rect)
         rect.center().x() - shown.width() / 2, rect.center().y() - shown.height() / 2, shown.width(), shown.height());
 }
 
-void paintPlaceholderTile(QPainter& painter, const QString& text, const QColor& color, const QRectF& rect)
+void paintPlaceholderTile(
+    QPainter& painter, const QString& text, const QColor& color, const QRectF& rect, ui::PaintedTexts* labels)
 {
     painter.save();
+    painter.setClipRect(rect);
     painter.fillRect(rect, withOpacity(color, 0.35));
     painter.setFont(caption2Font(false));
     const QRectF inner = rect.adjusted(4, 4, -4, -4);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    // A one-point shadow keeps the white label readable on light tiles.
-    painter.setPen(ContentColors::shadow(0.4));
-    painter.drawText(inner.translated(0.5, 0.5), flags, text);
+    // White on a dark capsule: on a light tint (orange, yellow) white alone reads at about 1.5:1.
+    const QRectF words = painter.boundingRect(inner, flags, text).adjusted(-6, -3, 6, 3);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ContentColors::scrim(0.6));
+    painter.drawRoundedRect(words, 6, 6);
     painter.setPen(ContentColors::mark());
-    painter.drawText(inner, flags, text);
+    label(painter, labels, inner, flags, text);
     painter.restore();
 }
 
@@ -115,7 +131,7 @@ void paintImageSlot(QPainter& painter, const QString& key, const QRectF& rect, c
         painter.setBrush(ContentColors::scrim(0.5));
         painter.drawRoundedRect(capsule, height / 2, height / 2);
         painter.setPen(ContentColors::mark());
-        painter.drawText(capsule.adjusted(6, 3, -6, -3), Qt::AlignCenter,
+        label(painter, inputs.labels, capsule.adjusted(6, 3, -6, -3), Qt::AlignCenter,
             metrics.elidedText(caption, Qt::ElideRight, capsule.width() - 12));
     }
     painter.restore();
@@ -158,8 +174,8 @@ void paint(QPainter& painter, const VraxLayer& layer, const QRectF& rect, const 
         paintText(painter, VraxSimplePreview::stampText(*stamp, inputs.now), stamp->fontSize, stamp->color.toQColor(),
             stamp->textAlignment, stamp->rotation, stamp->background, stamp->border, stamp->shadow, rect);
     } else if (const auto* node = layer.as<VraxNodeLayer>()) {
-        paintPlaceholderTile(
-            painter, VraxSimplePreview::nodeLabel(node->filepath), SystemColors::purple(ColorScheme::light), rect);
+        paintPlaceholderTile(painter, VraxSimplePreview::nodeLabel(node->filepath),
+            SystemColors::purple(ColorScheme::light), rect, inputs.labels);
     }
 }
 

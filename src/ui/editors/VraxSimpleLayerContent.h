@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace ui {
+class PaintedTexts;
+}
+
 /// What the simple layer editor draws inside one layer's rectangle (screen
 /// points): graphics from the host's resolver scaled to fit, image slots with
 /// the sample photo or a labelled gradient, text boxes and stamps aligned,
@@ -25,6 +29,8 @@ struct Inputs {
     std::optional<QImage> samplePhoto;
     /// The moment date and time stamps show.
     QDateTime now;
+    /// Where the labels the editor adds (not the template's own texts) are kept, if anywhere.
+    ui::PaintedTexts* labels = nullptr;
 };
 
 void paint(QPainter& painter, const VraxLayer& layer, const QRectF& rect, const Inputs& inputs);
@@ -33,8 +39,9 @@ void paint(QPainter& painter, const VraxLayer& layer, const QRectF& rect, const 
 /// the person symbol and, for a key, the "image slot: <key>" caption.
 void paintImageSlot(QPainter& painter, const QString& key, const QRectF& rect, const Inputs& inputs);
 
-/// A rectangle of `color` at 35 % with `text` centred in white.
-void paintPlaceholderTile(QPainter& painter, const QString& text, const QColor& color, const QRectF& rect);
+/// A rectangle of `color` at 35 % with `text` centred in white on a dark capsule.
+void paintPlaceholderTile(QPainter& painter, const QString& text, const QColor& color, const QRectF& rect,
+    ui::PaintedTexts* labels = nullptr);
 
 /// Text in the preview font, aligned by `textAlignment`, decorated and rotated.
 void paintText(QPainter& painter, const QString& text, double fontSize, const QColor& color,

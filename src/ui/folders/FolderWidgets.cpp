@@ -55,7 +55,7 @@ FolderEmptyState::FolderEmptyState(
 void FolderEmptyState::applyTheme()
 {
     const ThemePalette& c = colors();
-    m_icon->setPixmap(tintedIcon(symbolIcon(m_symbol), c.secondaryText).pixmap(64, 64));
+    showIcon(*m_icon, symbolIcon(m_symbol, &ThemePalette::secondaryText), 64);
     setTextColor(m_title, c.secondaryText);
     setTextColor(m_subtitle, c.tertiaryText);
 }
@@ -110,7 +110,7 @@ void styleBarButton(QPushButton& button, const QString& symbol, ButtonLook look,
     const ThemePalette& c = colors();
     const QColor colour = tint.value_or(c.foreground);
     const QColor letters = look == ButtonLook::filled ? filledLetters.value_or(c.background) : colour;
-    button.setIcon(tintedIcon(symbolIcon(symbol), letters));
+    button.setIcon(symbolIcon(symbol, button)); // in the title colour the sheet gives
     if (look == ButtonLook::filled) {
         button.setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
                                             " padding: 8px 12px; font-weight: 600; }"

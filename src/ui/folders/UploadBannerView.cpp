@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 #include "upload/UploadBannerSource.h"
 
@@ -119,6 +120,7 @@ void UploadBannerView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void UploadBannerView::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     if (!m_display.visible)
         return;
     const ThemePalette& c = ::palette(ThemeManager::shared().current());
@@ -162,7 +164,7 @@ void UploadBannerView::paintEvent(QPaintEvent*)
         capsule.addRoundedRect(pill, h / 2.0, h / 2.0);
         p.fillPath(capsule, it->fill);
         p.setPen(it->letters);
-        p.drawText(pill, Qt::AlignCenter, text);
+        texts.draw(p, pill, Qt::AlignCenter, text);
         right -= w + 8;
     }
 
@@ -179,11 +181,11 @@ void UploadBannerView::paintEvent(QPaintEvent*)
     const int textTop = row.center().y() - (hm.height() + 2 + cm.height()) / 2;
     p.setFont(headlineFont);
     p.setPen(c.foreground);
-    p.drawText(QRect(textLeft, textTop, textWidth, hm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    texts.draw(p, QRect(textLeft, textTop, textWidth, hm.height()), Qt::AlignLeft | Qt::AlignVCenter,
         hm.elidedText(m_display.headline, Qt::ElideRight, textWidth));
     p.setFont(captionFont);
     p.setPen(c.secondaryText);
-    p.drawText(QRect(textLeft, textTop + hm.height() + 2, textWidth, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    texts.draw(p, QRect(textLeft, textTop + hm.height() + 2, textWidth, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
         cm.elidedText(m_display.subtitle, Qt::ElideRight, textWidth));
 
     if (m_display.bar == UploadBannerDisplay::Bar::none)

@@ -51,8 +51,7 @@ QWidget* centredNote(const QString& symbol, const QString& text, QWidget* parent
     if (!symbol.isEmpty()) {
         auto* mark = new QLabel(note);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setPixmap(
-            ui::tintedIcon(ui::symbolIcon(symbol), note->palette().color(QPalette::PlaceholderText)).pixmap(40, 40));
+        ui::showSymbol(*mark, symbol, 40, QPalette::PlaceholderText);
         column->addWidget(mark);
     }
     auto* label = new QLabel(text, note);
@@ -162,7 +161,7 @@ QWidget* LocalPhotosView::buildFilterBar()
         m_back = new QToolButton(bar);
         m_back->setAutoRaise(true);
         m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_back->setIcon(ui::symbolIcon(u"chevron.left"));
+        m_back->setIcon(ui::symbolIcon(u"chevron.left", *m_back));
         m_back->setText(tr("Devices"));
         connect(m_back, &QToolButton::clicked, this, [this] { m_onBack(); });
         first->addWidget(m_back);
@@ -181,7 +180,7 @@ QWidget* LocalPhotosView::buildFilterBar()
     m_refresh = new QToolButton(bar);
     m_refresh->setAutoRaise(true);
     m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_refresh->setIcon(ui::symbolIcon(u"arrow.clockwise"));
+    m_refresh->setIcon(ui::symbolIcon(u"arrow.clockwise", *m_refresh));
     m_refresh->setText(tr("Refresh"));
     connect(m_refresh, &QToolButton::clicked, &m_manager, &LocalPhotosManager::refresh);
     first->addWidget(m_refresh);

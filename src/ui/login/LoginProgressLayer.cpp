@@ -1,6 +1,7 @@
 #include "ui/login/LoginProgressLayer.h"
 
 #include "presentation/ThemeColors.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
 
@@ -122,6 +123,7 @@ QRectF LoginProgressLayer::cardRect() const
 
 void LoginProgressLayer::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), ContentColors::scrim(0.3));
@@ -148,7 +150,7 @@ void LoginProgressLayer::paintEvent(QPaintEvent*)
     painter.setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
     const QRectF textBox(card.left() + kPadding, y, card.width() - 2 * kPadding, card.bottom() - y);
     QRectF drawn;
-    painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText(), &drawn);
+    texts.draw(painter, textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText(), &drawn);
     y = drawn.bottom() + kSpacing;
 
     if (m_thumbnail) {

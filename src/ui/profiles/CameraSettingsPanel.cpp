@@ -34,8 +34,7 @@ SettingPicker::SettingPicker(const QString& label, std::function<void(const QStr
     m_button->setAutoRaise(true);
     // The chevron says it is a menu; the style's own arrow would sit on the text.
     m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    m_button->setIcon(ui::tintedIcon(
-        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryText));
+    m_button->setIcon(ui::symbolIcon(u"chevron.up.chevron.down", &ThemePalette::secondaryText));
     m_button->setIconSize(QSize(10, 10));
     auto* menu = new QMenu(m_button);
     menu->setLayoutDirection(Qt::LeftToRight);
@@ -49,7 +48,7 @@ SettingPicker::SettingPicker(const QString& label, std::function<void(const QStr
         for (const QString& option : m_options) {
             QAction* action = menu->addAction(option, this, [this, option] { choose(option); });
             if (option == m_value)
-                action->setIcon(ui::symbolIcon(u"checkmark"));
+                action->setIcon(ui::symbolIcon(u"checkmark", *menu));
         }
     });
     layout->addWidget(m_button);

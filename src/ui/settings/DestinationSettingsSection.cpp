@@ -33,17 +33,16 @@ QFont monospaceCaption(const QFont& body)
     return font;
 }
 
-QColor toneColor(SftpStatus::Tone tone)
+// The status colours as the theme's text roles, which read on its grounds.
+QColor ThemePalette::*toneRole(SftpStatus::Tone tone)
 {
-    const AppTheme theme = ThemeManager::shared().current();
-    const ColorScheme scheme = colorScheme(theme);
     switch (tone) {
-    case SftpStatus::Tone::warning: return SystemColors::orange(scheme);
-    case SftpStatus::Tone::secondary: return ::palette(theme).secondaryText;
-    case SftpStatus::Tone::failure: return SystemColors::red(scheme);
-    case SftpStatus::Tone::success: return SystemColors::green(scheme);
+    case SftpStatus::Tone::warning: return &ThemePalette::warningText;
+    case SftpStatus::Tone::secondary: return &ThemePalette::secondaryText;
+    case SftpStatus::Tone::failure: return &ThemePalette::errorText;
+    case SftpStatus::Tone::success: return &ThemePalette::successText;
     }
-    return {};
+    return &ThemePalette::secondaryText;
 }
 
 } // namespace
@@ -149,7 +148,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     status->addLayout(line);
     layout->addLayout(status, 1);
     m_configure
-        = new QPushButton(ui::symbolIcon(u"externaldrive.connected.to.line.below"), QStringLiteral("Configure…"), row);
+        = ui::withSymbol(new QPushButton(QStringLiteral("Configure…"), row), u"externaldrive.connected.to.line.below");
     layout->addWidget(m_configure);
     connect(m_configure, &QPushButton::clicked, this, &DestinationSettingsSection::configureRequested);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &DestinationSettingsSection::refreshStatus);
@@ -166,8 +165,7 @@ void DestinationSettingsSection::refreshStatus()
     if (!m_statusText)
         return;
     const SftpStatus status = SftpStatus::stored(m_defaults);
-    const QColor color = toneColor(status.tone);
-    m_statusIcon->setPixmap(ui::tintedIcon(ui::symbolIcon(status.symbol), color).pixmap(14, 14));
+    ui::showIcon(*m_statusIcon, ui::symbolIcon(status.symbol, toneRole(status.tone)), 14);
     m_statusText->setText(status.text);
 }
 

@@ -157,10 +157,11 @@ void CameraSourceSection::refresh()
     const CameraSource current
         = fromRaw<CameraSource>(m_defaults.stringValue(toRaw(Key::cameraSource))).value_or(CameraSource::builtin);
     m_menuButton->setText(displayName(current));
-    m_menuButton->setIcon(ui::tintedIcon(
-        ui::symbolIcon(u"chevron.up.chevron.down"), ::palette(ThemeManager::shared().current()).secondaryText));
+    m_menuButton->setIcon(ui::symbolIcon(u"chevron.up.chevron.down", &ThemePalette::secondaryText));
     for (QAction* action : m_menuButton->menu()->actions())
-        action->setIcon(action->data().toString() == toRaw(current) ? ui::symbolIcon(u"checkmark") : QIcon());
+        action->setIcon(action->data().toString() == toRaw(current)
+                ? ui::symbolIcon(u"checkmark", *m_menuButton->menu())
+                : QIcon());
     setRowPresent(1, current == CameraSource::tethered);
     setRowPresent(2, current == CameraSource::ptpCamera);
 }
@@ -254,7 +255,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     texts->addWidget(m_name);
     layout->addLayout(texts, 1);
     layout->addWidget(m_change);
-    followTheme(*m_reset, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).warningText; });
+    ui::followTextColor(*m_reset, &ThemePalette::warningText);
     layout->addWidget(m_reset);
     addRow(0, row);
     connect(m_change, &QPushButton::clicked, this, &VraxTemplateSettingsSection::showPicker);

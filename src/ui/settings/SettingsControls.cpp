@@ -55,17 +55,18 @@ void copyFilesToClipboard(const QStringList& paths)
 
 QPushButton* rowButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(ui::symbolIcon(symbol), text, parent);
+    auto* button = ui::withSymbol(new QPushButton(text, parent), symbol);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("text-align: left"));
-    // Drawn on the row, not on a button face.
-    followTheme(*button, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).foreground; });
+    // Drawn on the row, not on a button face. A text colour follower, as a theme change
+    // applies the style sheet again and that would keep the previous theme's colour.
+    ui::followTextColor(*button, &ThemePalette::foreground);
     return button;
 }
 
 void tintDestructive(QWidget& widget)
 {
-    followTheme(widget, QPalette::ButtonText, [](AppTheme theme) { return ::palette(theme).errorText; });
+    ui::followTextColor(widget, &ThemePalette::errorText);
 }
 
 QLabel* helpText(const QString& text, bool tertiary, QWidget* parent)

@@ -141,9 +141,7 @@ QPushButton* SFTPDiscoveryView::makeRow(const DiscoveredService& service)
     row->setMinimumHeight(44);
     auto* layout = new QHBoxLayout(row);
     auto* icon = new QLabel(row);
-    icon->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"server.rack"), ::palette(ThemeManager::shared().current()).activeText)
-            .pixmap(20, 20));
+    ui::showIcon(*icon, ui::symbolIcon(u"server.rack", &ThemePalette::activeText), 20);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -159,7 +157,7 @@ QPushButton* SFTPDiscoveryView::makeRow(const DiscoveredService& service)
     texts->addWidget(host);
     layout->addLayout(texts, 1);
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(ui::symbolIcon(u"chevron.right").pixmap(14, 14));
+    ui::showSymbol(*chevron, u"chevron.right", 14);
     layout->addWidget(chevron);
     for (QLabel* label : {icon, name, host, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -55,7 +55,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     title->setFont(titleFont);
     auto* settingsButton = new QToolButton(this);
     settingsButton->setText(QStringLiteral("Settings"));
-    settingsButton->setIcon(ui::symbolIcon(u"gearshape"));
+    settingsButton->setIcon(ui::symbolIcon(u"gearshape", *settingsButton));
     settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton->setAutoRaise(true);
     m_settingsButton = settingsButton;

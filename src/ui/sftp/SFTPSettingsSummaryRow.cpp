@@ -30,7 +30,7 @@ SFTPSettingsSummaryRow::SFTPSettingsSummaryRow(const SFTPConfiguration& config, 
     texts->addWidget(m_headline);
     texts->addWidget(m_caption);
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(ui::symbolIcon(u"chevron.right").pixmap(14, 14));
+    ui::showSymbol(*chevron, u"chevron.right", 14);
     row->addWidget(m_symbol);
     row->addLayout(texts);
     row->addStretch(1);
@@ -40,9 +40,10 @@ SFTPSettingsSummaryRow::SFTPSettingsSummaryRow(const SFTPConfiguration& config, 
 
 void SFTPSettingsSummaryRow::setConfiguration(const SFTPConfiguration& config)
 {
-    const ThemePalette& colours = ::palette(ThemeManager::shared().current());
-    const QColor tint = config.isValid() ? colours.successText : colours.warningText;
-    m_symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(u"externaldrive.connected.to.line.below"), tint).pixmap(22, 22));
+    ui::showIcon(*m_symbol,
+        ui::symbolIcon(u"externaldrive.connected.to.line.below",
+            config.isValid() ? &ThemePalette::successText : &ThemePalette::warningText),
+        22);
     m_headline->setText(config.host.isEmpty()
             ? QStringLiteral("Not configured")
             : config.username + QLatin1Char('@') + config.host + QLatin1Char(':') + QString::number(config.port));

@@ -63,7 +63,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     m_host->setPlaceholderText(QStringLiteral("192.168.1.50 or hostname"));
     m_scan = new QToolButton(body);
     m_scan->setAutoRaise(true);
-    m_scan->setIcon(ui::symbolIcon(u"antenna.radiowaves.left.and.right"));
+    m_scan->setIcon(ui::symbolIcon(u"antenna.radiowaves.left.and.right", *m_scan));
     m_scan->setToolTip(QStringLiteral("Scan the local network for SSH servers (Bonjour)"));
     m_scan->setAccessibleName(QStringLiteral("Scan for SSH Servers"));
     auto* hostBox = new QWidget(body);
@@ -140,10 +140,10 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     // Connection test.
     form->addWidget(section(QStringLiteral("Connection Test"), rows));
     auto* buttons = new QHBoxLayout;
-    m_test = new QPushButton(ui::symbolIcon(u"network"), QStringLiteral("Test Connection"), body);
+    m_test = ui::withSymbol(new QPushButton(QStringLiteral("Test Connection"), body), u"network");
     m_test->setObjectName(QStringLiteral("testButton"));
     m_test->setDefault(true);
-    m_upload = new QPushButton(ui::symbolIcon(u"arrow.up.doc"), QStringLiteral("Upload File\u2026"), body);
+    m_upload = ui::withSymbol(new QPushButton(QStringLiteral("Upload File\u2026"), body), u"arrow.up.doc");
     m_status = ui::plainLabel({}, body);
     m_status->setWordWrap(true);
     buttons->addWidget(m_test);

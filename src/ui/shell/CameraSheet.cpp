@@ -16,7 +16,7 @@ QIcon closeIcon()
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ContentColors::scrim(0.55));
+    p.setBrush(ContentColors::scrim(0.8)); // stands out at 3:1 from the brand's blues too
     p.drawEllipse(2, 2, 60, 60);
     p.setPen(QPen(ContentColors::mark(), 6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(22, 22, 42, 42);

@@ -2,6 +2,7 @@
 
 #include "presentation/ThemeManager.h"
 #include "ui/common/BusySpinner.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
 
@@ -58,6 +59,7 @@ QRectF VraxTemplatePreviewPane::pictureRect() const
 
 void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     const ThemePalette& colors = ::palette(ThemeManager::shared().current());
@@ -79,7 +81,7 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         m_spinner->paint(p, QPointF(width() / 2.0, top + ui::BusySpinner::kSize / 2.0), colors.secondaryText);
         p.setFont(f);
         p.setPen(colors.secondaryText);
-        p.drawText(QRect(0, top + ui::BusySpinner::kSize + 6, width(), QFontMetrics(f).lineSpacing()),
+        texts.draw(p, QRect(0, top + ui::BusySpinner::kSize + 6, width(), QFontMetrics(f).lineSpacing()),
             Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Rendering preview…"));
         break;
     }
@@ -88,12 +90,12 @@ void VraxTemplatePreviewPane::paintEvent(QPaintEvent*)
         const int line = QFontMetrics(f).lineSpacing();
         p.setFont(f);
         p.setPen(colors.secondaryText);
-        p.drawText(QRect(0, kVerticalPadding + 24, width(), line), Qt::AlignHCenter | Qt::AlignTop,
+        texts.draw(p, QRect(0, kVerticalPadding + 24, width(), line), Qt::AlignHCenter | Qt::AlignTop,
             QStringLiteral("No preview"));
         // Why, when a render failed: the text comes from outside, drawn as plain text.
         const QString why = m_controller ? m_controller->previewFailure() : QString();
         if (!why.isEmpty())
-            p.drawText(QRect(16, kVerticalPadding + 24 + line + 4, width() - 32, 3 * line),
+            texts.draw(p, QRect(16, kVerticalPadding + 24 + line + 4, width() - 32, 3 * line),
                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, why);
         break;
     }

@@ -3,6 +3,7 @@
 #include "presentation/ThemeManager.h"
 #include "templates/VraxTemplateFolders.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
@@ -206,6 +207,7 @@ QRect VraxTemplateSidebarCell::pictureArea() const
 
 void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     const AppTheme theme = ThemeManager::shared().current();
     const ThemePalette& colors = ::palette(theme);
     const bool dark = colorScheme(theme) == ColorScheme::dark;
@@ -239,7 +241,7 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(image.adjusted(0.5, 0.5, -0.5, -0.5));
     } else if (showsFailure()) {
-        const QColor warning = SystemColors::orange(colorScheme(theme));
+        const QColor warning = ::palette(theme).warningText;
         const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption2);
         const int lineHeight = QFontMetrics(f).lineSpacing();
         const int top = area.center().y() - (kIconSize + 2 + lineHeight) / 2;
@@ -247,8 +249,8 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         icon.paint(&p, QRect(area.center().x() - kIconSize / 2, top, kIconSize, kIconSize));
         p.setFont(f);
         p.setPen(colors.foreground);
-        p.drawText(QRect(area.left(), top + kIconSize + 2, area.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-            QString::fromLatin1(kFailureText));
+        texts.draw(p, QRect(area.left(), top + kIconSize + 2, area.width(), lineHeight),
+            Qt::AlignHCenter | Qt::AlignTop, QString::fromLatin1(kFailureText));
     } else {
         m_spinner->paint(p, QRectF(area).center(), withOpacity(colors.foreground, 0.6));
     }
@@ -261,8 +263,8 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         int y = area.bottom() + 1 + kSpacing;
         for (const QString& line : nameLines(area.width())) {
             // drawText with a plain string never reads markup.
-            p.drawText(
-                QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
+            texts.draw(
+                p, QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
             y += metrics.lineSpacing();
         }
     }

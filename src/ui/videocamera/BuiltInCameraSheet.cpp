@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/videocamera/BuiltInCameraView.h"
 #include "videocamera/PreviewGeometry.h"
@@ -167,6 +168,7 @@ void BurstThumbnail::set(const QImage& photo, int count)
 
 void BurstThumbnail::paintEvent(QPaintEvent*)
 {
+    ui::PaintedTexts texts(*this);
     if (m_photo.isNull())
         return;
     QPainter p(this);
@@ -198,5 +200,5 @@ void BurstThumbnail::paintEvent(QPaintEvent*)
     p.setBrush(ContentColors::recording());
     p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
     p.setPen(ContentColors::mark());
-    p.drawText(badge, Qt::AlignCenter, text);
+    texts.draw(p, badge, Qt::AlignCenter, text);
 }

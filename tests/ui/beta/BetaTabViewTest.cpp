@@ -1,6 +1,7 @@
 // The Beta tab's list and the pages it pushes, under the offscreen platform.
 #include "ui/beta/BetaTabView.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BackgroundRemovalToolView.h"
@@ -10,6 +11,7 @@
 #include "ui/beta/MacCameraLiveView.h"
 #include "ui/beta/VraxBundlerView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,6 +58,26 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_NE(qobject_cast<BonjourTestbenchView*>(view.currentPage()), nullptr);
     EXPECT_TRUE(view.pop());
     EXPECT_FALSE(view.pop());
+}
+
+TEST(BetaTabView, TheNoteOnAToolOfAnotherSystemReadsInEveryThemeAndDoesNothing)
+{
+    BetaTabView view(BetaTabView::Destinations{});
+    view.resize(700, 720);
+    view.show();
+    const QString note = QString::fromUtf8("Not available on Linux — the Tethra SDK runs only on iOS");
+    uitest::ScreenLook look(QStringLiteral("BetaList"));
+    look(&view, QStringLiteral("list"));
+    look.expectReadable();
+    // The note is measured (it is no dimmed control), and a click on it opens nothing.
+    QApplication::processEvents();
+    bool measured = false;
+    for (const uitest::TextReading& reading :
+        uitest::readTexts(&view, view.grab().toImage().convertToFormat(QImage::Format_RGB32)))
+        measured = measured || reading.text == note;
+    EXPECT_TRUE(measured);
+    EXPECT_FALSE(view.open(note));
+    EXPECT_EQ(view.depth(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
 #include "support/RecordingLogSink.h"
+#include "support/ScreenAudit.h"
 #include "support/ScreenReading.h"
 #include "support/SlotMarks.h"
 #include "support/ThemeScreenshots.h"
@@ -75,6 +76,26 @@ protected:
         model->settings().setStyle(CaptureViewStyle::stripWithPreview);
         model->settings().setTemplatePreview(true);
         model->setSessionTemplatePath(path);
+    }
+
+    /// Two photos and the two-slot template, its preview on screen; `image2` where that slot is placed.
+    VraxTemplatePreview* shownSlotPreview(std::optional<PlacedSlot>& image2)
+    {
+        savePhotos(2);
+        showTwoSlotTemplate();
+        if (!model->activeTemplate())
+            return nullptr;
+        VraxTemplatePreview* preview
+            = uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview();
+        if (!preview || !testsupport::waitUntil([&] {
+                QApplication::processEvents();
+                return preview->isVisible();
+            }))
+            return nullptr;
+        for (const PlacedSlot& slot : placedSlots(*model->activeTemplate(), preview->size()))
+            if (slot.key == QLatin1String("image2"))
+                image2 = slot;
+        return preview;
     }
 
     void TearDown() override
@@ -316,20 +337,9 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
 
 TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
 {
-    savePhotos(2);
-    showTwoSlotTemplate();
-    ASSERT_TRUE(model->activeTemplate());
-    VraxTemplatePreview* preview
-        = uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview();
-    ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        QApplication::processEvents();
-        return preview->isVisible();
-    }));
     std::optional<PlacedSlot> image2;
-    for (const PlacedSlot& slot : placedSlots(*model->activeTemplate(), preview->size()))
-        if (slot.key == QLatin1String("image2"))
-            image2 = slot;
+    VraxTemplatePreview* preview = shownSlotPreview(image2);
+    ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(image2);
     const QPointF onSlot = image2->rect.center();
 
@@ -371,6 +381,35 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     ASSERT_TRUE(testsupport::waitUntil([&] { return assigned.size() == 1; }));
     EXPECT_EQ(model->effectiveSources().value(QStringLiteral("image2")).id, id);
     EXPECT_EQ(workflow->capturedPhotos().size(), 3u);
+}
+
+TEST_F(CaptureScreenTest, TheSlotLabelsOfAPhotoDragReadInEveryTheme)
+{
+    std::optional<PlacedSlot> image2;
+    VraxTemplatePreview* preview = shownSlotPreview(image2);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(image2);
+    const QPointF onSlot = image2->rect.center();
+    QTest::qWait(300); // the render runs off the GUI thread
+    // A session photo dragged over the second slot: every slot shows its key, that one targeted.
+    QMimeData photo;
+    photo.setText(workflow->capturedPhotos()[0].id.toString(QUuid::WithoutBraces).toUpper());
+    QDragEnterEvent enter(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &enter);
+    QDragMoveEvent move(onSlot.toPoint(), Qt::CopyAction, &photo, Qt::LeftButton, {});
+    QApplication::sendEvent(preview, &move);
+    ASSERT_TRUE(capturetest::isTargeted(*preview, *image2));
+    uitest::ScreenLook look(QStringLiteral("SlotPreview"));
+    look(preview, QStringLiteral("drag"));
+    look.expectReadable();
+    const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList keys;
+    for (const uitest::TextReading& reading : uitest::readTexts(preview, shown))
+        keys << reading.text;
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"image1", "image2"}));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(preview, &leave);
 }
 
 namespace {
