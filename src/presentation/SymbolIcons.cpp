@@ -7,7 +7,9 @@
 namespace {
 
 // One entry per line, sorted: the build reads these lines to bundle the Breeze
-// SVG of each icon as the fallback (cmake/SymbolIcons.cmake).
+// SVG of each icon as the fallback (cmake/SymbolIcons.cmake). Symbols are drawn
+// in one colour, so each names a one-colour icon: a badge with a white mark
+// inside (the emblems) would fill up solid.
 // clang-format off
 constexpr std::array kTable{
     SymbolIcon{"antenna.radiowaves.left.and.right", "network-wireless"},
@@ -16,7 +18,7 @@ constexpr std::array kTable{
     SymbolIcon{"arrow.counterclockwise", "edit-reset"},
     SymbolIcon{"arrow.down", "go-down"},
     SymbolIcon{"arrow.down.circle", "download"},
-    SymbolIcon{"arrow.triangle.2.circlepath", "state-sync"},
+    SymbolIcon{"arrow.triangle.2.circlepath", "media-playlist-repeat"},
     SymbolIcon{"arrow.up", "go-up"},
     SymbolIcon{"arrow.up.and.down.and.arrow.left.and.right", "transform-move"},
     SymbolIcon{"arrow.up.circle.fill", "cloud-upload"},
@@ -37,10 +39,10 @@ constexpr std::array kTable{
     SymbolIcon{"camera.on.rectangle", "camera-web"},
     SymbolIcon{"camera.viewfinder", "camera-photo"},
     SymbolIcon{"checkmark", "checkmark"},
-    SymbolIcon{"checkmark.circle", "emblem-checked"},
-    SymbolIcon{"checkmark.circle.fill", "emblem-success"},
+    SymbolIcon{"checkmark.circle", "checkbox"},
+    SymbolIcon{"checkmark.circle.fill", "dialog-ok-apply"},
     SymbolIcon{"checkmark.icloud.fill", "cloud-upload"},
-    SymbolIcon{"checkmark.seal", "emblem-checked"},
+    SymbolIcon{"checkmark.seal", "dialog-ok-apply"},
     SymbolIcon{"chevron.left", "go-previous"},
     SymbolIcon{"chevron.right", "go-next"},
     SymbolIcon{"chevron.up.chevron.down", "arrow-down"},
@@ -64,7 +66,7 @@ constexpr std::array kTable{
     SymbolIcon{"ellipsis.circle", "overflow-menu"},
     SymbolIcon{"envelope.fill", "mail-message"},
     SymbolIcon{"exclamationmark.circle", "dialog-warning"},
-    SymbolIcon{"exclamationmark.icloud.fill", "data-warning"},
+    SymbolIcon{"exclamationmark.icloud.fill", "dialog-warning"},
     SymbolIcon{"exclamationmark.triangle", "dialog-warning"},
     SymbolIcon{"exclamationmark.triangle.fill", "dialog-warning"},
     SymbolIcon{"externaldrive.connected.to.line.below", "network-server"},

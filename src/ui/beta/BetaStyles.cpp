@@ -38,9 +38,7 @@ ShadedLabel::ShadedLabel(const QString& text, Shade shade, QWidget* parent)
 
 void ShadedLabel::setSymbol(QStringView symbol, int pixels)
 {
-    m_symbol = symbol.toString();
-    m_pixels = pixels;
-    applyShade();
+    showSymbol(*this, symbol, pixels);
 }
 
 void ShadedLabel::changeEvent(QEvent* event)
@@ -63,8 +61,6 @@ void ShadedLabel::applyShade()
         own.setColor(QPalette::WindowText, color);
         setPalette(own);
     }
-    if (!m_symbol.isEmpty())
-        setPixmap(tintedIcon(symbolIcon(m_symbol), color).pixmap(m_pixels));
     m_applying = false;
 }
 

@@ -35,8 +35,6 @@ private:
     void applyShade();
 
     Shade m_shade;
-    QString m_symbol;
-    int m_pixels = 0;
     bool m_applying = false;
 };
 

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
-constexpr int kSymbolRole = Qt::UserRole + 2;
 
 enum class Row {
     inert,
@@ -133,7 +132,7 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
             auto* row = new QTreeWidgetItem(header, {tr(spec.title)});
             row->setData(0, kRowRole, int(spec.row));
             if (spec.symbol)
-                row->setData(0, kSymbolRole, QString::fromUtf16(spec.symbol));
+                row->setIcon(0, ui::symbolIcon(QString::fromUtf16(spec.symbol), *m_list));
             if (spec.row == Row::inert) {
                 // Shown, never reacts: the SDK exists only on other systems. The tool is dimmed as
                 // a control that cannot be used; the note saying why is text to read, in full colour.
@@ -150,27 +149,8 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
     m_stack->addWidget(m_list);
-    tintIcons();
+    m_back->setIcon(ui::symbolIcon(u"chevron.left", *m_back));
     updateBar();
-}
-
-void BetaTabView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        tintIcons();
-}
-
-void BetaTabView::tintIcons()
-{
-    const QColor color = QApplication::palette(m_list).color(QPalette::Text);
-    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
-        const QString symbol = (*it)->data(0, kSymbolRole).toString();
-        if (!symbol.isEmpty())
-            (*it)->setIcon(0, ui::tintedIcon(ui::symbolIcon(symbol), color));
-    }
-    m_back->setIcon(
-        ui::tintedIcon(ui::symbolIcon(u"chevron.left"), QApplication::palette(m_back).color(QPalette::ButtonText)));
 }
 
 QStringList BetaTabView::rowTitles() const

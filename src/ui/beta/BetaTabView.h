@@ -43,14 +43,10 @@ public:
     /// The sections and rows in order, for tests: "Section/Row".
     QStringList rowTitles() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void activate(QTreeWidgetItem* item);
     void updateBar();
     /// The rows' symbols in the list's text colour, so they read on every theme.
-    void tintIcons();
 
     Destinations m_destinations;
     QWidget* m_bar;

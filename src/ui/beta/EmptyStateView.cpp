@@ -14,9 +14,9 @@ EmptyStateView::EmptyStateView(const Texts& texts, QWidget* parent)
     column->addStretch(1);
     // A symbol of n points is drawn about n pixels high at the body's scale.
     QLabel* symbol = nullptr;
-    if (texts.symbolColor.isValid()) {
+    if (texts.symbolColor) {
         symbol = new QLabel(this);
-        symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(texts.symbol), texts.symbolColor).pixmap(texts.symbolPoints));
+        ui::showIcon(*symbol, ui::symbolIcon(texts.symbol, texts.symbolColor), texts.symbolPoints);
     } else {
         auto* shaded = new ui::ShadedLabel({}, ui::Shade::secondary, this);
         shaded->setSymbol(texts.symbol, texts.symbolPoints);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/ThemeColors.h"
 #include "ui/beta/BetaStyles.h"
 
 #include <QStringView>
@@ -21,8 +22,8 @@ public:
         QString hint; ///< none when empty
         ui::Shade hintShade = ui::Shade::tertiary;
         int spacing = 16;
-        /// A colour for the symbol; the secondary shade when invalid.
-        QColor symbolColor;
+        /// A colour role of the theme for the symbol; the secondary shade when none.
+        QColor ThemePalette::*symbolColor = nullptr;
     };
 
     explicit EmptyStateView(const Texts& texts, QWidget* parent = nullptr);

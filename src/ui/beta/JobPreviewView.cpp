@@ -61,7 +61,7 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     failure.titleShade = ui::Shade::primary;
     failure.hint = tr("The subject or template images for this job could not be loaded.");
     failure.hintShade = ui::Shade::secondary;
-    failure.symbolColor = ::palette(ThemeManager::shared().current()).warningText;
+    failure.symbolColor = &ThemePalette::warningText;
     m_failure = new EmptyStateView(failure, m_stack);
 
     m_loading = new QWidget(m_stack);
@@ -144,25 +144,17 @@ void JobPreviewView::showEvent(QShowEvent* event)
     }
 }
 
-void JobPreviewView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        paintIcons();
-}
-
 void JobPreviewView::paintIcons()
 {
     if (!m_overwrite)
         return;
-    // Symbols in the text colour of the theme, so they stay visible on dark themes.
-    const QColor color = palette().color(QPalette::ButtonText);
-    const auto icon = [&](QStringView symbol) { return ui::tintedIcon(ui::symbolIcon(symbol), color); };
-    m_templateButton->setIcon(icon(u"square.on.square"));
-    m_lockButton->setIcon(icon(m_preview->isLocked() ? u"lock.fill" : u"lock.open.fill"));
-    m_revert->setIcon(icon(u"arrow.uturn.backward"));
-    m_saveAsNew->setIcon(icon(u"doc.badge.plus"));
-    m_overwrite->setIcon(icon(u"square.and.arrow.down"));
+    const auto show
+        = [](QAbstractButton* button, QStringView symbol) { button->setIcon(ui::symbolIcon(symbol, *button)); };
+    show(m_templateButton, u"square.on.square");
+    show(m_lockButton, m_preview->isLocked() ? u"lock.fill" : u"lock.open.fill");
+    show(m_revert, u"arrow.uturn.backward");
+    show(m_saveAsNew, u"doc.badge.plus");
+    show(m_overwrite, u"square.and.arrow.down");
 }
 
 void JobPreviewView::showTemplatePicker()

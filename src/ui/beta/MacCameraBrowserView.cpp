@@ -42,7 +42,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     column->setSpacing(16);
     column->addStretch();
     auto* icon = new QLabel(m_empty);
-    icon->setPixmap(ui::symbolIcon(u"video.slash").pixmap(64, 64));
+    ui::showSymbol(*icon, u"video.slash", 64, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(tr("No Devices Found"), m_empty);
     title->setAlignment(Qt::AlignCenter);
@@ -103,7 +103,7 @@ void MacCameraBrowserView::discoverCameras()
         for (const auto& device : devices) {
             auto* row = new QTreeWidgetItem(
                 section, {device.name + QLatin1Char('\n') + VideoDeviceList::cameraDetails(device)});
-            row->setIcon(0, ui::symbolIcon(VideoDeviceList::iconForCamera(device)));
+            row->setIcon(0, ui::symbolIcon(VideoDeviceList::iconForCamera(device), *m_list));
             row->setData(0, kIdRole, device.id);
             row->setData(0, Qt::UserRole + 2, device.name);
         }

@@ -115,7 +115,7 @@ SavedJobsView::SavedJobsView(JobStore store, QWidget* parent)
         if (rows.isEmpty())
             return;
         QMenu menu(this);
-        QAction* remove = menu.addAction(ui::symbolIcon(u"trash"), tr("Delete"));
+        QAction* remove = menu.addAction(ui::symbolIcon(u"trash", menu), tr("Delete"));
         if (menu.exec(m_list->viewport()->mapToGlobal(at)) == remove)
             deleteRows(rows);
     });

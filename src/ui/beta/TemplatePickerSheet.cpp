@@ -45,7 +45,7 @@ TemplatePickerSheet::TemplatePickerSheet(
     header->addWidget(ui::styledLabel(tr("Change Template"), ui::TextStyle::headline, ui::Shade::primary, this));
     header->addStretch(1);
     m_close->setAutoRaise(true);
-    m_close->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), ui::shadeColor(this, ui::Shade::secondary)));
+    m_close->setIcon(ui::symbolIcon(u"xmark.circle.fill", &ThemePalette::secondaryText));
     m_close->setIconSize(QSize(20, 20));
     m_close->setToolTip(tr("Close"));
     m_close->setAccessibleName(tr("Close"));

@@ -28,8 +28,7 @@ TemplateSetRow::TemplateSetRow(const TemplateSet& set, QWidget* parent)
     row->addLayout(text);
     row->addStretch(1);
     m_mark = new QLabel(this);
-    m_mark->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"checkmark"), palette().color(QPalette::Highlight)).pixmap(QSize(16, 16)));
+    ui::showSymbol(*m_mark, u"checkmark", 16, QPalette::Highlight);
     m_mark->setVisible(false);
     row->addWidget(m_mark);
 }

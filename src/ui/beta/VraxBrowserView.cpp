@@ -6,6 +6,7 @@
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/folders/FolderWidgets.h"
 
 #include <QComboBox>
@@ -163,9 +164,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     lines->addWidget(m_counter);
     row->addLayout(lines, 1);
     // The page's toolbar: the Beta tab's bar holds only the title and the way back.
-    m_reload
-        = new QPushButton(ui::tintedIcon(ui::symbolIcon(u"arrow.clockwise"), palette().color(QPalette::ButtonText)),
-            tr("Reload"), header);
+    m_reload = ui::withSymbol(new QPushButton(tr("Reload"), header), u"arrow.clockwise");
     row->addWidget(m_reload, 0, Qt::AlignTop);
     connect(m_reload, &QPushButton::clicked, &m_browser, &VraxFileBrowser::reload);
     page->addWidget(header);
@@ -181,14 +180,11 @@ QWidget* VraxBrowserView::buildError()
     auto* title = new QWidget(view);
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    const QColor orange = ::palette(ThemeManager::shared().current()).warningText;
     auto* icon = new QLabel(title);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"), orange).pixmap(18, 18));
+    ui::showIcon(*icon, ui::symbolIcon(u"exclamationmark.triangle.fill", &ThemePalette::warningText), 18);
     QLabel* text = textLabel(tr(t.errorTitle), title);
     text->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
-    QPalette p = text->palette();
-    p.setColor(QPalette::WindowText, orange);
-    text->setPalette(p);
+    ui::followTextColor(*text, &ThemePalette::warningText);
     titleRow->addWidget(icon);
     titleRow->addWidget(text, 1);
     layout->addWidget(title);

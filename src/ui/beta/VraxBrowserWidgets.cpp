@@ -156,7 +156,7 @@ DestinationCard::DestinationCard(const VraxDestinationCard& card, QWidget* paren
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(header);
-    icon->setPixmap(symbolIcon(card.symbol).pixmap(16, 16));
+    showSymbol(*icon, card.symbol, 16);
     QLabel* title = textLabel(card.title, header);
     title->setObjectName(QStringLiteral("cardTitle"));
     QFont titleFont = textStyleFont(font(), TextStyle::subheadline);

@@ -42,15 +42,16 @@ QStringView statusSymbol(Status status)
     return u"questionmark.circle";
 }
 
-QColor statusColor(Status status, const QPalette& palette)
+// The status colours as the theme's text roles, which read on its grounds.
+QColor ThemePalette::*statusRole(Status status)
 {
     switch (status) {
-    case Status::skipped: return palette.color(QPalette::PlaceholderText);
-    case Status::failed: return SystemColors::red(ColorScheme::light);
-    case Status::copied: return SystemColors::green(ColorScheme::light);
-    case Status::missing: return SystemColors::orange(ColorScheme::light);
+    case Status::skipped: return &ThemePalette::tertiaryText;
+    case Status::failed: return &ThemePalette::errorText;
+    case Status::copied: return &ThemePalette::successText;
+    case Status::missing: return &ThemePalette::warningText;
     }
-    return palette.color(QPalette::WindowText);
+    return &ThemePalette::foreground;
 }
 
 // Long paths break anywhere rather than widening the page.
@@ -74,11 +75,7 @@ QWidget* resultRow(const VraxBundler::Result& result, const QFont& body)
     auto* icon = new QLabel;
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    // The copied icon is a filled badge in its own green; tinting would flood it.
-    const QIcon symbol = ui::symbolIcon(statusSymbol(result.status));
-    const bool coloured = result.status == Status::copied;
-    icon->setPixmap(
-        (coloured ? symbol : ui::tintedIcon(symbol, statusColor(result.status, row->palette()))).pixmap(16, 16));
+    ui::showIcon(*icon, ui::symbolIcon(statusSymbol(result.status), statusRole(result.status)), 16);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

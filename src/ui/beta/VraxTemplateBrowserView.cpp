@@ -40,7 +40,7 @@ QWidget* emptyState(QStringView symbol, const QString& title, QLabel* descriptio
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     auto* icon = new QLabel;
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(symbol), SystemColors::gray(ColorScheme::light)).pixmap(48, 48));
+    ui::showIcon(*icon, ui::symbolIcon(symbol, &ThemePalette::tertiaryText), 48);
     auto* heading = new QLabel(title);
     heading->setFont(boldStyle(pane->font(), ui::TextStyle::title2));
     layout->addStretch(1);

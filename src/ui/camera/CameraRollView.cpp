@@ -57,9 +57,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
     emptyColumn->setContentsMargins(20, 60, 20, 20);
     emptyColumn->setSpacing(10);
     auto* symbol = new QLabel(empty);
-    symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::PlaceholderText))
-            .pixmap(56, 56));
+    ui::showSymbol(*symbol, u"photo.on.rectangle.angled", 56, QPalette::PlaceholderText);
     auto* title = new QLabel(QStringLiteral("No images"), empty);
     QFont titleFont = ui::textStyleFont(title->font(), ui::TextStyle::title2);
     titleFont.setBold(true);

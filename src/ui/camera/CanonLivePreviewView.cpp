@@ -57,9 +57,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(kIndicatorSpacing);
     auto* radio = new QLabel(m_live);
-    radio->setPixmap(ui::tintedIcon(
-        ui::symbolIcon(u"dot.radiowaves.left.and.right"), ::palette(ThemeManager::shared().current()).successText)
-                         .pixmap(16, 16));
+    ui::showIcon(*radio, ui::symbolIcon(u"dot.radiowaves.left.and.right", &ThemePalette::successText), 16);
     indicator->addWidget(radio);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF() * 0.85);

@@ -61,9 +61,7 @@ SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent
     stack->setSpacing(12);
     stack->addStretch();
     auto* symbol = new QLabel(empty);
-    symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::PlaceholderText))
-            .pixmap(48, 48));
+    ui::showSymbol(*symbol, u"photo.on.rectangle.angled", 48, QPalette::PlaceholderText);
     auto* heading = new QLabel(QStringLiteral("No photos yet"), empty);
     heading->setFont(headline);
     auto* hint = new QLabel(QStringLiteral("Captured photos will appear here"), empty);

@@ -250,7 +250,7 @@ void BasecodeScreen::refresh()
 
     m_column->setSpacing(multiple ? 12 : 20);
     m_icon->setVisible(multiple);
-    tintIcons();
+    showSymbols();
     m_title->setText(email            ? QStringLiteral("Enter Email")
             : (scanOnly && !multiple) ? QStringLiteral("Scan Code")
                                       : QStringLiteral("Scan Code(s)"));
@@ -303,14 +303,12 @@ void BasecodeScreen::refresh()
         m_removal->reject();
 }
 
-void BasecodeScreen::tintIcons()
+void BasecodeScreen::showSymbols()
 {
-    const QColor ink = palette().color(QPalette::WindowText);
     const int side = QFontMetrics(styled(font(), ui::TextStyle::title2)).height();
-    m_icon->setPixmap(ui::tintedIcon(ui::symbolIcon(m_state.emailEntry ? u"envelope.fill" : u"tag.fill"), ink)
-                          .pixmap(QSize(side, side), devicePixelRatioF()));
-    m_add->setIcon(ui::tintedIcon(ui::symbolIcon(u"plus.circle.fill"), ink));
-    m_scan->setIcon(ui::tintedIcon(ui::symbolIcon(u"qrcode.viewfinder"), ink));
+    ui::showSymbol(*m_icon, m_state.emailEntry ? u"envelope.fill" : u"tag.fill", side);
+    m_add->setIcon(ui::symbolIcon(u"plus.circle.fill", *m_add));
+    m_scan->setIcon(ui::symbolIcon(u"qrcode.viewfinder", *m_scan));
 }
 
 void BasecodeScreen::rebuildEntries()
@@ -332,7 +330,7 @@ void BasecodeScreen::rebuildEntries()
         text->setFont(mono);
         line->addWidget(text, 1);
         QToolButton* trash = symbolButton(u"trash", 16, row);
-        trash->setIcon(ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
+        trash->setIcon(ui::symbolIcon(u"trash", &ThemePalette::errorText));
         trash->setAccessibleName(tr("Remove %1").arg(entry));
         trash->setToolTip(tr("Remove"));
         connect(trash, &QToolButton::clicked, this, [this, entry] { emit removalRequested(entry); });
@@ -388,13 +386,6 @@ void BasecodeScreen::showEvent(QShowEvent* event)
         if (m_field->isVisible())
             m_field->setFocus();
     });
-}
-
-void BasecodeScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        tintIcons();
 }
 
 void BasecodeScreen::resizeEvent(QResizeEvent* event)

@@ -70,13 +70,12 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
     void rebuildEntries();
     /// Symbols in the window's text colour, so they read in every theme.
-    void tintIcons();
+    void showSymbols();
     void onFieldEdited(const QString& text);
     void onReturn();
     void showRemovalAlert();

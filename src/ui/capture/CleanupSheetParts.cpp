@@ -34,9 +34,7 @@ QString deleteTitle(int count)
 QLabel* addHeader(QBoxLayout& column, const QString& heading, const QString& description, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
-    icon->setPixmap(ui::tintedIcon(
-        ui::symbolIcon(u"exclamationmark.triangle.fill"), ::palette(ThemeManager::shared().current()).warningText)
-                        .pixmap(QSize(48, 48), parent->devicePixelRatioF()));
+    ui::showIcon(*icon, ui::symbolIcon(u"exclamationmark.triangle.fill", &ThemePalette::warningText), 48);
     column.addSpacing(24);
     column.addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(heading, parent);

@@ -19,8 +19,7 @@ ClearableModifier::ClearableModifier(QLineEdit& field)
     , m_field(field)
     , m_isFocused(field.hasFocus())
 {
-    m_action = new QAction(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), SystemColors::gray(ColorScheme::light)),
-        tr("Clear"), &field);
+    m_action = new QAction(ui::symbolIcon(u"xmark.circle.fill", field, QPalette::PlaceholderText), tr("Clear"), &field);
     m_action->setObjectName(QStringLiteral("clearAction"));
     m_field.addAction(m_action, QLineEdit::TrailingPosition);
     connect(m_action, &QAction::triggered, &m_field, &QLineEdit::clear);

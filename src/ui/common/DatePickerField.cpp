@@ -23,7 +23,7 @@ DatePickerField::DatePickerField(const QString& title, QWidget* parent)
     m_title->setForegroundRole(QPalette::PlaceholderText);
     m_editor->setCalendarPopup(true);
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(ui::tintedIcon(ui::symbolIcon(u"xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
+    m_clear->setIcon(ui::symbolIcon(u"xmark.circle.fill", *m_clear, QPalette::PlaceholderText));
     m_clear->setToolTip(tr("Clear"));
     row->addWidget(m_title);
     row->addWidget(m_editor);

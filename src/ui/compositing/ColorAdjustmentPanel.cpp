@@ -24,8 +24,7 @@ QString twoDecimals(double value)
 QLabel* symbolLabel(const char* symbol, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    const QColor secondary = parent->palette().color(QPalette::PlaceholderText);
-    label->setPixmap(ui::tintedIcon(ui::symbolIcon(QString::fromLatin1(symbol)), secondary).pixmap(14, 14));
+    ui::showSymbol(*label, QString::fromLatin1(symbol), 14, QPalette::PlaceholderText);
     label->setFixedWidth(20);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -139,8 +139,7 @@ void TemplateCompositingView::toggleColorPanel()
     if (m_colorShown)
         tint.setColor(QPalette::ButtonText, tint.color(QPalette::Highlight));
     m_color->setPalette(tint);
-    m_color->setIcon(m_colorShown ? ui::tintedIcon(ui::symbolIcon(u"paintpalette"), tint.color(QPalette::Highlight))
-                                  : ui::symbolIcon(u"paintpalette"));
+    m_color->setIcon(ui::symbolIcon(u"paintpalette", *m_color));
     m_panelAnimation->stop();
     m_panelAnimation->setStartValue(m_colorArea->maximumHeight());
     m_panelAnimation->setEndValue(m_colorShown ? std::min(kPanelMaxHeight, m_colorPanel->sizeHint().height()) : 0);

@@ -23,7 +23,7 @@ ZoomHoldButton::ZoomHoldButton(
     : QAbstractButton(parent)
     , m_direction(direction)
 {
-    setIcon(ui::symbolIcon(QString::fromLatin1(systemImage)));
+    setIcon(ui::symbolIcon(QString::fromLatin1(systemImage), *this));
     setIconSize({15, 15});
     setAccessibleName(accessibilityLabel);
     setToolTip(accessibilityLabel);

@@ -55,7 +55,7 @@ QWidget* emptyState(QWidget* parent)
     column->setSpacing(16);
     column->addStretch();
     auto* icon = new QLabel(box);
-    icon->setPixmap(ui::symbolIcon(u"doc").pixmap(64, 64));
+    ui::showSymbol(*icon, u"doc", 64, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(QObject::tr("Documents Folder Empty"), box);
     title->setAlignment(Qt::AlignCenter);
@@ -190,12 +190,11 @@ void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<Do
         item->setData(0, kIdRole, entry.id);
         item->setText(0, entry.name);
         if (entry.isDirectory) {
-            item->setIcon(0, ui::symbolIcon(u"folder.fill"));
+            item->setIcon(0, ui::symbolIcon(u"folder.fill", *m_tree));
             item->setText(1, itemsText(int(entry.children.size())));
             auto* trash = new QToolButton(m_tree);
             trash->setAutoRaise(true);
-            trash->setIcon(
-                ui::tintedIcon(ui::symbolIcon(u"trash"), ::palette(ThemeManager::shared().current()).errorText));
+            trash->setIcon(ui::symbolIcon(u"trash", &ThemePalette::errorText));
             trash->setToolTip(tr("Delete Folder"));
             trash->setAccessibleName(tr("Delete Folder %1").arg(entry.name));
             const QUuid id = entry.id;
@@ -203,7 +202,7 @@ void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<Do
             m_tree->setItemWidget(item, 2, trash);
             addRows(item, entry.children);
         } else {
-            item->setIcon(0, ui::symbolIcon(FileKinds::fileIcon(entry.path)));
+            item->setIcon(0, ui::symbolIcon(FileKinds::fileIcon(entry.path), *m_tree));
             if (entry.fileSize && *entry.fileSize > 0)
                 item->setText(1, formattedBytes(*entry.fileSize));
         }
@@ -344,8 +343,8 @@ void DocumentsBrowserView::showContextMenu(const QPoint& position)
     const QUuid id = entry->id;
     const QString path = entry->path;
     QMenu menu(this);
-    menu.addAction(ui::symbolIcon(u"magnifyingglass"), tr("Reveal in File Manager"), this,
+    menu.addAction(ui::symbolIcon(u"magnifyingglass", menu), tr("Reveal in File Manager"), this,
         [path] { FileManager::reveal({path}); });
-    menu.addAction(ui::symbolIcon(u"trash"), tr("Delete"), this, [this, id] { requestDelete(id); });
+    menu.addAction(ui::symbolIcon(u"trash", menu), tr("Delete"), this, [this, id] { requestDelete(id); });
     menu.exec(m_tree->viewport()->mapToGlobal(position));
 }

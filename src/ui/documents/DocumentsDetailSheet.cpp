@@ -91,7 +91,7 @@ QWidget* DocumentsDetailSheet::makePreview(const Pages& pages, int index)
     column->setSpacing(12);
     column->addStretch();
     auto* icon = new QLabel(loading);
-    icon->setPixmap(ui::symbolIcon(FileKinds::fileIcon(entry.path)).pixmap(48, 48));
+    ui::showSymbol(*icon, FileKinds::fileIcon(entry.path), 48, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     auto* label = new QLabel(tr("Loading…"), loading);
     label->setAlignment(Qt::AlignCenter);

@@ -111,9 +111,7 @@ void VraxGraphicsPicker::build()
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(empty);
-    icon->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"folder.badge.questionmark"), palette().color(QPalette::PlaceholderText))
-            .pixmap(40, 40));
+    ui::showSymbol(*icon, u"folder.badge.questionmark", 40, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     auto* none = plainLabel(QStringLiteral("No categories found"), empty);
     none->setFont(ui::textStyleFont(font(), ui::TextStyle::subheadline));

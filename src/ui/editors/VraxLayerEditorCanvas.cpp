@@ -42,7 +42,7 @@ VraxLayerEditorCanvas::VraxLayerEditorCanvas(VraxLayerEditorState& state, AssetR
     auto* layout = new QVBoxLayout(m_emptyState);
     layout->addStretch();
     auto* icon = new QLabel(m_emptyState);
-    icon->setPixmap(ui::tintedIcon(ui::symbolIcon(u"rectangle.dashed"), VraxLayerEditorColors::gray()).pixmap(40, 40));
+    ui::showSymbol(*icon, u"rectangle.dashed", 40, QPalette::PlaceholderText);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     m_emptyTitle = new QLabel(tr("Template canvas has no size"), m_emptyState);

@@ -90,11 +90,9 @@ void VraxSaveStatusBanner::setStatus(const SaveStatus& status)
 {
     m_status = status;
     const bool ok = status.isOk();
-    // The theme's success emblem is green already; tinting would fill its tick.
-    const QIcon icon = ok ? ui::symbolIcon(u"checkmark.circle.fill")
-                          : ui::tintedIcon(ui::symbolIcon(u"exclamationmark.triangle.fill"),
-                              ::palette(ThemeManager::shared().current()).warningText);
-    m_icon->setPixmap(icon.pixmap(kIconSide, kIconSide));
+    const QIcon icon = ok ? ui::symbolIcon(u"checkmark.circle.fill", &ThemePalette::successText)
+                          : ui::symbolIcon(u"exclamationmark.triangle.fill", &ThemePalette::warningText);
+    ui::showIcon(*m_icon, icon, kIconSide);
     m_title->setText(ok ? tr("Saved") : tr("Save failed"));
     layoutDetail();
 }

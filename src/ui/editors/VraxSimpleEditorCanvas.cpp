@@ -71,7 +71,7 @@ std::optional<QPointF> VraxSimpleEditorCanvas::cornerCentre(Corner corner) const
 
 void VraxSimpleEditorCanvas::paintEmpty(QPainter& painter, ui::PaintedTexts& texts)
 {
-    const QIcon icon = ui::symbolIcon(u"rectangle.dashed");
+    const QIcon icon = ui::symbolIcon(u"rectangle.dashed", *this, QPalette::PlaceholderText);
     const QRectF area = rect();
     const QSize iconSize(40, 40);
     const QPointF iconTop(area.center().x() - iconSize.width() / 2.0, area.center().y() - 40);

@@ -134,7 +134,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawImage(target, *image);
     } else {
         painter->fillRect(thumb, colors.secondaryButtonBackground);
-        ui::symbolIcon(u"photo").paint(painter, thumb.adjusted(9, 9, -9, -9));
+        ui::tintedIcon(ui::symbolIcon(u"photo"), colors.secondaryText).paint(painter, thumb.adjusted(9, 9, -9, -9));
         m_thumbnails.request(row.path);
     }
     painter->restore();

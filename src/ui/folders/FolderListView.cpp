@@ -345,13 +345,14 @@ void FolderListView::showMenu(int row, const QPoint& globalPos)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (m_config.reupload)
-        menu->addAction(ui::symbolIcon(u"arrow.uturn.up"), QStringLiteral("Re-upload"), this,
+        menu->addAction(ui::symbolIcon(u"arrow.uturn.up", *menu), QStringLiteral("Re-upload"), this,
             onPhoto(&FolderListView::requestReupload));
     if (m_config.kind != Kind::doneSftp)
-        menu->addAction(ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this,
+        menu->addAction(ui::symbolIcon(u"info.circle", *menu), QStringLiteral("View Details"), this,
             onPhoto(&FolderListView::openDetails));
-    menu->addAction(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Show in File Manager"), this,
+    menu->addAction(ui::symbolIcon(u"magnifyingglass", *menu), QStringLiteral("Show in File Manager"), this,
         onPhoto(&FolderListView::revealInFileManager));
-    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, onPhoto(&FolderListView::requestDelete));
+    menu->addAction(
+        ui::symbolIcon(u"trash", *menu), QStringLiteral("Delete"), this, onPhoto(&FolderListView::requestDelete));
     menu->popup(globalPos);
 }

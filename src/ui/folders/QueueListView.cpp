@@ -275,13 +275,14 @@ void QueueListView::showMenu(int row, const QPoint& globalPos)
     };
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(
-        ui::symbolIcon(u"info.circle"), QStringLiteral("View Details"), this, onPhoto(&QueueListView::openDetails));
-    menu->addAction(ui::symbolIcon(u"magnifyingglass"), QStringLiteral("Show in File Manager"), this,
+    menu->addAction(ui::symbolIcon(u"info.circle", *menu), QStringLiteral("View Details"), this,
+        onPhoto(&QueueListView::openDetails));
+    menu->addAction(ui::symbolIcon(u"magnifyingglass", *menu), QStringLiteral("Show in File Manager"), this,
         onPhoto(&QueueListView::revealInFileManager));
     if (m_source.canReassign() && m_source.state() != BannerRunState::uploading)
-        menu->addAction(
-            ui::symbolIcon(u"pencil"), QStringLiteral("Reassign"), this, onPhoto(&QueueListView::requestReassign));
-    menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this, onPhoto(&QueueListView::requestDelete));
+        menu->addAction(ui::symbolIcon(u"pencil", *menu), QStringLiteral("Reassign"), this,
+            onPhoto(&QueueListView::requestReassign));
+    menu->addAction(
+        ui::symbolIcon(u"trash", *menu), QStringLiteral("Delete"), this, onPhoto(&QueueListView::requestDelete));
     menu->popup(globalPos);
 }

@@ -50,8 +50,7 @@ AuthorizationPromptView::AuthorizationPromptView(LocalPhotosManager& manager, Fo
     column->setSpacing(16);
     column->addStretch();
     QLabel* symbol = symbolLabel(this);
-    symbol->setPixmap(ui::tintedIcon(ui::symbolIcon(u"photo.on.rectangle.angled"), palette().color(QPalette::Highlight))
-                          .pixmap(56, 56));
+    ui::showSymbol(*symbol, u"photo.on.rectangle.angled", 56, QPalette::Highlight);
     column->addWidget(symbol);
     auto* title = new QLabel(tr("Photo Library Access"), this);
     title->setFont(scaled(font(), 1.6, true));

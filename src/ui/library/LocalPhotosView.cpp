@@ -51,8 +51,7 @@ QWidget* centredNote(const QString& symbol, const QString& text, QWidget* parent
     if (!symbol.isEmpty()) {
         auto* mark = new QLabel(note);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setPixmap(
-            ui::tintedIcon(ui::symbolIcon(symbol), note->palette().color(QPalette::PlaceholderText)).pixmap(40, 40));
+        ui::showSymbol(*mark, symbol, 40, QPalette::PlaceholderText);
         column->addWidget(mark);
     }
     auto* label = new QLabel(text, note);

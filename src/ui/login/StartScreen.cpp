@@ -17,7 +17,7 @@ StartScreen::StartScreen(QWidget* parent)
     column->setSpacing(24);
     column->addStretch(1);
 
-    paintSymbol();
+    ui::showSymbol(*m_symbol, u"camera.viewfinder", 72, QPalette::Link);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Capture Session"), this);
@@ -36,17 +36,4 @@ StartScreen::StartScreen(QWidget* parent)
     column->addWidget(m_start, 0, Qt::AlignHCenter);
     connect(m_start, &ThemedButton::clicked, this, &StartScreen::startRequested);
     column->addStretch(1);
-}
-
-void StartScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        paintSymbol(); // the tint follows the theme
-}
-
-void StartScreen::paintSymbol()
-{
-    m_symbol->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(u"camera.viewfinder"), palette().color(QPalette::Link)).pixmap(72, 72));
 }

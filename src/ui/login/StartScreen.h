@@ -16,12 +16,7 @@ public:
 signals:
     void startRequested();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void paintSymbol();
-
     QLabel* m_symbol;
     ThemedButton* m_start;
 };

@@ -57,8 +57,7 @@ QWidget* stateColumn(QStringView symbol, const QList<std::pair<QString, ui::Text
     column->addStretch();
     auto* mark = new QLabel(state);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setPixmap(
-        ui::tintedIcon(ui::symbolIcon(symbol), state->palette().color(QPalette::PlaceholderText)).pixmap(40, 40));
+    ui::showSymbol(*mark, symbol, 40, QPalette::PlaceholderText);
     column->addWidget(mark);
     for (const auto& [text, style] : lines)
         column->addWidget(secondaryLabel(text, style, state));
@@ -161,7 +160,7 @@ void ICCDeviceListView::update()
 {
     m_list->clear();
     for (const auto& device : m_manager.devices()) {
-        auto* row = new QListWidgetItem(ui::symbolIcon(u"iphone"),
+        auto* row = new QListWidgetItem(ui::symbolIcon(u"iphone", *m_list),
             device.model.isEmpty() ? device.name : device.name + u'\n' + device.model, m_list);
         row->setData(Qt::UserRole, device.id);
         row->setToolTip(ui::plainToolTip(device.address.port));

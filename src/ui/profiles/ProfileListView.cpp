@@ -138,8 +138,7 @@ QWidget* ProfileListView::makeRow(int index)
     auto* button = new QToolButton(row);
     button->setObjectName(QStringLiteral("profileMenu"));
     button->setAutoRaise(true);
-    button->setIcon(
-        ui::tintedIcon(ui::symbolIcon(u"ellipsis.circle"), ::palette(ThemeManager::shared().current()).secondaryText));
+    button->setIcon(ui::symbolIcon(u"ellipsis.circle", &ThemePalette::secondaryText));
     button->setAccessibleName(tr("Actions for %1").arg(profile.name));
     button->setToolTip(tr("Actions"));
     button->setIconSize(QSize(20, 20));
@@ -152,10 +151,10 @@ QWidget* ProfileListView::makeRow(int index)
     // Built when opened: "Share…" only while the file is there.
     connect(menu, &QMenu::aboutToShow, this, [this, menu, id, profileName] {
         menu->clear();
-        menu->addAction(
-            ui::symbolIcon(u"arrow.down.circle"), QStringLiteral("Apply"), this, [this, id] { m_model.apply(id); });
-        menu->addAction(
-            ui::symbolIcon(u"arrow.triangle.2.circlepath"), QStringLiteral("Overwrite with Current"), this, [this, id] {
+        menu->addAction(ui::symbolIcon(u"arrow.down.circle", *menu), QStringLiteral("Apply"), this,
+            [this, id] { m_model.apply(id); });
+        menu->addAction(ui::symbolIcon(u"arrow.triangle.2.circlepath", *menu), QStringLiteral("Overwrite with Current"),
+            this, [this, id] {
                 const auto saved = m_model.overwrite(id);
                 if (!saved)
                     showError(QStringLiteral("Could Not Save Profile"), saved.error());
@@ -165,10 +164,10 @@ QWidget* ProfileListView::makeRow(int index)
             if (r.id == id)
                 file = r.file;
         if (file)
-            menu->addAction(ui::symbolIcon(u"square.and.arrow.up"), QStringLiteral("Share\u2026"), this,
+            menu->addAction(ui::symbolIcon(u"square.and.arrow.up", *menu), QStringLiteral("Share\u2026"), this,
                 [this, id] { shareFiles(id); });
         menu->addSeparator();
-        QAction* remove = menu->addAction(ui::symbolIcon(u"trash"), QStringLiteral("Delete"), this,
+        QAction* remove = menu->addAction(ui::symbolIcon(u"trash", *menu), QStringLiteral("Delete"), this,
             [this, id, profileName] { confirmDelete(id, profileName); });
         remove->setObjectName(QStringLiteral("delete"));
     });

@@ -241,7 +241,7 @@ void VraxTemplateSidebarCell::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(image.adjusted(0.5, 0.5, -0.5, -0.5));
     } else if (showsFailure()) {
-        const QColor warning = SystemColors::orange(colorScheme(theme));
+        const QColor warning = ::palette(theme).warningText;
         const QFont f = ui::textStyleFont(font(), ui::TextStyle::caption2);
         const int lineHeight = QFontMetrics(f).lineSpacing();
         const int top = area.center().y() - (kIconSize + 2 + lineHeight) / 2;
