@@ -431,7 +431,7 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
 {
     CaptureTemplatePickerSheet* chooser = pickerBeforeTheFirstPhoto();
     ASSERT_NE(chooser, nullptr);
-    PhotoGrid* sets = chooser->grid();
+    PhotoGrid* sets = uitest::named<PhotoGrid>(chooser, "grid");
     // A screen reader hears a list of the sets by their titles.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sets);
     ASSERT_NE(list, nullptr);
