@@ -1,6 +1,10 @@
 #include "ui/photogrid/PhotoGrid.h"
 
+#include "ui/photogrid/PhotoGridAccessibility.h"
+
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -19,6 +23,8 @@ PhotoGrid::PhotoGrid(PhotoGridModel* model, Options options, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(24);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+    installPhotoGridAccessibility();
     m_singleTapTimer.setSingleShot(true);
     connect(&m_singleTapTimer, &QTimer::timeout, this, &PhotoGrid::runSingleTap);
     setOptions(options);
@@ -177,6 +183,8 @@ void PhotoGrid::relayout()
     const int page = viewport()->height();
     bar->setPageStep(page);
     bar->setRange(0, std::max(0, int(std::ceil(g.contentHeight)) - page));
+    if (m_current && (!m_model || *m_current >= m_model->rowCount()))
+        m_current.reset();
     viewport()->update();
     updateVisibleCells();
 }
@@ -209,6 +217,14 @@ void PhotoGrid::paintEvent(QPaintEvent* event)
         const QRectF cell = cellRect(row);
         if (cell.intersects(dirty))
             m_delegate->paintCell(painter, cell, palette(), font(), m_model->index(row));
+    }
+    // Where the keyboard is, in the selection colour, which reads on every theme's ground.
+    if (hasFocus() && m_ringShown && m_current && *m_current >= rows->first && *m_current <= rows->second) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = m_options.cornerRadius + 2;
+        painter.drawRoundedRect(cellRect(*m_current).adjusted(-2, -2, 2, 2), radius, radius);
     }
 }
 
@@ -247,6 +263,7 @@ std::optional<int> PhotoGrid::takeClick(QMouseEvent* event) const
 
 void PhotoGrid::mousePressEvent(QMouseEvent* event)
 {
+    m_ringShown = false;
     takeClick(event);
 }
 
@@ -259,6 +276,7 @@ void PhotoGrid::mouseReleaseEvent(QMouseEvent* event)
         m_inDoubleClick = false; // the release that ends a double click
         return;
     }
+    m_current = *row;
     // A copy: an action may replace the model's items, and with them the row.
     const PhotoGridItem item = m_model->item(*row);
     if (!m_onDoubleTap) {
@@ -294,4 +312,84 @@ void PhotoGrid::runSingleTap()
         const PhotoGridItem item = m_model->item(*row);
         m_onTap(item);
     }
+}
+
+void PhotoGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (!takesClicks() || count == 0)
+        return QAbstractScrollArea::keyPressEvent(event);
+    const int columns = int(std::max<qint64>(1, geometry().columns.count));
+    const int row = m_current.value_or(0);
+    switch (event->key()) {
+    case Qt::Key_Right: setCurrentRow(m_current ? row + 1 : 0); break;
+    case Qt::Key_Left: setCurrentRow(m_current ? row - 1 : 0); break;
+    case Qt::Key_Down: setCurrentRow(m_current ? row + columns : 0); break;
+    case Qt::Key_Up: setCurrentRow(m_current ? row - columns : 0); break;
+    case Qt::Key_Home: setCurrentRow(0); break;
+    case Qt::Key_End: setCurrentRow(count - 1); break;
+    // Space is the click, Return the double click (opening); each falls back on the other action.
+    case Qt::Key_Space: act(m_onTap ? m_onTap : m_onDoubleTap, row); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: act(m_onDoubleTap ? m_onDoubleTap : m_onTap, row); break;
+    default: return QAbstractScrollArea::keyPressEvent(event);
+    }
+    m_ringShown = true;
+    viewport()->update();
+    event->accept();
+}
+
+void PhotoGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (!m_current && m_model && m_model->rowCount() > 0 && takesClicks())
+        m_current = 0;
+    m_ringShown = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    viewport()->update();
+}
+
+void PhotoGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void PhotoGrid::setCurrentRow(int row)
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (count == 0)
+        return;
+    m_current = std::clamp(row, 0, count - 1);
+    const QRectF cell = cellRect(*m_current);
+    QScrollBar* bar = verticalScrollBar();
+    if (cell.top() < 0)
+        bar->setValue(bar->value() + int(std::floor(cell.top())) - kPadding);
+    else if (cell.bottom() > viewport()->height())
+        bar->setValue(bar->value() + int(std::ceil(cell.bottom())) - viewport()->height() + kPadding);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(*m_current);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void PhotoGrid::act(const Action& action, int row)
+{
+    if (!action || !m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    m_current = row;
+    // A copy: the action may replace the model's items.
+    const PhotoGridItem item = m_model->item(row);
+    action(item);
+}
+
+QString PhotoGrid::cellName(int row) const
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return {};
+    const PhotoGridItem& item = m_model->item(row);
+    if (item.caption && !item.caption->trimmed().isEmpty())
+        return *item.caption;
+    return tr("Item %1 of %2").arg(row + 1).arg(m_model->rowCount());
 }

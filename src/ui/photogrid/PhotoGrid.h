@@ -70,6 +70,10 @@ public:
     std::optional<int> rowAt(const QPoint& viewportPosition) const;
     /// The first and last row in view; none when no cell is.
     std::optional<std::pair<int, int>> visibleRows() const;
+    /// The cell the keyboard is on (arrows, Home and End move it; Space and Return act on it).
+    std::optional<int> currentRow() const { return m_current; }
+    /// What a screen reader says of the cell of `row`: its caption, else its place.
+    QString cellName(int row) const;
 
     QSize sizeHint() const override;
 
@@ -82,6 +86,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Geometry {
@@ -97,6 +104,10 @@ private:
     void runSingleTap();
     std::optional<int> takeClick(QMouseEvent* event) const;
     bool takesClicks() const { return m_onTap || m_onDoubleTap; }
+    /// Moves the keyboard's cell to `row`, scrolled into view.
+    void setCurrentRow(int row);
+    /// Runs `action` on the item of `row`, as a click does.
+    void act(const Action& action, int row);
 
     QPointer<PhotoGridModel> m_model;
     Options m_options;
@@ -110,4 +121,7 @@ private:
     QTimer m_singleTapTimer;
     std::optional<QString> m_pendingTapId;
     bool m_inDoubleClick = false;
+    std::optional<int> m_current;
+    /// The ring round the current cell shows while the keyboard is in use, not after a click.
+    bool m_ringShown = false;
 };

@@ -32,6 +32,7 @@
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -124,6 +125,19 @@ protected:
         QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
         testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; });
         return qobject_cast<OrphanPhotosSheet*>(home.sheet());
+    }
+
+    /// A compositing account that asks for the code at the end, logged in by hand: the
+    /// background picker it shows before the first photo, or null.
+    CaptureTemplatePickerSheet* pickerBeforeTheFirstPhoto()
+    {
+        set(QStringLiteral("prefPromptEmailAtEnd"), true);
+        stub.setAccount(plainAccount(/*compositing=*/true));
+        CaptureView& home = show();
+        if (!logInByHand(plainAccount(true)))
+            return nullptr;
+        testsupport::waitUntil([&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; });
+        return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
     }
 
     std::unique_ptr<CaptureView> view;
@@ -406,6 +420,39 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     EXPECT_EQ(
         sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("code").toString(), QStringLiteral("ZZ9"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->currentSheet() == CaptureSheet::templatePicker; }));
+}
+
+TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
+{
+    CaptureTemplatePickerSheet* chooser = pickerBeforeTheFirstPhoto();
+    ASSERT_NE(chooser, nullptr);
+    PhotoGrid* sets = chooser->grid();
+    // A screen reader hears a list of the sets by their titles.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sets);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(list->child(row)->role(), QAccessible::ListItem);
+        EXPECT_EQ(list->child(row)->text(QAccessible::Name), sets->model()->item(row).caption);
+    }
+    // Tab reaches the sets; an arrow moves to the second, Space chooses it, as a click does.
+    EXPECT_TRUE(sets->focusPolicy() & Qt::TabFocus);
+    sets->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sets, Qt::Key_Right);
+    ASSERT_NE(list->focusChild(), nullptr);
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(1).caption);
+    EXPECT_TRUE(list->focusChild()->state().focused);
+    EXPECT_FALSE(workflow->selectedTemplateSet());
+    QTest::keyClick(sets, Qt::Key_Space);
+    ASSERT_TRUE(workflow->selectedTemplateSet());
+    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
+    EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
+    // Home goes back to the first; the focus ring stays inside the grid's view.
+    QTest::keyClick(sets, Qt::Key_Home);
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(0).caption);
+    EXPECT_TRUE(sets->viewport()->rect().contains(
+        list->focusChild()->rect().translated(-sets->viewport()->mapToGlobal(QPoint(0, 0)))));
 }
 
 TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
@@ -726,6 +773,7 @@ public:
     // The rows drive the fixture from outside.
     using CaptureViewTest::alertBox;
     using CaptureViewTest::logInByHand;
+    using CaptureViewTest::pickerBeforeTheFirstPhoto;
     using CaptureViewTest::show;
     using CaptureViewTest::type;
     using CaptureViewTest::view;
@@ -835,13 +883,8 @@ QList<HomeScreen> homeScreens()
         {"TemplatePicker",
             [](Test& t, Look& look) {
                 // A compositing account asks for a background before the first photo.
-                t.set(QStringLiteral("prefPromptEmailAtEnd"), true);
-                t.stub.setAccount(plainAccount(/*compositing=*/true));
-                CaptureView& home = t.show();
-                ASSERT_TRUE(t.logInByHand(plainAccount(true)));
-                ASSERT_TRUE(testsupport::waitUntil(
-                    [&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; }));
-                auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
+                CaptureTemplatePickerSheet* picker = t.pickerBeforeTheFirstPhoto();
+                ASSERT_NE(picker, nullptr);
                 look(picker, QStringLiteral("none"));
                 PhotoGrid* sets = picker->grid();
                 QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());

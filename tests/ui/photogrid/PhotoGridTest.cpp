@@ -1,7 +1,11 @@
 #include "ui/photogrid/PhotoGrid.h"
 
+#include "presentation/ThemeColors.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -146,6 +150,31 @@ void doubleClick(QWidget* target, QPoint at)
     QApplication::sendEvent(target, &release);
 }
 
+/// A grid in a window after a button: Tab from the button brings the keyboard to the grid.
+struct TabbedGrid {
+    QWidget window;
+    QPushButton before{QStringLiteral("Before"), &window};
+    std::unique_ptr<PhotoGrid> grid;
+
+    explicit TabbedGrid(PhotoGridModel& model)
+        : grid(shownGrid(model, &window))
+    {
+        grid->move(0, 40);
+        window.resize(600, 440);
+        window.show();
+    }
+    /// False when the window does not come to the front or Tab does not reach the grid.
+    bool tabIn()
+    {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        before.setFocus();
+        QTest::keyClick(&before, Qt::Key_Tab);
+        return grid->hasFocus();
+    }
+};
+
 struct TapCase {
     const char* name;
     bool single;
@@ -225,6 +254,101 @@ TEST(PhotoGrid, ClicksBetweenCellsHitNoItem)
     const QPoint gap((a.right() + b.left()) / 2, a.center().y());
     EXPECT_EQ(grid->rowAt(gap), std::nullopt);
     EXPECT_EQ(grid->rowAt(b.center().toPoint()), 1);
+}
+
+TEST(PhotoGrid, TheKeyboardMovesThroughTheCellsAndActsAsClicksDo)
+{
+    Owner owner(60);
+    TabbedGrid tabbed(owner.model);
+    PhotoGrid* grid = tabbed.grid.get();
+    std::vector<QString> singles;
+    std::vector<QString> doubles;
+    grid->setOnTap([&](const PhotoGridItem& item) { singles.push_back(item.id); });
+    grid->setOnDoubleTap([&](const PhotoGridItem& item) { doubles.push_back(item.id); });
+    const int columns = int(grid->columns().count);
+    ASSERT_GT(columns, 1);
+    ASSERT_TRUE(tabbed.tabIn());
+    EXPECT_EQ(grid->currentRow(), 0);
+    // Reached by Tab, the first cell wears a ring that stands out from the ground (3:1).
+    const auto ringAndGround = [&] {
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QRectF first = grid->cellRect(0);
+        const int y = int(first.center().y());
+        return std::pair(shown.pixelColor(int(first.left()) - 2, y), shown.pixelColor(int(first.left()) - 6, y));
+    };
+    const auto [ring, ground] = ringAndGround();
+    EXPECT_GE(contrastRatio(ring, ground), 3.0);
+
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[]{
+        {Qt::Key_Right, 1},
+        {Qt::Key_Down, 1 + columns},
+        {Qt::Key_Left, columns},
+        {Qt::Key_Up, 0},
+        {Qt::Key_Left, 0}, // the first cell stays the first
+        {Qt::Key_End, 59},
+        {Qt::Key_Right, 59},
+        {Qt::Key_Home, 0},
+    };
+    for (const auto& move : moves) {
+        QTest::keyClick(grid, move.key);
+        EXPECT_EQ(grid->currentRow(), move.row) << move.key;
+        // Scrolled so that the cell shows whole.
+        EXPECT_TRUE(QRectF(grid->viewport()->rect()).contains(grid->cellRect(move.row))) << move.key;
+    }
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(singles, std::vector<QString>{"item-1"});
+    EXPECT_EQ(doubles, std::vector<QString>{"item-1"});
+
+    // A click moves the keyboard's cell too, and the ring goes until a key is used.
+    click(grid->viewport(), grid->cellRect(0).center().toPoint());
+    EXPECT_EQ(grid->currentRow(), 0);
+    const auto [after, behind] = ringAndGround();
+    EXPECT_EQ(after, behind);
+}
+
+TEST(PhotoGrid, WithoutActionsTheArrowsScrollAndNoCellIsCurrent)
+{
+    Owner owner(60);
+    TabbedGrid tabbed(owner.model);
+    PhotoGrid* grid = tabbed.grid.get();
+    ASSERT_TRUE(tabbed.tabIn());
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), std::nullopt);
+    EXPECT_GT(grid->verticalScrollBar()->value(), 0);
+}
+
+TEST(PhotoGrid, AScreenReaderHearsTheCellsByCaptionOrPlace)
+{
+    Owner owner(3);
+    owner.model.setItems(
+        {{"a", QStringLiteral("Summer"), 0}, {"b", std::nullopt, 0}, {"c", QStringLiteral("Winter"), 0}});
+    TabbedGrid tabbed(owner.model);
+    PhotoGrid* grid = tabbed.grid.get();
+    grid->setOnTap([](const PhotoGridItem&) {});
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    const QStringList names{"Summer", "Item 2 of 3", "Winter"};
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* cell = list->child(row);
+        EXPECT_EQ(cell->text(QAccessible::Name), names[row]);
+        EXPECT_EQ(list->indexOfChild(cell), row);
+        EXPECT_EQ(cell->parent(), list);
+        const QRect at = cell->rect();
+        EXPECT_EQ(list->childAt(at.center().x(), at.center().y()), cell);
+    }
+    ASSERT_TRUE(tabbed.tabIn());
+    QTest::keyClick(grid, Qt::Key_End);
+    ASSERT_NE(list->focusChild(), nullptr);
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), "Winter");
+    EXPECT_TRUE(list->child(2)->state().focused);
+    EXPECT_FALSE(list->child(0)->state().focused);
 }
 
 } // namespace
