@@ -18,6 +18,8 @@ struct PhotoGridItem {
     std::optional<QString> caption;
     /// What the owner's overlay draws over the thumbnail (its own meaning; 0 for nothing).
     int overlay = 0;
+    /// The owner's choice: what a screen reader hears as the selected item.
+    bool selected = false;
 };
 
 /// The items of a photo grid and the owner's two thumbnail functions: one

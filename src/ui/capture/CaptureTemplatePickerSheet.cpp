@@ -103,7 +103,8 @@ void CaptureTemplatePickerSheet::setSelected(const std::optional<TemplateSet>& s
     m_selected = selected;
     std::vector<PhotoGridItem> items;
     for (const TemplateSet& set : std::as_const(m_sets))
-        items.push_back({idText(set), set.displayTitle, selected && selected->id == set.id ? 1 : 0});
+        items.push_back({idText(set), set.displayTitle, selected && selected->id == set.id ? 1 : 0,
+            selected && selected->id == set.id});
     m_model->setItems(std::move(items));
     // A choice made earlier counts even when it is not among these sets.
     m_continue->setEnabled(selected.has_value());

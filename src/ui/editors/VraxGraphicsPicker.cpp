@@ -250,7 +250,8 @@ void VraxGraphicsPicker::refreshGrid()
     std::vector<PhotoGridItem> cells;
     cells.reserve(std::size_t(m_items.size()));
     for (const QString& path : m_items)
-        cells.push_back({path, VraxGraphicsCatalog::displayName(path), m_pending == path ? kChosenOverlay : 0});
+        cells.push_back(
+            {path, VraxGraphicsCatalog::displayName(path), m_pending == path ? kChosenOverlay : 0, m_pending == path});
     m_model->setItems(std::move(cells));
 }
 

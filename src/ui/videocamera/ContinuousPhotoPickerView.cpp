@@ -83,7 +83,8 @@ void ContinuousPhotoPickerView::showSelection()
     // A cell's id is its photo's position; only the selected cell has an overlay.
     std::vector<PhotoGridItem> items;
     for (const IndexedPhoto& photo : m_selection.indexedPhotos())
-        items.push_back({QString::number(photo.id), std::nullopt, photo.id == m_selection.selectedIndex() ? 1 : 0});
+        items.push_back({QString::number(photo.id), std::nullopt, photo.id == m_selection.selectedIndex() ? 1 : 0,
+            photo.id == m_selection.selectedIndex()});
     m_model->setItems(std::move(items));
     m_use->setEnabled(m_selection.canUse());
 }

@@ -528,8 +528,9 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
     popover->close();
 }
 
-// In each theme: every text reads at 4.5:1, and a
-// selection stands out from what is behind it at 3:1, the ratio of a control's state.
+// In each theme: every text reads at 4.5:1, every symbol (the empty state's camera, the
+// buttons', the option gear's) and a selection stand out from what is behind them at 3:1,
+// the ratio of graphics and of a control's state.
 TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
 {
     QStringList faults;
@@ -542,13 +543,22 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
                               .arg(toRaw(ThemeManager::shared().current()), what, reading.text)
                               .arg(reading.contrast, 0, 'f', 2);
         }
+        for (const uitest::IconReading& reading : uitest::readIcons(screen.get())) {
+            if (reading.contrast < 3.0)
+                faults << QStringLiteral("%1 %2: icon of %3 %4:1")
+                              .arg(toRaw(ThemeManager::shared().current()), what, reading.widget)
+                              .arg(reading.contrast, 0, 'f', 2);
+        }
         return picture;
     };
     auto ratio = [](QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); };
+    // The empty session first, in every theme, before photos come.
+    uitest::inThemes(QStringLiteral("capture-screen-empty-reading"),
+        {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString&) { readAll(QStringLiteral("empty")); });
     uitest::inThemes(QStringLiteral("capture-screen-reading"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
         [&](const QString& shot) {
             const QString theme = toRaw(ThemeManager::shared().current());
-            readAll(QStringLiteral("empty"));
             if (workflow->capturedPhotos().empty())
                 savePhotos(2);
             // The chosen layout's button: its fill apart from the header behind it.

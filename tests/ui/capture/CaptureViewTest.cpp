@@ -453,6 +453,9 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
     ASSERT_TRUE(workflow->selectedTemplateSet());
     EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
+    // Heard as the chosen one.
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
     // Home goes back to the first; the focus ring stays inside the grid's view.
     QTest::keyClick(sets, Qt::Key_Home);
     EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(0).caption);

@@ -326,7 +326,7 @@ TEST(PhotoGrid, AScreenReaderHearsTheCellsByCaptionOrPlace)
 {
     Owner owner(3);
     owner.model.setItems(
-        {{"a", QStringLiteral("Summer"), 0}, {"b", std::nullopt, 0}, {"c", QStringLiteral("Winter"), 0}});
+        {{"a", QStringLiteral("Summer"), 0}, {"b", std::nullopt, 0}, {"c", QStringLiteral("Winter"), 0, true}});
     TabbedGrid tabbed(owner.model);
     PhotoGrid* grid = tabbed.grid.get();
     grid->setOnTap([](const PhotoGridItem&) {});
@@ -349,6 +349,9 @@ TEST(PhotoGrid, AScreenReaderHearsTheCellsByCaptionOrPlace)
     EXPECT_EQ(list->focusChild()->text(QAccessible::Name), "Winter");
     EXPECT_TRUE(list->child(2)->state().focused);
     EXPECT_FALSE(list->child(0)->state().focused);
+    // The owner's choice is heard as selected.
+    EXPECT_TRUE(list->child(2)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
 }
 
 } // namespace
