@@ -242,6 +242,7 @@ RawTextBlock::RawTextBlock(int maxHeight, QWidget* parent)
     , m_edit(new QTextEdit(this))
     , m_maxHeight(maxHeight)
 {
+    m_edit->setObjectName(QStringLiteral("editor"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_edit->setReadOnly(true);

@@ -74,6 +74,7 @@ VraxTemplateBrowserView::VraxTemplateBrowserView(QWidget* parent)
     , m_templateArea(new QVBoxLayout)
     , m_states(new QStackedWidget)
 {
+    m_template->setObjectName(QStringLiteral("templatePicker"));
     m_kind->setObjectName(QStringLiteral("kindPicker"));
     m_noTemplates->setObjectName(QStringLiteral("noTemplatesLine"));
     m_emptyDescription->setObjectName(QStringLiteral("emptyDescription"));

@@ -18,6 +18,7 @@ ZoomablePreviewSheet::ZoomablePreviewSheet(
     // The photo in memory, not the file: it shows even when the file is gone.
     page.preview = [image]() -> QWidget* { return new PhotoDetailPreview(image); };
     m_view = new PhotoDetailView(std::move(page), this);
+    m_view->setObjectName(QStringLiteral("detailView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
