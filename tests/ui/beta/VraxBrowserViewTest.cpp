@@ -249,8 +249,12 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     uitest::named<QToolButton>(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure"), "indicator")->click();
     QTest::qWait(20);
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
-    EXPECT_GT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->verticalScrollBar()->maximum(), 0);
-    EXPECT_TRUE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->isReadOnly());
+    EXPECT_GT(uitest::named<QTextEdit>(uitest::named<ui::vrax::RawTextBlock>(view, "rawText"), "editor")
+                  ->verticalScrollBar()
+                  ->maximum(),
+        0);
+    EXPECT_TRUE(
+        uitest::named<QTextEdit>(uitest::named<ui::vrax::RawTextBlock>(view, "rawText"), "editor")->isReadOnly());
 
     uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(view);

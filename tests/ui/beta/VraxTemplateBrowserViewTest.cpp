@@ -58,7 +58,7 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     view.show();
     ASSERT_EQ(view.state(), 2);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Set 2"));
-    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("b"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "templatePicker")->currentText(), QStringLiteral("b"));
     EXPECT_EQ(uitest::named<QLabel>(view, "rootLine")->text(), root() + QStringLiteral(" (shared)"));
     EXPECT_EQ(uitest::named<QLabel>(view, "rootPath")->text(), root() + QStringLiteral("/Templates/Preview Templates"));
     ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
@@ -67,10 +67,10 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
 
     uitest::named<QComboBox>(view, "categoryPicker")->setCurrentIndex(1);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Set 10"));
-    EXPECT_EQ(view.templatePicker()->currentText(), QStringLiteral("a"));
-    EXPECT_EQ(view.templatePicker()->count(), 2);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "templatePicker")->currentText(), QStringLiteral("a"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "templatePicker")->count(), 2);
     // Another template: a fresh view for the new file.
-    view.templatePicker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "templatePicker")->setCurrentIndex(1);
     ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
     EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
         root() + QStringLiteral("/Templates/Preview Templates/Set 10/c.xml"));
@@ -123,7 +123,7 @@ TEST_F(VraxTemplateBrowserViewTest, ACategoryWithoutTemplatesShowsNone)
     ASSERT_EQ(view.state(), 2);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Empty"));
     EXPECT_TRUE(uitest::named<QLabel>(view, "noTemplatesLine")->isVisibleTo(&view));
-    EXPECT_FALSE(view.templatePicker()->isVisibleTo(&view));
+    EXPECT_FALSE(uitest::named<QComboBox>(view, "templatePicker")->isVisibleTo(&view));
     EXPECT_FALSE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
     uitest::named<QComboBox>(view, "categoryPicker")->setCurrentIndex(1);
     EXPECT_FALSE(uitest::named<QLabel>(view, "noTemplatesLine")->isVisibleTo(&view));

@@ -303,15 +303,15 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     view->openPreview();
     ZoomablePreviewSheet* zoom = uitest::named<ZoomablePreviewSheet>(view, "previewSheet");
     ASSERT_NE(zoom, nullptr);
-    const UnifiedPhotoInfo latest = zoom->detailView()->page().info;
+    const UnifiedPhotoInfo latest = uitest::named<PhotoDetailView>(zoom, "detailView")->page().info;
     EXPECT_EQ(latest.title, QFileInfo(manager->savedPhotoURLs().first()).fileName());
     EXPECT_EQ(latest.subtitle, u"Latest of 3"_s);
     EXPECT_EQ(latest.dimensions, QSize(600, 400));
     EXPECT_EQ(latest.fileType, u"JPG"_s);
-    EXPECT_EQ(zoom->detailView()->page().totalCount, 0);
+    EXPECT_EQ(uitest::named<PhotoDetailView>(zoom, "detailView")->page().totalCount, 0);
     EXPECT_GE(zoom->minimumWidth(), 600);
     EXPECT_TRUE(uitest::screenshot(*zoom, u"tether-zoom"_s));
-    zoom->detailView()->doneButton()->click();
+    uitest::named<PhotoDetailView>(zoom, "detailView")->doneButton()->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet") == nullptr; }));
 

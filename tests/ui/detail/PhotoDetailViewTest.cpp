@@ -452,7 +452,7 @@ TEST(OptionalDate, TitleIsPlainTextAndTheClearButtonFollowsTheDate)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_FALSE(field.date());
-    EXPECT_EQ(field.editor()->date(), QDate::currentDate());
+    EXPECT_EQ(uitest::named<QDateEdit>(field, "editor")->date(), QDate::currentDate());
     EXPECT_FALSE(uitest::named<QToolButton>(field, "clearButton")->isVisible());
     field.setDate(QDate(2024, 6, 2));
     EXPECT_TRUE(uitest::named<QToolButton>(field, "clearButton")->isVisible());

@@ -164,7 +164,7 @@ TEST_F(LocalPhotosPage, DatesWaitForApplyAKindRefetchesAtOnceAndClearResetsAll)
     ASSERT_EQ(manager->items().size(), 8u);
     const qint64 generation = manager->refreshGeneration();
 
-    uitest::named<DatePickerField>(view, "fromField")->editor()->setDate(QDate(2024, 6, 2));
+    uitest::named<QDateEdit>(uitest::named<DatePickerField>(view, "fromField"), "editor")->setDate(QDate(2024, 6, 2));
     EXPECT_EQ(manager->startDate(), QDate(2024, 6, 2).startOfDay());
     EXPECT_EQ(manager->refreshGeneration(), generation);
     uitest::named<QPushButton>(view, "applyButton")->click();
