@@ -98,7 +98,6 @@ public:
     RawTextBlock(int maxHeight, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const;
-    QTextEdit* editor() const { return m_edit; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

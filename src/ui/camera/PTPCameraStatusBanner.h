@@ -18,7 +18,6 @@ class PTPCameraStatusBanner final : public QWidget {
 public:
     explicit PTPCameraStatusBanner(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
-    const TetherStatusTexts::CameraBanner& shown() const { return m_shown; }
     QString headlineText() const;
     QString subtitleText() const;
     bool isSpinnerShown() const;

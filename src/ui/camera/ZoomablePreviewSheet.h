@@ -15,8 +15,6 @@ public:
     ZoomablePreviewSheet(
         QImage image, std::optional<QString> savedPath, int savedPhotoCount, QWidget* parent = nullptr);
 
-    PhotoDetailView* detailView() const { return m_view; }
-
 private:
     PhotoDetailView* m_view;
 };

@@ -46,7 +46,6 @@ public:
     CaptureView(CaptureWorkflow& workflow, Options options, QWidget* parent = nullptr);
     ~CaptureView() override;
 
-    CaptureWorkflow& workflow() const { return m_workflow; }
     /// The sheet on screen, or null.
     QDialog* sheet() const;
     /// The alert on screen, or null.

@@ -20,8 +20,6 @@ public:
     /// Shows `date` without announcing it.
     void setDate(const std::optional<QDate>& date);
 
-    QDateEdit* editor() const { return m_editor; }
-
 signals:
     /// The operator picked or cleared the date.
     void dateEdited(const std::optional<QDate>& date);
