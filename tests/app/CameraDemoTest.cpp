@@ -43,7 +43,7 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     auto* screen = tab->findChild<TetheredCaptureView*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(tab->findChild<CameraRollView*>(), nullptr);
-    screen->shutterButton()->click();
+    uitest::named<ShutterButton>(screen, "shutterButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera.savedPhotoCount() == 1; }, std::chrono::seconds(30)));
     const QString saved = camera.savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
@@ -74,8 +74,10 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
         = uitest::named<AdvancedDebugControls>(panel, "advancedControls")->findChildren<QAbstractButton*>();
     ASSERT_GE(controls.size(), 3);
     EXPECT_EQ(controls.back()->text(), QStringLiteral("Lock+DL+Unlock"));
-    controls << panel->startButton() << panel->stopButton() << screen->shutterButton()
-             << uitest::named<QPushButton>(screen, "photosButton") << screen->revealButton();
+    controls << uitest::named<QPushButton>(panel, "startButton") << uitest::named<QPushButton>(panel, "stopButton")
+             << uitest::named<ShutterButton>(screen, "shutterButton")
+             << uitest::named<QPushButton>(screen, "photosButton")
+             << uitest::named<QPushButton>(screen, "revealButton");
     const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
     for (QAbstractButton* control : controls) {
         for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {

@@ -47,12 +47,12 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     auto* panel = tab->findChild<CameraCapturePanel*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(uitest::named<QPushButton>(panel, "liveViewButton")->isHidden());
-    panel->takePhotoButton()->click();
+    uitest::named<QPushButton>(panel, "takePhotoButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.savedPhotoCount() == 1; }, std::chrono::seconds(30)));
     const QString saved = nikon.savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("nikon-FFFF0001.jpg"));
-    EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("Photos saved this session: 1"));
+    EXPECT_EQ(uitest::named<QLabel>(panel, "countLabel")->text(), QStringLiteral("Photos saved this session: 1"));
     // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
     EXPECT_FALSE(uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull());
     QCoreApplication::processEvents();
@@ -87,7 +87,7 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     settings->field(NikonSettingsPanel::shutterSpeed)->setText(QStringLiteral("1/250"));
     settings->setButton(NikonSettingsPanel::shutterSpeed)->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.shutterSpeed() == QStringLiteral("1/250"); }));
-    QComboBox* balance = settings->whiteBalancePicker();
+    QComboBox* balance = uitest::named<QComboBox>(settings, "whiteBalancePicker");
     const int daylight = balance->findText(QStringLiteral("Daylight"), Qt::MatchFixedString);
     ASSERT_GE(daylight, 0);
     balance->setCurrentIndex(daylight);

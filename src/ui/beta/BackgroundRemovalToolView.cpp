@@ -89,6 +89,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     m_pngSize = new QLabel(resultBox);
     resultLayout->addRow(tr("PNG Size"), m_pngSize);
     m_save = ui::withSymbol(new QPushButton(tr("Save Full Size PNG…"), resultBox), u"square.and.arrow.down");
+    m_save->setObjectName(QStringLiteral("saveButton"));
     resultLayout->addRow(m_save);
     resultColumn->addWidget(resultBox);
     connect(m_blackAndWhite, &QCheckBox::toggled, m_tool, &BackgroundRemovalTool::setConvertToBlackAndWhite);
@@ -165,6 +166,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
     column->addWidget(m_resultSection);
 
     m_status = new QLabel(content);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
     column->addWidget(m_status);
     column->addStretch();
     connect(m_tool, &BackgroundRemovalTool::changed, this, &BackgroundRemovalToolView::refresh);

@@ -37,8 +37,6 @@ public:
 
     void setSizeSelected(const QString& id, bool on);
     void setGroupSelected(const QString& groupId, bool on);
-    QPushButton* saveButton() const { return m_save; }
-    QLabel* statusLabel() const { return m_status; }
 
 private:
     void refresh();

@@ -101,6 +101,8 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
     , m_stack(new QStackedWidget(this))
     , m_list(new QTreeWidget(m_stack))
 {
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_list->setObjectName(QStringLiteral("list"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -37,8 +37,6 @@ public:
     /// The page on top; null while the list shows.
     QWidget* currentPage() const;
     int depth() const;
-    QTreeWidget* list() const { return m_list; }
-    QToolButton* backButton() const { return m_back; }
 
     /// The sections and rows in order, for tests: "Section/Row".
     QStringList rowTitles() const;

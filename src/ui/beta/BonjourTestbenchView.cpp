@@ -180,6 +180,7 @@ QWidget* BonjourTestbenchView::thisDeviceSection()
     header->addWidget(styledLabel(tr("This device"), ui::TextStyle::headline, Tone::primary, section));
     header->addStretch(1);
     m_refresh = new QPushButton(tr("Refresh"), section);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
     header->addWidget(m_refresh);
     column->addLayout(header);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_localNet.refresh(); });
@@ -209,6 +210,7 @@ QWidget* BonjourTestbenchView::thisDeviceSection()
     m_wifiHint = styledLabel({}, ui::TextStyle::caption2, Tone::tertiary, section);
     m_wifiHint->setObjectName(QStringLiteral("wifiHint"));
     m_ipv4 = valueLabel(section);
+    m_ipv4->setObjectName(QStringLiteral("ipv4Value"));
     m_ipv6 = valueLabel(section);
     m_ipv6->setObjectName(QStringLiteral("ipv6Value"));
     addRow(tr("Net"), m_net);
@@ -355,9 +357,11 @@ QWidget* BonjourTestbenchView::listenerSection()
 
     auto* row = new QHBoxLayout;
     m_scan = new QPushButton(section);
+    m_scan->setObjectName(QStringLiteral("scanButton"));
     row->addWidget(m_scan);
     row->addStretch(1);
     m_count = styledLabel({}, ui::TextStyle::caption, Tone::secondary, section);
+    m_count->setObjectName(QStringLiteral("countLabel"));
     row->addWidget(m_count);
     column->addLayout(row);
     connect(m_scan, &QPushButton::clicked, this, &BonjourTestbenchView::toggleScan);

@@ -29,11 +29,6 @@ public:
     /// The application came to the front (or left it): advertising torn down meanwhile comes back.
     void applicationStateChanged(Qt::ApplicationState state);
 
-    QPushButton* refreshButton() const { return m_refresh; }
-    QLabel* ipv4Value() const { return m_ipv4; }
-
-    QPushButton* scanButton() const { return m_scan; }
-    QLabel* countLabel() const { return m_count; }
     /// "type value" per row of the per-type status list, in order.
     QStringList statusRows() const;
     QList<QLabel*> statusValueLabels() const;

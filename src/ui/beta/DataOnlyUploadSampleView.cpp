@@ -45,6 +45,10 @@ DataOnlyUploadSampleView::DataOnlyUploadSampleView(QWidget* parent)
     , m_footer(new QLabel(this))
     , m_status(new QLabel(this))
 {
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_upload->setObjectName(QStringLiteral("uploadButton"));
+    m_url->setObjectName(QStringLiteral("urlField"));
     m_size->setObjectName(QStringLiteral("sizeLabel"));
     m_footer->setObjectName(QStringLiteral("footerLabel"));
     m_contentType->setObjectName(QStringLiteral("contentTypePicker"));

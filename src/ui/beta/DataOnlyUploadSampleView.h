@@ -22,10 +22,6 @@ public:
     void loadFile(const QString& path);
     void uploadFile();
 
-    QLineEdit* urlField() const { return m_url; }
-    QPushButton* uploadButton() const { return m_upload; }
-    QLabel* statusLabel() const { return m_status; }
-    QPlainTextEdit* preview() const { return m_preview; }
     bool isUploading() const;
     bool statusOk() const { return m_statusOk; }
 

@@ -25,10 +25,12 @@ EmptyStateView::EmptyStateView(const Texts& texts, QWidget* parent)
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
     m_title = ui::styledLabel(texts.title, texts.titleStyle, texts.titleShade, this);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     if (!texts.hint.isEmpty()) {
         m_hint = ui::styledLabel(texts.hint, ui::TextStyle::subheadline, texts.hintShade, this);
+        m_hint->setObjectName(QStringLiteral("hintLabel"));
         m_hint->setAlignment(Qt::AlignCenter);
         m_hint->setWordWrap(true);
         column->addWidget(m_hint);

@@ -28,9 +28,6 @@ public:
 
     explicit EmptyStateView(const Texts& texts, QWidget* parent = nullptr);
 
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* hintLabel() const { return m_hint; }
-
 private:
     QLabel* m_title;
     QLabel* m_hint = nullptr;

@@ -82,6 +82,7 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     editing->setSpacing(0);
     m_hint = ui::styledLabel(tr("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"),
         ui::TextStyle::caption, ui::Shade::secondary, m_editing);
+    m_hint->setObjectName(QStringLiteral("gestureHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setContentsMargins(0, 4, 0, 4);
     editing->addWidget(m_hint);
@@ -186,6 +187,7 @@ void JobPreviewView::refresh()
         if (!m_canvas) {
             m_canvas = new SubjectEditorCanvas(m_preview->placement(), *preview.subject(), *preview.bgTemplate(),
                 preview.overlayTemplate(), m_editing);
+            m_canvas->setObjectName(QStringLiteral("canvas"));
             m_canvas->setMargin(JobPreview::kCanvasMargin / 2);
             static_cast<QVBoxLayout*>(m_editing->layout())->insertWidget(0, m_canvas, 1);
             connect(m_canvas, &SubjectEditorCanvas::placementChanged, m_preview, &JobPreview::placementEdited);

@@ -31,9 +31,6 @@ public:
     State state() const;
     QString title() const;
 
-    /// Null until the job has loaded.
-    SubjectEditorCanvas* canvas() const { return m_canvas; }
-    QLabel* hintLabel() const { return m_hint; }
     /// The template picker while it is open, else null.
     TemplatePickerSheet* templatePicker() const { return m_picker; }
     void showTemplatePicker();

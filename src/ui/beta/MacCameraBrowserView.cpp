@@ -27,6 +27,7 @@ MacCameraBrowserView::MacCameraBrowserView(QWidget* parent)
     , m_empty(new QWidget(m_stack))
     , m_list(new QTreeWidget(m_stack))
 {
+    m_list->setObjectName(QStringLiteral("list"));
     auto* layout = new QVBoxLayout(this);
     auto* toolbar = new QHBoxLayout;
     toolbar->addStretch();

@@ -19,7 +19,6 @@ public:
     explicit MacCameraBrowserView(QWidget* parent = nullptr);
 
     void discoverCameras();
-    QTreeWidget* list() const { return m_list; }
     bool showsEmptyState() const;
 
 signals:

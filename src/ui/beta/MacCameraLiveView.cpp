@@ -15,6 +15,7 @@ MacCameraLiveView::MacCameraLiveView(QString cameraName, QString deviceID, QWidg
     , m_deviceID(std::move(deviceID))
     , m_preview(new VideoPreview(this))
 {
+    m_preview->setObjectName(QStringLiteral("preview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_preview);

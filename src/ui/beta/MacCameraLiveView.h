@@ -22,7 +22,6 @@ public:
     void stopSession();
     /// The camera on show; null before the start or when the device is gone.
     VideoCamera* camera() const { return m_camera.get(); }
-    VideoPreview* preview() const { return m_preview; }
 
 signals:
     /// The start has run (with or without a camera).

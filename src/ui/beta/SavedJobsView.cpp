@@ -72,6 +72,7 @@ SavedJobsView::SavedJobsView(JobStore store, QWidget* parent)
     , m_stack(new QStackedWidget(this))
     , m_status(new QLabel(this))
 {
+    m_status->setObjectName(QStringLiteral("statusLabel"));
     m_confirm = [this](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, this);
         QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
@@ -90,7 +91,9 @@ SavedJobsView::SavedJobsView(JobStore store, QWidget* parent)
     empty.title = tr("No Saved Jobs");
     empty.hint = tr("Save a job from the template compositing view\nto recall adjustments later.");
     m_empty = new EmptyStateView(empty, m_stack);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
     m_list = new QListWidget(m_stack);
+    m_list->setObjectName(QStringLiteral("list"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);

@@ -31,9 +31,6 @@ public:
 
     SavedJobsList* jobs() const { return m_jobs; }
     bool showsEmptyState() const;
-    EmptyStateView* emptyState() const { return m_empty; }
-    QListWidget* list() const { return m_list; }
-    QLabel* statusLabel() const { return m_status; }
 
 signals:
     void jobChosen(const CompositeJob& job);

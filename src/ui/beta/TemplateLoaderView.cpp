@@ -21,6 +21,7 @@ TemplateLoaderView::TemplateLoaderView(QWidget* parent)
     : QWidget(parent)
     , m_sets(new TemplateSetListView(emptyTexts(), false, this))
 {
+    m_sets->setObjectName(QStringLiteral("sets"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_sets);

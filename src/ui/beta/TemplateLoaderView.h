@@ -12,8 +12,6 @@ class TemplateLoaderView final : public QWidget {
 public:
     explicit TemplateLoaderView(QWidget* parent = nullptr);
 
-    TemplateSetListView* sets() const { return m_sets; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -33,6 +33,8 @@ TemplatePickerSheet::TemplatePickerSheet(
     , m_sets(new TemplateSetListView(emptyTexts(), true, this))
     , m_close(new QToolButton(this))
 {
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_sets->setObjectName(QStringLiteral("sets"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setFixedSize(kSize);

@@ -23,8 +23,6 @@ public:
         QString selectedSubfolder, std::function<void(const TemplateSet&)> onSelect, QWidget* parent = nullptr);
 
     void setSelectedSubfolder(const QString& subfolder);
-    TemplateSetListView* sets() const { return m_sets; }
-    QToolButton* closeButton() const { return m_close; }
 
 signals:
     void closed();

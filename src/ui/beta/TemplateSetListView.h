@@ -24,7 +24,6 @@ public:
 
     TemplateSetList* sets() const { return m_sets; }
     bool showsEmptyState() const { return currentWidget() == m_empty; }
-    EmptyStateView* emptyState() const { return m_empty; }
     QListWidget* list() const { return m_list; }
     TemplateSetRow* row(int index) const;
 

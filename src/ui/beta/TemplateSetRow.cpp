@@ -13,11 +13,13 @@ TemplateSetRow::TemplateSetRow(const TemplateSet& set, QWidget* parent)
     : QWidget(parent)
     , m_preview(new PreviewTile(QSize(60, 45), this))
 {
+    m_preview->setObjectName(QStringLiteral("preview"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->addWidget(m_preview);
     auto* text = new QVBoxLayout;
     m_title = ui::styledLabel(set.displayTitle, std::nullopt, ui::Shade::primary, this);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_priority
         = ui::styledLabel(TemplateSetList::priorityText(set), ui::TextStyle::caption, ui::Shade::secondary, this);
     m_priority->setObjectName(QStringLiteral("priorityLabel"));

@@ -22,9 +22,6 @@ public:
     void setMarked(bool marked);
     bool isMarked() const;
 
-    PreviewTile* preview() const { return m_preview; }
-    QLabel* titleLabel() const { return m_title; }
-
 private:
     PreviewTile* m_preview;
     QLabel* m_title;

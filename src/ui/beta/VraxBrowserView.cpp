@@ -129,6 +129,7 @@ VraxBrowserView::VraxBrowserView(VraxBrowserKind kind, QWidget* parent)
     m_states->addWidget(buildError());
     m_empty = new ui::FolderEmptyState(QString::fromUtf16(t.emptySymbol), tr(t.emptyTitle),
         tr("Looked in %1. Folder may be empty or missing.").arg(m_browser.folder()), m_states);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
     m_states->addWidget(m_empty);
     m_states->addWidget(buildItems());
     m_states->addWidget(new QWidget(m_states)); // until the first reload is through
@@ -157,6 +158,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     m_path->setFont(captionFont(font(), true));
     setTertiary(m_path);
     m_counter = textLabel(QString(), header);
+    m_counter->setObjectName(QStringLiteral("counter"));
     m_counter->setFont(captionFont(font(), false));
     setSecondary(m_counter);
     lines->addWidget(m_caption);
@@ -165,6 +167,7 @@ void VraxBrowserView::buildHeader(QVBoxLayout* page)
     row->addLayout(lines, 1);
     // The page's toolbar: the Beta tab's bar holds only the title and the way back.
     m_reload = ui::withSymbol(new QPushButton(tr("Reload"), header), u"arrow.clockwise");
+    m_reload->setObjectName(QStringLiteral("reloadButton"));
     row->addWidget(m_reload, 0, Qt::AlignTop);
     connect(m_reload, &QPushButton::clicked, &m_browser, &VraxFileBrowser::reload);
     page->addWidget(header);
@@ -189,6 +192,7 @@ QWidget* VraxBrowserView::buildError()
     titleRow->addWidget(text, 1);
     layout->addWidget(title);
     m_errorText = textLabel(QString(), view, true);
+    m_errorText->setObjectName(QStringLiteral("errorMessage"));
     m_errorText->setFont(captionFont(font(), true));
     layout->addWidget(m_errorText);
     return view;
@@ -210,6 +214,7 @@ QWidget* VraxBrowserView::buildItems()
     caption->setFont(bold);
     caption->setWordWrap(false);
     m_picker = new QComboBox(pickerRow);
+    m_picker->setObjectName(QStringLiteral("picker"));
     m_picker->setAccessibleName(tr(t.pickerTitle));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(caption);

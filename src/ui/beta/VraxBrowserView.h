@@ -32,12 +32,6 @@ public:
 
     VraxFileBrowser& browser() { return m_browser; }
     State state() const;
-    QLabel* counter() const { return m_counter; }
-    QLabel* errorMessage() const { return m_errorText; }
-    ui::FolderEmptyState* emptyState() const { return m_empty; }
-    QComboBox* picker() const { return m_picker; }
-    QPushButton* reloadButton() const { return m_reload; }
-    /// The embedded-canvas disclosures of the package shown, in order.
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -137,6 +137,7 @@ VraxExtraRow::VraxExtraRow(const QString& key, const QString& value, QWidget* pa
     valueLayout->addWidget(text, 0, Qt::AlignVCenter);
     if (const auto color = VraxBrowserDetail::colorFromHex(value)) {
         m_swatch = new ui::vrax::ColorSwatch(color->toQColor(), valuePart);
+        m_swatch->setObjectName(QStringLiteral("swatch"));
         valueLayout->addWidget(m_swatch, 0, Qt::AlignVCenter);
     }
     valueLayout->addStretch(1);

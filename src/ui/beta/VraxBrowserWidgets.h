@@ -51,8 +51,6 @@ class VraxExtraRow final : public QWidget {
     Q_OBJECT
 public:
     VraxExtraRow(const QString& key, const QString& value, QWidget* parent = nullptr);
-    /// The swatch; null when the value is no colour.
-    ui::vrax::ColorSwatch* swatch() const { return m_swatch; }
 
 private:
     ui::vrax::ColorSwatch* m_swatch = nullptr;

@@ -150,6 +150,7 @@ VraxBundlerView::VraxBundlerView(QWidget* parent)
     , m_spinner(new ui::SpinnerWidget)
     , m_summary(new QLabel)
 {
+    m_clear->setObjectName(QStringLiteral("clearButton"));
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_run->setObjectName(QStringLiteral("runButton"));
     m_pickDestination->setObjectName(QStringLiteral("destinationButton"));

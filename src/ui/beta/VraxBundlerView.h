@@ -34,7 +34,6 @@ public:
     /// Replaces the file dialogs (tests answer for the operator).
     void setChooser(ChooserFunction chooser) { m_chooser = std::move(chooser); }
 
-    QPushButton* clearButton() const { return m_clear; }
     /// The result rows shown, top to bottom.
     QList<QWidget*> resultRows() const;
 

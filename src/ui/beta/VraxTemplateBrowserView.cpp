@@ -74,6 +74,7 @@ VraxTemplateBrowserView::VraxTemplateBrowserView(QWidget* parent)
     , m_templateArea(new QVBoxLayout)
     , m_states(new QStackedWidget)
 {
+    m_kind->setObjectName(QStringLiteral("kindPicker"));
     m_noTemplates->setObjectName(QStringLiteral("noTemplatesLine"));
     m_emptyDescription->setObjectName(QStringLiteral("emptyDescription"));
     m_diagnostics->setObjectName(QStringLiteral("diagnostics"));

@@ -20,7 +20,6 @@ public:
     explicit VraxTemplateBrowserView(QWidget* parent = nullptr);
 
     const VraxTemplateTree& model() const { return m_model; }
-    QComboBox* kindPicker() const { return m_kind; }
     QComboBox* templatePicker() const { return m_template; }
     /// 0: no root, 1: no categories, 2: pickers.
     int state() const;

@@ -24,6 +24,8 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* paren
     , m_last(new QLabel(this))
     , m_preview(new QLabel(this))
 {
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    m_takePhoto->setObjectName(QStringLiteral("takePhotoButton"));
     m_preview->setObjectName(QStringLiteral("previewLabel"));
     m_liveView->setObjectName(QStringLiteral("liveViewButton"));
     m_takePhoto->setDefault(true);

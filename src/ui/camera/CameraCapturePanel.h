@@ -13,9 +13,6 @@ class CameraCapturePanel final : public QWidget {
 public:
     explicit CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
-    QPushButton* takePhotoButton() const { return m_takePhoto; }
-    QLabel* countLabel() const { return m_count; }
-
 private:
     void update();
 

@@ -79,6 +79,7 @@ CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
         [](const QString&) {}, // thumbnails come with the manager's list
         this);
     m_grid = new PhotoGrid(m_model, PhotoGrid::Options(), m_content);
+    m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setOnTap([this](const PhotoGridItem& item) { inspect(item.id.section(u'\n', 1)); });
     m_content->addWidget(empty);
     m_content->addWidget(m_grid);

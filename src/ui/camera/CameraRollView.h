@@ -29,7 +29,6 @@ public:
 
     bool showsGrid() const;
     QString countLabelText() const;
-    PhotoGrid* grid() const { return m_grid; }
     /// The confirmation while it is open.
     QMessageBox* confirmation() const { return m_confirm; }
     PhotoPagesSheet* inspector() const { return m_inspector; }

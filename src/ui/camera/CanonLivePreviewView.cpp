@@ -38,6 +38,9 @@ CanonLivePreviewView::CanonLivePreviewView(
     , m_takePhoto(ui::withSymbol(new QPushButton(QStringLiteral("Take Photo"), this), u"camera.fill"))
     , m_debug(new LiveViewDebugPanel(*m_controller, this))
 {
+    m_takePhoto->setObjectName(QStringLiteral("takePhotoButton"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_preview->setObjectName(QStringLiteral("previewArea"));
     m_debug->setObjectName(QStringLiteral("debugPanel"));
     m_liveText->setObjectName(QStringLiteral("liveText"));
     m_live->setObjectName(QStringLiteral("liveIndicator"));

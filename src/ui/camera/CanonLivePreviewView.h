@@ -28,9 +28,6 @@ public:
     void setOverlays(QImage landscape, QImage portrait);
 
     LiveViewController& controller() const { return *m_controller; }
-    LivePreviewArea* previewArea() const { return m_preview; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* takePhotoButton() const { return m_takePhoto; }
 
 signals:
     /// "Take Photo" has asked the manager for the photo; what follows is the presenter's business.

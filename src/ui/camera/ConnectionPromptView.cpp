@@ -69,6 +69,7 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     connect(m_search, &QPushButton::clicked, &camera, [&camera] { camera.startSearching(); });
 
     m_status = new ConnectionStatusView(camera, this);
+    m_status->setObjectName(QStringLiteral("statusView"));
     column->addSpacing(8);
     column->addWidget(m_status, 0, Qt::AlignHCenter);
     column->addStretch();

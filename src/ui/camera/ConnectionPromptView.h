@@ -13,8 +13,6 @@ class ConnectionPromptView final : public QWidget {
 public:
     explicit ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
-    ConnectionStatusView* statusView() const { return m_status; }
-
 private:
     QPushButton* m_search;
     ConnectionStatusView* m_status;

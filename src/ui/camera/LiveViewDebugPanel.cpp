@@ -23,6 +23,10 @@ LiveViewDebugPanel::LiveViewDebugPanel(LiveViewController& controller, QWidget* 
     , m_stream(new QPushButton(m_content))
     , m_status(ui::plainLabel(QString(), m_content))
 {
+    m_status->setObjectName(QStringLiteral("status"));
+    m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_start->setObjectName(QStringLiteral("startButton"));
+    m_header->setObjectName(QStringLiteral("header"));
     m_stream->setObjectName(QStringLiteral("streamButton"));
     m_probe->setObjectName(QStringLiteral("probeButton"));
     auto* layout = new QVBoxLayout(this);

@@ -15,11 +15,6 @@ class LiveViewDebugPanel final : public QWidget {
 public:
     explicit LiveViewDebugPanel(LiveViewController& controller, QWidget* parent = nullptr);
 
-    QToolButton* header() const { return m_header; }
-    QPushButton* startButton() const { return m_start; }
-    QPushButton* stopButton() const { return m_stop; }
-    QLabel* status() const { return m_status; }
-
 private:
     void refresh();
 

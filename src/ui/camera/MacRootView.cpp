@@ -59,6 +59,7 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     sidebarLayout->addWidget(title);
     sidebarLayout->addWidget(m_sidebar, 1);
     m_status = new ConnectionStatusView(camera, sidebar);
+    m_status->setObjectName(QStringLiteral("statusView"));
     sidebarLayout->addWidget(m_status);
 
     for (Section section : kAllSections) {

@@ -39,7 +39,6 @@ public:
     Section shownSection() const;
     /// Whether the sidebar lists `section`: a camera is offered only the sections it has a view for.
     bool offers(Section section) const;
-    ConnectionStatusView* statusView() const { return m_status; }
 
 private:
     int rowOf(Section section) const;

@@ -47,6 +47,7 @@ NikonSettingsPanel::NikonSettingsPanel(PTPCameraManaging& camera, QWidget* paren
     , m_readAgain(new QPushButton(QStringLiteral("Read from Camera"), this))
     , m_error(new QLabel(this))
 {
+    m_whiteBalance->setObjectName(QStringLiteral("whiteBalancePicker"));
     m_readAgain->setObjectName(QStringLiteral("readAgainButton"));
     auto* title = new QLabel(QStringLiteral("Camera Settings"), this);
     title->setFont(ui::textStyleFont(font(), ui::TextStyle::title3));

@@ -26,7 +26,6 @@ public:
     /// The typed value of aperture, shutter speed or ISO.
     QLineEdit* field(Setting setting) const { return m_fields[setting]; }
     QPushButton* setButton(Setting setting) const { return m_setButtons[setting]; }
-    QComboBox* whiteBalancePicker() const { return m_whiteBalance; }
     /// Why the last typed value was refused; empty when it was not.
     QString errorText() const;
 

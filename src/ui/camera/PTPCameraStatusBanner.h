@@ -22,8 +22,6 @@ public:
     QString headlineText() const;
     QString subtitleText() const;
     bool isSpinnerShown() const;
-    /// The card inside the side padding; only it takes the double click.
-    QWidget* card() const { return m_card; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

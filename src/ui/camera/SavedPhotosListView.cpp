@@ -40,6 +40,7 @@ SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent
     , m_thumbnails(std::make_unique<ThumbnailStore>(*m_jobs, makeThumbnail, kThumbnailPixels, kThumbnailCacheBytes))
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
+    m_done->setObjectName(QStringLiteral("doneButton"));
     setMinimumSize(480, 400);
     resize(720, 600);
 
@@ -81,6 +82,7 @@ SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent
                 m_model->thumbnailChanged(QString::number(i) + QLatin1Char('\n') + path);
     });
     m_grid = new PhotoGrid(m_model, PhotoGrid::Options(), m_content);
+    m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setOnTap([this](const PhotoGridItem& item) { select(item.id.section(u'\n', 1)); });
     m_content->addWidget(m_grid);
     column->addWidget(m_content, 1);

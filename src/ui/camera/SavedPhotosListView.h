@@ -33,8 +33,6 @@ public:
 
     /// Follows the camera's list: grid, title and the open page's position take the new one.
     void setPhotoPaths(QStringList photoPaths);
-    PhotoGrid* grid() const { return m_grid; }
-    QPushButton* doneButton() const { return m_done; }
     const ThumbnailStore& thumbnails() const { return *m_thumbnails; }
     /// The detail view while it is open.
     PhotoFilePages* detail() const { return m_detail.data(); }

@@ -56,6 +56,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
+    m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_start->setObjectName(QStringLiteral("startButton"));
     m_advanced->setObjectName(QStringLiteral("advancedControls"));
     m_toggle->setObjectName(QStringLiteral("advancedToggle"));
     auto* title = new QLabel(QStringLiteral("Session"), this);

@@ -30,8 +30,6 @@ public:
     /// What the pill shows now.
     const TetherStatusTexts::SessionPill& pill() const { return m_pill; }
     QString pillText() const;
-    QPushButton* startButton() const { return m_start; }
-    QPushButton* stopButton() const { return m_stop; }
     bool isAdvancedExpanded() const;
     /// The status line as shown; empty while hidden.
     QString statusLine() const;

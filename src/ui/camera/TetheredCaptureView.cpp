@@ -196,10 +196,13 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     , m_reveal(smallBorderedButton(QStringLiteral("folder"), QStringLiteral("Reveal"), this))
     , m_liveView(smallBorderedButton(QStringLiteral("camera.viewfinder"), QStringLiteral("Live View"), this))
 {
+    m_reveal->setObjectName(QStringLiteral("revealButton"));
+    m_shutter->setObjectName(QStringLiteral("shutterButton"));
     m_panel->setObjectName(QStringLiteral("sessionPanel"));
     m_photos->setObjectName(QStringLiteral("photosButton"));
     setMinimumSize(480, 600);
     m_preview = new PreviewArea(this, camera);
+    m_preview->setObjectName(QStringLiteral("previewArea"));
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(12, 0, 12, 0);

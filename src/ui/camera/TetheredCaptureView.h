@@ -58,9 +58,6 @@ public:
     double imageAspectRatio() const;
     bool isCapturing() const { return m_capturing; }
 
-    ShutterButton* shutterButton() const { return m_shutter; }
-    QPushButton* revealButton() const { return m_reveal; }
-    QWidget* previewArea() const { return m_preview; }
     QString errorText() const;
 
     /// What a tap on the preview does: opens the zoomable preview when there is a photo.

@@ -92,6 +92,11 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     , m_main(new ThemedButton(QStringLiteral("Continue"), this))
     , m_busy(new BusyOverlay(this))
 {
+    m_scan->setObjectName(QStringLiteral("scanButton"));
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_signOut->setObjectName(QStringLiteral("signOutButton"));
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_busy->setObjectName(QStringLiteral("busyOverlay"));
     m_main->setObjectName(QStringLiteral("mainButton"));
     m_entriesHeading->setObjectName(QStringLiteral("entriesHeading"));

@@ -45,12 +45,7 @@ public:
     /// (the screen takes ownership; a null entry is skipped).
     void setBanners(const QList<QWidget*>& banners);
 
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* hint() const { return m_hint; }
     QLineEdit* entryField() const { return m_field; }
-    QToolButton* addButton() const { return m_add; }
-    QToolButton* scanButton() const { return m_scan; }
-    ThemedButton* signOutButton() const { return m_signOut; }
     /// The open "Remove Entry" alert, or null.
     QMessageBox* removalAlert() const;
 

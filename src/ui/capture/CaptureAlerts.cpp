@@ -60,6 +60,8 @@ TextPromptAlert::TextPromptAlert(const Texts& texts, QWidget* parent)
     , m_message(ui::plainLabel(texts.message, this))
     , m_field(new QLineEdit(this))
 {
+    m_message->setObjectName(QStringLiteral("messageLabel"));
+    m_field->setObjectName(QStringLiteral("field"));
     setWindowTitle(texts.title);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,6 +81,7 @@ TextPromptAlert::TextPromptAlert(const Texts& texts, QWidget* parent)
     m_accept = buttons->addButton(texts.acceptText, QDialogButtonBox::AcceptRole);
     m_accept->setObjectName(QStringLiteral("acceptButton"));
     m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_accept->setDefault(true);
     m_accept->setEnabled(false);
     column->addWidget(buttons);

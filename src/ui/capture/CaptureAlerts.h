@@ -45,10 +45,6 @@ public:
 
     explicit TextPromptAlert(const Texts& texts, QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return m_field; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* messageLabel() const { return m_message; }
-
     /// Shows `text` in the field, the caret kept where it was when only characters were dropped.
     void setText(const QString& text);
     void setAcceptEnabled(bool enabled);

@@ -174,6 +174,7 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     QWidget* header = buildHeader();
     column->addWidget(header);
     m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("messageLabel"));
     m_message->setTextFormat(Qt::PlainText); // names files and photos
     m_message->setWordWrap(true);
     m_message->setContentsMargins(16, 0, 16, 0);
@@ -182,7 +183,9 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     column->addWidget(m_message);
     m_middle = new QStackedWidget(this);
     m_empty = buildEmptyState();
+    m_empty->setObjectName(QStringLiteral("emptyState"));
     m_photoArea = buildPhotoArea();
+    m_photoArea->setObjectName(QStringLiteral("photoArea"));
     m_middle->addWidget(m_empty);
     m_middle->addWidget(m_photoArea);
     column->addWidget(m_middle, 1);
@@ -317,6 +320,7 @@ QWidget* CaptureScreen::buildHeader()
     auto* count = new QVBoxLayout;
     count->setSpacing(0);
     m_count = new QLabel(header);
+    m_count->setObjectName(QStringLiteral("countLabel"));
     QFont big = font();
     big.setPointSizeF(28);
     big.setBold(true);
@@ -480,10 +484,14 @@ QWidget* CaptureScreen::buildActionBar()
     normalRow->setSpacing(10);
     const QColor tint; // the theme's text colour when drawn
     m_takePhoto = new CaptureOverlayButton(QStringLiteral("Take Photo"), u"camera.fill", tint, normal);
+    m_takePhoto->setObjectName(QStringLiteral("takePhotoButton"));
     m_select = new CaptureOverlayButton(QStringLiteral("Select"), u"checkmark.circle", tint, normal);
+    m_select->setObjectName(QStringLiteral("selectButton"));
     m_done = new CaptureOverlayButton(QStringLiteral("Done Session"), u"checkmark.seal", tint, normal);
+    m_done->setObjectName(QStringLiteral("doneButton"));
     m_signOut
         = new CaptureOverlayButton(QStringLiteral("Sign Out"), u"rectangle.portrait.and.arrow.right", tint, normal);
+    m_signOut->setObjectName(QStringLiteral("signOutButton"));
     for (CaptureOverlayButton* button : {m_takePhoto, m_select, m_done, m_signOut})
         normalRow->addWidget(button);
     connect(m_takePhoto, &QAbstractButton::clicked, this, &CaptureScreen::takePhotoRequested);
@@ -511,7 +519,9 @@ QWidget* CaptureScreen::buildActionBar()
     actions->setSpacing(10);
     m_keep = barButton(QStringLiteral("Keep"), u"hand.thumbsup.fill", &ThemePalette::successText, selection);
     m_reassign = barButton(QStringLiteral("Reassign"), u"pencil", &ThemePalette::warningText, selection);
+    m_reassign->setObjectName(QStringLiteral("reassignButton"));
     m_delete = barButton(QStringLiteral("Delete"), u"trash.fill", &ThemePalette::errorText, selection);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
     for (QPushButton* button : {m_keep, m_reassign, m_delete})
         actions->addWidget(button, 1);
     selectionColumn->addLayout(actions);
@@ -612,6 +622,7 @@ void CaptureScreen::refreshSidebar()
             [this](const QString& path) { m_model.setSessionTemplatePath(path); }};
         m_sidebar = new VraxTemplateSidebar(
             binding, m_model.activeTemplatePath(), m_model.settings().store(), m_sidebarColumn);
+        m_sidebar->setObjectName(QStringLiteral("sidebar"));
         m_sidebarColumn->layout()->addWidget(m_sidebar);
         ui::makeConfigurable(
             m_sidebar, m_editMode,

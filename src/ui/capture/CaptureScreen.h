@@ -59,23 +59,11 @@ public:
     /// The account's banner above the header; none for no banner.
     void setBanner(const QImage& image);
 
-    QLabel* statusLabel() const { return m_status; }
-    QLabel* countLabel() const { return m_count; }
-    QLabel* messageLabel() const { return m_message; }
-    QWidget* emptyState() const { return m_empty; }
-    QWidget* photoArea() const { return m_photoArea; }
     PhotoGrid* photoGrid() const { return m_grid; }
     PhotoGridModel* gridModel() const { return m_gridModel; }
-    VraxTemplateSidebar* sidebar() const { return m_sidebar; }
     QToolButton* styleButton(CaptureViewStyle style) const;
 
-    CaptureOverlayButton* takePhotoButton() const { return m_takePhoto; }
-    CaptureOverlayButton* selectButton() const { return m_select; }
-    CaptureOverlayButton* doneButton() const { return m_done; }
-    CaptureOverlayButton* signOutButton() const { return m_signOut; }
     QPushButton* keepButton() const { return m_keep; }
-    QPushButton* reassignButton() const { return m_reassign; }
-    QPushButton* deleteButton() const { return m_delete; }
     /// The open "Delete Selected Photos?" confirmation, or null.
     QMessageBox* deleteConfirmation() const;
     bool dropHighlightShown() const;

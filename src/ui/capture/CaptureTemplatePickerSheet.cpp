@@ -36,6 +36,7 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     , m_continue(new QPushButton(QStringLiteral("Continue"), this))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_continue->setObjectName(QStringLiteral("continueButton"));
     QVBoxLayout* column = ui::sheetColumn(this, QStringLiteral("Choose Template"));
     column->setContentsMargins(16, 8, 16, 16);
@@ -56,6 +57,7 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
     options.cellSpacing = kTemplateSpacing;
     options.aspectRatio = kTemplateAspect;
     m_grid = new PhotoGrid(m_model, options, this);
+    m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         if (index.data(PhotoGridModel::OverlayRole).toInt() != 1)

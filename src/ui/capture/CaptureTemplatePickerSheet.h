@@ -34,8 +34,6 @@ public:
     /// The set ringed now, or none (a choice not among the sets rings none).
     std::optional<int> ringedRow() const;
 
-    PhotoGrid* grid() const { return m_grid; }
-    QPushButton* cancelButton() const { return m_cancel; }
     /// Whether the background of `row` has been read (found or not).
     bool backgroundLoaded(int row) const;
 

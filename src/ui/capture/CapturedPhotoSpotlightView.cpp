@@ -276,6 +276,7 @@ CapturedPhotoSpotlightView::CapturedPhotoSpotlightView(
     , m_plain(new PlainPreview([this] { emit previewDoubleClicked(); }, m_previewHost))
     , m_template(new VraxTemplatePreview(std::move(renderer), m_previewHost))
 {
+    m_strip->setObjectName(QStringLiteral("strip"));
     m_plain->setObjectName(QStringLiteral("plainPreview"));
     m_strip->setWidget(m_stripContent);
     m_strip->setWidgetResizable(true);

@@ -116,7 +116,6 @@ public:
     static qreal stripBreadth(qreal thumbnailSize, bool showFilename);
 
     // Parts, for the host's tests.
-    QScrollArea* strip() const { return m_strip; }
     QList<SpotlightThumbnailCell*> cells() const;
     /// The template preview while it is shown, else null.
     VraxTemplatePreview* templatePreview() const;

@@ -44,11 +44,14 @@ InboxOrphanSheet::InboxOrphanSheet(
     , m_basecode(std::move(currentBasecode))
     , m_grid(new QListWidget(this))
 {
+    m_grid->setObjectName(QStringLiteral("grid"));
     const int count = static_cast<int>(m_paths.size());
     const cleanup::Frame frame = cleanup::frame(
         *this, QStringLiteral("Inbox Cleanup"), QStringLiteral("Unclaimed Tethered Photos"), description(count));
     m_skip = frame.skip;
+    m_skip->setObjectName(QStringLiteral("skipButton"));
     m_description = frame.description;
+    m_description->setObjectName(QStringLiteral("descriptionLabel"));
 
     cleanup::thumbnailList(*m_grid, QSize(88, 88));
     m_grid->setResizeMode(QListView::Adjust);
@@ -74,6 +77,7 @@ InboxOrphanSheet::InboxOrphanSheet(
     m_assign = cleanup::actionButton(assignTitle(m_basecode), u"pencil", true, this);
     m_assign->setObjectName(QStringLiteral("assignButton"));
     m_delete = cleanup::actionButton(QStringLiteral("Delete All"), u"trash", false, this);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
     buttons->addWidget(m_assign, 0, Qt::AlignHCenter);
     buttons->addWidget(m_delete);
     frame.column->addLayout(buttons);

@@ -24,11 +24,6 @@ public:
     static QString assignTitle(const QString& basecode);
     static QString deleteMessage(int count);
 
-    QLabel* descriptionLabel() const { return m_description; }
-    QListWidget* grid() const { return m_grid; }
-    QAbstractButton* deleteButton() const { return m_delete; }
-    QPushButton* skipButton() const { return m_skip; }
-
     /// A thumbnail is read off the GUI thread; a file that does not decode
     /// shows the broken-photo mark instead of waiting for ever.
     enum class Thumbnail { loading, shown, broken };

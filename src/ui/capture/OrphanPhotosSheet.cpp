@@ -22,10 +22,12 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     , m_location(std::move(location))
     , m_strip(new QListWidget(this))
 {
+    m_strip->setObjectName(QStringLiteral("strip"));
     const int count = static_cast<int>(m_orphans.size());
     const cleanup::Frame frame = cleanup::frame(*this, QStringLiteral("Session Cleanup"),
         QStringLiteral("Previous Session Photos"), description(count, m_basecode));
     m_skip = frame.skip;
+    m_skip->setObjectName(QStringLiteral("skipButton"));
     m_description = frame.description;
 
     // One row of thumbnails with their file names.
@@ -57,7 +59,9 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     m_move = cleanup::actionButton(QStringLiteral("Move to Upload Folder"), u"tray.and.arrow.down", true, this);
     m_move->setObjectName(QStringLiteral("moveButton"));
     m_reassign = cleanup::actionButton(reassignTitle(m_basecode), u"pencil", false, this);
+    m_reassign->setObjectName(QStringLiteral("reassignButton"));
     m_delete = cleanup::actionButton(QStringLiteral("Delete"), u"trash", false, this);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
     buttons->addWidget(m_move, 0, Qt::AlignHCenter);
     buttons->addWidget(m_reassign);
     buttons->addWidget(m_delete);

@@ -30,10 +30,6 @@ public:
     static QString deleteMessage(int count);
 
     QLabel* descriptionLabel() const { return m_description; }
-    QListWidget* strip() const { return m_strip; }
-    QAbstractButton* reassignButton() const { return m_reassign; }
-    QAbstractButton* deleteButton() const { return m_delete; }
-    QPushButton* skipButton() const { return m_skip; }
     /// The inspector opened by a double click, or null.
     CapturedPhotoInspectorSheet* inspector() const;
 

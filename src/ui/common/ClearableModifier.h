@@ -14,8 +14,6 @@ public:
     /// Decorates `field` (once; a second call returns the same modifier).
     static ClearableModifier* apply(QLineEdit& field);
 
-    bool isFocused() const { return m_isFocused; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

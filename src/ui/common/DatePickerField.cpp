@@ -16,6 +16,7 @@ DatePickerField::DatePickerField(const QString& title, QWidget* parent)
     , m_editor(new QDateEdit(this))
     , m_clear(new QToolButton(this))
 {
+    m_clear->setObjectName(QStringLiteral("clearButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);

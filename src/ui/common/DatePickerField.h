@@ -21,7 +21,6 @@ public:
     void setDate(const std::optional<QDate>& date);
 
     QDateEdit* editor() const { return m_editor; }
-    QToolButton* clearButton() const { return m_clear; }
 
 signals:
     /// The operator picked or cleared the date.

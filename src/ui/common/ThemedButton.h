@@ -18,7 +18,6 @@ public:
     ThemedButton(const QString& text, bool isSecondary, QWidget* parent = nullptr);
     ThemedButton(const QString& text, bool isSecondary, ThemeManager& themes, QWidget* parent = nullptr);
 
-    bool isSecondary() const { return m_isSecondary; }
     /// The style this button draws with now.
     ThemedButtonStyle buttonStyle() const;
 

@@ -19,7 +19,6 @@ public:
     QPushButton* addButton(const QString& title, const char* symbol);
     /// A new title or icon for a button added before.
     void setLabel(QPushButton* button, const QString& title, const char* symbol);
-    bool showsTitles() const { return m_titles; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -47,6 +47,7 @@ SubjectEditorView::SubjectEditorView(const QImage& subject, const QImage& backgr
     column->addWidget(ui::divider(this));
 
     m_canvas = new SubjectEditorCanvas(m_model, subject, background, overlay, this);
+    m_canvas->setObjectName(QStringLiteral("canvas"));
     connect(m_canvas, &SubjectEditorCanvas::placementChanged, this, &SubjectEditorView::refresh);
     m_canvas->installEventFilter(this);
     column->addWidget(m_canvas, 1);

@@ -25,7 +25,6 @@ public:
         const SubjectAdjustment& initialAdjustment, QWidget* parent = nullptr);
 
     const SubjectEditorModel& model() const { return m_model; }
-    SubjectEditorCanvas* canvas() const { return m_canvas; }
     /// "Zoom 2.00×  X +0.100  Y -0.200", as the read-out shows it.
     QString readout() const;
 

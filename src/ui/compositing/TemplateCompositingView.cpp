@@ -37,12 +37,14 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     column->addWidget(ui::divider(this));
 
     m_preview = new CompositePreview(this);
+    m_preview->setObjectName(QStringLiteral("preview"));
     column->addWidget(m_preview, 1);
 
     auto* panelDivider = ui::divider(this);
     panelDivider->hide();
     column->addWidget(panelDivider);
     m_colorArea = new QScrollArea(this);
+    m_colorArea->setObjectName(QStringLiteral("colorArea"));
     m_colorArea->setWidgetResizable(true);
     m_colorArea->setFrameShape(QFrame::NoFrame);
     m_colorArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

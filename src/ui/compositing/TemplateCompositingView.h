@@ -25,9 +25,7 @@ class TemplateCompositingView final : public QDialog {
 public:
     explicit TemplateCompositingView(CompositingController& controller, QWidget* parent = nullptr);
 
-    CompositePreview* preview() const { return m_preview; }
     QPushButton* button(const QString& objectName) const;
-    bool colorPanelShown() const { return m_colorShown; }
     /// The open subject editor, if any.
     SubjectEditorView* editor() const { return m_editor; }
 

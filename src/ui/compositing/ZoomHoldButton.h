@@ -18,7 +18,6 @@ public:
     ZoomHoldButton(
         const char* systemImage, const QString& accessibilityLabel, Direction direction, QWidget* parent = nullptr);
 
-    Direction direction() const { return m_direction; }
     /// 1.05 zooming in, 1 / 1.05 zooming out.
     double factor() const { return m_direction == Direction::in ? kStepFactor : 1.0 / kStepFactor; }
 

@@ -1,5 +1,6 @@
 // The Beta tab's list and the pages it pushes, under the offscreen platform.
 #include "ui/beta/BetaTabView.h"
+#include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -32,7 +33,7 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     EXPECT_EQ(rows[3], "Tethra SDK/Test Tethra Camera");
     EXPECT_EQ(rows[4], QString::fromUtf8("Tethra SDK/Not available on Linux — the Tethra SDK runs only on iOS"));
     EXPECT_EQ(rows.back(), "Bonjour/Bonjour Testbench");
-    EXPECT_EQ(view.list()->topLevelItemCount(), 8);
+    EXPECT_EQ(uitest::named<QTreeWidget>(view, "list")->topLevelItemCount(), 8);
     view.resize(700, 720);
     view.show();
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-list")));
@@ -47,8 +48,8 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     // Pages push onto the stack and back returns to the list.
     ASSERT_TRUE(view.open("Data-Only Upload"));
     EXPECT_NE(qobject_cast<DataOnlyUploadSampleView*>(view.currentPage()), nullptr);
-    EXPECT_TRUE(view.backButton()->isVisible());
-    view.backButton()->click();
+    EXPECT_TRUE(uitest::named<QToolButton>(view, "backButton")->isVisible());
+    uitest::named<QToolButton>(view, "backButton")->click();
     EXPECT_EQ(view.depth(), 0);
     ASSERT_TRUE(view.open("Bundle VRAX Resources"));
     EXPECT_NE(qobject_cast<VraxBundlerView*>(view.currentPage()), nullptr);

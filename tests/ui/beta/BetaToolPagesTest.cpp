@@ -45,31 +45,31 @@ TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
     DataOnlyUploadSampleView view;
     view.resize(560, 640);
     view.show();
-    view.urlField()->setText("ftp://example.com/upload");
-    emit view.urlField()->textEdited(view.urlField()->text());
+    uitest::named<QLineEdit>(view, "urlField")->setText("ftp://example.com/upload");
+    emit uitest::named<QLineEdit>(view, "urlField")->textEdited(uitest::named<QLineEdit>(view, "urlField")->text());
     EXPECT_EQ(uitest::named<QLabel>(view, "footerLabel")->text(), "Invalid URL");
-    EXPECT_FALSE(view.uploadButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "uploadButton")->isEnabled());
 
-    view.urlField()->setText(server.url("/upload"));
-    emit view.urlField()->textEdited(view.urlField()->text());
+    uitest::named<QLineEdit>(view, "urlField")->setText(server.url("/upload"));
+    emit uitest::named<QLineEdit>(view, "urlField")->textEdited(uitest::named<QLineEdit>(view, "urlField")->text());
     EXPECT_EQ(DefaultsStore::shared().stringValue("dataUploadURL"), server.url("/upload"));
     view.loadFile(csv.fileName());
     EXPECT_EQ(uitest::named<QPushButton>(view, "chooseButton")->text(), "notes.csv");
     EXPECT_EQ(uitest::named<QLabel>(view, "sizeLabel")->text(), "4 bytes");
-    ASSERT_TRUE(view.uploadButton()->isEnabled());
-    view.uploadButton()->click();
+    ASSERT_TRUE(uitest::named<QPushButton>(view, "uploadButton")->isEnabled());
+    uitest::named<QPushButton>(view, "uploadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
-    EXPECT_EQ(view.statusLabel()->text(), "Success (200)\nok");
-    EXPECT_FALSE(shownInRed(view.statusLabel()));
+    EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Success (200)\nok");
+    EXPECT_FALSE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-data-upload")));
 
-    view.urlField()->setText(server.url("/fail"));
-    emit view.urlField()->textEdited(view.urlField()->text());
-    view.uploadButton()->click();
+    uitest::named<QLineEdit>(view, "urlField")->setText(server.url("/fail"));
+    emit uitest::named<QLineEdit>(view, "urlField")->textEdited(uitest::named<QLineEdit>(view, "urlField")->text());
+    uitest::named<QPushButton>(view, "uploadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
-    EXPECT_EQ(view.statusLabel()->text(), "Error: HTTP 500\nno");
-    EXPECT_TRUE(shownInRed(view.statusLabel()));
+    EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Error: HTTP 500\nno");
+    EXPECT_TRUE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
     DefaultsStore::shared().removeValue("dataUploadURL");
 }
 
@@ -93,8 +93,9 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     auto* progress = uitest::named<QWidget>(view, "progressRow");
     EXPECT_TRUE(progress->isVisible());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !progress->isVisible(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(uitest::named<QWidget>(view, "resultSection")->isVisible()) << view.statusLabel()->text().toStdString();
-    EXPECT_TRUE(view.saveButton()->isEnabled());
+    ASSERT_TRUE(uitest::named<QWidget>(view, "resultSection")->isVisible())
+        << uitest::named<QLabel>(view, "statusLabel")->text().toStdString();
+    EXPECT_TRUE(uitest::named<QPushButton>(view, "saveButton")->isEnabled());
     auto* exportSizes = uitest::named<QPushButton>(view, "exportSizesButton");
     EXPECT_FALSE(exportSizes->isEnabled());
 
@@ -118,7 +119,7 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     uitest::named<QCheckBox>(view, "subfolderToggle")->setChecked(false);
     view.exportIconSizes(temp.path());
     EXPECT_EQ(opened, QStringList({temp.path()}));
-    EXPECT_FALSE(shownInRed(view.statusLabel()));
+    EXPECT_FALSE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files),
         QStringList({"icon_18x18.png", "icon_18x18@2x.png", "icon_18x18@3x.png"}));
 
@@ -126,14 +127,14 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     ASSERT_TRUE(QFile::remove(temp.filePath("icon_18x18.png")));
     ASSERT_TRUE(QDir().mkpath(temp.filePath("icon_18x18.png/inside")));
     view.exportIconSizes(temp.path());
-    EXPECT_TRUE(view.statusLabel()->text().startsWith("Saved 2, failed 1:"));
-    EXPECT_TRUE(shownInRed(view.statusLabel()));
+    EXPECT_TRUE(uitest::named<QLabel>(view, "statusLabel")->text().startsWith("Saved 2, failed 1:"));
+    EXPECT_TRUE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
 
     // The first set, into a folder that never held one.
     QTemporaryDir empty;
     view.exportAppiconset(empty.path());
-    EXPECT_EQ(view.statusLabel()->text(), "Created AppIcon.appiconset with 17 icon(s)");
-    EXPECT_FALSE(shownInRed(view.statusLabel()));
+    EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Created AppIcon.appiconset with 17 icon(s)");
+    EXPECT_FALSE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
     EXPECT_EQ(QDir(empty.filePath("AppIcon.appiconset")).entryList(QDir::Files).size(), 18); // and Contents.json
 
     // An existing set is replaced only when the operator agrees.
@@ -143,7 +144,7 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     EXPECT_TRUE(QDir(temp.filePath("AppIcon.appiconset")).isEmpty());
     view.setConfirmReplace([](const QString&) { return true; });
     view.exportAppiconset(temp.path());
-    EXPECT_EQ(view.statusLabel()->text(), "Created AppIcon.appiconset with 17 icon(s)");
+    EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Created AppIcon.appiconset with 17 icon(s)");
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-exported")));
 }

@@ -72,8 +72,8 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     EXPECT_FALSE(uitest::named<QWidget>(view, "legend")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
     EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Start");
-    EXPECT_EQ(view.scanButton()->text(), "Scan");
-    EXPECT_EQ(view.countLabel()->text(), "0 found");
+    EXPECT_EQ(uitest::named<QPushButton>(view, "scanButton")->text(), "Scan");
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), "0 found");
     EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), "Hit Scan to look for services on the LAN.");
     EXPECT_TRUE(view.statusRows().isEmpty());
     // The machine as its sources tell it, shown on coming on screen.
@@ -83,7 +83,7 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     EXPECT_EQ(uitest::named<QLabel>(view, "wifiValue")->text(), QStringLiteral("\u2014"));
     EXPECT_TRUE(uitest::named<QLabel>(view, "wifiHint")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(view, "wifiHint")->text(), "(always)");
-    EXPECT_EQ(view.ipv4Value()->text(), "192.168.1.20  (eth0)");
+    EXPECT_EQ(uitest::named<QLabel>(view, "ipv4Value")->text(), "192.168.1.20  (eth0)");
     EXPECT_FALSE(uitest::named<QWidget>(view, "ipv6Row")->isVisible());
     EXPECT_FALSE(uitest::named<QPushButton>(view, "allowWifiButton")->isVisible());
     EXPECT_FALSE(uitest::named<QLabel>(view, "denialText")->isVisible());
@@ -104,8 +104,8 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
         ->setPlainText("  _ssh._tcp  \n\n# lab printers\n_smb._tcp\n");
     EXPECT_EQ(
         page.defaults.stringValue("bonjour.testbench.listenTypes"), "  _ssh._tcp  \n\n# lab printers\n_smb._tcp\n");
-    view.scanButton()->click();
-    EXPECT_EQ(view.scanButton()->text(), "Stop Scan");
+    uitest::named<QPushButton>(view, "scanButton")->click();
+    EXPECT_EQ(uitest::named<QPushButton>(view, "scanButton")->text(), "Stop Scan");
     EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), QStringLiteral("Scanning\u2026"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const QStringList rows = view.statusRows();
@@ -116,7 +116,7 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
         EXPECT_TRUE(inRed(value)) << value->text().toStdString();
     EXPECT_TRUE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
     EXPECT_EQ(uitest::named<QPushButton>(view, "advertiseButton")->text(), "Stop");
-    EXPECT_EQ(view.countLabel()->text(), "0 found");
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), "0 found");
     uitest::inLightAndDark("bonjour-testbench-unavailable", [&](const QString& shot) {
         QCoreApplication::processEvents();
         // Dimmed texts follow the theme shown.
@@ -137,15 +137,15 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     view.applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(uitest::named<QLabel>(view, "advertiserStatusLine")->text(), "Stopped");
 
-    view.scanButton()->click();
-    EXPECT_EQ(view.scanButton()->text(), "Scan");
+    uitest::named<QPushButton>(view, "scanButton")->click();
+    EXPECT_EQ(uitest::named<QPushButton>(view, "scanButton")->text(), "Scan");
     EXPECT_TRUE(view.statusRows().isEmpty());
     EXPECT_EQ(uitest::named<QLabel>(view, "servicesEmptyText")->text(), "Hit Scan to look for services on the LAN.");
 
     // Only comments: Scan passes an empty list and nothing starts.
     uitest::named<QPlainTextEdit>(view, "listenTypesEditor")->setPlainText("# none\n   \n");
-    view.scanButton()->click();
-    EXPECT_EQ(view.scanButton()->text(), "Scan");
+    uitest::named<QPushButton>(view, "scanButton")->click();
+    EXPECT_EQ(uitest::named<QPushButton>(view, "scanButton")->text(), "Scan");
     EXPECT_TRUE(view.statusRows().isEmpty());
 
     // The cellular notice follows the path.
@@ -154,7 +154,7 @@ TEST(BonjourTestbenchView, WithoutADaemonTheListenerAndAdvertiserSaySoAndNothing
     EXPECT_EQ(uitest::named<QLabel>(view, "netValue")->text(), "Cellular (expensive)");
     page.localNet.applyPath({.satisfied = false});
     EXPECT_FALSE(uitest::named<QLabel>(view, "cellularNotice")->isVisible());
-    EXPECT_EQ(view.ipv4Value()->text(), QStringLiteral("\u2014  (\u2014)"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "ipv4Value")->text(), QStringLiteral("\u2014  (\u2014)"));
 }
 
 TEST(BonjourEntryRow, ShowsWhatIsKnownOfAServiceAndItsLiveness)
@@ -250,7 +250,7 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     EXPECT_FALSE(inRed(uitest::named<QLabel>(view, "advertiserStatusLine")));
 
     uitest::named<QPlainTextEdit>(view, "listenTypesEditor")->setPlainText("_vrax-cam._tcp\n# peers\n_test._tcp");
-    view.scanButton()->click();
+    uitest::named<QPushButton>(view, "scanButton")->click();
     const QString self = QSysInfo::machineHostName();
     auto card = [&](const QString& id) -> BonjourEntryRow* {
         for (BonjourEntryRow* row : uitest::shownInOrder<BonjourEntryRow>(view)) {
@@ -265,7 +265,7 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     };
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return alive("_test._tcp|<b>Peer</b>") && alive("_vrax-cam._tcp|" + self); }, std::chrono::seconds(30)));
-    EXPECT_EQ(view.countLabel()->text(), "2 found");
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), "2 found");
     EXPECT_EQ(view.statusRows(), (QStringList{"_test._tcp scanning", "_vrax-cam._tcp scanning"}));
     for (QLabel* value : view.statusValueLabels())
         EXPECT_FALSE(inRed(value));
@@ -296,8 +296,8 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
 
     // The advertising stops; a rescan finds only the peer.
     uitest::named<QPushButton>(view, "advertiseButton")->click();
-    view.scanButton()->click();
-    view.scanButton()->click();
+    uitest::named<QPushButton>(view, "scanButton")->click();
+    uitest::named<QPushButton>(view, "scanButton")->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::shownInOrder<BonjourEntryRow>(view).size() == 1 && alive("_test._tcp|<b>Peer</b>"); },
         std::chrono::seconds(30)));

@@ -1,5 +1,6 @@
 // The video-device browser and the live page on the simulated webcam.
 #include "simulated/SimulatedVideoCamera.h"
+#include "support/FindWidgets.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -43,7 +44,7 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     ASSERT_TRUE(tab.open("Camera Browser"));
     auto* browser = qobject_cast<MacCameraBrowserView*>(tab.currentPage());
     ASSERT_NE(browser, nullptr);
-    QTreeWidget* list = browser->list();
+    QTreeWidget* list = uitest::named<QTreeWidget>(browser, "list");
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return list->topLevelItemCount() == 1 && list->topLevelItem(0)->childCount() == 1; }));
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Built-in Cameras (1)");
@@ -53,7 +54,8 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
     auto* live = qobject_cast<MacCameraLiveView*>(tab.currentPage());
     ASSERT_NE(live, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !live->preview()->frame().isNull(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !uitest::named<VideoPreview>(live, "preview")->frame().isNull(); }));
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-live")));
     QPointer<VideoCamera> camera = live->camera();
     ASSERT_TRUE(camera && camera->isRunning());

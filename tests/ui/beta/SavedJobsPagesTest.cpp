@@ -104,8 +104,9 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     view.show();
     loaded(view);
     EXPECT_TRUE(view.showsEmptyState());
-    EXPECT_EQ(view.emptyState()->titleLabel()->text(), "No Saved Jobs");
-    EXPECT_EQ(view.emptyState()->hintLabel()->text(),
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<EmptyStateView>(view, "emptyState"), "titleLabel")->text(),
+        "No Saved Jobs");
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<EmptyStateView>(view, "emptyState"), "hintLabel")->text(),
         "Save a job from the template compositing view\nto recall adjustments later.");
     uitest::inLightAndDark("saved-jobs-empty", [&](const QString& shot) {
         QTest::qWait(20);
@@ -118,8 +119,9 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     view.show();
     loaded(view);
     ASSERT_FALSE(view.showsEmptyState());
-    ASSERT_EQ(view.list()->count(), 2);
-    QWidget* newest = view.list()->itemWidget(view.list()->item(0));
+    ASSERT_EQ(uitest::named<QListWidget>(view, "list")->count(), 2);
+    QWidget* newest
+        = uitest::named<QListWidget>(view, "list")->itemWidget(uitest::named<QListWidget>(view, "list")->item(0));
     QStringList texts;
     for (const QLabel* label : newest->findChildren<QLabel*>())
         texts << label->text();
@@ -128,7 +130,10 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     EXPECT_TRUE(texts.contains("x:-0.10 y:0.05"));
     // The job without a photo shows the placeholder tile; the other its photo.
     EXPECT_TRUE(newest->findChild<PreviewTile*>()->showsPlaceholder());
-    EXPECT_FALSE(view.list()->itemWidget(view.list()->item(1))->findChild<PreviewTile*>()->showsPlaceholder());
+    EXPECT_FALSE(uitest::named<QListWidget>(view, "list")
+                     ->itemWidget(uitest::named<QListWidget>(view, "list")->item(1))
+                     ->findChild<PreviewTile*>()
+                     ->showsPlaceholder());
     uitest::inLightAndDark("saved-jobs-list", [&](const QString& shot) {
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(view, shot));
@@ -150,20 +155,20 @@ TEST_F(SavedJobsPages, DeletingAsksFirstAndCancellingKeepsTheJob)
     });
 
     // Delete key on the selected row: asked, declined, nothing gone.
-    view.list()->setFocus();
-    view.list()->item(0)->setSelected(true);
-    QTest::keyClick(view.list(), Qt::Key_Delete);
+    uitest::named<QListWidget>(view, "list")->setFocus();
+    uitest::named<QListWidget>(view, "list")->item(0)->setSelected(true);
+    QTest::keyClick(uitest::named<QListWidget>(view, "list"), Qt::Key_Delete);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("Delete Job? | ")) << asked[0].toStdString();
     EXPECT_TRUE(asked[0].contains("Delete Me"));
-    EXPECT_EQ(view.list()->count(), 2);
+    EXPECT_EQ(uitest::named<QListWidget>(view, "list")->count(), 2);
     EXPECT_TRUE(QFileInfo::exists(file(gone, ".xml")));
     EXPECT_TRUE(QFileInfo::exists(file(gone, ".jpg")));
 
     answer = true;
-    QTest::keyClick(view.list(), Qt::Key_Delete);
+    QTest::keyClick(uitest::named<QListWidget>(view, "list"), Qt::Key_Delete);
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(view.list()->count(), 1);
+    EXPECT_EQ(uitest::named<QListWidget>(view, "list")->count(), 1);
     for (const char* suffix : {".xml", ".jpg", "_subject.png"})
         EXPECT_FALSE(QFileInfo::exists(file(gone, suffix))) << suffix;
     EXPECT_TRUE(QFileInfo::exists(file(keep, ".xml")));
@@ -171,8 +176,8 @@ TEST_F(SavedJobsPages, DeletingAsksFirstAndCancellingKeepsTheJob)
     // Return opens the current job.
     QList<CompositeJob> opened;
     QObject::connect(&view, &SavedJobsView::jobChosen, &view, [&](const CompositeJob& j) { opened << j; });
-    view.list()->setCurrentRow(0);
-    QTest::keyClick(view.list(), Qt::Key_Return);
+    uitest::named<QListWidget>(view, "list")->setCurrentRow(0);
+    QTest::keyClick(uitest::named<QListWidget>(view, "list"), Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].id, keep.id);
 
@@ -192,13 +197,13 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     loaded(view);
     ASSERT_EQ(view.state(), JobPreviewView::State::editing);
     EXPECT_EQ(view.title(), "Summer Gala");
-    SubjectEditorCanvas* canvas = view.canvas();
+    SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(view, "canvas");
     ASSERT_NE(canvas, nullptr);
     // 24 points of black on each side, the rest fitted to the background.
     const QSizeF expected = view.preview()->canvasSize(QSizeF(canvas->size()));
     EXPECT_NEAR(canvas->workingArea().width(), expected.width(), 1e-9);
     EXPECT_NEAR(canvas->workingArea().height(), expected.height(), 1e-9);
-    EXPECT_FALSE(view.hintLabel()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(view, "gestureHint")->isVisible());
     EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-locked", [&](const QString& shot) {
         QTest::qWait(20);
@@ -214,9 +219,9 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_FALSE(view.preview()->hasChanges());
 
     uitest::named<QToolButton>(view, "lockButton")->click();
-    EXPECT_TRUE(view.hintLabel()->isVisible());
-    EXPECT_EQ(
-        view.hintLabel()->text(), QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"));
+    EXPECT_TRUE(uitest::named<QLabel>(view, "gestureHint")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(view, "gestureHint")->text(),
+        QString::fromUtf8("Pinch to zoom \u00b7 Drag to move \u00b7 Double-click to reset"));
     QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(canvas, centre + QPoint(40, 0));
     QTest::mouseMove(canvas, centre + QPoint(80, 0));
@@ -270,13 +275,13 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->size(), TemplatePickerSheet::kSize);
-    TemplateSetListView* sets = picker->sets();
+    TemplateSetListView* sets = uitest::named<TemplateSetListView>(picker, "sets");
     ASSERT_TRUE(testsupport::waitUntil([&] { return sets->sets()->previewsLoaded(); }));
     ASSERT_EQ(sets->list()->count(), 3);
     EXPECT_TRUE(sets->row(0)->isMarked());
     EXPECT_FALSE(sets->row(1)->isMarked());
-    EXPECT_FALSE(sets->row(0)->preview()->showsPlaceholder());
-    EXPECT_TRUE(sets->row(2)->preview()->showsPlaceholder());
+    EXPECT_FALSE(uitest::named<PreviewTile>(sets->row(0), "preview")->showsPlaceholder());
+    EXPECT_TRUE(uitest::named<PreviewTile>(sets->row(2), "preview")->showsPlaceholder());
     EXPECT_EQ(uitest::named<QLabel>(sets->row(2), "priorityLabel")->text(), "Priority: 5");
     QTest::qWait(20);
     EXPECT_TRUE(uitest::screenshot(*picker, QStringLiteral("template-picker")));
@@ -293,7 +298,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     EXPECT_DOUBLE_EQ(view.preview()->bgAspect(), 2.0);
 
-    picker->closeButton()->click();
+    uitest::named<QToolButton>(picker, "closeButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("job-preview-switched")));
 
@@ -330,27 +335,42 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     TemplateLoaderView view;
     view.resize(480, 360);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.sets()->sets()->previewsLoaded(); }));
-    EXPECT_TRUE(view.sets()->showsEmptyState());
-    EXPECT_EQ(view.sets()->emptyState()->titleLabel()->text(), "No Templates Loaded");
-    EXPECT_EQ(view.sets()->emptyState()->hintLabel()->text(), "Log in from the Capture tab to download templates.");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
+    EXPECT_TRUE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
+    EXPECT_EQ(
+        uitest::named<QLabel>(
+            uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState"), "titleLabel")
+            ->text(),
+        "No Templates Loaded");
+    EXPECT_EQ(
+        uitest::named<QLabel>(
+            uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState"), "hintLabel")
+            ->text(),
+        "Log in from the Capture tab to download templates.");
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("template-loader-empty")));
 
     // Coming back after a login shows the new list in its stored order.
     storeSets({templateSet("Blue Hour", 1), templateSet("Blue Twin", 1), templateSet("Minus", -3)});
     view.hide();
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.sets()->sets()->previewsLoaded(); }));
-    ASSERT_FALSE(view.sets()->showsEmptyState());
-    ASSERT_EQ(view.sets()->list()->count(), 3);
-    EXPECT_EQ(view.sets()->row(1)->titleLabel()->text(), "Blue Twin");
-    EXPECT_EQ(uitest::named<QLabel>(view.sets()->row(2), "priorityLabel")->text(), "Priority: -3");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
+    ASSERT_FALSE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
+    ASSERT_EQ(uitest::named<TemplateSetListView>(view, "sets")->list()->count(), 3);
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<TemplateSetListView>(view, "sets")->row(1), "titleLabel")->text(),
+        "Blue Twin");
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "priorityLabel")->text(),
+        "Priority: -3");
     // Equal priorities share the cache folder and so the preview.
-    EXPECT_FALSE(view.sets()->row(0)->preview()->showsPlaceholder());
-    EXPECT_FALSE(view.sets()->row(1)->preview()->showsPlaceholder());
-    EXPECT_TRUE(view.sets()->row(2)->preview()->showsPlaceholder());
+    EXPECT_FALSE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(0), "preview")
+                     ->showsPlaceholder());
+    EXPECT_FALSE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(1), "preview")
+                     ->showsPlaceholder());
+    EXPECT_TRUE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "preview")
+                    ->showsPlaceholder());
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(view.sets()->row(i)->isMarked());
+        EXPECT_FALSE(uitest::named<TemplateSetListView>(view, "sets")->row(i)->isMarked());
     uitest::inLightAndDark("template-loader", [&](const QString& shot) {
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(view, shot));
@@ -360,7 +380,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     DefaultsStore::shared().setData(SettingsKeys::templateSets.name(), QByteArray("{not json"));
     view.hide();
     view.show();
-    EXPECT_TRUE(view.sets()->showsEmptyState());
+    EXPECT_TRUE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
 }
 
 TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
@@ -386,13 +406,13 @@ TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
     ASSERT_TRUE(beta.open("Saved Jobs"));
     jobs = qobject_cast<SavedJobsView*>(beta.currentPage());
     loaded(*jobs);
-    ASSERT_EQ(jobs->list()->count(), 1);
-    emit jobs->list()->itemClicked(jobs->list()->item(0));
+    ASSERT_EQ(uitest::named<QListWidget>(jobs, "list")->count(), 1);
+    emit uitest::named<QListWidget>(jobs, "list")->itemClicked(uitest::named<QListWidget>(jobs, "list")->item(0));
     auto* preview = qobject_cast<JobPreviewView*>(beta.currentPage());
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(beta.depth(), 2);
     loaded(*preview);
-    EXPECT_EQ(beta.backButton()->text(), "Saved Jobs");
+    EXPECT_EQ(uitest::named<QToolButton>(beta, "backButton")->text(), "Saved Jobs");
     EXPECT_TRUE(uitest::screenshot(beta, QStringLiteral("beta-job-preview")));
     EXPECT_TRUE(beta.pop());
     EXPECT_EQ(beta.currentPage(), jobs);

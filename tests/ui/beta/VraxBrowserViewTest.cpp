@@ -122,12 +122,12 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     settle(*view);
 
     EXPECT_EQ(view->state(), VraxBrowserView::State::items);
-    EXPECT_EQ(view->counter()->text(), "2 canvases loaded");
+    EXPECT_EQ(uitest::named<QLabel>(view, "counter")->text(), "2 canvases loaded");
     EXPECT_EQ(uitest::named<QLabel>(view, "pathLine")->text(), root() + "/Outputs");
-    ASSERT_EQ(view->picker()->count(), 2);
-    EXPECT_EQ(view->picker()->itemText(0), "empty");
-    EXPECT_EQ(view->picker()->itemText(1), "Portrait <b>4x6</b>");
-    view->picker()->setCurrentIndex(1);
+    ASSERT_EQ(uitest::named<QComboBox>(view, "picker")->count(), 2);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->itemText(0), "empty");
+    EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->itemText(1), "Portrait <b>4x6</b>");
+    uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(*view);
 
     QWidget* detail = uitest::named<QScrollArea>(view, "detailArea")->widget();
@@ -137,8 +137,8 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     // The colour values get swatches, "#12" does not.
     const auto extras = detail->findChildren<VraxExtraRow*>();
     ASSERT_EQ(extras.size(), 4);
-    EXPECT_NE(extras[0]->swatch(), nullptr);
-    EXPECT_EQ(extras[1]->swatch(), nullptr);
+    EXPECT_NE(uitest::findNamed<ui::vrax::ColorSwatch>(extras[0], "swatch"), nullptr);
+    EXPECT_EQ(uitest::findNamed<ui::vrax::ColorSwatch>(extras[1], "swatch"), nullptr);
     // Text from the file stays plain text.
     for (QLabel* label : detail->findChildren<QLabel*>()) {
         if (label->pixmap().isNull()) {
@@ -153,10 +153,10 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
     EXPECT_TRUE(view->browser().showRaw());
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), QString::fromUtf8(kCanvas));
     EXPECT_LE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
-    view->reloadButton()->click();
+    uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(*view);
     EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
-    EXPECT_EQ(view->picker()->currentIndex(), 1);
+    EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->currentIndex(), 1);
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-vrax-canvases")));
     shoot<VraxCanvasBrowserView>("beta-vrax-canvas", QSize(700, 900));
 }
@@ -169,8 +169,8 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     view.resize(760, 1200);
     view.show();
     settle(view);
-    EXPECT_EQ(view.counter()->text(), "2 packages loaded");
-    ASSERT_EQ(view.picker()->currentText(), "Family Package");
+    EXPECT_EQ(uitest::named<QLabel>(view, "counter")->text(), "2 packages loaded");
+    ASSERT_EQ(uitest::named<QComboBox>(view, "picker")->currentText(), "Family Package");
 
     const auto disclosures = uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure");
     ASSERT_EQ(disclosures.size(), 3);
@@ -190,11 +190,11 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     // The package's own extra has a swatch; a destination's extra in a package is plain.
     const auto extras = detail->findChildren<VraxExtraRow*>();
     ASSERT_EQ(extras.size(), 1);
-    EXPECT_NE(extras[0]->swatch(), nullptr);
+    EXPECT_NE(uitest::findNamed<ui::vrax::ColorSwatch>(extras[0], "swatch"), nullptr);
     QTest::qWait(20); // the closed canvas gives its room back
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-packages")));
 
-    view.picker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(view);
     EXPECT_TRUE(uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure").isEmpty());
     EXPECT_TRUE(view.browser().expandedCanvasIndices().empty());
@@ -213,24 +213,25 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     view.show();
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::error);
-    EXPECT_EQ(view.counter()->text(), "0 canvases loaded");
-    EXPECT_EQ(view.errorMessage()->text(), "Outputs folder does not exist at " + root() + "/Outputs.");
+    EXPECT_EQ(uitest::named<QLabel>(view, "counter")->text(), "0 canvases loaded");
+    EXPECT_EQ(uitest::named<QLabel>(view, "errorMessage")->text(),
+        "Outputs folder does not exist at " + root() + "/Outputs.");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvases-missing", QSize(600, 300));
 
     write("Outputs/notes.txt", "x");
-    view.reloadButton()->click();
+    uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::empty);
-    EXPECT_EQ(view.emptyState()->title(), "No canvases found");
-    EXPECT_EQ(uitest::named<QLabel>(view.emptyState(), "emptySubtitle")->text(),
+    EXPECT_EQ(uitest::named<ui::FolderEmptyState>(view, "emptyState")->title(), "No canvases found");
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<ui::FolderEmptyState>(view, "emptyState"), "emptySubtitle")->text(),
         "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvases-empty", QSize(600, 400));
 
     write("Outputs/one.xml", "<data name=\"One\"/>");
-    view.reloadButton()->click();
+    uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::items);
-    EXPECT_EQ(view.counter()->text(), "1 canvas loaded");
+    EXPECT_EQ(uitest::named<QLabel>(view, "counter")->text(), "1 canvas loaded");
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "<data name=\"One\"/>");
 }
 
@@ -251,9 +252,9 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     EXPECT_GT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->editor()->isReadOnly());
 
-    view.picker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(view);
-    EXPECT_EQ(view.picker()->currentText(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->currentText(), QStringLiteral("Caf\u00e9"));
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "(empty)");
     EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
     EXPECT_LT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
@@ -271,11 +272,11 @@ TEST_F(VraxBrowserViewTest, AnotherItemStartsAtTheTopAReloadKeepsThePlace)
     QScrollBar* bar = uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 100);
     bar->setValue(100);
-    view.reloadButton()->click();
+    uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(view);
     EXPECT_EQ(uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar()->value(), 100);
 
-    view.picker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(view);
     EXPECT_EQ(uitest::named<QScrollArea>(view, "detailArea")->verticalScrollBar()->value(), 0);
 }
@@ -290,12 +291,12 @@ TEST_F(VraxBrowserViewTest, FindsTheShippedSamplesWithoutASharedRoot)
     packages.show();
     settle(packages);
     EXPECT_TRUE(uitest::screenshot(packages, QStringLiteral("beta-vrax-packages-samples")));
-    EXPECT_EQ(packages.counter()->text(), "1 package loaded");
+    EXPECT_EQ(uitest::named<QLabel>(packages, "counter")->text(), "1 package loaded");
     EXPECT_EQ(uitest::shownInOrder<ui::vrax::Disclosure>(packages, "canvasDisclosure").size(), 2);
     VraxCanvasBrowserView canvases;
     canvases.show();
     settle(canvases);
-    EXPECT_EQ(canvases.counter()->text(), "1 canvas loaded");
+    EXPECT_EQ(uitest::named<QLabel>(canvases, "counter")->text(), "1 canvas loaded");
     EXPECT_TRUE(uitest::named<QLabel>(canvases, "pathLine")->text().endsWith("/share/quorvex/VRAX/Outputs"));
     qunsetenv("QUORVEX_RESOURCES");
 }

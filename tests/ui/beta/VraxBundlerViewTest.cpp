@@ -62,11 +62,11 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     EXPECT_EQ(
         uitest::named<QPushButton>(view, "destinationButton")->text(), QString::fromUtf8("Pick destination folder…"));
     EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
-    EXPECT_FALSE(view.clearButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "clearButton")->isVisible());
 
     QTest::mouseClick(uitest::named<QPushButton>(view, "pickFolderButton"), Qt::LeftButton);
     EXPECT_EQ(uitest::named<QPushButton>(view, "pickSourcesButton")->text(), "3 templates selected");
-    EXPECT_TRUE(view.clearButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(view, "clearButton")->isVisible());
     // Return does nothing without a destination.
     QSignalSpy finished(&view.session(), &VraxBundlerSession::finished);
     QTest::keyClick(&view, Qt::Key_Return);
@@ -118,7 +118,7 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-bundler")));
 
-    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "clearButton"), Qt::LeftButton);
     EXPECT_EQ(
         uitest::named<QPushButton>(view, "pickSourcesButton")->text(), QString::fromUtf8("Pick VRAX template XML(s)…"));
     EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());

@@ -75,7 +75,7 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
         root() + QStringLiteral("/Templates/Preview Templates/Set 10/c.xml"));
 
-    view.kindPicker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "kindPicker")->setCurrentIndex(1);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Cards"));
     EXPECT_EQ(view.model().selectedTemplateURL, root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
     QTest::qWait(50);
@@ -104,7 +104,7 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates-no-root")));
 
     QDir().mkpath(root());
-    view.kindPicker()->setCurrentIndex(1);
+    uitest::named<QComboBox>(view, "kindPicker")->setCurrentIndex(1);
     EXPECT_EQ(view.state(), 1);
     EXPECT_EQ(uitest::named<QLabel>(view, "emptyDescription")->text(),
         QStringLiteral("Looked under ") + root()

@@ -114,7 +114,8 @@ TEST(CameraWindowTest, ErrorShowsThePromptWithTheMessage)
     PTPCameraTab tab(camera);
     tab.show();
     EXPECT_FALSE(tab.showsRootView());
-    EXPECT_EQ(uitest::named<ConnectionPromptView>(tab, "promptView")->statusView()->statusText(),
+    EXPECT_EQ(uitest::named<ConnectionStatusView>(uitest::named<ConnectionPromptView>(tab, "promptView"), "statusView")
+                  ->statusText(),
         QStringLiteral("Error: Device busy"));
 }
 

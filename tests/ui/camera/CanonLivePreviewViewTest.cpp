@@ -53,16 +53,17 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
     connectCamera();
     openSheet();
     // The placeholder's caption is painted: a screen reader has it as the area's description.
-    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), u"Starting live view\u2026"_s);
+    EXPECT_EQ(
+        uitest::named<LivePreviewArea>(sheet, "previewArea")->accessibleDescription(), u"Starting live view\u2026"_s);
     EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
-    EXPECT_EQ(sheet->previewArea()->accessibleDescription(), QString());
+    EXPECT_EQ(uitest::named<LivePreviewArea>(sheet, "previewArea")->accessibleDescription(), QString());
     EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(sheet, "liveText")->text(),
         u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
     EXPECT_GE(sheet->minimumWidth(), 720);
     // The picture the area paints holds the frame.
-    const QImage shown = sheet->previewArea()->grab().toImage();
+    const QImage shown = uitest::named<LivePreviewArea>(sheet, "previewArea")->grab().toImage();
     EXPECT_FALSE(shown.isNull());
 }
 
@@ -104,14 +105,14 @@ TEST_F(CanonLivePreviewViewTest, TheOrientationToggleChangesTheShapeAndTheOverla
     sheet->resize(900, 700);
     const int writes = outputWrites();
     EXPECT_TRUE(uitest::named<QCheckBox>(sheet, "landscapeToggle")->isChecked());
-    const QRectF across = sheet->previewArea()->areaRect();
+    const QRectF across = uitest::named<LivePreviewArea>(sheet, "previewArea")->areaRect();
     EXPECT_NEAR(across.width() / across.height(), 1.5, 0.01);
     uitest::named<QCheckBox>(sheet, "landscapeToggle")->click();
-    const QRectF upright = sheet->previewArea()->areaRect();
+    const QRectF upright = uitest::named<LivePreviewArea>(sheet, "previewArea")->areaRect();
     EXPECT_NEAR(upright.width() / upright.height(), 2.0 / 3.0, 0.01);
     EXPECT_FALSE(sheet->controller().isOrientationLandscape());
     // The portrait overlay is blue: the middle of the painted area is.
-    const QImage painted = sheet->previewArea()->grab().toImage();
+    const QImage painted = uitest::named<LivePreviewArea>(sheet, "previewArea")->grab().toImage();
     EXPECT_EQ(QColor(painted.pixel(upright.center().toPoint())).blue(), 255);
     EXPECT_EQ(outputWrites(), writes);
 }
@@ -122,11 +123,11 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
     openSheet();
     ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 2; }));
     const int writes = outputWrites();
-    sheet->takePhotoButton()->click();
+    uitest::named<QPushButton>(sheet, "takePhotoButton")->click();
     ASSERT_TRUE(runUntil([&] { return shutters == 1; }));
     EXPECT_EQ(outputWrites() - writes, 1);
     EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
-    sheet->cancelButton()->click();
+    uitest::named<QPushButton>(sheet, "cancelButton")->click();
     settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(outputWrites() - writes, 1);
@@ -148,13 +149,13 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
             ++announced;
     });
 
-    shown->takePhotoButton()->click();
+    uitest::named<QPushButton>(shown, "takePhotoButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
     const QString saved = manager->savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(scratch()).absoluteFilePath());
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(panel.countLabel()->text(), u"Photos saved this session: 1"_s);
+    EXPECT_EQ(uitest::named<QLabel>(panel, "countLabel")->text(), u"Photos saved this session: 1"_s);
     EXPECT_EQ(body->shotsTaken(), 1);
     EXPECT_TRUE(manager->isSessionRunning());
     shown->reject();
@@ -177,18 +178,18 @@ TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
     connectCamera();
     openSheet();
     LiveViewDebugPanel* panel = uitest::named<LiveViewDebugPanel>(sheet, "debugPanel");
-    EXPECT_FALSE(panel->startButton()->isVisible());
-    panel->header()->click();
-    EXPECT_TRUE(panel->startButton()->isVisible());
-    EXPECT_TRUE(panel->startButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(panel, "startButton")->isVisible());
+    uitest::named<QToolButton>(panel, "header")->click();
+    EXPECT_TRUE(uitest::named<QPushButton>(panel, "startButton")->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(panel, "startButton")->isEnabled());
     EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);
     ASSERT_TRUE(runUntil([&] { return sheet->controller().hasStream(); }));
-    EXPECT_FALSE(panel->startButton()->isEnabled());
-    EXPECT_FALSE(panel->stopButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(panel, "startButton")->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(panel, "stopButton")->isEnabled());
     EXPECT_FALSE(uitest::named<QPushButton>(panel, "probeButton")->isEnabled());
     EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Stop Stream"_s);
-    EXPECT_TRUE(panel->status()->isVisible());
-    EXPECT_EQ(panel->status()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(uitest::named<QLabel>(panel, "status")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(panel, "status")->textFormat(), Qt::PlainText);
     uitest::named<QPushButton>(panel, "streamButton")->click();
     settle();
     EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);

@@ -104,20 +104,20 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     view->openPreview(); // no photo: nothing opens
     EXPECT_EQ(uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet"), nullptr);
 
-    view->shutterButton()->click();
+    uitest::named<ShutterButton>(view, "shutterButton")->click();
     EXPECT_TRUE(view->isCapturing());
-    EXPECT_FALSE(view->shutterButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<ShutterButton>(view, "shutterButton")->isEnabled());
     settle();
     EXPECT_EQ(view->errorText(), u"No camera connected"_s);
     ASSERT_TRUE(waitForIdleShutter());
-    EXPECT_TRUE(view->shutterButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<ShutterButton>(view, "shutterButton")->isEnabled());
     EXPECT_TRUE(uitest::screenshot(*view, u"tether-no-camera"_s));
 
     // A second press clears the line first; the new failure shows once the release has failed.
     QStringList lines;
     QObject::connect(manager.get(), &PTPCameraManaging::lastErrorMessageChanged, view.get(),
         [&] { lines.append(view->errorText()); });
-    view->shutterButton()->click();
+    uitest::named<ShutterButton>(view, "shutterButton")->click();
     settle();
     EXPECT_EQ(lines, (QStringList{QString(), u"No camera connected"_s}));
     ASSERT_TRUE(waitForIdleShutter());
@@ -128,13 +128,13 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     connectCamera();
     openScreen();
     recordPill();
-    panel().startButton()->click();
+    uitest::named<QPushButton>(panel(), "startButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     settle();
     EXPECT_EQ(panel().statusLine(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
     EXPECT_EQ(panel().pill().indicator, TetherStatusTexts::SessionPill::Indicator::pulsingDot);
 
-    view->shutterButton()->click();
+    uitest::named<ShutterButton>(view, "shutterButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && !manager->isDownloading(); }));
     settle();
     const QStringList texts = pillTexts();
@@ -154,7 +154,7 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     advanced(u"Downloader \u25FC\uFE0E"_s)->click();
     EXPECT_EQ(panel().pillText(), u"Partial \u2014 poller=ON downloader=OFF"_s);
     EXPECT_TRUE(uitest::screenshot(*view, u"tether-advanced"_s));
-    panel().stopButton()->click();
+    uitest::named<QPushButton>(panel(), "stopButton")->click();
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
     EXPECT_EQ(panel().statusLine(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
 }
@@ -192,7 +192,7 @@ TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
 {
     connectCamera();
     openScreen();
-    panel().startButton()->click();
+    uitest::named<QPushButton>(panel(), "startButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     body->setDataInBytesPerSecond(200 * 1024); // downloads overlap
     for (int i = 0; i < 3; ++i)
@@ -215,7 +215,7 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
 {
     connectCamera();
     openScreen();
-    panel().startButton()->click();
+    uitest::named<QPushButton>(panel(), "startButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     // Two photos, the first of them damaged on the card: its every fetch fails.
     advanced(u"Downloader \u25FC\uFE0E"_s)->click();
@@ -284,17 +284,18 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     view->openSavedPhotos();
     ASSERT_NE(uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet"), nullptr);
     EXPECT_EQ(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->windowTitle(), u"Saved Photos (0)"_s);
-    EXPECT_FALSE(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->grid()->isVisible());
+    EXPECT_FALSE(
+        uitest::named<PhotoGrid>(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), "grid")->isVisible());
     EXPECT_TRUE(
         uitest::screenshot(*uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), u"tether-saved-empty"_s));
-    uitest::named<SavedPhotosListView>(view, "savedPhotosSheet")->doneButton()->click();
+    uitest::named<QPushButton>(uitest::named<SavedPhotosListView>(view, "savedPhotosSheet"), "doneButton")->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet") == nullptr; }));
 
-    panel().startButton()->click();
+    uitest::named<QPushButton>(panel(), "startButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     for (int i = 0; i < 3; ++i) {
-        view->shutterButton()->click();
+        uitest::named<ShutterButton>(view, "shutterButton")->click();
         ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == i + 1; }));
         ASSERT_TRUE(waitForIdleShutter());
     }
@@ -318,7 +319,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     SavedPhotosListView* list = uitest::named<SavedPhotosListView>(view, "savedPhotosSheet");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
-    ASSERT_NE(list->grid(), nullptr);
+    ASSERT_NE(uitest::findNamed<PhotoGrid>(list, "grid"), nullptr);
     const QStringList paths = manager->savedPhotoURLs();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return std::all_of(
@@ -329,7 +330,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
         EXPECT_LE(std::max(thumb.width(), thumb.height()), SavedPhotosListView::kThumbnailPixels);
     }
     EXPECT_LE(list->thumbnails().maxBytes(), SavedPhotosListView::kThumbnailCacheBytes);
-    list->grid()->viewport()->update();
+    uitest::named<PhotoGrid>(list, "grid")->viewport()->update();
     EXPECT_TRUE(uitest::screenshot(*list, u"tether-saved-list"_s));
 
     list->select(paths.at(1));
@@ -348,12 +349,12 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 3"_s);
 
     // The open list follows the camera: a new photo comes in at the front, the page keeps its position.
-    view->shutterButton()->click();
+    uitest::named<ShutterButton>(view, "shutterButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 4; }));
     ASSERT_TRUE(waitForIdleShutter());
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (4)"_s);
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 4"_s);
-    EXPECT_EQ(list->grid()->model()->rowCount(), 4);
+    EXPECT_EQ(uitest::named<PhotoGrid>(list, "grid")->model()->rowCount(), 4);
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 4"_s);
     EXPECT_TRUE(detail->sheet()->detailView()->forwardButton()->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
@@ -492,10 +493,11 @@ TEST(CameraStatusBannerTest, FollowsTheManagerAndOpensTheSheetOnADoubleClickOnly
     EXPECT_TRUE(uitest::screenshot(host, u"camera-banner"_s));
 
     QSignalSpy opened(&AppEvents::shared(), &AppEvents::openPTPCameraSheet);
-    const QPoint emptyPart(banner->card()->width() - 20, banner->card()->height() / 2);
-    QTest::mouseClick(banner->card(), Qt::LeftButton, {}, emptyPart);
+    const QPoint emptyPart(uitest::named<QWidget>(banner, "cameraBanner")->width() - 20,
+        uitest::named<QWidget>(banner, "cameraBanner")->height() / 2);
+    QTest::mouseClick(uitest::named<QWidget>(banner, "cameraBanner"), Qt::LeftButton, {}, emptyPart);
     EXPECT_EQ(opened.size(), 0);
-    QTest::mouseDClick(banner->card(), Qt::LeftButton, {}, emptyPart);
+    QTest::mouseDClick(uitest::named<QWidget>(banner, "cameraBanner"), Qt::LeftButton, {}, emptyPart);
     EXPECT_EQ(opened.size(), 1);
     QTest::mouseDClick(banner, Qt::LeftButton, {}, QPoint(4, 40)); // the side padding
     EXPECT_EQ(opened.size(), 1);

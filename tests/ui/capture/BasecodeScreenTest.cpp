@@ -113,13 +113,14 @@ TEST(BasecodeScreenTest, SingleBaseCodeModeWithACamera)
 {
     EntriesHarness h(basecodeSingle());
     BasecodeScreen& s = h.screen;
-    EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
+    EXPECT_EQ(uitest::named<QLabel>(s, "titleLabel")->text(), QStringLiteral("Scan Code(s)"));
     EXPECT_FALSE(uitest::named<QLabel>(s, "titleIcon")->isVisible());
-    EXPECT_EQ(s.hint()->text(), QStringLiteral("This code will be assigned to captured photos."));
+    EXPECT_EQ(
+        uitest::named<QLabel>(s, "hint")->text(), QStringLiteral("This code will be assigned to captured photos."));
     EXPECT_EQ(uitest::named<QLabel>(s, "fieldLabel")->text(), QStringLiteral("Base Code"));
     EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter base code"));
-    EXPECT_TRUE(s.scanButton()->isVisible());
-    EXPECT_FALSE(s.addButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QToolButton>(s, "scanButton")->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(s, "addButton")->isVisible());
     EXPECT_EQ(uitest::named<ThemedButton>(s, "mainButton")->text(), QStringLiteral("Continue"));
     EXPECT_EQ(uitest::named<QLabel>(s, "locationLine")->text(), QStringLiteral("[Location: Summer Fair]"));
     EXPECT_FALSE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled());
@@ -141,24 +142,24 @@ TEST(BasecodeScreenTest, MultipleEmailModeCollectsAndRemovesEntries)
 {
     EntriesHarness h(emailMultiple());
     BasecodeScreen& s = h.screen;
-    EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("Enter Email"));
+    EXPECT_EQ(uitest::named<QLabel>(s, "titleLabel")->text(), QStringLiteral("Enter Email"));
     EXPECT_TRUE(uitest::named<QLabel>(s, "titleIcon")->isVisible());
-    EXPECT_FALSE(s.hint()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(s, "hint")->isVisible());
     EXPECT_FALSE(uitest::named<QLabel>(s, "fieldLabel")->isVisible());
     EXPECT_EQ(s.entryField()->placeholderText(), QStringLiteral("Enter email address"));
-    EXPECT_FALSE(s.scanButton()->isVisible()); // e-mail entry never scans
-    EXPECT_TRUE(s.addButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(s, "scanButton")->isVisible()); // e-mail entry never scans
+    EXPECT_TRUE(uitest::named<QToolButton>(s, "addButton")->isVisible());
     EXPECT_EQ(uitest::named<ThemedButton>(s, "mainButton")->text(), QStringLiteral("Start Session"));
     EXPECT_FALSE(uitest::named<QWidget>(s, "entriesBlock")->isVisible());
 
     // The field is sanitised as typed; the add button waits for a valid address.
     type(s.entryField(), QStringLiteral("Ann@Example"));
     EXPECT_EQ(s.entryField()->text(), QStringLiteral("ann@example"));
-    EXPECT_FALSE(s.addButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(s, "addButton")->isEnabled());
     type(s.entryField(), QStringLiteral(".COM"));
-    ASSERT_TRUE(s.addButton()->isEnabled());
+    ASSERT_TRUE(uitest::named<QToolButton>(s, "addButton")->isEnabled());
     EXPECT_FALSE(uitest::named<ThemedButton>(s, "mainButton")->isEnabled()); // the list is still empty
-    s.addButton()->click();
+    uitest::named<QToolButton>(s, "addButton")->click();
     type(s.entryField(), QStringLiteral("bob@example.org"));
     QTest::keyClick(s.entryField(), Qt::Key_Return); // Return adds in multiple mode
     EXPECT_EQ(h.entries.entryList, QStringList({"ann@example.com", "bob@example.org"}));
@@ -196,7 +197,7 @@ TEST(BasecodeScreenTest, ScanOnlyModesShowTheScanButtonOrNothing)
 {
     {
         EntriesHarness h(scanOnly(false));
-        EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code"));
+        EXPECT_EQ(uitest::named<QLabel>(h.screen, "titleLabel")->text(), QStringLiteral("Scan Code"));
         EXPECT_FALSE(h.screen.entryField()->isVisible());
         EXPECT_TRUE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
         EXPECT_FALSE(uitest::named<QWidget>(h.screen, "scannedBlock")->isVisible());
@@ -204,14 +205,14 @@ TEST(BasecodeScreenTest, ScanOnlyModesShowTheScanButtonOrNothing)
     }
     {
         EntriesHarness h(scanOnly(true));
-        EXPECT_EQ(h.screen.titleLabel()->text(), QStringLiteral("Scan Code(s)"));
+        EXPECT_EQ(uitest::named<QLabel>(h.screen, "titleLabel")->text(), QStringLiteral("Scan Code(s)"));
         EXPECT_TRUE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
     }
     {
         EntriesHarness h(scanOnly(false), /*cameraAvailable=*/false);
         EXPECT_FALSE(h.screen.entryField()->isVisible());
         EXPECT_FALSE(uitest::named<ThemedButton>(h.screen, "scanOnlyButton")->isVisible());
-        EXPECT_FALSE(h.screen.scanButton()->isVisible());
+        EXPECT_FALSE(uitest::named<QToolButton>(h.screen, "scanButton")->isVisible());
     }
 }
 
@@ -241,7 +242,7 @@ TEST(BasecodeScreenTest, NoEventMeansNoLocationLine)
 TEST(BasecodeScreenTest, BothScanButtonsAskForTheScannerAndAScanShowsUnderScanned)
 {
     EntriesHarness single(basecodeSingle());
-    single.screen.scanButton()->click();
+    uitest::named<QToolButton>(single.screen, "scanButton")->click();
     EXPECT_EQ(single.scans, 1);
 
     EntriesHarness h(scanOnly(false));

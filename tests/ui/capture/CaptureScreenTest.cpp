@@ -148,17 +148,17 @@ TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {
-    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(screen, "emptyState")->isVisible());
     EXPECT_TRUE(uitest::named<QLabel>(screen, "bannerLabel")->isVisible()); // the stand-in's account has a banner
-    EXPECT_FALSE(screen->photoArea()->isVisible());
+    EXPECT_FALSE(uitest::named<QWidget>(screen, "photoArea")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesLabel")->text(), "CODE: ");
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->text(), "AB12");
-    EXPECT_EQ(screen->countLabel()->text(), "0");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "countLabel")->text(), "0");
     EXPECT_EQ(uitest::named<QLabel>(screen, "countUnitLabel")->text(), "photos");
     EXPECT_FALSE(screen->styleButton(CaptureViewStyle::grid)->isVisible()); // no style picker without photos
-    EXPECT_TRUE(screen->takePhotoButton()->isEnabled());
-    EXPECT_FALSE(screen->selectButton()->isEnabled());
-    EXPECT_FALSE(screen->signOutButton()->isVisible());
+    EXPECT_TRUE(uitest::named<CaptureOverlayButton>(screen, "takePhotoButton")->isEnabled());
+    EXPECT_FALSE(uitest::named<CaptureOverlayButton>(screen, "selectButton")->isEnabled());
+    EXPECT_FALSE(uitest::named<CaptureOverlayButton>(screen, "signOutButton")->isVisible());
     shoot(QStringLiteral("capture-screen-empty"));
 }
 
@@ -175,10 +175,10 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
 {
     QSignalSpy activated(screen.get(), &CaptureScreen::photoActivated);
     savePhotos(5);
-    EXPECT_TRUE(screen->photoArea()->isVisible());
+    EXPECT_TRUE(uitest::named<QWidget>(screen, "photoArea")->isVisible());
     ASSERT_EQ(screen->gridModel()->rowCount(), 5);
     EXPECT_EQ(screen->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
-    EXPECT_EQ(screen->countLabel()->text(), "5");
+    EXPECT_EQ(uitest::named<QLabel>(screen, "countLabel")->text(), "5");
     EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isVisible());
     EXPECT_EQ(uitest::named<CaptureViewStylePicker>(screen, "stylePicker")->style(), CaptureViewStyle::grid);
     EXPECT_FALSE(uitest::named<QToolButton>(screen, "overlayButton")->isVisible()); // the grid has no template preview
@@ -199,7 +199,7 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
 TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 {
     savePhotos(4);
-    screen->selectButton()->click();
+    uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
     ASSERT_TRUE(workflow->isSelecting());
     EXPECT_TRUE(screen->keepButton()->isVisible());
     EXPECT_FALSE(screen->keepButton()->isEnabled());
@@ -214,11 +214,11 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
         ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == before + 1; }));
     }
     EXPECT_EQ(uitest::named<QLabel>(screen, "selectedCountLabel")->text(), "2 photos selected");
-    EXPECT_TRUE(screen->deleteButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(screen, "deleteButton")->isEnabled());
     shoot(QStringLiteral("capture-screen-selection"));
 
     // Delete asks first; Cancel keeps them.
-    screen->deleteButton()->click();
+    uitest::named<QPushButton>(screen, "deleteButton")->click();
     ASSERT_NE(screen->deleteConfirmation(), nullptr);
     EXPECT_EQ(screen->deleteConfirmation()->informativeText(),
         "This will permanently delete 2 photos. This cannot be undone.");
@@ -231,10 +231,10 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 2; }));
     EXPECT_EQ(jpegs(sessions()).size(), 2);
     EXPECT_FALSE(workflow->isSelecting());
-    EXPECT_TRUE(screen->takePhotoButton()->isVisible());
+    EXPECT_TRUE(uitest::named<CaptureOverlayButton>(screen, "takePhotoButton")->isVisible());
 
     // Select All, then Cancel leaves the photos alone.
-    screen->selectButton()->click();
+    uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
     uitest::named<QPushButton>(screen, "selectAllButton")->click();
     EXPECT_EQ(uitest::named<QPushButton>(screen, "selectAllButton")->text(), "Deselect All");
     uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
@@ -243,7 +243,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 
     // Keep hands the photo over on the worker: the click returns at once and
     // the photo stays listed until a destination has it.
-    screen->selectButton()->click();
+    uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
     QTest::mouseClick(
         screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(0).center().toPoint());
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
@@ -270,16 +270,16 @@ TEST_F(CaptureScreenTest, TemplateOverlayShowsTheSidebarAndItsControls)
     EXPECT_TRUE(model->settings().templatePreview());
     EXPECT_EQ(uitest::named<QToolButton>(screen, "overlayButton")->accessibleName(), "Disable VRAX template overlay");
     EXPECT_TRUE(uitest::named<QToolButton>(screen, "clearSlotsButton")->isVisible());
-    ASSERT_NE(screen->sidebar(), nullptr);
-    EXPECT_TRUE(screen->sidebar()->isVisible());
+    ASSERT_NE(uitest::findNamed<VraxTemplateSidebar>(screen, "sidebar"), nullptr);
+    EXPECT_TRUE(uitest::named<VraxTemplateSidebar>(screen, "sidebar")->isVisible());
     shoot(QStringLiteral("capture-screen-sidebar"));
 
     // The sidebar's hide collapses it to the toggle; the toggle brings it back.
     model->settings().setSidebarVisible(false);
-    EXPECT_FALSE(screen->sidebar()->isVisible());
+    EXPECT_FALSE(uitest::named<VraxTemplateSidebar>(screen, "sidebar")->isVisible());
     EXPECT_TRUE(uitest::named<QToolButton>(screen, "sidebarToggle")->isVisible());
     uitest::named<QToolButton>(screen, "sidebarToggle")->click();
-    EXPECT_TRUE(screen->sidebar()->isVisible());
+    EXPECT_TRUE(uitest::named<VraxTemplateSidebar>(screen, "sidebar")->isVisible());
 
     uitest::named<QToolButton>(screen, "clearSlotsButton")->click();
     EXPECT_TRUE(model->suppressesImage1());
@@ -509,7 +509,7 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
     savePhotos(2);
     model->settings().setStyle(CaptureViewStyle::stripWithPreview);
     uitest::named<QToolButton>(screen, "overlayButton")->click();
-    ASSERT_NE(screen->sidebar(), nullptr);
+    ASSERT_NE(uitest::findNamed<VraxTemplateSidebar>(screen, "sidebar"), nullptr);
     QWidget* popover = openOptions(*screen, QStringLiteral("VRAX template thumbnail options"));
     ASSERT_NE(popover, nullptr);
     EXPECT_EQ(textsInOrder(popover),
@@ -603,7 +603,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
                 = uitest::named<CaptureViewStylePicker>(screen, "stylePicker")->mapTo(screen.get(), QPoint(-4, 4));
             EXPECT_GE(ratio(picture.pixel(inside), picture.pixel(outside)), 3.0) << theme.toStdString();
             // A selected photo's frame apart from the ground around the cell.
-            screen->selectButton()->click();
+            uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
             QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
                 screen->photoGrid()->cellRect(0).center().toPoint());
             ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));

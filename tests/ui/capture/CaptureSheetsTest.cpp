@@ -160,15 +160,16 @@ TEST_F(CaptureSheetsTest, TextPromptLeavesTheTextAndTheButtonToItsOwner)
     QSignalSpy submitted(alert, &TextPromptAlert::submitted);
     alert->open();
     EXPECT_FALSE(uitest::named<QPushButton>(alert, "acceptButton")->isEnabled());
-    QTest::keyClicks(alert->field(), QStringLiteral(" C D"));
-    EXPECT_EQ(alert->field()->text(), QStringLiteral("CD"));
+    QTest::keyClicks(uitest::named<QLineEdit>(alert, "field"), QStringLiteral(" C D"));
+    EXPECT_EQ(uitest::named<QLineEdit>(alert, "field")->text(), QStringLiteral("CD"));
     EXPECT_EQ(held, QStringLiteral("CD"));
     shoot(*alert, QStringLiteral("alert-reassign"));
     alert->setAcceptEnabled(false);
-    QTest::keyClick(alert->field(), Qt::Key_Return); // a disabled button is not pressed by Return either
+    QTest::keyClick(
+        uitest::named<QLineEdit>(alert, "field"), Qt::Key_Return); // a disabled button is not pressed by Return either
     EXPECT_EQ(submitted.size(), 0);
     alert->setAcceptEnabled(true);
-    QTest::keyClick(alert->field(), Qt::Key_Return);
+    QTest::keyClick(uitest::named<QLineEdit>(alert, "field"), Qt::Key_Return);
     EXPECT_EQ(submitted.size(), 1);
 }
 
@@ -186,22 +187,23 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
         QSignalSpy finished(&sheet, &QDialog::finished);
         sheet.show();
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Session Cleanup"));
-        EXPECT_EQ(sheet.strip()->count(), 3);
-        EXPECT_EQ(sheet.reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW\""));
+        EXPECT_EQ(uitest::named<QListWidget>(sheet, "strip")->count(), 3);
+        EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "reassignButton")->text(),
+            QStringLiteral("Reassign photos to code: \"NEW\""));
         switch (action) {
         case Action::move: uitest::named<QAbstractButton>(sheet, "moveButton")->click(); break;
-        case Action::rename: sheet.reassignButton()->click(); break;
+        case Action::rename: uitest::named<QAbstractButton>(sheet, "reassignButton")->click(); break;
         case Action::remove:
             shoot(sheet, QStringLiteral("sheet-session-cleanup"));
-            sheet.deleteButton()->click();
+            uitest::named<QAbstractButton>(sheet, "deleteButton")->click();
             EXPECT_EQ(deleteConfirmation(sheet)->windowTitle(), QStringLiteral("Delete 3 Photos?"));
             press(deleteConfirmation(sheet), QStringLiteral("Cancel"));
             EXPECT_TRUE(sheet.isVisible()); // "Cancel" keeps the sheet
             EXPECT_EQ(deleted.size(), 0);
-            sheet.deleteButton()->click();
+            uitest::named<QAbstractButton>(sheet, "deleteButton")->click();
             press(deleteConfirmation(sheet), QStringLiteral("Delete"));
             break;
-        case Action::skip: sheet.skipButton()->click(); break;
+        case Action::skip: uitest::named<QPushButton>(sheet, "skipButton")->click(); break;
         }
         EXPECT_EQ(moved.size(), action == Action::move ? 1 : 0);
         EXPECT_EQ(renamed.size(), action == Action::rename ? 1 : 0);
@@ -216,7 +218,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
     const auto orphans = savedPhotos(2, QStringLiteral("OLD"));
     OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {}, pictures);
     sheet.show();
-    QListWidget* strip = sheet.strip();
+    QListWidget* strip = uitest::named<QListWidget>(sheet, "strip");
     const QRect second = strip->visualItemRect(strip->item(1));
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(sheet.inspector(), nullptr); // a single click opens nothing
@@ -243,14 +245,14 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
         QSignalSpy deleted(&sheet, &InboxOrphanSheet::deleteRequested);
         sheet.show();
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Inbox Cleanup"));
-        EXPECT_EQ(sheet.grid()->count(), 4);
-        EXPECT_EQ(sheet.descriptionLabel()->text(), InboxOrphanSheet::description(4));
+        EXPECT_EQ(uitest::named<QListWidget>(sheet, "grid")->count(), 4);
+        EXPECT_EQ(uitest::named<QLabel>(sheet, "descriptionLabel")->text(), InboxOrphanSheet::description(4));
         EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "assignButton")->text(), QStringLiteral("Assign to \"AB12\""));
         if (assign) {
             shoot(sheet, QStringLiteral("sheet-inbox-cleanup"));
             uitest::named<QAbstractButton>(sheet, "assignButton")->click();
         } else {
-            sheet.deleteButton()->click();
+            uitest::named<QAbstractButton>(sheet, "deleteButton")->click();
             EXPECT_EQ(deleteConfirmation(sheet)->informativeText(), InboxOrphanSheet::deleteMessage(4));
             press(deleteConfirmation(sheet), QStringLiteral("Delete"));
         }

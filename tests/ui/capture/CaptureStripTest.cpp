@@ -182,7 +182,7 @@ TEST_F(CaptureStripTest, StripsNumberInCaptureOrderAndKeepTheirBreadth)
     view.resize(600, 400);
     view.setPhotos(photos({Qt::red, Qt::green, Qt::blue}));
     view.show();
-    EXPECT_EQ(view.strip()->height(), 84);
+    EXPECT_EQ(uitest::named<QScrollArea>(view, "strip")->height(), 84);
     QList<SpotlightThumbnailCell*> cells = view.cells();
     ASSERT_EQ(cells.size(), 3);
     EXPECT_EQ(cells[0]->accessibleName(), "Photo 3 of 3");
@@ -201,9 +201,9 @@ TEST_F(CaptureStripTest, StripsNumberInCaptureOrderAndKeepTheirBreadth)
     SpotlightOptions options;
     options.showFilename = true;
     view.setOptions(options);
-    EXPECT_EQ(view.strip()->height(), 104);
+    EXPECT_EQ(uitest::named<QScrollArea>(view, "strip")->height(), 104);
     view.setStripLayout(SpotlightStripLayout::verticalRight);
-    EXPECT_EQ(view.strip()->width(), 104);
+    EXPECT_EQ(uitest::named<QScrollArea>(view, "strip")->width(), 104);
     EXPECT_EQ(view.cells().size(), 4);
 }
 
@@ -262,14 +262,16 @@ TEST_F(CaptureStripTest, StripCentresTheSelectionAndGoesBackToTheNewestOnANewPho
     view.setPhotos(photos(colours));
     view.show();
     QApplication::processEvents();
-    QScrollBar* bar = view.strip()->horizontalScrollBar();
+    QScrollBar* bar = uitest::named<QScrollArea>(view, "strip")->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     view.setSelectedIndex(6);
     const auto middleOf = [&](int index) {
         const QRect cell = view.cells()[index]->geometry();
         return cell.center().x() - bar->value();
     };
-    ASSERT_TRUE(waitFor([&] { return std::abs(middleOf(6) - view.strip()->viewport()->width() / 2) <= 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        return std::abs(middleOf(6) - uitest::named<QScrollArea>(view, "strip")->viewport()->width() / 2) <= 1;
+    }));
     // A capture (the count changes) goes back to the first cell, whatever the selection.
     colours.push_back(Qt::darkMagenta);
     view.setPhotos(photos(colours));
@@ -299,7 +301,7 @@ TEST_F(CaptureStripTest, EveryLayoutOnScreen)
         view.setSelectedIndex(1);
         view.show();
         EXPECT_EQ(sidebar->isVisible(), layout != SpotlightStripLayout::none);
-        EXPECT_EQ(view.strip()->isVisible(), layout != SpotlightStripLayout::none);
+        EXPECT_EQ(uitest::named<QScrollArea>(view, "strip")->isVisible(), layout != SpotlightStripLayout::none);
         // The pictures are made off the GUI thread: the shot waits for the strip's and the preview's.
         EXPECT_TRUE(waitFor([&] {
             return std::ranges::all_of(list, [&](const CapturedPhoto& p) {
@@ -483,8 +485,8 @@ TEST_F(CaptureStripTest, InboxThumbnailOfABrokenFileShowsTheBrokenMark)
     }));
     EXPECT_EQ(sheet.thumbnail(0), InboxOrphanSheet::Thumbnail::shown);
     EXPECT_EQ(sheet.thumbnail(1), InboxOrphanSheet::Thumbnail::broken);
-    EXPECT_EQ(sheet.grid()->count(), 2); // still listed and counted
-    EXPECT_EQ(sheet.descriptionLabel()->text(),
+    EXPECT_EQ(uitest::named<QListWidget>(sheet, "grid")->count(), 2); // still listed and counted
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "descriptionLabel")->text(),
         "2 photos taken via the physical shutter button outside of a capture session.");
     shoot(sheet, "capture-inbox-cleanup-broken");
 }
@@ -505,7 +507,7 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
     EXPECT_GE(sheet.minimumWidth(), 720);
     QSignalSpy chosen(&sheet, &CaptureTemplatePickerSheet::templateSetChosen);
     QSignalSpy continued(&sheet, &CaptureTemplatePickerSheet::continued);
-    PhotoGrid* grid = sheet.grid();
+    PhotoGrid* grid = uitest::named<PhotoGrid>(sheet, "grid");
     EXPECT_LE(grid->cellRect(0).width(), 180);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
     ASSERT_TRUE(waitFor([&] { return chosen.size() == 1; }));

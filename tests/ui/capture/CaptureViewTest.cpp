@@ -170,7 +170,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(uitest::named<QLabel>(step, "codesValue")->text(), QStringLiteral("AB12"));
 
     // Ending before any photo says so, and the session goes on after "Cancel".
-    step->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->informativeText(),
         QStringLiteral("No photos in this session \u2014 you can keep shooting or end now."));
@@ -186,7 +186,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     shoot(home, QStringLiteral("home-capturing"));
 
     // "Done Session" asks first; "Cancel" keeps the session.
-    step->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("End this capture session?"));
     EXPECT_EQ(alertBox()->text(), QStringLiteral("End this capture session?")); // in the box, too
@@ -197,7 +197,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::endSessionConfirmation));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
 
-    step->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     press(alertBox(), QStringLiteral("End Session"));
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
@@ -239,7 +239,7 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
             shown.append(uitest::named<QLabel>(layer, "handOffText")->text());
     });
     CaptureScreen* step = uitest::named<CaptureScreen>(home, "captureScreen");
-    step->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
 
@@ -253,7 +253,8 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     EXPECT_EQ(uitest::named<QLabel>(layer, "handOffText")->text(), QStringLiteral("Handing off photo 1 of 6"));
     EXPECT_EQ(uitest::named<QProgressBar>(layer, "handOffProgress")->maximum(), kPhotos);
     EXPECT_FALSE(uitest::named<QProgressBar>(layer, "handOffProgress")->accessibleName().isEmpty());
-    EXPECT_FALSE(step->doneButton()->isEnabled()) << "the screen below takes no click";
+    EXPECT_FALSE(uitest::named<CaptureOverlayButton>(step, "doneButton")->isEnabled())
+        << "the screen below takes no click";
     // Neither a second end nor a sign-out cuts in.
     workflow->requestEndSession();
     workflow->requestSignOut();
@@ -272,7 +273,7 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     EXPECT_EQ(uitest::named<QStackedWidget>(home, "stack")->currentWidget(),
         uitest::named<BasecodeScreen>(home, "basecodeScreen"));
     EXPECT_FALSE(layer->isVisible());
-    EXPECT_TRUE(step->doneButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<CaptureOverlayButton>(step, "doneButton")->isEnabled());
     QStringList expected;
     for (int i = 1; i <= kPhotos; ++i)
         expected.append(QStringLiteral("Handing off photo %1 of %2").arg(i).arg(kPhotos));
@@ -294,10 +295,11 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     auto* sheet = offerPhotoOfAnotherCode(3);
     ASSERT_NE(sheet, nullptr);
     CaptureView& home = *view;
-    EXPECT_EQ(sheet->strip()->count(), 1);
-    EXPECT_EQ(sheet->reassignButton()->text(), QStringLiteral("Reassign photos to code: \"NEW1\""));
+    EXPECT_EQ(uitest::named<QListWidget>(sheet, "strip")->count(), 1);
+    EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "reassignButton")->text(),
+        QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));
-    sheet->reassignButton()->click();
+    uitest::named<QAbstractButton>(sheet, "reassignButton")->click();
     // The click returns before the sidecars are rewritten: that is the worker's.
     EXPECT_TRUE(workflow->isBusy());
     EXPECT_TRUE(settle());
@@ -326,7 +328,7 @@ TEST_F(CaptureViewTest, TheSheetsMoveAndDeleteRunOnTheWorker)
         CaptureView& home = *view;
         const QString name = QFileInfo(old->fileURL).fileName();
         if (remove) {
-            sheet->deleteButton()->click();
+            uitest::named<QAbstractButton>(sheet, "deleteButton")->click();
             QMessageBox* confirm = sheet->findChild<QMessageBox*>();
             ASSERT_NE(confirm, nullptr);
             press(confirm, QStringLiteral("Delete"));
@@ -355,12 +357,12 @@ TEST_F(CaptureViewTest, SignOutAsksAndGoesBackToTheLogin)
 {
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    uitest::named<BasecodeScreen>(home, "basecodeScreen")->signOutButton()->click();
+    uitest::named<ThemedButton>(uitest::named<BasecodeScreen>(home, "basecodeScreen"), "signOutButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("Are you sure you want to sign out?"));
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
-    uitest::named<BasecodeScreen>(home, "basecodeScreen")->signOutButton()->click();
+    uitest::named<ThemedButton>(uitest::named<BasecodeScreen>(home, "basecodeScreen"), "signOutButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     press(alertBox(), QStringLiteral("Sign Out"));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::login);
@@ -383,11 +385,11 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_TRUE(picker) << int(workflow->currentSheet());
     auto* chooser = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->grid()->model()->rowCount(), 2);
+    EXPECT_EQ(uitest::named<PhotoGrid>(chooser, "grid")->model()->rowCount(), 2);
     EXPECT_FALSE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled()); // nothing chosen by itself
     EXPECT_FALSE(workflow->selectedTemplateSet());
     shoot(*home.sheet(), QStringLiteral("home-template-picker"));
-    PhotoGrid* sets = chooser->grid();
+    PhotoGrid* sets = uitest::named<PhotoGrid>(chooser, "grid");
     QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
     ASSERT_TRUE(workflow->selectedTemplateSet());
     EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
@@ -396,20 +398,23 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
     EXPECT_EQ(uitest::named<QLabel>(uitest::named<CaptureScreen>(home, "captureScreen"), "codesValue")->text(),
         QStringLiteral("Code pending…"));
-    EXPECT_TRUE(uitest::named<CaptureScreen>(home, "captureScreen")->signOutButton()->isVisible());
+    EXPECT_TRUE(
+        uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "signOutButton")
+            ->isVisible());
 
     ASSERT_TRUE(stored(*workflow, testPhoto(4)));
-    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Code"));
-    EXPECT_EQ(prompt->messageLabel()->text(), QStringLiteral("1 photo ready. Enter a code to send to upload."));
+    EXPECT_EQ(uitest::named<QLabel>(prompt, "messageLabel")->text(),
+        QStringLiteral("1 photo ready. Enter a code to send to upload."));
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
-    QTest::keyClicks(prompt->field(), QStringLiteral("   "));
+    QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral("   "));
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
-    QTest::keyClicks(prompt->field(), QStringLiteral("ZZ9"));
+    QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral("ZZ9"));
     ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     shoot(*prompt, QStringLiteral("home-end-prompt"));
     uitest::named<QPushButton>(prompt, "acceptButton")->click();
@@ -426,7 +431,7 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
 {
     CaptureTemplatePickerSheet* chooser = pickerBeforeTheFirstPhoto();
     ASSERT_NE(chooser, nullptr);
-    PhotoGrid* sets = chooser->grid();
+    PhotoGrid* sets = uitest::named<PhotoGrid>(chooser, "grid");
     // A screen reader hears a list of the sets by their titles.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sets);
     ASSERT_NE(list, nullptr);
@@ -491,10 +496,11 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Reassign Selected Photos"));
-    EXPECT_EQ(prompt->messageLabel()->text(), workflow->reassignMessage());
+    EXPECT_EQ(uitest::named<QLabel>(prompt, "messageLabel")->text(), workflow->reassignMessage());
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
-    QTest::keyClicks(prompt->field(), QStringLiteral(" N E\tW "));
-    EXPECT_EQ(prompt->field()->text(), QStringLiteral("NEW")); // white space never enters the code
+    QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral(" N E\tW "));
+    EXPECT_EQ(
+        uitest::named<QLineEdit>(prompt, "field")->text(), QStringLiteral("NEW")); // white space never enters the code
     ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     uitest::named<QPushButton>(prompt, "acceptButton")->click();
     EXPECT_TRUE(workflow->isBusy()); // the sidecars are the worker's to rewrite
@@ -523,8 +529,8 @@ TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
     ASSERT_TRUE(logInByHand(plainAccount()));
 
     BasecodeScreen* entry = uitest::named<BasecodeScreen>(view, "basecodeScreen");
-    ASSERT_TRUE(entry->scanButton()->isVisible());
-    entry->scanButton()->click();
+    ASSERT_TRUE(uitest::named<QToolButton>(entry, "scanButton")->isVisible());
+    uitest::named<QToolButton>(entry, "scanButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->basecode() == QStringLiteral("QR77"); }, 20s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
@@ -547,7 +553,7 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(stored(*workflow, testPhoto(6)));
-    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")->click();
     ASSERT_NE(alertBox(), nullptr);
     press(alertBox(), QStringLiteral("End Session"));
 
@@ -582,7 +588,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
-    ASSERT_TRUE(step->takePhotoButton()->isEnabled());
+    ASSERT_TRUE(uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->isEnabled());
     // A set chosen earlier: its live image is cached, but this account does not composite.
     ASSERT_FALSE(workflow->templateSets().empty());
     const TemplateSet set = workflow->templateSets().front();
@@ -590,7 +596,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
     ASSERT_TRUE(live);
 
-    step->takePhotoButton()->click();
+    uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
     auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
     EXPECT_TRUE(uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->overlay() != *live);
@@ -645,7 +651,7 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
         EXPECT_FALSE(workflow->liveOverlays()) << "decoded off this thread";
         const auto overlayShown = [&]() -> QImage {
             if (auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet()))
-                return canonSheet->previewArea()->overlay();
+                return uitest::named<LivePreviewArea>(canonSheet, "previewArea")->overlay();
             if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
                 return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
             return {};
@@ -685,19 +691,19 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     press(home.sheet(), QStringLiteral("Cancel")); // no template set for now
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
     ASSERT_TRUE(stored(*workflow, testPhoto(9)));
-    uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+    uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")->click();
     press(alertBox(), QStringLiteral("End Session"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Enter Email"));
-    EXPECT_EQ(prompt->field()->placeholderText(), QStringLiteral("Email address"));
+    EXPECT_EQ(uitest::named<QLineEdit>(prompt, "field")->placeholderText(), QStringLiteral("Email address"));
 
     // Not blank is not enough: a typo would send the photos nowhere.
-    QTest::keyClicks(prompt->field(), QStringLiteral("ann@example"));
+    QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral("ann@example"));
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
-    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    QTest::keyClick(uitest::named<QLineEdit>(prompt, "field"), Qt::Key_Return);
     EXPECT_TRUE(workflow->isAlertRaised(CaptureAlert::endSessionPrompt));
-    QTest::keyClicks(prompt->field(), QStringLiteral(".com"));
+    QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral(".com"));
     ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     uitest::named<QPushButton>(prompt, "acceptButton")->click();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
@@ -767,7 +773,8 @@ public:
         set(QStringLiteral("prefCameraSource"), QStringLiteral("builtin"));
         CaptureView& home = showWithCameras(nullptr);
         startSession(QStringLiteral("AB12"));
-        QAbstractButton* takePhoto = uitest::named<CaptureScreen>(home, "captureScreen")->takePhotoButton();
+        QAbstractButton* takePhoto = uitest::named<CaptureOverlayButton>(
+            uitest::named<CaptureScreen>(home, "captureScreen"), "takePhotoButton");
         takePhoto->click();
         testsupport::waitUntil([&] { return home.sheet() != nullptr; });
         return home.sheet();
@@ -860,13 +867,13 @@ QList<HomeScreen> homeScreens()
             [](Test& t, Look& look) {
                 CaptureView& home = t.show();
                 CaptureScreen* screen = t.sessionWithTwoPhotos();
-                screen->selectButton()->click();
+                uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
                 QApplication::processEvents();
                 QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
                     screen->photoGrid()->cellRect(0).center().toPoint());
                 ASSERT_TRUE(testsupport::waitUntil([&] { return t.workflow->selectedIDs().size() == 1; }));
                 look(&home, QStringLiteral("selection"));
-                screen->reassignButton()->click();
+                uitest::named<QPushButton>(screen, "reassignButton")->click();
                 ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() != nullptr; }));
                 look(home.alert(), QStringLiteral("prompt"));
             }},
@@ -874,12 +881,14 @@ QList<HomeScreen> homeScreens()
             [](Test& t, Look& look) {
                 CaptureView& home = t.show();
                 t.startSession(QStringLiteral("AB12"));
-                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+                uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")
+                    ->click();
                 ASSERT_NE(t.alertBox(), nullptr);
                 look(t.alertBox(), QStringLiteral("empty"));
                 t.alertBox()->reject();
                 t.takePhotos();
-                uitest::named<CaptureScreen>(home, "captureScreen")->doneButton()->click();
+                uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")
+                    ->click();
                 ASSERT_TRUE(testsupport::waitUntil([&] { return t.alertBox() != nullptr; }));
                 look(t.alertBox(), QStringLiteral("photos"));
             }},
@@ -889,7 +898,7 @@ QList<HomeScreen> homeScreens()
                 CaptureTemplatePickerSheet* picker = t.pickerBeforeTheFirstPhoto();
                 ASSERT_NE(picker, nullptr);
                 look(picker, QStringLiteral("none"));
-                PhotoGrid* sets = picker->grid();
+                PhotoGrid* sets = uitest::named<PhotoGrid>(picker, "grid");
                 QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
                 ASSERT_TRUE(t.workflow->selectedTemplateSet());
                 look(picker, QStringLiteral("chosen"));
@@ -916,7 +925,8 @@ QList<HomeScreen> homeScreens()
             [](Test& t, Look& look) {
                 CaptureView& home = t.showWithCameras(nullptr);
                 ASSERT_TRUE(t.logInByHand(plainAccount()));
-                uitest::named<BasecodeScreen>(home, "basecodeScreen")->scanButton()->click();
+                uitest::named<QToolButton>(uitest::named<BasecodeScreen>(home, "basecodeScreen"), "scanButton")
+                    ->click();
                 ASSERT_TRUE(
                     testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(home.sheet()) != nullptr; }));
                 QDialog* sheet = home.sheet();
@@ -948,15 +958,16 @@ QList<HomeScreen> homeScreens()
                 t.type(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), QStringLiteral("AB12"));
                 QTest::keyClick(uitest::named<BasecodeScreen>(home, "basecodeScreen")->entryField(), Qt::Key_Return);
                 ASSERT_TRUE(t.settle());
-                QAbstractButton* takePhoto = uitest::named<CaptureScreen>(home, "captureScreen")->takePhotoButton();
+                QAbstractButton* takePhoto = uitest::named<CaptureOverlayButton>(
+                    uitest::named<CaptureScreen>(home, "captureScreen"), "takePhotoButton");
                 ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }));
                 if (!home.sheet())
                     takePhoto->click();
                 ASSERT_TRUE(testsupport::waitUntil(
                     [&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; }));
                 auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
-                QTest::mouseClick(
-                    picker->grid()->viewport(), Qt::LeftButton, {}, picker->grid()->cellRect(0).center().toPoint());
+                QTest::mouseClick(uitest::named<PhotoGrid>(picker, "grid")->viewport(), Qt::LeftButton, {},
+                    uitest::named<PhotoGrid>(picker, "grid")->cellRect(0).center().toPoint());
                 uitest::named<QPushButton>(picker, "continueButton")->click();
                 ASSERT_TRUE(testsupport::waitUntil(
                     [&] { return qobject_cast<CanonLivePreviewView*>(home.sheet()) != nullptr; }));

@@ -57,7 +57,8 @@ TEST_F(ClearableTest, ButtonShowsOnlyWithFocusAndText)
         else
             other->setFocus();
         field->setText(QString::fromLatin1(c.text));
-        EXPECT_EQ(modifier->isFocused(), c.focus);
+        // The button follows the focus the field really has.
+        ASSERT_EQ(field->hasFocus(), c.focus);
         EXPECT_EQ(clear->isVisible(), c.shown) << c.focus << " " << c.text;
     }
 }

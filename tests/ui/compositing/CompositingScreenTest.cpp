@@ -13,7 +13,6 @@
 #include "ui/compositing/CompositingActionRow.h"
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/TemplateCompositingView.h"
-#include "ui/compositing/ZoomHoldButton.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -28,6 +27,21 @@
 namespace {
 
 using Stage = CompositingController::Stage;
+
+// How the row's buttons read: each its title, or each only its icon with the
+// title as its tip (a screen reader has the title either way).
+enum class Faces { titles, icons, mixed };
+Faces facesOf(const CompositingActionRow& row)
+{
+    bool titles = true;
+    bool icons = true;
+    for (const QPushButton* button : row.findChildren<QPushButton*>()) {
+        const QString title = button->accessibleName();
+        titles = titles && !title.isEmpty() && button->text() == title && button->toolTip().isEmpty();
+        icons = icons && !title.isEmpty() && button->text().isEmpty() && button->toolTip() == title;
+    }
+    return titles ? Faces::titles : icons ? Faces::icons : Faces::mixed;
+}
 
 QImage sampleTemplate()
 {
@@ -100,21 +114,23 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     auto controller = start(true);
     TemplateCompositingView view(*controller);
     view.show();
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::progress);
-    EXPECT_EQ(view.preview()->text(), QStringLiteral("Removing background…"));
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::progress);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(), QStringLiteral("Removing background…"));
     EXPECT_EQ(enabled(view), QStringList{QStringLiteral("dontSave")});
     settle(*controller);
     ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
     controller->setAdjustment({0.7, -0.1, 0.12});
 
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::composite);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::composite);
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "edit", "color", "saveJob", "save"}));
-    EXPECT_TRUE(uitest::named<CompositingActionRow>(view, "actionRow")->showsTitles());
+    EXPECT_EQ(facesOf(*uitest::named<CompositingActionRow>(view, "actionRow")), Faces::titles);
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
 
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen")));
     // The preview shows the composite: the template's white card and the astronaut on it.
-    const QRectF shown = view.preview()->compositeRect().translated(view.preview()->pos());
+    const QRectF shown = uitest::named<CompositePreview>(view, "preview")
+                             ->compositeRect()
+                             .translated(uitest::named<CompositePreview>(view, "preview")->pos());
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_NEAR(shown.width() / shown.height(), 1.5, 0.01);
 
@@ -123,8 +139,10 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_FALSE(view.button(QStringLiteral("saveJob"))->isEnabled());
     EXPECT_EQ(JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll().size(), 1u);
 
+    auto* colorArea = uitest::named<QWidget>(view, "colorArea");
+    EXPECT_FALSE(colorArea->isVisible());
     view.button(QStringLiteral("color"))->click();
-    EXPECT_TRUE(view.colorPanelShown());
+    EXPECT_TRUE(colorArea->isVisible());
     auto* panel = view.findChild<ColorAdjustmentPanel*>();
     ASSERT_NE(panel, nullptr);
     // A drag on the warmth slider: each move returns at once, the pass follows on a worker.
@@ -141,6 +159,7 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_LE(controller->colorPassesRun(), 2);
     EXPECT_NE(controller->result(), controller->rawComposite());
     QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
+    EXPECT_GT(colorArea->height(), 0);
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-color")));
 
     QSignalSpy finished(controller.get(), &CompositingController::finished);
@@ -162,8 +181,9 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     TemplateCompositingView view(*controller);
     view.show();
     settle(*controller);
-    EXPECT_EQ(view.preview()->display(), CompositePreview::Display::failure);
-    EXPECT_EQ(view.preview()->text(), QStringLiteral("Background template image not found"));
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::failure);
+    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(),
+        QStringLiteral("Background template image not found"));
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-failed")));
@@ -207,11 +227,11 @@ TEST_F(CompositingScreen, ActionRowDropsTitlesWhenNarrow)
     CompositingActionRow* row = uitest::findNamed<CompositingActionRow>(view, "actionRow");
     const int titled = row->sizeHint().width();
     row->resize(titled - 1, row->height());
-    EXPECT_FALSE(row->showsTitles());
+    EXPECT_EQ(facesOf(*row), Faces::icons);
     EXPECT_TRUE(view.button(QStringLiteral("edit"))->text().isEmpty());
     EXPECT_EQ(static_cast<QHBoxLayout*>(row->layout())->spacing(), 8);
     row->resize(titled, row->height());
-    EXPECT_TRUE(row->showsTitles());
+    EXPECT_EQ(facesOf(*row), Faces::titles);
     EXPECT_EQ(view.button(QStringLiteral("edit"))->text(), QStringLiteral("Edit"));
     EXPECT_EQ(static_cast<QHBoxLayout*>(row->layout())->spacing(), 12);
 }
@@ -225,13 +245,7 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     const QImage before = controller->result();
     view.button(QStringLiteral("edit"))->click();
     ASSERT_NE(view.editor(), nullptr);
-    ZoomHoldButton* zoomIn = nullptr;
-    for (auto* button : view.editor()->findChildren<ZoomHoldButton*>()) {
-        if (button->direction() == ZoomHoldButton::Direction::in)
-            zoomIn = button;
-    }
-    ASSERT_NE(zoomIn, nullptr);
-    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    QTest::mouseClick(uitest::button(view.editor(), QStringLiteral("Zoom in")), Qt::LeftButton);
     view.editor()->resize(960, 760);
     ASSERT_TRUE(uitest::screenshot(*view.editor(), QStringLiteral("subject-editor")));
     view.editor()->findChild<QPushButton*>(QStringLiteral("done"))->click();
@@ -242,7 +256,7 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     // Cancel hands nothing back.
     view.button(QStringLiteral("edit"))->click();
     ASSERT_NE(view.editor(), nullptr);
-    QTest::mouseClick(zoomIn = view.editor()->findChildren<ZoomHoldButton*>().last(), Qt::LeftButton);
+    QTest::mouseClick(uitest::button(view.editor(), QStringLiteral("Zoom in")), Qt::LeftButton);
     view.editor()->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
 }

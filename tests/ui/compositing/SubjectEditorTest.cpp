@@ -1,8 +1,10 @@
 // The subject editor's gestures, sent as real events.
+#include "support/FindWidgets.h"
 #include "ui/compositing/SubjectEditorCanvas.h"
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/ZoomHoldButton.h"
 
+#include <QAbstractButton>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -48,13 +50,9 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, ZoomHoldButton::Direction direction)
+    static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, const char* label)
     {
-        for (auto* button : editor.findChildren<ZoomHoldButton*>()) {
-            if (button->direction() == direction)
-                return button;
-        }
-        return nullptr;
+        return qobject_cast<ZoomHoldButton*>(uitest::button(editor, QString::fromLatin1(label)));
     }
 };
 
@@ -74,7 +72,7 @@ TEST_F(SubjectEditor, StartsFromThePlacementAndHandsItBack)
 TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
 {
     auto editor = open();
-    SubjectEditorCanvas* canvas = editor->canvas();
+    SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(editor, "canvas");
     const QPoint from = canvas->rect().center();
     QTest::mousePress(canvas, Qt::LeftButton, {}, from);
     QTest::mouseMove(canvas, from + QPoint(6, 6)); // under 10 pixels: no drag yet
@@ -103,11 +101,11 @@ TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
 TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
 {
     auto editor = open();
-    wheel(editor->canvas(), {0, 120});
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {0, 120});
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.06);
-    wheel(editor->canvas(), {}, {0, -3}); // a touchpad's pixels
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {}, {0, -3}); // a touchpad's pixels
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
-    wheel(editor->canvas(), {120, 0}); // sideways: not a zoom
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {120, 0}); // sideways: not a zoom
     EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
 
     QWidget elsewhere;
@@ -120,22 +118,22 @@ TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
 TEST_F(SubjectEditor, PinchIsClamped)
 {
     auto editor = open({6.0, 0, 0});
-    SubjectEditorCanvas* canvas = editor->canvas();
+    SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(editor, "canvas");
     pinch(canvas, Qt::BeginNativeGesture, 0);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5); // 6 x 2.25 = 13.5 unclamped
     EXPECT_EQ(editor->model().scale(), 8.0);
     pinch(canvas, Qt::EndNativeGesture, 0);
-    EXPECT_FALSE(zoomButton(*editor, ZoomHoldButton::Direction::in)->isEnabled());
-    EXPECT_TRUE(zoomButton(*editor, ZoomHoldButton::Direction::out)->isEnabled());
+    EXPECT_FALSE(zoomButton(*editor, "Zoom in")->isEnabled());
+    EXPECT_TRUE(zoomButton(*editor, "Zoom out")->isEnabled());
     EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 8.00×")));
 }
 
 TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
 {
     auto editor = open();
-    ZoomHoldButton* in = zoomButton(*editor, ZoomHoldButton::Direction::in);
-    ZoomHoldButton* out = zoomButton(*editor, ZoomHoldButton::Direction::out);
+    ZoomHoldButton* in = zoomButton(*editor, "Zoom in");
+    ZoomHoldButton* out = zoomButton(*editor, "Zoom out");
     QSignalSpy steps(in, &ZoomHoldButton::step);
     QTest::mouseClick(in, Qt::LeftButton);
     ASSERT_EQ(steps.size(), 1);
@@ -154,7 +152,7 @@ TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
     EXPECT_EQ(steps.size(), held);
 
     auto atLimit = open({8.0, 0, 0});
-    ZoomHoldButton* disabled = zoomButton(*atLimit, ZoomHoldButton::Direction::in);
+    ZoomHoldButton* disabled = zoomButton(*atLimit, "Zoom in");
     QSignalSpy none(disabled, &ZoomHoldButton::step);
     QTest::mouseClick(disabled, Qt::LeftButton);
     EXPECT_TRUE(none.isEmpty());
@@ -166,7 +164,7 @@ TEST_F(SubjectEditor, CancelHandsNothingBack)
     QSignalSpy done(editor.get(), &SubjectEditorView::done);
     auto* reset = editor->findChild<QPushButton*>(QStringLiteral("reset"));
     EXPECT_FALSE(reset->isEnabled());
-    wheel(editor->canvas(), {0, 120});
+    wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {0, 120});
     EXPECT_TRUE(reset->isEnabled());
     editor->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_TRUE(done.isEmpty());

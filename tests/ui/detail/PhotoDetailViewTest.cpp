@@ -453,13 +453,13 @@ TEST(OptionalDate, TitleIsPlainTextAndTheClearButtonFollowsTheDate)
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_FALSE(field.date());
     EXPECT_EQ(field.editor()->date(), QDate::currentDate());
-    EXPECT_FALSE(field.clearButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(field, "clearButton")->isVisible());
     field.setDate(QDate(2024, 6, 2));
-    EXPECT_TRUE(field.clearButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QToolButton>(field, "clearButton")->isVisible());
     QSignalSpy edited(&field, &DatePickerField::dateEdited);
-    field.clearButton()->click();
+    uitest::named<QToolButton>(field, "clearButton")->click();
     EXPECT_FALSE(field.date());
-    EXPECT_FALSE(field.clearButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(field, "clearButton")->isVisible());
     EXPECT_EQ(edited.size(), 1);
 }
 
