@@ -535,7 +535,7 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
 TEST_F(CaptureScreenTest, PhotosAreChosenByKeyboardAndHeardAsSelected)
 {
     savePhotos(3);
-    screen->selectButton()->click();
+    uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
     PhotoGrid* grid = screen->photoGrid();
     screen->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
