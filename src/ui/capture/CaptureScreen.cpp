@@ -402,6 +402,10 @@ QWidget* CaptureScreen::buildPhotoArea()
         if (const auto row = m_gridModel->rowOf(item.id))
             emit photoActivated(*row);
     });
+    m_grid->setSelectedTest([this](const PhotoGridItem& item) {
+        return m_model.workflow().isSelecting()
+            && m_model.workflow().selectedIDs().contains(QUuid::fromString(item.id));
+    });
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         const CaptureScreenSettings& s = m_model.settings();
         const int count = m_gridModel->rowCount();

@@ -68,6 +68,19 @@ void PhotoGrid::setCellOverlay(PhotoGridDelegate::Overlay overlay)
     viewport()->update();
 }
 
+void PhotoGrid::setSelectedTest(std::function<bool(const PhotoGridItem& item)> test)
+{
+    m_selectedTest = std::move(test);
+}
+
+bool PhotoGrid::isSelected(int row) const
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return false;
+    const PhotoGridItem& item = m_model->item(row);
+    return m_selectedTest ? m_selectedTest(item) : item.selected;
+}
+
 void PhotoGrid::setScrollToTopTrigger(qint64 value)
 {
     if (value == m_trigger)

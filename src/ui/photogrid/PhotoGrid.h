@@ -58,6 +58,10 @@ public:
     void setOnDoubleTap(Action action);
     /// Drawn over every tile, clipped to it.
     void setCellOverlay(PhotoGridDelegate::Overlay overlay);
+    /// For an owner whose choice changes without new items: whether an item is chosen.
+    void setSelectedTest(std::function<bool(const PhotoGridItem& item)> test);
+    /// Whether the item of `row` is chosen, as a screen reader hears it.
+    bool isSelected(int row) const;
 
     /// Any new value scrolls to the first item (none while the grid is empty).
     void setScrollToTopTrigger(qint64 value);
@@ -122,6 +126,7 @@ private:
     std::optional<QString> m_pendingTapId;
     bool m_inDoubleClick = false;
     std::optional<int> m_current;
+    std::function<bool(const PhotoGridItem& item)> m_selectedTest;
     /// The ring round the current cell shows while the keyboard is in use, not after a click.
     bool m_ringShown = false;
 };

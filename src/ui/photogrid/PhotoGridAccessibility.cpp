@@ -47,7 +47,7 @@ public:
         state.focusable = true;
         state.selectable = true;
         state.focused = m_grid->hasFocus() && m_grid->currentRow() == m_row;
-        state.selected = m_grid->model()->item(m_row).selected;
+        state.selected = m_grid->isSelected(m_row);
         const auto shown = m_grid->visibleRows();
         state.offscreen = !shown || m_row < shown->first || m_row > shown->second;
         return state;

@@ -19,6 +19,7 @@
 #include "workflow/CaptureScreenModel.h"
 #include "workflow/SlotZones.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -531,6 +532,38 @@ TEST_F(CaptureScreenTest, SidebarOptionsCarryTheirHeadingAndNote)
 // In each theme: every text reads at 4.5:1, every symbol (the empty state's camera, the
 // buttons', the option gear's) and a selection stand out from what is behind them at 3:1,
 // the ratio of graphics and of a control's state.
+TEST_F(CaptureScreenTest, PhotosAreChosenByKeyboardAndHeardAsSelected)
+{
+    savePhotos(3);
+    uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
+    PhotoGrid* grid = screen->photoGrid();
+    screen->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 3);
+    // Space ticks the cell the keyboard is on, as a click does; an arrow moves on.
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_EQ(workflow->selectedIDs().size(), 2);
+    QList<bool> heard;
+    for (int row = 0; row < 3; ++row)
+        heard << bool(list->child(row)->state().selected);
+    EXPECT_EQ(heard, (QList<bool>{true, false, true}));
+    EXPECT_TRUE(list->child(2)->state().focused);
+    // Return opens the photo, as a double click does.
+    QSignalSpy opened(screen.get(), &CaptureScreen::photoActivated);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().front().toInt(), 2);
+    uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
+    EXPECT_FALSE(list->child(0)->state().selected);
+}
+
 TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
 {
     QStringList faults;
