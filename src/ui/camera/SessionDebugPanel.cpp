@@ -56,6 +56,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_advanced(new AdvancedDebugControls(m_commands, this))
     , m_status(new QLabel(this))
 {
+    m_dot->setObjectName(QStringLiteral("pillDot"));
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_start->setObjectName(QStringLiteral("startButton"));
     m_advanced->setObjectName(QStringLiteral("advancedControls"));
@@ -176,6 +177,7 @@ void SessionDebugPanel::updatePill()
     if (m_pill.indicator != Indicator::pulsingDot && m_dot->pulse()) {
         delete m_dot;
         m_dot = new PulsingDot(color, m_pillFrame);
+        m_dot->setObjectName(QStringLiteral("pillDot"));
         static_cast<QHBoxLayout*>(m_pillFrame->layout())->insertWidget(1, m_dot);
     }
     m_dot->setColor(color);

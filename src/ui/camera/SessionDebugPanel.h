@@ -28,7 +28,6 @@ public:
     explicit SessionDebugPanel(CanonCameraManager& camera, QWidget* parent = nullptr);
 
     /// What the pill shows now.
-    const TetherStatusTexts::SessionPill& pill() const { return m_pill; }
     QString pillText() const;
     bool isAdvancedExpanded() const;
     /// The status line as shown; empty while hidden.

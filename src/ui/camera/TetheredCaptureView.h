@@ -32,7 +32,6 @@ class ShutterButton final : public QAbstractButton {
 public:
     explicit ShutterButton(QWidget* parent = nullptr);
     void setCapturing(bool capturing);
-    bool isCapturing() const { return m_capturing; }
     QSize sizeHint() const override { return {96, 96}; }
 
 protected:
@@ -56,7 +55,6 @@ public:
 
     /// Width over height of the preview frame: the latest photo's, else 1.5.
     double imageAspectRatio() const;
-    bool isCapturing() const { return m_capturing; }
 
     QString errorText() const;
 

@@ -13,6 +13,7 @@
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
+#include "ui/camera/PulsingDot.h"
 #include "ui/camera/SavedPhotosListView.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/TetheredCaptureView.h"
@@ -82,7 +83,8 @@ protected:
 
     bool waitForIdleShutter()
     {
-        return testsupport::waitUntil([&] { return !view->isCapturing(); });
+        // The shutter takes a click again once the release has settled.
+        return testsupport::waitUntil([&] { return uitest::named<ShutterButton>(view, "shutterButton")->isEnabled(); });
     }
 
 private:
@@ -105,7 +107,6 @@ TEST_F(TetherScreenTest, WithoutACameraTheShutterShowsWhyAndIsReadyAgainSoon)
     EXPECT_EQ(uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet"), nullptr);
 
     uitest::named<ShutterButton>(view, "shutterButton")->click();
-    EXPECT_TRUE(view->isCapturing());
     EXPECT_FALSE(uitest::named<ShutterButton>(view, "shutterButton")->isEnabled());
     settle();
     EXPECT_EQ(view->errorText(), u"No camera connected"_s);
@@ -132,7 +133,7 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
     settle();
     EXPECT_EQ(panel().statusLine(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
-    EXPECT_EQ(panel().pill().indicator, TetherStatusTexts::SessionPill::Indicator::pulsingDot);
+    EXPECT_TRUE(uitest::named<PulsingDot>(panel(), "pillDot")->isVisible());
 
     uitest::named<ShutterButton>(view, "shutterButton")->click();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && !manager->isDownloading(); }));
