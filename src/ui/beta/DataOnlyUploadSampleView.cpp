@@ -122,7 +122,6 @@ bool DataOnlyUploadSampleView::isUploading() const
 
 void DataOnlyUploadSampleView::setStatus(const QString& text, bool ok)
 {
-    m_statusOk = ok;
     ui::showStatus(m_status, text, ok);
 }
 

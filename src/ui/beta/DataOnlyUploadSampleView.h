@@ -23,7 +23,6 @@ public:
     void uploadFile();
 
     bool isUploading() const;
-    bool statusOk() const { return m_statusOk; }
 
 signals:
     void uploadFinished();
@@ -45,5 +44,4 @@ private:
     QProgressBar* m_progress;
     QLabel* m_footer;
     QLabel* m_status;
-    bool m_statusOk = true;
 };

@@ -23,7 +23,6 @@ public:
     void setSelectedSubfolder(const QString& subfolder);
 
     TemplateSetList* sets() const { return m_sets; }
-    bool showsEmptyState() const { return currentWidget() == m_empty; }
     QListWidget* list() const { return m_list; }
     TemplateSetRow* row(int index) const;
 

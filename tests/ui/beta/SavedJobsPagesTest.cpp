@@ -337,7 +337,8 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
-    EXPECT_TRUE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
+    EXPECT_TRUE(
+        uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState")->isVisible());
     EXPECT_EQ(
         uitest::named<QLabel>(
             uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState"), "titleLabel")
@@ -356,7 +357,8 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
-    ASSERT_FALSE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
+    ASSERT_FALSE(
+        uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState")->isVisible());
     ASSERT_EQ(uitest::named<TemplateSetListView>(view, "sets")->list()->count(), 3);
     EXPECT_EQ(uitest::named<QLabel>(uitest::named<TemplateSetListView>(view, "sets")->row(1), "titleLabel")->text(),
         "Blue Twin");
@@ -380,7 +382,8 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     DefaultsStore::shared().setData(SettingsKeys::templateSets.name(), QByteArray("{not json"));
     view.hide();
     view.show();
-    EXPECT_TRUE(uitest::named<TemplateSetListView>(view, "sets")->showsEmptyState());
+    EXPECT_TRUE(
+        uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState")->isVisible());
 }
 
 TEST_F(SavedJobsPages, TheBetaTabReachesEveryPage)
