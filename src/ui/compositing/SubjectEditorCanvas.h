@@ -23,7 +23,6 @@ public:
     void setMargin(double margin);
     /// While false, drags, pinches and double clicks leave the placement alone.
     void setEditable(bool editable);
-    bool isEditable() const { return m_editable; }
     /// Another template under the same subject.
     void setTemplate(QImage background, std::optional<QImage> overlay);
 
