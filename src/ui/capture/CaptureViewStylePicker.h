@@ -17,7 +17,6 @@ public:
     explicit CaptureViewStylePicker(CaptureViewStyle style = CaptureViewStyle::grid, QWidget* parent = nullptr);
 
     void setStyle(CaptureViewStyle style);
-    CaptureViewStyle style() const { return m_style; }
     QToolButton* button(CaptureViewStyle style) const;
 
 signals:

@@ -105,7 +105,6 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     void setStripLayout(SpotlightStripLayout layout);
     void setOptions(const SpotlightOptions& options);
-    const SpotlightOptions& options() const { return m_options; }
     /// Placed before the preview in both strip layouts (the template sidebar); not owned across calls.
     void setLeadingPreviewContent(QWidget* content);
 

@@ -180,7 +180,7 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
     EXPECT_EQ(screen->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(uitest::named<QLabel>(screen, "countLabel")->text(), "5");
     EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isVisible());
-    EXPECT_EQ(uitest::named<CaptureViewStylePicker>(screen, "stylePicker")->style(), CaptureViewStyle::grid);
+    EXPECT_TRUE(screen->styleButton(CaptureViewStyle::grid)->isChecked());
     EXPECT_FALSE(uitest::named<QToolButton>(screen, "overlayButton")->isVisible()); // the grid has no template preview
     shoot(QStringLiteral("capture-screen-photos"));
 

@@ -156,7 +156,9 @@ TEST_F(CaptureStripTest, StyleReadsOnlyExactRawTextsAndPickerKeepsItsOrder)
     buttons[1]->click();
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0][0].value<CaptureViewStyle>(), CaptureViewStyle::stripWithPreview);
-    EXPECT_EQ(picker.style(), CaptureViewStyle::previewWithSideStrip); // the host decides
+    // The host decides: the current style's button stays the checked one.
+    EXPECT_TRUE(picker.button(CaptureViewStyle::previewWithSideStrip)->isChecked());
+    EXPECT_FALSE(buttons[1]->isChecked());
     // The highlight is drawn behind the current style's button alone.
     const QColor accent = picker.palette().color(QPalette::Highlight);
     const QRect current = picker.button(CaptureViewStyle::previewWithSideStrip)->geometry();
