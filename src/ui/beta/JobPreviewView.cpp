@@ -163,6 +163,7 @@ void JobPreviewView::showTemplatePicker()
     if (!m_picker) {
         m_picker = new TemplatePickerSheet(
             m_preview->currentSubfolder(), [this](const TemplateSet& set) { m_preview->switchTemplate(set); }, this);
+        m_picker->setObjectName(QStringLiteral("templatePicker"));
         connect(m_picker, &TemplatePickerSheet::closed, this, [picker = m_picker.data()] { picker->deleteLater(); });
     }
     // Under the toolbar button, kept inside the page.

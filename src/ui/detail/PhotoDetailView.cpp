@@ -65,6 +65,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     , m_forward(chevron(u"chevron.right", tr("Next Photo"), m_header))
     , m_done(new QPushButton(tr("Done"), m_header))
 {
+    m_done->setObjectName(QStringLiteral("doneButton"));
     m_position->setObjectName(QStringLiteral("positionLabel"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 480);
@@ -91,6 +92,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     column->addWidget(ui::divider(this));
 
     m_area = new DetailPhotoArea(*this);
+    m_area->setObjectName(QStringLiteral("photoArea"));
     column->addWidget(m_area, 1);
     m_drawer = new DetailInfoDrawer(this);
     m_drawer->setObjectName(QStringLiteral("drawer"));

@@ -222,6 +222,7 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
     row->addWidget(m_redo);
     row->addStretch();
     m_counter = label(QString(), bar, ui::TextStyle::caption);
+    m_counter->setObjectName(QStringLiteral("counter"));
     setRole(m_counter, &ThemePalette::tertiaryText);
     row->addWidget(m_counter);
     return bar;

@@ -30,6 +30,7 @@ ReassignPrompt::ReassignPrompt(const QString& filename, QWidget* parent)
     m_problem->hide();
     auto* buttons = new QDialogButtonBox(this);
     m_reassign = buttons->addButton(QStringLiteral("Reassign"), QDialogButtonBox::AcceptRole);
+    m_reassign->setObjectName(QStringLiteral("reassignButton"));
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);

@@ -91,6 +91,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     m_copyPaths->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
     m_copyPaths->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_reload = new QToolButton(this);
+    m_reload->setObjectName(QStringLiteral("reloadButton"));
     m_reload->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     m_reload->setText(QStringLiteral("Reload"));
     m_reload->setToolTip(QStringLiteral("Reload"));
@@ -118,6 +119,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
         switches->addWidget(chip);
     switches->addStretch();
     m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("countLabel"));
     ui::followTextColor(*m_count, &ThemePalette::secondaryText);
     switches->addWidget(m_count);
 

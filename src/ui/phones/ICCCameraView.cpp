@@ -281,6 +281,7 @@ QWidget* ICCDeviceDetailView::buildHeader()
     row->addLayout(titles);
     row->addStretch();
     m_select = toolButton(tr("Select"), u"checkmark.circle", header);
+    m_select->setObjectName(QStringLiteral("selectButton"));
     connect(m_select, &QToolButton::clicked, this, [this] {
         m_isSelecting = true;
         update();

@@ -62,6 +62,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     m_host->setObjectName(QStringLiteral("hostField"));
     m_host->setPlaceholderText(QStringLiteral("192.168.1.50 or hostname"));
     m_scan = new QToolButton(body);
+    m_scan->setObjectName(QStringLiteral("scanButton"));
     m_scan->setAutoRaise(true);
     m_scan->setIcon(ui::symbolIcon(u"antenna.radiowaves.left.and.right", *m_scan));
     m_scan->setToolTip(QStringLiteral("Scan the local network for SSH servers (Bonjour)"));
@@ -152,6 +153,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     rows->addLayout(buttons);
     rows->addWidget(m_status);
     m_hint = ui::plainLabel({}, body);
+    m_hint->setObjectName(QStringLiteral("hintLabel"));
     ui::followTextColor(*m_hint, &ThemePalette::warningText);
     rows->addWidget(m_hint);
     m_saveWarning = ui::plainLabel({}, body);

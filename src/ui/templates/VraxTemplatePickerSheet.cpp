@@ -63,12 +63,14 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
     for (const Kind kind : allCases<Kind>())
         kinds.append({QVariant::fromValue(static_cast<int>(kind)), displayName(kind)});
     m_kindPicker = new ThemedSegmentedPicker(kinds, this);
+    m_kindPicker->setObjectName(QStringLiteral("kindPicker"));
     m_kindPicker->setAccessibleName(QStringLiteral("Template Type"));
     kindRow->addWidget(m_kindPicker, 1);
     stack->addLayout(kindRow);
 
     m_body = new QStackedWidget(this);
     m_message = new QLabel(m_body);
+    m_message->setObjectName(QStringLiteral("messageLabel"));
     m_message->setTextFormat(Qt::PlainText); // holds a folder path
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
