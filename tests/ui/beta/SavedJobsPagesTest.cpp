@@ -271,7 +271,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     loaded(view);
 
     uitest::named<QToolButton>(view, "templateButton")->click();
-    TemplatePickerSheet* picker = view.templatePicker();
+    TemplatePickerSheet* picker = uitest::named<TemplatePickerSheet>(view, "templatePicker");
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->size(), TemplatePickerSheet::kSize);
@@ -299,14 +299,16 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_DOUBLE_EQ(view.preview()->bgAspect(), 2.0);
 
     uitest::named<QToolButton>(picker, "closeButton")->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findNamed<TemplatePickerSheet>(view, "templatePicker") == nullptr; }));
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("job-preview-switched")));
 
     // Escape closes it too, without choosing anything.
     uitest::named<QToolButton>(view, "templateButton")->click();
-    ASSERT_NE(view.templatePicker(), nullptr);
-    QTest::keyClick(view.templatePicker(), Qt::Key_Escape);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.templatePicker() == nullptr; }));
+    ASSERT_NE(uitest::findNamed<TemplatePickerSheet>(view, "templatePicker"), nullptr);
+    QTest::keyClick(uitest::named<TemplatePickerSheet>(view, "templatePicker"), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findNamed<TemplatePickerSheet>(view, "templatePicker") == nullptr; }));
     EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
 
     uitest::named<QPushButton>(view, "revertButton")->click();

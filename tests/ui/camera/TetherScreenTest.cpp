@@ -312,7 +312,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(uitest::named<PhotoDetailView>(zoom, "detailView")->page().totalCount, 0);
     EXPECT_GE(zoom->minimumWidth(), 600);
     EXPECT_TRUE(uitest::screenshot(*zoom, u"tether-zoom"_s));
-    uitest::named<PhotoDetailView>(zoom, "detailView")->doneButton()->click();
+    uitest::named<QPushButton>(uitest::named<PhotoDetailView>(zoom, "detailView"), "doneButton")->click();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet") == nullptr; }));
 

@@ -604,7 +604,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
         return camera && camera->isRunning()
             && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
     }));
-    uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
+    uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
 
     // A single shot closes the sheet; the photo is the session's.
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));

@@ -58,7 +58,8 @@ UnifiedPhotoInfo sampleInfo(const QString& title = QStringLiteral("ma20240506143
 /// step forward), -1 the leading edge (a step back), 0 in place.
 int slidesInFrom(const PhotoDetailView& view)
 {
-    const int offset = view.preview()->geometry().center().x() - view.photoArea()->rect().center().x();
+    const int offset = view.preview()->geometry().center().x()
+        - uitest::named<DetailPhotoArea>(view, "photoArea")->rect().center().x();
     return (offset > 0) - (offset < 0);
 }
 
@@ -124,7 +125,7 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     lone.show();
     EXPECT_FALSE(lone.backButton()->isVisible() || uitest::named<QLabel>(lone, "positionLabel")->isVisible()
         || lone.forwardButton()->isVisible());
-    EXPECT_TRUE(lone.doneButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(lone, "doneButton")->isVisible());
     QTest::keyClick(&lone, Qt::Key_Right);
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(lone.minimumSize(), QSize(420, 480));
@@ -168,7 +169,7 @@ TEST(PhotoDetail, ArrowKeysPageOnlyWhereAPageIsAndOtherwisePassOn)
 
     QSignalSpy dismissed(&view, &PhotoDetailView::dismissRequested);
     QTest::keyClick(&view, Qt::Key_Escape);
-    view.doneButton()->click();
+    uitest::named<QPushButton>(view, "doneButton")->click();
     EXPECT_EQ(dismissed.size(), 2);
 }
 
@@ -178,7 +179,7 @@ TEST(PhotoDetail, ZoomPanSwipeAndTheirBounds)
     caller.index = 2;
     caller.open();
     PhotoDetailView& view = *caller.view;
-    DetailPhotoArea* area = view.photoArea();
+    DetailPhotoArea* area = uitest::named<DetailPhotoArea>(view, "photoArea");
     const QPoint centre = area->rect().center();
     const int built = caller.previewsBuilt;
 

@@ -259,7 +259,7 @@ TEST_F(VraxLayerEditorTest, NewIdentityDuringADragAbandonsIt)
     EXPECT_EQ(frameOf(3), QRectF(950, 400, 400, 300));
     EXPECT_EQ(editor->state().history().undoCount(), 0);
     EXPECT_EQ(editor->state().selection(), idOf(3));
-    EXPECT_EQ(editor->inspector()->counter()->text(), QStringLiteral("0/0"));
+    EXPECT_EQ(uitest::named<QLabel>(editor->inspector(), "counter")->text(), QStringLiteral("0/0"));
 }
 
 TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
@@ -271,7 +271,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     }});
     VraxLayerInfoPanel* inspector = editor->inspector();
     ASSERT_NE(inspector, nullptr);
-    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("0/0"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("0/0"));
     EXPECT_FALSE(inspector->undoButton()->isEnabled());
     EXPECT_TRUE(inspector->banner()->isHidden());
     EXPECT_EQ(inspector->layerCount()->text(), QStringLiteral("(5)"));
@@ -306,16 +306,16 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     ASSERT_NE(stampGroup->resetButton(), nullptr);
     stampGroup->resetButton()->click();
     EXPECT_TRUE(inspector->banner()->isHidden());
-    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("2/0"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("2/0"));
     inspector->undoButton()->click();
-    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("1/1"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("1/1"));
 
     editor->state().setSelection(idOf(0));
     QTest::keyClick(canvas(), Qt::Key_Down);
     EXPECT_EQ(uitest::named<QLabel>(inspector, "bannerText")->text(), QStringLiteral("2 unsaved edits"));
     uitest::named<QToolButton>(inspector, "revertAllButton")->click();
     EXPECT_TRUE(inspector->banner()->isHidden());
-    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("3/0"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("3/0"));
     inspector->undoButton()->click();
     EXPECT_FALSE(inspector->banner()->isHidden());
 
@@ -324,7 +324,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].size(), 2u);
     EXPECT_EQ(saved[0].at(0), QRectF(0, 1, 1800, 1200));
-    EXPECT_EQ(inspector->counter()->text(), QStringLiteral("0/0"));
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("0/0"));
     EXPECT_TRUE(inspector->banner()->isHidden());
 }
 

@@ -127,7 +127,7 @@ struct ShownHttpQueue {
         auto* prompt = view.findChild<ReassignPrompt*>();
         ASSERT_NE(prompt, nullptr);
         prompt->field()->setText(code);
-        prompt->reassignButton()->click();
+        uitest::named<QPushButton>(prompt, "reassignButton")->click();
         QApplication::processEvents();
     }
 };
@@ -200,12 +200,12 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     view.requestReassign(1);
     auto* prompt = view.findChild<ReassignPrompt*>();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_FALSE(prompt->reassignButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
     prompt->field()->setText("   ");
-    EXPECT_FALSE(prompt->reassignButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
     prompt->field()->setText("  Q9 ");
-    ASSERT_TRUE(prompt->reassignButton()->isEnabled());
-    prompt->reassignButton()->click();
+    ASSERT_TRUE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
+    uitest::named<QPushButton>(prompt, "reassignButton")->click();
     QApplication::processEvents();
     EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
     EXPECT_EQ(view.list()->rows().rows()[1].code, "Q9");

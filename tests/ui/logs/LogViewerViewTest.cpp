@@ -46,18 +46,18 @@ TEST_F(LogViewerViewTest, ShowsTheCurrentLogAndFollowsItsEnd)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->rawLines().size() == 202; }));
     EXPECT_FALSE(view.showsEmptyState());
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("201 of 202"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("201 of 202"));
     EXPECT_TRUE(view.revealButton()->isEnabled());
     QScrollBar* bar = view.listView()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
 
     view.chip(LogLevel::info)->click();
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("1 of 202"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("1 of 202"));
     EXPECT_EQ(view.model()->filteredLine(0).right(15), QStringLiteral("<b>not bold</b>"));
 
     uitest::named<QLineEdit>(view, "filterField")->setText(QStringLiteral("LINE 19"));
     view.chip(LogLevel::info)->click();
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("11 of 202")); // 19, 190..199
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("11 of 202")); // 19, 190..199
 }
 
 double luminance(const QColor& color)
@@ -138,7 +138,7 @@ TEST_F(LogViewerViewTest, NoFileSinkShowsTheEmptyStateAndDisablesSharing)
     view.show();
     testsupport::waitUntil([&] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(view.showsEmptyState());
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("0 of 0"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("0 of 0"));
     EXPECT_FALSE(view.revealButton()->isEnabled());
     EXPECT_FALSE(uitest::named<QToolButton>(view, "copyPathsButton")->isEnabled());
 }
@@ -156,11 +156,11 @@ TEST_F(LogViewerViewTest, ClearedLogsShowOnlyNewLinesAfterReload)
     sink->clearAll();
     Log::shared().info("viewer", "after");
     sink->flush();
-    view.reloadButton()->click();
+    uitest::named<QToolButton>(view, "reloadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return view.model()->filteredCount() == 1 && view.model()->filteredLine(0).endsWith(QStringLiteral("after"));
     }));
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("1 of 2"));
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
 {
     openDevice();
     auto* detail = view->detail();
-    detail->selectButton()->click();
+    uitest::named<QToolButton>(detail, "selectButton")->click();
     ASSERT_TRUE(detail->isSelecting());
     EXPECT_EQ(detail->titleText(), "Select photos");
     EXPECT_FALSE(detail->deleteButton()->isEnabled());
@@ -180,7 +180,7 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
     EXPECT_TRUE(uitest::named<QLabel>(detail, "errorBand")->isVisibleTo(detail));
     EXPECT_EQ(uitest::named<QLabel>(detail, "errorBand")->text(), ICCCameraManager::trustHint());
     EXPECT_FALSE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
-    detail->selectButton()->click();
+    uitest::named<QToolButton>(detail, "selectButton")->click();
     EXPECT_TRUE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
     QCoreApplication::processEvents();
     EXPECT_TRUE(uitest::screenshot(*view, "phones-untrusted-locked.png"));
@@ -222,7 +222,7 @@ TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
     EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
 
     // In selection mode a double click neither opens the inspector nor toggles.
-    detail->selectButton()->click();
+    uitest::named<QToolButton>(detail, "selectButton")->click();
     doubleClick(0);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(detail->inspectedIndex(), std::nullopt);

@@ -129,7 +129,7 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
     EXPECT_FALSE(uitest::named<QCheckBox>(http, "enabledToggle")->isVisible());
     EXPECT_TRUE(uitest::named<QCheckBox>(http, "autoRetryToggle")->isVisible());
     EXPECT_TRUE(uitest::named<QComboBox>(http, "retryDelayPicker")->isVisible());
-    EXPECT_FALSE(http->urlField()->isVisible());
+    EXPECT_FALSE(uitest::named<QLineEdit>(http, "uploadURL")->isVisible());
 
     view->setSearchText(QStringLiteral("about"));
     EXPECT_TRUE(view->section(ID::about)->headerLabel()->isVisible());
@@ -151,7 +151,7 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
 TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStays)
 {
     auto* http = section<DestinationSettingsSection>(ID::uploadOptions);
-    QLineEdit* field = http->urlField();
+    QLineEdit* field = uitest::named<QLineEdit>(http, "uploadURL");
     const QUrl before = upload.uploadURL();
 
     field->setFocus();

@@ -60,7 +60,7 @@ TEST_F(SFTPSettingsViewTest, TheDefaultsShowAndNothingIsStoredUntilAnEdit)
     EXPECT_FALSE(uitest::named<QLineEdit>(view, "keyPathField")->isVisible());
     EXPECT_FALSE(uitest::named<QPushButton>(view, "testButton")->isEnabled());
     EXPECT_FALSE(view->uploadButton()->isEnabled());
-    EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Fill in host and username first."_s);
+    EXPECT_EQ(uitest::named<QLabel>(view, "hintLabel")->text(), u"\u26A0 Fill in host and username first."_s);
     EXPECT_FALSE(uitest::named<QWidget>(view, "logSection")->isVisible());
     EXPECT_FALSE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
 
@@ -70,7 +70,7 @@ TEST_F(SFTPSettingsViewTest, TheDefaultsShowAndNothingIsStoredUntilAnEdit)
     uitest::named<QLineEdit>(view, "portField")->selectAll();
     QTest::keyClicks(uitest::named<QLineEdit>(view, "portField"), u"70000"_s);
     EXPECT_EQ(model->config().port, 70000);
-    EXPECT_EQ(view->hintLabel()->text(), u"\u26A0 Enter a port from 1 to 65535."_s);
+    EXPECT_EQ(uitest::named<QLabel>(view, "hintLabel")->text(), u"\u26A0 Enter a port from 1 to 65535."_s);
     uitest::named<QLineEdit>(view, "portField")->selectAll();
     QTest::keyClicks(uitest::named<QLineEdit>(view, "portField"), u"x"_s);
     EXPECT_EQ(model->config().port, 70000);
@@ -206,7 +206,7 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     SFTPSettingsViewModel model({defaults, secrets, dir.filePath(u"known_hosts"_s)}, start);
     SFTPSettingsView view(model);
     view.show();
-    QTest::mouseClick(view.scanButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QToolButton>(view, "scanButton"), Qt::LeftButton);
     SFTPDiscoveryView* sheet = uitest::findNamed<SFTPDiscoveryView>(view, "sftpDiscovery");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(

@@ -60,7 +60,8 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
 {
     writeSamples();
     auto sheet = open(key, print);
-    EXPECT_EQ(sheet->kindPicker()->selection().toInt(), static_cast<int>(Kind::print));
+    EXPECT_EQ(
+        uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->selection().toInt(), static_cast<int>(Kind::print));
     EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Weddings"));
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Print 4x6"));
     EXPECT_EQ(sheet->pathLabel()->text(), print);
@@ -69,7 +70,7 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
     ASSERT_TRUE(previewShown(*sheet));
 
     // Another template, then confirm: its path is written and the sheet closes.
-    sheet->kindPicker()->setSelection(static_cast<int>(Kind::preview));
+    uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->setSelection(static_cast<int>(Kind::preview));
     EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Birthdays"));
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Party"));
     sheet->confirmButton()->click();
@@ -122,18 +123,19 @@ TEST_F(VraxTemplatePickerSheetTest, MessagesForMissingFolders)
     QDir(tree.root()).removeRecursively();
     auto none = open(key, QString());
     EXPECT_FALSE(none->showsSelection());
-    EXPECT_EQ(none->messageLabel()->text(), QStringLiteral("No VRAX folder available on this machine."));
+    EXPECT_EQ(uitest::named<QLabel>(none, "messageLabel")->text(),
+        QStringLiteral("No VRAX folder available on this machine."));
     EXPECT_FALSE(none->confirmButton()->isEnabled());
 
     uitest::writeSampleTemplate(tree, kind(Kind::preview) + QStringLiteral("/Birthdays/Party.xml"),
         QStringLiteral("Party"), Qt::red, Qt::yellow);
     auto sheet = open(key, QString());
     EXPECT_TRUE(sheet->showsSelection());
-    sheet->kindPicker()->setSelection(static_cast<int>(Kind::print));
+    uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->setSelection(static_cast<int>(Kind::print));
     EXPECT_FALSE(sheet->showsSelection());
-    EXPECT_EQ(sheet->messageLabel()->text(),
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "messageLabel")->text(),
         QStringLiteral("No categories found under ") + kind(Kind::print) + QStringLiteral("."));
-    EXPECT_EQ(sheet->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "messageLabel")->textFormat(), Qt::PlainText);
     EXPECT_FALSE(sheet->confirmButton()->isEnabled());
 }
 

@@ -61,7 +61,7 @@ protected:
     }
     void shoot(int expected)
     {
-        uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
+        uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
         ASSERT_TRUE(waitUntil([&] { return photos->count() == expected; }));
     }
 };
@@ -163,7 +163,7 @@ TEST_F(BuiltInCameraSheetTest, WithoutACameraTheSheetOnlyCloses)
     BuiltInCameraSheet empty(nullptr, defaults, {}, {});
     QSignalSpy captured(&empty, &BuiltInCameraSheet::photoCaptured);
     empty.show();
-    uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterButton()->click();
+    uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(empty, "cameraView"), "shutterButton")->click();
     EXPECT_EQ(uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterSounds(), 0);
     QTest::qWait(50);
     EXPECT_EQ(captured.count(), 0);

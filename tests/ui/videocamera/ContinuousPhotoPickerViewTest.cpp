@@ -152,7 +152,7 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     }));
     for (int n = 1; n <= 3; ++n) {
         QTest::qWait(80); // a later frame: each photo shows another picture
-        uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterButton()->click();
+        uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
         ASSERT_TRUE(waitUntil([&] { return burst.size() == n; }));
     }
     sheet.closeButton()->click();
