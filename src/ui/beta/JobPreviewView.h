@@ -32,7 +32,6 @@ public:
     QString title() const;
 
     /// The template picker while it is open, else null.
-    TemplatePickerSheet* templatePicker() const { return m_picker; }
     void showTemplatePicker();
 
 signals:

@@ -50,10 +50,8 @@ public:
 
     const PhotoDetail::Zoom& zoom() const;
     QWidget* preview() const;
-    DetailPhotoArea* photoArea() const { return m_area; }
     QToolButton* backButton() const { return m_back; }
     QToolButton* forwardButton() const { return m_forward; }
-    QPushButton* doneButton() const { return m_done; }
 
     QSize sizeHint() const override { return {720, 640}; }
     QSize minimumSizeHint() const override { return {420, 480}; }

@@ -25,11 +25,9 @@ public:
 
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
-    QLabel* counter() const { return m_counter; }
     QWidget* banner() const { return m_banner; }
     QToolButton* saveButton() const { return m_save; }
     QLabel* layerCount() const { return m_layerCount; }
-    /// The layer groups in the order shown.
 
     /// Re-reads everything from the editor state.
     void refresh();

@@ -15,8 +15,6 @@ public:
     explicit ReassignPrompt(const QString& filename, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
-    QPushButton* reassignButton() const { return m_reassign; }
-
 signals:
     void submitted(const QString& code);
 

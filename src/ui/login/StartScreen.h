@@ -11,8 +11,6 @@ class StartScreen final : public QWidget {
 public:
     explicit StartScreen(QWidget* parent = nullptr);
 
-    ThemedButton* startButton() const { return m_start; }
-
 signals:
     void startRequested();
 

@@ -21,10 +21,8 @@ public:
 
     LogViewerModel* model() const { return m_model; }
     QToolButton* chip(LogLevel level) const;
-    QLabel* countLabel() const { return m_count; }
     QListView* listView() const { return m_list; }
     QToolButton* revealButton() const { return m_reveal; }
-    QToolButton* reloadButton() const { return m_reload; }
     bool showsEmptyState() const;
 
     /// The files the reveal and copy items offer: every file of the log's file sink.

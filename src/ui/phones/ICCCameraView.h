@@ -79,7 +79,6 @@ public:
     static QString deleteResultText(const ICCCameraManager::DeleteResult& result);
 
     QToolButton* backButton() const { return m_back; }
-    QToolButton* selectButton() const { return m_select; }
     QToolButton* refreshButton() const { return m_refresh; }
     QToolButton* cancelButton() const { return m_cancel; }
     QToolButton* deleteButton() const { return m_delete; }

@@ -46,7 +46,6 @@ public:
     CameraSettingsPanel(CanonCameraManager& manager, CameraProfileStore& profiles, ui::settings::RevealFiles share = {},
         QWidget* parent = nullptr);
 
-    SettingPicker* whiteBalancePicker() const { return m_whiteBalance; }
     QPushButton* refreshButton() const { return m_refresh; }
 
     /// The camera's values shown again.

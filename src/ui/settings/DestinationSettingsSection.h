@@ -24,7 +24,6 @@ public:
 
     DestinationKind kind() const { return m_kind; }
     /// HTTP only.
-    QLineEdit* urlField() const { return m_url; }
     /// SFTP only.
     QLabel* statusLabel() const { return m_statusText; }
 

@@ -32,11 +32,8 @@ public:
     ~SFTPSettingsView() override;
 
     SFTPSettingsViewModel& model() const { return m_model; }
-    QToolButton* scanButton() const { return m_scan; }
     QPushButton* uploadButton() const { return m_upload; }
     QLabel* statusLabel() const { return m_status; }
-    QLabel* hintLabel() const { return m_hint; }
-
     void showDiscovery();
     void pickAndUpload();
 

@@ -28,9 +28,7 @@ public:
 
     VraxTemplatePickerController& controller() const { return *m_controller; }
 
-    ThemedSegmentedPicker* kindPicker() const { return m_kindPicker; }
     QComboBox* categoryMenu() const { return m_categoryMenu; }
-    QLabel* messageLabel() const { return m_message; }
     QLabel* pathLabel() const { return m_path; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* confirmButton() const { return m_confirm; }

@@ -25,7 +25,6 @@ public:
     void setOverlayVisible(bool visible);
 
     VideoPreview* preview() const { return m_preview; }
-    QToolButton* shutterButton() const { return m_shutter; }
     int shutterSounds() const;
 
 public slots:
