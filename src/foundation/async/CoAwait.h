@@ -9,9 +9,12 @@
 
 #include <QFuture>
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPromise>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,6 +29,62 @@
 namespace Co {
 
 namespace detail {
+
+/// Hands functions from any thread to a context object's thread. The context
+/// may be destroyed while a worker still holds the box: it then refuses the
+/// post, where a bare pointer would name freed memory. Made on the context's
+/// thread.
+class Mailbox {
+public:
+    static std::shared_ptr<Mailbox> to(QObject* context)
+    {
+        auto box = std::make_shared<Mailbox>();
+        box->m_context = context;
+        // Runs in the context's destructor, before Qt drops the events posted to it.
+        box->m_watch = QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<Mailbox>(box)] {
+            if (auto alive = weak.lock()) {
+                const QMutexLocker lock(&alive->m_mutex);
+                alive->m_context = nullptr;
+            }
+        });
+        return box;
+    }
+
+    ~Mailbox() { QObject::disconnect(m_watch); }
+
+    /// Queues `function` on the context's thread; false when the context is gone.
+    template <typename F>
+    bool post(F&& function)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (!m_context)
+            return false;
+        QMetaObject::invokeMethod(m_context, std::forward<F>(function), Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QMutex m_mutex;
+    QObject* m_context = nullptr;
+    QMetaObject::Connection m_watch;
+};
+
+/// Counts a posted result as delivered when the function carrying it is run
+/// or dropped unrun (its context destroyed first, perhaps after the queue).
+class DeliveryCount {
+public:
+    explicit DeliveryCount(std::shared_ptr<std::atomic<int>> undelivered)
+        : m_undelivered(std::move(undelivered))
+    {
+        m_undelivered->fetch_add(1);
+    }
+    DeliveryCount(const DeliveryCount&) = delete;
+    DeliveryCount& operator=(const DeliveryCount&) = delete;
+    ~DeliveryCount() { m_undelivered->fetch_sub(1); }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_undelivered;
+};
 
 template <typename R>
 using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
@@ -56,24 +115,21 @@ public:
         m_state = std::make_shared<JobState<R>>();
         m_state->handle = handle;
         m_queue.submit(
-            [job = std::move(m_job), weak = std::weak_ptr<JobState<R>>(m_state), context = m_context,
+            [job = std::move(m_job), weak = std::weak_ptr<JobState<R>>(m_state), box = Mailbox::to(m_context),
                 queue = &m_queue]() mutable {
                 auto result = std::make_shared<Stored<R>>();
                 if constexpr (std::is_void_v<R>)
                     job();
                 else
                     *result = job();
-                queue->resultPosted();
-                QMetaObject::invokeMethod(
-                    context,
-                    [weak, result, queue] {
-                        queue->resultDelivered();
-                        if (auto alive = weak.lock()) {
-                            alive->result = std::move(*result);
-                            alive->handle.resume();
-                        }
-                    },
-                    Qt::QueuedConnection);
+                auto count = std::make_shared<DeliveryCount>(queue->undeliveredCount());
+                box->post([weak, result, count = std::move(count)]() mutable {
+                    count.reset();
+                    if (auto alive = weak.lock()) {
+                        alive->result = std::move(*result);
+                        alive->handle.resume();
+                    }
+                });
             },
             m_priority);
     }
@@ -143,14 +199,11 @@ public:
                 alive->finish(true);
         });
         // A stop may be requested on any thread; the task resumes on its own.
-        m_onStop.emplace(stop, std::function<void()>([weak, context = m_context] {
-            QMetaObject::invokeMethod(
-                context,
-                [weak] {
-                    if (auto alive = weak.lock())
-                        alive->finish(false);
-                },
-                Qt::QueuedConnection);
+        m_onStop.emplace(stop, std::function<void()>([weak, box = Mailbox::to(m_context)] {
+            box->post([weak] {
+                if (auto alive = weak.lock())
+                    alive->finish(false);
+            });
         }));
         return true;
     }

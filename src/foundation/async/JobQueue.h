@@ -25,15 +25,18 @@ public:
 
     /// Jobs submitted whose work or whose result is not yet through: a job
     /// counts until the result it posts to the GUI thread has been delivered.
-    int inFlight() const { return m_inFlight.load() + m_undelivered.load(); }
+    int inFlight() const { return m_inFlight.load() + m_undelivered->load(); }
 
     /// A job's result is posted (any thread) and delivered (GUI thread).
-    void resultPosted() { m_undelivered.fetch_add(1); }
-    void resultDelivered() { m_undelivered.fetch_sub(1); }
+    void resultPosted() { m_undelivered->fetch_add(1); }
+    void resultDelivered() { m_undelivered->fetch_sub(1); }
+    /// The same count, shared: a result dropped unrun with its receiver may
+    /// be dropped after the queue is gone (a receiver owning its queue).
+    std::shared_ptr<std::atomic<int>> undeliveredCount() const { return m_undelivered; }
 
 protected:
     std::atomic<int> m_inFlight{0};
-    std::atomic<int> m_undelivered{0};
+    std::shared_ptr<std::atomic<int>> m_undelivered = std::make_shared<std::atomic<int>>(0);
 };
 
 /// The thread that owns one device or connection: it runs its jobs one at a

@@ -106,6 +106,44 @@ TEST(DeviceWorker, AResultForADestroyedTaskStillLeavesTheCount)
     EXPECT_FALSE(resumed);
 }
 
+// The awaiting object goes first (a view closed while its pictures are made):
+// the worker must neither post to the freed object nor leave the count up.
+TEST(DeviceWorker, AJobOutlivingItsContextPostsNothingAndLeavesTheCount)
+{
+    struct Case {
+        const char* name;
+        bool finishBeforeTheContextGoes; // result posted, not yet delivered
+    };
+    for (const Case& c : {Case{"job still running", false}, Case{"result waiting in the event queue", true}}) {
+        SCOPED_TRACE(c.name);
+        DeviceWorker worker;
+        Gate gate;
+        bool resumed = false;
+        auto context = std::make_unique<QObject>();
+        auto scope = std::make_unique<Co::Scope>();
+        scope->spawn([&]() -> Co::Task<> {
+            const auto job = gate.job();
+            co_await Co::runOn(worker, context.get(), job);
+            resumed = true;
+        }());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return gate.entered.load(); }));
+        if (c.finishBeforeTheContextGoes) {
+            // The worker runs one job at a time: once the next one runs, the
+            // first has posted its result. No event is processed meanwhile.
+            std::atomic<bool> posted{false};
+            worker.submit([&] { posted.store(true); });
+            gate.open.store(true);
+            while (!posted.load() || worker.inFlight() != 1) // only the undelivered result
+                std::this_thread::yield();
+        }
+        scope.reset();
+        context.reset();
+        gate.open.store(true);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return worker.inFlight() == 0; }));
+        EXPECT_FALSE(resumed);
+    }
+}
+
 TEST(BackgroundJobs, CountsItsJobsAndWaitsForThemWhenDestroyed)
 {
     std::atomic<int> done{0};
