@@ -58,6 +58,7 @@ DecorationEditFields::DecorationEditFields(std::optional<VraxShadowAttrs> shadow
     m_backgroundToggle = toggle(QStringLiteral("Background fill"), m_drafts.backgroundEnabled, this);
     m_backgroundToggle->setObjectName(QStringLiteral("backgroundToggle"));
     m_backgroundColor = new VraxColorWell(this);
+    m_backgroundColor->setObjectName(QStringLiteral("backgroundColor"));
     m_backgroundColor->setColor(shown(m_drafts.backgroundColor));
     stack->addLayout(toggleRow(m_backgroundToggle, m_backgroundColor));
 

@@ -32,8 +32,6 @@ public:
     void refresh(std::optional<VraxShadowAttrs> shadow, std::optional<VraxBorderAttrs> border,
         std::optional<VraxBackgroundAttrs> background);
 
-    VraxColorWell* backgroundColor() const { return m_backgroundColor; }
-
 private:
     void commitShadow();
     void commitBorder();

@@ -39,6 +39,7 @@ StampEditFields::StampEditFields(const VraxStampLayer& layer, Commit onCommit, Q
     , m_formatPicker(new QComboBox)
     , m_prefix(new QLineEdit(layer.prefixString))
 {
+    setObjectName(QStringLiteral("stampFields"));
     m_prefix->setObjectName(QStringLiteral("prefixField"));
     m_formatPicker->setObjectName(QStringLiteral("dateFormatPicker"));
     m_keyPicker->setObjectName(QStringLiteral("keyPicker"));

@@ -27,8 +27,6 @@ public:
     /// The layer as reloaded, with the commit action of the latest build.
     void refresh(const VraxStampLayer& layer, Commit onCommit);
 
-    VraxTextStyleFields* style() const { return m_style; }
-
 private:
     void commit(const VraxTemplateSerializer::StampEdits& edits) const;
     void showKey();

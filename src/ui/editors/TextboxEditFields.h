@@ -24,7 +24,6 @@ public:
     void refresh(const VraxTextboxLayer& layer, Commit onCommit);
 
     QPlainTextEdit* textField() const { return m_text; }
-    VraxTextStyleFields* style() const { return m_style; }
 
 private:
     void fitTextHeight();

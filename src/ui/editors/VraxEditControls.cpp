@@ -99,6 +99,7 @@ VraxStepper::VraxStepper(double minimum, double maximum, Label label, QWidget* p
 {
     m_down->setObjectName(QStringLiteral("downButton"));
     m_up->setObjectName(QStringLiteral("upButton"));
+    m_label->setObjectName(QStringLiteral("stepperValue"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);

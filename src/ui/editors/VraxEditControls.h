@@ -45,8 +45,6 @@ public:
     void stepUp() { step(1); }
     void stepDown() { step(-1); }
 
-    QLabel* label() const { return m_label; }
-
 signals:
     void valueChanged(double value);
 

@@ -39,6 +39,7 @@ VraxEditorPageShell::VraxEditorPageShell(VraxLayerEditPage& page, Texts texts, N
     , m_rowHost(new QWidget(this))
     , m_error(nullptr)
 {
+    setObjectName(QStringLiteral("editorPageShell"));
     m_note->setObjectName(QStringLiteral("noteLabel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

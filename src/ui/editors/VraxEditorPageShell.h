@@ -39,8 +39,6 @@ public:
     /// The question; a message box unless replaced (tests).
     void setConfirmDiscard(std::function<bool()> confirm) { m_confirmDiscard = std::move(confirm); }
 
-    VraxSaveStatusBanner* banner() const { return m_banner; }
-    QLabel* errorLabel() const { return m_error; }
     /// 0 editing row, 1 load error, 2 placeholder.
     int shownArea() const;
 

@@ -161,6 +161,7 @@ void VraxGraphicsPicker::build()
     options.aspectRatio = 1;
     options.cellContentMode = PhotoGrid::ContentMode::fit;
     m_grid = new PhotoGrid(m_model, options, browser);
+    m_grid->setObjectName(QStringLiteral("graphicsGrid"));
     m_grid->setOnTap([this](const PhotoGridItem& item) { choose(item.id); });
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         if (index.data(PhotoGridModel::OverlayRole).toInt() != kChosenOverlay)
@@ -195,8 +196,10 @@ void VraxGraphicsPicker::build()
     chosen->addWidget(m_hint);
     footer->addLayout(chosen, 1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), browser);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(false);
     m_confirm = new QPushButton(m_confirmLabel, browser);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &VraxGraphicsPicker::confirm);

@@ -60,9 +60,6 @@ public:
     void reload();
 
     ThumbnailStore& thumbnails() { return *m_thumbnails; }
-    PhotoGrid* grid() const { return m_grid; }
-    QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* cancelButton() const { return m_cancel; }
     std::optional<QSize> pixelSize(const QString& path) const;
 
 signals:

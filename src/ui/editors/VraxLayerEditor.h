@@ -62,8 +62,6 @@ public:
 
     VraxLayerEditorState& state() { return m_state; }
     VraxLayerEditorCanvas* canvas() const { return m_canvas; }
-    /// Null while the inspector is hidden.
-    VraxLayerInfoPanel* inspector() const { return m_inspector; }
     const Inputs& inputs() const { return m_inputs; }
 
 protected:

@@ -92,5 +92,6 @@ void VraxLayerEditorBetaWrapper::showTemplate()
     inputs.onSave = [this](const std::map<int, QRectF>& edits) { return m_page.saveFrameEdits(edits); };
     inputs.templateIdentity = identity;
     m_editor = new VraxLayerEditor(*loaded, std::move(inputs));
+    m_editor->setObjectName(QStringLiteral("layerEditor"));
     m_shell->setEditingRow(m_editor);
 }

@@ -19,9 +19,6 @@ public:
     VraxLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent);
 
     VraxLayerEditPage& page() { return m_page; }
-    VraxEditorPageShell* shell() const { return m_shell; }
-    /// The editor, once a template has been loaded.
-    VraxLayerEditor* editor() const { return m_editor; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -188,6 +188,7 @@ VraxLayerInfoPanel::VraxLayerInfoPanel(VraxLayerEditorState& state, double displ
     header->setSpacing(6);
     header->addWidget(label(tr("Layers"), content, ui::TextStyle::headline));
     m_layerCount = label(QString(), content, ui::TextStyle::subheadline);
+    m_layerCount->setObjectName(QStringLiteral("layerCount"));
     setRole(m_layerCount, &ThemePalette::secondaryText);
     header->addWidget(m_layerCount);
     header->addStretch();
@@ -216,6 +217,8 @@ QWidget* VraxLayerInfoPanel::buildToolbar()
     row->setSpacing(6);
     m_undo = iconTextButton(tr("Undo"), u"arrow.uturn.backward", bar);
     m_redo = iconTextButton(tr("Redo"), u"arrow.uturn.forward", bar);
+    m_undo->setObjectName(QStringLiteral("undoButton"));
+    m_redo->setObjectName(QStringLiteral("redoButton"));
     connect(m_undo, &QToolButton::clicked, this, [this] { m_state.undo(); });
     connect(m_redo, &QToolButton::clicked, this, [this] { m_state.redo(); });
     row->addWidget(m_undo);
@@ -232,6 +235,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
 {
     auto* banner = new RoundedPanel(6, withOpacity(VraxLayerEditorColors::orange(), 0.12), this);
     m_banner = banner;
+    m_banner->setObjectName(QStringLiteral("unsavedBanner"));
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
@@ -244,6 +248,7 @@ QWidget* VraxLayerInfoPanel::buildBanner()
     row->addWidget(m_bannerText);
     row->addStretch();
     m_save = smallButton(tr("Save"), banner, ui::TextStyle::subheadline);
+    m_save->setObjectName(QStringLiteral("saveButton"));
     // The prominent one: the theme's primary button colours. A style sheet,
     // since the application's own style sheet paints tool buttons and a
     // palette-only fill could end white under white text.
@@ -409,6 +414,7 @@ VraxLayerGroup::VraxLayerGroup(
     auto* typeRow = new QHBoxLayout;
     typeRow->setSpacing(4);
     m_type = label(QString(), m_labelRow, ui::TextStyle::subheadline);
+    m_type->setObjectName(QStringLiteral("groupTypeLabel"));
     QFont bold = m_type->font();
     bold.setBold(true);
     m_type->setFont(bold);
@@ -419,6 +425,7 @@ VraxLayerGroup::VraxLayerGroup(
     typeRow->addStretch();
     lines->addLayout(typeRow);
     m_summary = label(QString(), m_labelRow, ui::TextStyle::caption2);
+    m_summary->setObjectName(QStringLiteral("groupSummary"));
     setRole(m_summary, &ThemePalette::secondaryText);
     m_summary->setMinimumWidth(0);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -426,6 +433,7 @@ VraxLayerGroup::VraxLayerGroup(
     row->addLayout(lines, 1);
     row->addSpacing(4);
     m_z = label(QString(), m_labelRow, ui::TextStyle::caption2, true);
+    m_z->setObjectName(QStringLiteral("groupZBadge"));
     setRole(m_z, &ThemePalette::secondaryText);
     row->addWidget(m_z);
     column->addWidget(m_labelRow);
@@ -537,6 +545,7 @@ void VraxLayerGroup::rebuildContent()
         row->addLayout(lines);
         row->addStretch();
         m_reset = smallButton(tr("Reset"), edited, ui::TextStyle::caption2);
+        m_reset->setObjectName(QStringLiteral("resetLayerButton"));
         connect(m_reset, &QToolButton::clicked, this, [this] { m_state.resetLayer(m_handle); });
         row->addWidget(m_reset, 0, Qt::AlignTop);
         column->addWidget(edited);

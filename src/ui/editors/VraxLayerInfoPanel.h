@@ -23,12 +23,6 @@ public:
 
     VraxLayerInfoPanel(VraxLayerEditorState& state, double displayDPI, QWidget* parent = nullptr);
 
-    QToolButton* undoButton() const { return m_undo; }
-    QToolButton* redoButton() const { return m_redo; }
-    QWidget* banner() const { return m_banner; }
-    QToolButton* saveButton() const { return m_save; }
-    QLabel* layerCount() const { return m_layerCount; }
-
     /// Re-reads everything from the editor state.
     void refresh();
 
@@ -67,12 +61,7 @@ class VraxLayerGroup final : public QWidget {
 public:
     VraxLayerGroup(VraxLayerEditorState& state, const VraxLayerHandle& handle, double displayDPI, QWidget* parent);
 
-    QLabel* typeLabel() const { return m_type; }
-    QLabel* summary() const { return m_summary; }
-    QLabel* zBadge() const { return m_z; }
     bool showsDot() const;
-    /// Null while the layer is not edited or the group is closed.
-    QToolButton* resetButton() const { return m_reset; }
     /// The texts of the open group's rows, title and value joined by ": ".
     QStringList rowTexts() const;
 

@@ -200,6 +200,7 @@ void VraxLayerPickerSidebar::rebuildHeader()
     m_count->setText(QStringLiteral("(%1)").arg(m_template.layers.size()));
     if (m_callbacks.onAddLayer && !m_addButton) {
         m_addButton = new QToolButton(m_header);
+        m_addButton->setObjectName(QStringLiteral("addLayerButton"));
         m_addButton->setIcon(ui::symbolIcon(u"plus", *m_addButton));
         m_addButton->setAccessibleName(QStringLiteral("Add"));
         m_addButton->setToolTip(QStringLiteral("Add a new layer on top of the stack"));

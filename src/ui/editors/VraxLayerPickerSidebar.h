@@ -68,8 +68,7 @@ public:
     void setOnUpdateStamp(UpdateStamp callback);
     const Callbacks& callbacks() const { return m_callbacks; }
 
-    /// For tests: the Add menu's button (null without onAddLayer) and the rows in display order.
-    QToolButton* addButton() const { return m_addButton; }
+    /// For tests: the rows in display order.
     const std::vector<VraxLayerRow*>& rows() const { return m_rows; }
     VraxLayerRow* rowForIndex(int index) const;
 

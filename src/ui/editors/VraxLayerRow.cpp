@@ -164,6 +164,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_type = new QLabel(D::typeLabel(layer), m_summary);
+    m_type->setObjectName(QStringLiteral("layerTypeLabel"));
     m_type->setTextFormat(Qt::PlainText);
     QFont typeFont = styleFont(ui::TextStyle::subheadline);
     typeFont.setBold(true);
@@ -180,6 +181,7 @@ void VraxLayerRow::buildSummary(const VraxLayer& layer)
     line->addSpacing(4);
 
     m_badge = new QLabel(QStringLiteral("z") + QString::number(layer.zindex()), m_summary);
+    m_badge->setObjectName(QStringLiteral("zBadge"));
     m_badge->setFont(styleFont(ui::TextStyle::caption2, true));
     m_badge->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(m_badge);
@@ -189,6 +191,7 @@ void VraxLayerRow::buildDetail(const VraxLayer& layer, QWidget* editor)
 {
     const double dpi = m_sidebar.displayDPI();
     m_detail = new QWidget(this);
+    m_detail->setObjectName(QStringLiteral("layerDetail"));
     // Texts without a font of their own read in the monospaced caption.
     m_detail->setFont(styleFont(ui::TextStyle::caption, true));
     auto* stack = new QVBoxLayout(m_detail);
@@ -265,6 +268,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
         row->setSpacing(6);
         row->addWidget(VraxEditControls::caption(QStringLiteral("Order"), m_orderRow));
         m_forward = smallButton(m_orderRow);
+        m_forward->setObjectName(QStringLiteral("forwardButton"));
         m_forward->setIcon(buttonIcon(u"arrow.up", m_forward));
         m_forward->setToolTip(QStringLiteral("Move forward (higher z-index)"));
         m_forward->setAccessibleName(m_forward->toolTip());
@@ -288,6 +292,7 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
     actions->setContentsMargins(0, 2, 0, 0);
     if (callbacks.onDeleteLayer) {
         m_delete = smallButton(m_detail);
+        m_delete->setObjectName(QStringLiteral("deleteLayerButton"));
         m_delete->setIcon(ui::symbolIcon(u"trash", &ThemePalette::errorText));
         m_delete->setAccessibleName(QStringLiteral("Delete"));
         m_delete->setToolTip(QStringLiteral("Delete this layer"));
@@ -312,11 +317,6 @@ void VraxLayerRow::buildControls(const VraxLayer& layer)
 TextboxEditFields* VraxLayerRow::textboxEditor() const
 {
     return qobject_cast<TextboxEditFields*>(m_editor);
-}
-
-StampEditFields* VraxLayerRow::stampEditor() const
-{
-    return qobject_cast<StampEditFields*>(m_editor);
 }
 
 QWidget* VraxLayerRow::takeEditor()

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QToolButton;
-class StampEditFields;
 class TextboxEditFields;
 class VraxLayerPickerSidebar;
 
@@ -45,15 +44,7 @@ public:
     int index() const { return m_index; }
     bool isSelected() const { return m_selected; }
 
-    QLabel* typeLabel() const { return m_type; }
-    QLabel* zBadge() const { return m_badge; }
-
-    /// Null while collapsed.
-    QWidget* detail() const { return m_detail; }
     TextboxEditFields* textboxEditor() const;
-    StampEditFields* stampEditor() const;
-    QToolButton* forwardButton() const { return m_forward; }
-    QToolButton* deleteButton() const { return m_delete; }
 
     /// Hands the editor over to the next build (this row then has none).
     QWidget* takeEditor();

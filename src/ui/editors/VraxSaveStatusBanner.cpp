@@ -54,6 +54,8 @@ VraxSaveStatusBanner::VraxSaveStatusBanner(QWidget* parent)
 {
     m_icon->setObjectName(QStringLiteral("iconLabel"));
     setObjectName(QStringLiteral("saveStatusBanner"));
+    m_title->setObjectName(QStringLiteral("saveStatusTitle"));
+    m_detail->setObjectName(QStringLiteral("saveStatusDetail"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);

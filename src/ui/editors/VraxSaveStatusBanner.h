@@ -19,8 +19,6 @@ public:
     void setStatus(const SaveStatus& status);
     const SaveStatus& status() const { return m_status; }
 
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* detailLabel() const { return m_detail; }
     /// The detail as shown, after shortening.
     QString shownDetail() const;
 

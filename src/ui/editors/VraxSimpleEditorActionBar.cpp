@@ -40,6 +40,11 @@ VraxSimpleEditorActionBar::VraxSimpleEditorActionBar(
 {
     m_resetAll->setObjectName(QStringLiteral("resetAllButton"));
     m_pencil->setObjectName(QStringLiteral("pencil"));
+    m_undo->setObjectName(QStringLiteral("undoButton"));
+    m_redo->setObjectName(QStringLiteral("redoButton"));
+    m_delta->setObjectName(QStringLiteral("deltaLabel"));
+    m_note->setObjectName(QStringLiteral("countNote"));
+    m_save->setObjectName(QStringLiteral("saveButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);

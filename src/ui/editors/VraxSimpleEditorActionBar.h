@@ -21,12 +21,6 @@ public:
     void setCanSave(bool canSave);
     void refresh();
 
-    QToolButton* undoButton() const { return m_undo; }
-    QToolButton* redoButton() const { return m_redo; }
-    QLabel* deltaLabel() const { return m_delta; }
-    QLabel* countNote() const { return m_note; }
-    QPushButton* saveButton() const { return m_save; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

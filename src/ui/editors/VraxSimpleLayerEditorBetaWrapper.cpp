@@ -124,6 +124,7 @@ void VraxSimpleLayerEditorBetaWrapper::showTemplate()
     m_editor = new VraxSimpleLayerEditor(
         *loaded, [](const QString& path) { return VraxPageAssetResolver::bundleAssetResolver(path); }, std::nullopt,
         [this](const std::map<int, QRectF>& edits) { return m_page.saveLayerFrames(edits); }, m_row);
+    m_editor->setObjectName(QStringLiteral("simpleLayerEditor"));
     row->addWidget(m_editor, 1);
 
     m_sidebarPanel = new GreyPanel(m_row);
@@ -145,6 +146,7 @@ void VraxSimpleLayerEditorBetaWrapper::showTemplate()
         = [this](int index, const VraxTemplateSerializer::StampEdits& edits) { m_page.updateStamp(index, edits); };
     m_sidebar = new VraxLayerPickerSidebar(*loaded, m_page.activeLayerIndex(),
         VraxLayerPickerSidebar::kDefaultDisplayDPI, std::move(callbacks), m_sidebarPanel);
+    m_sidebar->setObjectName(QStringLiteral("layerSidebar"));
     m_sidebarPanel->setFixedWidth(kSidebarWidth + line->sizeHint().width());
     panel->addWidget(m_sidebar, 1);
     row->addWidget(m_sidebarPanel);

@@ -26,10 +26,6 @@ public:
     VraxSimpleLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent);
 
     VraxLayerEditPage& page() { return m_page; }
-    VraxEditorPageShell* shell() const { return m_shell; }
-    /// The editor and the layer list, once a template has been loaded.
-    VraxSimpleLayerEditor* editor() const { return m_editor; }
-    VraxLayerPickerSidebar* sidebar() const { return m_sidebar; }
     /// The open delete question or graphics picker, if any.
     QMessageBox* deleteDialog() const;
     VraxGraphicsPicker* graphicsPicker() const;

@@ -47,6 +47,7 @@ VraxTextStyleFields::VraxTextStyleFields(const VraxTextStyle& style, Commit onCo
           {QStringLiteral("center"), QStringLiteral("Center")}, {QStringLiteral("right"), QStringLiteral("Right")}}))
     , m_rotation(new VraxStepper(-360, 360, E::degreesLabel, this))
 {
+    setObjectName(QStringLiteral("textStyle"));
     m_rotation->setObjectName(QStringLiteral("rotationStepper"));
     m_alignment->setObjectName(QStringLiteral("alignmentPicker"));
     m_color->setObjectName(QStringLiteral("colorWell"));

@@ -95,7 +95,7 @@ TEST_F(VraxGraphicsPickerTest, OpensOnTheFirstCategoryWithNothingChosen)
     EXPECT_EQ(names,
         (QStringList{QStringLiteral("broken.png"), QStringLiteral("gold.png"), QStringLiteral("Set 2.png"),
             QStringLiteral("Set 10.png"), QStringLiteral("silver.jpg")}));
-    EXPECT_FALSE(picker->confirmButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "confirmButton")->isEnabled());
     QTest::keyClick(picker.get(), Qt::Key_Return);
     EXPECT_TRUE(picker->isVisible()) << "Return does nothing while nothing is chosen";
     EXPECT_EQ(selected, QStringLiteral("/kept/before.png"));
@@ -106,14 +106,14 @@ TEST_F(VraxGraphicsPickerTest, ConfirmWritesTheAbsolutePathAndCancelWritesNothin
     {
         auto picker = open(root());
         picker->choose(picker->itemPaths().at(1));
-        QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(uitest::named<QPushButton>(picker, "cancelButton"), Qt::LeftButton);
         EXPECT_EQ(picker->result(), QDialog::Rejected);
         EXPECT_EQ(selected, QStringLiteral("/kept/before.png"));
     }
     auto picker = open(root());
     picker->choose(picker->itemPaths().at(1));
-    ASSERT_TRUE(picker->confirmButton()->isEnabled());
-    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::named<QPushButton>(picker, "confirmButton")->isEnabled());
+    QTest::mouseClick(uitest::named<QPushButton>(picker, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(picker->result(), QDialog::Accepted);
     ASSERT_TRUE(selected);
     EXPECT_TRUE(QDir::isAbsolutePath(*selected));
@@ -129,7 +129,7 @@ TEST_F(VraxGraphicsPickerTest, TappingEachThumbnailChoosesItsFile)
     const QStringList paths = picker->itemPaths();
     ASSERT_EQ(paths.size(), 5);
     for (int row = 0; row < paths.size(); ++row) {
-        PhotoGrid* grid = picker->grid();
+        PhotoGrid* grid = uitest::named<PhotoGrid>(picker, "graphicsGrid");
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row).center().toPoint());
         EXPECT_EQ(chosenShown(*picker), shownFor(paths.at(row)));
         if (row != 0) { // the first is no picture and gets no size
@@ -137,7 +137,7 @@ TEST_F(VraxGraphicsPickerTest, TappingEachThumbnailChoosesItsFile)
                 << paths.at(row).toStdString();
         }
     }
-    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(picker, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(selected, paths.last());
 }
 
@@ -152,7 +152,7 @@ TEST_F(VraxGraphicsPickerTest, FilesAddedOrRemovedWhileOpenShowUpAndTheChoiceSta
     ASSERT_TRUE(testsupport::waitUntil([&] { return picker->itemPaths().size() == 5; }));
     EXPECT_FALSE(picker->itemPaths().contains(gold));
     EXPECT_EQ(chosenShown(*picker), shownFor(gold)) << "a file gone from the list can still be confirmed";
-    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(picker, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(selected, gold);
 }
 
@@ -172,7 +172,7 @@ TEST_F(VraxGraphicsPickerTest, ChosenFileShowsItsPixelAndPrintSize)
     // A file that is no picture gets no size, but can still be chosen.
     const QString broken = picker->itemPaths().at(0);
     picker->choose(broken);
-    EXPECT_TRUE(picker->confirmButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(picker, "confirmButton")->isEnabled());
     QTest::qWait(200);
     EXPECT_FALSE(picker->pixelSize(broken));
 }
@@ -183,7 +183,7 @@ TEST_F(VraxGraphicsPickerTest, PickingACategoryRemembersItAndClearsTheChoice)
     picker->choose(picker->itemPaths().at(1));
     picker->pickCategory(QStringLiteral("Logos"));
     EXPECT_FALSE(chosenShown(*picker));
-    EXPECT_FALSE(picker->confirmButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "confirmButton")->isEnabled());
     EXPECT_EQ(defaults.stringValue(QString::fromLatin1(VraxGraphicsCatalog::kCategoryKey)), QStringLiteral("Logos"));
     EXPECT_EQ(picker->itemPaths().size(), 1);
     picker.reset();
@@ -226,7 +226,7 @@ TEST_F(VraxGraphicsPickerTest, MissingRootShowsTheEmptyStateWithAWayOut)
     };
     EXPECT_TRUE(visibleText(QStringLiteral("No categories found")));
     EXPECT_TRUE(visibleText(missing));
-    EXPECT_FALSE(picker->confirmButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(picker, "confirmButton")->isVisible());
     const auto buttons = picker->findChildren<QPushButton*>();
     auto way
         = std::ranges::find_if(buttons, [](const QPushButton* b) { return b->isVisible() && b->text() == "Cancel"; });

@@ -33,6 +33,13 @@ void clickSegment(ThemedSegmentedPicker* picker, int segment)
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(segment).center());
 }
 
+/// The value the stepper called `stepper` under `root` shows.
+template <class R>
+QString stepperText(const R& root, const char* stepper)
+{
+    return uitest::named<QLabel>(uitest::named<VraxStepper>(root, stepper), "stepperValue")->text();
+}
+
 void choose(QComboBox* picker, const QString& value)
 {
     const int index = picker->findData(value);
@@ -106,7 +113,7 @@ TEST(VraxLayerEditFieldsTest, EachTextboxFieldCommitsARecordWithOnlyItself)
         fields.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fields));
         EXPECT_TRUE(recorder.records.empty()); // showing commits nothing
-        c.act(*fields.style());
+        c.act(*uitest::named<VraxTextStyleFields>(fields, "textStyle"));
         ASSERT_EQ(recorder.records.size(), 1u);
         EXPECT_EQ(recorder.records[0], c.edit.as<TextboxEdits>());
     }
@@ -140,7 +147,9 @@ TEST(VraxLayerEditFieldsTest, EachStampFieldCommitsARecordWithOnlyItself)
             {.hideImageNumber = true}},
     };
     for (const StyleCase& c : styleCases())
-        cases.push_back({c.field, [act = c.act](StampEditFields& s) { act(*s.style()); }, c.edit.as<StampEdits>()});
+        cases.push_back(
+            {c.field, [act = c.act](StampEditFields& s) { act(*uitest::named<VraxTextStyleFields>(s, "textStyle")); },
+                c.edit.as<StampEdits>()});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         Recorder<StampEdits> recorder;
@@ -177,7 +186,7 @@ TEST(VraxLayerEditFieldsTest, TypingCommitsEveryEditAsTheWholeText)
 
     // Clearing the font shows the placeholder and sends the empty name.
     recorder.records.clear();
-    QLineEdit* font = uitest::named<QLineEdit>(fields.style(), "fontField");
+    QLineEdit* font = uitest::named<QLineEdit>(fields, "fontField");
     font->selectAll();
     QTest::keyClick(font, Qt::Key_Delete);
     ASSERT_EQ(recorder.records.size(), 1u);
@@ -213,31 +222,31 @@ TEST(VraxLayerEditFieldsTest, StepperLabelsAndUnits)
     layer.rotation = 0.5;
     Recorder<TextboxEdits> recorder;
     TextboxEditFields fields(layer, recorder.commit());
-    VraxTextStyleFields& style = *fields.style();
-    EXPECT_EQ(uitest::named<VraxStepper>(style, "sizeStepper")->label()->text(), u"12 pt"_qs);
-    EXPECT_EQ(uitest::named<VraxStepper>(style, "rotationStepper")->label()->text(), u"29\u00B0"_qs);
+    VraxTextStyleFields& style = *uitest::named<VraxTextStyleFields>(fields, "textStyle");
+    EXPECT_EQ(stepperText(style, "sizeStepper"), u"12 pt"_qs);
+    EXPECT_EQ(stepperText(style, "rotationStepper"), u"29\u00B0"_qs);
     uitest::named<VraxStepper>(style, "sizeStepper")->stepUp();
     uitest::named<VraxStepper>(style, "rotationStepper")->stepUp();
     ASSERT_EQ(recorder.records.size(), 2u);
     EXPECT_DOUBLE_EQ(*recorder.records[0].fontSize, 13.9);
-    EXPECT_EQ(uitest::named<VraxStepper>(style, "sizeStepper")->label()->text(), u"13 pt"_qs);
+    EXPECT_EQ(stepperText(style, "sizeStepper"), u"13 pt"_qs);
     // shown in degrees, sent in radians
     EXPECT_DOUBLE_EQ(*recorder.records[1].rotation, 0.5174532925199433);
-    EXPECT_EQ(uitest::named<VraxStepper>(style, "rotationStepper")->label()->text(), u"30\u00B0"_qs);
+    EXPECT_EQ(stepperText(style, "rotationStepper"), u"30\u00B0"_qs);
 
     // A stamp turned a quarter shows 90°.
     auto turned = stamp(0, u"filename"_qs);
     turned.rotation = E::kPi / 2;
     StampEditFields stampFields(turned, nullptr);
-    EXPECT_EQ(uitest::named<VraxStepper>(stampFields.style(), "rotationStepper")->label()->text(), u"90\u00B0"_qs);
+    EXPECT_EQ(stepperText(stampFields, "rotationStepper"), u"90\u00B0"_qs);
 
     // Sizes only a file can hold open without harm.
     layer.fontSize = std::numeric_limits<double>::infinity();
     TextboxEditFields huge(layer, recorder.commit());
-    EXPECT_EQ(uitest::named<VraxStepper>(huge.style(), "sizeStepper")->label()->text(), u"inf pt"_qs);
+    EXPECT_EQ(stepperText(huge, "sizeStepper"), u"inf pt"_qs);
     layer.fontSize = 1e30;
     TextboxEditFields large(layer, recorder.commit());
-    EXPECT_TRUE(uitest::named<VraxStepper>(large.style(), "sizeStepper")->label()->text().endsWith(u" pt"_qs));
+    EXPECT_TRUE(stepperText(large, "sizeStepper").endsWith(u" pt"_qs));
 }
 
 TEST(VraxLayerEditFieldsTest, AnUnknownAlignmentSelectsNoSegment)
@@ -246,7 +255,7 @@ TEST(VraxLayerEditFieldsTest, AnUnknownAlignmentSelectsNoSegment)
     layer.textAlignment = u"justify"_qs;
     Recorder<TextboxEdits> recorder;
     TextboxEditFields fields(layer, recorder.commit());
-    ThemedSegmentedPicker* picker = uitest::named<ThemedSegmentedPicker>(fields.style(), "alignmentPicker");
+    ThemedSegmentedPicker* picker = uitest::named<ThemedSegmentedPicker>(fields, "alignmentPicker");
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(picker->isSelected(i));
     fields.show();
@@ -314,13 +323,13 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
     fields.show();
     // Defaults shown, the dependent rows off, nothing sent.
     EXPECT_FALSE(uitest::named<QCheckBox>(fields, "borderToggle")->isChecked());
-    EXPECT_EQ(uitest::named<VraxStepper>(fields, "borderWidth")->label()->text(), u"2 pt"_qs);
+    EXPECT_EQ(stepperText(fields, "borderWidth"), u"2 pt"_qs);
     EXPECT_FALSE(uitest::named<VraxStepper>(fields, "borderWidth")->isEnabled());
     EXPECT_FALSE(uitest::named<QCheckBox>(fields, "clipToggle")->isEnabled());
     EXPECT_FALSE(uitest::named<VraxStepper>(fields, "shadowBlur")->isEnabled());
     EXPECT_TRUE(uitest::named<VraxColorWell>(fields, "shadowColor")->isEnabled());
-    EXPECT_EQ(uitest::named<VraxStepper>(fields, "shadowBlur")->label()->text(), u"8"_qs);
-    EXPECT_EQ(fields.backgroundColor()->color().alphaF(), 0.8f);
+    EXPECT_EQ(stepperText(fields, "shadowBlur"), u"8"_qs);
+    EXPECT_EQ(uitest::named<VraxColorWell>(fields, "backgroundColor")->color().alphaF(), 0.8f);
     EXPECT_TRUE(shadows.empty() && borders.empty() && backgrounds.empty());
 
     // A colour while the border is off travels with enabled false.
@@ -355,8 +364,8 @@ TEST(VraxLayerEditFieldsTest, TheColourDialogCommitsWhatIsConfirmed)
     DecorationEditFields fields(std::nullopt, std::nullopt, std::nullopt, nullptr, nullptr,
         [&](const VraxBackgroundAttrs& b) { backgrounds.push_back(b); });
     fields.show();
-    fields.backgroundColor()->click();
-    auto* dialog = fields.backgroundColor()->findChild<QColorDialog*>();
+    uitest::named<VraxColorWell>(fields, "backgroundColor")->click();
+    auto* dialog = uitest::named<VraxColorWell>(fields, "backgroundColor")->findChild<QColorDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
     dialog->setCurrentColor(QColor(0, 0, 255, 255));
@@ -364,7 +373,7 @@ TEST(VraxLayerEditFieldsTest, TheColourDialogCommitsWhatIsConfirmed)
     dialog->accept();
     ASSERT_EQ(backgrounds.size(), 1u);
     EXPECT_EQ(backgrounds[0], (VraxBackgroundAttrs{false, VraxColor::sRGB(0, 0, 1, 1)}));
-    EXPECT_EQ(fields.backgroundColor()->color(), QColor(0, 0, 255));
+    EXPECT_EQ(uitest::named<VraxColorWell>(fields, "backgroundColor")->color(), QColor(0, 0, 255));
 }
 
 TEST(VraxLayerEditFieldsTest, FractionsFromTheFileAreKeptAndTheRangeHolds)
@@ -376,7 +385,7 @@ TEST(VraxLayerEditFieldsTest, FractionsFromTheFileAreKeptAndTheRangeHolds)
     DecorationEditFields fields(
         shadow, border, std::nullopt, [&](const VraxShadowAttrs& s) { shadows.push_back(s); },
         [&](const VraxBorderAttrs& b) { borders.push_back(b); }, nullptr);
-    EXPECT_EQ(uitest::named<VraxStepper>(fields, "shadowBlur")->label()->text(), u"2"_qs);
+    EXPECT_EQ(stepperText(fields, "shadowBlur"), u"2"_qs);
     uitest::named<VraxStepper>(fields, "shadowBlur")->stepUp();
     uitest::named<VraxStepper>(fields, "borderWidth")->stepUp();
     ASSERT_EQ(shadows.size(), 1u);

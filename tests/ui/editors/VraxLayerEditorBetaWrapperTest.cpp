@@ -29,12 +29,12 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     VraxLayerEditorBetaWrapper page(store, nullptr);
     page.resize(900, 600);
     page.show();
-    auto* shell = page.shell();
+    auto* shell = uitest::named<VraxEditorPageShell>(page, "editorPageShell");
     EXPECT_EQ(
         uitest::named<QPushButton>(shell, "templatePickerButton")->text(), QStringLiteral("Pick a template\u2026"));
     EXPECT_FALSE(uitest::named<QLabel>(shell, "noteLabel")->isVisible());
     EXPECT_FALSE(uitest::named<QPushButton>(shell, "panelToggle")->isVisible());
-    EXPECT_FALSE(shell->banner()->isVisible());
+    EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_EQ(shell->shownArea(), 2);
     EXPECT_FALSE(page.page().loadedTemplate());
     uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& shot) {
@@ -62,8 +62,8 @@ TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
     for (const auto& c : cases) {
         page.page().setSelectedPath(
             templatetest::writeFile(dir.path(), QStringLiteral("t%1.xml").arg(n++), c.document));
-        EXPECT_EQ(uitest::named<QLabel>(page.shell(), "noteLabel")->text(), QString::fromLatin1(c.note));
-        EXPECT_EQ(page.shell()->shownArea(), 0);
+        EXPECT_EQ(uitest::named<QLabel>(page, "noteLabel")->text(), QString::fromLatin1(c.note));
+        EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")->shownArea(), 0);
     }
 }
 
@@ -74,10 +74,10 @@ TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
     VraxLayerEditorBetaWrapper page(store, nullptr);
     page.resize(700, 400);
     page.show();
-    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "templatePickerButton")->text(), QStringLiteral("gone.xml"));
-    EXPECT_EQ(page.shell()->shownArea(), 1);
-    EXPECT_EQ(page.shell()->errorLabel()->text(), QStringLiteral("Could not parse ") + gone);
-    EXPECT_FALSE(uitest::named<QLabel>(page.shell(), "noteLabel")->isVisible());
+    EXPECT_EQ(uitest::named<QPushButton>(page, "templatePickerButton")->text(), QStringLiteral("gone.xml"));
+    EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")->shownArea(), 1);
+    EXPECT_EQ(uitest::named<QLabel>(page, "loadErrorText")->text(), QStringLiteral("Could not parse ") + gone);
+    EXPECT_FALSE(uitest::named<QLabel>(page, "noteLabel")->isVisible());
     uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& shot) {
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(page, shot));
@@ -90,21 +90,22 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     VraxLayerEditorBetaWrapper page(store, nullptr);
     page.resize(1100, 640);
     page.show();
-    auto* shell = page.shell();
-    ASSERT_TRUE(page.editor());
+    auto* shell = uitest::named<VraxEditorPageShell>(page, "editorPageShell");
+    ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(page, "layerEditor"));
     EXPECT_EQ(uitest::named<QLabel>(shell, "noteLabel")->text(), QStringLiteral("4 layers"));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Hide Inspector"));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->toolTip(),
         QStringLiteral("Hide the right-side layer inspector"));
 
-    auto& state = page.editor()->state();
+    auto& state = uitest::named<VraxLayerEditor>(page, "layerEditor")->state();
     state.setSelection(state.handles()[2].id);
     ASSERT_TRUE(state.nudgeSelected(-40, -300));
-    page.editor()->save();
+    uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
 
     EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
-    EXPECT_TRUE(shell->banner()->isVisible());
-    EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
+    EXPECT_TRUE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
+    EXPECT_EQ(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->shownDetail(),
+        QStringLiteral("poster_edited.xml"));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "templatePickerButton")->text(), QStringLiteral("poster_edited.xml"));
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
     EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
@@ -119,20 +120,24 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
         const auto* inspector = uitest::findNamed<VraxLayerInfoPanel>(editor, "layerInspector");
         return inspector && inspector->isVisible();
     };
-    EXPECT_TRUE(inspectorShown(page.editor()));
+    EXPECT_TRUE(inspectorShown(uitest::named<VraxLayerEditor>(page, "layerEditor")));
     QTest::mouseClick(uitest::named<QPushButton>(shell, "panelToggle"), Qt::LeftButton);
-    EXPECT_FALSE(inspectorShown(page.editor()));
+    EXPECT_FALSE(inspectorShown(uitest::named<VraxLayerEditor>(page, "layerEditor")));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Show Inspector"));
     VraxLayerEditorBetaWrapper again(store, nullptr);
     again.show();
     EXPECT_EQ(again.page().selectedPath(), copy);
-    ASSERT_TRUE(again.editor());
-    EXPECT_FALSE(inspectorShown(again.editor()));
-    EXPECT_FALSE(again.shell()->banner()->isVisible());
+    ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(again, "layerEditor"));
+    EXPECT_FALSE(inspectorShown(uitest::named<VraxLayerEditor>(again, "layerEditor")));
+    EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(
+        uitest::named<VraxEditorPageShell>(again, "editorPageShell"), "saveStatusBanner")
+                     ->isVisible());
 
     // Dismiss removes the banner.
-    QTest::mouseClick(uitest::named<QPushButton>(shell->banner(), "dismissButton"), Qt::LeftButton);
-    EXPECT_FALSE(shell->banner()->isVisible());
+    QTest::mouseClick(
+        uitest::named<QPushButton>(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner"), "dismissButton"),
+        Qt::LeftButton);
+    EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_FALSE(page.page().saveStatus());
 }
 
@@ -144,25 +149,26 @@ TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)
     page.show();
     int asked = 0;
     bool answer = false;
-    page.shell()->setConfirmDiscard([&] {
+    uitest::named<VraxEditorPageShell>(page, "editorPageShell")->setConfirmDiscard([&] {
         ++asked;
         return answer;
     });
-    auto& state = page.editor()->state();
+    auto& state = uitest::named<VraxLayerEditor>(page, "layerEditor")->state();
     state.setSelection(state.handles()[0].id);
     ASSERT_TRUE(state.nudgeSelected(5, 5));
 
-    pickInSheet(page.shell(), QStringLiteral("poster")); // the same file: nothing to ask
+    pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"),
+        QStringLiteral("poster")); // the same file: nothing to ask
     EXPECT_EQ(asked, 0);
-    pickInSheet(page.shell(), QStringLiteral("other"));
+    pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(page.page().selectedPath(), poster);
     EXPECT_TRUE(state.hasAnyEdits());
     answer = true;
-    pickInSheet(page.shell(), QStringLiteral("other"));
+    pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(page.page().loadedTemplate()->layers.size(), 1u);
-    EXPECT_FALSE(page.editor()->state().hasAnyEdits());
+    EXPECT_FALSE(uitest::named<VraxLayerEditor>(page, "layerEditor")->state().hasAnyEdits());
 }
 
 TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
@@ -172,15 +178,15 @@ TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
     VraxLayerEditorBetaWrapper page(store, nullptr);
     page.page().setConfirmReplace([](const QString&) { return true; });
     page.show();
-    auto& state = page.editor()->state();
+    auto& state = uitest::named<VraxLayerEditor>(page, "layerEditor")->state();
     state.setSelection(state.handles()[0].id);
     ASSERT_TRUE(state.nudgeSelected(5, 5));
-    page.editor()->save();
+    uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
     ASSERT_TRUE(page.page().saveStatus());
     EXPECT_FALSE(page.page().saveStatus()->isOk());
     EXPECT_TRUE(state.hasAnyEdits());
     EXPECT_EQ(page.page().selectedPath(), poster);
-    EXPECT_EQ(page.shell()->banner()->titleLabel()->text(), QStringLiteral("Save failed"));
+    EXPECT_EQ(uitest::named<QLabel>(page, "saveStatusTitle")->text(), QStringLiteral("Save failed"));
 }
 
 } // namespace
@@ -206,19 +212,20 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         VraxLayerEditorBetaWrapper page(store, nullptr);
         page.resize(1000, 640);
         page.show();
-        page.shell()->showPicker();
-        auto* sheet = page.shell()->findChild<VraxTemplatePickerSheet*>();
+        uitest::named<VraxEditorPageShell>(page, "editorPageShell")->showPicker();
+        auto* sheet
+            = uitest::named<VraxEditorPageShell>(page, "editorPageShell")->findChild<VraxTemplatePickerSheet*>();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("sampleVraxTemplate"));
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QTest::qWait(20);
-        ASSERT_TRUE(page.editor());
-        EXPECT_EQ(uitest::named<QLabel>(page.shell(), "noteLabel")->text(), QStringLiteral("3 layers"));
+        ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(page, "layerEditor"));
+        EXPECT_EQ(uitest::named<QLabel>(page, "noteLabel")->text(), QStringLiteral("3 layers"));
 
-        auto& state = page.editor()->state();
+        auto& state = uitest::named<VraxLayerEditor>(page, "layerEditor")->state();
         state.setSelection(state.handles()[1].id);
         ASSERT_TRUE(state.nudgeSelected(0, -100));
-        page.editor()->save();
+        uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
         const QString copy = QFileInfo(sample).path() + QStringLiteral("/sampleVraxTemplate_edited.xml");
         EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
         EXPECT_EQ(templatetest::readBytes(sample), original);

@@ -129,7 +129,7 @@ TEST_F(VraxLayerEditorTest, DraggingMovesOnlyTheSelectedLayerByTheScaledTravel)
     QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
     QTest::mouseMove(canvas(), start + QPoint(10, 0));
     QTest::mouseMove(canvas(), start + QPoint(30, -10));
-    EXPECT_EQ(uitest::named<QLabel>(editor->inspector(), "bannerText")->text(),
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "bannerText")->text(),
         QStringLiteral("1 unsaved edit")); // live during the drag
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start + QPoint(30, -10));
     const QRectF moved = frameOf(3);
@@ -259,7 +259,8 @@ TEST_F(VraxLayerEditorTest, NewIdentityDuringADragAbandonsIt)
     EXPECT_EQ(frameOf(3), QRectF(950, 400, 400, 300));
     EXPECT_EQ(editor->state().history().undoCount(), 0);
     EXPECT_EQ(editor->state().selection(), idOf(3));
-    EXPECT_EQ(uitest::named<QLabel>(editor->inspector(), "counter")->text(), QStringLiteral("0/0"));
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "counter")->text(),
+        QStringLiteral("0/0"));
 }
 
 TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
@@ -269,21 +270,21 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
         saved.push_back(edits);
         return true;
     }});
-    VraxLayerInfoPanel* inspector = editor->inspector();
+    VraxLayerInfoPanel* inspector = uitest::named<VraxLayerInfoPanel>(editor, "layerInspector");
     ASSERT_NE(inspector, nullptr);
     EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("0/0"));
-    EXPECT_FALSE(inspector->undoButton()->isEnabled());
-    EXPECT_TRUE(inspector->banner()->isHidden());
-    EXPECT_EQ(inspector->layerCount()->text(), QStringLiteral("(5)"));
+    EXPECT_FALSE(uitest::named<QToolButton>(inspector, "undoButton")->isEnabled());
+    EXPECT_TRUE(uitest::named<QWidget>(inspector, "unsavedBanner")->isHidden());
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "layerCount")->text(), QStringLiteral("(5)"));
 
     // Topmost first: text box, node, slot, graphic, stamp.
     const auto groups = [&] { return uitest::shownInOrder<VraxLayerGroup>(inspector); };
     QStringList order;
     for (auto* g : groups())
-        order << g->typeLabel()->text();
+        order << uitest::named<QLabel>(g, "groupTypeLabel")->text();
     EXPECT_EQ(order, (QStringList{"Textbox", "Node", "Image slot", "Graphic", "Stamp"}));
     ASSERT_EQ(groups().size(), 5);
-    EXPECT_EQ(groups()[0]->summary()->text(), QStringLiteral("Hello\u2026")); // one line
+    EXPECT_EQ(uitest::named<QLabel>(groups()[0], "groupSummary")->text(), QStringLiteral("Hello\u2026")); // one line
 
     // Clicking a label selects and opens its group; again closes it.
     VraxLayerGroup* stampGroup = groups()[4];
@@ -292,8 +293,8 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     ASSERT_EQ(groups().size(), 5);
     stampGroup = groups()[4];
     EXPECT_EQ(uitest::named<QToolButton>(stampGroup, "disclosure")->accessibleName(), "Hide Layer Details");
-    EXPECT_EQ(stampGroup->summary()->text(), QStringLiteral("FileName:longDate"));
-    EXPECT_EQ(stampGroup->zBadge()->text(), QStringLiteral("z-2"));
+    EXPECT_EQ(uitest::named<QLabel>(stampGroup, "groupSummary")->text(), QStringLiteral("FileName:longDate"));
+    EXPECT_EQ(uitest::named<QLabel>(stampGroup, "groupZBadge")->text(), QStringLiteral("z-2"));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("rotation: -85\u00B0")));
     EXPECT_FALSE(stampGroup->showsDot());
 
@@ -303,29 +304,28 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     EXPECT_EQ(uitest::named<QLabel>(inspector, "bannerText")->text(), QStringLiteral("1 unsaved edit"));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Edited: orig: 950,750  700\u00D780")));
     EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("Origin: x: 949  y: 750 pt / 3.16\" \u00D7 2.5\"")));
-    ASSERT_NE(stampGroup->resetButton(), nullptr);
-    stampGroup->resetButton()->click();
-    EXPECT_TRUE(inspector->banner()->isHidden());
+    uitest::named<QToolButton>(stampGroup, "resetLayerButton")->click();
+    EXPECT_TRUE(uitest::named<QWidget>(inspector, "unsavedBanner")->isHidden());
     EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("2/0"));
-    inspector->undoButton()->click();
+    uitest::named<QToolButton>(inspector, "undoButton")->click();
     EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("1/1"));
 
     editor->state().setSelection(idOf(0));
     QTest::keyClick(canvas(), Qt::Key_Down);
     EXPECT_EQ(uitest::named<QLabel>(inspector, "bannerText")->text(), QStringLiteral("2 unsaved edits"));
     uitest::named<QToolButton>(inspector, "revertAllButton")->click();
-    EXPECT_TRUE(inspector->banner()->isHidden());
+    EXPECT_TRUE(uitest::named<QWidget>(inspector, "unsavedBanner")->isHidden());
     EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("3/0"));
-    inspector->undoButton()->click();
-    EXPECT_FALSE(inspector->banner()->isHidden());
+    uitest::named<QToolButton>(inspector, "undoButton")->click();
+    EXPECT_FALSE(uitest::named<QWidget>(inspector, "unsavedBanner")->isHidden());
 
-    ASSERT_FALSE(inspector->saveButton()->isHidden());
-    inspector->saveButton()->click();
+    ASSERT_FALSE(uitest::named<QToolButton>(inspector, "saveButton")->isHidden());
+    uitest::named<QToolButton>(inspector, "saveButton")->click();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].size(), 2u);
     EXPECT_EQ(saved[0].at(0), QRectF(0, 1, 1800, 1200));
     EXPECT_EQ(uitest::named<QLabel>(inspector, "counter")->text(), QStringLiteral("0/0"));
-    EXPECT_TRUE(inspector->banner()->isHidden());
+    EXPECT_TRUE(uitest::named<QWidget>(inspector, "unsavedBanner")->isHidden());
 }
 
 TEST_F(VraxLayerEditorTest, WithoutSaveTheBannerOffersRevertAllAlone)
@@ -334,18 +334,23 @@ TEST_F(VraxLayerEditorTest, WithoutSaveTheBannerOffersRevertAllAlone)
     editor->state().setSelection(idOf(1));
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_Left);
-    EXPECT_TRUE(editor->inspector()->saveButton()->isHidden());
-    EXPECT_FALSE(uitest::named<QToolButton>(editor->inspector(), "revertAllButton")->isHidden());
+    EXPECT_TRUE(uitest::named<QToolButton>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "saveButton")
+                    ->isHidden());
+    EXPECT_FALSE(
+        uitest::named<QToolButton>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "revertAllButton")
+            ->isHidden());
 
-    uitest::named<QToolButton>(editor->inspector(), "paperToggle")->click();
-    EXPECT_FALSE(uitest::named<QWidget>(editor->inspector(), "paperContent")->isHidden());
+    uitest::named<QToolButton>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "paperToggle")->click();
+    EXPECT_FALSE(uitest::named<QWidget>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "paperContent")
+                     ->isHidden());
 
     editor->setShowInspector(false);
-    EXPECT_EQ(editor->inspector(), nullptr);
+    EXPECT_EQ(uitest::findNamed<VraxLayerInfoPanel>(editor, "layerInspector"), nullptr);
     QTest::keyClick(canvas(), Qt::Key_Left); // the keyboard works the same
     EXPECT_EQ(frameOf(1).x(), 98);
     editor->setShowInspector(true);
-    EXPECT_TRUE(uitest::named<QWidget>(editor->inspector(), "paperContent")->isHidden()); // a new panel starts closed
+    EXPECT_TRUE(uitest::named<QWidget>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "paperContent")
+                    ->isHidden()); // a new panel starts closed
 }
 
 TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
@@ -364,8 +369,10 @@ TEST_F(VraxLayerEditorTest, ATemplateWithoutSizeShowsOnlyTheEmptyState)
     none.size = {600, 900};
     editor->setTemplate(none);
     EXPECT_FALSE(uitest::named<QLabel>(canvas(), "emptyStateTitle")->isVisible());
-    EXPECT_FALSE(uitest::named<QLabel>(editor->inspector(), "noLayersText")->isHidden());
-    EXPECT_EQ(editor->inspector()->layerCount()->text(), QStringLiteral("(0)"));
+    EXPECT_FALSE(
+        uitest::named<QLabel>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "noLayersText")->isHidden());
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "layerCount")->text(),
+        QStringLiteral("(0)"));
 }
 
 VraxLayer picture(const QString& path, const QRectF& frame, VraxGravity gravity)
@@ -483,7 +490,7 @@ TEST_F(VraxLayerEditorTest, Screenshots)
         editor->state().setSelection(idOf(2));
         canvas()->setFocus();
         QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
-        uitest::named<QToolButton>(editor->inspector(), "paperToggle")->click();
+        uitest::named<QToolButton>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "paperToggle")->click();
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });

@@ -96,8 +96,8 @@ TEST(VraxLayerPickerSidebarTest, PaperHeaderAndRowsTopmostFirst)
     EXPECT_TRUE(texts().contains(u"(5)"_qs)); // node layers count too
     EXPECT_TRUE(texts().contains(u"1800 \u00D7 1200 px  (6\" \u00D7 4\")"_qs));
     EXPECT_TRUE(texts().contains(u"300"_qs));
-    EXPECT_EQ(sidebar.rowForIndex(4)->zBadge()->text(), u"z-2"_qs);
-    EXPECT_EQ(sidebar.rowForIndex(2)->typeLabel()->text(), u"Textbox"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(sidebar.rowForIndex(4), "zBadge")->text(), u"z-2"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(sidebar.rowForIndex(2), "layerTypeLabel")->text(), u"Textbox"_qs);
     // Three lines of text: one in the summary line.
     EXPECT_FALSE(uitest::named<VraxElidedLabel>(sidebar.rowForIndex(2), "shortSummaryLabel")->text().contains(u'\n'));
 
@@ -107,16 +107,16 @@ TEST(VraxLayerPickerSidebarTest, PaperHeaderAndRowsTopmostFirst)
 
     VraxLayerPickerSidebar empty(withLayers({}), std::nullopt, 300, {});
     EXPECT_TRUE(empty.rows().empty());
-    EXPECT_EQ(empty.addButton(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QToolButton>(empty, "addLayerButton"), nullptr);
     empty.setOnAddLayer([](AddLayerKind) {});
-    EXPECT_NE(empty.addButton(), nullptr);
+    EXPECT_NE(uitest::findNamed<QToolButton>(empty, "addLayerButton"), nullptr);
 }
 
 TEST(VraxLayerPickerSidebarTest, AddMenuListsTheKindsAndReportsTheChoice)
 {
     Calls calls;
     VraxLayerPickerSidebar sidebar(card(), std::nullopt, 300, calls.callbacks());
-    QToolButton* add = sidebar.addButton();
+    QToolButton* add = uitest::named<QToolButton>(sidebar, "addLayerButton");
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->toolTip(), u"Add a new layer on top of the stack"_qs);
     const auto entries = add->menu()->actions();
@@ -143,17 +143,17 @@ TEST(VraxLayerPickerSidebarTest, TappingSelectsAndExpandsOneRow)
 
     QTest::mouseClick(uitest::named<QWidget>(sidebar.rowForIndex(1), "summaryLine"), Qt::LeftButton, {}, QPoint(60, 8));
     EXPECT_EQ(sidebar.selectedIndex(), 1);
-    EXPECT_NE(sidebar.rowForIndex(1)->detail(), nullptr);
+    EXPECT_NE(uitest::findNamed<QWidget>(sidebar.rowForIndex(1), "layerDetail"), nullptr);
     uitest::named<QToolButton>(sidebar.rowForIndex(0), "disclosureButton")
         ->click(); // opening another row moves the selection
     EXPECT_EQ(sidebar.selectedIndex(), 0);
-    EXPECT_EQ(sidebar.rowForIndex(1)->detail(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QWidget>(sidebar.rowForIndex(1), "layerDetail"), nullptr);
     uitest::named<QToolButton>(sidebar.rowForIndex(0), "disclosureButton")->click(); // closing the open row clears it
     sidebar.rowForIndex(3)->tapSummary();
     sidebar.rowForIndex(3)->tapSummary(); // a second tap clears it
     EXPECT_EQ(reported, (std::vector<std::optional<int>>{1, 0, std::nullopt, 3, std::nullopt}));
     for (const auto* row : sidebar.rows())
-        EXPECT_EQ(row->detail(), nullptr);
+        EXPECT_EQ(uitest::findNamed<QWidget>(row, "layerDetail"), nullptr);
 
     // The host's side of the binding reports nothing back; an unknown index expands no row.
     sidebar.setSelectedIndex(9);
@@ -197,12 +197,12 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
         Calls calls;
         VraxLayerPickerSidebar sidebar(card(), c.index, 300, calls.callbacks());
         const VraxLayerRow* row = sidebar.rowForIndex(c.index);
-        EXPECT_EQ(row->forwardButton()->isEnabled(), c.forward);
+        EXPECT_EQ(uitest::named<QToolButton>(row, "forwardButton")->isEnabled(), c.forward);
         EXPECT_EQ(uitest::named<QToolButton>(row, "backwardButton")->isEnabled(), c.backward);
         EXPECT_EQ(uitest::findNamed<QToolButton>(row, "replaceButton") != nullptr, c.replace);
-        row->forwardButton()->click();
+        uitest::named<QToolButton>(row, "forwardButton")->click();
         uitest::named<QToolButton>(row, "backwardButton")->click();
-        row->deleteButton()->click();
+        uitest::named<QToolButton>(row, "deleteLayerButton")->click();
         if (c.replace)
             uitest::named<QToolButton>(row, "replaceButton")->click();
         std::vector<std::pair<int, int>> moves; // a disabled button does nothing
@@ -218,7 +218,7 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
 
     // Equal z-indexes alone: neither way.
     VraxLayerPickerSidebar twins(withLayers({graphic(4), textbox(4)}), 1, 300, Calls().callbacks());
-    EXPECT_FALSE(twins.rowForIndex(1)->forwardButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(twins.rowForIndex(1), "forwardButton")->isEnabled());
     EXPECT_FALSE(uitest::named<QToolButton>(twins.rowForIndex(1), "backwardButton")->isEnabled());
 
     // Without callbacks: no order row, no delete, no replace (even on a graphic), no editors.
@@ -229,10 +229,10 @@ TEST(VraxLayerPickerSidebarTest, ControlsFollowTheCallbacksAndTheStack)
         bare.setSelectedIndex(index);
         const VraxLayerRow* row = bare.rowForIndex(index);
         EXPECT_EQ(uitest::findNamed<QWidget>(row, "orderRow"), nullptr);
-        EXPECT_EQ(row->deleteButton(), nullptr);
+        EXPECT_EQ(uitest::findNamed<QToolButton>(row, "deleteLayerButton"), nullptr);
         EXPECT_EQ(uitest::findNamed<QToolButton>(row, "replaceButton"), nullptr);
         EXPECT_EQ(row->textboxEditor(), nullptr);
-        EXPECT_EQ(row->stampEditor(), nullptr);
+        EXPECT_EQ(uitest::findNamed<StampEditFields>(row, "stampFields"), nullptr);
     }
     bare.setSelectedIndex(0);
     bare.setOnReplaceGraphic([](int) {}); // every graphic offers it, replaceable or not
@@ -256,7 +256,7 @@ TEST(VraxLayerPickerSidebarTest, EditsReachTheHostWithTheLayerIndex)
     EXPECT_EQ(calls.textboxes[0].second, TextboxEdits{.string = u"Happy Birthday,\nAnna!\nWith love!"_qs});
 
     sidebar.setSelectedIndex(3);
-    StampEditFields* stampEditor = sidebar.rowForIndex(3)->stampEditor();
+    StampEditFields* stampEditor = uitest::named<StampEditFields>(sidebar.rowForIndex(3), "stampFields");
     ASSERT_NE(stampEditor, nullptr);
     uitest::named<QLineEdit>(stampEditor, "prefixField")->end(false);
     QTest::keyClicks(uitest::named<QLineEdit>(stampEditor, "prefixField"), QStringLiteral("x"));
@@ -338,13 +338,14 @@ TEST(VraxLayerPickerSidebarTest, EditsWrittenByTheSerializerReadBack)
     text->selectAll();
     text->insertPlainText(QString::fromUtf16(u"Hi\u0008 & <you>"));
     uitest::named<QCheckBox>(
-        uitest::named<DecorationEditFields>(sidebar.rowForIndex(0)->textboxEditor()->style(), "decorations"),
-        "borderToggle")
+        uitest::named<DecorationEditFields>(sidebar.rowForIndex(0)->textboxEditor(), "decorations"), "borderToggle")
         ->click();
     sidebar.setSelectedIndex(1);
-    uitest::named<VraxStepper>(sidebar.rowForIndex(1)->stampEditor()->style(), "rotationStepper")->stepUp();
-    uitest::named<QLineEdit>(sidebar.rowForIndex(1)->stampEditor(), "prefixField")->insert(QStringLiteral("No. "));
-    emit uitest::named<QLineEdit>(sidebar.rowForIndex(1)->stampEditor(), "prefixField")
+    uitest::named<VraxStepper>(uitest::named<StampEditFields>(sidebar.rowForIndex(1), "stampFields"), "rotationStepper")
+        ->stepUp();
+    uitest::named<QLineEdit>(uitest::named<StampEditFields>(sidebar.rowForIndex(1), "stampFields"), "prefixField")
+        ->insert(QStringLiteral("No. "));
+    emit uitest::named<QLineEdit>(uitest::named<StampEditFields>(sidebar.rowForIndex(1), "stampFields"), "prefixField")
         ->textEdited(QStringLiteral("No. "));
 
     EXPECT_EQ(failures, std::vector<QString>{});

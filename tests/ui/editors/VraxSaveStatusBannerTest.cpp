@@ -37,13 +37,13 @@ TEST(VraxSaveStatusBanner, SavedShowsTheFileNameAndFailedTheMessage)
     host.show();
     QTest::qWait(20);
 
-    EXPECT_EQ(saved->titleLabel()->text(), QStringLiteral("Saved"));
+    EXPECT_EQ(uitest::named<QLabel>(saved, "saveStatusTitle")->text(), QStringLiteral("Saved"));
     EXPECT_EQ(saved->shownDetail(), QStringLiteral("poster_edited.xml"));
     const QString shortened = longName->shownDetail();
     EXPECT_TRUE(shortened.startsWith(QStringLiteral("a-very"))) << shortened.toStdString();
     EXPECT_TRUE(shortened.endsWith(QStringLiteral("_edited.xml"))) << shortened.toStdString();
     EXPECT_TRUE(shortened.contains(QChar(0x2026)));
-    EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("Save failed"));
+    EXPECT_EQ(uitest::named<QLabel>(failed, "saveStatusTitle")->text(), QStringLiteral("Save failed"));
     const QStringList lines = failed->shownDetail().split(u'\n');
     EXPECT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));

@@ -39,32 +39,36 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
     page.resize(1200, 720);
     page.show();
-    auto* shell = page.shell();
-    ASSERT_TRUE(page.editor());
-    ASSERT_TRUE(page.sidebar());
+    auto* shell = uitest::named<VraxEditorPageShell>(page, "editorPageShell");
+    ASSERT_TRUE(uitest::findNamed<VraxSimpleLayerEditor>(page, "simpleLayerEditor"));
+    ASSERT_TRUE(uitest::findNamed<VraxLayerPickerSidebar>(page, "layerSidebar"));
     EXPECT_EQ(uitest::named<QLabel>(shell, "noteLabel")->text(),
         QStringLiteral("Pick a layer \u2192  Drag canvas to move it"));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Hide Sidebar"));
 
     // Move the title, then add a text box before saving the move.
     page.page().setActiveLayerIndex(2);
-    EXPECT_EQ(page.editor()->activeLayerIndex(), 2);
-    ASSERT_TRUE(page.editor()->nudgeActive(40, -300));
-    page.sidebar()->callbacks().onAddLayer(AddLayerKind::text);
+    EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 2);
+    ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->nudgeActive(40, -300));
+    uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")->callbacks().onAddLayer(AddLayerKind::text);
     EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
     EXPECT_EQ(page.page().selectedPath(), copy);
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
     ASSERT_EQ(page.page().loadedTemplate()->layers.size(), 5u);
     // The new layer is on top, centred, and active in the editor and the list.
     EXPECT_EQ(page.page().activeLayerIndex(), 4);
-    EXPECT_EQ(page.editor()->activeLayerIndex(), 4);
-    EXPECT_EQ(page.sidebar()->selectedIndex(), 4);
+    EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 4);
+    EXPECT_EQ(uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")->selectedIndex(), 4);
     // The unsaved move survived the reload and is saved now.
-    ASSERT_TRUE(page.editor()->triggerSave());
+    ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->triggerSave());
     EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
     // The list's edit fields and order buttons reach the file too.
-    page.sidebar()->callbacks().onUpdateTextbox(4, {.string = QStringLiteral("Hi")});
-    page.sidebar()->callbacks().onMoveLayer(3, 1); // the stamp (z 5) swaps with the graphic (z 10)
+    uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")
+        ->callbacks()
+        .onUpdateTextbox(4, {.string = QStringLiteral("Hi")});
+    uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")
+        ->callbacks()
+        .onMoveLayer(3, 1); // the stamp (z 5) swaps with the graphic (z 10)
     EXPECT_EQ(page.page().loadedTemplate()->layers[4].as<VraxTextboxLayer>()->string, QStringLiteral("Hi"));
     EXPECT_EQ(page.page().loadedTemplate()->layers[3].zindex(), 10);
     EXPECT_EQ(page.page().activeLayerIndex(), 4);
@@ -81,7 +85,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(page.graphicsPicker()->windowTitle(), QStringLiteral("Replace Graphic"));
     page.graphicsPicker()->pickCategory(QStringLiteral("Frames"));
     page.graphicsPicker()->choose(root() + QStringLiteral("/Graphics/Frames/wide.png"));
-    QTest::mouseClick(page.graphicsPicker()->confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(page.graphicsPicker(), "confirmButton"), Qt::LeftButton);
     QTest::qWait(20);
     const auto* graphic = page.page().loadedTemplate()->layers[0].as<VraxGraphicLayer>();
     ASSERT_TRUE(graphic);
@@ -106,7 +110,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     QTest::qWait(20);
     EXPECT_FALSE(page.page().pendingDeleteIndex());
     EXPECT_FALSE(page.page().activeLayerIndex());
-    EXPECT_FALSE(page.editor()->activeLayerIndex());
+    EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex());
 
     // What the file holds, read back by the reader.
     const auto written = VraxTemplate::load(copy);
@@ -118,7 +122,8 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(added->string, QStringLiteral("Hi"));
     EXPECT_EQ(added->frame, QRectF(360, 552, 1080, 96));
     EXPECT_EQ(added->zindex, 130);
-    EXPECT_EQ(shell->banner()->shownDetail(), QStringLiteral("poster_edited.xml"));
+    EXPECT_EQ(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->shownDetail(),
+        QStringLiteral("poster_edited.xml"));
 }
 
 TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
@@ -137,13 +142,13 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     EXPECT_EQ(page.page().activeLayerIndex(), 3);
     EXPECT_FALSE(QFileInfo::exists(copy));
 
-    QTest::mouseClick(uitest::named<QPushButton>(page.shell(), "panelToggle"), Qt::LeftButton);
-    EXPECT_FALSE(page.sidebar()->isVisible());
-    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "panelToggle")->text(), QStringLiteral("Show Sidebar"));
-    EXPECT_EQ(page.editor()->activeLayerIndex(), 3);
+    QTest::mouseClick(uitest::named<QPushButton>(page, "panelToggle"), Qt::LeftButton);
+    EXPECT_FALSE(uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")->isVisible());
+    EXPECT_EQ(uitest::named<QPushButton>(page, "panelToggle")->text(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 3);
     VraxSimpleLayerEditorBetaWrapper again(store, nullptr);
     again.show();
-    EXPECT_FALSE(again.sidebar()->isVisible());
+    EXPECT_FALSE(uitest::named<VraxLayerPickerSidebar>(again, "layerSidebar")->isVisible());
 }
 
 TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
@@ -153,11 +158,12 @@ TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
     page.page().setConfirmReplace([](const QString&) { return true; });
     page.show();
     page.page().setActiveLayerIndex(3);
-    ASSERT_TRUE(page.editor()->nudgeActive(-100, 0)); // the stamp, not yet saved
+    ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")
+                    ->nudgeActive(-100, 0)); // the stamp, not yet saved
     page.page().deleteLayer(1);
     ASSERT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
-    EXPECT_FALSE(page.editor()->activeLayerIndex());
-    ASSERT_TRUE(page.editor()->triggerSave());
+    EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex());
+    ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->triggerSave());
     const auto& layers = page.page().loadedTemplate()->layers;
     ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[2].frame(), QRectF(1080, 1000, 560, 100)); // the stamp moved
@@ -169,13 +175,15 @@ TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
     page.resize(800, 500);
     page.show();
-    EXPECT_EQ(uitest::named<QPushButton>(page.shell(), "templatePickerButton")->text(),
-        QStringLiteral("Pick a template\u2026"));
-    EXPECT_EQ(page.shell()->shownArea(), 2);
-    EXPECT_FALSE(uitest::named<QLabel>(page.shell(), "noteLabel")->isVisible());
-    EXPECT_FALSE(uitest::named<QPushButton>(page.shell(), "panelToggle")->isVisible());
-    EXPECT_FALSE(page.editor());
-    EXPECT_EQ(page.shell()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
+    EXPECT_EQ(
+        uitest::named<QPushButton>(page, "templatePickerButton")->text(), QStringLiteral("Pick a template\u2026"));
+    EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")->shownArea(), 2);
+    EXPECT_FALSE(uitest::named<QLabel>(page, "noteLabel")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(page, "panelToggle")->isVisible());
+    EXPECT_FALSE(uitest::findNamed<VraxSimpleLayerEditor>(page, "simpleLayerEditor"));
+    EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")
+                  ->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
+                  ->text(),
         QStringLiteral("Pick a template"));
     uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& shot) {
         QTest::qWait(20);
@@ -190,20 +198,20 @@ TEST_F(SimplePageTest, AnotherTemplateStartsWithoutTheOldEdits)
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
     page.show();
     int asked = 0;
-    page.shell()->setConfirmDiscard([&] {
+    uitest::named<VraxEditorPageShell>(page, "editorPageShell")->setConfirmDiscard([&] {
         ++asked;
         return true;
     });
     page.page().setActiveLayerIndex(0);
-    ASSERT_TRUE(page.editor()->nudgeActive(10, 0));
-    pickInSheet(page.shell(), QStringLiteral("other"));
+    ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->nudgeActive(10, 0));
+    pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 1);
-    ASSERT_TRUE(page.editor());
-    EXPECT_FALSE(page.editor()->state().isDirty());
+    ASSERT_TRUE(uitest::findNamed<VraxSimpleLayerEditor>(page, "simpleLayerEditor"));
+    EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->state().isDirty());
     // Nothing of the poster's move reaches the other file.
-    EXPECT_FALSE(page.editor()->triggerSave());
+    EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->triggerSave());
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(poster).path() + QStringLiteral("/other_edited.xml")));
-    EXPECT_EQ(page.editor()->activeLayerIndex(), 0);
+    EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 0);
 }
 
 TEST_F(SimplePageTest, BothPagesOpenFromTheBetaTab)

@@ -220,31 +220,31 @@ TEST_F(VraxSimpleLayerEditorTest, ActionBarFollowsTheEdits)
     editor->setActiveLayerIndex(1);
     editor->state().dragChanged(QSizeF(12, -4), 1);
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_TRUE(bar->deltaLabel()->isVisible());
-    EXPECT_EQ(bar->deltaLabel()->text(), QStringLiteral("Δ image slot: 12, -4 px"));
-    EXPECT_FALSE(bar->countNote()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(bar, "deltaLabel")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(bar, "deltaLabel")->text(), QStringLiteral("Δ image slot: 12, -4 px"));
+    EXPECT_FALSE(uitest::named<QLabel>(bar, "countNote")->isVisible());
     EXPECT_FALSE(uitest::named<QPushButton>(bar, "resetAllButton")->isVisible());
-    EXPECT_TRUE(bar->saveButton()->isVisible());
-    EXPECT_FALSE(bar->undoButton()->isEnabled());
-    EXPECT_EQ(bar->undoButton()->toolTip(), QStringLiteral("Undo (0)"));
+    EXPECT_TRUE(uitest::named<QPushButton>(bar, "saveButton")->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(bar, "undoButton")->isEnabled());
+    EXPECT_EQ(uitest::named<QToolButton>(bar, "undoButton")->toolTip(), QStringLiteral("Undo (0)"));
     editor->state().dragEnded();
     EXPECT_TRUE(uitest::named<QPushButton>(bar, "resetAllButton")->isVisible());
-    EXPECT_EQ(bar->undoButton()->toolTip(), QStringLiteral("Undo (1)"));
+    EXPECT_EQ(uitest::named<QToolButton>(bar, "undoButton")->toolTip(), QStringLiteral("Undo (1)"));
 
-    QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QToolButton>(bar, "undoButton"), Qt::LeftButton);
     EXPECT_TRUE(bar->isVisible()) << "redo is possible";
-    EXPECT_FALSE(bar->deltaLabel()->isVisible());
-    EXPECT_FALSE(bar->saveButton()->isVisible());
-    EXPECT_EQ(bar->redoButton()->toolTip(), QStringLiteral("Redo (1)"));
-    QTest::mouseClick(bar->redoButton(), Qt::LeftButton);
+    EXPECT_FALSE(uitest::named<QLabel>(bar, "deltaLabel")->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(bar, "saveButton")->isVisible());
+    EXPECT_EQ(uitest::named<QToolButton>(bar, "redoButton")->toolTip(), QStringLiteral("Redo (1)"));
+    QTest::mouseClick(uitest::named<QToolButton>(bar, "redoButton"), Qt::LeftButton);
 
     saveAnswer = false;
-    QTest::mouseClick(bar->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(bar, "saveButton"), Qt::LeftButton);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(editor->state().edits().size(), 1u) << "a refused save keeps the edits";
-    EXPECT_TRUE(bar->saveButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QPushButton>(bar, "saveButton")->isVisible());
     saveAnswer = true;
-    QTest::mouseClick(bar->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(bar, "saveButton"), Qt::LeftButton);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], (Edits{{1, QRectF(92, 156, 520, 560)}}));
     EXPECT_FALSE(bar->isVisible()) << "after a stored save nothing is dirty or undoable";
@@ -256,7 +256,8 @@ TEST_F(VraxSimpleLayerEditorTest, WithoutASaveCallbackSaveNeverShows)
     editor->setActiveLayerIndex(0);
     editor->nudgeActive(5, 5);
     EXPECT_TRUE(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar")->isVisible());
-    EXPECT_FALSE(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar")->saveButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QPushButton>(uitest::named<VraxSimpleEditorActionBar>(editor, "actionBar"), "saveButton")
+                     ->isVisible());
     EXPECT_FALSE(editor->triggerSave());
 }
 
