@@ -90,16 +90,6 @@ VraxSimpleLayerEditorBetaWrapper::VraxSimpleLayerEditorBetaWrapper(DefaultsStore
         &VraxSimpleLayerEditorBetaWrapper::showGraphicsPicker);
 }
 
-QMessageBox* VraxSimpleLayerEditorBetaWrapper::deleteDialog() const
-{
-    return m_deleteDialog;
-}
-
-VraxGraphicsPicker* VraxSimpleLayerEditorBetaWrapper::graphicsPicker() const
-{
-    return m_picker;
-}
-
 void VraxSimpleLayerEditorBetaWrapper::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -179,6 +169,7 @@ void VraxSimpleLayerEditorBetaWrapper::askDelete()
         m_deleteDialog->close();
     auto* box = new QMessageBox(
         QMessageBox::Warning, m_page.deleteDialogTitle(), m_page.deleteDialogTitle(), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteLayerQuestion"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(tr("This cannot be undone (writes to the _edited.xml)."));
     QPushButton* remove = box->addButton(tr("Delete Layer"), QMessageBox::DestructiveRole);
@@ -203,6 +194,7 @@ void VraxSimpleLayerEditorBetaWrapper::showGraphicsPicker()
         [] { return QString(); }, [this](const QString& path) { m_page.setPickedGraphicPath(path); }};
     auto* picker = new VraxGraphicsPicker(
         VraxPageAssetResolver::graphicsRootURL(), binding, m_page.pickerTitle(), tr("Use"), this, &m_store);
+    picker->setObjectName(QStringLiteral("graphicsPicker"));
     picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &QDialog::finished, &m_page, &VraxLayerEditPage::graphicsPickerClosed);
     m_picker = picker;

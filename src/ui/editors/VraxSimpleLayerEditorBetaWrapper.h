@@ -26,9 +26,6 @@ public:
     VraxSimpleLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent);
 
     VraxLayerEditPage& page() { return m_page; }
-    /// The open delete question or graphics picker, if any.
-    QMessageBox* deleteDialog() const;
-    VraxGraphicsPicker* graphicsPicker() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -81,11 +81,15 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     wide.fill(QColor(40, 120, 200));
     ASSERT_TRUE(wide.save(root() + QStringLiteral("/Graphics/Frames/wide.png")));
     page.page().requestGraphicReplacement(0);
-    ASSERT_TRUE(page.graphicsPicker());
-    EXPECT_EQ(page.graphicsPicker()->windowTitle(), QStringLiteral("Replace Graphic"));
-    page.graphicsPicker()->pickCategory(QStringLiteral("Frames"));
-    page.graphicsPicker()->choose(root() + QStringLiteral("/Graphics/Frames/wide.png"));
-    QTest::mouseClick(uitest::named<QPushButton>(page.graphicsPicker(), "confirmButton"), Qt::LeftButton);
+    ASSERT_TRUE(uitest::findNamed<VraxGraphicsPicker>(page, "graphicsPicker"));
+    EXPECT_EQ(
+        uitest::named<VraxGraphicsPicker>(page, "graphicsPicker")->windowTitle(), QStringLiteral("Replace Graphic"));
+    uitest::named<VraxGraphicsPicker>(page, "graphicsPicker")->pickCategory(QStringLiteral("Frames"));
+    uitest::named<VraxGraphicsPicker>(page, "graphicsPicker")
+        ->choose(root() + QStringLiteral("/Graphics/Frames/wide.png"));
+    QTest::mouseClick(
+        uitest::named<QPushButton>(uitest::named<VraxGraphicsPicker>(page, "graphicsPicker"), "confirmButton"),
+        Qt::LeftButton);
     QTest::qWait(20);
     const auto* graphic = page.page().loadedTemplate()->layers[0].as<VraxGraphicLayer>();
     ASSERT_TRUE(graphic);
@@ -100,13 +104,16 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
 
     // Delete the photo slot after the question.
     page.page().requestDelete(1);
-    ASSERT_TRUE(page.deleteDialog());
-    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete image slot layer \u2014 key: image1?"));
-    EXPECT_EQ(
-        page.deleteDialog()->informativeText(), QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
+    ASSERT_TRUE(uitest::findNamed<QMessageBox>(page, "deleteLayerQuestion"));
+    EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->text(),
+        QStringLiteral("Delete image slot layer \u2014 key: image1?"));
+    EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->informativeText(),
+        QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
     QTest::qWait(20);
-    EXPECT_TRUE(uitest::screenshot(*page.deleteDialog(), QStringLiteral("editors-simple-page-delete-question")));
-    QTest::mouseClick(button(page.deleteDialog(), QStringLiteral("Delete Layer")), Qt::LeftButton);
+    EXPECT_TRUE(uitest::screenshot(*uitest::named<QMessageBox>(page, "deleteLayerQuestion"),
+        QStringLiteral("editors-simple-page-delete-question")));
+    QTest::mouseClick(button(uitest::named<QMessageBox>(page, "deleteLayerQuestion"), QStringLiteral("Delete Layer")),
+        Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_FALSE(page.page().pendingDeleteIndex());
     EXPECT_FALSE(page.page().activeLayerIndex());
@@ -134,9 +141,10 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     page.show();
     page.page().setActiveLayerIndex(3);
     page.page().requestDelete(3);
-    ASSERT_TRUE(page.deleteDialog());
-    EXPECT_EQ(page.deleteDialog()->text(), QStringLiteral("Delete stamp layer \u2014 filename?"));
-    page.deleteDialog()->reject();
+    ASSERT_TRUE(uitest::findNamed<QMessageBox>(page, "deleteLayerQuestion"));
+    EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->text(),
+        QStringLiteral("Delete stamp layer \u2014 filename?"));
+    uitest::named<QMessageBox>(page, "deleteLayerQuestion")->reject();
     QTest::qWait(20);
     EXPECT_FALSE(page.page().pendingDeleteIndex());
     EXPECT_EQ(page.page().activeLayerIndex(), 3);
