@@ -85,6 +85,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     m_done->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(m_back);
     bar->addWidget(m_position);
+    m_forward->setObjectName(QStringLiteral("nextPhotoButton"));
     bar->addWidget(m_forward);
     bar->addStretch(1);
     bar->addWidget(m_done);

@@ -51,7 +51,6 @@ public:
     const PhotoDetail::Zoom& zoom() const;
     QWidget* preview() const;
     QToolButton* backButton() const { return m_back; }
-    QToolButton* forwardButton() const { return m_forward; }
 
     QSize sizeHint() const override { return {720, 640}; }
     QSize minimumSizeHint() const override { return {420, 480}; }

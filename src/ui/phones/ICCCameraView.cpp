@@ -272,6 +272,7 @@ QWidget* ICCDeviceDetailView::buildHeader()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("deviceTitle"));
     m_title->setTextFormat(Qt::PlainText); // the device's own name
     m_title->setFont(ui::textStyleFont(font(), ui::TextStyle::headline));
     m_title->setAlignment(Qt::AlignCenter);
@@ -289,6 +290,7 @@ QWidget* ICCDeviceDetailView::buildHeader()
     m_refresh = toolButton(tr("Refresh"), u"arrow.clockwise", header);
     connect(m_refresh, &QToolButton::clicked, &m_manager, &ICCCameraManager::refresh);
     m_delete = toolButton(tr("Delete"), u"trash", header);
+    m_delete->setObjectName(QStringLiteral("deleteItems"));
     connect(m_delete, &QToolButton::clicked, this, [this] {
         const int count = int(deletableIds().size());
         if (count > 0 && m_confirm(this, count))

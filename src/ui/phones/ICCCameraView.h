@@ -81,9 +81,7 @@ public:
     QToolButton* backButton() const { return m_back; }
     QToolButton* refreshButton() const { return m_refresh; }
     QToolButton* cancelButton() const { return m_cancel; }
-    QToolButton* deleteButton() const { return m_delete; }
     QPushButton* clearButton() const { return m_clear; }
-    QLabel* titleLabel() const { return m_title; }
     PhotoGrid* grid() const { return m_grid; }
     PhotoGridModel& gridModel() { return m_model; }
 

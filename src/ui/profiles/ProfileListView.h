@@ -40,7 +40,6 @@ public:
     /// Every row's background; none keeps the form's own.
     void setRowBackground(std::optional<QColor> color);
 
-    QPushButton* saveButton() const { return m_save; }
     QLabel* emptyLabel() const { return m_empty; }
     int rowCount() const;
     QWidget* row(int index) const;

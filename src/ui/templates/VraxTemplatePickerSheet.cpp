@@ -124,6 +124,7 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_confirm = new QPushButton(this);
+    m_confirm->setObjectName(QStringLiteral("confirmTemplate"));
     m_confirm->setText(confirmLabel);
     m_confirm->setDefault(true);
     buttons->addWidget(m_cancel);

@@ -31,7 +31,6 @@ public:
     QComboBox* categoryMenu() const { return m_categoryMenu; }
     QLabel* pathLabel() const { return m_path; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* confirmButton() const { return m_confirm; }
     /// True while the category and template controls are shown (not a message).
     bool showsSelection() const;
 

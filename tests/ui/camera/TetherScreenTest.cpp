@@ -344,9 +344,9 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(info.fileType, u"JPG"_s);
     EXPECT_TRUE(uitest::screenshot(*detail->sheet(), u"tether-saved-detail"_s));
     // Paging keeps one decoded picture: the page on show.
-    detail->sheet()->detailView()->forwardButton()->click();
+    uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
-    EXPECT_FALSE(detail->sheet()->detailView()->forwardButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->isEnabled());
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 3"_s);
 
     // The open list follows the camera: a new photo comes in at the front, the page keeps its position.
@@ -357,7 +357,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 4"_s);
     EXPECT_EQ(uitest::named<PhotoGrid>(list, "grid")->model()->rowCount(), 4);
     EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 4"_s);
-    EXPECT_TRUE(detail->sheet()->detailView()->forwardButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
 
     // A photo taken out of the folder (as a session does) leaves the list, and the button agrees.

@@ -110,7 +110,7 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     PhotoDetailView& view = *caller.view;
     EXPECT_EQ(uitest::named<QLabel>(view, "positionLabel")->text(), QStringLiteral("1 of 5"));
     EXPECT_FALSE(view.backButton()->isEnabled());
-    EXPECT_TRUE(view.forwardButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QToolButton>(view, "nextPhotoButton")->isEnabled());
     Page numbered = caller.page();
     numbered.displayNumber = 12;
     view.setPage(numbered);
@@ -124,7 +124,7 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     PhotoDetailView lone(single);
     lone.show();
     EXPECT_FALSE(lone.backButton()->isVisible() || uitest::named<QLabel>(lone, "positionLabel")->isVisible()
-        || lone.forwardButton()->isVisible());
+        || uitest::named<QToolButton>(lone, "nextPhotoButton")->isVisible());
     EXPECT_TRUE(uitest::named<QPushButton>(lone, "doneButton")->isVisible());
     QTest::keyClick(&lone, Qt::Key_Right);
     EXPECT_EQ(nexts, 1);
@@ -477,7 +477,7 @@ TEST(PhotoDetail, Screenshots)
     sheet.show();
     settle();
     EXPECT_TRUE(sheet.detailView()->backButton()->isEnabled());
-    EXPECT_FALSE(sheet.detailView()->forwardButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(sheet.detailView(), "nextPhotoButton")->isEnabled());
     uitest::inLightAndDark(QStringLiteral("inspector-placeholder"),
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(sheet, shot)); });
 }

@@ -79,7 +79,7 @@ protected:
         uitest::named<QComboBox>(sheet, "templateMenu")->setCurrentIndex(at);
         sheet->controller().setLocalURL(
             uitest::named<QComboBox>(sheet, "templateMenu")->itemData(at).toString()); // as a click on the entry
-        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(uitest::named<QPushButton>(sheet, "confirmTemplate"), Qt::LeftButton);
         QTest::qWait(10);
     }
     QString root() const { return dir.path() + QStringLiteral("/VRAX"); }

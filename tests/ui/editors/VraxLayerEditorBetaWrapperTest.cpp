@@ -217,7 +217,7 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
             = uitest::named<VraxEditorPageShell>(page, "editorPageShell")->findChild<VraxTemplatePickerSheet*>();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("sampleVraxTemplate"));
-        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(uitest::named<QPushButton>(sheet, "confirmTemplate"), Qt::LeftButton);
         QTest::qWait(20);
         ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(page, "layerEditor"));
         EXPECT_EQ(uitest::named<QLabel>(page, "noteLabel")->text(), QStringLiteral("3 layers"));

@@ -101,7 +101,7 @@ TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
 {
     deviceName = QStringLiteral("<b>Anna</b>'s <img src=\"x.png\">iPhone");
     openDevice();
-    QLabel* title = view->detail()->titleLabel();
+    QLabel* title = uitest::named<QLabel>(view->detail(), "deviceTitle");
     EXPECT_EQ(title->text(), deviceName);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
@@ -135,7 +135,7 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     uitest::named<QToolButton>(detail, "selectButton")->click();
     ASSERT_TRUE(detail->isSelecting());
     EXPECT_EQ(detail->titleText(), "Select photos");
-    EXPECT_FALSE(detail->deleteButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(detail, "deleteItems")->isEnabled());
     detail->toggle("/DCIM/101APPLE/IMG_0002.MOV");
     detail->toggle("/DCIM/100APPLE/IMG_0001.JPG");
     view->repaint();
@@ -144,7 +144,7 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     // The video stays selected but hidden: it is neither counted nor deleted.
     detail->setMediaFilter(ICCMediaFilter::photos);
     EXPECT_EQ(detail->titleText(), "1 selected");
-    detail->deleteButton()->click();
+    uitest::named<QToolButton>(detail, "deleteItems")->click();
     EXPECT_EQ(confirmed, std::vector{1});
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] {

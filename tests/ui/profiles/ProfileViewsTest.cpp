@@ -61,7 +61,7 @@ protected:
     ProfileListView& list() { return *section.list(); }
     void saveAs(const QString& name)
     {
-        QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+        QTest::mouseClick(uitest::named<QPushButton>(list(), "saveProfile"), Qt::LeftButton);
         ASSERT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->isVisible());
         uitest::named<QLineEdit>(list(), "promptField")->setText(name);
         QTest::mouseClick(uitest::named<QPushButton>(list(), "promptSaveButton"), Qt::LeftButton);
@@ -72,13 +72,13 @@ TEST_F(EventProfilesSectionTest, AnEmptyListExplainsItselfAndStillOffersToSave)
 {
     EXPECT_TRUE(list().emptyLabel()->isVisible());
     EXPECT_TRUE(list().emptyLabel()->text().contains(u"\"Studio A\", \"Outdoor Wedding\""_s));
-    EXPECT_TRUE(list().saveButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QPushButton>(list(), "saveProfile")->isEnabled());
     EXPECT_FALSE(uitest::named<QPushButton>(list(), "exportProfiles")->isVisible());
 }
 
 TEST_F(EventProfilesSectionTest, SavingNeedsANameAndListsTheProfileFirst)
 {
-    QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(list(), "saveProfile"), Qt::LeftButton);
     EXPECT_TRUE(uitest::named<QLineEdit>(list(), "promptField")->text().startsWith(u"Event \u2014 "_s));
     uitest::named<QLineEdit>(list(), "promptField")->setText(u" \t "_s);
     EXPECT_FALSE(uitest::named<QPushButton>(list(), "promptSaveButton")->isEnabled());
@@ -189,10 +189,10 @@ TEST_F(EventProfilesSectionTest, TheBrandThemeDrawsTheRowsOnItsRaisedSurface)
     // A shade darker than the blue, where white text keeps 4.5:1.
     EXPECT_EQ(list().row(0)->palette().color(QPalette::Window), ::palette(AppTheme::pictavo).raised);
     EXPECT_GE(contrastRatio(Qt::white, ::palette(AppTheme::pictavo).raised), 4.5);
-    EXPECT_TRUE(list().saveButton()->autoFillBackground());
+    EXPECT_TRUE(uitest::named<QPushButton>(list(), "saveProfile")->autoFillBackground());
     ThemeManager::shared().setCurrent(AppTheme::light);
     EXPECT_FALSE(list().row(0)->autoFillBackground());
-    EXPECT_FALSE(list().saveButton()->autoFillBackground());
+    EXPECT_FALSE(uitest::named<QPushButton>(list(), "saveProfile")->autoFillBackground());
     ThemeManager::shared().setCurrent(saved);
 }
 
@@ -207,7 +207,7 @@ TEST_F(EventProfilesSectionTest, Screenshots)
             QCoreApplication::processEvents();
             ASSERT_TRUE(uitest::screenshot(section, shot));
         });
-    QTest::mouseClick(list().saveButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(list(), "saveProfile"), Qt::LeftButton);
     uitest::inLightAndDark(u"event-profiles-prompt"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(uitest::screenshot(*uitest::named<QDialog>(list(), "savePrompt"), shot));
@@ -239,7 +239,8 @@ TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
 {
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), u"Unknown"_s);
     EXPECT_FALSE(uitest::named<SettingPicker>(panel, "isoPicker")->button()->isEnabled());
-    EXPECT_FALSE(uitest::named<ProfileListView>(panel, "profileList")->saveButton()->isEnabled());
+    EXPECT_FALSE(
+        uitest::named<QPushButton>(uitest::named<ProfileListView>(panel, "profileList"), "saveProfile")->isEnabled());
 }
 
 TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
@@ -255,8 +256,8 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     ProfileListView& list = *uitest::named<ProfileListView>(panel, "profileList");
-    ASSERT_TRUE(list.saveButton()->isEnabled());
-    QTest::mouseClick(list.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::named<QPushButton>(list, "saveProfile")->isEnabled());
+    QTest::mouseClick(uitest::named<QPushButton>(list, "saveProfile"), Qt::LeftButton);
     EXPECT_TRUE(
         uitest::named<QLineEdit>(list, "promptField")->text().startsWith(manager->cameraName() + u" \u2014 "_s));
     uitest::named<QLineEdit>(list, "promptField")->setText(u"Studio"_s);

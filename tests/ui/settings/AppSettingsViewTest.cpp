@@ -414,7 +414,7 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     withPages.resize(640, 900);
     withPages.show();
     auto* profiles = static_cast<EventProfilesSection*>(withPages.section(ID::eventProfiles));
-    QTest::mouseClick(profiles->list()->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(profiles->list(), "saveProfile"), Qt::LeftButton);
     uitest::named<QLineEdit>(profiles->list(), "promptField")->setText(QStringLiteral("Studio A"));
     QTest::mouseClick(uitest::named<QPushButton>(profiles->list(), "promptSaveButton"), Qt::LeftButton);
     ASSERT_EQ(events.profiles().size(), 1);

@@ -66,14 +66,14 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Print 4x6"));
     EXPECT_EQ(sheet->pathLabel()->text(), print);
     EXPECT_EQ(sheet->pathLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Set as default"));
+    EXPECT_EQ(uitest::named<QPushButton>(sheet, "confirmTemplate")->text(), QStringLiteral("Set as default"));
     ASSERT_TRUE(previewShown(*sheet));
 
     // Another template, then confirm: its path is written and the sheet closes.
     uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->setSelection(static_cast<int>(Kind::preview));
     EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Birthdays"));
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Party"));
-    sheet->confirmButton()->click();
+    uitest::named<QPushButton>(sheet, "confirmTemplate")->click();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(defaults.stringValue(key), party);
@@ -107,7 +107,7 @@ TEST_F(VraxTemplatePickerSheetTest, ReturnConfirmsOnlyWithATemplate)
     emit sheet->categoryMenu()->activated(empty);
     EXPECT_TRUE(uitest::named<QLabel>(sheet, "noTemplatesLabel")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(sheet, "noTemplatesLabel")->text(), QStringLiteral("(none in this category)"));
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(sheet, "confirmTemplate")->isEnabled());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
 
@@ -125,7 +125,7 @@ TEST_F(VraxTemplatePickerSheetTest, MessagesForMissingFolders)
     EXPECT_FALSE(none->showsSelection());
     EXPECT_EQ(uitest::named<QLabel>(none, "messageLabel")->text(),
         QStringLiteral("No VRAX folder available on this machine."));
-    EXPECT_FALSE(none->confirmButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(none, "confirmTemplate")->isEnabled());
 
     uitest::writeSampleTemplate(tree, kind(Kind::preview) + QStringLiteral("/Birthdays/Party.xml"),
         QStringLiteral("Party"), Qt::red, Qt::yellow);
@@ -136,7 +136,7 @@ TEST_F(VraxTemplatePickerSheetTest, MessagesForMissingFolders)
     EXPECT_EQ(uitest::named<QLabel>(sheet, "messageLabel")->text(),
         QStringLiteral("No categories found under ") + kind(Kind::print) + QStringLiteral("."));
     EXPECT_EQ(uitest::named<QLabel>(sheet, "messageLabel")->textFormat(), Qt::PlainText);
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(sheet, "confirmTemplate")->isEnabled());
 }
 
 TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
@@ -147,7 +147,7 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
     EXPECT_EQ(uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing(),
         VraxTemplatePreviewPane::Showing::noPreview);
     EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("too large for a canvas")));
-    EXPECT_TRUE(sheet->confirmButton()->isEnabled()); // it can still be chosen
+    EXPECT_TRUE(uitest::named<QPushButton>(sheet, "confirmTemplate")->isEnabled()); // it can still be chosen
 }
 
 // Pictures of the sheet for a person to look at.
