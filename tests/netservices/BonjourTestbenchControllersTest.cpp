@@ -103,7 +103,10 @@ TEST(BonjourMultiBrowserController, BrowsesSeveralTypesResolvesAndKnocksOnTheRes
     EXPECT_EQ(test.hostname, QSysInfo::machineHostName() + ".local");
     EXPECT_EQ(test.txt, (QMap<QString, QString>{{"k", "v"}}));
     ASSERT_FALSE(test.ips.isEmpty());
-    EXPECT_TRUE(test.ips.first().startsWith("10.77.0.")) << test.ips.first().toStdString();
+    // One resolution gives the address Avahi reports first: the namespace's IPv4
+    // address or the link-local IPv6 address of the same interface.
+    EXPECT_TRUE(test.ips.first().startsWith("10.77.0.") || test.ips.first().startsWith("fe80::"))
+        << test.ips.first().toStdString();
     EXPECT_EQ(test.port, port);
     EXPECT_EQ(test.liveness, Liveness::alive);
     EXPECT_EQ(findEntry(multi, "_vrax-cam._tcp|Peer")->liveness, Liveness::alive);

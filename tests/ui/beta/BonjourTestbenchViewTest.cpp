@@ -274,7 +274,8 @@ TEST(BonjourTestbenchView, FindsResolvesAndKnocksOnServicesIncludingItsOwn)
     const QStringList lines = peer->detailLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Host: " + self + ".local");
-    EXPECT_TRUE(lines[1].startsWith("IPs: 10.77.0.")) << lines[1].toStdString();
+    // The address Avahi reports first: the namespace's IPv4 or the interface's link-local IPv6.
+    EXPECT_TRUE(lines[1].startsWith("IPs: 10.77.0.") || lines[1].startsWith("IPs: fe80::")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], "Port: " + QString::number(listening.serverPort()));
     EXPECT_EQ(lines[3], "TXT: role=cam, v=1");
     EXPECT_EQ(uitest::named<LivenessDot>(peer, "livenessDot")->toolTip(),
