@@ -48,7 +48,6 @@ public:
     explicit AppSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
     ~AppSettingsView() override;
 
-    QToolButton* clearButton() const { return m_clear; }
     SettingsFormSection* section(SettingsSectionId id) const { return m_sections.at(id); }
 
     void setSearchText(const QString& text);

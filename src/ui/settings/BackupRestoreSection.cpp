@@ -68,6 +68,7 @@ QMessageBox* BackupRestoreSection::makeAlert(const QString& title, const QString
 {
     delete m_alert;
     m_alert = new QMessageBox(QMessageBox::Warning, title, {}, QMessageBox::NoButton, this);
+    m_alert->setObjectName(QStringLiteral("backupAlert"));
     // Error texts carry file names and the file's own words.
     m_alert->setTextFormat(Qt::PlainText);
     m_alert->setText(title);

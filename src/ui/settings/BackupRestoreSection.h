@@ -19,11 +19,6 @@ public:
     BackupRestoreSection(AppSettingsStore& store, QString exportFolder = {}, ui::settings::RevealFiles reveal = {},
         QWidget* parent = nullptr);
 
-    QPushButton* shareButton() const { return m_share; }
-    QPushButton* resetButton() const { return m_reset; }
-    /// The alert shown now (an error or the reset confirmation), or null.
-    QMessageBox* alert() const { return m_alert; }
-
     /// Writes a fresh export of the settings stored now, shows it in the file
     /// manager and puts it on the clipboard; an error shows "Export Failed".
     void prepareExport();

@@ -141,6 +141,7 @@ QWidget* DestinationSettingsSection::makeStatusRow()
     m_statusIcon = new QLabel(row);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusText = ui::plainLabel({}, row);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setFont(monospaceCaption(font()));
     followTheme(*m_statusText, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryText; });
     line->addWidget(m_statusIcon);

@@ -22,11 +22,6 @@ public:
     DestinationSettingsSection(DestinationKind kind, DestinationSettingsController& controller, DefaultsStore& defaults,
         QWidget* parent = nullptr);
 
-    DestinationKind kind() const { return m_kind; }
-    /// HTTP only.
-    /// SFTP only.
-    QLabel* statusLabel() const { return m_statusText; }
-
     void refresh() override;
     void refreshStatus();
 

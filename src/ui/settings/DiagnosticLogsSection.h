@@ -17,10 +17,6 @@ public:
     explicit DiagnosticLogsSection(
         DefaultsStore& defaults, ui::settings::RevealFiles reveal = {}, QWidget* parent = nullptr);
 
-    QPushButton* shareButton() const { return m_share; }
-    QPushButton* revealButton() const { return m_reveal; }
-    QPushButton* clearButton() const { return m_clear; }
-
     void refresh() override;
     void refreshSize();
     /// Asks before deleting every log file.

@@ -23,6 +23,7 @@ EventProfilesSection::EventProfilesSection(EventProfileStore& profiles, AppSetti
         "No saved event profiles yet. Save the current settings as a named profile to recall it later (e.g. "
         "\"Studio A\", \"Outdoor Wedding\").");
     m_list = new ProfileListView(*m_model, texts, std::move(share), this);
+    m_list->setObjectName(QStringLiteral("profileList"));
     addPlainRow(m_list);
     connect(&m_themes, &ThemeManager::changed, this, &EventProfilesSection::applyTheme);
     applyTheme();

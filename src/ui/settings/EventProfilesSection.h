@@ -18,8 +18,6 @@ public:
     EventProfilesSection(EventProfileStore& profiles, AppSettingsStore& settings, ThemeManager& themes,
         ui::settings::RevealFiles share = {}, QWidget* parent = nullptr);
 
-    ProfileListView* list() const { return m_list; }
-
 private:
     void applyTheme();
 

@@ -239,6 +239,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     , m_reset(new QPushButton(QStringLiteral("Reset"), this))
 {
     m_change->setObjectName(QStringLiteral("changeButton"));
+    m_reset->setObjectName(QStringLiteral("resetTemplateButton"));
     m_name->setObjectName(QStringLiteral("nameLabel"));
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);

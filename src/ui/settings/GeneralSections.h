@@ -83,7 +83,6 @@ public:
     /// "Bundled sample", or "<name> (<folder>)" of the stored path.
     static QString displayName(const QString& path);
 
-    QPushButton* resetButton() const { return m_reset; }
     void refresh() override;
     /// Opens the template picker sheet.
     void showPicker();

@@ -19,7 +19,6 @@ public:
     explicit SettingsFormSection(const SettingsSectionSpec& spec, QWidget* parent = nullptr);
 
     const SettingsSectionSpec& spec() const { return m_spec; }
-    QLabel* headerLabel() const { return m_header; }
 
     void applySearch(const QString& query);
 

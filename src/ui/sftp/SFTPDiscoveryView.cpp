@@ -25,6 +25,8 @@ SFTPDiscoveryView::SFTPDiscoveryView(Pick onPick, QWidget* parent, QString servi
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("sftpDiscovery"));
+    m_browser->setObjectName(QStringLiteral("serviceBrowser"));
+    m_empty->setObjectName(QStringLiteral("emptyListLabel"));
     setWindowTitle(QStringLiteral("Scan SSH Servers"));
     setMinimumSize(360, 320);
     resize(420, 420);

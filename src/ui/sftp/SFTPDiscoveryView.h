@@ -26,11 +26,6 @@ public:
         Pick onPick, QWidget* parent = nullptr, QString serviceType = QStringLiteral("_ssh._tcp"));
     ~SFTPDiscoveryView() override;
 
-    BonjourBrowser& browser() const { return *m_browser; }
-    /// One button per listed server, in the browser's order.
-    QLabel* emptyLabel() const { return m_empty; }
-    QLabel* errorLabel() const { return m_error; }
-    QPushButton* cancelButton() const { return m_cancel; }
     /// The text a row shows under the name: host, and the port when it is not 22.
     static QString address(const DiscoveredService& service);
 

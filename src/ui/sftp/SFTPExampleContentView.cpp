@@ -92,6 +92,7 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
     column->addWidget(summaryButton);
 
     auto* upload = new ThemedButton(QStringLiteral("Upload Test File"), this);
+    upload->setObjectName(QStringLiteral("uploadButton"));
     m_uploadButton = upload;
     column->addWidget(upload, 0, Qt::AlignLeft);
     column->addStretch(1);

@@ -30,7 +30,6 @@ public:
 
     /// "Ready" until a test upload has ended.
     QString statusText() const;
-    QAbstractButton* uploadButton() const { return m_uploadButton; }
 
     void showSettings();
 

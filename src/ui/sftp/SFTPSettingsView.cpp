@@ -145,7 +145,9 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     m_test->setObjectName(QStringLiteral("testButton"));
     m_test->setDefault(true);
     m_upload = ui::withSymbol(new QPushButton(QStringLiteral("Upload File\u2026"), body), u"arrow.up.doc");
+    m_upload->setObjectName(QStringLiteral("uploadFileButton"));
     m_status = ui::plainLabel({}, body);
+    m_status->setObjectName(QStringLiteral("testStatusLabel"));
     m_status->setWordWrap(true);
     buttons->addWidget(m_test);
     buttons->addWidget(m_upload);
@@ -453,12 +455,17 @@ namespace ui {
 
 QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath)
 {
-    // The stored configuration is read once, when the page opens, its secrets
-    // as the secret store answers. A test or upload still running when the
-    // page closes goes on to its end (and a test records its outcome); the
-    // model goes once nothing runs.
-    const SFTPConfiguration record = SFTPConfiguration::loadRecord(defaults);
-    auto* model = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, record);
+    // The stored configuration is read once, when the page opens.
+    return makeSFTPSettingsPage(
+        new SFTPSettingsViewModel({defaults, secrets, knownHostsPath}, SFTPConfiguration::loadRecord(defaults)));
+}
+
+QWidget* makeSFTPSettingsPage(SFTPSettingsViewModel* model)
+{
+    // The secrets come as the secret store answers. A test or upload still
+    // running when the page closes goes on to its end (and a test records its
+    // outcome); the model goes once nothing runs.
+    const SFTPConfiguration record = model->config();
     model->readSecrets();
     if (!record.password.isEmpty() || !record.passphrase.isEmpty())
         model->commitSecrets(); // an older record still carries them: they move into the store

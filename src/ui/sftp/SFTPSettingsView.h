@@ -31,9 +31,6 @@ public:
     explicit SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFile = {}, QWidget* parent = nullptr);
     ~SFTPSettingsView() override;
 
-    SFTPSettingsViewModel& model() const { return m_model; }
-    QPushButton* uploadButton() const { return m_upload; }
-    QLabel* statusLabel() const { return m_status; }
     void showDiscovery();
     void pickAndUpload();
 
@@ -87,4 +84,7 @@ class SecretStore;
 namespace ui {
 /// The SFTP settings page over the stored configuration, with its model.
 QWidget* makeSFTPSettingsPage(DefaultsStore& defaults, SecretStore& secrets, const QString& knownHostsPath);
+/// The same page over `model`, made from the stored record: the page reads
+/// its secrets, and the model goes once the page has gone and nothing runs.
+QWidget* makeSFTPSettingsPage(SFTPSettingsViewModel* model);
 } // namespace ui

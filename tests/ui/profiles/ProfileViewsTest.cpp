@@ -65,7 +65,7 @@ protected:
         section.resize(520, 420);
         section.show();
     }
-    ProfileListView& list() { return *section.list(); }
+    ProfileListView& list() { return *uitest::named<ProfileListView>(section, "profileList"); }
     void saveAs(const QString& name)
     {
         QTest::mouseClick(uitest::named<QPushButton>(list(), "saveProfile"), Qt::LeftButton);

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,15 +113,17 @@ TEST_F(AppSettingsViewTest, EachSectionInEachTheme)
         });
     EXPECT_EQ(uitest::named<QLabel>(section<VraxTemplateSettingsSection>(ID::vraxTemplate), "nameLabel")->text(),
         QStringLiteral("Rose (Weddings)"));
-    const QString status = section<DestinationSettingsSection>(ID::sftpOptions)->statusLabel()->text();
+    const QString status
+        = uitest::named<QLabel>(section<DestinationSettingsSection>(ID::sftpOptions), "statusText")->text();
     EXPECT_TRUE(status.startsWith(QStringLiteral("files.example.com:22 · failed ("))) << status.toStdString();
 }
 
 TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
 {
-    EXPECT_FALSE(view->clearButton()->isVisible());
+    QToolButton* clear = uitest::named<QToolButton>(view, "clearSearch");
+    EXPECT_FALSE(clear->isVisible());
     QTest::keyClicks(uitest::named<QLineEdit>(view, "searchField"), QStringLiteral("retry"));
-    EXPECT_TRUE(view->clearButton()->isVisible());
+    EXPECT_TRUE(clear->isVisible());
     for (const auto& spec : settingsSections()) {
         const bool destination = spec.id == ID::uploadOptions || spec.id == ID::sftpOptions;
         EXPECT_EQ(view->section(spec.id)->isVisible(), destination) << spec.title.toStdString();
@@ -132,7 +135,7 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
     EXPECT_FALSE(uitest::named<QLineEdit>(http, "uploadURL")->isVisible());
 
     view->setSearchText(QStringLiteral("about"));
-    EXPECT_TRUE(view->section(ID::about)->headerLabel()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(view->section(ID::about), "sectionHeader")->isVisible());
     EXPECT_EQ(view->section(ID::about)->shownRowCount(), 0);
 
     view->setSearchText(QStringLiteral("zzz"));
@@ -140,9 +143,9 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
         EXPECT_FALSE(view->section(spec.id)->isVisible());
 
     view->activateWindow();
-    QTest::mouseClick(view->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(uitest::named<QLineEdit>(view, "searchField")->text().isEmpty());
-    EXPECT_FALSE(view->clearButton()->isVisible());
+    EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(view->focusWidget(), uitest::findNamed<QLineEdit>(view, "searchField"));
     for (const auto& spec : settingsSections())
         EXPECT_TRUE(view->section(spec.id)->isVisible());
@@ -253,17 +256,18 @@ TEST_F(AppSettingsViewTest, ExportFailureIsTitledExportFailed)
 {
     auto backup = std::make_unique<BackupRestoreSection>(
         *store, dir.filePath(QStringLiteral("missing/folder")), [](const QStringList&) {});
-    backup->prepareExport();
-    ASSERT_NE(backup->alert(), nullptr);
-    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Export Failed"));
-    EXPECT_TRUE(backup->alert()->informativeText().startsWith(QStringLiteral("Couldn't prepare export: ")));
+    uitest::button(backup, QStringLiteral("Share Settings…"))->click();
+    auto* alert = uitest::findNamed<QMessageBox>(backup, "backupAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Export Failed"));
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't prepare export: ")));
 }
 
 TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywhere)
 {
     auto* backup = section<BackupRestoreSection>(ID::backupReset);
     defaults.setValue(QStringLiteral("prefScanOnly"), true);
-    backup->prepareExport();
+    uitest::button(backup, QStringLiteral("Share Settings…"))->click();
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_TRUE(uitest::named<QLabel>(backup, "exportNote")->isVisible());
     QFile exported(revealed.first());
@@ -293,7 +297,7 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     EXPECT_FALSE(importButton->isEnabled());
     EXPECT_NE(upload.destination().retryDelay, 300);
     ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
-    EXPECT_EQ(backup->alert(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QMessageBox>(backup, "backupAlert"), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
     EXPECT_EQ(upload.destination().retryDelay, 300);
@@ -317,18 +321,20 @@ TEST_F(AppSettingsViewTest, ABadImportShowsImportFailedAndChangesNothing)
     const QByteArray before = defaultsFile();
 
     backup->importFrom(path);
-    EXPECT_EQ(backup->alert(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QMessageBox>(backup, "backupAlert"), nullptr);
     auto* importButton = uitest::named<QPushButton>(backup, "importButton");
     EXPECT_FALSE(importButton->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
-    ASSERT_NE(backup->alert(), nullptr);
-    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Import Failed"));
-    for (const QLabel* label : backup->alert()->findChildren<QLabel*>()) {
+    auto* alert = uitest::findNamed<QMessageBox>(backup, "backupAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Import Failed"));
+    for (const QLabel* label : alert->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) { // the icon's label holds a picture
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
         }
     }
-    EXPECT_TRUE(backup->alert()->informativeText().startsWith(QStringLiteral("Couldn't import \"<b>bold<i>.json\": ")));
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't import \"<b>bold<i>.json\": ")));
     EXPECT_EQ(defaultsFile(), before);
 }
 
@@ -336,15 +342,19 @@ TEST_F(AppSettingsViewTest, ResetAsksFirstAndThenRestoresTheDefaults)
 {
     defaults.setValue(QStringLiteral("prefContinuousShot"), true);
     auto* backup = section<BackupRestoreSection>(ID::backupReset);
-    backup->confirmReset();
-    ASSERT_NE(backup->alert(), nullptr);
-    EXPECT_EQ(backup->alert()->text(), QStringLiteral("Reset All Settings?"));
-    QTest::keyClick(backup->alert(), Qt::Key_Escape);
+    QAbstractButton* resetAll = uitest::button(backup, QStringLiteral("Reset to Factory Defaults"));
+    resetAll->click();
+    QPointer<QMessageBox> question = uitest::findNamed<QMessageBox>(backup, "backupAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->text(), QStringLiteral("Reset All Settings?"));
+    QTest::keyClick(question, Qt::Key_Escape);
     settle();
+    EXPECT_FALSE(question && question->isVisible());
     EXPECT_EQ(defaults.value(QStringLiteral("prefContinuousShot")), QJsonValue(true));
 
-    backup->confirmReset();
-    auto* reset = backup->alert()->findChild<QPushButton*>(QStringLiteral("reset"));
+    resetAll->click();
+    auto* reset = uitest::named<QMessageBox>(backup, "backupAlert")->findChild<QPushButton*>(QStringLiteral("reset"));
     ASSERT_NE(reset, nullptr);
     reset->click();
     settle();
@@ -395,14 +405,15 @@ TEST_F(AppSettingsViewTest, TheDefaultTemplateShowsItsNameAndResetsWithoutAsking
         EXPECT_EQ(VraxTemplateSettingsSection::displayName(QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
     }
     auto* vrax = section<VraxTemplateSettingsSection>(ID::vraxTemplate);
-    EXPECT_FALSE(vrax->resetButton()->isVisible());
+    QPushButton* reset = uitest::named<QPushButton>(vrax, "resetTemplateButton");
+    EXPECT_FALSE(reset->isVisible());
     defaults.setValue(QStringLiteral("prefVraxTemplatePath"), QStringLiteral("/vrax/Weddings/Rose.xml"));
     settle();
-    EXPECT_TRUE(vrax->resetButton()->isVisible());
-    vrax->resetButton()->click();
+    EXPECT_TRUE(reset->isVisible());
+    QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(defaults.value(QStringLiteral("prefVraxTemplatePath")), QJsonValue(QString()));
     EXPECT_EQ(uitest::named<QLabel>(vrax, "nameLabel")->text(), QStringLiteral("Bundled sample"));
-    EXPECT_FALSE(vrax->resetButton()->isVisible());
+    EXPECT_FALSE(reset->isVisible());
 }
 
 TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfilesAreListed)
@@ -414,11 +425,12 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     withPages.resize(640, 900);
     withPages.show();
     auto* profiles = static_cast<EventProfilesSection*>(withPages.section(ID::eventProfiles));
-    QTest::mouseClick(uitest::named<QPushButton>(profiles->list(), "saveProfile"), Qt::LeftButton);
-    uitest::named<QLineEdit>(profiles->list(), "promptField")->setText(QStringLiteral("Studio A"));
-    QTest::mouseClick(uitest::named<QPushButton>(profiles->list(), "promptSaveButton"), Qt::LeftButton);
+    auto* list = uitest::named<ProfileListView>(profiles, "profileList");
+    QTest::mouseClick(uitest::named<QPushButton>(list, "saveProfile"), Qt::LeftButton);
+    uitest::named<QLineEdit>(list, "promptField")->setText(QStringLiteral("Studio A"));
+    QTest::mouseClick(uitest::named<QPushButton>(list, "promptSaveButton"), Qt::LeftButton);
     ASSERT_EQ(events.profiles().size(), 1);
-    EXPECT_EQ(profiles->list()->rowCount(), 1);
+    EXPECT_EQ(uitest::shownInOrder<QWidget>(list, "profileRow").size(), 1);
 
     auto* sftpSection = static_cast<DestinationSettingsSection*>(withPages.section(ID::sftpOptions));
     uitest::button(sftpSection, QStringLiteral("Configure…"))->click();

@@ -55,7 +55,7 @@ TEST(SFTPExampleScreen, StartsReadyAndOpensAndClosesTheSettingsSheet)
 TEST(SFTPExampleScreen, UploadWithoutAServerEndsWithAFailureLine)
 {
     SFTPExampleContentView view([] { return QtFuture::makeReadyFuture(SFTPConfiguration{}); });
-    view.uploadButton()->click();
+    uitest::named<QAbstractButton>(view, "uploadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine(view) != QStringLiteral("Ready"); }));
     EXPECT_TRUE(statusLine(view).startsWith(QStringLiteral("\u2717 "))) << statusLine(view).toStdString();
 }
@@ -77,7 +77,7 @@ TEST(SFTPExampleScreen, ClosingThePageMidUploadNeverWaitsForTheWorker)
     const int before = SFTPManager::operationsRunning();
 
     auto* view = new SFTPExampleContentView([config] { return QtFuture::makeReadyFuture(config); });
-    view->uploadButton()->click();
+    uitest::named<QAbstractButton>(view, "uploadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return silent.hasPendingConnections(); }));
     QTcpSocket* accepted = silent.nextPendingConnection();
     ASSERT_NE(accepted, nullptr);
@@ -103,7 +103,7 @@ TEST(SFTPExampleScreen, UploadsTheTestFileToARealServerAndLeavesStoredSettingsAl
     view.show();
     EXPECT_EQ(uitest::named<SFTPSettingsSummaryRow>(view, "summaryRow")->headline(),
         SshdPeer::user() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.port()));
-    view.uploadButton()->click();
+    uitest::named<QAbstractButton>(view, "uploadButton")->click();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return statusLine(view) != QStringLiteral("Ready"); }, std::chrono::seconds(30)));
     EXPECT_EQ(statusLine(view), QStringLiteral("\u2713 Uploaded to ") + sshd.root() + QStringLiteral("/test.txt"));

@@ -44,6 +44,20 @@ protected:
         view->resize(540, 900);
         view->show();
     }
+    // The page as the program opens it from the stored record, over a model the test watches.
+    QPointer<SFTPSettingsViewModel> pageModel;
+    QWidget* openStoredPage()
+    {
+        pageModel
+            = new SFTPSettingsViewModel({defaults, secrets, knownHostsPath()}, SFTPConfiguration::loadRecord(defaults));
+        return ui::makeSFTPSettingsPage(pageModel.data());
+    }
+    bool secretsSettled() const
+    {
+        return testsupport::waitUntil([&] { return !pageModel->isKeepingSecrets(); });
+    }
+    /// The line under the test buttons.
+    QString testStatus() const { return uitest::named<QLabel>(view, "testStatusLabel")->text(); }
     bool finished() const
     {
         return testsupport::waitUntil([&] { return model->tasksRunning() == 0; }, std::chrono::seconds(60));
@@ -59,7 +73,7 @@ TEST_F(SFTPSettingsViewTest, TheDefaultsShowAndNothingIsStoredUntilAnEdit)
     EXPECT_TRUE(uitest::named<QLineEdit>(view, "passwordField")->isVisible());
     EXPECT_FALSE(uitest::named<QLineEdit>(view, "keyPathField")->isVisible());
     EXPECT_FALSE(uitest::named<QPushButton>(view, "testButton")->isEnabled());
-    EXPECT_FALSE(view->uploadButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QPushButton>(view, "uploadFileButton")->isEnabled());
     EXPECT_EQ(uitest::named<QLabel>(view, "hintLabel")->text(), u"\u26A0 Fill in host and username first."_s);
     EXPECT_FALSE(uitest::named<QWidget>(view, "logSection")->isVisible());
     EXPECT_FALSE(defaults.hasStoredValue(u"SFTPConfiguration"_s));
@@ -98,13 +112,13 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
     EXPECT_TRUE(uitest::named<QLineEdit>(view, "passwordField")->echoMode() == QLineEdit::Password);
     QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     EXPECT_FALSE(uitest::named<QPushButton>(view, "testButton")->isEnabled());
-    EXPECT_EQ(view->statusLabel()->text(), u"Testing\u2026"_s);
+    EXPECT_EQ(testStatus(), u"Testing\u2026"_s);
     ASSERT_TRUE(finished());
-    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+    EXPECT_EQ(testStatus(), u"\u2713 Connected"_s);
     EXPECT_TRUE(uitest::named<QWidget>(view, "logSection")->isVisible());
 
     picked = writeLocal(u"photo.jpg"_s, QByteArray(2048, 'x'));
-    QTest::mouseClick(view->uploadButton(), Qt::LeftButton);
+    QTest::mouseClick(uitest::named<QPushButton>(view, "uploadFileButton"), Qt::LeftButton);
     ASSERT_TRUE(finished());
     const QList<QLabel*> logLines = uitest::shownInOrder<QLabel>(view, "logLine");
     ASSERT_EQ(logLines.size(), 5);
@@ -122,7 +136,7 @@ TEST_F(SFTPSettingsViewTest, TestAndUploadAgainstTheServerWithScreenshots)
     uitest::named<QMessageBox>(view, "clearLogConfirmation")->findChild<QPushButton*>(u"clearLog"_s)->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(uitest::named<QWidget>(view, "logSection")->isVisible());
-    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+    EXPECT_EQ(testStatus(), u"\u2713 Connected"_s);
 }
 
 TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
@@ -133,7 +147,7 @@ TEST_F(SFTPSettingsViewTest, AChangedHostKeyOffersToForgetIt)
     EXPECT_FALSE(uitest::named<QPushButton>(view, "forgetKeyButton")->isVisible());
     QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     ASSERT_TRUE(finished());
-    EXPECT_TRUE(view->statusLabel()->text().contains(u"has changed since it was recorded"_s));
+    EXPECT_TRUE(testStatus().contains(u"has changed since it was recorded"_s));
     EXPECT_TRUE(uitest::named<QPushButton>(view, "forgetKeyButton")->isVisible());
     uitest::inLightAndDark(u"sftp-settings-host-key"_s, [&](const QString& shot) {
         QCoreApplication::processEvents();
@@ -152,11 +166,12 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
     ASSERT_TRUE(studio.waitForStarted() && markup.waitForStarted());
     std::optional<DiscoveredService> pickedService;
     SFTPDiscoveryView sheet([&](const DiscoveredService& s) { pickedService = s; });
-    EXPECT_EQ(sheet.emptyLabel()->text(), u"No SSH servers found yet."_s);
+    EXPECT_EQ(uitest::named<QLabel>(sheet, "emptyListLabel")->text(), u"No SSH servers found yet."_s);
     sheet.show();
+    const BonjourBrowser* browser = uitest::named<BonjourBrowser>(sheet, "serviceBrowser");
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            const auto& all = sheet.browser().services();
+            const auto& all = browser->services();
             return uitest::shownInOrder<QPushButton>(sheet, "serverRow").size() == 2
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
@@ -185,7 +200,7 @@ TEST(SFTPDiscoveryViewTest, ListsAdvertisedServersAndHandsBackTheResolvedHostAnd
     EXPECT_EQ(pickedService->hostname(), QSysInfo::machineHostName() + u".local"_s);
     EXPECT_EQ(SFTPDiscoveryView::address(*pickedService), pickedService->hostname() + u":2222"_s);
     EXPECT_FALSE(sheet.isVisible());
-    EXPECT_FALSE(sheet.browser().isScanning());
+    EXPECT_FALSE(browser->isScanning());
 }
 
 } // namespace
@@ -211,7 +226,7 @@ TEST(SFTPDiscoveryViewTest, APickedServerFillsTheResolvedHostAndPortIntoTheSetti
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            const auto& all = sheet->browser().services();
+            const auto& all = uitest::named<BonjourBrowser>(sheet, "serviceBrowser")->services();
             return !uitest::shownInOrder<QPushButton>(sheet, "serverRow").isEmpty()
                 && std::all_of(all.begin(), all.end(), [](const DiscoveredService& s) { return s.resolved; });
         },
@@ -237,25 +252,24 @@ namespace {
 TEST_F(SFTPSettingsViewTest, APasswordIsKeptWhenItsEditingEndsNeverPerKeystroke)
 {
     config.save(defaults, secrets);
-    std::unique_ptr<QWidget> page(ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath()));
-    auto* view = qobject_cast<SFTPSettingsView*>(page.get());
-    ASSERT_NE(view, nullptr);
+    std::unique_ptr<QWidget> page(openStoredPage());
     page->show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
-    EXPECT_EQ(uitest::named<QLineEdit>(view, "passwordField")->text(), config.password);
+    ASSERT_TRUE(secretsSettled());
+    QLineEdit* password = uitest::named<QLineEdit>(page, "passwordField");
+    EXPECT_EQ(password->text(), config.password);
     const int writes = secrets.writes;
     const int reads = secrets.reads;
 
-    uitest::named<QLineEdit>(view, "passwordField")->setFocus();
-    uitest::named<QLineEdit>(view, "passwordField")->selectAll();
-    QTest::keyClicks(uitest::named<QLineEdit>(view, "passwordField"), u"n3w-secret"_s);
+    password->setFocus();
+    password->selectAll();
+    QTest::keyClicks(password, u"n3w-secret"_s);
     EXPECT_EQ(secrets.writes, writes);
-    QTest::keyClick(uitest::named<QLineEdit>(view, "passwordField"), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(secretsSettled());
     EXPECT_EQ(secrets.writes, writes + 1);
     EXPECT_EQ(secrets.items.value({u"SFTPConfiguration"_s, u"password"_s}), u"n3w-secret"_s);
 
-    QTest::keyClicks(uitest::named<QLineEdit>(view, "hostField"), u"x"_s);
+    QTest::keyClicks(uitest::named<QLineEdit>(page, "hostField"), u"x"_s);
     page->hide();
     EXPECT_EQ(secrets.writes, writes + 1);
     EXPECT_EQ(secrets.reads, reads);
@@ -265,16 +279,15 @@ TEST_F(SFTPSettingsViewTest, APasswordIsKeptWhenItsEditingEndsNeverPerKeystroke)
 TEST_F(SFTPSettingsViewTest, WithoutASecretStoreThePageSaysSo)
 {
     secrets.unavailable = true;
-    std::unique_ptr<QWidget> page(ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath()));
-    auto* view = qobject_cast<SFTPSettingsView*>(page.get());
-    ASSERT_NE(view, nullptr);
+    std::unique_ptr<QWidget> page(openStoredPage());
     page->show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
-    QTest::keyClicks(uitest::named<QLineEdit>(view, "passwordField"), u"pw-not-kept"_s);
-    QTest::keyClick(uitest::named<QLineEdit>(view, "passwordField"), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->model().isKeepingSecrets(); }));
-    ASSERT_TRUE(view->model().saveWarning().has_value());
-    EXPECT_TRUE(view->model().saveWarning()->startsWith(SecretStore::unavailableText()));
+    ASSERT_TRUE(secretsSettled());
+    QTest::keyClicks(uitest::named<QLineEdit>(page, "passwordField"), u"pw-not-kept"_s);
+    QTest::keyClick(uitest::named<QLineEdit>(page, "passwordField"), Qt::Key_Return);
+    ASSERT_TRUE(secretsSettled());
+    QLabel* warning = uitest::named<QLabel>(page, "saveWarningLabel");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().startsWith(SecretStore::unavailableText())) << warning->text().toStdString();
     page->hide();
     QFile file(defaults.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -284,12 +297,9 @@ TEST_F(SFTPSettingsViewTest, WithoutASecretStoreThePageSaysSo)
 TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome)
 {
     config.save(defaults, secrets);
-    QPointer<QWidget> page = ui::makeSFTPSettingsPage(defaults, secrets, knownHostsPath());
-    auto* view = qobject_cast<SFTPSettingsView*>(page.data());
-    ASSERT_NE(view, nullptr);
-    QPointer<SFTPSettingsViewModel> pageModel = &view->model();
-    EXPECT_EQ(uitest::named<QLineEdit>(view, "hostField")->text(), config.host);
-    QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
+    QPointer<QWidget> page = openStoredPage();
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "hostField")->text(), config.host);
+    QTest::mouseClick(uitest::named<QPushButton>(page, "testButton"), Qt::LeftButton);
     delete page;
     ASSERT_FALSE(pageModel.isNull());
     ASSERT_TRUE(testsupport::waitUntil([&] { return pageModel.isNull(); }, std::chrono::seconds(60)));
@@ -329,7 +339,7 @@ TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnly
     // Refused: nothing recorded, nothing sent.
     prompt->findChild<QPushButton*>(u"refuseHostKey"_s)->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view->statusLabel()->text().contains(u"was not accepted"_s));
+    EXPECT_TRUE(testStatus().contains(u"was not accepted"_s));
     EXPECT_FALSE(hosts.recorded(config.host, config.port)->has_value());
     EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
 
@@ -338,7 +348,7 @@ TEST_F(SFTPSettingsViewTest, ANewServerShowsItsFingerprintAndGetsThePasswordOnly
     ASSERT_NE(prompt, nullptr);
     prompt->findChild<QPushButton*>(u"acceptHostKey"_s)->click();
     ASSERT_TRUE(finished());
-    EXPECT_EQ(view->statusLabel()->text(), u"\u2713 Connected"_s);
+    EXPECT_EQ(testStatus(), u"\u2713 Connected"_s);
     const auto [algorithm, blob] = sshd.publicHostKey();
     EXPECT_EQ(*hosts.recorded(config.host, config.port), (KnownHosts::Key{algorithm, blob}));
     EXPECT_EQ(sshd.log().count(u"Accepted password for"_s), 1);
@@ -355,9 +365,8 @@ TEST_F(SFTPSettingsViewTest, ADamagedKnownHostsFileIsSaidAndKeptAsItIs)
     open(config);
     QTest::mouseClick(uitest::named<QPushButton>(view, "testButton"), Qt::LeftButton);
     ASSERT_TRUE(finished());
-    EXPECT_TRUE(
-        view->statusLabel()->text().contains(u"the known-hosts file %1 is damaged (line 2)"_s.arg(knownHostsPath())))
-        << view->statusLabel()->text().toStdString();
+    EXPECT_TRUE(testStatus().contains(u"the known-hosts file %1 is damaged (line 2)"_s.arg(knownHostsPath())))
+        << testStatus().toStdString();
     EXPECT_EQ(uitest::findNamed<QMessageBox>(view, "hostKeyPrompt"), nullptr);
     EXPECT_EQ(readFile(knownHostsPath()), before);
     EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
