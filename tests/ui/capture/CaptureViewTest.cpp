@@ -83,6 +83,19 @@ bool paintsOverlay(BuiltInCameraSheet* sheet, const QImage& overlay)
     return true;
 }
 
+/// Whether `area`, while it waits for its first frame, paints `overlay` (none
+/// for none) over its placeholder: a twin beside it given that overlay paints
+/// the same pixels.
+bool paintsOverlay(LivePreviewArea* area, const QImage& overlay)
+{
+    LivePreviewArea twin(area->parentWidget());
+    twin.resize(area->size());
+    twin.setLandscape(area->areaRect().width() > area->areaRect().height());
+    twin.setPlaceholderText(area->accessibleDescription());
+    twin.setOverlay(overlay);
+    return twin.grab().toImage() == area->grab().toImage();
+}
+
 class CaptureViewTest : public WorkflowRig {
 protected:
     void TearDown() override
@@ -686,17 +699,12 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
         EXPECT_FALSE(workflow->liveOverlays()) << "decoded off this thread";
         const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (tethered) {
-            const auto overlayShown = [&]() -> QImage {
-                if (auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet()))
-                    return uitest::named<LivePreviewArea>(canonSheet, "previewArea")->overlay();
-                return {};
-            };
             // The preview is open at once, with no overlay until it arrives.
-            ASSERT_NE(qobject_cast<CanonLivePreviewView*>(view->sheet()), nullptr);
-            EXPECT_TRUE(overlayShown().isNull());
-            ASSERT_TRUE(testsupport::waitUntil([&] { return !overlayShown().isNull(); }, 20s));
-            EXPECT_EQ(overlayShown().size(), QSize(1600, 1066));
-            EXPECT_EQ(overlayShown(), expected);
+            auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet());
+            ASSERT_NE(canonSheet, nullptr);
+            LivePreviewArea* area = uitest::named<LivePreviewArea>(canonSheet, "previewArea");
+            EXPECT_TRUE(paintsOverlay(area, QImage()));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(area, expected); }, 20s));
         } else {
             // The picture first, so the overlay is read against it.
             const auto builtIn = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
