@@ -97,7 +97,8 @@ TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
     CameraSheet* sheet = uitest::named<CameraSheet>(window, "cameraSheet");
     EXPECT_GE(sheet->width(), 900);
     EXPECT_GE(sheet->height(), 640);
-    EXPECT_EQ(sheet->closeButton()->accessibleName(), QStringLiteral("Close PTP Camera window"));
+    // The round button shows only a cross; a screen reader names it.
+    EXPECT_TRUE(uitest::button(sheet, QStringLiteral("Close PTP Camera window"))->isVisible());
     emit AppEvents::shared().openPTPCameraSheet();
     EXPECT_EQ(uitest::named<CameraSheet>(window, "cameraSheet"), sheet);
 
@@ -110,7 +111,8 @@ TEST(ContentViewTest, CameraSheetOpensOnceAndClosesWithEscape)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed sheet goes
     emit AppEvents::shared().openPTPCameraSheet();
     ASSERT_TRUE(view->isCameraSheetShown());
-    uitest::named<CameraSheet>(window, "cameraSheet")->closeButton()->click();
+    uitest::button(uitest::named<CameraSheet>(window, "cameraSheet"), QStringLiteral("Close PTP Camera window"))
+        ->click();
     EXPECT_FALSE(view->isCameraSheetShown());
 }
 

@@ -490,4 +490,16 @@ QList<AccessibleControl> accessibleControls(QWidget* root)
     return found;
 }
 
+bool showsCameraPicture(QWidget* preview)
+{
+    const QImage shown = preview->grab().toImage();
+    const QRect middle(shown.width() * 2 / 5, shown.height() * 2 / 5, shown.width() / 5, shown.height() / 5);
+    // Not one point: a code shown to the camera may be dark at the very centre.
+    for (int y = middle.top(); y <= middle.bottom(); y += 2)
+        for (int x = middle.left(); x <= middle.right(); x += 2)
+            if ((shown.pixel(x, y) & RGB_MASK) != 0)
+                return true;
+    return false;
+}
+
 } // namespace uitest

@@ -64,4 +64,8 @@ struct AccessibleControl {
 /// items are left out) under `root` that are shown on screen.
 QList<AccessibleControl> accessibleControls(QWidget* root);
 
+/// Whether `preview`, a camera's live picture, shows a frame: its middle fifth,
+/// which overlays leave clear, is no longer all the black painted before one came.
+bool showsCameraPicture(QWidget* preview);
+
 } // namespace uitest

@@ -22,7 +22,6 @@ public:
     explicit BusySpinner(QWidget* widget);
 
     void setRunning(bool running);
-    bool isRunning() const { return m_timer.isActive(); }
     /// Paints the arc centred at `centre`.
     void paint(QPainter& painter, const QPointF& centre, const QColor& color) const;
 

@@ -110,6 +110,7 @@ void ConfigurableDecoration::openOptions()
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
     auto* title = new QLabel(m_label, popover);
+    title->setObjectName(QStringLiteral("popoverTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(textStyleFont(font(), TextStyle::headline));
     column->addWidget(title);

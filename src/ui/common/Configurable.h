@@ -30,7 +30,6 @@ class ConfigurableDecoration final : public QWidget {
 public:
     ConfigurableDecoration(QWidget* view, ObjectEditMode& mode, OptionsBuilder options, QString label);
 
-    QString label() const { return m_label; }
     void openOptions();
 
     static constexpr int kInset = 6;

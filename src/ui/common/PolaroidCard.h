@@ -43,7 +43,6 @@ public:
 
     void setPicture(QImage picture);
     void setStyle(const PolaroidStyle& style);
-    const PolaroidStyle& style() const { return m_style; }
 
     QSize sizeHint() const override;
 

@@ -41,7 +41,6 @@ public:
     QString statusText() const;
     /// Where the card is drawn, in this widget.
     QRectF cardRect() const;
-    QPushButton* cancelButton() const { return m_cancel; }
 
 signals:
     void cancelRequested();

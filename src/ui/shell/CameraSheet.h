@@ -11,8 +11,6 @@ class CameraSheet final : public QDialog {
 public:
     explicit CameraSheet(QWidget* content, QWidget* parent = nullptr);
 
-    QToolButton* closeButton() const { return m_close; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

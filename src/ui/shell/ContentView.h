@@ -39,7 +39,6 @@ public:
 
     Tab tab() const;
     void setTab(Tab tab);
-    CaptureWorkflow* workflow() const { return m_workflow; }
     bool isCameraSheetShown() const;
 
 public slots:

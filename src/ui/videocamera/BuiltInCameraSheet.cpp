@@ -33,6 +33,8 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
 {
     m_overlaySwitch->setObjectName(QStringLiteral("overlaySwitch"));
     m_view->setObjectName(QStringLiteral("cameraView"));
+    m_thumbnail->setObjectName(QStringLiteral("burstThumbnail"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     setWindowTitle(QStringLiteral("Camera"));
     setMinimumSize(640, 480);
     resize(960, 720);

@@ -37,10 +37,6 @@ public:
     /// The overlays, also once they arrive after the sheet opened (null: none).
     void setOverlays(const QImage& landscape, const QImage& portrait);
 
-    VideoCamera* camera() const { return m_camera.get(); }
-    QPushButton* closeButton() const { return m_closeButton; }
-    BurstThumbnail* thumbnail() const { return m_thumbnail; }
-
     void done(int result) override;
 
 signals:
@@ -77,7 +73,6 @@ class BurstThumbnail final : public QWidget {
 public:
     using QWidget::QWidget;
     void set(const QImage& photo, int count);
-    int count() const { return m_count; }
     const QImage& photo() const { return m_photo; }
 
 protected:

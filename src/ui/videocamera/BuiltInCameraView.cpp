@@ -21,6 +21,7 @@ BuiltInCameraView::BuiltInCameraView(VideoCamera* camera, DefaultsStore& default
     , m_shutter(new QToolButton(this))
     , m_sound(new CameraSound(CameraSound::Kind::shutter, this))
 {
+    m_preview->setObjectName(QStringLiteral("preview"));
     m_shutter->setObjectName(QStringLiteral("shutterButton"));
     m_shutter->setAccessibleName(QStringLiteral("Capture"));
     m_shutter->setAutoRaise(true);

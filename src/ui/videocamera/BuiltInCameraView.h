@@ -24,7 +24,6 @@ public:
     void setOverlay(const QImage& image);
     void setOverlayVisible(bool visible);
 
-    VideoPreview* preview() const { return m_preview; }
     int shutterSounds() const;
 
 public slots:

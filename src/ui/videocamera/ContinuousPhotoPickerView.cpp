@@ -34,6 +34,7 @@ ContinuousPhotoPickerView::ContinuousPhotoPickerView(QList<QImage> photos, QWidg
     PhotoGrid::Options options;
     options.minimumCellSize = kMinimumCellSize;
     m_grid = new PhotoGrid(m_model, options, this);
+    m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setOnTap([this](const PhotoGridItem& item) { select(item.id.toInt()); });
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex&) {
         const double half = kBorderWidth / 2;

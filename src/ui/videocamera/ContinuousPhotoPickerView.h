@@ -37,12 +37,7 @@ public:
     ~ContinuousPhotoPickerView() override;
 
     void setPhotos(QList<QImage> photos);
-    const QList<QImage>& photos() const { return m_selection.photos(); }
-    std::vector<IndexedPhoto> indexedPhotos() const { return m_selection.indexedPhotos(); }
     std::optional<int> selectedIndex() const { return m_selection.selectedIndex(); }
-
-    PhotoGrid* grid() const { return m_grid; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 signals:
     /// "Use Photo" with the selected photo; at most once per press.

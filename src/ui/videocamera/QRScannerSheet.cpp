@@ -82,6 +82,8 @@ QRScannerSheet::QRScannerSheet(
 {
     m_scanner->setParent(this);
     m_openSettings->setObjectName(QStringLiteral("openSettingsButton"));
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_help->setObjectName(QStringLiteral("helpLabel"));
     setWindowTitle(QStringLiteral("Scan QR Code"));
     setMinimumSize(400, 350);
     resize(640, 480);

@@ -49,11 +49,6 @@ public:
     enum class Content { waiting, scanner, permissionPanel };
     Content content() const;
 
-    VideoCamera* camera() const { return m_camera.get(); }
-    VideoPreview* preview() const { return m_preview; }
-    QToolButton* closeButton() const { return m_closeButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    QLabel* helpText() const { return m_help; }
     int beeps() const;
     /// "overlayVertical" when taller than wide, else "overlayHorizontal".
     QString overlayName() const;

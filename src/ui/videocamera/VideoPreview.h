@@ -19,8 +19,6 @@ public:
     void setFrame(const QImage& frame);
     void setOverlay(const QImage& overlay);
     void setOverlayVisible(bool visible);
-    const QImage& frame() const { return m_frame; }
-    const QImage& overlay() const { return m_overlay; }
 
     /// Where the frame is painted, in widget coordinates.
     QRectF videoRect() const;

@@ -1,6 +1,7 @@
 // The video-device browser and the live page on the simulated webcam.
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -60,8 +61,8 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
     auto* live = qobject_cast<MacCameraLiveView*>(tab.currentPage());
     ASSERT_NE(live, nullptr);
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !uitest::named<VideoPreview>(live, "preview")->frame().isNull(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::showsCameraPicture(uitest::named<VideoPreview>(live, "preview")); }));
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-live")));
     // The page's camera is the last one made: the browser's look at the device is gone.
     QPointer<SimulatedVideoCamera> camera = webcam.made;

@@ -10,6 +10,8 @@
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
+#include "support/ScreenReading.h"
+#include "support/TestImages.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -49,6 +52,36 @@
 namespace {
 
 using namespace workflowtest;
+
+VideoPreview* builtInPreview(BuiltInCameraSheet* sheet)
+{
+    return uitest::named<VideoPreview>(sheet, "preview");
+}
+
+/// Whether the built-in camera's preview paints `overlay` over its picture: the
+/// preview as shown against the preview with its overlay switched off and
+/// `overlay` painted over that where the preview puts it, down the overlay's left
+/// edge at the rows where the moving test picture stays the same.
+bool paintsOverlay(BuiltInCameraSheet* sheet, const QImage& overlay)
+{
+    VideoPreview* preview = builtInPreview(sheet);
+    QToolButton* overlaySwitch = uitest::named<QToolButton>(sheet, "overlaySwitch");
+    const QImage shown = preview->grab().toImage();
+    overlaySwitch->click();
+    QImage expected = preview->grab().toImage();
+    overlaySwitch->click();
+    const QRectF at = preview->overlayRect();
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(at, overlay);
+    painter.end();
+    for (double row = 0.3; row < 0.8; row += 0.05) {
+        const QPoint probe(int(at.left()) + 4, int(at.top() + at.height() * row));
+        if (!testimages::near(shown.pixelColor(probe), expected.pixelColor(probe), 3))
+            return false;
+    }
+    return true;
+}
 
 /// Whether `area`, while it waits for its first frame, paints `overlay` (none
 /// for none) over its placeholder: a twin beside it given that overlay paints
@@ -612,11 +645,13 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; }));
     auto* sheet = qobject_cast<BuiltInCameraSheet*>(view->sheet());
-    EXPECT_TRUE(uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->overlay() != *live);
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return camera && camera->isRunning()
-            && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return camera && camera->isRunning() && uitest::showsCameraPicture(builtInPreview(sheet)); }));
+    // The account's plain frame, once decoded, and never the set's live image.
+    const auto frame = ImageResourceCache::load(QStringLiteral("frame"));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(sheet, *frame); }));
+    EXPECT_FALSE(paintsOverlay(sheet, *live));
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
 
     // A single shot closes the sheet; the photo is the session's.
@@ -671,14 +706,11 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
             EXPECT_TRUE(paintsOverlay(area, QImage()));
             ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(area, expected); }, 20s));
         } else {
-            const auto overlayShown = [&]() -> QImage {
-                if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
-                    return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
-                return {};
-            };
-            ASSERT_TRUE(testsupport::waitUntil([&] { return !overlayShown().isNull(); }, 20s));
-            EXPECT_EQ(overlayShown().size(), QSize(1600, 1066));
-            EXPECT_EQ(overlayShown(), expected);
+            // The picture first, so the overlay is read against it.
+            const auto builtIn = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return builtIn() && uitest::showsCameraPicture(builtInPreview(builtIn())); }, 20s));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(builtIn(), expected); }, 20s));
         }
         ASSERT_TRUE(workflow->liveOverlays());
         EXPECT_EQ(workflow->liveOverlays()->portrait.size(), QSize(1066, 1600));
@@ -931,9 +963,7 @@ QList<HomeScreen> homeScreens()
             [](Test& t, Look& look) {
                 auto* sheet = qobject_cast<BuiltInCameraSheet*>(t.openBuiltInCamera());
                 ASSERT_NE(sheet, nullptr);
-                ASSERT_TRUE(testsupport::waitUntil([&] {
-                    return !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
-                }));
+                ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::showsCameraPicture(builtInPreview(sheet)); }));
                 look(sheet, QStringLiteral("live"));
             }},
         {"QRScannerSheet",
@@ -945,8 +975,8 @@ QList<HomeScreen> homeScreens()
                 ASSERT_TRUE(
                     testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(home.sheet()) != nullptr; }));
                 QDialog* sheet = home.sheet();
-                ASSERT_TRUE(
-                    testsupport::waitUntil([&] { return !sheet->findChild<VideoPreview*>()->frame().isNull(); }));
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview")); }));
                 look(sheet, QStringLiteral("scanning"));
             }},
         {"CanonLiveViewSheet",

@@ -53,7 +53,7 @@ TEST(Configurable, GearAndFrameOnlyInEditMode)
     ASSERT_NE(uitest::findNamed<QFrame>(view, "popover"), nullptr);
     EXPECT_EQ(built, 1);
     EXPECT_GE(uitest::named<QFrame>(view, "popover")->width(), ui::ConfigurableDecoration::kPopoverMinWidth);
-    EXPECT_EQ(decoration->label(), QStringLiteral("Options")); // no label given
+    EXPECT_EQ(uitest::named<QLabel>(view, "popoverTitle")->text(), QStringLiteral("Options")); // no label given
     EXPECT_EQ(uitest::named<QToolButton>(view, "gear")->accessibleName(), QStringLiteral("Options"));
     uitest::named<QFrame>(view, "popover")->close();
     QApplication::processEvents();
@@ -107,7 +107,7 @@ TEST(Configurable, NeighboursKeepTheirOwnPopovers)
     a->openOptions();
     EXPECT_NE(uitest::findNamed<QFrame>(left, "popover"), nullptr);
     EXPECT_EQ(uitest::findNamed<QFrame>(right, "popover"), nullptr);
-    EXPECT_EQ(uitest::named<QFrame>(left, "popover")->findChild<QLabel*>()->text(), QStringLiteral("Photo area"));
+    EXPECT_EQ(uitest::named<QLabel>(left, "popoverTitle")->text(), QStringLiteral("Photo area"));
     uitest::named<QFrame>(left, "popover")->close();
 }
 

@@ -8,6 +8,7 @@
 #include "service/LoginController.h"
 #include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
@@ -237,7 +238,7 @@ TEST_F(LoginScreensTest, CancelEndsALoginWhoseImagesNeverArrive)
     ASSERT_TRUE(testsupport::waitUntil([&] { return asked() >= 3; }));
     EXPECT_LT(asked(), imagePaths.size());
     EXPECT_TRUE(login.isLoggingIn());
-    QPushButton* cancel = uitest::named<LoginProgressLayer>(screen(), "progressLayer")->cancelButton();
+    QPushButton* cancel = uitest::named<QPushButton>(screen(), "cancelLogin");
     ASSERT_TRUE(cancel->isVisible());
     EXPECT_TRUE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->cardRect().contains(cancel->geometry()));
     shoot(home, QStringLiteral("login-progress-cancel"));
@@ -497,7 +498,8 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
     CaptureView& home = flow(true);
     QPointer<QRScannerSheet> sheet = openScanner();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview")); }));
     EXPECT_EQ(sheet->content(), QRScannerSheet::Content::scanner);
 
     // The login screen with the scanner over it, as the operator sees them.
@@ -512,7 +514,7 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
         EXPECT_TRUE(uitest::screenshot(scene, shot));
     });
 
-    sheet->closeButton()->click();
+    uitest::button(sheet, QStringLiteral("Close"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return scannerSheet() == nullptr; }));
     QTest::qWait(50); // nothing queued behind the close
     EXPECT_EQ(screen().alert(), nullptr);

@@ -2,9 +2,11 @@
 #include "foundation/DefaultsStore.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/common/PaintedText.h"
 #include "ui/videocamera/BuiltInCameraView.h"
 #include "ui/videocamera/VideoPreview.h"
 
@@ -31,6 +33,17 @@ QImage overlayImage(QSize size)
     return image;
 }
 
+/// What the burst thumbnail's badge reads, as painted; empty without a badge.
+QString badgeOf(BuiltInCameraSheet& sheet)
+{
+    auto* thumbnail = uitest::named<BurstThumbnail>(sheet, "burstThumbnail");
+    thumbnail->grab();
+    QStringList texts;
+    for (const ui::PaintedText& text : ui::paintedTexts(*thumbnail))
+        texts << text.text;
+    return texts.join(QLatin1Char(' '));
+}
+
 class BuiltInCameraSheetTest : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -55,8 +68,7 @@ protected:
         closed = std::make_unique<QSignalSpy>(sheet.get(), &BuiltInCameraSheet::closed);
         sheet->show();
         ASSERT_TRUE(waitUntil([&] {
-            return camera->isRunning()
-                && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+            return camera->isRunning() && uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview"));
         }));
     }
     void shoot(int expected)
@@ -79,8 +91,8 @@ TEST_F(BuiltInCameraSheetTest, SingleShotDeliversOnePhotoAtTheChosenSizeAndClose
     EXPECT_EQ(camera->stopCount(), 1);
     EXPECT_FALSE(camera->isRunning());
     EXPECT_EQ(uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterSounds(), 1);
-    EXPECT_EQ(sheet->thumbnail()->count(), 0) << "a single shot is not counted";
-    EXPECT_FALSE(sheet->thumbnail()->isVisible());
+    EXPECT_EQ(badgeOf(*sheet), QString()) << "a single shot is not counted";
+    EXPECT_FALSE(uitest::named<BurstThumbnail>(sheet, "burstThumbnail")->isVisible());
 }
 
 TEST_F(BuiltInCameraSheetTest, AnUnusableStoredSizeTakesTheCamerasDefault)
@@ -94,17 +106,17 @@ TEST_F(BuiltInCameraSheetTest, AnUnusableStoredSizeTakesTheCamerasDefault)
 TEST_F(BuiltInCameraSheetTest, ContinuousShootingCountsUntilDone)
 {
     open(true);
-    EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(sheet->thumbnail()->isVisible());
+    EXPECT_EQ(uitest::named<QPushButton>(sheet, "closeButton")->text(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(uitest::named<BurstThumbnail>(sheet, "burstThumbnail")->isVisible());
     for (int i = 1; i <= 3; ++i)
         shoot(i);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->thumbnail()->count(), 3);
-    EXPECT_TRUE(sheet->thumbnail()->isVisible());
-    EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Done"));
+    EXPECT_EQ(badgeOf(*sheet), QStringLiteral("3"));
+    EXPECT_TRUE(uitest::named<BurstThumbnail>(sheet, "burstThumbnail")->isVisible());
+    EXPECT_EQ(uitest::named<QPushButton>(sheet, "closeButton")->text(), QStringLiteral("Done"));
     sheet->resize(1200, 720);
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-sheet-continuous")));
-    sheet->closeButton()->click();
+    uitest::named<QPushButton>(sheet, "closeButton")->click();
     EXPECT_EQ(closed->count(), 1);
     EXPECT_EQ(photos->count(), 3);
     EXPECT_EQ(camera->stopCount(), 1);
@@ -114,7 +126,7 @@ TEST_F(BuiltInCameraSheetTest, TheOverlaySwitchShowsAndHidesTheOverlay)
 {
     open(false);
     sheet->resize(800, 600);
-    VideoPreview* preview = uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview();
+    VideoPreview* preview = uitest::named<VideoPreview>(sheet, "preview");
     // The 3:2 overlay sits inside the 16:9 picture, its red edge on the picture's rows.
     const QRectF video = preview->videoRect();
     const QRectF overlay = preview->overlayRect();
@@ -133,7 +145,7 @@ TEST_F(BuiltInCameraSheetTest, TheOverlaySwitchShowsAndHidesTheOverlay)
 TEST_F(BuiltInCameraSheetTest, EveryWayOutStopsTheCameraOnce)
 {
     const std::vector<std::pair<const char*, std::function<void(BuiltInCameraSheet&)>>> ways = {
-        {"cancel", [](BuiltInCameraSheet& s) { s.closeButton()->click(); }},
+        {"cancel", [](BuiltInCameraSheet& s) { uitest::named<QPushButton>(s, "closeButton")->click(); }},
         {"escape", [](BuiltInCameraSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
         {"window closed", [](BuiltInCameraSheet& s) { s.close(); }},
         {"closed twice",
@@ -168,7 +180,7 @@ TEST_F(BuiltInCameraSheetTest, WithoutACameraTheSheetOnlyCloses)
     QTest::qWait(50);
     EXPECT_EQ(captured.count(), 0);
     EXPECT_TRUE(uitest::screenshot(empty, QStringLiteral("camera-sheet-no-camera")));
-    empty.closeButton()->click();
+    uitest::named<QPushButton>(empty, "closeButton")->click();
     EXPECT_FALSE(empty.isVisible());
 }
 

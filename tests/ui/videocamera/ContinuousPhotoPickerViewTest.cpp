@@ -2,6 +2,7 @@
 #include "foundation/DefaultsStore.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -31,16 +32,21 @@ QList<QImage> burstOf(int count)
     return photos;
 }
 
+PhotoGrid* gridOf(ContinuousPhotoPickerView& picker)
+{
+    return uitest::named<PhotoGrid>(picker, "grid");
+}
+
 void tap(ContinuousPhotoPickerView& picker, int row)
 {
-    QTest::mouseClick(picker.grid()->viewport(), Qt::LeftButton, {}, picker.grid()->cellRect(row).center().toPoint());
+    QTest::mouseClick(gridOf(picker)->viewport(), Qt::LeftButton, {}, gridOf(picker)->cellRect(row).center().toPoint());
 }
 
 /// Whether the cell of `row` shows the selection border, read off its left edge.
 bool bordered(ContinuousPhotoPickerView& picker, int row)
 {
-    const QImage shown = picker.grid()->viewport()->grab().toImage();
-    const QRectF cell = picker.grid()->cellRect(row);
+    const QImage shown = gridOf(picker)->viewport()->grab().toImage();
+    const QRectF cell = gridOf(picker)->cellRect(row);
     const QPoint probe(int(cell.left()) + 1, int(cell.top() + cell.width() / 2));
     return QColor(shown.pixel(probe)) == picker.palette().color(QPalette::Highlight);
 }
@@ -48,7 +54,7 @@ bool bordered(ContinuousPhotoPickerView& picker, int row)
 std::vector<int> borderedRows(ContinuousPhotoPickerView& picker)
 {
     std::vector<int> rows;
-    for (int row = 0; row < picker.photos().size(); ++row) {
+    for (int row = 0; row < gridOf(picker)->model()->rowCount(); ++row) {
         if (bordered(picker, row))
             rows.push_back(row);
     }
@@ -63,7 +69,7 @@ TEST(ContinuousPhotoPickerView, TapsMoveOneBorderAndUsePhotoHandsOverTheSelected
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Choose a Photo"));
-    EXPECT_EQ(picker.grid()->options().minimumCellSize, 140);
+    EXPECT_EQ(gridOf(picker)->options().minimumCellSize, 140);
     EXPECT_EQ(borderedRows(picker), std::vector<int>{});
     EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
 
@@ -90,7 +96,7 @@ TEST(ContinuousPhotoPickerView, CancelClosesWithoutAPhoto)
     QSignalSpy selected(&picker, &ContinuousPhotoPickerView::photoSelected);
     picker.show();
     tap(picker, 0);
-    picker.cancelButton()->click();
+    uitest::button(picker, QStringLiteral("Cancel"))->click();
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(picker.result(), QDialog::Rejected);
     EXPECT_EQ(selected.count(), 0);
@@ -103,7 +109,7 @@ TEST(ContinuousPhotoPickerView, NeverSmallerThan600By500AndEmptyBurstsOfferNothi
     picker.resize(300, 200);
     EXPECT_GE(picker.width(), 600);
     EXPECT_GE(picker.height(), 500);
-    EXPECT_EQ(picker.grid()->model()->rowCount(), 0);
+    EXPECT_EQ(gridOf(picker)->model()->rowCount(), 0);
     EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
     EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-empty")));
 }
@@ -147,15 +153,14 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     QObject::connect(&sheet, &BuiltInCameraSheet::photoCaptured, [&](const QImage& photo) { burst << photo; });
     sheet.show();
     ASSERT_TRUE(waitUntil([&] {
-        return camera->isRunning()
-            && !uitest::named<BuiltInCameraView>(sheet, "cameraView")->preview()->frame().isNull();
+        return camera->isRunning() && uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview"));
     }));
     for (int n = 1; n <= 3; ++n) {
         QTest::qWait(80); // a later frame: each photo shows another picture
         uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
         ASSERT_TRUE(waitUntil([&] { return burst.size() == n; }));
     }
-    sheet.closeButton()->click();
+    uitest::named<QPushButton>(sheet, "closeButton")->click();
     ASSERT_FALSE(sheet.isVisible());
     ASSERT_NE(burst.at(0), burst.at(2));
 
@@ -167,7 +172,7 @@ TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
     });
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    ASSERT_EQ(picker.grid()->model()->rowCount(), 3);
+    ASSERT_EQ(gridOf(picker)->model()->rowCount(), 3);
     tap(picker, 2);
     EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-webcam")));
     uitest::button(picker, QStringLiteral("Use Photo"))->click();

@@ -2,6 +2,7 @@
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
 #include "support/QREncode.h"
+#include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/videocamera/VideoPreview.h"
@@ -80,7 +81,7 @@ TEST_F(QRScannerSheetTest, ScreenshotWhileScanning)
 {
     open(CameraPermission::Result::granted);
     sheet->resize(720, 480);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->preview()->frame().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview")); }));
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("qr-scanner")));
 }
 
@@ -90,13 +91,13 @@ TEST_F(QRScannerSheetTest, RefusedAccessShowsThePanel)
         open(result);
         EXPECT_EQ(sheet->content(), QRScannerSheet::Content::permissionPanel);
         EXPECT_EQ(camera->startCount(), 0);
-        EXPECT_FALSE(sheet->helpText()->isVisible());
+        EXPECT_FALSE(uitest::named<QLabel>(sheet, "helpLabel")->isVisible());
         uitest::named<QPushButton>(sheet, "openSettingsButton")->click();
         EXPECT_TRUE(sheet->isVisible());
-        EXPECT_TRUE(sheet->helpText()->isVisible());
-        EXPECT_TRUE(sheet->helpText()->text().contains(QStringLiteral("video")));
+        EXPECT_TRUE(uitest::named<QLabel>(sheet, "helpLabel")->isVisible());
+        EXPECT_TRUE(uitest::named<QLabel>(sheet, "helpLabel")->text().contains(QStringLiteral("video")));
         EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("qr-scanner-permission")));
-        sheet->cancelButton()->click();
+        uitest::button(sheet, QStringLiteral("Cancel"))->click();
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(closed->count(), 1);
         EXPECT_EQ(scanned->count(), 0);
@@ -142,7 +143,7 @@ TEST_F(QRScannerSheetTest, TheCloseButtonAndEscapeCallNothing)
         if (escape)
             QTest::keyClick(sheet.get(), Qt::Key_Escape);
         else
-            sheet->closeButton()->click();
+            uitest::button(sheet, QStringLiteral("Close"))->click();
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(scanned->count(), 0);
         EXPECT_EQ(closed->count(), 1);
