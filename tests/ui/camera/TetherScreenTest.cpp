@@ -426,7 +426,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     EXPECT_EQ(roll.inspectedIndex(), 1);
     EXPECT_EQ(roll.inspector()->detailView()->page().info.title, second.name);
     EXPECT_TRUE(uitest::screenshot(*roll.inspector(), u"camera-roll-inspector"_s));
-    roll.inspector()->detailView()->backButton()->click();
+    uitest::named<QToolButton>(roll.inspector()->detailView(), "previousPhotoButton")->click();
     EXPECT_EQ(roll.inspectedIndex(), 0);
     roll.inspector()->reject();
     settle();
