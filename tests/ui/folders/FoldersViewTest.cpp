@@ -89,13 +89,13 @@ void choose(const QWidget& view, const char* picker, const QString& label)
 }
 
 /// What the banner paints, in order: its pills, the headline and the subtitle.
-QStringList bannerTexts(UploadBannerView& banner)
+QString bannerTexts(UploadBannerView& banner)
 {
     banner.grab();
     QStringList texts;
     for (const ui::PaintedText& painted : ui::paintedTexts(banner))
         texts << painted.text;
-    return texts;
+    return texts.join(" | ");
 }
 
 // The queue's control buttons as the bar under the list shows them, left to right.
@@ -741,7 +741,7 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     banner.resize(480, 80);
     banner.show();
     EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
-    EXPECT_EQ(bannerTexts(banner), QStringList());
+    EXPECT_EQ(bannerTexts(banner), "");
 
     addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
     addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
@@ -749,8 +749,7 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     ASSERT_TRUE(testsupport::waitUntil([&] { return banner.sizeHint() != QSize(0, 0); }));
     banner.resize(banner.sizeHint().expandedTo({480, 0}));
     // The pending pill, then the headline over the subtitle.
-    EXPECT_EQ(
-        bannerTexts(banner), (QStringList{"2", "Cloud Upload Disabled", "Enable in Settings to upload · 2 pending"}));
+    EXPECT_EQ(bannerTexts(banner), "2 | Cloud Upload Disabled | Enable in Settings to upload · 2 pending");
     uitest::inThemes("banner-cloud", {AppTheme::pictavo, AppTheme::light},
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(banner, shot)); });
 
