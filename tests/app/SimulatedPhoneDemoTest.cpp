@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,12 @@ TEST(SimulatedPhoneDemo, TheBetaTabReachesThePhoneAndItsMedia)
     window->resize(960, 720);
     auto* phones = tools->findChild<ICCCameraView*>();
     ASSERT_NE(phones, nullptr);
-    QListWidget* list = uitest::named<ICCDeviceListView>(phones, "deviceList")->list();
+    QListWidget* list = uitest::named<QListWidget>(phones, "deviceList");
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->count() > 0; }));
     EXPECT_TRUE(list->item(0)->text().contains("Simulated iPhone\niPhone (simulated)"));
     EXPECT_TRUE(uitest::screenshot(*window, QStringLiteral("demo-phone-list")));
 
-    emit list->itemClicked(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     ICCCameraManager& manager = app.iccCameraManager();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.items().size() == 5; }));
     ASSERT_TRUE(testsupport::waitUntil([&] {

@@ -71,8 +71,9 @@ struct Measure {
 
 // Small text seldom covers a whole pixel: where the farthest pixel lies most of the way from the
 // ground to a colour the widget paints text in, that colour is the text's (a caption's dash or
-// hairline reaches about three quarters of the way). `nearest` is how far along the way it must be.
-QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks, double nearest = 0.72)
+// hairline reaches 0.6 to 0.75 of the way, by the font's hinting: DejaVu Sans Mono's em dash at
+// caption size covers 61 % of one pixel row). `nearest` is how far along the way it must be.
+QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks, double nearest = 0.58)
 {
     for (QColor candidate : inks) {
         // A see-through pen shows as its mix with the ground.

@@ -83,6 +83,7 @@ DocumentsBrowserView::DocumentsBrowserView(QString root, QWidget* parent)
     , m_tree(new QTreeWidget(this))
 {
     m_tree->setObjectName(QStringLiteral("tree"));
+    m_header->setObjectName(QStringLiteral("fileCount"));
     m_confirm = [this](const QString& title, const QString& text, const QString& button) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
@@ -156,14 +157,12 @@ void DocumentsBrowserView::showEvent(QShowEvent* event)
 
 void DocumentsBrowserView::reload()
 {
-    m_loading = true;
     const quint64 generation = ++m_generation;
     auto* watcher = new QFutureWatcher<std::vector<DocumentsEntry>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_generation)
             return; // a newer load is on its way
-        m_loading = false;
         apply(watcher->result());
         emit loaded();
     });

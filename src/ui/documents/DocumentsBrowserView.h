@@ -43,11 +43,6 @@ public:
 
     /// Reads the tree again (asynchronously; `loaded` follows).
     void reload();
-    bool isLoading() const { return m_loading; }
-
-    const std::vector<DocumentsEntry>& entries() const { return m_entries; }
-    const std::vector<DocumentsEntry>& flatFiles() const { return m_flatFiles; }
-    QLabel* headerLabel() const { return m_header; }
     bool showsEmptyState() const;
 
     /// What a click on a file row does: the log viewer for "log", else the detail sheet.
@@ -55,7 +50,6 @@ public:
     /// What the delete actions do: confirm, then delete on a worker; the
     /// failure report and the reload follow when it is done.
     void requestDelete(const QUuid& id);
-    bool isDeleting() const { return m_deleting > 0; }
 
     /// "5 files", "1 file".
     static QString headerText(int files);
@@ -78,7 +72,6 @@ private:
     QString m_root;
     std::vector<DocumentsEntry> m_entries;
     std::vector<DocumentsEntry> m_flatFiles;
-    bool m_loading = false;
     int m_deleting = 0;
     quint64 m_generation = 0;
     Confirm m_confirm;

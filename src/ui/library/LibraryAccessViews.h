@@ -34,7 +34,6 @@ public:
 
     /// Reads the folder and the theme again.
     void refresh();
-    QLabel* symbol() const { return m_symbol; }
 
 private:
     LocalPhotosManager& m_manager;

@@ -134,6 +134,7 @@ QWidget* LocalPhotosView::buildBrowser()
     m_contents->addWidget(loading);
     m_contents->addWidget(centredNote(QStringLiteral("photo.stack"), tr("No photos match your filters"), m_contents));
     m_grid = new PhotoGrid(&m_model, PhotoGrid::Options(), m_contents);
+    m_grid->setObjectName(QStringLiteral("photoGrid"));
     m_grid->setCellOverlay(paintVideoBadge);
     m_grid->setOnDoubleTap([this](const PhotoGridItem& item) {
         const auto& items = m_manager.items();
@@ -159,6 +160,7 @@ QWidget* LocalPhotosView::buildFilterBar()
     auto* first = new QHBoxLayout;
     if (m_onBack) {
         m_back = new QToolButton(bar);
+        m_back->setObjectName(QStringLiteral("backButton"));
         m_back->setAutoRaise(true);
         m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_back->setIcon(ui::symbolIcon(u"chevron.left", *m_back));
@@ -178,6 +180,7 @@ QWidget* LocalPhotosView::buildFilterBar()
     m_count->setForegroundRole(QPalette::PlaceholderText);
     first->addWidget(m_count);
     m_refresh = new QToolButton(bar);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setAutoRaise(true);
     m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refresh->setIcon(ui::symbolIcon(u"arrow.clockwise", *m_refresh));
@@ -215,6 +218,7 @@ QWidget* LocalPhotosView::buildFilterBar()
     connect(m_apply, &QPushButton::clicked, &m_manager, &LocalPhotosManager::refresh);
     second->addWidget(m_apply);
     m_clear = new QPushButton(tr("Clear"), bar);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_manager.setStartDate(std::nullopt);
         m_manager.setEndDate(std::nullopt);

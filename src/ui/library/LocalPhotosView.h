@@ -43,11 +43,6 @@ public:
 
     QString title() const;
     QString countText() const;
-    PhotoGrid* grid() const { return m_grid; }
-    PhotoGridModel& gridModel() { return m_model; }
-    QPushButton* clearButton() const { return m_clear; }
-    QToolButton* refreshButton() const { return m_refresh; }
-    QToolButton* backButton() const { return m_back; }
 
     /// A video's badge in the grid.
     static constexpr int kVideoOverlay = 1;

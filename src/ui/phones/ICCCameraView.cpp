@@ -231,6 +231,7 @@ ICCDeviceDetailView::ICCDeviceDetailView(
     m_noMatch
         = stateColumn(u"photo.stack", {{tr("No items match your filters"), ui::TextStyle::subheadline}}, m_contents);
     m_grid = new PhotoGrid(&m_model, PhotoGrid::Options(), m_contents);
+    m_grid->setObjectName(QStringLiteral("mediaGrid"));
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         paintSelection(painter, tile, index);
     });
@@ -262,8 +263,10 @@ QWidget* ICCDeviceDetailView::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 12, 12, 12);
     m_back = toolButton(tr("Devices"), u"chevron.left", header);
+    m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QToolButton::clicked, &m_manager, &ICCCameraManager::deselect);
     m_cancel = toolButton(tr("Cancel"), u"xmark", header);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(m_cancel, &QToolButton::clicked, this, &ICCDeviceDetailView::exitSelectionMode);
     row->addWidget(m_back);
@@ -329,6 +332,7 @@ QWidget* ICCDeviceDetailView::buildFilterBar(ThemeManager& themes)
         [this] { setMediaFilter(ICCMediaFilter(m_kind->selection().toInt())); });
     first->addWidget(m_kind);
     m_clear = new QPushButton(tr("Clear"), bar);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
     connect(m_clear, &QPushButton::clicked, this, &ICCDeviceDetailView::clearFilters);
     first->addWidget(m_clear);
     first->addStretch();
@@ -635,6 +639,7 @@ void ICCCameraView::updatePage()
     }
     if (!m_detail) {
         m_detail = new ICCDeviceDetailView(m_manager, m_themes, m_confirm, m_pages);
+        m_detail->setObjectName(QStringLiteral("deviceMedia"));
         m_pages->addWidget(m_detail);
     }
     m_pages->setCurrentWidget(m_detail);

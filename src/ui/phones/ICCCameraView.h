@@ -28,7 +28,6 @@ class ICCDeviceListView final : public QWidget {
 public:
     ICCDeviceListView(ICCCameraManager& manager, std::function<void()> onThisDeviceTapped, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return m_list; }
     bool showsEmptyState() const;
 
 private:
@@ -57,8 +56,6 @@ public:
     std::vector<ICCCameraManager::MediaItem> filteredItems() const;
     /// The selected items the filter shows: what "Delete" deletes.
     QSet<QString> deletableIds() const;
-    const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
-    bool isSelecting() const { return m_isSelecting; }
     void toggle(const QString& id);
     void exitSelectionMode();
     void setMediaFilter(ICCMediaFilter filter);
@@ -77,13 +74,6 @@ public:
 
     static QString countText(int filtered, int total);
     static QString deleteResultText(const ICCCameraManager::DeleteResult& result);
-
-    QToolButton* backButton() const { return m_back; }
-    QToolButton* refreshButton() const { return m_refresh; }
-    QToolButton* cancelButton() const { return m_cancel; }
-    QPushButton* clearButton() const { return m_clear; }
-    PhotoGrid* grid() const { return m_grid; }
-    PhotoGridModel& gridModel() { return m_model; }
 
 signals:
     void inspectedIndexChanged();
@@ -140,7 +130,6 @@ public:
 
     enum class Page { list, detail, localPhotos };
     Page page() const;
-    ICCDeviceDetailView* detail() const { return m_detail; }
     void setShowingLocalPhotos(bool showing);
     /// How the media view asks to confirm a deletion (tests answer it themselves).
     void setConfirm(ICCDeviceDetailView::Confirm confirm) { m_confirm = std::move(confirm); }

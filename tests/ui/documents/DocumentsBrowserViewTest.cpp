@@ -1,11 +1,11 @@
 // The documents browser on a fixture tree: header, rows, opening, deleting.
 #include "ui/documents/DocumentsBrowserView.h"
 #include "foundation/PropertyList.h"
-#include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/documents/DocumentsDetailSheet.h"
+#include "ui/documents/DocumentsTree.h"
 #include "ui/logs/LogViewerView.h"
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -44,11 +45,18 @@ struct Fixture {
     }
 };
 
+/// Shows the view and waits for the tree it reads on showing.
 void show(DocumentsBrowserView& view)
 {
+    QSignalSpy loaded(&view, &DocumentsBrowserView::loaded);
     view.resize(640, 480);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
+}
+
+QString fileCount(const DocumentsBrowserView& view)
+{
+    return uitest::named<QLabel>(view, "fileCount")->text();
 }
 
 TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
@@ -57,7 +65,7 @@ TEST(DocumentsBrowserView, ShowsTheTreeUnderAFileCount)
     DocumentsBrowserView view(fixture.root);
     show(view);
     EXPECT_FALSE(view.showsEmptyState());
-    EXPECT_EQ(view.headerLabel()->text(), "5 files");
+    EXPECT_EQ(fileCount(view), "5 files");
     QTreeWidget* tree = uitest::named<QTreeWidget>(view, "tree");
     ASSERT_EQ(tree->topLevelItemCount(), 4);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "A");
@@ -102,20 +110,24 @@ TEST(DocumentsBrowserView, DeletesOnlyAfterConfirmationAndReloads)
         return answer;
     });
     show(view);
-    const QUuid folder = view.entries()[0].id;
-    view.requestDelete(folder);
+    QTreeWidget* tree = uitest::documentsTree(view);
+    ASSERT_TRUE(uitest::deleteRow(tree, uitest::documentsRow(tree, "A")));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], "Delete Folder?|Delete \"A\" and all 2 items inside? This cannot be undone.");
     EXPECT_TRUE(QFileInfo::exists(fixture.root + "/A"));
 
     answer = true;
-    view.requestDelete(folder);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
+    QSignalSpy loaded(&view, &DocumentsBrowserView::loaded);
+    ASSERT_TRUE(uitest::deleteRow(tree, uitest::documentsRow(tree, "A")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
     EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
-    EXPECT_EQ(view.headerLabel()->text(), "3 files");
+    EXPECT_EQ(fileCount(view), "3 files");
+    EXPECT_EQ(uitest::documentsRow(tree, "A"), nullptr);
 
-    view.requestDelete(view.entries()[0].id);
+    answer = false;
+    ASSERT_TRUE(uitest::deleteRow(tree, uitest::documentsRow(tree, "B.txt")));
     EXPECT_EQ(asked.last(), "Delete File?|Delete \"B.txt\"? This cannot be undone.");
+    EXPECT_TRUE(QFileInfo::exists(fixture.root + "/B.txt"));
 }
 
 // The trash button hands the folder to a worker and returns at once: the
@@ -130,17 +142,17 @@ TEST(DocumentsBrowserView, TheTrashButtonDeletesOffTheGuiThread)
     QStringList reported;
     view.setReport([&](const QString& text) { reported << text; });
     show(view);
-    auto* trash
-        = qobject_cast<QToolButton*>(uitest::named<QTreeWidget>(view, "tree")
-                                         ->itemWidget(uitest::named<QTreeWidget>(view, "tree")->topLevelItem(0), 2));
+    QTreeWidget* tree = uitest::documentsTree(view);
+    auto* trash = qobject_cast<QToolButton*>(tree->itemWidget(uitest::documentsRow(tree, "A"), 2));
     ASSERT_NE(trash, nullptr);
+    QSignalSpy loaded(&view, &DocumentsBrowserView::loaded);
     trash->click();
-    EXPECT_TRUE(view.isDeleting());
-    EXPECT_FALSE(uitest::named<QTreeWidget>(view, "tree")->isEnabled());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isDeleting() && !view.isLoading(); }));
+    EXPECT_FALSE(tree->isEnabled());
+    EXPECT_TRUE(loaded.isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
     EXPECT_FALSE(QFileInfo::exists(fixture.root + "/A"));
-    EXPECT_TRUE(uitest::named<QTreeWidget>(view, "tree")->isEnabled());
-    EXPECT_EQ(view.headerLabel()->text(), "3 files");
+    EXPECT_TRUE(tree->isEnabled());
+    EXPECT_EQ(fileCount(view), "3 files");
     EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -156,23 +168,24 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     photo.save(fixture.root + "/Sessions/ma100000000000001.JPG", "JPG");
     DocumentsBrowserView view(fixture.root);
     show(view);
-
-    const auto& files = view.flatFiles();
-    const auto find = [&](const QString& name) { return std::ranges::find(files, name, &DocumentsEntry::name)->id; };
-    view.openFile(find("app-0.LOG"));
+    // The fixture's five files, the log, the sidecar and the photo: the pages of the sheet.
+    constexpr int files = 8;
+    ASSERT_EQ(fileCount(view), QString::number(files) + " files");
+    QTreeWidget* tree = uitest::documentsTree(view);
+    uitest::clickRow(tree, uitest::documentsRow(tree, "Logs/app-0.LOG"));
     ASSERT_NE(uitest::findNamed<QWidget>(view, "logViewerSheet"), nullptr);
     EXPECT_NE(uitest::named<QWidget>(view, "logViewerSheet")->findChild<LogViewerView*>(), nullptr);
     EXPECT_EQ(uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet"), nullptr);
     uitest::named<QWidget>(view, "logViewerSheet")->close();
 
-    view.openFile(find("ma100000000000001.plist"));
+    uitest::clickRow(tree, uitest::documentsRow(tree, "Sessions/ma100000000000001.plist"));
     DocumentsDetailSheet* sheet = uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
     EXPECT_TRUE(sheet->textContent()->contains("account = studio;"));
     const PhotoDetailView::Page& page = sheet->detailView()->page();
     EXPECT_EQ(page.info.fileType, "PLIST");
-    EXPECT_EQ(page.totalCount, int(files.size()));
+    EXPECT_EQ(page.totalCount, files);
     sheet->resize(720, 640);
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("documents-detail-plist")));
 
@@ -188,7 +201,7 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     // Forward to the end: paging stops at the last file.
     while (sheet->detailView()->page().canGoNext)
         sheet->detailView()->page().onNext();
-    EXPECT_EQ(*sheet->presentedIndex(), int(files.size()) - 1);
+    EXPECT_EQ(*sheet->presentedIndex(), files - 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
     EXPECT_EQ(*sheet->textContent(), ""); // z is empty: an empty text, not "Loading…"
 }

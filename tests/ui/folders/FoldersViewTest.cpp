@@ -19,6 +19,7 @@
 #include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/documents/DocumentsBrowserView.h"
+#include "ui/documents/DocumentsTree.h"
 #include "ui/folders/FileRowList.h"
 #include "ui/folders/FolderListView.h"
 #include "ui/folders/FolderWidgets.h"
@@ -384,16 +385,10 @@ TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrD
     EXPECT_FALSE(QFile::exists(broken + ".plist"));
 }
 
-// The entry of `path` in the browser's tree, or null.
-const DocumentsEntry* documentsEntry(const std::vector<DocumentsEntry>& entries, const QString& path)
+// The row of `path`, a path in the documents folder, in the browser's tree, or null.
+QTreeWidgetItem* documentsRow(QTreeWidget* tree, const QString& path)
 {
-    for (const DocumentsEntry& entry : entries) {
-        if (entry.path == path)
-            return &entry;
-        if (const DocumentsEntry* inner = documentsEntry(entry.children, path))
-            return inner;
-    }
-    return nullptr;
+    return uitest::documentsRow(tree, QDir(Paths::documentsDirectory()).relativeFilePath(path));
 }
 
 TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirListsDo)
@@ -418,8 +413,10 @@ TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirLis
         return true;
     });
     documents->setRefuse([&](const QString& text) { refused << text; });
+    QSignalSpy loaded(documents, &DocumentsBrowserView::loaded);
     tab.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading() && !documents->entries().empty(); }));
+    QTreeWidget* tree = uitest::documentsTree(documents);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0 && tree->topLevelItemCount() > 0; }));
 
     struct Case {
         QString path;
@@ -436,10 +433,10 @@ TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirLis
         {queued + ".plist", "is in an upload queue"},
     };
     for (const Case& c : guarded) {
-        const DocumentsEntry* entry = documentsEntry(documents->entries(), c.path);
-        ASSERT_NE(entry, nullptr) << c.path.toStdString();
+        QTreeWidgetItem* row = documentsRow(tree, c.path);
+        ASSERT_NE(row, nullptr) << c.path.toStdString();
         refused.clear();
-        documents->requestDelete(entry->id);
+        ASSERT_TRUE(uitest::deleteRow(tree, row)) << c.path.toStdString();
         ASSERT_EQ(refused.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(refused.first().contains(c.why)) << refused.first().toStdString();
         EXPECT_TRUE(QFileInfo::exists(c.path)) << c.path.toStdString();
@@ -449,9 +446,9 @@ TEST_F(Folders, TheDocumentsSectionGuardsTheRunningSessionAndTheQueuesAsTheirLis
     EXPECT_TRUE(QFile::exists(queued));
 
     // What no running part uses goes after the one confirmation.
-    const DocumentsEntry* old = documentsEntry(documents->entries(), session + "-old");
+    QTreeWidgetItem* old = documentsRow(tree, session + "-old");
     ASSERT_NE(old, nullptr);
-    documents->requestDelete(old->id);
+    ASSERT_TRUE(uitest::deleteRow(tree, old));
     EXPECT_EQ(asked, QStringList{"Delete Folder?"});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(free); }));
 }
@@ -718,8 +715,9 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     // The Documents section is the browser of Quorvex's own documents folder.
     auto* documents = qobject_cast<DocumentsBrowserView*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(documents, nullptr);
+    QSignalSpy loaded(documents, &DocumentsBrowserView::loaded);
     view->show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !documents->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
     QTest::qWait(100);
     shoot(*view, "folders-documents");
     choose(*view, "sectionPicker", "Cloud");

@@ -133,25 +133,30 @@ TEST_F(LocalPhotosPage, TitleCountAndEmptyStates)
 {
     manager->grantAccess(pictures.path());
     settle();
-    auto view = page([] {});
+    int backs = 0;
+    auto view = page([&] { ++backs; });
     view->show();
     settle();
     EXPECT_EQ(view->title(), "This Device");
-    ASSERT_NE(view->backButton(), nullptr);
+    auto* back = uitest::named<QToolButton>(view, "backButton");
+    EXPECT_EQ(back->text(), "Devices");
+    back->click();
+    EXPECT_EQ(backs, 1);
     EXPECT_EQ(view->content(), LocalPhotosView::Content::empty);
     EXPECT_EQ(view->countText(), "0 items");
 
     writePicture(pictures.filePath("one.jpg"), {40, 30}, Qt::red, QDateTime::currentDateTime());
-    view->refreshButton()->click();
+    auto* refresh = uitest::named<QToolButton>(view, "refreshButton");
+    refresh->click();
     EXPECT_TRUE(manager->isLoading());
     EXPECT_EQ(view->content(), LocalPhotosView::Content::loading);
-    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    EXPECT_FALSE(refresh->isEnabled());
     settle();
     EXPECT_EQ(view->countText(), "1 item");
 
     auto plain = page();
     EXPECT_EQ(plain->title(), "Photos");
-    EXPECT_EQ(plain->backButton(), nullptr);
+    EXPECT_EQ(uitest::findNamed<QToolButton>(plain, "backButton"), nullptr);
 }
 
 TEST_F(LocalPhotosPage, DatesWaitForApplyAKindRefetchesAtOnceAndClearResetsAll)
@@ -182,7 +187,7 @@ TEST_F(LocalPhotosPage, DatesWaitForApplyAKindRefetchesAtOnceAndClearResetsAll)
     EXPECT_EQ(view->countText(), "0 items");
     EXPECT_EQ(out.lines().filter("mediaFilter"), QStringList{"[LocalPhotos] mediaFilter -> Photos"});
 
-    view->clearButton()->click();
+    uitest::named<QPushButton>(view, "clearButton")->click();
     settle();
     EXPECT_EQ(manager->startDate(), std::nullopt);
     EXPECT_EQ(manager->mediaFilter(), LocalPhotosManager::MediaFilter::all);
@@ -197,7 +202,7 @@ TEST_F(LocalPhotosPage, DoubleClickOpensTheInspectorOnThatItemAndASingleClickDoe
     auto view = page();
     view->show();
     settle();
-    PhotoGrid* grid = view->grid();
+    auto* grid = uitest::named<PhotoGrid>(view, "photoGrid");
     const QPoint video = grid->cellRect(0).center().toPoint(); // the newest: the video
     QWidget* target = grid->viewport();
     QMouseEvent press(QEvent::MouseButtonPress, video, target->mapToGlobal(video), Qt::LeftButton, Qt::LeftButton, {});

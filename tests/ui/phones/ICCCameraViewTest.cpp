@@ -53,18 +53,18 @@ protected:
     void openDevice()
     {
         view->show();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return uitest::named<ICCDeviceListView>(view, "deviceList")->list()->count() == 1; }));
-        uitest::named<ICCDeviceListView>(view, "deviceList")->list()->item(0)->setSelected(true);
-        emit uitest::named<ICCDeviceListView>(view, "deviceList")
-            ->list()
-            ->itemClicked(uitest::named<ICCDeviceListView>(view, "deviceList")->list()->item(0));
+        auto* devices = uitest::named<QListWidget>(view, "deviceList");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return devices->count() == 1; }));
+        QTest::mouseClick(devices->viewport(), Qt::LeftButton, {}, devices->visualItemRect(devices->item(0)).center());
         ASSERT_EQ(view->page(), ICCCameraView::Page::detail);
         ASSERT_TRUE(testsupport::waitUntil([&] { return manager->items().size() == 4; }));
         for (const auto& item : manager->items())
             manager->requestThumbnailIfNeeded(item);
         ASSERT_TRUE(testsupport::waitUntil([&] { return manager->pendingWork() == 0; }));
     }
+
+    /// The open device's media page.
+    ICCDeviceDetailView* media() const { return uitest::named<ICCDeviceDetailView>(view, "deviceMedia"); }
 
     QTemporaryDir home;
     testsupport::PhoneFolderFixture phone;
@@ -91,8 +91,7 @@ TEST_F(PhoneBrowser, ListShowsTheEmptyStateUntilADeviceIsFound)
     EXPECT_TRUE(uitest::screenshot(empty, "phones-no-device.png"));
 
     view->show();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return uitest::named<ICCDeviceListView>(view, "deviceList")->list()->count() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::named<QListWidget>(view, "deviceList")->count() == 1; }));
     EXPECT_FALSE(uitest::named<ICCDeviceListView>(view, "deviceList")->showsEmptyState());
     EXPECT_TRUE(uitest::screenshot(*view, "phones-device-list.png"));
 }
@@ -101,7 +100,7 @@ TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
 {
     deviceName = QStringLiteral("<b>Anna</b>'s <img src=\"x.png\">iPhone");
     openDevice();
-    QLabel* title = uitest::named<QLabel>(view->detail(), "deviceTitle");
+    QLabel* title = uitest::named<QLabel>(media(), "deviceTitle");
     EXPECT_EQ(title->text(), deviceName);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
@@ -109,21 +108,22 @@ TEST_F(PhoneBrowser, ThePhonesOwnNameIsShownAsItIs)
 TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
 {
     openDevice();
-    auto* detail = view->detail();
+    auto* detail = media();
     EXPECT_EQ(detail->content(), ICCDeviceDetailView::Content::grid);
     EXPECT_EQ(detail->countText(), "4 items");
-    EXPECT_FALSE(detail->clearButton()->isVisibleTo(detail));
+    auto* clear = uitest::named<QPushButton>(detail, "clearButton");
+    EXPECT_FALSE(clear->isVisibleTo(detail));
     EXPECT_TRUE(uitest::screenshot(*view, "phones-media.png"));
 
     detail->setMediaFilter(ICCMediaFilter::videos);
     EXPECT_EQ(detail->countText(), "1 of 4 items");
-    EXPECT_TRUE(detail->clearButton()->isVisibleTo(detail));
+    EXPECT_TRUE(clear->isVisibleTo(detail));
     detail->setDateRange(QDate(2030, 1, 1), std::nullopt);
     EXPECT_EQ(detail->content(), ICCDeviceDetailView::Content::noMatch);
-    detail->clearButton()->click();
+    clear->click();
     EXPECT_EQ(detail->countText(), "4 items");
 
-    detail->backButton()->click();
+    uitest::named<QToolButton>(detail, "backButton")->click();
     EXPECT_EQ(view->page(), ICCCameraView::Page::list);
     EXPECT_FALSE(manager->selectedDevice());
 }
@@ -131,9 +131,13 @@ TEST_F(PhoneBrowser, MediaViewShowsTheDeviceNewestFirstAndFilters)
 TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
 {
     openDevice();
-    auto* detail = view->detail();
-    uitest::named<QToolButton>(detail, "selectButton")->click();
-    ASSERT_TRUE(detail->isSelecting());
+    auto* detail = media();
+    auto* select = uitest::named<QToolButton>(detail, "selectButton");
+    auto* cancel = uitest::named<QToolButton>(detail, "cancelButton");
+    select->click();
+    // Selecting, the header offers Cancel in place of Select.
+    ASSERT_TRUE(cancel->isVisibleTo(detail));
+    EXPECT_FALSE(select->isVisibleTo(detail));
     EXPECT_EQ(detail->titleText(), "Select photos");
     EXPECT_FALSE(uitest::named<QToolButton>(detail, "deleteItems")->isEnabled());
     detail->toggle("/DCIM/101APPLE/IMG_0002.MOV");
@@ -153,13 +157,18 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     }));
     EXPECT_EQ(alert->windowTitle(), "Delete result");
     EXPECT_EQ(alert->text(), "Deleted 1 item.");
-    EXPECT_FALSE(detail->isSelecting());
-    EXPECT_TRUE(detail->selectedIDs().isEmpty());
+    EXPECT_TRUE(select->isVisibleTo(detail));
+    EXPECT_FALSE(cancel->isVisibleTo(detail));
     EXPECT_FALSE(QFile::exists(phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0002.MOV")));
     EXPECT_TRUE(QFile::exists(phone.root.filePath("DCIM/101APPLE/IMG_0001.JPG")));
     uitest::button(alert, "OK")->click();
     EXPECT_FALSE(alert->isVisible());
+    // The hidden video left the selection too: with every item shown again, none is selected.
+    uitest::named<QPushButton>(detail, "clearButton")->click();
+    select->click();
+    EXPECT_EQ(uitest::named<QLabel>(detail, "deviceTitle")->text(), "Select photos");
+    EXPECT_FALSE(uitest::named<QToolButton>(detail, "deleteItems")->isEnabled());
 }
 
 TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
@@ -176,7 +185,7 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
     view = std::make_unique<ICCCameraView>(*manager, *photos, *themes);
     view->resize(820, 600);
     openDevice();
-    auto* detail = view->detail();
+    auto* detail = media();
     EXPECT_TRUE(uitest::named<QLabel>(detail, "errorBand")->isVisibleTo(detail));
     EXPECT_EQ(uitest::named<QLabel>(detail, "errorBand")->text(), ICCCameraManager::trustHint());
     EXPECT_FALSE(uitest::named<QLabel>(detail, "lockedNotice")->isVisibleTo(detail));
@@ -189,10 +198,11 @@ TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
 TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
 {
     openDevice();
-    auto* detail = view->detail();
+    auto* detail = media();
+    auto* grid = uitest::named<PhotoGrid>(detail, "mediaGrid");
     auto doubleClick = [&](int row) {
-        const QPoint at = detail->grid()->cellRect(row).center().toPoint();
-        QTest::mouseDClick(detail->grid()->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = grid->cellRect(row).center().toPoint();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     };
     // Under "Videos" the one video is the first cell, third in the device's list.
     detail->setMediaFilter(ICCMediaFilter::videos);
@@ -226,7 +236,7 @@ TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
     doubleClick(0);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
-    EXPECT_TRUE(detail->selectedIDs().isEmpty());
+    EXPECT_EQ(uitest::named<QLabel>(detail, "deviceTitle")->text(), "Select photos");
 }
 
 TEST_F(PhoneBrowser, TheLibraryOfThisComputerOpensFromTheListAndComesBack)
@@ -234,8 +244,7 @@ TEST_F(PhoneBrowser, TheLibraryOfThisComputerOpensFromTheListAndComesBack)
     view->show();
     uitest::named<QToolButton>(uitest::named<ICCDeviceListView>(view, "deviceList"), "thisDeviceButton")->click();
     EXPECT_EQ(view->page(), ICCCameraView::Page::localPhotos);
-    ASSERT_TRUE(uitest::named<LocalPhotosView>(view, "localPhotos")->backButton());
-    uitest::named<LocalPhotosView>(view, "localPhotos")->backButton()->click();
+    uitest::named<QToolButton>(uitest::named<LocalPhotosView>(view, "localPhotos"), "backButton")->click();
     EXPECT_EQ(view->page(), ICCCameraView::Page::list);
 }
 
