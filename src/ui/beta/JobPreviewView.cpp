@@ -37,6 +37,7 @@ JobPreviewView::JobPreviewView(CompositeJob job, JobStore store, QString modelPa
     , m_lockButton(new QToolButton(this))
     , m_stack(new QStackedWidget(this))
 {
+    m_preview->setObjectName(QStringLiteral("jobPreview"));
     m_lockButton->setObjectName(QStringLiteral("lockButton"));
     m_templateButton->setObjectName(QStringLiteral("templateButton"));
     auto* column = new QVBoxLayout(this);

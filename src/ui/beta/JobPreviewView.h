@@ -27,7 +27,6 @@ public:
 
     explicit JobPreviewView(CompositeJob job, JobStore store = {}, QString modelPath = {}, QWidget* parent = nullptr);
 
-    JobPreview* preview() const { return m_preview; }
     State state() const;
     QString title() const;
 

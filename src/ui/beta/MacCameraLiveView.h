@@ -20,8 +20,6 @@ public:
 
     /// Stops the camera whatever state its start is in.
     void stopSession();
-    /// The camera on show; null before the start or when the device is gone.
-    VideoCamera* camera() const { return m_camera.get(); }
 
 signals:
     /// The start has run (with or without a camera).

@@ -16,7 +16,6 @@ public:
     PreviewTile(QSize size, QWidget* parent = nullptr);
 
     void setImage(std::optional<QImage> image);
-    bool showsPlaceholder() const { return !m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,7 @@ TemplateSetListView::TemplateSetListView(const EmptyStateView::Texts& empty, boo
     , m_list(new QListWidget(this))
     , m_clickable(clickable)
 {
+    m_sets->setObjectName(QStringLiteral("templateSets"));
     m_empty->setObjectName(QStringLiteral("emptyState"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

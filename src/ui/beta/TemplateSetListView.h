@@ -22,7 +22,6 @@ public:
     void reload();
     void setSelectedSubfolder(const QString& subfolder);
 
-    TemplateSetList* sets() const { return m_sets; }
     QListWidget* list() const { return m_list; }
     TemplateSetRow* row(int index) const;
 

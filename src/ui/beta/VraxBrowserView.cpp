@@ -116,8 +116,9 @@ QVBoxLayout* sectionStack(QWidget* sections)
 
 VraxBrowserView::VraxBrowserView(VraxBrowserKind kind, QWidget* parent)
     : QWidget(parent)
-    , m_browser(kind)
+    , m_browser(kind, this)
 {
+    m_browser.setObjectName(QStringLiteral("fileBrowser"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);

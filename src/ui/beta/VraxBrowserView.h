@@ -30,7 +30,6 @@ public:
 
     explicit VraxBrowserView(VraxBrowserKind kind, QWidget* parent = nullptr);
 
-    VraxFileBrowser& browser() { return m_browser; }
     State state() const;
 
 protected:
@@ -49,6 +48,7 @@ private:
     QWidget* canvasDisclosure(const VraxCanvas& canvas, int index, QWidget* parent);
     QWidget* rawXMLSection(QWidget* parent);
 
+    /// Also the page's child, found by name; being a member it is gone before the page's children are.
     VraxFileBrowser m_browser;
     QLabel* m_caption = nullptr;
     QLabel* m_path = nullptr;

@@ -33,7 +33,6 @@ class ColorSwatch final : public QWidget {
     Q_OBJECT
 public:
     explicit ColorSwatch(const QColor& color, QWidget* parent = nullptr);
-    QColor color() const { return m_color; }
     QSize sizeHint() const override { return {22, 14}; }
 
 protected:
@@ -73,7 +72,6 @@ class Disclosure final : public QWidget {
     Q_OBJECT
 public:
     Disclosure(QWidget* label, QWidget* content, QWidget* parent = nullptr);
-    bool isExpanded() const { return m_expanded; }
     /// Opens or closes without telling `toggled`.
     void setExpanded(bool expanded);
 

@@ -30,7 +30,6 @@ public:
 
     explicit VraxBundlerView(QWidget* parent = nullptr);
 
-    VraxBundlerSession& session() { return m_session; }
     /// Replaces the file dialogs (tests answer for the operator).
     void setChooser(ChooserFunction chooser) { m_chooser = std::move(chooser); }
 

@@ -19,7 +19,6 @@ class VraxTemplateBrowserView final : public QWidget {
 public:
     explicit VraxTemplateBrowserView(QWidget* parent = nullptr);
 
-    const VraxTemplateTree& model() const { return m_model; }
     /// 0: no root, 1: no categories, 2: pickers.
     int state() const;
 

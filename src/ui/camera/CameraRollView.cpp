@@ -143,6 +143,7 @@ void CameraRollView::inspect(const QString& id)
         return image.isNull() ? std::nullopt : std::optional<QImage>(image);
     };
     m_inspector = new PhotoPagesSheet(std::move(source), m_inspectedIndex, this);
+    m_inspector->setObjectName(QStringLiteral("inspector"));
     m_inspector->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_inspector, &PhotoPagesSheet::presentedIndexChanged, this,
         [this](std::optional<int> index) { m_inspectedIndex = index; });
@@ -156,6 +157,7 @@ void CameraRollView::askDownloadAll()
         return;
     const int count = int(m_camera.items().size());
     m_confirm = new QMessageBox(QMessageBox::NoIcon, QString(), confirmTitle(count), QMessageBox::NoButton, this);
+    m_confirm->setObjectName(QStringLiteral("downloadAllQuestion"));
     m_confirm->setTextFormat(Qt::PlainText);
     m_confirm->setInformativeText(
         QStringLiteral("This pulls every photo on the SD card over USB. Existing files won't be re-downloaded."));

@@ -29,10 +29,6 @@ public:
 
     bool showsGrid() const;
     QString countLabelText() const;
-    /// The confirmation while it is open.
-    QMessageBox* confirmation() const { return m_confirm; }
-    PhotoPagesSheet* inspector() const { return m_inspector; }
-    std::optional<int> inspectedIndex() const { return m_inspectedIndex; }
 
     /// The tap on a cell: the first item with `id`, in the inspector.
     void inspect(const QString& id);

@@ -27,8 +27,6 @@ public:
     /// The overlays, also once they arrive after the sheet opened (null: none).
     void setOverlays(QImage landscape, QImage portrait);
 
-    LiveViewController& controller() const { return *m_controller; }
-
 signals:
     /// "Take Photo" has asked the manager for the photo; what follows is the presenter's business.
     void shutterReleased();

@@ -20,7 +20,6 @@ public:
 
     /// Where the area is drawn inside the widget.
     QRectF areaRect() const;
-    const QImage& overlay() const { return m_overlay; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

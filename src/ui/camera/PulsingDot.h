@@ -15,7 +15,6 @@ public:
     explicit PulsingDot(QColor color, QWidget* parent = nullptr);
 
     void setColor(const QColor& color);
-    QColor color() const { return m_color; }
     /// Set from the first showing on, never cleared.
     bool pulse() const { return m_pulse; }
 

@@ -37,9 +37,12 @@ std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
 SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent)
     : QDialog(parent)
     , m_jobs(std::make_unique<BackgroundJobs>(2))
-    , m_thumbnails(std::make_unique<ThumbnailStore>(*m_jobs, makeThumbnail, kThumbnailPixels, kThumbnailCacheBytes))
+    , m_thumbnails(
+          std::make_unique<ThumbnailStore>(*m_jobs, makeThumbnail, kThumbnailPixels, kThumbnailCacheBytes, this))
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
+    // Also a child, found by name; held here it is gone before the sheet's children are.
+    m_thumbnails->setObjectName(QStringLiteral("thumbnailStore"));
     m_done->setObjectName(QStringLiteral("doneButton"));
     setMinimumSize(480, 400);
     resize(720, 600);
@@ -116,6 +119,7 @@ void SavedPhotosListView::select(const QString& path)
     }
     m_detail = new PhotoFilePages(m_paths, index, this,
         [this](int i) { return TetheredPhotoInfo::savedPhoto(m_paths.at(i), i, int(m_paths.size())); });
+    m_detail->setObjectName(QStringLiteral("photoPages"));
     PhotoPagesSheet* sheet = m_detail->sheet();
     sheet->setMinimumSize(600, 500);
     sheet->resize(900, 700);

@@ -33,9 +33,6 @@ public:
 
     /// Follows the camera's list: grid, title and the open page's position take the new one.
     void setPhotoPaths(QStringList photoPaths);
-    const ThumbnailStore& thumbnails() const { return *m_thumbnails; }
-    /// The detail view while it is open.
-    PhotoFilePages* detail() const { return m_detail.data(); }
     /// Opens the detail view on the first position of `path`; nothing for a path not listed.
     void select(const QString& path);
 

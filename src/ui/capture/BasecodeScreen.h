@@ -39,7 +39,6 @@ public:
     explicit BasecodeScreen(QWidget* parent = nullptr);
 
     void setState(const State& state);
-    const State& state() const { return m_state; }
 
     /// The camera status and upload banners, top to bottom, above the buttons
     /// (the screen takes ownership; a null entry is skipped).

@@ -55,7 +55,6 @@ public:
     explicit CaptureScreen(CaptureScreenModel& model, QWidget* parent = nullptr);
     ~CaptureScreen() override;
 
-    CaptureScreenModel& model() const { return m_model; }
     /// The account's banner above the header; none for no banner.
     void setBanner(const QImage& image);
 

@@ -102,7 +102,6 @@ public:
     void setPhotos(std::vector<CapturedPhoto> photos);
     /// The photo shown large; a value outside the list shows none.
     void setSelectedIndex(int index);
-    int selectedIndex() const { return m_selectedIndex; }
     void setStripLayout(SpotlightStripLayout layout);
     void setOptions(const SpotlightOptions& options);
     /// Placed before the preview in both strip layouts (the template sidebar); not owned across calls.

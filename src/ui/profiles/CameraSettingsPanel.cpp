@@ -24,6 +24,7 @@ SettingPicker::SettingPicker(const QString& label, std::function<void(const QStr
     , m_onSelect(std::move(onSelect))
     , m_button(new QToolButton(this))
 {
+    m_button->setObjectName(QStringLiteral("valueButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(label, this));

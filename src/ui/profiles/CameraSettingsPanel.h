@@ -23,9 +23,6 @@ public:
     SettingPicker(const QString& label, std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
 
     void showValue(const QString& value, const QStringList& options);
-    QToolButton* button() const { return m_button; }
-    QString value() const { return m_value; }
-    QStringList options() const { return m_options; }
     /// Chooses `option` as the menu does.
     void choose(const QString& option);
 
@@ -45,8 +42,6 @@ class CameraSettingsPanel final : public QWidget {
 public:
     CameraSettingsPanel(CanonCameraManager& manager, CameraProfileStore& profiles, ui::settings::RevealFiles share = {},
         QWidget* parent = nullptr);
-
-    QPushButton* refreshButton() const { return m_refresh; }
 
     /// The camera's values shown again.
     void refresh();

@@ -33,6 +33,7 @@ ProfileListView::ProfileListView(ProfileListModel& model, Texts texts, ui::setti
 {
     m_save->setObjectName(QStringLiteral("saveProfile"));
     m_export->setObjectName(QStringLiteral("exportProfiles"));
+    m_empty->setObjectName(QStringLiteral("emptyLabel"));
     m_empty->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +253,7 @@ void ProfileListView::confirmDelete(const QUuid& id, const QString& name)
         if (!removed)
             showError(QStringLiteral("Could Not Delete Profile"), removed.error());
     });
-    m_alert = box;
+    box->setObjectName(QStringLiteral("profileAlert"));
     box->open();
 }
 
@@ -271,6 +272,6 @@ void ProfileListView::showError(const QString& title, const QString& text)
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert = box;
+    box->setObjectName(QStringLiteral("profileAlert"));
     box->open();
 }

@@ -3,8 +3,6 @@
 #include "ui/settings/SettingsControls.h"
 
 #include <QColor>
-#include <QMessageBox>
-#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -40,13 +38,10 @@ public:
     /// Every row's background; none keeps the form's own.
     void setRowBackground(std::optional<QColor> color);
 
-    QLabel* emptyLabel() const { return m_empty; }
     int rowCount() const;
     QWidget* row(int index) const;
     /// The row's menu, built as it is when opened.
     QMenu* menuOfRow(int index) const;
-    /// The confirmation or error alert on show.
-    QMessageBox* alert() const { return m_alert; }
 
     void startSave();
     void confirmDelete(const QUuid& id, const QString& name);
@@ -73,5 +68,4 @@ private:
     QDialog* m_prompt = nullptr;
     QLineEdit* m_promptField = nullptr;
     QPushButton* m_promptSave = nullptr;
-    QPointer<QMessageBox> m_alert;
 };

@@ -25,12 +25,18 @@ bool hasSystemCamera()
     return !QDir("/dev").entryList({"video*"}, QDir::System).isEmpty();
 }
 
+/// The simulated webcam as the system's only camera; `made` is the last one handed out.
 struct SimulatedWebcam {
     SimulatedWebcam()
     {
-        VideoCameraSource::setFallback([] { return std::make_unique<SimulatedVideoCamera>(); });
+        VideoCameraSource::setFallback([this] {
+            auto camera = std::make_unique<SimulatedVideoCamera>();
+            made = camera.get();
+            return camera;
+        });
     }
     ~SimulatedWebcam() { VideoCameraSource::setFallback({}); }
+    QPointer<SimulatedVideoCamera> made;
 };
 
 TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
@@ -57,7 +63,8 @@ TEST(MacCameraPages, TheBrowserListsTheWebcamAndItsPictureGoesLive)
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return !uitest::named<VideoPreview>(live, "preview")->frame().isNull(); }));
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-camera-live")));
-    QPointer<VideoCamera> camera = live->camera();
+    // The page's camera is the last one made: the browser's look at the device is gone.
+    QPointer<SimulatedVideoCamera> camera = webcam.made;
     ASSERT_TRUE(camera && camera->isRunning());
 
     // Back: the page and its camera go, stopped.
@@ -76,7 +83,7 @@ TEST(MacCameraPages, ACameraWhoseStartIsUnderWayIsStoppedToo)
     bool runningAtStop = true;
     // The page goes while its camera's start is still on its way.
     QObject::connect(&live, &MacCameraLiveView::sessionStarted, [&] {
-        camera = qobject_cast<SimulatedVideoCamera*>(live.camera());
+        camera = webcam.made;
         runningAtStop = camera && camera->isRunning();
         live.stopSession();
     });
@@ -89,12 +96,14 @@ TEST(MacCameraPages, ACameraWhoseStartIsUnderWayIsStoppedToo)
 
 TEST(MacCameraPages, AGoneDeviceLeavesAnEmptyPage)
 {
+    SimulatedWebcam webcam;
     StdoutCapture out;
     MacCameraLiveView live("Gone", "no-such-device");
     bool started = false;
     QObject::connect(&live, &MacCameraLiveView::sessionStarted, [&] { started = true; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return started; }));
-    EXPECT_EQ(live.camera(), nullptr);
+    // No camera, and the simulated one does not stand in for the missing device.
+    EXPECT_TRUE(webcam.made.isNull());
     EXPECT_TRUE(out.lines().join("\n").contains("[SimpleCam] Device not found: no-such-device"));
 }
 

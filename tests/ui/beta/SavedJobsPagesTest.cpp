@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace jobfixtures;
@@ -70,6 +72,35 @@ void storeSets(const QList<TemplateSet>& sets)
     TemplateSetStore::save(sets);
 }
 
+/// The page's job and its placement, found by name as the page owns it.
+JobPreview& preview(JobPreviewView& view)
+{
+    return *uitest::named<JobPreview>(view, "jobPreview");
+}
+
+/// The stored sets a list shows, found by name as the list owns them.
+TemplateSetList& setsOf(TemplateSetListView* list)
+{
+    return *uitest::named<TemplateSetList>(list, "templateSets");
+}
+
+/// Whether the tile shows a picture: every picture of these tests has the sky
+/// of `scene`, which the placeholder's greys never come near.
+bool showsPicture(PreviewTile* tile)
+{
+    const QImage shown = tile->grab().toImage();
+    const QColor sky(120, 170, 220);
+    qsizetype skyPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            skyPixels
+                += std::abs(c.red() - sky.red()) + std::abs(c.green() - sky.green()) + std::abs(c.blue() - sky.blue())
+                < 12;
+        }
+    return skyPixels * 5 > qsizetype(shown.width()) * shown.height();
+}
+
 class SavedJobsPages : public ::testing::Test, protected JobFolder {
 protected:
     void SetUp() override
@@ -93,7 +124,7 @@ protected:
     }
     static void loaded(JobPreviewView& view)
     {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !view.preview()->isBusy(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !preview(view).isBusy(); }, std::chrono::seconds(60)));
     }
 };
 
@@ -129,11 +160,10 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     EXPECT_TRUE(texts.contains("125%"));
     EXPECT_TRUE(texts.contains("x:-0.10 y:0.05"));
     // The job without a photo shows the placeholder tile; the other its photo.
-    EXPECT_TRUE(newest->findChild<PreviewTile*>()->showsPlaceholder());
-    EXPECT_FALSE(uitest::named<QListWidget>(view, "list")
-                     ->itemWidget(uitest::named<QListWidget>(view, "list")->item(1))
-                     ->findChild<PreviewTile*>()
-                     ->showsPlaceholder());
+    EXPECT_FALSE(showsPicture(newest->findChild<PreviewTile*>()));
+    EXPECT_TRUE(showsPicture(uitest::named<QListWidget>(view, "list")
+                                 ->itemWidget(uitest::named<QListWidget>(view, "list")->item(1))
+                                 ->findChild<PreviewTile*>()));
     uitest::inLightAndDark("saved-jobs-list", [&](const QString& shot) {
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(view, shot));
@@ -200,7 +230,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(view, "canvas");
     ASSERT_NE(canvas, nullptr);
     // 24 points of black on each side, the rest fitted to the background.
-    const QSizeF expected = view.preview()->canvasSize(QSizeF(canvas->size()));
+    const QSizeF expected = preview(view).canvasSize(QSizeF(canvas->size()));
     EXPECT_NEAR(canvas->workingArea().width(), expected.width(), 1e-9);
     EXPECT_NEAR(canvas->workingArea().height(), expected.height(), 1e-9);
     EXPECT_FALSE(uitest::named<QLabel>(view, "gestureHint")->isVisible());
@@ -216,7 +246,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     QTest::mouseMove(canvas, centre + QPoint(80, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
-    EXPECT_FALSE(view.preview()->hasChanges());
+    EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
 
     uitest::named<QToolButton>(view, "lockButton")->click();
     EXPECT_TRUE(uitest::named<QLabel>(view, "gestureHint")->isVisible());
@@ -226,7 +256,7 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     QTest::mouseMove(canvas, centre + QPoint(40, 0));
     QTest::mouseMove(canvas, centre + QPoint(80, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
-    EXPECT_NEAR(view.preview()->adjustment().offsetX, 0.1 + 80 / canvas->workingArea().width(), 1e-9);
+    EXPECT_NEAR(preview(view).adjustment().offsetX, 0.1 + 80 / canvas->workingArea().width(), 1e-9);
     EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
     uitest::inLightAndDark("job-preview-changed", [&](const QString& shot) {
         QTest::qWait(20);
@@ -236,14 +266,14 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     // A pinch scales only while unlocked, far past the compositing editor's limit.
     uitest::named<QToolButton>(view, "lockButton")->click();
     pinchBy(canvas, 1.0, 4);
-    EXPECT_EQ(view.preview()->adjustment().scale, 1.2);
+    EXPECT_EQ(preview(view).adjustment().scale, 1.2);
     uitest::named<QToolButton>(view, "lockButton")->click();
     pinchBy(canvas, 1.0, 4); // 1.2 x 2^4
-    EXPECT_NEAR(view.preview()->adjustment().scale, 19.2, 1e-9);
+    EXPECT_NEAR(preview(view).adjustment().scale, 19.2, 1e-9);
     // A double click puts the subject back to the neutral placement; the bar
     // stays, as the stored placement is another.
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, centre);
-    const SubjectAdjustment reset = view.preview()->adjustment();
+    const SubjectAdjustment reset = preview(view).adjustment();
     EXPECT_EQ(reset.scale, 1.0);
     EXPECT_EQ(reset.offsetX, 0.0);
     EXPECT_EQ(reset.offsetY, 0.0);
@@ -276,12 +306,12 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     ASSERT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->size(), TemplatePickerSheet::kSize);
     TemplateSetListView* sets = uitest::named<TemplateSetListView>(picker, "sets");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sets->sets()->previewsLoaded(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return setsOf(sets).previewsLoaded(); }));
     ASSERT_EQ(sets->list()->count(), 3);
     EXPECT_TRUE(sets->row(0)->isMarked());
     EXPECT_FALSE(sets->row(1)->isMarked());
-    EXPECT_FALSE(uitest::named<PreviewTile>(sets->row(0), "preview")->showsPlaceholder());
-    EXPECT_TRUE(uitest::named<PreviewTile>(sets->row(2), "preview")->showsPlaceholder());
+    EXPECT_TRUE(showsPicture(uitest::named<PreviewTile>(sets->row(0), "preview")));
+    EXPECT_FALSE(showsPicture(uitest::named<PreviewTile>(sets->row(2), "preview")));
     EXPECT_EQ(uitest::named<QLabel>(sets->row(2), "priorityLabel")->text(), "Priority: 5");
     QTest::qWait(20);
     EXPECT_TRUE(uitest::screenshot(*picker, QStringLiteral("template-picker")));
@@ -290,13 +320,15 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     const QListWidget* list = sets->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
+    EXPECT_EQ(preview(view).currentSubfolder(), "template_2");
     EXPECT_EQ(shownTitle, "Berry");
     EXPECT_TRUE(sets->row(1)->isMarked());
     EXPECT_FALSE(sets->row(0)->isMarked());
     loaded(view);
     EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
-    EXPECT_DOUBLE_EQ(view.preview()->bgAspect(), 2.0);
+    // The canvas takes the new background's shape.
+    const QRectF area = uitest::named<SubjectEditorCanvas>(view, "canvas")->workingArea();
+    EXPECT_NEAR(area.width() / area.height(), 2.0, 1e-9);
 
     uitest::named<QToolButton>(picker, "closeButton")->click();
     ASSERT_TRUE(testsupport::waitUntil(
@@ -309,7 +341,7 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     QTest::keyClick(uitest::named<TemplatePickerSheet>(view, "templatePicker"), Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<TemplatePickerSheet>(view, "templatePicker") == nullptr; }));
-    EXPECT_EQ(view.preview()->currentSubfolder(), "template_2");
+    EXPECT_EQ(preview(view).currentSubfolder(), "template_2");
 
     uitest::named<QPushButton>(view, "revertButton")->click();
     EXPECT_EQ(shownTitle, "Blue Hour");
@@ -338,7 +370,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     view.resize(480, 360);
     view.show();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
+        [&] { return setsOf(uitest::named<TemplateSetListView>(view, "sets")).previewsLoaded(); }));
     EXPECT_TRUE(
         uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState")->isVisible());
     EXPECT_EQ(
@@ -358,7 +390,7 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     view.hide();
     view.show();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return uitest::named<TemplateSetListView>(view, "sets")->sets()->previewsLoaded(); }));
+        [&] { return setsOf(uitest::named<TemplateSetListView>(view, "sets")).previewsLoaded(); }));
     ASSERT_FALSE(
         uitest::named<EmptyStateView>(uitest::named<TemplateSetListView>(view, "sets"), "emptyState")->isVisible());
     ASSERT_EQ(uitest::named<TemplateSetListView>(view, "sets")->list()->count(), 3);
@@ -367,12 +399,12 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
     EXPECT_EQ(uitest::named<QLabel>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "priorityLabel")->text(),
         "Priority: -3");
     // Equal priorities share the cache folder and so the preview.
-    EXPECT_FALSE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(0), "preview")
-                     ->showsPlaceholder());
-    EXPECT_FALSE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(1), "preview")
-                     ->showsPlaceholder());
-    EXPECT_TRUE(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "preview")
-                    ->showsPlaceholder());
+    EXPECT_TRUE(
+        showsPicture(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(0), "preview")));
+    EXPECT_TRUE(
+        showsPicture(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(1), "preview")));
+    EXPECT_FALSE(
+        showsPicture(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "preview")));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(uitest::named<TemplateSetListView>(view, "sets")->row(i)->isMarked());
     uitest::inLightAndDark("template-loader", [&](const QString& shot) {

@@ -78,7 +78,8 @@ protected:
 
     static void settle(VraxBrowserView& view)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.browser().isBusy(); }, 20000));
+        const VraxFileBrowser* browser = uitest::named<VraxFileBrowser>(view, "fileBrowser");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->isBusy(); }, 20000));
         QTest::qWait(20); // lets the layout settle before a screenshot
     }
 
@@ -106,6 +107,12 @@ protected:
 
     QTemporaryDir dir;
 };
+
+/// Whether the disclosure shows its content, as its arrow says.
+bool isOpen(ui::vrax::Disclosure* disclosure)
+{
+    return uitest::named<QToolButton>(disclosure, "indicator")->arrowType() == Qt::DownArrow;
+}
 
 TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
 {
@@ -148,14 +155,17 @@ TEST_F(VraxBrowserViewTest, CanvasPageShowsTheChosenCanvas)
 
     // Raw XML: closed at first, opened by hand, still open after a reload.
     ASSERT_NE(uitest::findNamed<ui::vrax::Disclosure>(view, "rawDisclosure"), nullptr);
-    EXPECT_FALSE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
+    EXPECT_FALSE(isOpen(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")));
+    EXPECT_FALSE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->isVisible());
     uitest::named<QToolButton>(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure"), "indicator")->click();
-    EXPECT_TRUE(view->browser().showRaw());
+    EXPECT_TRUE(isOpen(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")));
+    EXPECT_TRUE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->isVisible());
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), QString::fromUtf8(kCanvas));
     EXPECT_LE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
     uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(*view);
-    EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
+    EXPECT_TRUE(isOpen(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")));
+    EXPECT_TRUE(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->isVisible());
     EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->currentIndex(), 1);
     EXPECT_TRUE(uitest::screenshot(tab, QStringLiteral("beta-vrax-canvases")));
     shoot<VraxCanvasBrowserView>("beta-vrax-canvas", QSize(700, 900));
@@ -175,11 +185,11 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     const auto disclosures = uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure");
     ASSERT_EQ(disclosures.size(), 3);
     for (auto* d : disclosures)
-        EXPECT_TRUE(d->isExpanded());
+        EXPECT_TRUE(isOpen(d));
+    // The page shows what the browser keeps open: only the clicked canvas closes.
     uitest::named<QToolButton>(disclosures[1], "indicator")->click();
-    EXPECT_FALSE(disclosures[1]->isExpanded());
-    EXPECT_EQ(view.browser().expandedCanvasIndices(), std::set<int>({0, 2}));
-    EXPECT_TRUE(disclosures[0]->isExpanded());
+    EXPECT_EQ(QList<bool>({isOpen(disclosures[0]), isOpen(disclosures[1]), isOpen(disclosures[2])}),
+        QList<bool>({true, false, true}));
 
     QWidget* detail = uitest::named<QScrollArea>(view, "detailArea")->widget();
     QStringList values;
@@ -197,13 +207,20 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
     settle(view);
     EXPECT_TRUE(uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure").isEmpty());
-    EXPECT_TRUE(view.browser().expandedCanvasIndices().empty());
     EXPECT_EQ(rowTexts(uitest::named<QScrollArea>(view, "detailArea")->widget()), QStringList({"Name", "File"}));
     bool noneShown = false;
     for (QLabel* label : uitest::named<QScrollArea>(view, "detailArea")->widget()->findChildren<QLabel*>())
         noneShown |= label->text() == "(no embedded canvases)";
     EXPECT_TRUE(noneShown);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-package-single")));
+
+    // Chosen again, the package opens every canvas once more.
+    uitest::named<QComboBox>(view, "picker")->setCurrentIndex(0);
+    settle(view);
+    const auto reopened = uitest::shownInOrder<ui::vrax::Disclosure>(view, "canvasDisclosure");
+    ASSERT_EQ(reopened.size(), 3);
+    for (auto* d : reopened)
+        EXPECT_TRUE(isOpen(d));
 }
 
 TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
@@ -261,7 +278,7 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     settle(view);
     EXPECT_EQ(uitest::named<QComboBox>(view, "picker")->currentText(), QStringLiteral("Caf\u00e9"));
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->text(), "(empty)");
-    EXPECT_TRUE(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")->isExpanded());
+    EXPECT_TRUE(isOpen(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure")));
     EXPECT_LT(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-canvas-raw-empty")));
 }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,19 +67,19 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     EXPECT_EQ(uitest::named<QPushButton>(view, "pickSourcesButton")->text(), "3 templates selected");
     EXPECT_TRUE(uitest::named<QPushButton>(view, "clearButton")->isVisible());
     // Return does nothing without a destination.
-    QSignalSpy finished(&view.session(), &VraxBundlerSession::finished);
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_FALSE(view.session().isProcessing());
+    EXPECT_FALSE(view.findChild<ui::SpinnerWidget*>()->isVisible());
+    EXPECT_FALSE(uitest::named<QLabel>(view, "summaryLabel")->isVisible());
 
     QTest::mouseClick(uitest::named<QPushButton>(view, "destinationButton"), Qt::LeftButton);
     EXPECT_EQ(asked, (QList<Chooser>{Chooser::templateFolder, Chooser::destination}));
     EXPECT_EQ(uitest::named<QPushButton>(view, "destinationButton")->text(), "My Bundle");
     ASSERT_TRUE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_TRUE(view.session().isProcessing());
     EXPECT_FALSE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
     EXPECT_TRUE(view.findChild<ui::SpinnerWidget*>()->isVisible());
-    ASSERT_TRUE(finished.wait(20000));
+    // Done when the summary shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uitest::named<QLabel>(view, "summaryLabel")->isVisible(); }, 20000));
 
     const QString v = out + "/VRAX";
     const QList<QWidget*> rows = view.resultRows();

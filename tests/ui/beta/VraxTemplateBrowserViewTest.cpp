@@ -77,7 +77,10 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
 
     uitest::named<QComboBox>(view, "kindPicker")->setCurrentIndex(1);
     EXPECT_EQ(uitest::named<QComboBox>(view, "categoryPicker")->currentText(), QStringLiteral("Cards"));
-    EXPECT_EQ(view.model().selectedTemplateURL, root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
+    EXPECT_EQ(uitest::named<QComboBox>(view, "templatePicker")->currentText(), QStringLiteral("p"));
+    ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
+    EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
+        root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates")));
 }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace cameratest;
@@ -26,6 +27,16 @@ QImage solid(QSize size, Qt::GlobalColor color)
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     return image;
+}
+
+/// The frames the sheet's live indicator counts ("Live · 12 frames"); -1 while it shows none.
+int framesShown(const QWidget* sheet)
+{
+    if (!uitest::named<QWidget>(sheet, "liveIndicator")->isVisible())
+        return -1;
+    static const QRegularExpression count(QStringLiteral("^Live \u00B7 (\\d+) frames$"));
+    const QRegularExpressionMatch match = count.match(uitest::named<QLabel>(sheet, "liveText")->text());
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 class CanonLivePreviewViewTest : public CameraRig {
@@ -56,11 +67,11 @@ TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
     EXPECT_EQ(
         uitest::named<LivePreviewArea>(sheet, "previewArea")->accessibleDescription(), u"Starting live view\u2026"_s);
     EXPECT_FALSE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
-    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 3; }));
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 3; }));
     EXPECT_EQ(uitest::named<LivePreviewArea>(sheet, "previewArea")->accessibleDescription(), QString());
-    EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isVisible());
-    EXPECT_EQ(uitest::named<QLabel>(sheet, "liveText")->text(),
-        u"Live \u00B7 %1 frames"_s.arg(sheet->controller().streamFrameCount()));
+    // The count goes on with the stream.
+    const int counted = framesShown(sheet.get());
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) > counted; }));
     EXPECT_GE(sheet->minimumWidth(), 720);
     // The picture the area paints holds the frame.
     const QImage shown = uitest::named<LivePreviewArea>(sheet, "previewArea")->grab().toImage();
@@ -109,8 +120,8 @@ TEST_F(CanonLivePreviewViewTest, TheOrientationToggleChangesTheShapeAndTheOverla
     EXPECT_NEAR(across.width() / across.height(), 1.5, 0.01);
     uitest::named<QCheckBox>(sheet, "landscapeToggle")->click();
     const QRectF upright = uitest::named<LivePreviewArea>(sheet, "previewArea")->areaRect();
+    // The shape and the overlay come from the controller's orientation, not from the box.
     EXPECT_NEAR(upright.width() / upright.height(), 2.0 / 3.0, 0.01);
-    EXPECT_FALSE(sheet->controller().isOrientationLandscape());
     // The portrait overlay is blue: the middle of the painted area is.
     const QImage painted = uitest::named<LivePreviewArea>(sheet, "previewArea")->grab().toImage();
     EXPECT_EQ(QColor(painted.pixel(upright.center().toPoint())).blue(), 255);
@@ -121,7 +132,7 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
 {
     connectCamera();
     openSheet();
-    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; }));
     const int writes = outputWrites();
     uitest::named<QPushButton>(sheet, "takePhotoButton")->click();
     ASSERT_TRUE(runUntil([&] { return shutters == 1; }));
@@ -142,7 +153,7 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
     uitest::named<QPushButton>(panel, "liveViewButton")->click();
     auto* shown = panel.findChild<CanonLivePreviewView*>();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(runUntil([&] { return shown->controller().streamFrameCount() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return framesShown(shown) >= 2; }));
     int announced = 0;
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, &panel, [&] {
         if (manager->savedPhotoCount() == 1)
@@ -166,11 +177,12 @@ TEST_F(CanonLivePreviewViewTest, ClosingTheSheetSwitchesTheOutputOff)
 {
     connectCamera();
     openSheet();
-    ASSERT_TRUE(runUntil([&] { return sheet->controller().streamFrameCount() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; }));
     sheet->reject();
     settle();
     EXPECT_EQ(body->propertyValue(LiveViewController::kEvfOutputDevice), 0u);
-    EXPECT_FALSE(sheet->controller().hasStream());
+    // The stream is gone with the output: the indicator is put away, not merely off screen.
+    EXPECT_TRUE(uitest::named<QWidget>(sheet, "liveIndicator")->isHidden());
 }
 
 TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
@@ -183,7 +195,7 @@ TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
     EXPECT_TRUE(uitest::named<QPushButton>(panel, "startButton")->isVisible());
     EXPECT_TRUE(uitest::named<QPushButton>(panel, "startButton")->isEnabled());
     EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);
-    ASSERT_TRUE(runUntil([&] { return sheet->controller().hasStream(); }));
+    ASSERT_TRUE(runUntil([&] { return uitest::named<QWidget>(sheet, "liveIndicator")->isVisible(); }));
     EXPECT_FALSE(uitest::named<QPushButton>(panel, "startButton")->isEnabled());
     EXPECT_FALSE(uitest::named<QPushButton>(panel, "stopButton")->isEnabled());
     EXPECT_FALSE(uitest::named<QPushButton>(panel, "probeButton")->isEnabled());

@@ -7,6 +7,7 @@
 
 #include "foundation/AppEvents.h"
 #include "foundation/ThumbnailStore.h"
+#include "presentation/PhotoGridModel.h"
 #include "ptp/CanonEOSOpcode.h"
 #include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
@@ -24,6 +25,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -322,21 +324,29 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (3)"_s);
     ASSERT_NE(uitest::findNamed<PhotoGrid>(list, "grid"), nullptr);
     const QStringList paths = manager->savedPhotoURLs();
+    // Every cell gets its thumbnail, none larger than the bound, all within the store's memory bound.
+    const QAbstractItemModel* cells = uitest::named<PhotoGrid>(list, "grid")->model();
+    ASSERT_EQ(cells->rowCount(), paths.size());
+    const auto thumbnail = [&](int row) { return cells->data(cells->index(row, 0), PhotoGridModel::ThumbnailRole); };
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return std::all_of(
-            paths.begin(), paths.end(), [&](const QString& p) { return list->thumbnails().thumbnail(p).has_value(); });
+        for (int row = 0; row < cells->rowCount(); ++row)
+            if (!thumbnail(row).canConvert<QImage>())
+                return false;
+        return true;
     }));
-    for (const QString& path : paths) {
-        const QImage thumb = *list->thumbnails().thumbnail(path);
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        const QImage thumb = thumbnail(row).value<QImage>();
+        EXPECT_FALSE(thumb.isNull());
         EXPECT_LE(std::max(thumb.width(), thumb.height()), SavedPhotosListView::kThumbnailPixels);
     }
-    EXPECT_LE(list->thumbnails().maxBytes(), SavedPhotosListView::kThumbnailCacheBytes);
+    const ThumbnailStore* store = uitest::named<ThumbnailStore>(list, "thumbnailStore");
+    EXPECT_LE(store->maxBytes(), SavedPhotosListView::kThumbnailCacheBytes);
+    EXPECT_LE(store->cachedBytes(), store->maxBytes());
     uitest::named<PhotoGrid>(list, "grid")->viewport()->update();
     EXPECT_TRUE(uitest::screenshot(*list, u"tether-saved-list"_s));
 
     list->select(paths.at(1));
-    PhotoFilePages* detail = list->detail();
-    ASSERT_NE(detail, nullptr);
+    PhotoFilePages* detail = uitest::named<PhotoFilePages>(list, "photoPages");
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 1; }));
     const UnifiedPhotoInfo info = detail->sheet()->detailView()->page().info;
     EXPECT_EQ(info.subtitle, u"2 of 3"_s);
@@ -422,25 +432,28 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     // A click opens the inspector on that file.
     const CameraItem second = manager->items().at(1);
     roll.inspect(second.id);
-    ASSERT_NE(roll.inspector(), nullptr);
-    EXPECT_EQ(roll.inspectedIndex(), 1);
-    EXPECT_EQ(roll.inspector()->detailView()->page().info.title, second.name);
-    EXPECT_TRUE(uitest::screenshot(*roll.inspector(), u"camera-roll-inspector"_s));
-    uitest::named<QToolButton>(roll.inspector()->detailView(), "previousPhotoButton")->click();
-    EXPECT_EQ(roll.inspectedIndex(), 0);
-    roll.inspector()->reject();
+    PhotoPagesSheet* inspector = uitest::named<PhotoPagesSheet>(roll, "inspector");
+    ASSERT_TRUE(inspector->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "positionLabel")->text(), u"2 of 3"_s);
+    EXPECT_EQ(inspector->detailView()->page().info.title, second.name);
+    EXPECT_TRUE(uitest::screenshot(*inspector, u"camera-roll-inspector"_s));
+    uitest::button(inspector, QStringLiteral("Previous Photo"))->click();
+    EXPECT_EQ(uitest::named<QLabel>(inspector, "positionLabel")->text(), u"1 of 3"_s);
+    EXPECT_EQ(inspector->detailView()->page().info.title, manager->items().at(0).name);
+    inspector->reject();
     settle();
-    EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
+    EXPECT_TRUE(uitest::shownInOrder<PhotoPagesSheet>(roll, "inspector").isEmpty());
     roll.inspect(u"no such file"_s);
-    EXPECT_EQ(roll.inspectedIndex(), std::nullopt);
+    EXPECT_TRUE(uitest::shownInOrder<PhotoPagesSheet>(roll, "inspector").isEmpty());
 
     // Cancel starts nothing.
     uitest::button(roll, QStringLiteral("Download All"))->click();
-    ASSERT_NE(roll.confirmation(), nullptr);
-    EXPECT_EQ(roll.confirmation()->text(), u"Download all 3 items from the camera?"_s);
-    roll.confirmation()->button(QMessageBox::Cancel) ? roll.confirmation()->button(QMessageBox::Cancel)->click()
-                                                     : roll.confirmation()->buttons().last()->click();
+    QMessageBox* question = uitest::named<QMessageBox>(roll, "downloadAllQuestion");
+    ASSERT_TRUE(question->isVisible());
+    EXPECT_EQ(question->text(), u"Download all 3 items from the camera?"_s);
+    uitest::button(question, QStringLiteral("Cancel"))->click();
     settle();
+    EXPECT_TRUE(uitest::shownInOrder<QMessageBox>(roll, "downloadAllQuestion").isEmpty());
     auto* downloadAll = uitest::named<QPushButton>(roll, "downloadAllButton");
     auto* spinner = uitest::named<QWidget>(roll, "downloadSpinner");
     EXPECT_TRUE(downloadAll->isVisible() && downloadAll->isEnabled());
@@ -448,9 +461,9 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     EXPECT_TRUE(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).isEmpty());
 
     // While the download runs, the button gives way to the spinner.
-    uitest::button(roll, QStringLiteral("Download All"))->click();
-    ASSERT_NE(roll.confirmation(), nullptr);
-    roll.confirmation()->buttons().first()->click();
+    downloadAll->click();
+    question = uitest::named<QMessageBox>(roll, "downloadAllQuestion");
+    uitest::button(question, QStringLiteral("Download All"))->click();
     EXPECT_FALSE(downloadAll->isVisible());
     EXPECT_FALSE(downloadAll->isEnabled());
     EXPECT_TRUE(spinner->isVisible());

@@ -224,7 +224,13 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved[0][0].toInt(), 2);
     EXPECT_EQ(tapped[0][0].toInt(), 2);
-    EXPECT_EQ(view.selectedIndex(), 2);
+    // The clicked cell wears the current photo's ring; the one before gives it up.
+    const QColor ring = view.palette().color(QPalette::Highlight);
+    const auto ringed = [&](int cell) {
+        return testimages::near(pixelAt(*view.cells()[cell], QPointF(view.cells()[cell]->width() / 2.0, 1)), ring);
+    };
+    EXPECT_TRUE(ringed(2));
+    EXPECT_FALSE(ringed(0));
     // The large preview shows the selected photo (the list is newest first: red is the oldest), once made.
     EXPECT_TRUE(waitFor([&] {
         return testimages::near(pixelAt(*uitest::named<QWidget>(view, "plainPreview"),

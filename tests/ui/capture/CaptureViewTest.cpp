@@ -50,6 +50,19 @@ namespace {
 
 using namespace workflowtest;
 
+/// Whether `area`, while it waits for its first frame, paints `overlay` (none
+/// for none) over its placeholder: a twin beside it given that overlay paints
+/// the same pixels.
+bool paintsOverlay(LivePreviewArea* area, const QImage& overlay)
+{
+    LivePreviewArea twin(area->parentWidget());
+    twin.resize(area->size());
+    twin.setLandscape(area->areaRect().width() > area->areaRect().height());
+    twin.setPlaceholderText(area->accessibleDescription());
+    twin.setOverlay(overlay);
+    return twin.grab().toImage() == area->grab().toImage();
+}
+
 class CaptureViewTest : public WorkflowRig {
 protected:
     void TearDown() override
@@ -649,22 +662,24 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
         workflow->selectTemplateSet(set);
         workflow->openCamera();
         EXPECT_FALSE(workflow->liveOverlays()) << "decoded off this thread";
-        const auto overlayShown = [&]() -> QImage {
-            if (auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet()))
-                return uitest::named<LivePreviewArea>(canonSheet, "previewArea")->overlay();
-            if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
-                return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
-            return {};
-        };
+        const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (tethered) {
             // The preview is open at once, with no overlay until it arrives.
-            ASSERT_NE(qobject_cast<CanonLivePreviewView*>(view->sheet()), nullptr);
-            EXPECT_TRUE(overlayShown().isNull());
+            auto* canonSheet = qobject_cast<CanonLivePreviewView*>(view->sheet());
+            ASSERT_NE(canonSheet, nullptr);
+            LivePreviewArea* area = uitest::named<LivePreviewArea>(canonSheet, "previewArea");
+            EXPECT_TRUE(paintsOverlay(area, QImage()));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(area, expected); }, 20s));
+        } else {
+            const auto overlayShown = [&]() -> QImage {
+                if (auto* builtIn = qobject_cast<BuiltInCameraSheet*>(view->sheet()))
+                    return uitest::named<BuiltInCameraView>(builtIn, "cameraView")->preview()->overlay();
+                return {};
+            };
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !overlayShown().isNull(); }, 20s));
+            EXPECT_EQ(overlayShown().size(), QSize(1600, 1066));
+            EXPECT_EQ(overlayShown(), expected);
         }
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !overlayShown().isNull(); }, 20s));
-        const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        EXPECT_EQ(overlayShown().size(), QSize(1600, 1066));
-        EXPECT_EQ(overlayShown(), expected);
         ASSERT_TRUE(workflow->liveOverlays());
         EXPECT_EQ(workflow->liveOverlays()->portrait.size(), QSize(1066, 1600));
         // Once per set: choosing it again takes the decoded overlays at once.

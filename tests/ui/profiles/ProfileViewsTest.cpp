@@ -40,6 +40,13 @@ QAction* action(QMenu* menu, const QString& text)
     return nullptr;
 }
 
+/// The one alert the list has on show; a closed one no longer counts.
+QMessageBox* shownAlert(ProfileListView& list)
+{
+    const QList<QMessageBox*> shown = uitest::shownInOrder<QMessageBox>(list, "profileAlert");
+    return shown.size() == 1 ? shown.first() : nullptr;
+}
+
 class EventProfilesSectionTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -70,8 +77,8 @@ protected:
 
 TEST_F(EventProfilesSectionTest, AnEmptyListExplainsItselfAndStillOffersToSave)
 {
-    EXPECT_TRUE(list().emptyLabel()->isVisible());
-    EXPECT_TRUE(list().emptyLabel()->text().contains(u"\"Studio A\", \"Outdoor Wedding\""_s));
+    EXPECT_TRUE(uitest::named<QLabel>(list(), "emptyLabel")->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(list(), "emptyLabel")->text().contains(u"\"Studio A\", \"Outdoor Wedding\""_s));
     EXPECT_TRUE(uitest::named<QPushButton>(list(), "saveProfile")->isEnabled());
     EXPECT_FALSE(uitest::named<QPushButton>(list(), "exportProfiles")->isVisible());
 }
@@ -151,8 +158,8 @@ TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)
     blocker.close();
     saveAs(u"Outdoor"_s);
     QCoreApplication::processEvents();
-    ASSERT_NE(list().alert(), nullptr);
-    EXPECT_EQ(list().alert()->windowTitle(), u"Could Not Save Profile"_s);
+    ASSERT_NE(shownAlert(list()), nullptr);
+    EXPECT_EQ(shownAlert(list())->windowTitle(), u"Could Not Save Profile"_s);
     EXPECT_TRUE(uitest::named<QDialog>(list(), "savePrompt")->isVisible());
     EXPECT_EQ(uitest::named<QLineEdit>(list(), "promptField")->text(), u"Outdoor"_s);
     QFile::remove(folder);
@@ -166,15 +173,17 @@ TEST_F(EventProfilesSectionTest, DeletingAsksFirstAndCancelKeepsTheProfile)
     QMenu* menu = list().menuOfRow(0);
     ASSERT_NE(action(menu, u"Share\u2026"_s), nullptr);
     action(menu, u"Delete"_s)->trigger();
-    ASSERT_NE(list().alert(), nullptr);
-    EXPECT_EQ(list().alert()->text(), u"Permanently delete \"Quoted \"name\"\"? This cannot be undone."_s);
-    QTest::keyClick(list().alert(), Qt::Key_Escape);
+    ASSERT_NE(shownAlert(list()), nullptr);
+    EXPECT_EQ(shownAlert(list())->text(), u"Permanently delete \"Quoted \"name\"\"? This cannot be undone."_s);
+    QTest::keyClick(shownAlert(list()), Qt::Key_Escape);
     QCoreApplication::processEvents();
+    EXPECT_EQ(shownAlert(list()), nullptr);
     EXPECT_EQ(store.profiles().size(), 1);
 
     list().menuOfRow(0);
     action(list().menuOfRow(0), u"Delete"_s)->trigger();
-    list().alert()->findChild<QPushButton*>(u"confirmDelete"_s)->click();
+    ASSERT_NE(shownAlert(list()), nullptr);
+    uitest::named<QPushButton>(shownAlert(list()), "confirmDelete")->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(store.profiles().isEmpty());
 }
@@ -233,12 +242,32 @@ protected:
         panel.reset();
         CameraRig::TearDown();
     }
+    /// The ISO row's menu button; it reads the value the camera has.
+    QToolButton* isoButton() const
+    {
+        return uitest::named<QToolButton>(uitest::named<SettingPicker>(panel, "isoPicker"), "valueButton");
+    }
+    /// The ISO menu's entries, filled as the operator opens it.
+    QList<QAction*> isoMenu() const
+    {
+        QMenu* menu = isoButton()->menu();
+        menu->popup(isoButton()->mapToGlobal(QPoint(0, 0)));
+        const QList<QAction*> entries = menu->actions();
+        menu->hide();
+        return entries;
+    }
+    void chooseISO(const QString& value) const
+    {
+        QAction* entry = action(isoButton()->menu(), value);
+        ASSERT_NE(entry, nullptr) << value.toStdString();
+        entry->trigger();
+    }
 };
 
 TEST_F(CameraSettingsPanelTest, WithoutACameraTheRowsAreOffAndNothingCanBeSaved)
 {
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), u"Unknown"_s);
-    EXPECT_FALSE(uitest::named<SettingPicker>(panel, "isoPicker")->button()->isEnabled());
+    EXPECT_FALSE(isoButton()->isEnabled());
     EXPECT_FALSE(
         uitest::named<QPushButton>(uitest::named<ProfileListView>(panel, "profileList"), "saveProfile")->isEnabled());
 }
@@ -247,12 +276,22 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
 {
     connectCamera();
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), manager->cameraName());
-    EXPECT_EQ(uitest::named<SettingPicker>(panel, "isoPicker")->value(), manager->iso());
     const QString before = manager->iso();
-    const QStringList options = uitest::named<SettingPicker>(panel, "isoPicker")->options();
+    EXPECT_EQ(isoButton()->text(), before);
+    // The menu offers the camera's values with the current one ticked.
+    QStringList options;
+    QStringList ticked;
+    for (const QAction* entry : isoMenu()) {
+        options << entry->text();
+        if (!entry->icon().isNull())
+            ticked << entry->text();
+    }
+    EXPECT_EQ(options, manager->isoOptions());
+    EXPECT_EQ(ticked, QStringList{before});
+    ASSERT_GT(options.size(), 2);
     const QString chosen = options.at(options.indexOf(before) == 1 ? 2 : 1);
-    uitest::named<SettingPicker>(panel, "isoPicker")->choose(chosen);
-    ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen; }));
+    chooseISO(chosen);
+    ASSERT_TRUE(runUntil([&] { return isoButton()->text() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     ProfileListView& list = *uitest::named<ProfileListView>(panel, "profileList");
@@ -265,12 +304,11 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     ASSERT_EQ(store->profiles().size(), 1);
     EXPECT_EQ(store->profiles()[0].iso->label, chosen);
 
-    uitest::named<SettingPicker>(panel, "isoPicker")->choose(before);
-    ASSERT_TRUE(runUntil([&] { return uitest::named<SettingPicker>(panel, "isoPicker")->value() == before; }));
+    isoMenu();
+    chooseISO(before);
+    ASSERT_TRUE(runUntil([&] { return isoButton()->text() == before; }));
     action(list.menuOfRow(0), u"Apply"_s)->trigger();
-    ASSERT_TRUE(runUntil([&] {
-        return uitest::named<SettingPicker>(panel, "isoPicker")->value() == chosen && manager->iso() == chosen;
-    }));
+    ASSERT_TRUE(runUntil([&] { return isoButton()->text() == chosen && manager->iso() == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& shot) {
