@@ -14,7 +14,6 @@ class PhotoDetailPreview final : public QWidget {
 public:
     explicit PhotoDetailPreview(std::optional<QImage> thumbnail, QWidget* parent = nullptr);
 
-    bool showsPlaceholder() const { return !m_image; }
     /// Where the image itself lands inside the widget (border and shadow around it); empty for the placeholder.
     QRectF imageRect() const;
     /// Where the placeholder lands; empty while an image is shown.

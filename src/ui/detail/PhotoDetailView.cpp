@@ -83,6 +83,7 @@ PhotoDetailView::PhotoDetailView(Page page, QWidget* parent)
     ui::followTextColor(*m_position, &ThemePalette::secondaryText);
     m_done->setDefault(true);
     m_done->setFocusPolicy(Qt::TabFocus);
+    m_back->setObjectName(QStringLiteral("previousPhotoButton"));
     bar->addWidget(m_back);
     bar->addWidget(m_position);
     m_forward->setObjectName(QStringLiteral("nextPhotoButton"));
@@ -200,6 +201,7 @@ DetailPhotoArea::DetailPhotoArea(PhotoDetailView& view)
     setPalette(black);
     m_reset->setIcon(ui::tintedIcon(ui::symbolIcon(u"arrow.counterclockwise"), ContentColors::mark()));
     m_reset->setIconSize(QSize(20, 20));
+    m_reset->setObjectName(QStringLiteral("resetZoomButton"));
     m_reset->setAccessibleName(tr("Reset Zoom"));
     m_reset->setToolTip(tr("Reset Zoom"));
     m_reset->setFixedSize(40, 40);

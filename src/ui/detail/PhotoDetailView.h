@@ -50,7 +50,6 @@ public:
 
     const PhotoDetail::Zoom& zoom() const;
     QWidget* preview() const;
-    QToolButton* backButton() const { return m_back; }
 
     QSize sizeHint() const override { return {720, 640}; }
     QSize minimumSizeHint() const override { return {420, 480}; }
@@ -93,7 +92,6 @@ public:
     void resetZoom();
     /// One zoom step by `factor` as a whole gesture (wheel, keys).
     void zoomBy(double factor);
-    QToolButton* resetButton() const { return m_reset; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -13,6 +13,7 @@ PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, In
     , m_paths(std::move(paths))
     , m_loader(new DetailImageLoader(this))
 {
+    setObjectName(QStringLiteral("detailPages"));
     m_loader->setObjectName(QStringLiteral("detailImageLoader"));
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_paths.size()); };

@@ -51,6 +51,8 @@ FolderListView::FolderListView(Config config, QWidget* parent)
     , m_header(new QLabel(m_content))
     , m_list(new FileRowList(m_content))
 {
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    m_list->setObjectName(QStringLiteral("photoRows"));
     m_header->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
     m_header->setContentsMargins(16, 8, 16, 4);
 

@@ -44,15 +44,12 @@ public:
     explicit FolderListView(Config config, QWidget* parent = nullptr);
     ~FolderListView() override;
 
-    Kind kind() const { return m_config.kind; }
-    const std::vector<FolderFileItem>& items() const { return m_items; }
     /// A load has arrived since the view came on screen.
     bool hasLoaded() const { return m_loaded; }
     bool isShowingEmptyState() const;
     QString headerText() const;
     FileRowList* list() const { return m_list; }
     QList<QPushButton*> barButtons() const;
-    PhotoFilePages* detailPages() const { return m_pages.get(); }
 
     void reload();
     void openDetails(int row);

@@ -31,6 +31,7 @@ FolderEmptyState::FolderEmptyState(
     , m_title(new QLabel(title, this))
     , m_subtitle(new QLabel(subtitle, this))
 {
+    m_title->setObjectName(QStringLiteral("emptyTitle"));
     m_subtitle->setObjectName(QStringLiteral("emptySubtitle"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
@@ -65,6 +66,7 @@ CountBadge::CountBadge(const QString& label, QWidget* parent)
     , m_number(new QLabel(QStringLiteral("0"), this))
     , m_label(new QLabel(label, this))
 {
+    m_number->setObjectName(QStringLiteral("badgeCount"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -83,7 +85,6 @@ CountBadge::CountBadge(const QString& label, QWidget* parent)
 
 void CountBadge::setCount(qint64 count)
 {
-    m_count = count;
     m_number->setText(QString::number(count));
     // Read as one: "Pending: 3", not a lone number.
     setAccessibleName(m_label->text() + QStringLiteral(": ") + QString::number(count));

@@ -15,8 +15,6 @@ class FolderEmptyState final : public QWidget {
 public:
     FolderEmptyState(const QString& symbol, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
-    QString title() const { return m_title->text(); }
-
 private:
     void applyTheme();
 
@@ -33,13 +31,10 @@ public:
     explicit CountBadge(const QString& label, QWidget* parent = nullptr);
 
     void setCount(qint64 count);
-    qint64 count() const { return m_count; }
-    QString label() const { return m_label->text(); }
 
 private:
     void applyTheme();
 
-    qint64 m_count = 0;
     QLabel* m_number;
     QLabel* m_label;
 };

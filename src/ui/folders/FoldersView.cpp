@@ -61,6 +61,7 @@ FoldersView::FoldersView(Context context, QWidget* parent)
     QList<ThemedSegmentedPicker::Option> options;
     for (const Section s : kSections)
         options.append({rawValue(s), rawValue(s)});
+    m_picker->setObjectName(QStringLiteral("sectionPicker"));
     m_picker->setOptions(options);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -172,6 +173,7 @@ PendingDoneSection::PendingDoneSection(DefaultsStore& defaults, QString key, std
           this))
     , m_layout(new QVBoxLayout(this))
 {
+    m_picker->setObjectName(QStringLiteral("kindPicker"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     auto* pickerRow = new QVBoxLayout;
@@ -204,5 +206,6 @@ void PendingDoneSection::showList()
     delete m_list.data();
     m_list = wanted == Kind::done ? m_done() : m_pending();
     m_list->setParent(this);
+    m_list->setObjectName(QStringLiteral("sectionList"));
     m_layout->addWidget(m_list, 1);
 }

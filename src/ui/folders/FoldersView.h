@@ -39,8 +39,6 @@ public:
     static QString rawValue(Section section);
     static std::optional<Section> sectionFromRaw(const QString& raw);
 
-    ThemedSegmentedPicker* picker() const { return m_picker; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -65,8 +63,6 @@ public:
         std::function<QWidget*()> done, QWidget* parent = nullptr);
 
     Kind kind() const;
-    ThemedSegmentedPicker* picker() const { return m_picker; }
-    QWidget* listView() const { return m_list; }
 
 private:
     void showList();

@@ -35,6 +35,9 @@ QueueListView::QueueListView(QueueSource& source, QWidget* parent)
                                       "files."),
                        this);
 
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    m_list->setObjectName(QStringLiteral("photoRows"));
+
     auto* summary = new QHBoxLayout;
     summary->setSpacing(16);
     summary->setContentsMargins(16, 8, 16, 8);

@@ -33,8 +33,6 @@ public:
     explicit QueueListView(QueueSource& source, QWidget* parent = nullptr);
     ~QueueListView() override;
 
-    QueueSource& source() const { return m_source; }
-    FileRowList* list() const { return m_list; }
     void setRefreshInterval(std::chrono::milliseconds interval) { m_refreshTimer.setInterval(interval); }
     /// The control bar's buttons as shown, left to right.
     bool isShowingEmptyState() const;
@@ -44,8 +42,6 @@ public:
     void revealInFileManager(int row);
     void requestDelete(int row);
     void requestReassign(int row);
-    /// The open detail sheet's pages, or null.
-    PhotoFilePages* detailPages() const { return m_pages.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,6 +15,7 @@ ReassignPrompt::ReassignPrompt(const QString& filename, QWidget* parent)
     , m_problem(ui::plainLabel({}, this))
     , m_reassign(nullptr)
 {
+    m_field->setObjectName(QStringLiteral("codeField"));
     m_problem->setObjectName(QStringLiteral("problemLabel"));
     setWindowTitle(QStringLiteral("Reassign Upload"));
     setAttribute(Qt::WA_DeleteOnClose);

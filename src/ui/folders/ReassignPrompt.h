@@ -14,7 +14,6 @@ class ReassignPrompt final : public QDialog {
 public:
     explicit ReassignPrompt(const QString& filename, QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return m_field; }
 signals:
     void submitted(const QString& code);
 

@@ -17,7 +17,6 @@ class UploadBannerView final : public QWidget {
 public:
     UploadBannerView(UploadBannerSource& source, const UploadBannerProfile& profile, QWidget* parent = nullptr);
 
-    UploadBannerDisplay display() const { return m_display; }
     static UploadBannerSnapshot snapshotOf(const UploadBannerSource& source);
 
     QSize sizeHint() const override;

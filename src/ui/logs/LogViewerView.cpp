@@ -128,6 +128,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     m_truncated->setVisible(false);
 
     m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("logLines"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new LineDelegate(m_list));
     m_list->setUniformItemSizes(true); // rows are laid out lazily

@@ -19,10 +19,7 @@ public:
     /// `overridePath` empty: the current file of the log's file sink.
     explicit LogViewerView(const QString& overridePath = {}, QWidget* parent = nullptr);
 
-    LogViewerModel* model() const { return m_model; }
     QToolButton* chip(LogLevel level) const;
-    QListView* listView() const { return m_list; }
-    QToolButton* revealButton() const { return m_reveal; }
     bool showsEmptyState() const;
 
     /// The files the reveal and copy items offer: every file of the log's file sink.

@@ -239,7 +239,8 @@ TEST_F(VraxBrowserViewTest, ErrorAndEmptyStates)
     uitest::named<QPushButton>(view, "reloadButton")->click();
     settle(view);
     EXPECT_EQ(view.state(), VraxBrowserView::State::empty);
-    EXPECT_EQ(uitest::named<ui::FolderEmptyState>(view, "emptyState")->title(), "No canvases found");
+    EXPECT_EQ(uitest::named<QLabel>(uitest::named<ui::FolderEmptyState>(view, "emptyState"), "emptyTitle")->text(),
+        "No canvases found");
     EXPECT_EQ(uitest::named<QLabel>(uitest::named<ui::FolderEmptyState>(view, "emptyState"), "emptySubtitle")->text(),
         "Looked in " + root() + "/Outputs. Folder may be empty or missing.");
     shoot<VraxCanvasBrowserView>("beta-vrax-canvases-empty", QSize(600, 400));

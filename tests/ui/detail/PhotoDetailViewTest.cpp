@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Page = PhotoDetailView::Page;
@@ -52,6 +54,18 @@ UnifiedPhotoInfo sampleInfo(const QString& title = QStringLiteral("ma20240506143
         = {{QStringLiteral("Template"), QStringLiteral("Weddings")}, {QStringLiteral("Scale"), QStringLiteral("1.0")}};
     info.colorRows = {{QStringLiteral("Contrast"), QStringLiteral("1.200")}};
     return info;
+}
+
+/// Whether a page's picture shows the test photo, told by its pixels: its red
+/// and white quadrants meet at the centre, where the placeholder is grey with a
+/// symbol. Off the seam, which a decoded photo blurs.
+bool showsThePhoto(QWidget& preview)
+{
+    const QImage shot = preview.grab().toImage();
+    const QPoint centre = preview.rect().center();
+    const int off = std::max(3, std::min(preview.width(), preview.height()) / 8);
+    return testimages::near(shot.pixelColor(centre - QPoint(off, off)), testimages::kRed)
+        && testimages::near(shot.pixelColor(centre + QPoint(off, off)), testimages::kWhite);
 }
 
 /// The side the page just given slides in from: +1 the trailing edge (a
@@ -109,7 +123,7 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     caller.open();
     PhotoDetailView& view = *caller.view;
     EXPECT_EQ(uitest::named<QLabel>(view, "positionLabel")->text(), QStringLiteral("1 of 5"));
-    EXPECT_FALSE(view.backButton()->isEnabled());
+    EXPECT_FALSE(uitest::named<QToolButton>(view, "previousPhotoButton")->isEnabled());
     EXPECT_TRUE(uitest::named<QToolButton>(view, "nextPhotoButton")->isEnabled());
     Page numbered = caller.page();
     numbered.displayNumber = 12;
@@ -123,7 +137,8 @@ TEST(PhotoDetail, HeaderNumbersThePageAndHidesPagingWithoutACount)
     single.onNext = [&] { ++nexts; };
     PhotoDetailView lone(single);
     lone.show();
-    EXPECT_FALSE(lone.backButton()->isVisible() || uitest::named<QLabel>(lone, "positionLabel")->isVisible()
+    EXPECT_FALSE(uitest::named<QToolButton>(lone, "previousPhotoButton")->isVisible()
+        || uitest::named<QLabel>(lone, "positionLabel")->isVisible()
         || uitest::named<QToolButton>(lone, "nextPhotoButton")->isVisible());
     EXPECT_TRUE(uitest::named<QPushButton>(lone, "doneButton")->isVisible());
     QTest::keyClick(&lone, Qt::Key_Right);
@@ -185,7 +200,7 @@ TEST(PhotoDetail, ZoomPanSwipeAndTheirBounds)
 
     QTest::mouseDClick(area, Qt::LeftButton, {}, centre);
     EXPECT_DOUBLE_EQ(view.zoom().scale(), 3);
-    EXPECT_TRUE(area->resetButton()->isVisible());
+    EXPECT_TRUE(uitest::named<QToolButton>(area, "resetZoomButton")->isVisible());
     // Zoomed in, a drag pans and never pages.
     QTest::mousePress(area, Qt::LeftButton, {}, centre);
     QTest::mouseMove(area, centre + QPoint(-120, 5));
@@ -201,10 +216,10 @@ TEST(PhotoDetail, ZoomPanSwipeAndTheirBounds)
     EXPECT_DOUBLE_EQ(view.zoom().scale(), PhotoDetail::kMaxScale);
     EXPECT_LE(view.preview()->width(), (area->width() - 32) * PhotoDetail::kMaxScale + 1);
 
-    area->resetButton()->click();
+    uitest::named<QToolButton>(area, "resetZoomButton")->click();
     EXPECT_DOUBLE_EQ(view.zoom().scale(), 1);
     EXPECT_EQ(view.zoom().offset(), QPointF());
-    EXPECT_FALSE(area->resetButton()->isVisible());
+    EXPECT_FALSE(uitest::named<QToolButton>(area, "resetZoomButton")->isVisible());
 
     // Fitted, a long sideways swipe pages; a mainly vertical one does not.
     QTest::mousePress(area, Qt::LeftButton, {}, centre);
@@ -268,7 +283,10 @@ TEST(PhotoDetailPreviewTest, PlaceholderIsFourToThreeAndImagesFitWhole)
 {
     PhotoDetailPreview empty(std::nullopt);
     empty.resize(800, 300);
-    EXPECT_TRUE(empty.showsPlaceholder());
+    EXPECT_FALSE(showsThePhoto(empty));
+    // The grey box stands where the placeholder lies, and nothing beside it.
+    const QImage placeholder = empty.grab().toImage();
+    EXPECT_NE(placeholder.pixel(210, 150), placeholder.pixel(190, 150));
     EXPECT_EQ(empty.placeholderRect(), QRectF(200, 0, 400, 300));
     PhotoDetailPreview wide(testimages::quadrants(4000, 100));
     wide.resize(600, 600);
@@ -355,7 +373,7 @@ TEST(Inspector, PagesPrefetchTheirNeighboursOncePerIndex)
     sheet.setPresentedIndex(5);
     settle();
     EXPECT_EQ(caller.prefetched, (std::vector<int>{5, 4, 6}));
-    EXPECT_FALSE(qobject_cast<PhotoDetailPreview*>(sheet.detailView()->preview())->showsPlaceholder() == false);
+    EXPECT_FALSE(showsThePhoto(*sheet.detailView()->preview())) << "an item without a thumbnail shows the placeholder";
     sheet.refresh(); // a rebuild of the same page prefetches nothing more
     settle();
     EXPECT_EQ(caller.prefetched.size(), 3u);
@@ -436,7 +454,7 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     EXPECT_EQ(inspector.shownImageIndex(), 2);
     auto* preview = qobject_cast<PhotoDetailPreview*>(view->preview());
     ASSERT_TRUE(preview);
-    EXPECT_FALSE(preview->showsPlaceholder());
+    EXPECT_TRUE(showsThePhoto(*preview));
     EXPECT_NEAR(preview->imageRect().width() / preview->imageRect().height(), 140.0 / 60, 0.02);
     QStringList texts;
     for (QLabel* label : uitest::named<DetailInfoDrawer>(view, "drawer")->lineLabels())
@@ -476,7 +494,7 @@ TEST(PhotoDetail, Screenshots)
     PhotoPagesSheet sheet(caller.source(), 1);
     sheet.show();
     settle();
-    EXPECT_TRUE(sheet.detailView()->backButton()->isEnabled());
+    EXPECT_TRUE(uitest::named<QToolButton>(sheet.detailView(), "previousPhotoButton")->isEnabled());
     EXPECT_FALSE(uitest::named<QToolButton>(sheet.detailView(), "nextPhotoButton")->isEnabled());
     uitest::inLightAndDark(QStringLiteral("inspector-placeholder"),
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(sheet, shot)); });

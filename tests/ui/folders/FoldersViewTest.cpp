@@ -13,6 +13,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoFilePages.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -48,6 +50,54 @@ using namespace std::chrono_literals;
 namespace {
 
 int folderNumber = 0;
+
+/// The photo rows a queue or folder list shows.
+FileRowList* photoRows(const QWidget& view)
+{
+    return uitest::named<FileRowList>(view, "photoRows");
+}
+
+const QList<FileRow>& rowsOf(const QWidget& view)
+{
+    return photoRows(view)->rows().rows();
+}
+
+/// The paged detail sheet a list opened, or null while none is open.
+PhotoFilePages* openDetails(const QWidget& view)
+{
+    return uitest::findNamed<PhotoFilePages>(view, "detailPages");
+}
+
+/// The number a counter of the queue's summary shows.
+qint64 shownCount(const ui::CountBadge* badge)
+{
+    return uitest::named<QLabel>(badge, "badgeCount")->text().toLongLong();
+}
+
+/// Types `code` into the reassign prompt's field as the operator does.
+void typeCode(ReassignPrompt* prompt, const QString& code)
+{
+    auto* field = uitest::named<QLineEdit>(prompt, "codeField");
+    field->clear();
+    QTest::keyClicks(field, code);
+}
+
+/// Clicks the segment reading `label` of the picker called `picker`.
+void choose(const QWidget& view, const char* picker, const QString& label)
+{
+    uitest::button(uitest::named<ThemedSegmentedPicker>(view, picker), label)->click();
+    QApplication::processEvents();
+}
+
+/// What the banner paints, in order: its pills, the headline and the subtitle.
+QString bannerTexts(UploadBannerView& banner)
+{
+    banner.grab();
+    QStringList texts;
+    for (const ui::PaintedText& painted : ui::paintedTexts(banner))
+        texts << painted.text;
+    return texts.join(" | ");
+}
 
 // The queue's control buttons as the bar under the list shows them, left to right.
 QList<QPushButton*> queueControls(const QueueListView& view)
@@ -121,13 +171,13 @@ struct ShownHttpQueue {
         view.resize(520, 560);
         view.show();
     }
-    const QList<FileRow>& rows() const { return view.list()->rows().rows(); }
+    const QList<FileRow>& rows() const { return rowsOf(view); }
     /// Answers the reassign prompt that is open with `code`.
     void reassignWith(const QString& code)
     {
         auto* prompt = view.findChild<ReassignPrompt*>();
         ASSERT_NE(prompt, nullptr);
-        prompt->field()->setText(code);
+        typeCode(prompt, code);
         uitest::named<QPushButton>(prompt, "reassignButton")->click();
         QApplication::processEvents();
     }
@@ -180,16 +230,19 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     QueueListView view(source);
     view.resize(520, 560);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 3; }));
-    const auto& rows = view.list()->rows().rows();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 3; }));
+    const auto& rows = rowsOf(view);
     EXPECT_EQ(rows[0].filename, "ma001.jpg");
     EXPECT_EQ(rows[0].code, "A1,B2");
     EXPECT_EQ(rows[0].account, "studio");
     EXPECT_EQ(rows[2].status->text, "Pending");
     const QList<ui::CountBadge*> badges = uitest::shownInOrder<ui::CountBadge>(view, "queueBadge");
     ASSERT_EQ(badges.size(), 3); // nothing failed: no Failed badge
-    EXPECT_EQ(badges[0]->count(), 3);
-    EXPECT_EQ(badges[2]->count(), 1); // the done folder's photos, not list entries
+    EXPECT_EQ(shownCount(badges[0]), 3);
+    EXPECT_EQ(badges[0]->accessibleName(), "Pending: 3");
+    EXPECT_EQ(shownCount(badges[1]), 0);
+    EXPECT_EQ(shownCount(badges[2]), 1); // the done folder's photos, not list entries
+    EXPECT_EQ(badges[2]->accessibleName(), "Done: 1");
     EXPECT_FALSE(uitest::named<ui::CountBadge>(view, "queueBadgeFailed")->isVisible());
     ASSERT_EQ(queueControls(view).size(), 1);
     EXPECT_EQ(controlText(view, 0), "Start Upload");
@@ -202,14 +255,14 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     auto* prompt = view.findChild<ReassignPrompt*>();
     ASSERT_NE(prompt, nullptr);
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
-    prompt->field()->setText("   ");
+    typeCode(prompt, "   ");
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
-    prompt->field()->setText("  Q9 ");
+    typeCode(prompt, "  Q9 ");
     ASSERT_TRUE(uitest::named<QPushButton>(prompt, "reassignButton")->isEnabled());
     uitest::named<QPushButton>(prompt, "reassignButton")->click();
     QApplication::processEvents();
     EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
-    EXPECT_EQ(view.list()->rows().rows()[1].code, "Q9");
+    EXPECT_EQ(rowsOf(view)[1].code, "Q9");
 
     // Delete asks, then removes both files; a rescan does not bring the photo back.
     view.requestDelete(0);
@@ -221,7 +274,7 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma001.jpg.plist"));
     manager.refreshItems();
     QTest::qWait(300);
-    EXPECT_EQ(view.list()->rows().rows().size(), 2);
+    EXPECT_EQ(rowsOf(view).size(), 2);
 }
 
 TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
@@ -239,7 +292,7 @@ TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return !queue.rows().isEmpty() && queue.rows()[0].filename == name; }));
     };
-    QPointer<QAction> reassign = menuAction(view.list(), 0, "Reassign");
+    QPointer<QAction> reassign = menuAction(photoRows(view), 0, "Reassign");
     ASSERT_NE(reassign, nullptr);
     joinFirst("ma001.jpg");
     ASSERT_NE(reassign, nullptr);
@@ -248,7 +301,7 @@ TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
     EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma002.jpg.plist")->toMap()["code"], "Q9");
     EXPECT_EQ(PropertyList::readFile(d.queueFolderURL() + "/ma001.jpg.plist")->toMap()["code"], "new");
 
-    QPointer<QAction> remove = menuAction(view.list(), 1, "Delete"); // ma002 again
+    QPointer<QAction> remove = menuAction(photoRows(view), 1, "Delete"); // ma002 again
     ASSERT_NE(remove, nullptr);
     joinFirst("ma000.jpg");
     ASSERT_NE(remove, nullptr);
@@ -270,16 +323,16 @@ TEST_F(Folders, AFolderMenuActsOnThePhotoItWasOpenedForAfterAReload)
     FolderListView view({FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, {}});
     view.resize(520, 480);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded() && view.items().size() == 2; }));
-    const QString first = view.items()[0].photoURL;
-    QAction* remove = menuAction(view.list(), 0, "Delete");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded() && rowsOf(view).size() == 2; }));
+    const QString first = rowsOf(view)[0].path;
+    QAction* remove = menuAction(photoRows(view), 0, "Delete");
     ASSERT_NE(remove, nullptr);
 
     addPhoto(sessions, "ma20240101000001.jpg", customer("A"));
     addPhoto(sessions, "ma20240101000004.jpg", customer("D"));
     view.reload();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 4; }));
-    ASSERT_NE(view.items()[0].photoURL, first);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 4; }));
+    ASSERT_NE(rowsOf(view)[0].path, first);
 
     remove->trigger();
     QMessageBox* confirm = nullptr;
@@ -290,7 +343,7 @@ TEST_F(Folders, AFolderMenuActsOnThePhotoItWasOpenedForAfterAReload)
     EXPECT_TRUE(confirm->text().contains(QFileInfo(first).fileName())) << confirm->text().toStdString();
     press(confirm, "Delete");
     EXPECT_FALSE(QFile::exists(first));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 3; }));
 }
 
 TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrDeleted)
@@ -315,7 +368,7 @@ TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrD
     shoot(view, "queue-http-sidecar-unreadable");
 
     // Given a code, it has a sidecar again and is queued.
-    QAction* reassign = menuAction(view.list(), 0, "Reassign");
+    QAction* reassign = menuAction(photoRows(view), 0, "Reassign");
     ASSERT_NE(reassign, nullptr);
     reassign->trigger();
     queue.reassignWith("N1");
@@ -324,7 +377,7 @@ TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrD
     EXPECT_EQ(queue.rows()[0].code, "N1");
 
     // Deleted, both files go.
-    QAction* remove = menuAction(view.list(), 1, "Delete");
+    QAction* remove = menuAction(photoRows(view), 1, "Delete");
     ASSERT_NE(remove, nullptr);
     remove->trigger();
     press(alert(view, "Delete Upload?"), "Delete");
@@ -410,16 +463,18 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     QueueListView view(source);
     view.setRefreshInterval(50ms);
     view.show();
-    const auto rowCount = [&] { return view.list()->rows().rows().size(); };
+    const auto rowCount = [&] { return rowsOf(view).size(); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 3; }));
     // On screen, the list rescans the folder by itself.
     addPhoto(d.queueFolderURL(), "d.jpg", customer("d"));
     // Idle as well: a rescan asked for during the last one would still come.
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 4 && !manager.isScanInFlight(); }));
     view.openDetails(2);
-    ASSERT_NE(view.detailPages(), nullptr);
+    PhotoFilePages* pages = openDetails(view);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->sheet()->isVisible());
     addPhoto(d.queueFolderURL(), "e.jpg", customer("e"));
-    PhotoDetailView* detail = view.detailPages()->sheet()->detailView();
+    PhotoDetailView* detail = pages->sheet()->detailView();
     ASSERT_NE(detail, nullptr);
     const auto& info = detail->page().info;
     EXPECT_EQ(info.title, "c.jpg");
@@ -427,11 +482,11 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     EXPECT_EQ(info.extraRows.back(), (UnifiedPhotoInfo::Row{"Status", "Pending"}));
     for (const auto& row : info.extraRows)
         EXPECT_NE(row.second, "0a1b2c3d"); // the access value is never shown
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages()->shownImageIndex() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pages->shownImageIndex() == 2; }));
     QTest::qWait(250); // several rescan intervals
     EXPECT_EQ(rowCount(), 4) << "no rescan while the sheet is open";
-    view.detailPages()->sheet()->reject();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.detailPages() == nullptr; }));
+    pages->sheet()->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openDetails(view) == nullptr; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 5; })); // read again on closing
     addPhoto(d.queueFolderURL(), "f.jpg", customer("f"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return rowCount() == 6; })) << "the rescans resume";
@@ -499,9 +554,9 @@ TEST_F(Folders, PendingSftpListAndItsEmptyState)
     view.setRefreshInterval(50ms);
     view.hide();
     view.show(); // coming on screen again starts no second timer
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.list()->rows().rows().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 2; }));
     EXPECT_FALSE(view.isShowingEmptyState());
-    const auto rows = view.list()->rows().rows();
+    const auto rows = rowsOf(view);
     QStringList names{rows[0].filename, rows[1].filename};
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg"}));
@@ -514,7 +569,7 @@ TEST_F(Folders, PendingSftpListAndItsEmptyState)
     ASSERT_NE(confirm, nullptr);
     press(confirm, "Delete");
     EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/a.jpg"));
-    EXPECT_EQ(view.list()->rows().rows().size(), 1);
+    EXPECT_EQ(rowsOf(view).size(), 1);
 }
 
 TEST_F(Folders, SessionListNeverDeletesThePhotosOfTheRunningSession)
@@ -561,13 +616,13 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     FoldersView tab({defaults, manager, sftp, [] { return QString(); }, {}});
     auto* section = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(tab, "sectionView"));
     ASSERT_NE(section, nullptr);
-    auto* done = qobject_cast<FolderListView*>(section->listView());
+    auto* done = qobject_cast<FolderListView*>(uitest::named<QWidget>(section, "sectionList"));
     ASSERT_NE(done, nullptr);
     FolderListView& view = *done;
     tab.resize(520, 560);
     tab.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
-    ASSERT_EQ(view.items().size(), 2u);
+    ASSERT_EQ(rowsOf(view).size(), 2);
     EXPECT_EQ(view.barButtons().size(), 2);
     QTest::qWait(200);
     shoot(tab, "folder-done-upload");
@@ -579,7 +634,7 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     press(confirm, "Re-upload");
     EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/a.jpg"));
     EXPECT_TRUE(QFile::exists(d.queueFolderURL() + "/a.jpg.plist"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.items().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 1; }));
 
     view.requestDeleteAll();
     QMessageBox* all = alert(view, "Delete All?");
@@ -605,7 +660,11 @@ TEST_F(Folders, DoneSftpDeletesTheSidecarAlwaysAndOpensNoSheet)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
     view.openDetails(0);
-    EXPECT_EQ(view.detailPages(), nullptr);
+    FileRowList* rows = photoRows(view);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(openDetails(view), nullptr);
+    EXPECT_EQ(view.findChild<PhotoPagesSheet*>(), nullptr);
     view.requestDelete(0);
     QMessageBox* confirm = alert(view, "Delete file?");
     ASSERT_NE(confirm, nullptr);
@@ -637,18 +696,19 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
 
     // The Cloud section's pending/done choice is its own.
     auto* cloud = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
-    cloud->picker()->setSelection("done");
+    ASSERT_NE(cloud, nullptr);
+    choose(*cloud, "kindPicker", "Done");
     EXPECT_EQ(defaults.stringValue("folders.cloudUpload.kind"), "done");
-    EXPECT_NE(qobject_cast<FolderListView*>(cloud->listView()), nullptr);
+    EXPECT_NE(qobject_cast<FolderListView*>(uitest::named<QWidget>(cloud, "sectionList")), nullptr);
 
     // The main window writes the key; the tab follows at once.
     defaults.setValue("folders.section", "SFTP");
     auto* sftpSection = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(sftpSection, nullptr);
     EXPECT_EQ(sftpSection->kind(), PendingDoneSection::Kind::toBeUploaded);
-    EXPECT_NE(qobject_cast<QueueListView*>(sftpSection->listView()), nullptr);
+    EXPECT_NE(qobject_cast<QueueListView*>(uitest::named<QWidget>(sftpSection, "sectionList")), nullptr);
 
-    view->picker()->setSelection("Documents");
+    choose(*view, "sectionPicker", "Documents");
     EXPECT_EQ(defaults.stringValue("folders.section"), "Documents");
     view = make();
     EXPECT_EQ(view->section(), FoldersView::Section::documents);
@@ -660,11 +720,11 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
     QTest::qWait(100);
     shoot(*view, "folders-documents");
-    view->picker()->setSelection("Cloud");
+    choose(*view, "sectionPicker", "Cloud");
     auto* again = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->kind(), PendingDoneSection::Kind::done);
-    view->picker()->setSelection("Sessions");
+    choose(*view, "sectionPicker", "Sessions");
     view->show();
     QTest::qWait(300);
     shoot(*view, "folders-sessions");
@@ -678,17 +738,16 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     UploadBannerView banner(manager, UploadBannerProfile::cloud());
     banner.resize(480, 80);
     banner.show();
-    EXPECT_FALSE(banner.display().visible);
     EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
+    EXPECT_EQ(bannerTexts(banner), "");
 
     addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
     addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
     manager.refreshSource();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return banner.display().visible; }));
-    EXPECT_EQ(banner.display().headline, "Cloud Upload Disabled");
-    EXPECT_EQ(banner.display().subtitle, "Enable in Settings to upload · 2 pending");
-    EXPECT_EQ(banner.display().pendingPill, 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return banner.sizeHint() != QSize(0, 0); }));
     banner.resize(banner.sizeHint().expandedTo({480, 0}));
+    // The pending pill, then the headline over the subtitle.
+    EXPECT_EQ(bannerTexts(banner), "2 | Cloud Upload Disabled | Enable in Settings to upload · 2 pending");
     uitest::inThemes("banner-cloud", {AppTheme::pictavo, AppTheme::light},
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(banner, shot)); });
 
@@ -714,8 +773,8 @@ TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
     view.openDetails(0);
-    ASSERT_NE(view.detailPages(), nullptr);
-    PhotoFilePages& pages = *view.detailPages();
+    ASSERT_NE(openDetails(view), nullptr);
+    PhotoFilePages& pages = *openDetails(view);
     DetailImageLoader* loader = uitest::named<DetailImageLoader>(view, "detailImageLoader");
     loader->setBeforeDecode([&](const QString& path) {
         QThread::msleep(path == paths[0] ? 300 : path == paths[1] ? 150 : 0);

@@ -24,6 +24,26 @@
 
 namespace {
 
+QListView* lines(const LogViewerView& view)
+{
+    return uitest::named<QListView>(view, "logLines");
+}
+
+/// The lines the list shows, top to bottom.
+QStringList shownLines(const LogViewerView& view)
+{
+    const QAbstractItemModel* model = lines(view)->model();
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString();
+    return out;
+}
+
+QAbstractButton* revealButton(const LogViewerView& view)
+{
+    return uitest::button(view, QStringLiteral("Show in File Manager"));
+}
+
 class LogViewerViewTest : public ::testing::Test {
 protected:
     void SetUp() override { saved = Log::shared().sinks(); }
@@ -44,16 +64,18 @@ TEST_F(LogViewerViewTest, ShowsTheCurrentLogAndFollowsItsEnd)
     LogViewerView view;
     view.resize(600, 400);
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->rawLines().size() == 202; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<QLabel>(view, "countLabel")->text() == QStringLiteral("201 of 202"); }));
     EXPECT_FALSE(view.showsEmptyState());
-    EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("201 of 202"));
-    EXPECT_TRUE(view.revealButton()->isEnabled());
-    QScrollBar* bar = view.listView()->verticalScrollBar();
+    EXPECT_EQ(shownLines(view).size(), 201);
+    EXPECT_TRUE(revealButton(view)->isEnabled());
+    QScrollBar* bar = lines(view)->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
 
     view.chip(LogLevel::info)->click();
     EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("1 of 202"));
-    EXPECT_EQ(view.model()->filteredLine(0).right(15), QStringLiteral("<b>not bold</b>"));
+    ASSERT_EQ(shownLines(view).size(), 1);
+    EXPECT_EQ(shownLines(view)[0].right(15), QStringLiteral("<b>not bold</b>"));
 
     uitest::named<QLineEdit>(view, "filterField")->setText(QStringLiteral("LINE 19"));
     view.chip(LogLevel::info)->click();
@@ -94,10 +116,11 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
             LogViewerView view(file);
             view.resize(560, 260);
             view.show();
-            ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->filteredCount() == 4; }));
+            QListView* list = lines(view);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return list->model()->rowCount() == 4; }));
             const QImage image = view.grab().toImage();
             EXPECT_TRUE(uitest::screenshot(image, shot));
-            const QColor ground = view.listView()->viewport()->palette().color(QPalette::Base);
+            const QColor ground = list->viewport()->palette().color(QPalette::Base);
             EXPECT_EQ(image.pixelColor(1, 1), ground) << shot.toStdString();
             EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 4), ground) << shot.toStdString();
 
@@ -105,9 +128,8 @@ TEST_F(LogViewerViewTest, ReadableOnTheTextBackgroundOfEveryTheme)
                 const QColor color = LogViewerView::rowColor(kinds[row]);
                 EXPECT_GE(contrast(color, ground), 4.5) << shot.toStdString() << " row " << row;
                 // The row's text is painted in that colour.
-                const QRect rect = view.listView()
-                                       ->visualRect(view.model()->index(row, 0))
-                                       .translated(view.listView()->viewport()->mapTo(&view, QPoint(0, 0)));
+                const QRect rect = list->visualRect(list->model()->index(row, 0))
+                                       .translated(list->viewport()->mapTo(&view, QPoint(0, 0)));
                 bool painted = false;
                 for (int y = rect.top(); y <= rect.bottom() && !painted; ++y) {
                     for (int x = rect.left(); x <= rect.right() && !painted; ++x) {
@@ -139,7 +161,7 @@ TEST_F(LogViewerViewTest, NoFileSinkShowsTheEmptyStateAndDisablesSharing)
     testsupport::waitUntil([&] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(view.showsEmptyState());
     EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("0 of 0"));
-    EXPECT_FALSE(view.revealButton()->isEnabled());
+    EXPECT_FALSE(revealButton(view)->isEnabled());
     EXPECT_FALSE(uitest::named<QToolButton>(view, "copyPathsButton")->isEnabled());
 }
 
@@ -152,13 +174,16 @@ TEST_F(LogViewerViewTest, ClearedLogsShowOnlyNewLinesAfterReload)
     sink->flush();
     LogViewerView view;
     view.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.model()->rawLines().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<QLabel>(view, "countLabel")->text().endsWith(QStringLiteral(" of 2")); }));
+    EXPECT_TRUE(shownLines(view).last().endsWith(QStringLiteral("before")));
     sink->clearAll();
     Log::shared().info("viewer", "after");
     sink->flush();
     uitest::named<QToolButton>(view, "reloadButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return view.model()->filteredCount() == 1 && view.model()->filteredLine(0).endsWith(QStringLiteral("after"));
+        const QStringList shown = shownLines(view);
+        return shown.size() == 1 && shown[0].endsWith(QStringLiteral("after"));
     }));
     EXPECT_EQ(uitest::named<QLabel>(view, "countLabel")->text(), QStringLiteral("1 of 2"));
 }
