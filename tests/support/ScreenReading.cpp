@@ -206,6 +206,15 @@ void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* 
 
 } // namespace
 
+QStringList textsPaintedBy(QWidget& widget)
+{
+    widget.grab();
+    QStringList texts;
+    for (const ui::PaintedText& painted : ui::paintedTexts(widget))
+        texts << painted.text;
+    return texts;
+}
+
 QList<TextReading> readTexts(QWidget* window, const QImage& picture)
 {
     QList<TextReading> readings;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class QWidget;
@@ -28,6 +29,9 @@ struct TextReading {
 /// that stands out most from it, or the widget's palette colour where that
 /// pixel is an anti-aliased mix of the ground and it.
 QList<TextReading> readTexts(QWidget* window, const QImage& picture);
+
+/// The texts `widget` draws by hand, in the order it draws them, from a paint made now.
+QStringList textsPaintedBy(QWidget& widget);
 
 /// One icon on screen (a button's, or a label's picture) and how it reads
 /// against the ground around it.

@@ -20,8 +20,6 @@ public:
 
     /// The first that holds wins: processing, a composite, a failure text.
     void show(bool processing, const QString& statusText, const QImage& composite, const QString& failure);
-    Display display() const { return m_display; }
-    QString text() const { return m_text; }
     /// Where the composite is drawn (empty unless it is shown).
     QRectF compositeRect() const;
 

@@ -18,6 +18,7 @@ SubjectEditorView::SubjectEditorView(const QImage& subject, const QImage& backgr
     : QDialog(parent)
     , m_model(initialAdjustment)
 {
+    setObjectName(QStringLiteral("subjectEditor"));
     auto* column = ui::sheetColumn(this, tr("Adjust Position"));
 
     auto* header = new QHBoxLayout;

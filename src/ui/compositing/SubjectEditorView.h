@@ -24,7 +24,6 @@ public:
     SubjectEditorView(const QImage& subject, const QImage& background, const std::optional<QImage>& overlay,
         const SubjectAdjustment& initialAdjustment, QWidget* parent = nullptr);
 
-    const SubjectEditorModel& model() const { return m_model; }
     /// "Zoom 2.00×  X +0.100  Y -0.200", as the read-out shows it.
     QString readout() const;
 

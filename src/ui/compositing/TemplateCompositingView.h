@@ -26,8 +26,6 @@ public:
     explicit TemplateCompositingView(CompositingController& controller, QWidget* parent = nullptr);
 
     QPushButton* button(const QString& objectName) const;
-    /// The open subject editor, if any.
-    SubjectEditorView* editor() const { return m_editor; }
 
     /// How long the colour panel takes to slide in or out.
     static constexpr int kPanelAnimationMs = 250;

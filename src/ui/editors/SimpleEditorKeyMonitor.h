@@ -31,7 +31,6 @@ public:
     void start();
     /// Removes the filter if it is installed.
     void stop();
-    bool isListening() const { return m_listening; }
 
     /// Whether `focus` takes typed text (line and text edits, spin boxes, editable combo boxes).
     static bool editsText(const QWidget* focus);

@@ -37,7 +37,6 @@ public:
 
     VraxStepper(double minimum, double maximum, Label label, QWidget* parent = nullptr);
 
-    double value() const { return m_value; }
     /// Shows `value` as it is, also outside the range.
     void setValue(double value);
 
@@ -69,7 +68,6 @@ class VraxColorWell final : public QToolButton {
 public:
     explicit VraxColorWell(QWidget* parent = nullptr);
 
-    QColor color() const { return m_color; }
     /// Shows `color` without emitting.
     void setColor(const QColor& color);
     /// What confirming `color` in the dialog does.

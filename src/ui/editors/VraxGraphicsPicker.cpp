@@ -74,6 +74,7 @@ VraxGraphicsPicker::VraxGraphicsPicker(QString graphicsRoot, VraxPathBinding sel
     setMinimumSize(640, 600);
     resize(820, 720);
     m_thumbnails = new ThumbnailStore(*m_jobs, &decodeThumbnail, kThumbnailSide, kThumbnailBytes, this);
+    m_thumbnails->setObjectName(QStringLiteral("graphicsThumbnails"));
     m_model = new PhotoGridModel([this](const QString& id) { return m_thumbnails->thumbnail(id); },
         [this](const QString& id) { m_thumbnails->request(id); }, this);
     connect(m_thumbnails, &ThumbnailStore::thumbnailReady, m_model, &PhotoGridModel::thumbnailChanged);

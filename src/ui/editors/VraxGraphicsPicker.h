@@ -59,7 +59,6 @@ public:
     /// the root or the current category changes on disk.
     void reload();
 
-    ThumbnailStore& thumbnails() { return *m_thumbnails; }
     std::optional<QSize> pixelSize(const QString& path) const;
 
 signals:

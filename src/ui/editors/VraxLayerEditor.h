@@ -62,7 +62,6 @@ public:
 
     VraxLayerEditorState& state() { return m_state; }
     VraxLayerEditorCanvas* canvas() const { return m_canvas; }
-    const Inputs& inputs() const { return m_inputs; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -50,10 +50,11 @@ VraxLayerEditorBetaWrapper::VraxLayerEditorBetaWrapper(QWidget* parent)
 
 VraxLayerEditorBetaWrapper::VraxLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_page(VraxLayerEditPage::layerEditorKeys(), store)
+    , m_page(*new VraxLayerEditPage(VraxLayerEditPage::layerEditorKeys(), store, this))
     , m_shell(new VraxEditorPageShell(m_page, layerPageTexts(), layerCount, this))
 {
     setWindowTitle(tr("Template Layer Editor"));
+    m_page.setObjectName(QStringLiteral("editPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);

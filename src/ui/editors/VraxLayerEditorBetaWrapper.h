@@ -18,15 +18,13 @@ public:
     explicit VraxLayerEditorBetaWrapper(QWidget* parent = nullptr);
     VraxLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent);
 
-    VraxLayerEditPage& page() { return m_page; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void showTemplate();
 
-    VraxLayerEditPage m_page;
+    VraxLayerEditPage& m_page; ///< a child, "editPage"
     VraxEditorPageShell* m_shell;
     VraxLayerEditor* m_editor = nullptr;
 };

@@ -68,8 +68,6 @@ public:
     void setOnUpdateStamp(UpdateStamp callback);
     const Callbacks& callbacks() const { return m_callbacks; }
 
-    /// For tests: the rows in display order.
-    const std::vector<VraxLayerRow*>& rows() const { return m_rows; }
     VraxLayerRow* rowForIndex(int index) const;
 
 signals:

@@ -125,6 +125,7 @@ VraxLayerRow::VraxLayerRow(
     , m_index(index)
     , m_selected(selected)
 {
+    setObjectName(QStringLiteral("layerRow"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

@@ -17,7 +17,6 @@ public:
     explicit VraxSaveStatusBanner(QWidget* parent = nullptr);
 
     void setStatus(const SaveStatus& status);
-    const SaveStatus& status() const { return m_status; }
 
     /// The detail as shown, after shortening.
     QString shownDetail() const;

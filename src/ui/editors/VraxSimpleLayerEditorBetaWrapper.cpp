@@ -54,11 +54,12 @@ VraxSimpleLayerEditorBetaWrapper::VraxSimpleLayerEditorBetaWrapper(QWidget* pare
 
 VraxSimpleLayerEditorBetaWrapper::VraxSimpleLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_page(VraxLayerEditPage::simpleEditorKeys(), store)
+    , m_page(*new VraxLayerEditPage(VraxLayerEditPage::simpleEditorKeys(), store, this))
     , m_store(store)
     , m_shell(new VraxEditorPageShell(m_page, simplePageTexts(), hint, this))
 {
     setWindowTitle(tr("Simple Image-Slot Editor"));
+    m_page.setObjectName(QStringLiteral("editPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);

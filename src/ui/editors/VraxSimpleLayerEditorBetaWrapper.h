@@ -25,8 +25,6 @@ public:
     explicit VraxSimpleLayerEditorBetaWrapper(QWidget* parent = nullptr);
     VraxSimpleLayerEditorBetaWrapper(DefaultsStore& store, QWidget* parent);
 
-    VraxLayerEditPage& page() { return m_page; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -36,7 +34,7 @@ private:
     void askDelete();
     void showGraphicsPicker();
 
-    VraxLayerEditPage m_page;
+    VraxLayerEditPage& m_page; ///< a child, "editPage"
     DefaultsStore& m_store;
     VraxEditorPageShell* m_shell;
     QWidget* m_row = nullptr;

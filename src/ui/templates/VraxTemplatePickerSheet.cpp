@@ -84,6 +84,7 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
     auto* categoryRow = new QHBoxLayout;
     categoryRow->addWidget(rowTitle(QStringLiteral("Category:"), m_selection));
     m_categoryMenu = new QComboBox(m_selection);
+    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
     m_categoryMenu->setAccessibleName(QStringLiteral("Category"));
     categoryRow->addWidget(m_categoryMenu, 1);
     block->addLayout(categoryRow);
@@ -104,6 +105,7 @@ VraxTemplatePickerSheet::VraxTemplatePickerSheet(
     block->addLayout(templateRow);
 
     m_path = new QLabel(m_selection);
+    m_path->setObjectName(QStringLiteral("pathLabel"));
     m_path->setTextFormat(Qt::PlainText);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_path->setWordWrap(true);

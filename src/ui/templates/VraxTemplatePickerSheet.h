@@ -26,11 +26,6 @@ public:
     VraxTemplatePickerSheet(
         VraxPathBinding selectedPath, const QString& title, const QString& confirmLabel, QWidget* parent = nullptr);
 
-    VraxTemplatePickerController& controller() const { return *m_controller; }
-
-    QComboBox* categoryMenu() const { return m_categoryMenu; }
-    QLabel* pathLabel() const { return m_path; }
-    QPushButton* cancelButton() const { return m_cancel; }
     /// True while the category and template controls are shown (not a message).
     bool showsSelection() const;
 

@@ -39,6 +39,7 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     stack->setSpacing(kSpacing);
 
     m_emptyLabel = new QLabel(QStringLiteral("No Preview Templates folder"), this);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setTextFormat(Qt::PlainText);
     m_emptyLabel->setWordWrap(true);
     m_emptyLabel->setFont(ui::textStyleFont(font(), ui::TextStyle::caption2));
@@ -55,6 +56,7 @@ VraxTemplateSidebar::VraxTemplateSidebar(
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     m_categoryMenu = new QComboBox(m_header);
+    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
     m_categoryMenu->setAccessibleName(QStringLiteral("Category"));
     m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_categoryMenu->setMinimumContentsLength(3);

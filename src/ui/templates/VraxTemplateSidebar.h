@@ -31,12 +31,9 @@ public:
     VraxTemplateSidebar(
         VraxPathBinding selectedPath, QString activePath, DefaultsStore& defaults, QWidget* parent = nullptr);
 
-    VraxTemplateSidebarController& controller() const { return *m_controller; }
     /// The template in use moved (the sidebar marks it; the category stays).
     void setActivePath(const QString& path) { m_controller->setActivePath(path); }
 
-    QComboBox* categoryMenu() const { return m_categoryMenu; }
-    QLabel* emptyLabel() const { return m_emptyLabel; }
     const QList<VraxTemplateSidebarCell*>& cells() const { return m_cells; }
 
 protected:

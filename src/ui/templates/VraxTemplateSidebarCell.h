@@ -28,15 +28,10 @@ public:
     /// Shows another template (the picture is asked for anew).
     void setUrl(const QString& url);
 
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    double thumbHeight() const { return m_thumbHeight; }
     void setThumbHeight(double height);
-    bool showName() const { return m_showName; }
     void setShowName(bool show);
 
-    /// The picture shown: the one rendered for this cell.
-    std::optional<QImage> rendered() const { return m_rendered; }
     bool showsProgress() const { return !m_rendered && m_failure.isEmpty(); }
     bool showsFailure() const { return !m_failure.isEmpty(); }
     /// The name under the picture: the file name without its extension.

@@ -6,6 +6,7 @@
 #include "foundation/DefaultsStore.h"
 #include "support/FindWidgets.h"
 #include "support/SavedJobFixtures.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
@@ -31,8 +32,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -84,21 +83,16 @@ TemplateSetList& setsOf(TemplateSetListView* list)
     return *uitest::named<TemplateSetList>(list, "templateSets");
 }
 
-/// Whether the tile shows a picture: every picture of these tests has the sky
-/// of `scene`, which the placeholder's greys never come near.
+/// Whether the tile shows a picture: every picture of these tests is mostly
+/// the sky of `scene`, which the placeholder's greys never come near.
 bool showsPicture(PreviewTile* tile)
 {
     const QImage shown = tile->grab().toImage();
-    const QColor sky(120, 170, 220);
-    qsizetype skyPixels = 0;
+    qsizetype sky = 0;
     for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            skyPixels
-                += std::abs(c.red() - sky.red()) + std::abs(c.green() - sky.green()) + std::abs(c.blue() - sky.blue())
-                < 12;
-        }
-    return skyPixels * 5 > qsizetype(shown.width()) * shown.height();
+        for (int x = 0; x < shown.width(); ++x)
+            sky += testimages::near(shown.pixelColor(x, y), QColor(120, 170, 220), 6);
+    return sky * 5 > qsizetype(shown.width()) * shown.height();
 }
 
 class SavedJobsPages : public ::testing::Test, protected JobFolder {

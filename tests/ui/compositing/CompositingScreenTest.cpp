@@ -4,6 +4,7 @@
 #include "foundation/async/JobQueue.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
+#include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxTemplateParser.h"
@@ -41,6 +42,18 @@ Faces facesOf(const CompositingActionRow& row)
         icons = icons && !title.isEmpty() && button->text().isEmpty() && button->toolTip() == title;
     }
     return titles ? Faces::titles : icons ? Faces::icons : Faces::mixed;
+}
+
+/// The texts the preview paints: the progress or the failure line, none over a composite.
+QStringList previewTexts(const TemplateCompositingView& view)
+{
+    return uitest::textsPaintedBy(*uitest::named<CompositePreview>(view, "preview"));
+}
+
+/// The open subject editor, if any.
+SubjectEditorView* subjectEditor(const TemplateCompositingView& view)
+{
+    return uitest::findNamed<SubjectEditorView>(view, "subjectEditor");
 }
 
 QImage sampleTemplate()
@@ -114,14 +127,14 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     auto controller = start(true);
     TemplateCompositingView view(*controller);
     view.show();
-    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::progress);
-    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(), QStringLiteral("Removing background…"));
+    EXPECT_EQ(previewTexts(view), QStringList{QStringLiteral("Removing background…")});
+    EXPECT_TRUE(uitest::named<CompositePreview>(view, "preview")->compositeRect().isEmpty());
     EXPECT_EQ(enabled(view), QStringList{QStringLiteral("dontSave")});
     settle(*controller);
     ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
     controller->setAdjustment({0.7, -0.1, 0.12});
 
-    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::composite);
+    EXPECT_TRUE(previewTexts(view).isEmpty());
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "edit", "color", "saveJob", "save"}));
     EXPECT_EQ(facesOf(*uitest::named<CompositingActionRow>(view, "actionRow")), Faces::titles);
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save"));
@@ -181,9 +194,8 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     TemplateCompositingView view(*controller);
     view.show();
     settle(*controller);
-    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->display(), CompositePreview::Display::failure);
-    EXPECT_EQ(uitest::named<CompositePreview>(view, "preview")->text(),
-        QStringLiteral("Background template image not found"));
+    EXPECT_EQ(previewTexts(view), QStringList{QStringLiteral("Background template image not found")});
+    EXPECT_TRUE(uitest::named<CompositePreview>(view, "preview")->compositeRect().isEmpty());
     EXPECT_EQ(enabled(view), (QStringList{"dontSave", "saveJob", "save"}));
     EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-failed")));
@@ -244,20 +256,22 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     settle(*controller);
     const QImage before = controller->result();
     view.button(QStringLiteral("edit"))->click();
-    ASSERT_NE(view.editor(), nullptr);
-    QTest::mouseClick(uitest::button(view.editor(), QStringLiteral("Zoom in")), Qt::LeftButton);
-    view.editor()->resize(960, 760);
-    ASSERT_TRUE(uitest::screenshot(*view.editor(), QStringLiteral("subject-editor")));
-    view.editor()->findChild<QPushButton*>(QStringLiteral("done"))->click();
+    SubjectEditorView* editor = subjectEditor(view);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(uitest::button(editor, QStringLiteral("Zoom in")), Qt::LeftButton);
+    editor->resize(960, 760);
+    ASSERT_TRUE(uitest::screenshot(*editor, QStringLiteral("subject-editor")));
+    editor->findChild<QPushButton*>(QStringLiteral("done"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
     EXPECT_NE(controller->result(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.editor() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subjectEditor(view) == nullptr; }, 5000));
 
     // Cancel hands nothing back.
     view.button(QStringLiteral("edit"))->click();
-    ASSERT_NE(view.editor(), nullptr);
-    QTest::mouseClick(uitest::button(view.editor(), QStringLiteral("Zoom in")), Qt::LeftButton);
-    view.editor()->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    editor = subjectEditor(view);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(uitest::button(editor, QStringLiteral("Zoom in")), Qt::LeftButton);
+    editor->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
 }
 

@@ -50,6 +50,18 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
+    /// Whether the placement is the neutral one: Reset is offered only away from it.
+    static bool atIdentity(const SubjectEditorView& editor)
+    {
+        return !uitest::named<QPushButton>(editor, "reset")->isEnabled();
+    }
+
+    /// Where the canvas draws the subject.
+    static QRectF subjectShown(const SubjectEditorView& editor)
+    {
+        return uitest::named<SubjectEditorCanvas>(editor, "canvas")->subjectRect();
+    }
+
     static ZoomHoldButton* zoomButton(const SubjectEditorView& editor, const char* label)
     {
         return qobject_cast<ZoomHoldButton*>(uitest::button(editor, QString::fromLatin1(label)));
@@ -74,14 +86,20 @@ TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
     auto editor = open();
     SubjectEditorCanvas* canvas = uitest::named<SubjectEditorCanvas>(editor, "canvas");
     const QPoint from = canvas->rect().center();
+    const QRectF resting = canvas->subjectRect();
     QTest::mousePress(canvas, Qt::LeftButton, {}, from);
     QTest::mouseMove(canvas, from + QPoint(6, 6)); // under 10 pixels: no drag yet
-    EXPECT_TRUE(editor->model().isAtIdentity());
+    EXPECT_TRUE(atIdentity(*editor));
+    EXPECT_EQ(canvas->subjectRect(), resting);
     QTest::mouseMove(canvas, from + QPoint(100, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(100, 0));
+    // The subject followed the pointer, and the read-out gives the move in working-area widths.
     const double fittedWidth = canvas->workingArea().width();
-    EXPECT_NEAR(editor->model().adjustment().offsetX, 100 / fittedWidth, 1e-9);
-    EXPECT_EQ(editor->model().adjustment().offsetY, 0.0);
+    EXPECT_NEAR(canvas->subjectRect().left() - resting.left(), 100, 1e-9);
+    EXPECT_EQ(canvas->subjectRect().top(), resting.top());
+    EXPECT_EQ(canvas->subjectRect().size(), resting.size());
+    const QString moved = QString::asprintf("Zoom 1.00× X %+.3f Y +0.000", 100 / fittedWidth);
+    EXPECT_EQ(editor->readout(), moved);
 
     // A larger sheet keeps the subject where it was on the template.
     const QRectF area = canvas->workingArea();
@@ -92,27 +110,32 @@ TEST_F(SubjectEditor, DragMovesTheSubjectPastTheThreshold)
     const QRectF grown = canvas->workingArea();
     EXPECT_NE(grown.width(), area.width());
     EXPECT_NEAR((canvas->subjectRect().center().x() - grown.left()) / grown.width(), relative, 1e-9);
-    EXPECT_NEAR(editor->model().adjustment().offsetX, 100 / fittedWidth, 1e-9);
+    EXPECT_EQ(editor->readout(), moved);
 
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, from);
-    EXPECT_TRUE(editor->model().isAtIdentity());
+    EXPECT_TRUE(atIdentity(*editor));
+    EXPECT_EQ(editor->readout(), QStringLiteral("Zoom 1.00× X +0.000 Y +0.000"));
 }
 
 TEST_F(SubjectEditor, WheelZoomsOnlyOverTheEditor)
 {
     auto editor = open();
+    const QSizeF resting = subjectShown(*editor).size();
     wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {0, 120});
-    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.06);
+    EXPECT_NEAR(subjectShown(*editor).width(), resting.width() * 1.06, 1e-9);
+    EXPECT_NEAR(subjectShown(*editor).height(), resting.height() * 1.06, 1e-9);
+    EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 1.06×")));
     wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {}, {0, -3}); // a touchpad's pixels
-    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+    EXPECT_TRUE(atIdentity(*editor));
     wheel(uitest::named<SubjectEditorCanvas>(editor, "canvas"), {120, 0}); // sideways: not a zoom
-    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+    EXPECT_TRUE(atIdentity(*editor));
 
     QWidget elsewhere;
     elsewhere.resize(200, 200);
     elsewhere.show();
     wheel(&elsewhere, {0, 120});
-    EXPECT_DOUBLE_EQ(editor->model().scale(), 1.0);
+    EXPECT_TRUE(atIdentity(*editor));
+    EXPECT_EQ(subjectShown(*editor).size(), resting);
 }
 
 TEST_F(SubjectEditor, PinchIsClamped)
@@ -122,11 +145,15 @@ TEST_F(SubjectEditor, PinchIsClamped)
     pinch(canvas, Qt::BeginNativeGesture, 0);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5);
     pinch(canvas, Qt::ZoomNativeGesture, 0.5); // 6 x 2.25 = 13.5 unclamped
-    EXPECT_EQ(editor->model().scale(), 8.0);
+    EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 8.00×")));
     pinch(canvas, Qt::EndNativeGesture, 0);
     EXPECT_FALSE(zoomButton(*editor, "Zoom in")->isEnabled());
     EXPECT_TRUE(zoomButton(*editor, "Zoom out")->isEnabled());
     EXPECT_TRUE(editor->readout().startsWith(QStringLiteral("Zoom 8.00×")));
+    QSignalSpy done(editor.get(), &SubjectEditorView::done);
+    editor->findChild<QPushButton*>(QStringLiteral("done"))->click();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done[0][0].value<SubjectAdjustment>().scale, 8.0);
 }
 
 TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
@@ -139,7 +166,7 @@ TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
     ASSERT_EQ(steps.size(), 1);
     EXPECT_EQ(steps[0][0].toDouble(), 1.05);
     QTest::mouseClick(out, Qt::LeftButton);
-    EXPECT_EQ(editor->model().scale(), 1.0);
+    EXPECT_TRUE(atIdentity(*editor));
     // The corner of the rounded rectangle, away from the icon, presses it too.
     QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(3, 11));
     EXPECT_EQ(steps.size(), 2);

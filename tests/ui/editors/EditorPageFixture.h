@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
+#include "templates/VraxLayerEditPage.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
@@ -42,6 +43,12 @@ inline const QByteArray kPoster = R"(<?xml version="1.0" encoding="UTF-8"?>
 </layout>
 )";
 
+/// What a layer-editor page holds and does apart from its widgets, found by its name.
+inline VraxLayerEditPage& editPage(const QWidget& page)
+{
+    return *uitest::named<VraxLayerEditPage>(page, "editPage");
+}
+
 /// A throw-away VRAX root holding the poster and its badge picture, and a
 /// user-defaults file of its own.
 class EditorPageTest : public ::testing::Test {
@@ -74,11 +81,11 @@ protected:
         const auto sheets = shell->findChildren<VraxTemplatePickerSheet*>();
         ASSERT_FALSE(sheets.isEmpty());
         VraxTemplatePickerSheet* sheet = sheets.last();
-        const int at = uitest::named<QComboBox>(sheet, "templateMenu")->findText(name);
+        auto* menu = uitest::named<QComboBox>(sheet, "templateMenu");
+        const int at = menu->findText(name);
         ASSERT_GE(at, 0) << name.toStdString();
-        uitest::named<QComboBox>(sheet, "templateMenu")->setCurrentIndex(at);
-        sheet->controller().setLocalURL(
-            uitest::named<QComboBox>(sheet, "templateMenu")->itemData(at).toString()); // as a click on the entry
+        menu->setCurrentIndex(at);
+        emit menu->activated(at); // as a click on the entry
         QTest::mouseClick(uitest::named<QPushButton>(sheet, "confirmTemplate"), Qt::LeftButton);
         QTest::qWait(10);
     }

@@ -60,7 +60,6 @@ TEST(SimpleEditorKeyMonitor, CreatedStoppedAndDestroyedWithoutBeingStartedLeaves
     Counts counts;
     {
         SimpleEditorKeyMonitor monitor;
-        EXPECT_FALSE(monitor.isListening());
         wire(monitor, counts, true);
         QTest::keyClick(&target, Qt::Key_Right);
     }
@@ -111,7 +110,6 @@ TEST(SimpleEditorKeyMonitor, StopRemovesTheFilterOnceAndAgainDoesNothing)
     monitor.start();
     monitor.stop();
     monitor.stop();
-    EXPECT_FALSE(monitor.isListening());
     QTest::keyClick(&target, Qt::Key_Down);
     EXPECT_TRUE(counts.arrows.empty());
     EXPECT_EQ(target.keys, (std::vector<int>{Qt::Key_Down}));

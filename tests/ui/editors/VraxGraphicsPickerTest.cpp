@@ -200,18 +200,19 @@ TEST_F(VraxGraphicsPickerTest, ThumbnailsAreSmallAndBoundedAndTheBrokenOneKeepsT
     auto picker = open(root());
     picker->resize(820, 720);
     const QString silver = picker->itemPaths().at(4);
-    picker->thumbnails().request(silver);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->thumbnails().thumbnail(silver).has_value(); }));
-    const QImage thumb = *picker->thumbnails().thumbnail(silver);
+    ThumbnailStore& thumbnails = *uitest::named<ThumbnailStore>(picker, "graphicsThumbnails");
+    thumbnails.request(silver);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.thumbnail(silver).has_value(); }));
+    const QImage thumb = *thumbnails.thumbnail(silver);
     EXPECT_LE(std::max(thumb.width(), thumb.height()), VraxGraphicsPicker::kThumbnailSide)
         << "a 3000-pixel picture is kept at cell size";
-    EXPECT_EQ(picker->thumbnails().maxBytes(), VraxGraphicsPicker::kThumbnailBytes);
-    EXPECT_LE(picker->thumbnails().cachedBytes(), picker->thumbnails().maxBytes());
+    EXPECT_EQ(thumbnails.maxBytes(), VraxGraphicsPicker::kThumbnailBytes);
+    EXPECT_LE(thumbnails.cachedBytes(), thumbnails.maxBytes());
 
     const QString broken = picker->itemPaths().at(0);
-    picker->thumbnails().request(broken);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->thumbnails().underWay() == 0; }));
-    EXPECT_FALSE(picker->thumbnails().thumbnail(broken));
+    thumbnails.request(broken);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.underWay() == 0; }));
+    EXPECT_FALSE(thumbnails.thumbnail(broken));
 }
 
 TEST_F(VraxGraphicsPickerTest, MissingRootShowsTheEmptyStateWithAWayOut)
@@ -244,10 +245,10 @@ TEST_F(VraxGraphicsPickerTest, Screenshots)
         picker->resize(820, 720);
         const QString gold = picker->itemPaths().at(1);
         picker->choose(gold);
+        const ThumbnailStore& thumbnails = *uitest::named<ThumbnailStore>(picker, "graphicsThumbnails");
         ASSERT_TRUE(testsupport::waitUntil([&] {
             QApplication::processEvents();
-            return picker->pixelSize(gold) && picker->thumbnails().underWay() == 0
-                && picker->thumbnails().thumbnail(gold);
+            return picker->pixelSize(gold) && thumbnails.underWay() == 0 && thumbnails.thumbnail(gold);
         }));
         QTest::qWait(50);
         EXPECT_TRUE(uitest::screenshot(*picker, shot)) << shot.toStdString();

@@ -1,3 +1,4 @@
+#include "presentation/ThemeColors.h"
 #include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
 #include "templates/VraxLayerEditDrafts.h"
@@ -38,6 +39,25 @@ template <class R>
 QString stepperText(const R& root, const char* stepper)
 {
     return uitest::named<QLabel>(uitest::named<VraxStepper>(root, stepper), "stepperValue")->text();
+}
+
+/// What the well's swatch shows over a dark and over a light square of its checkerboard.
+std::pair<QColor, QColor> swatchShown(VraxColorWell* well)
+{
+    QImage image = well->grab().toImage();
+    image.setDevicePixelRatio(1);
+    image = image.scaled(well->size());
+    return {image.pixelColor(12, 7), image.pixelColor(17, 7)};
+}
+
+/// The opacity the swatch shows: how little of the checkerboard comes through it.
+double shownOpacity(VraxColorWell* well)
+{
+    const auto [overDark, overLight] = swatchShown(well);
+    const QColor light = ContentColors::checkerLight();
+    const QColor dark = ContentColors::checkerDark();
+    const auto sum = [](const QColor& c) { return c.red() + c.green() + c.blue(); };
+    return 1 - double(sum(overLight) - sum(overDark)) / (sum(light) - sum(dark));
 }
 
 void choose(QComboBox* picker, const QString& value)
@@ -329,7 +349,7 @@ TEST(VraxLayerEditFieldsTest, DecorationsCommitCompleteRecords)
     EXPECT_FALSE(uitest::named<VraxStepper>(fields, "shadowBlur")->isEnabled());
     EXPECT_TRUE(uitest::named<VraxColorWell>(fields, "shadowColor")->isEnabled());
     EXPECT_EQ(stepperText(fields, "shadowBlur"), u"8"_qs);
-    EXPECT_EQ(uitest::named<VraxColorWell>(fields, "backgroundColor")->color().alphaF(), 0.8f);
+    EXPECT_NEAR(shownOpacity(uitest::named<VraxColorWell>(fields, "backgroundColor")), 0.8, 0.02);
     EXPECT_TRUE(shadows.empty() && borders.empty() && backgrounds.empty());
 
     // A colour while the border is off travels with enabled false.
@@ -373,7 +393,9 @@ TEST(VraxLayerEditFieldsTest, TheColourDialogCommitsWhatIsConfirmed)
     dialog->accept();
     ASSERT_EQ(backgrounds.size(), 1u);
     EXPECT_EQ(backgrounds[0], (VraxBackgroundAttrs{false, VraxColor::sRGB(0, 0, 1, 1)}));
-    EXPECT_EQ(uitest::named<VraxColorWell>(fields, "backgroundColor")->color(), QColor(0, 0, 255));
+    const auto [overDark, overLight] = swatchShown(uitest::named<VraxColorWell>(fields, "backgroundColor"));
+    EXPECT_EQ(overDark, QColor(0, 0, 255));
+    EXPECT_EQ(overLight, QColor(0, 0, 255));
 }
 
 TEST(VraxLayerEditFieldsTest, FractionsFromTheFileAreKeptAndTheRangeHolds)

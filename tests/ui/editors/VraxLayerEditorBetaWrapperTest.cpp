@@ -23,6 +23,7 @@
 namespace {
 
 using LayerPageTest = editorpages::EditorPageTest;
+using editorpages::editPage;
 
 TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
 {
@@ -36,7 +37,7 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     EXPECT_FALSE(uitest::named<QPushButton>(shell, "panelToggle")->isVisible());
     EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_EQ(shell->shownArea(), 2);
-    EXPECT_FALSE(page.page().loadedTemplate());
+    EXPECT_FALSE(editPage(page).loadedTemplate());
     uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& shot) {
         QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(page, shot));
@@ -60,7 +61,7 @@ TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
     };
     int n = 0;
     for (const auto& c : cases) {
-        page.page().setSelectedPath(
+        editPage(page).setSelectedPath(
             templatetest::writeFile(dir.path(), QStringLiteral("t%1.xml").arg(n++), c.document));
         EXPECT_EQ(uitest::named<QLabel>(page, "noteLabel")->text(), QString::fromLatin1(c.note));
         EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")->shownArea(), 0);
@@ -102,13 +103,13 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     ASSERT_TRUE(state.nudgeSelected(-40, -300));
     uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
 
-    EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    EXPECT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
     EXPECT_TRUE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_EQ(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->shownDetail(),
         QStringLiteral("poster_edited.xml"));
     EXPECT_EQ(uitest::named<QPushButton>(shell, "templatePickerButton")->text(), QStringLiteral("poster_edited.xml"));
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
-    EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
+    EXPECT_EQ(editPage(page).loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
     EXPECT_FALSE(state.hasAnyEdits());
     uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"), [&](const QString& shot) {
         QTest::qWait(30);
@@ -126,7 +127,7 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Show Inspector"));
     VraxLayerEditorBetaWrapper again(store, nullptr);
     again.show();
-    EXPECT_EQ(again.page().selectedPath(), copy);
+    EXPECT_EQ(editPage(again).selectedPath(), copy);
     ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(again, "layerEditor"));
     EXPECT_FALSE(inspectorShown(uitest::named<VraxLayerEditor>(again, "layerEditor")));
     EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(
@@ -138,7 +139,7 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
         uitest::named<QPushButton>(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner"), "dismissButton"),
         Qt::LeftButton);
     EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
-    EXPECT_FALSE(page.page().saveStatus());
+    EXPECT_FALSE(editPage(page).saveStatus());
 }
 
 TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)
@@ -162,12 +163,12 @@ TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)
     EXPECT_EQ(asked, 0);
     pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(page.page().selectedPath(), poster);
+    EXPECT_EQ(editPage(page).selectedPath(), poster);
     EXPECT_TRUE(state.hasAnyEdits());
     answer = true;
     pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(page.page().loadedTemplate()->layers.size(), 1u);
+    EXPECT_EQ(editPage(page).loadedTemplate()->layers.size(), 1u);
     EXPECT_FALSE(uitest::named<VraxLayerEditor>(page, "layerEditor")->state().hasAnyEdits());
 }
 
@@ -176,16 +177,16 @@ TEST_F(LayerPageTest, AFailedSaveKeepsTheEditorsEdits)
     QDir().mkpath(copy); // a folder where the copy would go
     store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
     VraxLayerEditorBetaWrapper page(store, nullptr);
-    page.page().setConfirmReplace([](const QString&) { return true; });
+    editPage(page).setConfirmReplace([](const QString&) { return true; });
     page.show();
     auto& state = uitest::named<VraxLayerEditor>(page, "layerEditor")->state();
     state.setSelection(state.handles()[0].id);
     ASSERT_TRUE(state.nudgeSelected(5, 5));
     uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
-    ASSERT_TRUE(page.page().saveStatus());
-    EXPECT_FALSE(page.page().saveStatus()->isOk());
+    ASSERT_TRUE(editPage(page).saveStatus());
+    EXPECT_FALSE(editPage(page).saveStatus()->isOk());
     EXPECT_TRUE(state.hasAnyEdits());
-    EXPECT_EQ(page.page().selectedPath(), poster);
+    EXPECT_EQ(editPage(page).selectedPath(), poster);
     EXPECT_EQ(uitest::named<QLabel>(page, "saveStatusTitle")->text(), QStringLiteral("Save failed"));
 }
 
@@ -227,7 +228,7 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         ASSERT_TRUE(state.nudgeSelected(0, -100));
         uitest::named<VraxLayerEditor>(page, "layerEditor")->save();
         const QString copy = QFileInfo(sample).path() + QStringLiteral("/sampleVraxTemplate_edited.xml");
-        EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+        EXPECT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
         EXPECT_EQ(templatetest::readBytes(sample), original);
         const auto written = VraxTemplate::load(copy);
         ASSERT_TRUE(written);

@@ -74,10 +74,16 @@ struct Calls {
     }
 };
 
+/// The rows the sidebar shows, top to bottom.
+QList<VraxLayerRow*> rows(const VraxLayerPickerSidebar& sidebar)
+{
+    return uitest::shownInOrder<VraxLayerRow>(sidebar, "layerRow");
+}
+
 std::vector<int> shownOrder(const VraxLayerPickerSidebar& sidebar)
 {
     std::vector<int> order;
-    for (const auto* row : sidebar.rows())
+    for (const auto* row : rows(sidebar))
         order.push_back(row->index());
     return order;
 }
@@ -106,7 +112,7 @@ TEST(VraxLayerPickerSidebarTest, PaperHeaderAndRowsTopmostFirst)
     EXPECT_TRUE(texts().contains(u"1800 \u00D7 1200 px  (7.07\" \u00D7 4.72\")"_qs));
 
     VraxLayerPickerSidebar empty(withLayers({}), std::nullopt, 300, {});
-    EXPECT_TRUE(empty.rows().empty());
+    EXPECT_TRUE(rows(empty).empty());
     EXPECT_EQ(uitest::findNamed<QToolButton>(empty, "addLayerButton"), nullptr);
     empty.setOnAddLayer([](AddLayerKind) {});
     EXPECT_NE(uitest::findNamed<QToolButton>(empty, "addLayerButton"), nullptr);
@@ -152,12 +158,12 @@ TEST(VraxLayerPickerSidebarTest, TappingSelectsAndExpandsOneRow)
     sidebar.rowForIndex(3)->tapSummary();
     sidebar.rowForIndex(3)->tapSummary(); // a second tap clears it
     EXPECT_EQ(reported, (std::vector<std::optional<int>>{1, 0, std::nullopt, 3, std::nullopt}));
-    for (const auto* row : sidebar.rows())
+    for (const auto* row : rows(sidebar))
         EXPECT_EQ(uitest::findNamed<QWidget>(row, "layerDetail"), nullptr);
 
     // The host's side of the binding reports nothing back; an unknown index expands no row.
     sidebar.setSelectedIndex(9);
-    for (const auto* row : sidebar.rows())
+    for (const auto* row : rows(sidebar))
         EXPECT_FALSE(row->isSelected());
     EXPECT_EQ(reported.size(), 5u);
 }

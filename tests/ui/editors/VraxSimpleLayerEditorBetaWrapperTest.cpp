@@ -24,6 +24,7 @@
 namespace {
 
 using SimplePageTest = editorpages::EditorPageTest;
+using editorpages::editPage;
 
 QPushButton* button(QMessageBox* box, const QString& text)
 {
@@ -47,21 +48,21 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     EXPECT_EQ(uitest::named<QPushButton>(shell, "panelToggle")->text(), QStringLiteral("Hide Sidebar"));
 
     // Move the title, then add a text box before saving the move.
-    page.page().setActiveLayerIndex(2);
+    editPage(page).setActiveLayerIndex(2);
     EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 2);
     ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->nudgeActive(40, -300));
     uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")->callbacks().onAddLayer(AddLayerKind::text);
-    EXPECT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
-    EXPECT_EQ(page.page().selectedPath(), copy);
+    EXPECT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
+    EXPECT_EQ(editPage(page).selectedPath(), copy);
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
-    ASSERT_EQ(page.page().loadedTemplate()->layers.size(), 5u);
+    ASSERT_EQ(editPage(page).loadedTemplate()->layers.size(), 5u);
     // The new layer is on top, centred, and active in the editor and the list.
-    EXPECT_EQ(page.page().activeLayerIndex(), 4);
+    EXPECT_EQ(editPage(page).activeLayerIndex(), 4);
     EXPECT_EQ(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex(), 4);
     EXPECT_EQ(uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")->selectedIndex(), 4);
     // The unsaved move survived the reload and is saved now.
     ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->triggerSave());
-    EXPECT_EQ(page.page().loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
+    EXPECT_EQ(editPage(page).loadedTemplate()->layers[2].frame(), QRectF(100, 600, 1100, 160));
     // The list's edit fields and order buttons reach the file too.
     uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")
         ->callbacks()
@@ -69,9 +70,9 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar")
         ->callbacks()
         .onMoveLayer(3, 1); // the stamp (z 5) swaps with the graphic (z 10)
-    EXPECT_EQ(page.page().loadedTemplate()->layers[4].as<VraxTextboxLayer>()->string, QStringLiteral("Hi"));
-    EXPECT_EQ(page.page().loadedTemplate()->layers[3].zindex(), 10);
-    EXPECT_EQ(page.page().activeLayerIndex(), 4);
+    EXPECT_EQ(editPage(page).loadedTemplate()->layers[4].as<VraxTextboxLayer>()->string, QStringLiteral("Hi"));
+    EXPECT_EQ(editPage(page).loadedTemplate()->layers[3].zindex(), 10);
+    EXPECT_EQ(editPage(page).activeLayerIndex(), 4);
 
     // A new picture for the graphic, through the picker.
     const QString picture
@@ -80,7 +81,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     QImage wide(400, 200, QImage::Format_RGB32);
     wide.fill(QColor(40, 120, 200));
     ASSERT_TRUE(wide.save(root() + QStringLiteral("/Graphics/Frames/wide.png")));
-    page.page().requestGraphicReplacement(0);
+    editPage(page).requestGraphicReplacement(0);
     ASSERT_TRUE(uitest::findNamed<VraxGraphicsPicker>(page, "graphicsPicker"));
     EXPECT_EQ(
         uitest::named<VraxGraphicsPicker>(page, "graphicsPicker")->windowTitle(), QStringLiteral("Replace Graphic"));
@@ -91,11 +92,11 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
         uitest::named<QPushButton>(uitest::named<VraxGraphicsPicker>(page, "graphicsPicker"), "confirmButton"),
         Qt::LeftButton);
     QTest::qWait(20);
-    const auto* graphic = page.page().loadedTemplate()->layers[0].as<VraxGraphicLayer>();
+    const auto* graphic = editPage(page).loadedTemplate()->layers[0].as<VraxGraphicLayer>();
     ASSERT_TRUE(graphic);
     EXPECT_EQ(graphic->filepath, root() + QStringLiteral("/Graphics/Frames/wide.png"));
     EXPECT_EQ(graphic->frame, QRectF(1180, 300, 400, 200));
-    EXPECT_FALSE(page.page().replacingLayer());
+    EXPECT_FALSE(editPage(page).replacingLayer());
 
     uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& shot) {
         QTest::qWait(30);
@@ -103,7 +104,7 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     });
 
     // Delete the photo slot after the question.
-    page.page().requestDelete(1);
+    editPage(page).requestDelete(1);
     ASSERT_TRUE(uitest::findNamed<QMessageBox>(page, "deleteLayerQuestion"));
     EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->text(),
         QStringLiteral("Delete image slot layer \u2014 key: image1?"));
@@ -115,8 +116,8 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     QTest::mouseClick(button(uitest::named<QMessageBox>(page, "deleteLayerQuestion"), QStringLiteral("Delete Layer")),
         Qt::LeftButton);
     QTest::qWait(20);
-    EXPECT_FALSE(page.page().pendingDeleteIndex());
-    EXPECT_FALSE(page.page().activeLayerIndex());
+    EXPECT_FALSE(editPage(page).pendingDeleteIndex());
+    EXPECT_FALSE(editPage(page).activeLayerIndex());
     EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex());
 
     // What the file holds, read back by the reader.
@@ -139,15 +140,15 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
     page.resize(1000, 640);
     page.show();
-    page.page().setActiveLayerIndex(3);
-    page.page().requestDelete(3);
+    editPage(page).setActiveLayerIndex(3);
+    editPage(page).requestDelete(3);
     ASSERT_TRUE(uitest::findNamed<QMessageBox>(page, "deleteLayerQuestion"));
     EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->text(),
         QStringLiteral("Delete stamp layer \u2014 filename?"));
     uitest::named<QMessageBox>(page, "deleteLayerQuestion")->reject();
     QTest::qWait(20);
-    EXPECT_FALSE(page.page().pendingDeleteIndex());
-    EXPECT_EQ(page.page().activeLayerIndex(), 3);
+    EXPECT_FALSE(editPage(page).pendingDeleteIndex());
+    EXPECT_EQ(editPage(page).activeLayerIndex(), 3);
     EXPECT_FALSE(QFileInfo::exists(copy));
 
     QTest::mouseClick(uitest::named<QPushButton>(page, "panelToggle"), Qt::LeftButton);
@@ -163,16 +164,16 @@ TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
 {
     store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
-    page.page().setConfirmReplace([](const QString&) { return true; });
+    editPage(page).setConfirmReplace([](const QString&) { return true; });
     page.show();
-    page.page().setActiveLayerIndex(3);
+    editPage(page).setActiveLayerIndex(3);
     ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")
                     ->nudgeActive(-100, 0)); // the stamp, not yet saved
-    page.page().deleteLayer(1);
-    ASSERT_EQ(page.page().saveStatus(), SaveStatus::ok(copy));
+    editPage(page).deleteLayer(1);
+    ASSERT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
     EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex());
     ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->triggerSave());
-    const auto& layers = page.page().loadedTemplate()->layers;
+    const auto& layers = editPage(page).loadedTemplate()->layers;
     ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[2].frame(), QRectF(1080, 1000, 560, 100)); // the stamp moved
     EXPECT_EQ(layers[1].frame(), QRectF(60, 900, 1100, 160)); // the title did not
@@ -210,7 +211,7 @@ TEST_F(SimplePageTest, AnotherTemplateStartsWithoutTheOldEdits)
         ++asked;
         return true;
     });
-    page.page().setActiveLayerIndex(0);
+    editPage(page).setActiveLayerIndex(0);
     ASSERT_TRUE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->nudgeActive(10, 0));
     pickInSheet(uitest::named<VraxEditorPageShell>(page, "editorPageShell"), QStringLiteral("other"));
     EXPECT_EQ(asked, 1);

@@ -3,6 +3,7 @@
 #include "SampleTemplates.h"
 #include "foundation/DefaultsStore.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/common/ThemedSegmentedPicker.h"
@@ -40,13 +41,27 @@ protected:
         sheet->show();
         return sheet;
     }
+    // Only the newest render's picture is shown, and its arrival ends the rendering.
     static bool previewShown(const VraxTemplatePickerSheet& sheet)
     {
         return testsupport::waitUntil([&] {
             return uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing()
-                == VraxTemplatePreviewPane::Showing::picture
-                && !sheet.controller().isRenderingPreview();
+                == VraxTemplatePreviewPane::Showing::picture;
         });
+    }
+    /// Picks the menu's entry at `index` as a click on it does.
+    static void pick(QComboBox* menu, int index)
+    {
+        menu->setCurrentIndex(index);
+        emit menu->activated(index);
+    }
+    static QComboBox* categoryMenu(const std::unique_ptr<VraxTemplatePickerSheet>& sheet)
+    {
+        return uitest::named<QComboBox>(sheet, "categoryMenu");
+    }
+    static QLabel* pathLabel(const std::unique_ptr<VraxTemplatePickerSheet>& sheet)
+    {
+        return uitest::named<QLabel>(sheet, "pathLabel");
     }
 
     VraxTree tree;
@@ -62,16 +77,16 @@ TEST_F(VraxTemplatePickerSheetTest, OpensOnTheStoredTemplateAndConfirmWritesIt)
     auto sheet = open(key, print);
     EXPECT_EQ(
         uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->selection().toInt(), static_cast<int>(Kind::print));
-    EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Weddings"));
+    EXPECT_EQ(categoryMenu(sheet)->currentText(), QStringLiteral("Weddings"));
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Print 4x6"));
-    EXPECT_EQ(sheet->pathLabel()->text(), print);
-    EXPECT_EQ(sheet->pathLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pathLabel(sheet)->text(), print);
+    EXPECT_EQ(pathLabel(sheet)->textFormat(), Qt::PlainText);
     EXPECT_EQ(uitest::named<QPushButton>(sheet, "confirmTemplate")->text(), QStringLiteral("Set as default"));
     ASSERT_TRUE(previewShown(*sheet));
 
     // Another template, then confirm: its path is written and the sheet closes.
     uitest::named<ThemedSegmentedPicker>(sheet, "kindPicker")->setSelection(static_cast<int>(Kind::preview));
-    EXPECT_EQ(sheet->categoryMenu()->currentText(), QStringLiteral("Birthdays"));
+    EXPECT_EQ(categoryMenu(sheet)->currentText(), QStringLiteral("Birthdays"));
     EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("Party"));
     uitest::named<QPushButton>(sheet, "confirmTemplate")->click();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
@@ -84,13 +99,12 @@ TEST_F(VraxTemplatePickerSheetTest, CancelAndEscapeLeaveTheStoredPath)
     writeSamples();
     for (const bool escape : {false, true}) {
         auto sheet = open(key, summer);
-        sheet->categoryMenu()->setCurrentIndex(0);
-        emit sheet->categoryMenu()->activated(0);
-        EXPECT_EQ(sheet->controller().localURL(), party);
+        pick(categoryMenu(sheet), 0);
+        EXPECT_EQ(pathLabel(sheet)->text(), party);
         if (escape)
             QTest::keyClick(sheet.get(), Qt::Key_Escape);
         else
-            sheet->cancelButton()->click();
+            uitest::button(sheet, QStringLiteral("Cancel"))->click();
         EXPECT_EQ(sheet->result(), QDialog::Rejected);
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(defaults.stringValue(key), summer);
@@ -102,17 +116,15 @@ TEST_F(VraxTemplatePickerSheetTest, ReturnConfirmsOnlyWithATemplate)
     writeSamples();
     VraxTree::mkdir(kind(Kind::preview) + QStringLiteral("/Empty"));
     auto sheet = open(key, QString());
-    const int empty = sheet->categoryMenu()->findText(QStringLiteral("Empty"));
-    sheet->categoryMenu()->setCurrentIndex(empty);
-    emit sheet->categoryMenu()->activated(empty);
+    const int empty = categoryMenu(sheet)->findText(QStringLiteral("Empty"));
+    pick(categoryMenu(sheet), empty);
     EXPECT_TRUE(uitest::named<QLabel>(sheet, "noTemplatesLabel")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(sheet, "noTemplatesLabel")->text(), QStringLiteral("(none in this category)"));
     EXPECT_FALSE(uitest::named<QPushButton>(sheet, "confirmTemplate")->isEnabled());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
 
-    sheet->categoryMenu()->setCurrentIndex(0);
-    emit sheet->categoryMenu()->activated(0);
+    pick(categoryMenu(sheet), 0);
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(defaults.stringValue(key), party);
@@ -143,10 +155,14 @@ TEST_F(VraxTemplatePickerSheetTest, PreviewSaysWhyATemplateCannotBeShown)
 {
     VraxTree::write(kind(Kind::preview) + QStringLiteral("/Big/Huge.xml"), "<layout size=\"{28000, 28000}\"/>");
     auto sheet = open(key, QString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->controller().isRenderingPreview(); }));
-    EXPECT_EQ(uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing(),
-        VraxTemplatePreviewPane::Showing::noPreview);
-    EXPECT_TRUE(sheet->controller().previewFailure().contains(QStringLiteral("too large for a canvas")));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane")->showing()
+            == VraxTemplatePreviewPane::Showing::noPreview;
+    }));
+    const QStringList texts = uitest::textsPaintedBy(*uitest::named<VraxTemplatePreviewPane>(sheet, "previewPane"));
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("No preview"));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("too large for a canvas"))) << texts[1].toStdString();
     EXPECT_TRUE(uitest::named<QPushButton>(sheet, "confirmTemplate")->isEnabled()); // it can still be chosen
 }
 

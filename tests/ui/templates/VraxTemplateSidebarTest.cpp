@@ -2,7 +2,9 @@
 
 #include "SampleTemplates.h"
 #include "foundation/DefaultsStore.h"
+#include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxPreviewJob.h"
@@ -32,16 +34,17 @@ protected:
     }
     void writeSamples()
     {
-        // In the order the sidebar lists them.
+        // In the order the sidebar lists them; each picture starts from its colour at the top left.
+        corners = {QColor(0xA8, 0xE0, 0x63), QColor(0xF6, 0xD3, 0x65), QColor(0x89, 0xF7, 0xFE)};
         weddings << uitest::writeSampleTemplate(tree,
             category(QStringLiteral("Weddings")) + QStringLiteral("/Garden Ceremony with a Very Long Name.xml"),
-            QStringLiteral("Garden"), QColor(0xA8, 0xE0, 0x63), QColor(0x56, 0xAB, 0x2F));
+            QStringLiteral("Garden"), corners[0], QColor(0x56, 0xAB, 0x2F));
         weddings << uitest::writeSampleTemplate(tree,
             category(QStringLiteral("Weddings")) + QStringLiteral("/Summer Wedding.xml"),
-            QStringLiteral("Summer Wedding"), QColor(0xF6, 0xD3, 0x65), QColor(0xFD, 0xA0, 0x85));
+            QStringLiteral("Summer Wedding"), corners[1], QColor(0xFD, 0xA0, 0x85));
         weddings << uitest::writeSampleTemplate(tree,
             category(QStringLiteral("Weddings")) + QStringLiteral("/Winter Wedding.xml"),
-            QStringLiteral("Winter Wedding"), QColor(0x89, 0xF7, 0xFE), QColor(0x66, 0xA6, 0xFF), {1200, 1800});
+            QStringLiteral("Winter Wedding"), corners[2], QColor(0x66, 0xA6, 0xFF), {1200, 1800});
         weddings << VraxTree::write(
             category(QStringLiteral("Weddings")) + QStringLiteral("/Zz Broken.xml"), "<layout><layer>");
         birthday
@@ -58,13 +61,58 @@ protected:
             [&] { return std::ranges::none_of(sidebar.cells(), [](auto* c) { return c->showsProgress(); }); });
     }
 
+    static QComboBox* categoryMenu(const VraxTemplateSidebar& sidebar)
+    {
+        return uitest::named<QComboBox>(sidebar, "categoryMenu");
+    }
+    /// Picks the category at `index` as a click on its entry does.
+    static void pickCategory(const VraxTemplateSidebar& sidebar, int index)
+    {
+        categoryMenu(sidebar)->setCurrentIndex(index);
+        emit categoryMenu(sidebar)->activated(index);
+    }
+
     VraxTree tree;
     QTemporaryDir configDir;
     DefaultsStore defaults{configDir.path() + QStringLiteral("/defaults.json")};
     QString selected;
     QStringList weddings;
+    QList<QColor> corners;
     QString birthday;
 };
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QImage shot(QWidget* cell)
+{
+    EXPECT_FALSE(cell->size().isEmpty());
+    QImage image = cell->grab().toImage();
+    image.setDevicePixelRatio(1);
+    return image.scaled(cell->size());
+}
+
+/// Whether the cell wears the mark of the template in use: the accent ring round its card.
+bool marked(VraxTemplateSidebarCell* cell)
+{
+    const QImage image = shot(cell);
+    const QColor accent = ::palette(ThemeManager::shared().current()).accent;
+    return near(image.pixelColor(VraxTemplateSidebarCell::kShadowReach + 1, image.height() / 2), accent, 8);
+}
+
+/// Whether the cell shows a picture holding `color`.
+bool showsColor(VraxTemplateSidebarCell* cell, const QColor& color)
+{
+    const QImage image = shot(cell);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), color, 10))
+                return true;
+    return false;
+}
 
 TEST_F(VraxTemplateSidebarTest, ClickingACellChoosesItsTemplate)
 {
@@ -73,24 +121,25 @@ TEST_F(VraxTemplateSidebarTest, ClickingACellChoosesItsTemplate)
     sidebar.resize(sidebar.width(), 700);
     sidebar.show();
     ASSERT_EQ(sidebar.cells().size(), 4);
-    EXPECT_EQ(sidebar.categoryMenu()->currentText(), QStringLiteral("Weddings"));
-    EXPECT_EQ(sidebar.categoryMenu()->count(), 2);
+    EXPECT_EQ(categoryMenu(sidebar)->currentText(), QStringLiteral("Weddings"));
+    EXPECT_EQ(categoryMenu(sidebar)->count(), 2);
     // At the strip's default width the category's name shows whole.
-    QComboBox* menu = sidebar.categoryMenu();
+    QComboBox* menu = categoryMenu(sidebar);
     QStyleOptionComboBox field;
     field.initFrom(menu);
     field.currentText = menu->currentText();
     const QRect text = menu->style()->subControlRect(QStyle::CC_ComboBox, &field, QStyle::SC_ComboBoxEditField, menu);
     EXPECT_LE(menu->fontMetrics().horizontalAdvance(menu->currentText()), text.width());
-    EXPECT_TRUE(sidebar.cells()[1]->isSelected());
-    EXPECT_FALSE(sidebar.cells()[0]->isSelected());
+    EXPECT_TRUE(marked(sidebar.cells()[1]));
+    EXPECT_FALSE(marked(sidebar.cells()[0]));
 
     QTest::mouseClick(sidebar.cells()[2], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(selected, weddings[2]);
     // The mark follows the active template, not the click.
-    EXPECT_FALSE(sidebar.cells()[2]->isSelected());
+    EXPECT_FALSE(marked(sidebar.cells()[2]));
     sidebar.setActivePath(weddings[2]);
-    EXPECT_TRUE(sidebar.cells()[2]->isSelected());
+    EXPECT_TRUE(marked(sidebar.cells()[2]));
+    EXPECT_FALSE(marked(sidebar.cells()[1]));
     EXPECT_EQ(sidebar.cells()[0]->displayName(), QStringLiteral("Garden Ceremony with a Very Long Name"));
 }
 
@@ -103,29 +152,28 @@ TEST_F(VraxTemplateSidebarTest, ThumbnailsArriveAndFailuresShow)
     ASSERT_TRUE(allSettled(sidebar));
     ASSERT_EQ(sidebar.cells().size(), 4);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(sidebar.cells()[i]->rendered()) << i;
+        EXPECT_TRUE(showsColor(sidebar.cells()[i], corners[i])) << i;
+    EXPECT_FALSE(showsColor(sidebar.cells()[0], corners[1])) << "each cell shows its own template";
     VraxTemplateSidebarCell* broken = sidebar.cells()[3];
     EXPECT_TRUE(broken->showsFailure());
     EXPECT_TRUE(broken->toolTip().contains(QStringLiteral("XML parse failed")));
 
     // Back from another category, the thumbnails are there at once.
-    sidebar.categoryMenu()->setCurrentIndex(0);
-    emit sidebar.categoryMenu()->activated(0);
+    pickCategory(sidebar, 0);
     ASSERT_EQ(sidebar.cells().size(), 1);
     EXPECT_EQ(sidebar.cells()[0]->url(), birthday);
-    sidebar.categoryMenu()->setCurrentIndex(1);
-    emit sidebar.categoryMenu()->activated(1);
+    pickCategory(sidebar, 1);
     ASSERT_EQ(sidebar.cells().size(), 4);
-    EXPECT_TRUE(sidebar.cells()[0]->rendered());
+    EXPECT_TRUE(showsColor(sidebar.cells()[0], corners[0]));
 }
 
 TEST_F(VraxTemplateSidebarTest, WithoutCategoriesOnlyTheMessageShows)
 {
     VraxTemplateSidebar sidebar(binding(), QString(), defaults);
     sidebar.show();
-    EXPECT_TRUE(sidebar.emptyLabel()->isVisible());
-    EXPECT_EQ(sidebar.emptyLabel()->text(), QStringLiteral("No Preview Templates folder"));
-    EXPECT_FALSE(sidebar.categoryMenu()->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(sidebar, "emptyLabel")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(sidebar, "emptyLabel")->text(), QStringLiteral("No Preview Templates folder"));
+    EXPECT_FALSE(categoryMenu(sidebar)->isVisible());
     EXPECT_FALSE(uitest::named<QToolButton>(sidebar, "hideButton")->isVisible());
     EXPECT_TRUE(sidebar.cells().isEmpty());
 }
@@ -163,11 +211,16 @@ TEST_F(VraxTemplateSidebarTest, DraggingTheEdgeResizesWithinBoundsAndStores)
     EXPECT_EQ(sidebar.width(), 320);
     EXPECT_EQ(defaults.doubleValue(QStringLiteral("vraxSidebarWidth")), 320);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(900, 0));
-    EXPECT_FALSE(sidebar.controller().dragStartWidth());
+    // Released, the drag is over: the next one starts from the width this one left.
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start + QPoint(-40, 0));
+    EXPECT_EQ(sidebar.width(), 280);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(-40, 0));
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("vraxSidebarWidth")), 280);
 
     // A new sidebar starts at the stored width.
     VraxTemplateSidebar next(binding(), QString(), defaults);
-    EXPECT_EQ(next.width(), 320);
+    EXPECT_EQ(next.width(), 280);
 }
 
 TEST_F(VraxTemplateSidebarTest, DisplaySettingsReachTheCells)
@@ -175,12 +228,18 @@ TEST_F(VraxTemplateSidebarTest, DisplaySettingsReachTheCells)
     writeSamples();
     VraxTemplateSidebar sidebar(binding(), QString(), defaults);
     sidebar.show();
-    const int tall = sidebar.cells()[0]->heightForWidth(200);
+    VraxTemplateSidebarCell* cell = sidebar.cells()[0];
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cell->size().isEmpty(); })); // laid out
+    const int tall = cell->heightForWidth(200);
+    EXPECT_EQ(uitest::textsPaintedBy(*cell), QStringList{QStringLiteral("Party")});
     defaults.setValue(QStringLiteral("captureVraxSidebarThumbHeight"), 60);
     defaults.setValue(QStringLiteral("captureVraxSidebarShowName"), false);
-    EXPECT_EQ(sidebar.cells()[0]->thumbHeight(), 60);
-    EXPECT_FALSE(sidebar.cells()[0]->showName());
-    EXPECT_LT(sidebar.cells()[0]->heightForWidth(200), tall - 50);
+    EXPECT_TRUE(uitest::textsPaintedBy(*cell).isEmpty()) << "the name is gone";
+    const int small = cell->heightForWidth(200);
+    EXPECT_LT(small, tall - 50);
+    // The picture takes the stored height, point for point.
+    defaults.setValue(QStringLiteral("captureVraxSidebarThumbHeight"), 80);
+    EXPECT_EQ(cell->heightForWidth(200), small + 20);
 }
 
 // Pictures of the sidebar for a person to look at, in a light and a dark theme.
