@@ -432,12 +432,22 @@ TEST_F(AppSettingsViewTest, ConfigureOpensTheSFTPSettingsPageAndTheEventProfiles
     ASSERT_EQ(events.profiles().size(), 1);
     EXPECT_EQ(uitest::shownInOrder<QWidget>(list, "profileRow").size(), 1);
 
+    // The page opens on what is stored when the button is pressed, its password from the secret store.
+    SFTPConfiguration stored;
+    stored.host = QStringLiteral("files.example.com");
+    stored.port = 2222;
+    stored.username = QStringLiteral("studio");
+    stored.password = QStringLiteral("s3cret");
+    stored.save(defaults, secrets);
     auto* sftpSection = static_cast<DestinationSettingsSection*>(withPages.section(ID::sftpOptions));
     uitest::button(sftpSection, QStringLiteral("Configure…"))->click();
     settle();
     auto* page = withPages.currentPage()->findChild<SFTPSettingsView*>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(uitest::named<QLineEdit>(page, "portField")->text(), "22");
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "hostField")->text(), stored.host);
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "portField")->text(), "2222");
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::named<QLineEdit>(page, "passwordField")->text() == stored.password; }));
 }
 
 } // namespace
