@@ -10,10 +10,10 @@
 #include "media/detail/DetailImageLoader.h"
 #include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
-#include "ui/common/PaintedText.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoFilePages.h"
@@ -92,11 +92,7 @@ void choose(const QWidget& view, const char* picker, const QString& label)
 /// What the banner paints, in order: its pills, the headline and the subtitle.
 QString bannerTexts(UploadBannerView& banner)
 {
-    banner.grab();
-    QStringList texts;
-    for (const ui::PaintedText& painted : ui::paintedTexts(banner))
-        texts << painted.text;
-    return texts.join(" | ");
+    return uitest::textsPaintedBy(banner).join(" | ");
 }
 
 // The queue's control buttons as the bar under the list shows them, left to right.
