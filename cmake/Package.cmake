@@ -27,8 +27,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The renderer's and the screens' fonts (fontconfig finds them by name).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-liberation2, fonts-dejavu-core, fonts-noto-color-emoji")
-# iPhone trust and lock state, links in the browser, SFTP passwords, TIFF and WebP in the library, Wayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "usbmuxd, xdg-utils, gnome-keyring, qt6-image-formats-plugins, qt6-wayland")
+# iPhone trust and lock state, links in the browser, the quasken: handler in mimeinfo.cache
+# for desktops without their own index, SFTP passwords, TIFF and WebP in the library, Wayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "usbmuxd, xdg-utils, desktop-file-utils, gnome-keyring, qt6-image-formats-plugins, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Packaging installs what is built; scripts/package builds only the program and its icons.
