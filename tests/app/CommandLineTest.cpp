@@ -14,9 +14,10 @@ struct Case {
 
 QString helpWords()
 {
-    return QStringLiteral("-h|--help|--version|--relaunching|scripts/run --demo|quasken:|QUORVEX_HOME|QUORVEX_SERVICE_URL|"
-                          "QUORVEX_RESOURCES|QUORVEX_VRAX_ROOT|QUORVEX_SIMULATED_DEVICES|QUORVEX_SIMULATED_WEBCAM_QR|"
-                          "QUORVEX_EXAMPLE_SFTP_PASSWORD|XDG_CONFIG_HOME|XDG_DATA_HOME|XDG_CACHE_HOME|XDG_RUNTIME_DIR");
+    return QStringLiteral(
+        "-h|--help|--version|--relaunching|scripts/run --demo|quasken:|QUORVEX_HOME|QUORVEX_SERVICE_URL|"
+        "QUORVEX_RESOURCES|QUORVEX_VRAX_ROOT|QUORVEX_SIMULATED_DEVICES|QUORVEX_SIMULATED_WEBCAM_QR|"
+        "QUORVEX_EXAMPLE_SFTP_PASSWORD|XDG_CONFIG_HOME|XDG_DATA_HOME|XDG_CACHE_HOME|XDG_RUNTIME_DIR");
 }
 
 TEST(CommandLineTest, HelpAndVersionPrintAndExitWithoutADisplay)
