@@ -249,3 +249,64 @@ TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
     EXPECT_TRUE(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(path));
 }
+
+TEST_F(SFTPQueue, SwitchedOffWhileSendingItFinishesThePhotoAndSendsNoOther)
+{
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    addPhoto("c.jpg");
+    refresh(m);
+    ASSERT_EQ(m.items().size(), 3);
+    // Switched off in the settings the moment the first photo goes out.
+    QString first;
+    QObject::connect(&m, &SFTPQueueManager::itemsChanged, &m, [&] {
+        for (const SFTPQueueManager::Item& item : m.items()) {
+            if (first.isEmpty() && item.state == SFTPQueueManager::State::uploading) {
+                first = item.filename;
+                destination.enabled = false;
+                m.update(destination);
+            }
+        }
+    });
+    m.kick();
+    // The pass ends with the photo it was sending.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !first.isEmpty() && m.managerState() == SFTPQueueManager::ManagerState::idle; }, 30s));
+    EXPECT_EQ(m.completedCount(), 1);
+    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{first});
+    EXPECT_TRUE(QFile::exists(done(first)));
+
+    // On again: the others follow.
+    destination.enabled = true;
+    m.update(destination);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList(QDir::Files).size() == 6; }, 30s));
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SFTPQueue, ClearDoneTakesTheSentPhotosOffTheListAndKeepsTheFailedOnes)
+{
+    SFTPQueueManager& m = start();
+    const SFTPConfiguration good = config;
+    config.host.clear();
+    addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    config = good;
+    addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 1; }, 30s));
+    ASSERT_EQ(m.items().size(), 2);
+
+    QSignalSpy changed(&m, &SFTPQueueManager::itemsChanged);
+    m.clearCompleted(); // "Clear Done": at once, not when the sent photo's time on the list is up
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].filename, "a.jpg");
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::failed);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(QFile::exists(done("b.jpg")));
+    EXPECT_TRUE(QFile::exists(destination.queueFolderURL() + "/a.jpg"));
+}
