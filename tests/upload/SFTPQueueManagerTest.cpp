@@ -58,6 +58,17 @@ protected:
         ASSERT_TRUE(refreshed.wait(10000));
     }
 
+    // A pass with settings that name no host: the photo fails.
+    void failToSend(SFTPQueueManager& m, const QString& name)
+    {
+        const SFTPConfiguration good = config;
+        config.host.clear();
+        addPhoto(name);
+        m.kick();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+        config = good;
+    }
+
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
     QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
 
@@ -99,14 +110,10 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
 TEST_F(SFTPQueue, AFailureIsShownAndARetrySendsIt)
 {
     SFTPQueueManager& m = start();
-    const SFTPConfiguration good = config;
-    config.host.clear();
-    addPhoto("a.jpg");
-    m.kick();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
     EXPECT_EQ(m.items()[0].error, "Invalid config: Host or username is empty");
     EXPECT_EQ(m.lastError(), m.items()[0].error);
-    config = good;
     m.retryFailed();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
     EXPECT_FALSE(m.lastError().has_value());
@@ -290,12 +297,8 @@ TEST_F(SFTPQueue, SwitchedOffWhileSendingItFinishesThePhotoAndSendsNoOther)
 TEST_F(SFTPQueue, ClearDoneTakesTheSentPhotosOffTheListAndKeepsTheFailedOnes)
 {
     SFTPQueueManager& m = start();
-    const SFTPConfiguration good = config;
-    config.host.clear();
-    addPhoto("a.jpg");
-    m.kick();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
-    config = good;
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
     addPhoto("b.jpg");
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 1; }, 30s));
