@@ -785,6 +785,9 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
 {
     stub.setImageSize(QSize(3600, 2400));
     stub.setAccount(plainAccount(/*compositing=*/true));
+    // Drawn and encoded here, not while the login's downloads wait on this thread: on a loaded
+    // machine six print-size PNGs take longer than a download may.
+    stub.prepareImages();
     auto browser = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{});
     CanonCameraManager canon(CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath("Scratch"), {}});
     for (const bool tethered : {true, false}) {
