@@ -105,6 +105,32 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.items().isEmpty(); }, 4s));
+    // Each file moved has its line; b.JPG had no sidecar to move.
+    const QStringList lines = log.lines({"sftpqueue"});
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("a.jpg"))) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved plist -> " + done("a.jpg.plist")));
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("b.JPG")));
+    EXPECT_EQ(lines.filter("moved plist -> ").size(), 1);
+}
+
+TEST_F(SFTPQueue, DeletingAfterTheUploadSaysWhatWentAtInfoLevel)
+{
+    destination.postAction = PostUploadAction::deleteFiles;
+    SFTPQueueManager& m = start();
+    const QString a = addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg", false);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 2; }, 30s));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(a + ".plist"));
+    const QStringList lines = log.lines({"sftpqueue"});
+    const qsizetype deletedA = lines.indexOf("I sftpqueue: deleted jpg " + a);
+    ASSERT_GE(deletedA, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.value(deletedA + 1), "I sftpqueue: deleted plist");
+    const qsizetype deletedB = lines.indexOf("I sftpqueue: deleted jpg " + b);
+    ASSERT_GE(deletedB, 0);
+    EXPECT_NE(lines.value(deletedB + 1), "I sftpqueue: deleted plist");
+    EXPECT_EQ(lines.filter("deleted plist").size(), 1);
 }
 
 TEST_F(SFTPQueue, AFailureIsShownAndARetrySendsIt)
@@ -152,6 +178,10 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
     EXPECT_TRUE(m.items()[0].error->startsWith("Uploaded, but"));
+    // Said at info level, like every line of this queue.
+    EXPECT_EQ(log.lines({"sftpqueue"}).filter(QRegularExpression("^I sftpqueue: move FAILED: ")).size(), 1)
+        << log.lines({"sftpqueue"}).join("\n").toStdString();
+    EXPECT_TRUE(log.lines({"sftpqueue"}).filter(QRegularExpression("^E ")).isEmpty());
     EXPECT_TRUE(QFile::exists(photo));
     EXPECT_TRUE(QFile::exists(photo + ".plist"));
     for (int i = 0; i < 3; ++i) {
