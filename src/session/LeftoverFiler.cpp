@@ -130,9 +130,8 @@ LeftoverFiler::Filed LeftoverFiler::fileTaggedLeftovers(
         source.close();
         // The camera's JPEG goes in as it is: no second compression, and no decode on the way.
         // A kept composite takes its compositing fields along.
-        const auto saved
-            = m_store.saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email,
-              CaptureSessionStore::waitingCompositeFields(file), *tag);
+        const auto saved = m_store.saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email,
+            CaptureSessionStore::waitingCompositeFields(file), *tag);
         if (!saved) {
             filed.waiting.append(file);
             filed.failure = saved.error();
