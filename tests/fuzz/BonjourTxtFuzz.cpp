@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (key.isEmpty() || !std::ranges::all_of(key, [](char c) { return c >= 0x20 && c <= 0x7E; }))
             continue;
         if (!first.contains(QString::fromLatin1(key)))
-            first.insert(QString::fromLatin1(key), equals < 0 ? QString() : QString::fromUtf8(entry.sliced(equals + 1)));
+            first.insert(
+                QString::fromLatin1(key), equals < 0 ? QString() : QString::fromUtf8(entry.sliced(equals + 1)));
     }
     check(txt == first, "a TXT record read otherwise than its strings say");
     (void)BonjourTestbenchText::txtText(txt);

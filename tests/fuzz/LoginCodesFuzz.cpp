@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString text = QString::fromUtf8(fuzz::bytesOf(data, size));
     if (const auto credentials = LoginQRParser::parse(text)) {
-        check(!credentials->account.isEmpty() && !credentials->locationCode.isEmpty(), "a login code with a blank field");
+        check(
+            !credentials->account.isEmpty() && !credentials->locationCode.isEmpty(), "a login code with a blank field");
         check(credentials->account == trimBlanks(credentials->account)
                 && credentials->locationCode == trimBlanks(credentials->locationCode),
             "a login code's field with blanks at an end");
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString account = CaptureInputFilter::filterAccountName(text);
     check(CaptureInputFilter::filterAccountName(account) == account, "the account filter keeps what it filters out");
     const QString location = CaptureInputFilter::filterLocationCode(text);
-    check(CaptureInputFilter::filterLocationCode(location) == location, "the location filter keeps what it filters out");
+    check(
+        CaptureInputFilter::filterLocationCode(location) == location, "the location filter keeps what it filters out");
     if (CaptureInputFilter::isValidLocationCode(text))
         check(CaptureInputFilter::filterLocationCode(text) == text, "a valid location code the filter changes");
     return 0;

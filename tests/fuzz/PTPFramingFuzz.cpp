@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(header && header->type == 4 && header->length == bytes.size(), "an event accepted against its header");
         check(event->parameters.size() <= 3, "an event with more than three parameters");
         // An accepted event is exactly the container this program would write for it.
-        check(PTPContainer::withParameters(PTPContainerType::event, event->code, event->transactionId,
-                  event->parameters)
+        check(
+            PTPContainer::withParameters(PTPContainerType::event, event->code, event->transactionId, event->parameters)
                 == bytes,
             "an accepted event differs from its own encoding");
     }
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray owned = bytes;
     owned.detach();
     if (const auto payload = PTPContainer::takeDataPayload(std::move(owned), limit)) {
-        check(header && header->type == 2 && header->length == bytes.size(), "a data phase accepted against its header");
+        check(
+            header && header->type == 2 && header->length == bytes.size(), "a data phase accepted against its header");
         check(payload->size() <= limit, "a data phase beyond its limit");
         check(*payload == bytes.sliced(PTPContainerHeader::kSize), "a data payload that is not the container's");
         check(PTPContainer::data(header->code, header->transactionId, *payload) == bytes,

@@ -87,8 +87,8 @@ void readContainers(const std::uint8_t* data, std::size_t size)
         const auto head = PTPContainer::readHeader(*container);
         check(head.has_value(), "a container without its header");
         check(head->length == container->size(), "a container whose length field is not its size");
-        const qsizetype most = head->type == 2 ? limit + PTPContainerHeader::kSize
-                                               : UsbContainerReader::kMaxSmallContainerBytes;
+        const qsizetype most
+            = head->type == 2 ? limit + PTPContainerHeader::kSize : UsbContainerReader::kMaxSmallContainerBytes;
         check(container->size() <= most, "a container beyond its limit");
         if (inOrder) {
             read += *container;
