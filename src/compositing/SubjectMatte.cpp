@@ -147,8 +147,9 @@ cv::Mat midCopy(const cv::Mat& bgra)
     const double g = std::min(1.0, static_cast<double>(kGuideLong) / std::max(bgra.cols, bgra.rows));
     if (g >= 1.0)
         return bgra;
-    return shrink(bgra, cv::Size(std::max(1, static_cast<int>(std::lround(bgra.cols * g))),
-                            std::max(1, static_cast<int>(std::lround(bgra.rows * g)))));
+    return shrink(bgra,
+        cv::Size(std::max(1, static_cast<int>(std::lround(bgra.cols * g))),
+            std::max(1, static_cast<int>(std::lround(bgra.rows * g)))));
 }
 
 cv::Mat proposal(const SegmentationModel& selfie, const cv::Mat& bgra)
@@ -232,8 +233,8 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 
 } // namespace
 
-cv::Mat probability(const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& bgra,
-    const cv::Mat& mid)
+cv::Mat probability(
+    const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& bgra, const cv::Mat& mid)
 {
     const cv::Mat found = proposal(selfie, bgra);
     // Each person the proposal shows, again through the pose model on a crop

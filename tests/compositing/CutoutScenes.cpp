@@ -12,8 +12,6 @@ namespace cutoutscenes {
 
 namespace {
 
-
-
 std::vector<Scene> build()
 {
     const auto thing = [](const char* source, double x, double bottom, double height, bool mirrored = false) {
@@ -131,8 +129,8 @@ Made make(const Scene& scene, const QString& sourceDir, int longSide)
             cv::Mat v = earlier.visible(cv::Rect(overlap.left() - earlier.box.left(), overlap.top() - earlier.box.top(),
                 overlap.width(), overlap.height()));
             cv::multiply(v,
-                cover(cv::Rect(overlap.left() - box.left(), overlap.top() - box.top(), overlap.width(),
-                    overlap.height())),
+                cover(cv::Rect(
+                    overlap.left() - box.left(), overlap.top() - box.top(), overlap.width(), overlap.height())),
                 v, 1.0 / 255);
         }
         if (paste.person)

@@ -47,7 +47,8 @@ TEST(PoseSegmentation, MatchesTheOriginalGraphOnTheAstronaut)
     const QImage photo = fixture(QStringLiteral("astronaut")).convertToFormat(QImage::Format_RGB888);
     std::vector<unsigned char> rgb(static_cast<size_t>(SegmentationModel::kSize * SegmentationModel::kSize * 3));
     for (int y = 0; y < SegmentationModel::kSize; ++y)
-        std::copy_n(photo.constScanLine(y), SegmentationModel::kSize * 3, rgb.begin() + y * SegmentationModel::kSize * 3);
+        std::copy_n(
+            photo.constScanLine(y), SegmentationModel::kSize * 3, rgb.begin() + y * SegmentationModel::kSize * 3);
     std::vector<float> ours(static_cast<size_t>(SegmentationModel::kSize * SegmentationModel::kSize));
     const float presence = (*pose)->infer(rgb.data(), ours.data());
     expectMatchesGolden(ours, QStringLiteral("astronaut-pose-mask"));
