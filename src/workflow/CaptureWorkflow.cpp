@@ -15,20 +15,12 @@
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "upload/DestinationRegistry.h"
+#include "workflow/CaptureTexts.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-QString plural(qsizetype count, const QString& word)
-{
-    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 QString toText(CaptureFlowState state)
 {
@@ -62,6 +54,11 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
     , m_entries([this] { return entrySettings(); })
+    , m_session({[this](const CaptureTag& tag) {
+                     return SessionController::OnTheirWay{
+                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storing.value(tag.session)};
+                 },
+          m_deps.cameraWait, {}})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -81,6 +78,9 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_session, &SessionController::handOffChanged, this, [this] { notify(&CaptureWorkflow::handOffChanged); });
+    connect(&m_session, &SessionController::cameraWaitChanged, this,
+        [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
         emit loginChanged();
         emit entriesChanged(); // deferred entry follows the account
@@ -155,9 +155,16 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 
 void CaptureWorkflow::setFlowState(CaptureFlowState state)
 {
-    if (state == m_flowState)
-        return;
     m_flowState = state;
+    announceFlow();
+}
+
+void CaptureWorkflow::announceFlow()
+{
+    const CaptureFlowState state = flowState();
+    if (state == m_announcedFlow)
+        return;
+    m_announcedFlow = state;
     emit flowStateChanged(state);
     emit changed();
     syncPTPSession();
@@ -415,7 +422,7 @@ void CaptureWorkflow::deleteSelected()
 
 QString CaptureWorkflow::countedPhotos(int count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
+    return CaptureTexts::countedPhotos(count);
 }
 
 void CaptureWorkflow::reportSelectionFailure(const QString& message)
@@ -589,7 +596,7 @@ QString CaptureWorkflow::reassignMessage() const
 {
     return QStringLiteral("Current base code: ") + m_entries.basecode
         + QStringLiteral("\nEnter a new base code for the ")
-        + plural(m_selectedIDs.size(), QStringLiteral("selected photo")) + QLatin1Char('.');
+        + CaptureTexts::plural(m_selectedIDs.size(), QStringLiteral("selected photo")) + QLatin1Char('.');
 }
 
 QString CaptureWorkflow::endSessionPromptTitle() const
@@ -604,8 +611,8 @@ QString CaptureWorkflow::endSessionPromptPlaceholder() const
 
 QString CaptureWorkflow::endSessionPromptMessage() const
 {
-    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo")) + QStringLiteral(" ready. Enter ")
-        + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
+    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+        + QStringLiteral(" ready. Enter ") + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
         + QStringLiteral(" to send to upload.");
 }
 
@@ -613,7 +620,7 @@ QString CaptureWorkflow::endSessionConfirmationMessage() const
 {
     if (m_capturedPhotos.empty())
         return QStringLiteral("No photos in this session \u2014 you can keep shooting or end now.");
-    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
         + QStringLiteral(" will be saved and the session will close.");
 }
 
@@ -621,7 +628,8 @@ QString CaptureWorkflow::signOutMessage() const
 {
     // The photos are not discarded: they stay in the session folder and come back at a session start.
     if (isDeferredEntry() && !m_capturedPhotos.empty()) {
-        return QStringLiteral("You have ") + plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+        return QStringLiteral("You have ")
+            + CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
             + QStringLiteral(" not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
                              "offered again when a session starts.");
     }

@@ -84,7 +84,7 @@ void CaptureWorkflow::syncPTPSession()
     CanonCameraManager* camera = m_deps.camera;
     if (!camera)
         return;
-    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && m_flowState == CaptureFlowState::capturing;
+    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing;
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
         if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
@@ -117,11 +117,11 @@ void CaptureWorkflow::savedPhotosChanged()
     if (fileUnderItsOwnCustomer(scratch))
         return;
     const CameraSource source = cameraSource();
-    if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || image.isNull()) {
+    if (source != CameraSource::ptpCamera || flowState() != CaptureFlowState::capturing || image.isNull()) {
         // The file stays in the scratch folder and is offered at the next session start.
         Log::shared().debug("capture",
             QStringLiteral("PTP onChange: skipped \u2014 cameraSource=") + toRaw(source)
-                + QStringLiteral(", flowState=") + toText(m_flowState) + QStringLiteral(", hasImage=")
+                + QStringLiteral(", flowState=") + toText(flowState()) + QStringLiteral(", hasImage=")
                 + flag(!image.isNull()));
         return;
     }
@@ -375,7 +375,7 @@ void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
 
 CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
 {
-    if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
+    if (!tag || ofOpenSession(tag->session))
         return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
     // Its session has ended: its own customer, never the one open now.
     Customer customer{tag->code, tag->account, tag->location, tag->email};
@@ -393,7 +393,7 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
         storing.tag = shotTag();
     const Customer customer = customerOf(storing.tag);
     ++m_storing[storing.tag ? storing.tag->session : QUuid()];
-    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session, std::move(done)));
+    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session.generation(), std::move(done)));
 }
 
 Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done)
@@ -419,8 +419,7 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (outcome.photo) {
         discardScratch(storing.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
-        const bool ours
-            = storing.tag ? m_sessionTag && storing.tag->session == m_sessionTag->session : session == m_session;
+        const bool ours = storing.tag ? ofOpenSession(storing.tag->session) : session == m_session.generation();
         if (ours) {
             m_capturedPhotos.insert(m_capturedPhotos.begin(), *outcome.photo);
             if (m_inspectedIndex)
@@ -444,8 +443,7 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (done)
         done(outcome.photo);
     // End Session may be waiting for this one.
-    if (isWaitingForCamera())
-        cameraWaitTick();
+    m_session.tick();
 }
 
 // ---- Live overlays ----------------------------------------------------------------------------

@@ -38,8 +38,7 @@ void CaptureWorkflow::startCaptureSession()
     const QString code = m_entries.photoCode();
     // The screen comes at once; the folder is read on the worker and its photos follow.
     m_capturedPhotos.clear();
-    ++m_session;
-    beginSessionTag();
+    openSession();
     m_isSelecting = false;
     m_selectedIDs.clear();
     m_inspectedIndex.reset();
@@ -49,7 +48,7 @@ void CaptureWorkflow::startCaptureSession()
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
     setFlowState(CaptureFlowState::capturing);
-    m_scope.spawn(loadSession(m_session, code));
+    m_scope.spawn(loadSession(m_session.generation(), code));
 }
 
 Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
@@ -69,7 +68,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     };
     auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
     leftoversFiled(filed);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // another session started, or this one ended, while the folder was read
     // A photo stored while the folder was read is listed once, under the record it already has.
     QSet<QString> held;
@@ -98,7 +97,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
 
 void CaptureWorkflow::checkInboxOrphans()
 {
-    m_scope.spawn(listInboxOrphans(m_session));
+    m_scope.spawn(listInboxOrphans(m_session.generation()));
 }
 
 Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
@@ -109,7 +108,7 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
         // The folder is listed on the worker; the camera's own list stays on this thread.
         const auto list = [folder = m_deps.camera->scratchFolder()] { return folder.list(); };
         const QStringList waiting = co_await Co::runOn(*m_files, this, list);
-        if (session != m_session || !m_deps.camera)
+        if (session != m_session.generation() || !m_deps.camera)
             co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
@@ -147,7 +146,7 @@ void CaptureWorkflow::endSession()
 {
     setAlert(CaptureAlert::endSessionConfirmation, false);
     // Shots released in this session and not stored yet hold the end, for a bounded time.
-    if (isWaitingForCamera() || awaitCamera([this] { endSessionNow(); }))
+    if (isWaitingForCamera() || m_session.awaitCamera([this] { endSessionNow(); }))
         return;
     endSessionNow();
 }
@@ -231,8 +230,8 @@ void CaptureWorkflow::finishSession()
         request.email = isEmailEntry() ? typed.value_or(QString()) : QString();
         request.decided = std::pair(request.code, request.email);
         // Its photos that arrive later go out under the same decided customer.
-        if (m_sessionTag)
-            m_decidedSessions.insert(m_sessionTag->session, DecidedEntry{request.code, request.email});
+        if (const std::optional<CaptureTag> tag = sessionTag())
+            m_decidedSessions.insert(tag->session, DecidedEntry{request.code, request.email});
     } else {
         request.code = m_entries.photoCode();
         request.email = m_entries.photoEmail();
@@ -244,8 +243,8 @@ void CaptureWorkflow::finishSession()
     }
     // The window stays with the operator: the photos go one at a time on the file worker, and
     // the session waits in a step of its own until they are through.
-    setHandOffPhoto(1, int(request.photos.size()));
-    setFlowState(CaptureFlowState::handingOff);
+    m_session.beginHandOff(int(request.photos.size()));
+    announceFlow();
     m_scope.spawn(handOffSession(std::move(request)));
 }
 
@@ -258,6 +257,7 @@ void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::v
         m_capturedPhotos = std::move(notTaken);
         m_isSelecting = false;
         m_selectedIDs.clear();
+        m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
         notify(&CaptureWorkflow::selectionChanged);
@@ -271,7 +271,7 @@ void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::v
         m_entries.sessionMUID
             = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
         m_entries.basecode = m_entries.sessionMUID;
-        beginSessionTag();
+        openSession();
         notify(&CaptureWorkflow::entriesChanged);
         selectTemplateSet(std::nullopt);
         setFlowState(CaptureFlowState::capturing);
@@ -307,8 +307,7 @@ void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken,
 
 void CaptureWorkflow::resetSession()
 {
-    ++m_session;
-    endSessionTag();
+    closeSession();
     m_entries.clear();
     m_capturedPhotos.clear();
     m_isSelecting = false;
@@ -424,13 +423,13 @@ void CaptureWorkflow::moveOrphansToUpload()
 
 Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
     const auto work = [handOff = sessionHandOff(), orphans, account = accountName(), location = locationCode()] {
         return handOff.moveOrphansToForUpload(orphans, account, location);
     };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // what stayed behind is offered again at the next start
     int partial = 0;
     const std::vector<CapturedPhoto> notTaken = keptAfter(report, orphans, &partial);
@@ -449,7 +448,7 @@ void CaptureWorkflow::reassignOrphans()
 
 Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), email};
     const auto work = [store = m_store, orphans = std::move(orphans), code, fallback, email] {
         std::vector<std::optional<CapturedPhoto>> moved;
@@ -460,7 +459,7 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
     const std::vector<std::optional<CapturedPhoto>> moved = co_await Co::runOn(*m_files, this, work);
     int failed = 0;
     for (const std::optional<CapturedPhoto>& photo : moved) {
-        if (photo && session == m_session)
+        if (photo && session == m_session.generation())
             m_capturedPhotos.push_back(*photo);
         failed += photo ? 0 : 1; // left in the folder under its old code, offered again next time
     }
@@ -513,7 +512,7 @@ void CaptureWorkflow::adoptInboxOrphans()
 
 Co::Task<> CaptureWorkflow::adopt(QStringList files)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     // Each download is decoded and stored again on the worker, its picture released after its save.
     const auto work = [filer = leftoverFiler(), files, code = m_entries.photoCode(), account = accountName(),
                           location = locationCode(), email = m_entries.photoEmail()] {
@@ -523,7 +522,7 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
     // Only a stored download (or one that is no picture) leaves the scratch folder, through the camera.
     for (const QString& file : std::as_const(adoption.finished))
         discardScratch(file);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // stored under the code of a session that has ended: found again by its code
     m_capturedPhotos.insert(m_capturedPhotos.end(), adoption.photos.begin(), adoption.photos.end());
     sortPhotosNewestFirst();

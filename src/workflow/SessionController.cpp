@@ -92,10 +92,10 @@ void SessionController::open(CaptureTag tag)
 
 void SessionController::close()
 {
-    if (!isOpen())
-        return;
+    // Even while closed: work asked for before this moment is stale after it.
     ++m_generation;
-    setState(Closed{});
+    if (isOpen())
+        setState(Closed{});
 }
 
 bool SessionController::awaitCamera(std::function<void()> then)
@@ -115,8 +115,8 @@ bool SessionController::awaitCamera(std::function<void()> then)
                 + QStringLiteral(" still on their way keep this session's customer when they come"));
         return false;
     }
-    AwaitingCamera waiting{open->tag, now() + m_options.cameraWait, pending, std::move(then),
-        std::make_unique<QTimer>()};
+    AwaitingCamera waiting{
+        open->tag, now() + m_options.cameraWait, pending, std::move(then), std::make_unique<QTimer>()};
     waiting.timer->setInterval(kWaitTick);
     connect(waiting.timer.get(), &QTimer::timeout, this, &SessionController::tick);
     waiting.timer->start();

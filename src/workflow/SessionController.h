@@ -69,8 +69,8 @@ public:
     ~SessionController() override;
 
     const State& state() const { return m_state; }
-    /// Changes at every open and close: work asked for under one generation
-    /// that ends under another belongs to a session that is gone.
+    /// Changes at every open and close (a close while closed too): work asked
+    /// for under one generation that ends under another belongs to a session that is gone.
     quint64 generation() const { return m_generation; }
 
     bool isOpen() const { return !std::holds_alternative<Closed>(m_state); }

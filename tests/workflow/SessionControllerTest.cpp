@@ -97,19 +97,18 @@ const std::vector<Case>& cases()
     static const std::vector<Case> all = {
         {"closed at first", {}, Kind::closed, 0, {}, {}, 0},
         {"opened and closed", {open(), close()}, Kind::closed, 0, {}, {}, 2},
-        {"closing twice changes nothing more", {open(), close(), close()}, Kind::closed, 0, {}, {}, 2},
+        {"every close is a generation of its own", {open(), close(), close()}, Kind::closed, 0, {}, {}, 3},
         {"an end with nothing on its way does not wait", {open(), await(false)}, Kind::open},
-        {"an end waits for a shot, which arrives",
-            {open(), photos(1), await(true), tick(), photos(0), tick()}, Kind::open, 1},
+        {"an end waits for a shot, which arrives", {open(), photos(1), await(true), tick(), photos(0), tick()},
+            Kind::open, 1},
         {"the count follows the shots", {open(), photos(3), await(true), photos(2), tick()}, Kind::awaiting, 0, {},
             "waiting for 2 photos from the camera"},
         {"a late shot ends the wait at the deadline",
             {open(), photos(1), await(true), later(14), tick(), later(1), tick()}, Kind::open, 1},
         {"one second before the deadline it still waits", {open(), photos(1), await(true), later(14), tick()},
             Kind::awaiting, 0, {}, "waiting for 1 photo from the camera"},
-        {"a store under way is waited for past the deadline",
-            {open(), photos(0, 1), await(true), later(60), tick()}, Kind::awaiting, 0, {},
-            "waiting for 1 photo from the camera"},
+        {"a store under way is waited for past the deadline", {open(), photos(0, 1), await(true), later(60), tick()},
+            Kind::awaiting, 0, {}, "waiting for 1 photo from the camera"},
         {"a store ends: the wait goes on", {open(), photos(1, 1), await(true), later(60), photos(1), tick()},
             Kind::open, 1},
         {"without a camera wait shots alone are not waited for", {open(), photos(2), await(false)}, Kind::open, 0, {},
@@ -128,9 +127,8 @@ const std::vector<Case>& cases()
         {"through, the session is open again", {open(), begin(3), progress(3, 3), end()}, Kind::open},
         {"no wait while handing off", {open(), begin(2), photos(1), await(false)}, Kind::handingOff, 0,
             "Handing off photo 1 of 2"},
-        {"a hand-off leaves a wait, which never goes on",
-            {open(), photos(1), await(true), begin(2), photos(0), tick()}, Kind::handingOff, 0,
-            "Handing off photo 1 of 2"},
+        {"a hand-off leaves a wait, which never goes on", {open(), photos(1), await(true), begin(2), photos(0), tick()},
+            Kind::handingOff, 0, "Handing off photo 1 of 2"},
         {"a new session leaves the hand-off", {open(), begin(2), open()}, Kind::open, 0, {}, {}, 2},
         {"progress and an end outside a hand-off change nothing", {open(), progress(2, 2), end()}, Kind::open},
     };
@@ -150,8 +148,8 @@ TEST_P(SessionControllerTest, EventSequence)
     ptptest::LogCapture log;
     SessionController::OnTheirWay way;
     SessionController::Clock::time_point now{};
-    SessionController session({[&](const CaptureTag&) { return way; }, std::chrono::seconds(c.cameraWait),
-        [&] { return now; }});
+    SessionController session(
+        {[&](const CaptureTag&) { return way; }, std::chrono::seconds(c.cameraWait), [&] { return now; }});
     int wentOn = 0;
     CaptureTag tag;
     tag.session = QUuid::createUuid();
@@ -199,12 +197,10 @@ TEST(SessionControllerSignals, EachTransitionIsAnnouncedAfterItHappened)
     SessionController::OnTheirWay way{1, 0};
     SessionController session({[&](const CaptureTag&) { return way; }, 15s, {}});
     std::vector<QString> heard;
-    QObject::connect(&session, &SessionController::cameraWaitChanged, [&] {
-        heard.push_back(QStringLiteral("wait:") + session.cameraWaitText());
-    });
-    QObject::connect(&session, &SessionController::handOffChanged, [&] {
-        heard.push_back(QStringLiteral("hand-off:") + session.handOffText());
-    });
+    QObject::connect(&session, &SessionController::cameraWaitChanged,
+        [&] { heard.push_back(QStringLiteral("wait:") + session.cameraWaitText()); });
+    QObject::connect(&session, &SessionController::handOffChanged,
+        [&] { heard.push_back(QStringLiteral("hand-off:") + session.handOffText()); });
     CaptureTag tag;
     tag.session = QUuid::createUuid();
     session.open(tag);
