@@ -315,32 +315,25 @@ void CaptureWorkflow::cancelEntryRemoval()
 
 void CaptureWorkflow::setSelecting(bool on)
 {
-    m_isSelecting = on;
-    if (on)
-        m_selectionFailure.reset();
-    if (!on)
-        m_selectedIDs.clear();
+    m_selection.setSelecting(on);
     notify(&CaptureWorkflow::selectionChanged);
 }
 
 void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
 {
-    if (selected)
-        m_selectedIDs.insert(id);
-    else
-        m_selectedIDs.remove(id);
+    m_selection.set(id, selected);
     notify(&CaptureWorkflow::selectionChanged);
 }
 
 void CaptureWorkflow::clearSelection()
 {
-    m_selectedIDs.clear();
+    m_selection.clear();
     notify(&CaptureWorkflow::selectionChanged);
 }
 
 void CaptureWorkflow::requestReassign()
 {
-    m_renameBasecode.clear();
+    m_selection.renameBasecode.clear();
     setAlert(CaptureAlert::reassign, true);
 }
 
@@ -350,15 +343,15 @@ void CaptureWorkflow::renameSelected()
     if (!canReassign())
         return;
     QList<QUuid> ids;
-    for (const CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+    for (const CapturedPhoto& photo : photosOf(m_selection.ids())) {
         if (!m_working.contains(photo.id))
             ids.append(photo.id);
     }
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    const QString code = trimBlanks(m_selection.renameBasecode);
+    m_selection.setSelecting(false);
     notify(&CaptureWorkflow::selectionChanged);
     if (!ids.isEmpty())
-        m_scope.spawn(reassignSelected(std::move(ids), trimBlanks(m_renameBasecode)));
+        m_scope.spawn(reassignSelected(std::move(ids), code));
 }
 
 Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
@@ -403,15 +396,14 @@ void CaptureWorkflow::deleteSelected()
 {
     int failed = 0;
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) {
-        if (!m_selectedIDs.contains(photo.id))
+        if (!m_selection.ids().contains(photo.id))
             return false;
         if (m_store.remove(photo))
             return true;
         ++failed;
         return false;
     });
-    m_selectedIDs.clear();
-    m_isSelecting = false;
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
@@ -428,7 +420,7 @@ QString CaptureWorkflow::countedPhotos(int count)
 void CaptureWorkflow::reportSelectionFailure(const QString& message)
 {
     Log::shared().error("capture", message);
-    m_selectionFailure = message;
+    m_selection.failure = message;
     emit selectionActionFailed(message);
     emit changed();
 }
@@ -596,7 +588,7 @@ QString CaptureWorkflow::reassignMessage() const
 {
     return QStringLiteral("Current base code: ") + m_entries.basecode
         + QStringLiteral("\nEnter a new base code for the ")
-        + CaptureTexts::plural(m_selectedIDs.size(), QStringLiteral("selected photo")) + QLatin1Char('.');
+        + CaptureTexts::plural(m_selection.ids().size(), QStringLiteral("selected photo")) + QLatin1Char('.');
 }
 
 QString CaptureWorkflow::endSessionPromptTitle() const

@@ -12,6 +12,7 @@
 #include "session/CustomerEntries.h"
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
+#include "workflow/PhotoSelection.h"
 #include "workflow/SessionController.h"
 
 #include <QCache>
@@ -199,8 +200,8 @@ public:
     QString sessionMUID() const { return m_entries.sessionMUID; }
     /// The session's photos, newest first.
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
-    bool isSelecting() const { return m_isSelecting; }
-    const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
+    bool isSelecting() const { return m_selection.isSelecting(); }
+    const QSet<QUuid>& selectedIDs() const { return m_selection.ids(); }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
     /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
@@ -260,7 +261,7 @@ public:
     void clearSelection();
     /// The reassign button: opens "Reassign Selected Photos" with an empty field.
     void requestReassign();
-    QString renameBasecode() const { return m_renameBasecode; }
+    QString renameBasecode() const { return m_selection.renameBasecode; }
     /// White space of every kind is dropped as typed.
     void setRenameBasecode(const QString& text);
     bool canReassign() const;
@@ -270,7 +271,7 @@ public:
     /// stays is kept in the list and reported.
     void deleteSelected();
     /// Why the last reassign or delete left photos as they were; none when it did not.
-    std::optional<QString> selectionFailure() const { return m_selectionFailure; }
+    std::optional<QString> selectionFailure() const { return m_selection.failure; }
     /// "N photo(s)".
     static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
@@ -594,9 +595,7 @@ private:
     CaptureFlowState m_announcedFlow = CaptureFlowState::login;
     bool m_viewVisible = false;
     std::vector<CapturedPhoto> m_capturedPhotos;
-    bool m_isSelecting = false;
-    QSet<QUuid> m_selectedIDs;
-    QString m_renameBasecode;
+    PhotoSelection m_selection;
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
@@ -619,7 +618,6 @@ private:
         CaptureAlert::none};
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
-    std::optional<QString> m_selectionFailure;
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 
     // The pipeline.

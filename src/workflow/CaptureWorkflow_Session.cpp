@@ -39,8 +39,7 @@ void CaptureWorkflow::startCaptureSession()
     // The screen comes at once; the folder is read on the worker and its photos follow.
     m_capturedPhotos.clear();
     openSession();
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     setAlert(CaptureAlert::sessionEndFailure, false);
@@ -187,13 +186,13 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
 
 void CaptureWorkflow::setRenameBasecode(const QString& text)
 {
-    m_renameBasecode = filteredEntry(text, false);
+    m_selection.renameBasecode = filteredEntry(text, false);
     notify(&CaptureWorkflow::alertsChanged);
 }
 
 bool CaptureWorkflow::canReassign() const
 {
-    return !trimBlanks(m_renameBasecode).isEmpty();
+    return !trimBlanks(m_selection.renameBasecode).isEmpty();
 }
 
 bool CaptureWorkflow::canSubmitEndSessionCode() const
@@ -255,8 +254,7 @@ void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::v
     if (!notTaken.empty()) {
         // The session stays open with what is left, so nothing is lost and the end can be repeated.
         m_capturedPhotos = std::move(notTaken);
-        m_isSelecting = false;
-        m_selectedIDs.clear();
+        m_selection.setSelecting(false);
         m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
@@ -310,8 +308,7 @@ void CaptureWorkflow::resetSession()
     closeSession();
     m_entries.clear();
     m_capturedPhotos.clear();
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     m_alerts.dismiss(CaptureAlert::sessionEndFailure);
@@ -358,7 +355,7 @@ void CaptureWorkflow::moveSelectedToUpload()
 {
     HandOffRequest request;
     // A photo another Keep or Reassign is working on stays with that one.
-    for (CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+    for (CapturedPhoto& photo : photosOf(m_selection.ids())) {
         if (!m_working.contains(photo.id))
             request.photos.push_back(std::move(photo));
     }
@@ -370,8 +367,7 @@ void CaptureWorkflow::moveSelectedToUpload()
     request.location = locationCode();
     request.overFrame = applyOverlay();
     // Selection mode ends at the click; the photos leave the list once the destinations have them.
-    m_selectedIDs.clear();
-    m_isSelecting = false;
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::selectionChanged);
     m_scope.spawn(keep(std::move(request)));
@@ -393,8 +389,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
     for (const CapturedPhoto& photo : notTaken)
         gone.remove(photo.id);
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) { return gone.contains(photo.id); });
-    for (const QUuid& id : std::as_const(gone))
-        m_selectedIDs.remove(id);
+    m_selection.forget(gone);
     if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
         m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
