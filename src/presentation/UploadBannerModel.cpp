@@ -58,7 +58,8 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
         return d;
     d.visible = true;
     const bool orphanWarning = profile.supportsDisabledState && !s.enabled && hasSomethingToShow;
-    const bool notRunning = s.enabled && !s.scanning && s.state == BannerRunState::idle;
+    const bool scanning = s.scanning || s.startsSoon;
+    const bool notRunning = s.enabled && !scanning && s.state == BannerRunState::idle;
     const auto& icons = profile.icons;
     const auto& labels = profile.labels;
 
@@ -115,7 +116,7 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
         d.subtitle = parts.isEmpty() ? labels.notRunningSubtitle
                                      : parts.join(kJoin) + QStringLiteral(" — ") + labels.notRunningSubtitle;
     } else if (!hasActivity) {
-        d.subtitle = s.scanning ? QStringLiteral("Scanning for new files…") : QStringLiteral("No files to upload");
+        d.subtitle = scanning ? QStringLiteral("Scanning for new files…") : QStringLiteral("No files to upload");
     } else {
         addIfPositive(parts, s.pending, "pending");
         addIfPositive(parts, s.uploading, "uploading");

@@ -21,6 +21,9 @@ struct UploadBannerSnapshot {
     bool enabled = true;
     /// Bytes sent and bytes to send; none when the queue counts no bytes.
     std::optional<std::pair<qint64, qint64>> byteProgress;
+    /// The program starts the queue's scanning shortly (its start-up delay): it counts
+    /// as running, not as stopped.
+    bool startsSoon = false;
 };
 
 struct UploadBannerIcons {

@@ -29,6 +29,12 @@ UploadBannerSnapshot snap(qint64 pending, qint64 uploading, qint64 failed, qint6
     return {pending, uploading, failed, doneOnDisk, doneOnDisk, total, state, scanning, enabled, bytes};
 }
 
+UploadBannerSnapshot soon(UploadBannerSnapshot snapshot)
+{
+    snapshot.startsSoon = true;
+    return snapshot;
+}
+
 const BannerCase kCases[] = {
     {"disabled with pending", true, snap(3, 0, 0, 0, 3, S::idle, false, false), "icloud.slash",
         BannerColor::statusWarning, "Cloud Upload Disabled", "Enable in Settings to upload · 3 pending", 3, {}},
@@ -63,6 +69,11 @@ const BannerCase kCases[] = {
         "icloud.and.arrow.up.fill", BannerColor::statusActive, "Uploading…", "1 uploading", {}, {}, Bar::indeterminate},
     {"listed, all counts zero (completed entries)", true, snap(0, 0, 0, 0, 2, S::idle, true, true),
         "checkmark.icloud.fill", BannerColor::statusSuccess, "Uploads Complete", "", {}, {}},
+    // The program starts the queue a few seconds after it opens: not stopped meanwhile.
+    {"starting soon, done on disk", true, soon(snap(0, 0, 0, 5, 0, S::idle, false, true)), "checkmark.icloud.fill",
+        BannerColor::statusSuccess, "Uploads Complete", "Scanning for new files…", {}, {}},
+    {"starting soon with pending", true, soon(snap(2, 0, 0, 0, 2, S::idle, false, true)), "icloud.and.arrow.up",
+        BannerColor::secondaryForeground, "2 Pending", "2 pending", 2, {}},
 };
 
 class BannerTable : public ::testing::TestWithParam<BannerCase> { };

@@ -1,5 +1,6 @@
 #include "ui/photogrid/PhotoGrid.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/photogrid/PhotoGridAccessibility.h"
 
 #include <QAccessible>
@@ -55,11 +56,14 @@ void PhotoGrid::setOptions(const Options& options)
 void PhotoGrid::setOnTap(Action action)
 {
     m_onTap = std::move(action);
+    // With actions the keyboard moves through the cells, and the current cell shows where it is.
+    ui::showsOwnFocus(*this, takesClicks());
 }
 
 void PhotoGrid::setOnDoubleTap(Action action)
 {
     m_onDoubleTap = std::move(action);
+    ui::showsOwnFocus(*this, takesClicks());
 }
 
 void PhotoGrid::setCellOverlay(PhotoGridDelegate::Overlay overlay)
