@@ -37,7 +37,7 @@ protected:
             screen->save();
         else
             screen->decline();
-        return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; });
+        return storedPhotos(before + 1);
     }
 
     /// "Take Photo", the first set, "Continue": the camera sheet is up.

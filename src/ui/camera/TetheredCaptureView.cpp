@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/CapturedImageWatch.h"
 #include "ui/camera/SavedPhotosListView.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/ZoomablePreviewSheet.h"
@@ -275,6 +276,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     connect(m_reveal, &QPushButton::clicked, this,
         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CanonCameraManager::saveDirectory())); });
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &TetheredCaptureView::updatePhoto);
+    new ui::CapturedImageWatch(m_camera, *this);
     connect(&m_camera, &PTPCameraManaging::settingsChanged, this, &TetheredCaptureView::updateSettings);
     connect(&m_camera, &PTPCameraManaging::lastErrorMessageChanged, this, &TetheredCaptureView::updateError);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &TetheredCaptureView::updateError);
