@@ -484,6 +484,10 @@ private:
     std::optional<std::stop_source> m_setupStop;
     /// The camera's own controls are locked by a command of the manager.
     bool m_uiLocked = false;
+    /// Cameras let go whose session is not closed yet (compared, never dereferenced).
+    QSet<const CameraDevice*> m_tearingDown;
+    /// A camera offered again while its teardown runs: connected once that is through.
+    std::shared_ptr<CameraDevice> m_connectAfterTeardown;
 
     QSet<QString> m_knownItemIds;
     QSet<QString> m_receivedThumbnailIds;

@@ -1,5 +1,4 @@
-// The hand-off of session photos to publishing and the camera's leftovers.
-#include "session/CaptureSessionStore.h"
+#include "session/SessionHandOff.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/CrashPoint.h"
@@ -11,7 +10,6 @@
 #include "foundation/StandardOutput.h"
 #include "session/PhotoCompositor.h"
 #include "session/SessionSidecar.h"
-#include "upload/DestinationRegistry.h"
 #include "upload/PublishingService.h"
 
 #include <QDir>
@@ -121,21 +119,20 @@ private:
 
 } // namespace
 
-QString CaptureSessionStore::forUploadFolder()
+QString SessionHandOff::forUploadFolder()
 {
     const QString folder = Paths::documentsSubfolder(QStringLiteral("forUpload"));
     QDir().mkpath(folder);
     return folder;
 }
 
-QList<UploadDestination> CaptureSessionStore::destinationList() const
+SessionHandOff::SessionHandOff(CaptureSessionStore store, QList<UploadDestination> destinations)
+    : m_store(std::move(store))
+    , m_destinations(std::move(destinations))
 {
-    if (m_peers.destinations)
-        return *m_peers.destinations;
-    return (m_peers.registry ? *m_peers.registry : DestinationRegistry::shared()).destinations();
 }
 
-QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& photo, const QString& basecode,
+QMap<QString, QString> SessionHandOff::buildMetadata(const CapturedPhoto& photo, const QString& basecode,
     const QString& account, const QString& location, const QString& email,
     const std::optional<DecidedEntry>& decided) const
 {
@@ -149,7 +146,7 @@ QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& p
         }
     } else {
         metadata = {{SidecarKeys::code, basecode}, {SidecarKeys::account, account}, {SidecarKeys::locationId, location},
-            {SidecarKeys::keypw, m_keypw}};
+            {SidecarKeys::keypw, m_store.keypw()}};
         if (!email.isEmpty())
             metadata.insert(SidecarKeys::email, email);
     }
@@ -161,21 +158,21 @@ QMap<QString, QString> CaptureSessionStore::buildMetadata(const CapturedPhoto& p
     return metadata;
 }
 
-HandOffReport CaptureSessionStore::moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
+HandOffReport SessionHandOff::moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
     const QString& account, const QString& location, const QString& email,
     const std::optional<DecidedEntry>& decided) const
 {
     return handOff(photos, Source::unchanged, basecode, account, location, email, decided);
 }
 
-HandOffReport CaptureSessionStore::compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos,
+HandOffReport SessionHandOff::compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos,
     const QString& basecode, const QString& account, const QString& location, const QString& email,
     const std::optional<DecidedEntry>& decided) const
 {
     return handOff(photos, Source::composited, basecode, account, location, email, decided);
 }
 
-HandOffReport CaptureSessionStore::moveOrphansToForUpload(
+HandOffReport SessionHandOff::moveOrphansToForUpload(
     const std::vector<CapturedPhoto>& photos, const QString& account, const QString& location) const
 {
     // An orphan keeps its own code: a photo without a sidecar goes out with "".
@@ -190,13 +187,13 @@ HandOffReport CaptureSessionStore::moveOrphansToForUpload(
     return report;
 }
 
-HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& photos, Source source,
-    const QString& basecode, const QString& account, const QString& location, const QString& email,
+HandOffReport SessionHandOff::handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
     const std::optional<DecidedEntry>& decided) const
 {
     HandOffReport report;
     QList<UploadDestination> enabled;
-    for (const UploadDestination& destination : destinationList()) {
+    for (const UploadDestination& destination : m_destinations) {
         if (destination.enabled)
             enabled.append(destination);
     }
@@ -269,82 +266,16 @@ HandOffReport CaptureSessionStore::handOff(const std::vector<CapturedPhoto>& pho
     return report;
 }
 
-CaptureSessionStore::Adoption CaptureSessionStore::adoptScratchFiles(const QStringList& files, const QString& basecode,
-    const QString& account, const QString& location, const QString& email) const
+int SessionHandOff::settleInterruptedHandOffs() const
 {
-    Adoption adoption;
-    for (const QString& file : files) {
-        // Raw files and other objects of the camera are not photos to adopt; a
-        // photo taken in a capture session is that session's, never the current one's.
-        if (QFileInfo(file).suffix().toLower() != QLatin1String("jpg") || scratchTag(file))
-            continue;
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly))
-            continue;
-        const auto image = PlatformImage::from(source.readAll());
-        source.close();
-        if (!image) {
-            Log::shared().info(
-                category, QStringLiteral("no photo in camera download ") + file + QStringLiteral(", removed"));
-            adoption.finished.append(file);
-            continue;
-        }
-        auto photo = save(*image, basecode, account, location, email);
-        if (!photo)
-            continue; // the download waits for another try
-        adoption.photos.push_back(std::move(*photo));
-        adoption.finished.append(file);
-    }
-    return adoption;
-}
-
-std::vector<CapturedPhoto> CaptureSessionStore::adoptPTPOrphans(const QStringList& files, const QString& basecode,
-    const QString& account, const QString& location, const QString& email) const
-{
-    if (!m_peers.scratchFiles)
-        return {};
-    // Only downloads still waiting: a path that is no longer one of them is not the camera's to give.
-    const QStringList waiting = m_peers.scratchFiles();
-    QStringList offered;
-    for (const QString& file : files) {
-        if (waiting.contains(file))
-            offered.append(file);
-    }
-    Adoption adoption = adoptScratchFiles(offered, basecode, account, location, email);
-    if (m_peers.removeScratchFile) {
-        for (const QString& file : adoption.finished)
-            m_peers.removeScratchFile(file);
-    }
-    return std::move(adoption.photos);
-}
-
-QStringList CaptureSessionStore::deletePTPOrphans(const QStringList& files) const
-{
-    if (!m_peers.scratchFiles)
-        return {};
-    const QStringList waiting = m_peers.scratchFiles();
-    QStringList left;
-    for (const QString& file : files) {
-        if (!waiting.contains(file))
-            continue;
-        if (m_peers.removeScratchFile)
-            m_peers.removeScratchFile(file);
-        if (QFileInfo::exists(file))
-            left.append(file);
-    }
-    return left;
-}
-
-int CaptureSessionStore::settleInterruptedHandOffs() const
-{
-    const QList<UploadDestination> destinations = destinationList();
+    const QList<UploadDestination>& destinations = m_destinations;
     QList<UploadDestination> enabled;
     for (const UploadDestination& destination : destinations) {
         if (destination.enabled)
             enabled.append(destination);
     }
     int settled = 0;
-    const QDir dir(sessionsFolder());
+    const QDir dir(m_store.sessionsFolder());
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
         const QString photo = info.absoluteFilePath();
         const auto sidecar = SessionSidecar::read(photo);
@@ -373,7 +304,7 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
                 continue;
             for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()}) {
                 const QString copy = folder + QLatin1Char('/') + info.fileName();
-                const auto copySidecar = PropertyList::readFile(sidecarPath(copy));
+                const auto copySidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(copy));
                 if (QFileInfo::exists(copy) && copySidecar
                     && copySidecar->toMap().value(SidecarKeys::code).toString() == code) {
                     have.insert(destination.id);
@@ -394,62 +325,4 @@ int CaptureSessionStore::settleInterruptedHandOffs() const
         }
     }
     return settled;
-}
-
-std::optional<CaptureTag> CaptureSessionStore::scratchTag(const QString& file) const
-{
-    return m_peers.scratchTag ? m_peers.scratchTag(file) : std::nullopt;
-}
-
-CaptureSessionStore::Filed CaptureSessionStore::fileTaggedLeftovers(
-    const QStringList& files, const QHash<QUuid, DecidedEntry>& decided) const
-{
-    Filed filed;
-    const auto discard = [this](const QString& file) {
-        if (m_peers.removeScratchFile)
-            m_peers.removeScratchFile(file);
-    };
-    QSet<QUuid> stored;
-    bool storedRead = false;
-    for (const QString& file : files) {
-        std::optional<CaptureTag> tag = scratchTag(file);
-        if (!tag || QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
-            continue;
-        if (const auto named = decided.constFind(tag->session); named != decided.cend()) {
-            tag->code = named->code;
-            if (!named->email.isEmpty())
-                tag->email = named->email;
-        }
-        if (!storedRead) {
-            stored = storedShots();
-            storedRead = true;
-        }
-        // Stored before the program died, before its camera copy went: never stored twice.
-        if (!tag->shot.isNull() && stored.contains(tag->shot)) {
-            Log::shared().info(category, QStringLiteral("camera copy of a stored shot removed: ") + file);
-            discard(file);
-            ++filed.alreadyStored;
-            continue;
-        }
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly)) {
-            filed.waiting.append(file);
-            continue;
-        }
-        const QByteArray bytes = source.readAll();
-        source.close();
-        // The camera's JPEG goes in as it is: no second compression, and no decode on the way.
-        // A kept composite takes its compositing fields along.
-        const auto saved
-            = saveJpeg(bytes, tag->code, tag->account, tag->location, tag->email, waitingCompositeFields(file), *tag);
-        if (!saved) {
-            filed.waiting.append(file);
-            filed.failure = saved.error();
-            continue;
-        }
-        CrashPoint::reached("leftover.stored");
-        filed.stored.append(*saved);
-        discard(file);
-    }
-    return filed;
 }
