@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace bench {
@@ -48,27 +50,86 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+/// The CPU time one thread has spent running, from the kernel's scheduler
+/// statistics (/proc/self/task/<tid>/schedstat): on a machine other work
+/// keeps busy, a long gap on the clock may be time spent waiting to run.
+/// Made on the thread it measures.
+class ThreadCpuClock {
+public:
+    ThreadCpuClock()
+        : m_fd(::open(QByteArray("/proc/self/task/" + QByteArray::number(::gettid()) + "/schedstat").constData(),
+              O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~ThreadCpuClock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ThreadCpuClock(const ThreadCpuClock&) = delete;
+    ThreadCpuClock& operator=(const ThreadCpuClock&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    /// Nanoseconds on a CPU so far; 0 when it cannot be read.
+    qint64 nsecs() const
+    {
+        char text[96] = {};
+        const ssize_t n = m_fd < 0 ? -1 : ::pread(m_fd, text, sizeof text - 1, 0);
+        return n > 0 ? std::strtoll(text, nullptr, 10) : 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+/// The machine's load averaged over the last minute, from /proc/loadavg.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 /// The longest the thread's event loop went between two ticks of a timer
-/// (0 ms: every turn of the loop) from construction to `stop`.
+/// (0 ms: every turn of the loop) from construction to `stop`, with the
+/// thread's own CPU time in that gap, and the most CPU time any gap held.
 struct StallWatch {
     QTimer tick;
     QElapsedTimer sinceLast;
+    ThreadCpuClock cpu;
+    qint64 cpuAtLast = 0;
     qint64 longestNs = 0;
+    qint64 longestCpuNs = 0; // the CPU time in the longest gap
+    qint64 mostCpuNs = 0; // the most CPU time in one gap
+    qint64 mostCpuWallNs = 0; // that gap's length
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
     {
         tick.setInterval(interval);
         tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
-            sinceLast.restart();
-        });
+        QObject::connect(&tick, &QTimer::timeout, [this] { take(); });
         sinceLast.start();
+        cpuAtLast = cpu.nsecs();
         tick.start();
     }
     void stop()
     {
-        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        take();
         tick.stop();
+    }
+    void take()
+    {
+        const qint64 wall = sinceLast.nsecsElapsed();
+        const qint64 now = cpu.nsecs();
+        const qint64 used = now - cpuAtLast;
+        if (wall > longestNs) {
+            longestNs = wall;
+            longestCpuNs = used;
+        }
+        if (used > mostCpuNs) {
+            mostCpuNs = used;
+            mostCpuWallNs = wall;
+        }
+        sinceLast.restart();
+        cpuAtLast = now;
     }
 };
 

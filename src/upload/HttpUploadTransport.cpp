@@ -59,17 +59,7 @@ public:
         sender->post(url, contentType, body, m_pool);
     }
 
-    void abort(quint64 post)
-    {
-        const auto it = m_running.find(post);
-        if (it == m_running.end())
-            return;
-        const Running running = *it;
-        m_running.erase(it);
-        running.sender->abort();
-        running.sender->deleteLater();
-        running.body->deleteLater();
-    }
+    void abort(quint64 post) { end(post); }
 
     void setKeepFor(std::chrono::milliseconds keepFor) { m_pool->setKeepFor(keepFor); }
 
@@ -80,23 +70,30 @@ private:
         QElapsedTimer reported;
     };
 
-    void finish(quint64 post, const HttpPostSender::Result& result)
+    /// Lets go of a post's sender and body; false when it had ended.
+    bool end(quint64 post)
     {
         const auto it = m_running.find(post);
         if (it == m_running.end())
-            return;
+            return false;
         const Running running = *it;
         m_running.erase(it);
+        running.sender->abort(); // nothing more from it, if it still runs
         running.sender->deleteLater();
         running.body->deleteLater();
-        report(post, result);
+        return true;
+    }
+
+    void finish(quint64 post, const HttpPostSender::Result& result)
+    {
+        if (end(post))
+            report(post, result);
     }
 
     void report(quint64 post, const HttpPostSender::Result& result)
     {
         QMetaObject::invokeMethod(
-            m_transport, [t = m_transport, post, result] { t->deliverFinished(post, result); },
-            Qt::QueuedConnection);
+            m_transport, [t = m_transport, post, result] { t->deliverFinished(post, result); }, Qt::QueuedConnection);
     }
 
     HttpUploadTransport* m_transport;
@@ -118,13 +115,14 @@ HttpUploadTransport::~HttpUploadTransport()
 {
     // Deleted on its own thread, where its sockets live; nothing it posted
     // here is delivered after this object is gone.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
-quint64 HttpUploadTransport::post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-    std::chrono::milliseconds idleTimeout)
+quint64 HttpUploadTransport::post(
+    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds idleTimeout)
 {
     const quint64 post = ++m_lastPost;
     m_live.insert(post);
@@ -141,7 +139,8 @@ void HttpUploadTransport::abort(quint64 post)
 {
     if (!m_live.remove(post))
         return;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
 }
 
 void HttpUploadTransport::setKeepConnectionsFor(std::chrono::milliseconds keepFor)

@@ -61,9 +61,9 @@ struct Queue {
         EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
         photo.write(bytes);
         photo.close();
-        EXPECT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "AB12"}, {"keypw", "0a1b2c3d"}},
-            PropertyList::Format::xml)
-                .has_value());
+        EXPECT_TRUE(PropertyList::writeFile(
+            path + ".plist", QVariantMap{{"code", "AB12"}, {"keypw", "0a1b2c3d"}}, PropertyList::Format::xml)
+                        .has_value());
         return bytes;
     }
 
@@ -121,8 +121,9 @@ TEST(UploadConnections, PhotosShareAConnectionTheServiceKeepsAndGetOneEachWhenIt
             for (const auto& header : r.headers)
                 names << header.first.toLower();
             std::ranges::sort(names);
-            EXPECT_EQ(names, (QList<QByteArray>{"accept-language", "connection", "content-length", "content-type",
-                                 "host", "user-agent"}))
+            EXPECT_EQ(names,
+                (QList<QByteArray>{
+                    "accept-language", "connection", "content-length", "content-type", "host", "user-agent"}))
                 << c.what;
         }
     }
