@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace bench {
@@ -50,36 +51,49 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-/// The CPU time one thread has spent running, from the kernel's scheduler
-/// statistics (/proc/self/task/<tid>/schedstat): on a machine other work
-/// keeps busy, a long gap on the clock may be time spent waiting to run.
-/// Made on the thread it measures.
+/// One thread's time on a CPU and waiting for one, as the kernel's
+/// scheduler counts them: on a machine other work keeps busy, a long gap on
+/// the clock may be time spent waiting to run. The CPU time is read with
+/// CLOCK_THREAD_CPUTIME_ID (the kernel brings it up to date as it is read;
+/// /proc/self/task/<tid>/schedstat holds the same sum but only as of the
+/// thread's last tick or switch), the run-queue wait from schedstat (up to
+/// date whenever the thread itself reads it). Made on the thread it measures.
 class ThreadCpuClock {
 public:
     ThreadCpuClock()
-        : m_fd(::open(QByteArray("/proc/self/task/" + QByteArray::number(::gettid()) + "/schedstat").constData(),
-              O_RDONLY | O_CLOEXEC))
+        : m_schedstat(::open(QByteArray("/proc/self/task/" + QByteArray::number(::gettid()) + "/schedstat").constData(),
+            O_RDONLY | O_CLOEXEC))
     {
     }
     ~ThreadCpuClock()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
     }
     ThreadCpuClock(const ThreadCpuClock&) = delete;
     ThreadCpuClock& operator=(const ThreadCpuClock&) = delete;
 
-    bool isValid() const { return m_fd >= 0; }
-    /// Nanoseconds on a CPU so far; 0 when it cannot be read.
-    qint64 nsecs() const
+    /// Nanoseconds on a CPU so far.
+    static qint64 nsecs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    /// Nanoseconds spent runnable but waiting for a CPU so far; 0 when unknown.
+    qint64 waitNsecs() const
     {
         char text[96] = {};
-        const ssize_t n = m_fd < 0 ? -1 : ::pread(m_fd, text, sizeof text - 1, 0);
-        return n > 0 ? std::strtoll(text, nullptr, 10) : 0;
+        const ssize_t n = m_schedstat < 0 ? -1 : ::pread(m_schedstat, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return 0;
+        char* afterRun = nullptr;
+        std::strtoll(text, &afterRun, 10);
+        return std::strtoll(afterRun, nullptr, 10);
     }
 
 private:
-    int m_fd = -1;
+    int m_schedstat = -1;
 };
 
 /// The machine's load averaged over the last minute, from /proc/loadavg.
@@ -91,14 +105,17 @@ inline double loadAverage()
 
 /// The longest the thread's event loop went between two ticks of a timer
 /// (0 ms: every turn of the loop) from construction to `stop`, with the
-/// thread's own CPU time in that gap, and the most CPU time any gap held.
+/// thread's own CPU time and its run-queue wait in that gap, and the most
+/// CPU time any gap held.
 struct StallWatch {
     QTimer tick;
     QElapsedTimer sinceLast;
-    ThreadCpuClock cpu;
+    ThreadCpuClock clock;
     qint64 cpuAtLast = 0;
+    qint64 waitAtLast = 0;
     qint64 longestNs = 0;
     qint64 longestCpuNs = 0; // the CPU time in the longest gap
+    qint64 longestWaitNs = 0; // the wait for a CPU in the longest gap
     qint64 mostCpuNs = 0; // the most CPU time in one gap
     qint64 mostCpuWallNs = 0; // that gap's length
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
@@ -107,7 +124,8 @@ struct StallWatch {
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [this] { take(); });
         sinceLast.start();
-        cpuAtLast = cpu.nsecs();
+        cpuAtLast = ThreadCpuClock::nsecs();
+        waitAtLast = clock.waitNsecs();
         tick.start();
     }
     void stop()
@@ -118,18 +136,20 @@ struct StallWatch {
     void take()
     {
         const qint64 wall = sinceLast.nsecsElapsed();
-        const qint64 now = cpu.nsecs();
-        const qint64 used = now - cpuAtLast;
+        const qint64 cpu = ThreadCpuClock::nsecs();
+        const qint64 wait = clock.waitNsecs();
         if (wall > longestNs) {
             longestNs = wall;
-            longestCpuNs = used;
+            longestCpuNs = cpu - cpuAtLast;
+            longestWaitNs = wait - waitAtLast;
         }
-        if (used > mostCpuNs) {
-            mostCpuNs = used;
+        if (cpu - cpuAtLast > mostCpuNs) {
+            mostCpuNs = cpu - cpuAtLast;
             mostCpuWallNs = wall;
         }
         sinceLast.restart();
-        cpuAtLast = now;
+        cpuAtLast = cpu;
+        waitAtLast = wait;
     }
 };
 

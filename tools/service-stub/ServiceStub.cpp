@@ -449,9 +449,11 @@ void ServiceStub::record(const QHttpServerRequest& request)
     recorded.path = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
     recorded.headers = request.headers();
     recorded.body = request.body();
-    m_requests.append(recorded);
-    writeFile(requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size(), 4, 10, QLatin1Char('0')),
+    writeFile(requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size() + 1, 4, 10, QLatin1Char('0')),
         {recorded.head(), recorded.body});
+    if (!m_keepsBodies)
+        recorded.body.clear();
+    m_requests.append(recorded);
 }
 
 ServiceStub::Answer ServiceStub::authorize(const QHttpServerRequest& request) const

@@ -107,6 +107,9 @@ public:
     void clearFaults();
 
     const QList<Request>& requests() const { return m_requests; }
+    /// Off: `requests()` keeps no bodies (the raw files still hold them), so
+    /// a stub taking gigabytes does not hold them in memory.
+    void setKeepsRequestBodies(bool keeps) { m_keepsBodies = keeps; }
     int requestCount(const QString& path) const;
     /// Requests whose path starts with `prefix`.
     int requestCountUnder(const QString& prefix) const;
@@ -154,6 +157,7 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     int m_connections = 0;
+    bool m_keepsBodies = true;
     QList<Account> m_accounts;
     QHash<QString, Fault> m_faults;
     QList<Request> m_requests;

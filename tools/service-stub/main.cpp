@@ -49,6 +49,8 @@ int main(int argc, char** argv)
         accounts.append(ServiceStub::demoAccount());
     for (const auto& account : accounts)
         stub.setAccount(account);
+    // Nobody reads them here: the raw files under --storage hold them.
+    stub.setKeepsRequestBodies(false);
     // Print size, so a demo composite looks like the print it stands for.
     stub.setImageSize(ServiceStub::kPrintSize);
 
