@@ -1,13 +1,17 @@
 // The quorvex program.
+#include "app/CommandLine.h"
 #include "app/QuorvexApp.h"
 #include "app/SingleInstanceGuard.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
 #include "platform/InstanceChannel.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +33,14 @@ QStringList urlArguments(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Answered before Qt looks for a display, so they work in a terminal without one.
+    if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
+        const QString text
+            = request == CommandLine::Request::help ? CommandLine::helpText() : CommandLine::versionText() + u'\n';
+        std::fputs(text.toUtf8().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvex.org"));
@@ -72,6 +84,12 @@ int main(int argc, char** argv)
     }
 
     QuorvexApp::startUp();
+    // The sample templates and the segmentation model come from here: the first thing to
+    // look at when an installed copy misses them.
+    if (const QString resources = Paths::resourcesDirectory(); !resources.isEmpty())
+        Log::shared().info("app", QStringLiteral("resources in ") + resources);
+    else
+        Log::shared().error("app", QStringLiteral("no resources: %1 is not a folder").arg(Paths::resourcesLocation()));
     QuorvexApp::registerSimulatedDevices();
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());

@@ -31,6 +31,8 @@ public:
         double seconds = 0;
     };
     static const std::array<RetryOption, 5>& retryOptions();
+    /// How the picker names a delay that is none of the options ("5 seconds", "1.5 minutes").
+    static QString retryLabel(double seconds);
 
     DestinationSettingsController(DestinationRegistry& registry, UploadManager& uploadManager,
         SFTPQueueManager& sftpQueueManager, DefaultsStore& defaults, QObject* parent = nullptr);

@@ -62,11 +62,14 @@ ScanResult scan(const QString& folder, const QSet<QString>& known);
 
 /// Moves a photo and then its sidecar into `folder`, both or neither (the
 /// photo goes back when the sidecar cannot follow). Files of the same names
-/// there are replaced when `replace`, else the move is refused. Empty on
-/// success, else what went wrong.
+/// there are replaced when `replace`, else the move is refused. A file there
+/// goes only by being replaced in one step, so a photo someone else moved
+/// away meanwhile never costs the copy already in `folder`; links are never
+/// moved. Empty on success, else what went wrong.
 QString movePair(const QString& photoPath, const QString& folder, bool replace);
 
-/// Deletes the photo, then its sidecar; empty on success.
+/// Deletes the photo, then its sidecar (a link itself, never what it points
+/// to); empty on success or when they are gone already.
 QString deletePair(const QString& photoPath);
 
 /// Sorts by name in code-point order.

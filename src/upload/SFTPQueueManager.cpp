@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -175,7 +176,7 @@ bool SFTPQueueManager::removeItem(const QUuid& id)
     const Item removed = *item;
     // A photo left on disk would be listed and sent again: its entry stays.
     if (const QString problem = deletePair(removed.fileURL); !problem.isEmpty()) {
-        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
+        Log::shared().info(category, QStringLiteral("could not remove: ") + problem);
         item->state = State::failed;
         item->error = QStringLiteral("Could not be deleted: ") + problem;
         emit itemsChanged();
@@ -192,7 +193,7 @@ bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)
     QDir().mkpath(m_destination.queueFolderURL());
     const QString problem = movePair(photoPath, m_destination.queueFolderURL(), false);
     if (!problem.isEmpty())
-        Log::shared().error(category, QStringLiteral("re-upload: ") + problem);
+        Log::shared().info(category, QStringLiteral("re-upload: ") + problem);
     refresh();
     return problem.isEmpty();
 }
@@ -324,20 +325,29 @@ QString SFTPQueueManager::handlePostUpload(const Item& item)
     Log::shared().info(category,
         QStringLiteral("postUpload %1 action=%2 src=%3 doneDir=%4")
             .arg(item.filename, toRaw(m_destination.postAction), item.fileURL, done));
+    // The sidecar is optional: its line only when there was one.
+    const bool hadSidecar = QFileInfo(item.plistURL).exists() || QFileInfo(item.plistURL).isSymLink();
     QString problem;
     if (m_destination.postAction == PostUploadAction::move) {
         QDir().mkpath(done);
         problem = movePair(item.fileURL, done, true);
-        if (problem.isEmpty())
-            Log::shared().info(category, QStringLiteral("moved jpg -> %1/%2").arg(done, item.filename));
-        else
-            Log::shared().error(category, QStringLiteral("move FAILED: ") + problem);
+        const QString target = done + QLatin1Char('/') + item.filename;
+        if (problem.isEmpty()) {
+            Log::shared().info(category, QStringLiteral("moved jpg -> ") + target);
+            if (hadSidecar)
+                Log::shared().info(category, QStringLiteral("moved plist -> ") + sidecarOf(target));
+        } else {
+            Log::shared().info(category, QStringLiteral("move FAILED: ") + problem);
+        }
     } else {
         problem = deletePair(item.fileURL);
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             Log::shared().info(category, QStringLiteral("deleted jpg ") + item.fileURL);
-        else
-            Log::shared().error(category, QStringLiteral("delete FAILED: ") + problem);
+            if (hadSidecar)
+                Log::shared().info(category, QStringLiteral("deleted plist"));
+        } else {
+            Log::shared().info(category, QStringLiteral("delete FAILED: ") + problem);
+        }
     }
     refreshDoneOnDiskCount();
     return problem;

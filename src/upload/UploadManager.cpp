@@ -29,7 +29,6 @@ namespace {
 const QString category = QStringLiteral("upload");
 constexpr auto kScanInterval = 5s;
 constexpr auto kCompletedShownFor = 2s;
-constexpr auto kLongestRetryWait = 15min;
 
 void say(const QString& line)
 {
@@ -78,11 +77,9 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
     m_retryTimer.setObjectName(QStringLiteral("retryTimer"));
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (failedCount() == 0 || m_paused)
+        if (!anyRetryable() || m_paused)
             return;
-        // Unlike the operator's retry, this one grows the wait before the next.
-        ++m_failedRetries;
-        requeueFailed();
+        requeueFailed(Retry::mayMend);
     });
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
     connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadManager::progressed);
@@ -335,8 +332,7 @@ void UploadManager::startNextUpload()
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setPhase(Idle{});
-            if (failedCount() > 0)
-                scheduleAutoRetry();
+            scheduleAutoRetry();
             return;
         }
         UploadItem& item = *next;
@@ -370,7 +366,8 @@ void UploadManager::startNextUpload()
         photo.close();
         say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
         if (!UploadRequest::quotedFileName(item.filename)) {
-            failItem(item, QStringLiteral("The file name holds a line break and cannot be sent"));
+            failItem(
+                item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
             continue;
         }
         if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
@@ -472,11 +469,17 @@ void UploadManager::prepareAhead()
         prepareBody(*next);
 }
 
-void UploadManager::failItem(UploadItem& item, const QString& message)
+void UploadManager::failItem(UploadItem& item, const QString& message, Retry retry)
 {
     item.state = UploadItemState::failed;
     item.errorMessage = message;
+    item.held = retry == Retry::needsTheOperator;
     emit itemsChanged();
+}
+
+bool UploadManager::anyRetryable() const
+{
+    return std::ranges::any_of(m_items, &UploadItem::isRetryable);
 }
 
 void UploadManager::post(UploadItem& item, Body body)
@@ -570,7 +573,6 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         it->errorMessage = *error;
         emit itemsChanged();
     } else {
-        resetBackOff();
         it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
         // Removing or moving 8 MB held the GUI thread for up to a tenth of a
@@ -649,18 +651,12 @@ void UploadManager::setDoneOnDiskCount(int count)
 
 std::chrono::milliseconds UploadManager::nextRetryDelay() const
 {
-    // In doubles, and never past what a timer takes (about 24 days): a larger
-    // wait would overflow and fire at once.
-    constexpr double kLongestTimerMs = std::numeric_limits<int>::max();
-    const double base = std::max(0.0, m_destination.retryDelay) * 1000.0;
-    const double longest = std::max(base, double(std::chrono::milliseconds(kLongestRetryWait).count()));
-    const double wait = std::min({longest, base * std::pow(2.0, std::min(m_failedRetries, 30)), kLongestTimerMs});
-    return std::chrono::milliseconds(static_cast<qint64>(wait));
+    return std::chrono::milliseconds(qint64(AppSettings::heldUploadRetryDelay(m_destination.retryDelay) * 1000.0));
 }
 
 void UploadManager::scheduleAutoRetry()
 {
-    if (!m_destination.autoRetry || failedCount() == 0 || m_retryTimer.isActive())
+    if (!m_destination.autoRetry || !anyRetryable() || m_retryTimer.isActive())
         return;
     m_retryTimer.start(nextRetryDelay());
 }
@@ -709,15 +705,17 @@ void UploadManager::resume()
 
 void UploadManager::retryFailed()
 {
-    resetBackOff();
-    requeueFailed();
+    requeueFailed(Retry::needsTheOperator);
 }
 
-void UploadManager::requeueFailed()
+void UploadManager::requeueFailed(Retry which)
 {
     cancelAutoRetry();
     for (UploadItem& item : m_items) {
         if (item.state != UploadItemState::failed)
+            continue;
+        // Only the operator's retry tries again what waits for the operator.
+        if (which == Retry::mayMend && !item.isRetryable())
             continue;
         if (item.uploaded) {
             const QString problem = handlePostUpload(item.fileURL);
@@ -738,6 +736,7 @@ void UploadManager::requeueFailed()
         item.state = UploadItemState::pending;
         item.bytesUploaded = 0;
         item.errorMessage.reset();
+        item.held = false;
     }
     removeCompleted();
     emit itemsChanged();

@@ -48,6 +48,12 @@ struct UploadItem {
     /// Its sidecar is there but cannot be read: never sent (it would go
     /// without its codes) until it is readable again or given a code.
     bool sidecarUnreadable = false;
+    /// Fails again on every try until the operator acts (a name that cannot
+    /// be sent): arms no automatic retry.
+    bool held = false;
+
+    /// Failed for a reason another try may mend.
+    bool isRetryable() const { return state == UploadItemState::failed && !held && !sidecarUnreadable; }
 };
 
 /// The HTTP upload queue of one destination: scans its queue folder, posts
@@ -119,9 +125,8 @@ public:
     bool reuploadFromDone(const QString& photoPath);
     void refreshDoneOnDiskCount();
 
-    /// The wait before the next automatic retry: the destination's delay,
-    /// doubled after every retry that failed again, up to a quarter of an hour
-    /// (or the delay itself when that is longer).
+    /// The wait between automatic retries: the destination's delay, held to
+    /// 1 s (a failing server is not hammered) to a day.
     std::chrono::milliseconds nextRetryDelay() const;
     bool isRetryArmed() const { return m_retryTimer.isActive(); }
 
@@ -214,7 +219,10 @@ private:
     /// Starts the body of the photo after the running one while it is sent.
     void prepareAhead();
     void post(UploadItem& item, Body body);
-    void failItem(UploadItem& item, const QString& message);
+    enum class Retry { mayMend, needsTheOperator };
+    void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
+    /// Some failed photo that an automatic retry may send.
+    bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
     /// The post still running, or null.
@@ -236,10 +244,10 @@ private:
     }
     void scheduleAutoRetry();
     void cancelAutoRetry();
-    /// The next automatic retry waits the destination's delay again.
-    void resetBackOff() { m_failedRetries = 0; }
-    /// Queues every failed photo again (a sent one is only tidied up) and starts the queue unless paused.
-    void requeueFailed();
+    /// Queues the failed photos again (a sent one is only tidied up) and
+    /// starts the queue unless paused: those another try may mend, or
+    /// (`needsTheOperator`, the operator's retry) every one.
+    void requeueFailed(Retry which);
     /// Aborts the post in flight; true when there was one. The phase is left to the caller.
     bool abortPost();
     UploadItem* find(const QUuid& id);
@@ -254,7 +262,6 @@ private:
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
     QTimer m_retryTimer{this}; // a child named "retryTimer"
-    int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
     std::optional<Scan> m_scan;
     QStringList m_bodiesInFlight; // photo paths, in the order they are written

@@ -529,7 +529,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         checkInboxOrphans();
         break;
     case CaptureSheet::compositing:
-        // Closing the screen without a result keeps the photo, as "Don't Save" does.
+        // Closing the screen without a result is "Don't Save": the photo is not stored.
         if (m_compositing)
             m_compositing->decline();
         break;

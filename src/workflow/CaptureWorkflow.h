@@ -97,8 +97,9 @@ struct PendingComposite {
 /// captured image, the sheets and the alerts. Widgets show it and call its
 /// operations; every change is signalled. GUI thread only.
 ///
-/// A photo is never dropped without the operator's word: a composite that is
-/// declined keeps the original, queued composites wait their turn, and the
+/// A photo is never dropped without the operator's word: "Don't Save" on the
+/// compositing screen is that word (nothing of the photo is stored or sent),
+/// queued composites wait their turn, and the
 /// camera's scratch copy of a tethered photo is removed only once the photo
 /// is in the session folder.
 class CaptureWorkflow final : public QObject {

@@ -334,18 +334,29 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
     // The screen's controller may still be on the stack of whoever showed it.
     m_compositing.release()->deleteLater();
 
-    // Saved: the composite with its fields; declined or failed: the photo itself, so nothing is lost.
-    Storing storing;
-    storing.image = outcome.composite ? outcome.composite->image : done.photo;
-    if (outcome.composite)
+    if (outcome.composite || outcome.keepOriginal) {
+        // The composite with its fields, or the photo itself when the operator asked for it ("Save Original").
+        Storing storing;
+        storing.image = outcome.composite ? outcome.composite->image : done.photo;
         storing.compositeFields = outcome.plistFields();
-    storing.tag = done.tag;
-    storing.scratchPath = done.scratchPath;
-    if (done.photoPath != done.scratchPath)
-        storing.heldPath = done.photoPath;
-    // A composite not stored is kept; the camera's copy of the photo stays too, so nothing of it is lost.
-    storing.ifNotStored = outcome.composite || done.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
-    store(std::move(storing));
+        storing.tag = done.tag;
+        storing.scratchPath = done.scratchPath;
+        if (done.photoPath != done.scratchPath)
+            storing.heldPath = done.photoPath;
+        // A composite not stored is kept; the camera's copy of the photo stays too, so nothing of it is lost.
+        storing.ifNotStored
+            = outcome.composite || done.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
+        store(std::move(storing));
+    } else {
+        // "Don't Save", or the screen closed another way: the operator chose not to keep this
+        // photo, so nothing of it is stored, kept or sent.
+        Log::shared().info("capture",
+            QStringLiteral("compositing closed without a composite \u2014 photo not stored")
+                + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" (") + outcome.failure + QLatin1Char(')')));
+        discardScratch(done.scratchPath);
+        if (done.photoPath != done.scratchPath)
+            QFile::remove(done.photoPath);
+    }
     notify(&CaptureWorkflow::sheetsChanged);
     notify(&CaptureWorkflow::pipelineChanged);
     showNextComposite();

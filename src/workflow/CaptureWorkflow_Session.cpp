@@ -18,20 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString withoutWhiteSpace(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out.append(c);
-    }
-    return out;
-}
-
-} // namespace
-
 bool CaptureWorkflow::applyOverlay() const
 {
     return defaults().get(SettingsKeys::applyOverlay, AppSettings::factoryDefaults().applyOverlay);
@@ -194,7 +180,7 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
         const QString address = sanitizedEmail(trimBlanks(typed));
         return isValidEmail(address) ? std::optional(address) : std::nullopt;
     }
-    const QString code = withoutWhiteSpace(typed);
+    const QString code = filteredEntry(typed, false);
     return code.isEmpty() ? std::nullopt : std::optional(code);
 }
 
@@ -202,7 +188,7 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
 
 void CaptureWorkflow::setRenameBasecode(const QString& text)
 {
-    m_renameBasecode = withoutWhiteSpace(text);
+    m_renameBasecode = filteredEntry(text, false);
     notify(&CaptureWorkflow::alertsChanged);
 }
 

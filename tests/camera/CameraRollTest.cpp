@@ -1,4 +1,5 @@
 #include "support/CameraRig.h"
+#include "support/SmallDisk.h"
 
 #include "ptp/CanonProperty.h"
 
@@ -125,6 +126,32 @@ TEST_F(CameraRollTest, DownloadAllCopiesEveryFile)
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ic"_s).contains(u"downloadAllItems \u2014 done"_s); }));
     EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
+}
+
+TEST_F(CameraRollTest, DownloadAllCopiesAFileOfUnknownSizeEvenUnderANameAlreadyThere)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    // Room for three files of 4 GiB, as a size the camera cannot give counts before the download.
+    const QString folder = CanonCameraManager::cameraRollDownloadDirectory();
+    testsupport::SmallDisk disk(folder, 64ll << 30);
+    ASSERT_TRUE(disk.isMounted());
+    // Every object shows the 32-bit field's "unknown" size, as from 4 GiB on.
+    SimulatedCanonBody::Options options = bodyOptions();
+    options.unknownSizeFrom = 1;
+    body = std::make_shared<SimulatedCanonBody>(options);
+    connectCamera();
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
+    // A file under a card file's name: without a size nothing says it is that file's copy.
+    QFile other(folder + u"/"_s + manager->items().front().name);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not the camera's photo");
+    other.close();
+
+    manager->downloadAllItems();
+    ASSERT_TRUE(runUntil([&] { return log.messages(u"ic"_s).contains(u"downloadAllItems \u2014 done"_s); }));
+    EXPECT_TRUE(log.messages(u"ic"_s).contains(u"downloadAllItems: 3 copied, 0 already there, 0 failed"_s))
+        << log.messages(u"ic"_s).join(u"\n"_s).toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
 }
 
 } // namespace

@@ -200,6 +200,24 @@ TEST_F(NikonCapture, AFailedDownloadIsTriedAgainUntilThePhotoIsSaved)
     expectEveryShotSavedOnce(*body, manager->savedPhotoURLs());
 }
 
+TEST_F(NikonCapture, APictureTheBodyNoLongerHoldsIsNotAskedForAgain)
+{
+    connectCamera();
+    body->answerError(kGetObject, PTPResponse::generalError, 1);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->pendingRetries().size() == 1; }));
+    const std::uint32_t handle = manager->pendingRetries().front();
+    // Gone from the body's memory before the retry.
+    body->answerErrorFor(kGetObject, handle, PTPResponse::invalidObjectHandle);
+    ASSERT_TRUE(runUntil([&] { return manager->pendingRetries().isEmpty(); }));
+    const int asked = operationCount(kGetObject);
+    EXPECT_EQ(asked, 2);
+    runFor(10s); // many polls
+    EXPECT_EQ(operationCount(kGetObject), asked);
+    EXPECT_GT(operationCount(kGetEvent), 10);
+    EXPECT_EQ(manager->savedPhotoCount(), 0);
+}
+
 TEST_F(NikonCapture, ACutShortTransferLeavesNoFileAndIsTriedAgain)
 {
     connectCamera();

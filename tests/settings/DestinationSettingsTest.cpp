@@ -194,7 +194,7 @@ TEST_F(DestinationSettingsTest, ARestoredRecordReachesTheDestinationsAndQueues)
     EXPECT_FALSE(sftp.destination().autoStartOnLaunch);
 }
 
-TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
+TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToASecondToADay)
 {
     // A settings file with an absurd delay, restored as the settings screen does.
     ThemeManager themes{defaults};
@@ -206,7 +206,7 @@ TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
         double imported;
         double held;
     };
-    for (const Case c : {Case{1e16, 300}, Case{3e6, 300}, Case{0, 10}, Case{10, 10}, Case{120, 120}}) {
+    for (const Case c : {Case{1e16, 86400}, Case{3e6, 86400}, Case{0, 1}, Case{5, 5}, Case{10, 10}, Case{120, 120}}) {
         QJsonObject json = AppSettings{.uploadRetryDelay = c.imported}.toJson();
         json.remove(QStringLiteral("prefAccount"));
         json.remove(QStringLiteral("prefLocationCode"));
@@ -228,7 +228,7 @@ TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
 
     // Chosen on the screen, the same rule.
     controller.setRetryDelay(DestinationKind::http, 1e16);
-    EXPECT_EQ(upload.destination().retryDelay, 300);
+    EXPECT_EQ(upload.destination().retryDelay, 86400);
 }
 
 TEST(SftpStatusTest, TheFirstCaseThatAppliesDecides)

@@ -58,6 +58,17 @@ protected:
         ASSERT_TRUE(refreshed.wait(10000));
     }
 
+    // A pass with settings that name no host: the photo fails.
+    void failToSend(SFTPQueueManager& m, const QString& name)
+    {
+        const SFTPConfiguration good = config;
+        config.host.clear();
+        addPhoto(name);
+        m.kick();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+        config = good;
+    }
+
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
     QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
 
@@ -94,19 +105,41 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.items().isEmpty(); }, 4s));
+    // Each file moved has its line; b.JPG had no sidecar to move.
+    const QStringList lines = log.lines({"sftpqueue"});
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("a.jpg"))) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved plist -> " + done("a.jpg.plist")));
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("b.JPG")));
+    EXPECT_EQ(lines.filter("moved plist -> ").size(), 1);
+}
+
+TEST_F(SFTPQueue, DeletingAfterTheUploadSaysWhatWentAtInfoLevel)
+{
+    destination.postAction = PostUploadAction::deleteFiles;
+    SFTPQueueManager& m = start();
+    const QString a = addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg", false);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 2; }, 30s));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(a + ".plist"));
+    const QStringList lines = log.lines({"sftpqueue"});
+    const qsizetype deletedA = lines.indexOf("I sftpqueue: deleted jpg " + a);
+    ASSERT_GE(deletedA, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.value(deletedA + 1), "I sftpqueue: deleted plist");
+    const qsizetype deletedB = lines.indexOf("I sftpqueue: deleted jpg " + b);
+    ASSERT_GE(deletedB, 0);
+    EXPECT_NE(lines.value(deletedB + 1), "I sftpqueue: deleted plist");
+    EXPECT_EQ(lines.filter("deleted plist").size(), 1);
 }
 
 TEST_F(SFTPQueue, AFailureIsShownAndARetrySendsIt)
 {
     SFTPQueueManager& m = start();
-    const SFTPConfiguration good = config;
-    config.host.clear();
-    addPhoto("a.jpg");
-    m.kick();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
     EXPECT_EQ(m.items()[0].error, "Invalid config: Host or username is empty");
     EXPECT_EQ(m.lastError(), m.items()[0].error);
-    config = good;
     m.retryFailed();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
     EXPECT_FALSE(m.lastError().has_value());
@@ -145,6 +178,10 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
     EXPECT_TRUE(m.items()[0].error->startsWith("Uploaded, but"));
+    // Said at info level, like every line of this queue.
+    EXPECT_EQ(log.lines({"sftpqueue"}).filter(QRegularExpression("^I sftpqueue: move FAILED: ")).size(), 1)
+        << log.lines({"sftpqueue"}).join("\n").toStdString();
+    EXPECT_TRUE(log.lines({"sftpqueue"}).filter(QRegularExpression("^E ")).isEmpty());
     EXPECT_TRUE(QFile::exists(photo));
     EXPECT_TRUE(QFile::exists(photo + ".plist"));
     for (int i = 0; i < 3; ++i) {
@@ -248,4 +285,61 @@ TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
         QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
     EXPECT_TRUE(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SFTPQueue, SwitchedOffWhileSendingItFinishesThePhotoAndSendsNoOther)
+{
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    addPhoto("c.jpg");
+    refresh(m);
+    ASSERT_EQ(m.items().size(), 3);
+    // Switched off in the settings the moment the first photo goes out.
+    QString first;
+    QObject::connect(&m, &SFTPQueueManager::itemsChanged, &m, [&] {
+        for (const SFTPQueueManager::Item& item : m.items()) {
+            if (first.isEmpty() && item.state == SFTPQueueManager::State::uploading) {
+                first = item.filename;
+                destination.enabled = false;
+                m.update(destination);
+            }
+        }
+    });
+    m.kick();
+    // The pass ends with the photo it was sending.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !first.isEmpty() && m.managerState() == SFTPQueueManager::ManagerState::idle; }, 30s));
+    EXPECT_EQ(m.completedCount(), 1);
+    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{first});
+    EXPECT_TRUE(QFile::exists(done(first)));
+
+    // On again: the others follow.
+    destination.enabled = true;
+    m.update(destination);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList(QDir::Files).size() == 6; }, 30s));
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SFTPQueue, ClearDoneTakesTheSentPhotosOffTheListAndKeepsTheFailedOnes)
+{
+    SFTPQueueManager& m = start();
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
+    addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 1; }, 30s));
+    ASSERT_EQ(m.items().size(), 2);
+
+    QSignalSpy changed(&m, &SFTPQueueManager::itemsChanged);
+    m.clearCompleted(); // "Clear Done": at once, not when the sent photo's time on the list is up
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].filename, "a.jpg");
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::failed);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(QFile::exists(done("b.jpg")));
+    EXPECT_TRUE(QFile::exists(destination.queueFolderURL() + "/a.jpg"));
 }

@@ -10,6 +10,7 @@
 #include "support/StdoutCapture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -221,72 +222,77 @@ TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
     }
 }
 
-TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
+// The operator's delay is the wait between tries, however often they fail.
+TEST_F(UploadQueue, AutomaticRetriesComeTheRetryDelayApart)
 {
-    for (const int status : {500, 503}) {
-        destination = makeDestination();
-        const int before = sent();
-        fault({.status = status, .count = 2});
-        addPhoto("a.jpg");
-        UploadManager& m = start();
-        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << status;
-        EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
-        EXPECT_TRUE(m.isRetryArmed());
-        EXPECT_EQ(m.nextRetryDelay(), 200ms);
-        ASSERT_TRUE(waitFor([&] { return sent() == before + 2 && m.failedCount() == 1; })) << status;
-        EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
-        ASSERT_TRUE(waitFor([&] { return sent() == before + 3 && idleAndEmpty(); })) << status;
-        EXPECT_EQ(m.nextRetryDelay(), 200ms);
-        EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
-    }
-}
-
-TEST_F(UploadQueue, AnAbsurdRetryDelayWaitsInsteadOfHammeringTheServer)
-{
-    // A destination handed a delay no screen offers: the wait stays one a
-    // timer can hold, and no retry follows at once.
-    for (const double delay : {1e16, 3e6}) {
-        destination = makeDestination();
-        destination.retryDelay = delay;
-        const int before = sent();
-        fault({.status = 500, .count = -1});
-        addPhoto("a.jpg");
-        UploadManager& m = start();
-        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << delay;
-        EXPECT_TRUE(m.isRetryArmed()) << delay;
-        EXPECT_GE(m.nextRetryDelay(), 15min) << delay;
-        EXPECT_LE(m.nextRetryDelay().count(), std::numeric_limits<int>::max()) << delay;
-        QTest::qWait(1000);
-        EXPECT_EQ(sent(), before + 1) << delay;
-        EXPECT_TRUE(m.isRetryArmed()) << delay;
-        stub.clearFaults();
-    }
-}
-
-TEST_F(UploadQueue, AnAutomaticRetryThatFailsAtOnceStillWaitsLongerEachTime)
-{
-    // A name with a line break fails inside the retry itself, before anything is sent.
-    destination.retryDelay = 0.1;
-    addPhoto("bad\nname.jpg");
+    destination.retryDelay = 1;
+    fault({.status = 500, .count = 3});
+    addPhoto("a.jpg");
+    QElapsedTimer clock;
+    clock.start();
     UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1 && m.isRetryArmed(); }));
     QTimer* retry = m.findChild<QTimer*>("retryTimer");
     ASSERT_NE(retry, nullptr);
-    EXPECT_EQ(retry->interval(), 100);
-    QSignalSpy fired(retry, &QTimer::timeout);
-    for (const int wait : {200, 400, 800}) {
-        const qsizetype before = fired.count();
-        ASSERT_TRUE(waitFor([&] { return fired.count() > before; })) << wait;
-        ASSERT_TRUE(m.isRetryArmed()) << wait;
-        // The wait the timer runs, not only the one it reports.
-        EXPECT_EQ(retry->interval(), wait);
-        EXPECT_EQ(m.nextRetryDelay(), std::chrono::milliseconds(wait));
+    QList<qint64> postedAt;
+    for (int post = 1; post <= 4; ++post) {
+        ASSERT_TRUE(waitFor([&] { return sent() == post; })) << post;
+        postedAt << clock.elapsed();
+        if (post < 4) {
+            ASSERT_TRUE(waitFor([&] { return m.isRetryArmed(); })) << post;
+            EXPECT_EQ(retry->interval(), 1000) << post; // the wait the timer runs
+            EXPECT_EQ(m.nextRetryDelay(), 1s);
+        }
     }
-    // The operator's retry starts the back-off afresh.
+    for (int i = 1; i < postedAt.size(); ++i)
+        EXPECT_GE(postedAt[i] - postedAt[i - 1], 950) << i;
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty(); }));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+}
+
+TEST_F(UploadQueue, TheRetryDelayIsHeldToASecondToADay)
+{
+    struct Case {
+        double delay;
+        std::chrono::milliseconds wait;
+    };
+    for (const Case c :
+        {Case{0, 1s}, Case{0.2, 1s}, Case{5, 5s}, Case{90.5, 90500ms}, Case{86400, 24h}, Case{1e16, 24h},
+            Case{std::numeric_limits<double>::infinity(), 24h}, Case{std::numeric_limits<double>::quiet_NaN(), 30s}}) {
+        destination = makeDestination();
+        destination.retryDelay = c.delay;
+        UploadManager m(destination);
+        EXPECT_EQ(m.nextRetryDelay(), c.wait) << c.delay;
+    }
+    // A delay no screen offers: the timer holds it, and no retry follows at once.
+    destination = makeDestination();
+    destination.retryDelay = 1e16;
+    fault({.status = 500, .count = -1});
+    addPhoto("a.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1 && m.isRetryArmed(); }));
+    EXPECT_EQ(m.findChild<QTimer*>("retryTimer")->interval(), 24 * 60 * 60 * 1000);
+    EXPECT_FALSE(waitFor([&] { return sent() > 1; }, 1s));
+    stub.clearFaults();
+}
+
+TEST_F(UploadQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
+{
+    // A name with a line break fails before anything is sent; a server error beside it is retried alone.
+    destination.retryDelay = 1;
+    fault({.status = 500, .count = 1});
+    addPhoto("bad\nname.jpg");
+    addPhoto("good.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 2 && m.isRetryArmed(); }));
+    ASSERT_TRUE(waitFor([&] { return item("good.jpg") == nullptr && !m.isRetryArmed(); }, 5s));
+    EXPECT_EQ(sent(), 2);
+    ASSERT_NE(item("bad\nname.jpg"), nullptr);
+    EXPECT_EQ(item("bad\nname.jpg")->state, UploadItemState::failed);
+    // The operator's retry tries it again, and it waits for the operator again.
     m.retryFailed();
     EXPECT_EQ(m.failedCount(), 1);
-    EXPECT_EQ(retry->interval(), 100);
-    EXPECT_EQ(sent(), 0);
+    EXPECT_FALSE(m.isRetryArmed());
+    EXPECT_EQ(sent(), 2);
 }
 
 TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)

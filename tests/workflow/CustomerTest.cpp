@@ -3,6 +3,7 @@
 // during a download, a photo that arrives after its session ended, a full
 // Sessions folder, and a built-in camera photo that cannot be stored.
 #include "camera/ScratchFolder.h"
+#include "support/LogCapture.h"
 #include "support/SmallDisk.h"
 #include "support/WorkflowRig.h"
 
@@ -70,6 +71,7 @@ TEST_F(Customer, EndSessionDuringADownloadWaitsForTheSessionsOwnPhoto)
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     ASSERT_TRUE(shoot());
+    ptptest::LogCapture log;
     w.takePhoto();
     w.requestEndSession();
     w.endSession();
@@ -78,9 +80,36 @@ TEST_F(Customer, EndSessionDuringADownloadWaitsForTheSessionsOwnPhoto)
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
     EXPECT_FALSE(w.isWaitingForCamera());
+    // Every photo came: nothing is said to be late.
+    for (const LogEntry& entry : log.entries())
+        EXPECT_FALSE(entry.message.contains("did not arrive in time")) << entry.message.toStdString();
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+}
+
+// The body holds the last shot past the wait: the session ends without it,
+// and the log says which session's photo is late.
+TEST_F(Customer, APhotoLateBeyondTheWaitIsLoggedAsLate)
+{
+    CaptureWorkflow& w = makeWithCamera(500ms);
+    startSession("CUST-A");
+    body->holdShots(true);
+    const int shots = body->shotsTaken();
+    ptptest::LogCapture log;
+    w.takePhoto();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
+    w.endSession();
+    EXPECT_TRUE(w.isWaitingForCamera());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
+    QStringList late;
+    for (const LogEntry& entry : log.entries()) {
+        if (entry.level == LogLevel::error && entry.message.contains("did not arrive in time"))
+            late << entry.message;
+    }
+    EXPECT_EQ(late,
+        QStringList{
+            "1 photo of session CUST-A did not arrive in time; they keep this session's customer when they come"});
 }
 
 // No wait at all: the photo arrives after its session ended, while the next

@@ -396,11 +396,14 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     EXPECT_TRUE(QFileInfo::exists(secondCopy));
     ASSERT_NE(workflow->compositing(), nullptr);
     EXPECT_NE(workflow->compositing(), first);
-    workflow->sheetDismissed(CaptureSheet::compositing); // closed without saving: the photo itself is kept
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 2; }));
+    // Closed without saving: the photo is not stored, and its camera copy goes.
+    workflow->sheetDismissed(CaptureSheet::compositing);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().empty(); }));
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(secondCopy));
     EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
-    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
 // A composite the Sessions folder cannot take is kept in the private folder

@@ -180,7 +180,13 @@ void DestinationSettingsSection::refresh()
         m_autoStart->setChecked(destination.autoStartOnLaunch);
         selectData(*m_postAction, toRaw(destination.postAction));
         m_autoRetry->setChecked(destination.autoRetry);
-        // A stored delay that is none of the choices stays in use; the picker then shows none.
+        // A stored delay that is none of the choices stays in use, and the picker shows it as one more.
+        const int offered = int(DestinationSettingsController::retryOptions().size());
+        while (m_retryDelay->count() > offered)
+            m_retryDelay->removeItem(offered);
+        if (m_retryDelay->findData(destination.retryDelay) < 0)
+            m_retryDelay->addItem(
+                DestinationSettingsController::retryLabel(destination.retryDelay), destination.retryDelay);
         selectData(*m_retryDelay, destination.retryDelay);
     }
     // Disabling shows the stored value and changes nothing stored.

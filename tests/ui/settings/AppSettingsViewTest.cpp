@@ -278,7 +278,7 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     // A file with another level, theme and upload options.
     json.insert(QStringLiteral("prefLogLevel"), 0);
     json.insert(QStringLiteral("prefPostUploadAction"), QStringLiteral("move"));
-    json.insert(QStringLiteral("prefUploadRetryDelay"), 300);
+    json.insert(QStringLiteral("prefUploadRetryDelay"), 4.5); // no choice of the picker
     json.insert(QStringLiteral("prefAppTheme"), QStringLiteral("Dark"));
     const QString path = dir.filePath(QStringLiteral("restore.json"));
     QFile file(path);
@@ -295,12 +295,15 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     static_cast<QDialog*>(picker)->accept(); // as the dialog's Open button does
     auto* importButton = uitest::named<QPushButton>(backup, "importButton");
     EXPECT_FALSE(importButton->isEnabled());
-    EXPECT_NE(upload.destination().retryDelay, 300);
+    EXPECT_NE(upload.destination().retryDelay, 4.5);
     ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
     EXPECT_EQ(uitest::findNamed<QMessageBox>(backup, "backupAlert"), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
-    EXPECT_EQ(upload.destination().retryDelay, 300);
+    EXPECT_EQ(upload.destination().retryDelay, 4.5);
+    EXPECT_EQ(uitest::named<QComboBox>(section<DestinationSettingsSection>(ID::uploadOptions), "retryDelayPicker")
+                  ->currentText(),
+        QStringLiteral("4.5 seconds"));
     EXPECT_EQ(uitest::named<QComboBox>(section<DestinationSettingsSection>(ID::uploadOptions), "postActionPicker")
                   ->currentText(),
         QStringLiteral("Move to Done folder"));
