@@ -171,6 +171,7 @@ struct GuiThread {
     qint64 longestWallNs = 0;
     qint64 cpuInLongestNs = 0;
     qint64 waitInLongestNs = 0;
+    qint64 faultsInLongest = 0;
     qint64 mostCpuNs = 0;
     qint64 mostCpuWallNs = 0;
     qint64 cpuNs = 0;
@@ -182,6 +183,7 @@ struct GuiThread {
             longestWallNs = watch.longestNs;
             cpuInLongestNs = watch.longestCpuNs;
             waitInLongestNs = watch.longestWaitNs;
+            faultsInLongest = watch.longestFaults;
         }
         if (watch.mostCpuNs > mostCpuNs) {
             mostCpuNs = watch.mostCpuNs;
@@ -325,13 +327,15 @@ void HttpUploadAgainstCurlF(benchmark::State& state, const Link& link)
             "  whole run: ours %.1f MB/s, curl -F %.1f MB/s, ratio %.2f%s\n"
             "  one post (median): ours %.1f MB/s, curl -F %.1f MB/s, ratio %.2f\n"
             "  GUI thread while ours ran: longest gap %.1f ms wall, %.1f ms of it on the CPU, %.1f ms waiting for "
-            "one; most CPU in one gap %.1f ms (of %.1f ms wall); busy %.0f ms in all; anonymous resident at most "
+            "one, %lld page faults read from disk; most CPU in one gap %.1f ms (of %.1f ms wall); busy %.0f ms in all; "
+            "anonymous resident at most "
             "%.0f MB\n",
             qPrintable(link.name), kPhotos, kRounds, loadBefore, loadAfter, int(sysconf(_SC_NPROCESSORS_ONLN)),
             megabytes / ours.seconds, megabytes / curl.seconds, ratio,
             link.requiredRatio > 0 ? qPrintable(QStringLiteral(" (goal %1)").arg(link.requiredRatio)) : "", ourPost,
-            curlPost, curlPost > 0 ? ourPost / curlPost : 0, wallMs, cpuInWallMs, waitInWallMs, mostCpuMs,
-            double(gui.mostCpuWallNs) / 1e6, double(gui.cpuNs) / 1e6, gui.anonMost);
+            curlPost, curlPost > 0 ? ourPost / curlPost : 0, wallMs, cpuInWallMs, waitInWallMs,
+            static_cast<long long>(gui.faultsInLongest), mostCpuMs, double(gui.mostCpuWallNs) / 1e6,
+            double(gui.cpuNs) / 1e6, gui.anonMost);
         if (link.requiredRatio > 0 && ratio < link.requiredRatio)
             state.SkipWithError("below the goal of curl's throughput");
         if (mostCpuMs > kLongestGuiCpuMs)

@@ -240,6 +240,10 @@ void HttpPostSender::start()
 {
     if (m_done)
         return;
+    // No wait for the peer's delayed acknowledgement before the last small
+    // piece of a request (Nagle's rule): on a kept connection that cost 40 ms
+    // a post. Qt's own client and curl do the same.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     touched();
     m_socket->write(m_head);
     send();

@@ -33,7 +33,6 @@ public:
     /// Keeps `socket`, connected to the origin of `url` and between two
     /// requests, for the next post there; it replaces one kept before.
     void give(const QUrl& url, QTcpSocket* socket);
-    int size() const { return int(m_idle.size()); }
 
 private:
     struct Idle {

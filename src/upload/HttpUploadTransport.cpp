@@ -61,8 +61,6 @@ public:
 
     void abort(quint64 post) { end(post); }
 
-    void setKeepFor(std::chrono::milliseconds keepFor) { m_pool->setKeepFor(keepFor); }
-
 private:
     struct Running {
         HttpPostSender* sender = nullptr;
@@ -141,12 +139,6 @@ void HttpUploadTransport::abort(quint64 post)
         return;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
-}
-
-void HttpUploadTransport::setKeepConnectionsFor(std::chrono::milliseconds keepFor)
-{
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, keepFor] { worker->setKeepFor(keepFor); }, Qt::QueuedConnection);
 }
 
 void HttpUploadTransport::deliverProgress(quint64 post, qint64 sent, qint64 total)

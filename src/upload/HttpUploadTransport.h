@@ -30,9 +30,6 @@ public:
     /// Stops the post; neither `progress` nor `finished` follows for it.
     void abort(quint64 post);
 
-    /// How long a connection left open waits for the next post (30 s).
-    void setKeepConnectionsFor(std::chrono::milliseconds keepFor);
-
 signals:
     /// Body bytes handed to the system, at most every 50 ms and once at the end.
     void progress(quint64 post, qint64 sent, qint64 total);

@@ -389,6 +389,34 @@ TEST(HttpPostSender, KeepsTheConnectionForTheNextPostOnlyWhereTheAnswerAllows)
     }
 }
 
+TEST(HttpPostSender, AConnectionIsKeptOnlySoLong)
+{
+    HttpPeer peer;
+    peer.onRequest = [](int) { return HttpPeer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false}; };
+    HttpConnectionPool pool;
+    pool.setKeepFor(1s);
+    const auto postOnce = [&] {
+        PooledPost post(peer.url(), "photo", pool);
+        EXPECT_TRUE(post.posted->wait());
+        return post.posted->result.value_or(HttpPostSender::Result{});
+    };
+    EXPECT_EQ(postOnce().status, 200);
+    EXPECT_TRUE(postOnce().reusedConnection);
+    EXPECT_EQ(peer.connections, 1);
+    // Unused for longer than it is kept: closed, and the next post makes its own.
+    QTcpSocket* kept = nullptr;
+    for (QTcpSocket* socket : peer.server.findChildren<QTcpSocket*>())
+        kept = socket;
+    ASSERT_NE(kept, nullptr);
+    bool closed = false;
+    QObject::connect(kept, &QTcpSocket::disconnected, [&] { closed = true; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }, 5s));
+    const HttpPostSender::Result after = postOnce();
+    EXPECT_EQ(after.status, 200);
+    EXPECT_FALSE(after.reusedConnection);
+    EXPECT_EQ(peer.connections, 2);
+}
+
 TEST(HttpPostSender, AKeptConnectionClosedAsThePostBeginsIsReplacedOnce)
 {
     // The peer keeps the first connection, then closes it as the second
