@@ -85,7 +85,8 @@ std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes)
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || w <= 0 || h <= 0)
+    // The limit above was held to the header's size: a picture coded larger than its header says is refused.
+    if (!plane || w != width || h != height)
         return std::nullopt;
     // Copy out of libheif's buffer, which dies with `image`.
     QImage out = QImage(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888).copy();

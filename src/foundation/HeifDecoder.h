@@ -14,7 +14,8 @@ namespace HeifDecoder {
 bool canDecode(const QByteArray& data);
 
 /// The primary image, upright (the file's rotation and mirroring applied), or
-/// none when it cannot be decoded or would take more than `maxBytes` of memory.
+/// none when it cannot be decoded, would take more than `maxBytes` of memory,
+/// or decodes to another size than its header gives.
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes);
 
 /// The primary image's size as libheif reports it, read from the file's

@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -76,7 +77,14 @@ public:
     ~UploadManager() override;
 
     const UploadDestination& destination() const { return m_destination; }
-    QUrl uploadURL() const { return m_uploadURL; }
+    /// Where photos are posted; empty when the destination's URL cannot be
+    /// used (`stopReason` says why), and then nothing is sent.
+    QUrl uploadURL() const { return m_uploadURL.value_or(QUrl()); }
+    /// Why nothing is sent however many photos wait: an upload URL that
+    /// cannot be used, or a folder where a sent photo's success cannot be
+    /// written (a photo sent then would go again at every start). Folders
+    /// are checked with every scan.
+    std::optional<QString> stopReason() const override;
     const QList<UploadItem>& items() const { return m_items; }
     ManagerState state() const;
     bool isScanning() const override { return m_scanner.isScanning(); }
@@ -141,6 +149,7 @@ signals:
     void destinationChanged();
     /// A scan's result was taken (after `refreshItems` too).
     void scanFinished();
+    void stopReasonChanged();
 
 private:
     // The phases of one photo's upload.
@@ -188,10 +197,11 @@ private:
         std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
         QSet<QString> vanished; // listed before, gone from the folder now
         std::optional<int> doneCount;
+        std::optional<QString> folderProblem; // the first of the folders to change that cannot be
     };
     /// Safe on any thread.
-    static ScannedItems scanItems(
-        const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder);
+    static ScannedItems scanItems(const QString& folder, const QStringList& knownPaths,
+        const std::optional<QString>& doneFolder, const QStringList& mustChange);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
     /// Both announce a change of `state()`.
@@ -208,6 +218,8 @@ private:
     /// Logs each new photo whose sidecar cannot be read, naming it and why.
     static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
+    /// True when that lifted the last stop.
+    bool setFolderProblem(const std::optional<QString>& problem);
     /// Once the phase of the last photo has ended: the next pending photo's
     /// first phase, or idle. Never through idle on the way, so the state does
     /// not change between two photos.
@@ -253,7 +265,8 @@ private:
     UploadItem* find(const QUuid& id);
 
     UploadDestination m_destination;
-    QUrl m_uploadURL;
+    std::expected<QUrl, QString> m_uploadURL;
+    std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
     Phase m_phase;

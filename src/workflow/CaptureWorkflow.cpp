@@ -3,7 +3,6 @@
 #include "foundation/Log.h"
 
 #include "camera/CanonCameraManager.h"
-#include "camera/ScratchFolder.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
@@ -68,30 +67,10 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_files(std::make_unique<BackgroundJobs>(1))
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
-    HandOffPeers peers;
-    peers.registry = m_deps.destinations;
-    if (m_deps.camera) {
-        // The camera leftovers the store may adopt or delete are exactly the ones offered.
-        peers.scratchFiles = [this] {
-            const QStringList waiting = m_deps.camera->ptpScratchOrphanURLs();
-            QStringList offered;
-            for (const QString& file : std::as_const(m_inboxOrphanURLs)) {
-                if (waiting.contains(file))
-                    offered.append(file);
-            }
-            return offered;
-        };
-        peers.removeScratchFile = [camera = QPointer(m_deps.camera)](const QString& file) {
-            if (camera)
-                camera->removeScratchFile(file);
-        };
-        peers.scratchTag = &ScratchFolder::tagOf;
-    }
-    m_store.setHandOffPeers(std::move(peers));
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        const CaptureSessionStore settling = publishingStore();
+        const SessionHandOff settling = sessionHandOff();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 

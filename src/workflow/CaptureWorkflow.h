@@ -10,6 +10,8 @@
 #include "service/TemplateSet.h"
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
+#include "session/LeftoverFiler.h"
+#include "session/SessionHandOff.h"
 
 #include <QCache>
 #include <QHash>
@@ -507,11 +509,10 @@ private:
     void prepareLiveOverlays();
     Co::Task<> decodeLiveOverlays(QString subfolder, quint64 generation);
     QString holdPhoto(const QImage& image);
-    /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
-    static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
-    /// The session store for a worker that publishes: to the destinations as they stand now
-    /// (the registry belongs to the GUI thread).
-    CaptureSessionStore publishingStore() const;
+    /// The hand-off's file work alone; any thread.
+    static HandOffReport handOffReport(const SessionHandOff& handOff, const HandOffRequest& request);
+    /// A hand-off for a worker: to the destinations as they stand now (the registry belongs to the GUI thread).
+    SessionHandOff sessionHandOff() const;
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.
@@ -551,7 +552,7 @@ private:
     bool fileUnderItsOwnCustomer(const QString& scratch);
     /// Tagged camera downloads and kept photos stored into their sessions' photos (on the
     /// worker, at a session start): what could not be stored is reported.
-    void leftoversFiled(const CaptureSessionStore::Filed& filed);
+    void leftoversFiled(const LeftoverFiler::Filed& filed);
     /// A photo the session folder did not take: where it waits, and the alert.
     /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
     /// path, or why not. Any thread.
@@ -566,8 +567,8 @@ private:
     void retryWaiting();
     Co::Task<> retryOnWorker(QStringList tried);
     Co::Task<> fileArrivedLeftover(QString scratch, QString code);
-    /// A copy of the store whose camera peers a worker may use.
-    CaptureSessionStore workerStore() const;
+    /// The filer of camera downloads and kept photos, for a worker.
+    LeftoverFiler leftoverFiler() const;
     /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
     bool awaitCamera(std::function<void()> then);
     void cameraWaitTick();

@@ -1,4 +1,5 @@
 #include "foundation/PlatformImage.h"
+#include "foundation/HeifDecoder.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -90,6 +91,19 @@ TEST(PlatformImage, DecodesHeicThroughLibheif)
     EXPECT_EQ(thumb->size(), QSize(32, 24));
     // A cut-off HEIC is refused, not half drawn.
     EXPECT_FALSE(PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")).left(300)));
+}
+
+// Found by fuzz_media_heif: the memory limit was held to the header's size,
+// and a picture coded larger than its header says was decoded whole.
+TEST(PlatformImage, AHeicCodedLargerThanItsHeaderSaysIsRefused)
+{
+    const QString fixture = QStringLiteral("images/coded-taller-than-its-header.heic");
+    const QByteArray bytes = testsupport::readFixture(fixture);
+    EXPECT_EQ(HeifDecoder::imageSize(testsupport::fixturePath(fixture)), QSize(16, 12));
+    // A limit the header's picture fits in, the coded one does not.
+    EXPECT_FALSE(HeifDecoder::decode(bytes, 16 * 12 * 4));
+    EXPECT_FALSE(HeifDecoder::decode(bytes, 1 << 30));
+    EXPECT_FALSE(PlatformImage::from(bytes));
 }
 
 TEST(PlatformImage, ThumbnailSizes)

@@ -2,6 +2,7 @@
 #include "foundation/PropertyList.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -168,12 +169,9 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
 
 TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
 {
-    QDir().mkpath(QFileInfo(destination.doneFolderURL()).path());
+    // A folder where the photo's name in the done folder should go: the move fails, whoever runs the test.
     SFTPQueueManager& m = start();
-    QDir(destination.doneFolderURL()).removeRecursively();
-    QFile blocker(destination.doneFolderURL());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(done("a.jpg") + "/inside"));
     const QString photo = addPhoto("a.jpg");
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
@@ -190,11 +188,37 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     }
     EXPECT_EQ(uploadsLogged(), 1) << log.messages("sftpqueue").join("\n").toStdString();
 
-    ASSERT_TRUE(QFile::remove(destination.doneFolderURL()));
+    ASSERT_TRUE(QDir(done("a.jpg")).removeRecursively());
     m.retryFailed();
-    EXPECT_TRUE(QFile::exists(done("a.jpg")));
+    EXPECT_TRUE(QFileInfo(done("a.jpg")).isFile());
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
     QTest::qWait(300);
+    EXPECT_EQ(uploadsLogged(), 1);
+}
+
+// A sent photo that cannot leave the queue folder would go again at every start: nothing is sent.
+TEST_F(SFTPQueue, AReadOnlyQueueFolderSendsNothingAndSaysWhich)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    testsupport::ReadOnlyFolder readOnly(destination.queueFolderURL());
+    ASSERT_TRUE(readOnly.isMounted());
+    QSignalSpy stopChanged(&m, &SFTPQueueManager::stopReasonChanged);
+    m.kick();
+    ASSERT_TRUE(stopChanged.wait(10000));
+    EXPECT_EQ(m.stopReason(), "Read-only: " + destination.queueFolderURL() + " cannot be changed");
+    for (int pass = 0; pass < 3; ++pass)
+        m.kick();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return uploadsLogged() > 0; }, 1s));
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::pending);
+
+    readOnly.writable();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+    EXPECT_FALSE(m.stopReason());
     EXPECT_EQ(uploadsLogged(), 1);
 }
 

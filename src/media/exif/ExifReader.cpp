@@ -1,5 +1,7 @@
 #include "media/exif/ExifReader.h"
 
+#include "foundation/LocalTime.h"
+
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
@@ -31,7 +33,12 @@ std::optional<QString> textOf(const Exiv2::ExifData& exif, const char* key)
 
 std::optional<QDateTime> parseDate(const QString& text)
 {
-    const QDateTime date = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    // Read as a date and a time of day: a reading the summer-time change skips is still a date.
+    const QString digits = text.left(19);
+    if (digits.size() != 19 || digits[10] != QLatin1Char(' '))
+        return std::nullopt;
+    const QDateTime date = localDateTime(QDate::fromString(digits.left(10), QStringLiteral("yyyy:MM:dd")),
+        QTime::fromString(digits.mid(11), QStringLiteral("HH:mm:ss")));
     if (!date.isValid())
         return std::nullopt;
     return date;
