@@ -16,11 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,15 +36,6 @@ inline double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-/// The load average over the last minute, from /proc; the machine is shared, so every figure is printed with it.
-inline double loadAverage()
-{
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    if (!loadavg.open(QIODevice::ReadOnly))
-        return 0;
-    return loadavg.readAll().split(' ').value(0).toDouble();
-}
-
 /// The peak resident memory of the process so far (VmHWM), from /proc; 0 where it cannot be read.
 inline double peakResidentMegabytes()
 {
@@ -58,62 +49,88 @@ inline double peakResidentMegabytes()
     return 0;
 }
 
-/// What one thread has had of the machine: its own time on a CPU and its time
-/// waiting in the run queue, from the kernel's per-thread scheduler statistics
-/// (/proc/self/task/<tid>/schedstat). On a loaded machine a long gap in the
-/// event loop with little CPU in it is the machine's, not the program's. The
-/// file's CPU sum is brought up to date only at the scheduler's tick (4 ms
-/// here), so the CPU time is the same sum read through the thread's CPU
-/// clock, which the kernel brings up to date when asked; `now()` is called on
-/// the thread that made the reader.
-class ThreadTimes {
+/// One thread's time on a CPU and waiting for one, as the kernel's
+/// scheduler counts them, and its major page faults: on a machine other
+/// work keeps busy, a long gap on the clock may be time spent waiting to
+/// run, or asleep while a page of the program is read back from the disk. The CPU time is read with
+/// CLOCK_THREAD_CPUTIME_ID (the kernel brings it up to date as it is read;
+/// /proc/self/task/<tid>/schedstat holds the same sum but only as of the
+/// thread's last tick or switch), the run-queue wait from schedstat (up to
+/// date whenever the thread itself reads it). Made on the thread it measures.
+class ThreadCpuClock {
 public:
-    struct Reading {
-        qint64 cpuNs = 0;
-        qint64 waitNs = 0;
-    };
-
-    /// Of the calling thread.
-    ThreadTimes()
+    ThreadCpuClock()
+        : m_schedstat(openOwn("schedstat"))
+        , m_stat(openOwn("stat"))
     {
-        const auto tid = long(::syscall(SYS_gettid));
-        m_fd = ::open(("/proc/self/task/" + std::to_string(tid) + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC);
     }
-    ~ThreadTimes()
+    ~ThreadCpuClock()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        for (const int fd : {m_schedstat, m_stat}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
-    ThreadTimes(const ThreadTimes&) = delete;
-    ThreadTimes& operator=(const ThreadTimes&) = delete;
+    ThreadCpuClock(const ThreadCpuClock&) = delete;
+    ThreadCpuClock& operator=(const ThreadCpuClock&) = delete;
 
-    Reading now() const
+    /// Nanoseconds on a CPU so far.
+    static qint64 nsecs()
     {
-        char text[96];
-        const ssize_t read = m_fd >= 0 ? ::pread(m_fd, text, sizeof text - 1, 0) : -1;
-        if (read <= 0)
-            return {};
-        text[read] = '\0';
-        Reading reading;
-        char* end = nullptr;
-        reading.cpuNs = std::strtoll(text, &end, 10);
-        reading.waitNs = std::strtoll(end, nullptr, 10);
-        timespec cpu{};
-        if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
-            reading.cpuNs = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
-        return reading;
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    /// Nanoseconds spent runnable but waiting for a CPU so far; 0 when unknown.
+    qint64 waitNsecs() const
+    {
+        char text[96] = {};
+        const ssize_t n = m_schedstat < 0 ? -1 : ::pread(m_schedstat, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return 0;
+        char* afterRun = nullptr;
+        std::strtoll(text, &afterRun, 10);
+        return std::strtoll(afterRun, nullptr, 10);
+    }
+    /// Page faults that had to read from a disk so far; 0 when unknown.
+    qint64 majorFaults() const
+    {
+        char text[1024] = {};
+        const ssize_t n = m_stat < 0 ? -1 : ::pread(m_stat, text, sizeof text - 1, 0);
+        // After the name in parentheses: state, ppid, pgrp, session, tty,
+        // tpgid, flags, minflt, cminflt, majflt.
+        const char* field = n > 0 ? std::strrchr(text, ')') : nullptr;
+        for (int i = 0; field && i < 10; ++i)
+            field = std::strchr(field + 1, ' ');
+        return field ? std::strtoll(field + 1, nullptr, 10) : 0;
     }
 
 private:
-    int m_fd = -1;
+    static int openOwn(const char* name)
+    {
+        const QByteArray path = "/proc/self/task/" + QByteArray::number(::gettid()) + '/' + name;
+        return ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    }
+
+    int m_schedstat = -1;
+    int m_stat = -1;
 };
 
+/// The machine's load averaged over the last minute, from /proc/loadavg.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 /// One gap between two turns of the GUI thread's event loop: its wall time,
-/// the thread's own CPU time in it and its wait for a CPU, in milliseconds.
+/// the thread's own CPU time in it and its wait for a CPU, in milliseconds,
+/// and the page faults in it that read from a disk.
 struct Gap {
     double wallMs = 0;
     double cpuMs = 0;
     double waitMs = 0;
+    qint64 faults = 0;
 };
 
 /// The longest gap of a stretch by wall time, and the one with the most of
@@ -133,12 +150,14 @@ struct Gaps {
         add(other.longest);
         add(other.busiest);
     }
-    /// "31.0 ms wall (4.1 ms CPU, 26.3 ms waiting); most CPU 12.0 ms (in 14.2 ms)".
+    /// "31.0 ms wall (4.1 ms CPU, 26.3 ms waiting, 0 page reads); most CPU 12.0 ms (in 14.2 ms)".
     std::string text() const
     {
-        char line[160];
-        std::snprintf(line, sizeof line, "%.1f ms wall (%.1f ms CPU, %.1f ms waiting); most CPU %.1f ms (in %.1f ms)",
-            longest.wallMs, longest.cpuMs, longest.waitMs, busiest.cpuMs, busiest.wallMs);
+        char line[200];
+        std::snprintf(line, sizeof line,
+            "%.1f ms wall (%.1f ms CPU, %.1f ms waiting, %lld page reads); most CPU %.1f ms (in %.1f ms)",
+            longest.wallMs, longest.cpuMs, longest.waitMs, static_cast<long long>(longest.faults), busiest.cpuMs,
+            busiest.wallMs);
         return line;
     }
     /// The figures as benchmark counters, each name with `prefix`.
@@ -157,16 +176,16 @@ public:
     void restart()
     {
         m_wall.start();
-        m_last = m_times.now();
+        m_last = now();
     }
     /// The gap since the last mark (or the start), and a new one begins.
     Gap mark()
     {
-        const ThreadTimes::Reading now = m_times.now();
-        Gap gap{double(m_wall.nsecsElapsed()) / 1e6, double(now.cpuNs - m_last.cpuNs) / 1e6,
-            double(now.waitNs - m_last.waitNs) / 1e6};
+        const Reading at = now();
+        Gap gap{double(m_wall.nsecsElapsed()) / 1e6, double(at.cpuNs - m_last.cpuNs) / 1e6,
+            double(at.waitNs - m_last.waitNs) / 1e6, at.faults - m_last.faults};
         m_wall.start();
-        m_last = now;
+        m_last = at;
         m_gaps.add(gap);
         return gap;
     }
@@ -178,9 +197,16 @@ public:
     }
 
 private:
-    ThreadTimes m_times;
+    struct Reading {
+        qint64 cpuNs = 0;
+        qint64 waitNs = 0;
+        qint64 faults = 0;
+    };
+    Reading now() const { return {ThreadCpuClock::nsecs(), m_clock.waitNsecs(), m_clock.majorFaults()}; }
+
+    ThreadCpuClock m_clock;
     QElapsedTimer m_wall;
-    ThreadTimes::Reading m_last;
+    Reading m_last;
     Gaps m_gaps;
 };
 
@@ -204,12 +230,15 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 /// The longest the thread's event loop went between two ticks of a timer
 /// (0 ms: every turn of the loop) from construction to `stop`, with the
-/// thread's own CPU time in its gaps (`gaps`).
+/// thread's own CPU time, its run-queue wait and its major page faults in
+/// that gap, and the most CPU time any gap held (all of it in `gaps`).
 struct StallWatch {
     QTimer tick;
     GapMeter meter;
     qint64 longestNs = 0;
     qint64 longestCpuNs = 0; // the CPU time in the longest gap
+    qint64 longestWaitNs = 0; // the wait for a CPU in the longest gap
+    qint64 longestFaults = 0; // major page faults in the longest gap
     qint64 mostCpuNs = 0; // the most CPU time in one gap
     qint64 mostCpuWallNs = 0; // that gap's length
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
@@ -231,6 +260,8 @@ struct StallWatch {
         const Gaps& gaps = meter.gaps();
         longestNs = qint64(gaps.longest.wallMs * 1e6);
         longestCpuNs = qint64(gaps.longest.cpuMs * 1e6);
+        longestWaitNs = qint64(gaps.longest.waitMs * 1e6);
+        longestFaults = gaps.longest.faults;
         mostCpuNs = qint64(gaps.busiest.cpuMs * 1e6);
         mostCpuWallNs = qint64(gaps.busiest.wallMs * 1e6);
     }
