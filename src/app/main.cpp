@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
+#include "platform/FolderLock.h"
 #include "platform/InstanceChannel.h"
 
 #include <QApplication>
@@ -64,7 +65,24 @@ int main(int argc, char** argv)
 
     // One copy per user. A relaunched copy waits a little for the old one to end.
     InstanceChannel channel(runtime, appId);
-    if (channel.tryLock(relaunching ? kRelaunchWait : std::chrono::seconds(0))) {
+    // One copy per documents folder too, whatever its runtime folder: another
+    // login session, seat or container on the same folder would send every
+    // queued photo a second time.
+    FolderLock documents(Paths::documentsDirectory(), QLatin1Char('.') + appId + QStringLiteral(".lock"));
+    const std::chrono::milliseconds wait = relaunching ? kRelaunchWait : std::chrono::milliseconds(0);
+    if (channel.tryLock(wait)) {
+        switch (documents.tryLock(wait)) {
+        case FolderLock::Outcome::taken: break;
+        case FolderLock::Outcome::heldElsewhere:
+            SingleInstanceGuard::showAlert({},
+                SingleInstanceGuard::kDefaultInformative
+                    + QStringLiteral(" Another copy is using the folder %1.").arg(Paths::documentsDirectory()));
+            return 0;
+        case FolderLock::Outcome::unavailable:
+            // Nothing can be written there either, and the queues send nothing while so.
+            Log::shared().error("app", QStringLiteral("the documents folder cannot be locked: ") + documents.problem());
+            break;
+        }
         channel.listen();
     } else if (relaunching) {
         // Running beside the old copy would leave two copies sharing every folder.

@@ -201,8 +201,15 @@ public:
     bool isDownloaderRunning() const { return m_isDownloaderRunning; }
     bool isSessionRunning() const { return m_isPollerRunning && m_isDownloaderRunning; }
     bool isAutoPollerRunning() const { return m_eventPollingTask.has_value(); }
-    /// A shutter release and its wait for the new object are under way.
-    bool isCapturing() const { return m_isCapturing; }
+    /// A shutter press is under way: its release (tried again while the body answers Busy
+    /// or Not Ready) and its wait for the new object. The screens' shutters wait meanwhile.
+    bool isCapturing() const override { return m_isCapturing; }
+    /// How long a release the body answers Busy or Not Ready is tried again.
+    static constexpr std::chrono::seconds kReleaseRetryWindow{2};
+    static constexpr std::chrono::milliseconds kReleaseRetryPause{100};
+    /// Why the last shutter press brought no photo (refused, failed); none after one that
+    /// fired, and from the next press on. Home says it beside the camera's state.
+    const std::optional<QString>& shutterFailure() const { return m_shutterFailure; }
 
     /// The screens clear the last failure text before they start an action that may set it.
     void clearLastErrorMessage() { setLastErrorMessage(std::nullopt); }
@@ -349,6 +356,11 @@ private:
     Co::Task<> scratchRefreshLoop(std::stop_token stop);
 
     // Shutter (Shutter).
+    void setCapturing(bool on);
+    /// The shutter's failure, in `shutterFailure` and `lastErrorMessage`.
+    void shutterFailed(const QString& message);
+    /// A press while one is under way is refused, and said; true when it was.
+    bool refuseWhileCapturing();
     /// Releases the shutter unless refused; `pressRecorded`: the press is in the ledger already.
     Co::Task<> fireShutter(bool pressRecorded);
     Co::Task<bool> pollUntilNewHandle(std::chrono::duration<double> timeout = std::chrono::duration<double>(3.0));
@@ -473,6 +485,7 @@ private:
     QSet<QString> m_knownItemIds;
     QSet<QString> m_receivedThumbnailIds;
     bool m_isCapturing = false;
+    std::optional<QString> m_shutterFailure;
     QSet<std::uint32_t> m_knownObjectHandles;
     /// The storage scan has read the card of the served camera once.
     bool m_knownObjectsSeeded = false;

@@ -49,6 +49,9 @@ public:
     virtual int failedPhotoCount() const = 0;
     /// Why the latest of them failed.
     virtual std::optional<QString> lastPhotoFailure() const = 0;
+    /// A shutter press is under way until the camera is ready for the next one: the
+    /// screens' shutters are disabled meanwhile.
+    virtual bool isCapturing() const { return false; }
 
     // Operations.
     virtual void startAutoMonitor() = 0;
@@ -90,6 +93,8 @@ signals:
     void optionsChanged();
     /// `failedPhotoCount` or `lastPhotoFailure`.
     void failuresChanged();
+    /// `isCapturing`.
+    void capturingChanged();
 };
 
 /// Which camera manager the screens are to show.

@@ -117,6 +117,12 @@ QString DestinationSettingsController::uploadURL() const
     return http.http ? http.http->uploadURL : AppSettings::factoryDefaults().uploadURL;
 }
 
+std::optional<QString> DestinationSettingsController::uploadURLProblem() const
+{
+    const auto url = ServiceEndpoint::validatedUploadURL(uploadURL());
+    return url ? std::nullopt : std::optional(url.error());
+}
+
 std::expected<void, QString> DestinationSettingsController::commitUploadURL(const QString& text)
 {
     // Photos with customer data go to this address: a half-typed or plain-http

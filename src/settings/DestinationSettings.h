@@ -51,6 +51,8 @@ public:
 
     /// The HTTP destination's upload URL, or the factory one when it has none.
     QString uploadURL() const;
+    /// Why the stored upload URL cannot be used (the queue then sends nothing); none when it can.
+    std::optional<QString> uploadURLProblem() const;
     /// Takes the URL field's text when editing ends. A text that is no usable
     /// upload URL changes nothing and gives the reason; the same URL again
     /// changes nothing either.

@@ -1,5 +1,6 @@
 #include "upload/QueueFolder.h"
 
+#include "foundation/Paths.h"
 #include "foundation/PendingFile.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SidecarKeys.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace QueueFolder {
@@ -214,6 +216,58 @@ QString deletePair(const QString& photoPath)
             return QStringLiteral("could not delete %1: %2").arg(path, reason(errno));
     }
     return {};
+}
+
+std::optional<QString> whyUnwritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a hidden name of this process, gone at once.
+        const QByteArray probe
+            = QFile::encodeName(folder + QStringLiteral("/.quorvex-probe-") + QString::number(::getpid()));
+        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::unlink(probe.constData());
+    }
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT: return std::nullopt;
+        case EROFS: return QStringLiteral("read-only");
+        case EACCES:
+        case EPERM: return QStringLiteral("no permission");
+        case ENOSPC:
+        case EDQUOT: return QStringLiteral("full");
+        case ENOTDIR: return QStringLiteral("not a folder");
+        default: return reason(errno);
+        }
+    }
+    ::close(fd);
+    // A file without bytes fits on a full disk; nothing else does.
+    struct statvfs space { };
+    if (::statvfs(path.constData(), &space) == 0 && space.f_blocks > 0 && space.f_bavail == 0)
+        return QStringLiteral("full");
+    return std::nullopt;
+}
+
+std::optional<QString> unwritableFolder(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // The reason first: a banner that cuts the line short still says it.
+        if (auto why = whyUnwritable(folder)) {
+            why->replace(0, 1, why->at(0).toUpper());
+            return QStringLiteral("%1: %2 cannot be changed").arg(*why, folder);
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList foldersToChange(const UploadDestination& destination)
+{
+    QStringList folders{Paths::documentsDirectory(), destination.queueFolderURL()};
+    if (destination.postAction == PostUploadAction::move)
+        folders << destination.doneFolderURL();
+    return folders;
 }
 
 QList<uint> nameOrder(const QString& name)

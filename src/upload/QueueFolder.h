@@ -1,11 +1,13 @@
 #pragma once
 
+#include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
 
 #include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <optional>
@@ -71,6 +73,21 @@ QString movePair(const QString& photoPath, const QString& folder, bool replace);
 /// Deletes the photo, then its sidecar (a link itself, never what it points
 /// to); empty on success or when they are gone already.
 QString deletePair(const QString& photoPath);
+
+/// Why nothing could be written in `folder`: "read-only", "no permission",
+/// "full" (or the system's words); none when it can be, or does not exist
+/// yet (whoever writes there makes it). Tried by making a file there and
+/// dropping it at once.
+std::optional<QString> whyUnwritable(const QString& folder);
+
+/// The first of `folders` that cannot be changed, as "Read-only: <folder>
+/// cannot be changed"; none when every one can.
+std::optional<QString> unwritableFolder(const QStringList& folders);
+
+/// The folders a sent photo's success is written in, for `unwritableFolder`:
+/// the documents folder that holds the others, the queue folder the photo
+/// leaves and, when it is moved there, the done folder.
+QStringList foldersToChange(const UploadDestination& destination);
 
 /// Sorts by name in code-point order.
 QList<uint> nameOrder(const QString& name);

@@ -27,8 +27,9 @@ SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* paren
     , m_scanner(kScanInterval, [this] { kick(); })
     , m_configuration([] { return SFTPConfiguration::load(); })
 {
-    for (const auto changed : {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged,
-             &SFTPQueueManager::scanningChanged, &SFTPQueueManager::doneOnDiskCountChanged})
+    for (const auto changed :
+        {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged, &SFTPQueueManager::scanningChanged,
+            &SFTPQueueManager::doneOnDiskCountChanged, &SFTPQueueManager::stopReasonChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &SFTPQueueManager::setDoneOnDiskCount);
     ensureFolders();
@@ -110,8 +111,9 @@ Co::Task<void> SFTPQueueManager::refreshInBackground()
 {
     do {
         m_refreshAgain = false;
-        auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items),
-                       done = m_destination.doneFolderURL()] { return scanItems(folder, known, done); };
+        auto job
+            = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items), done = m_destination.doneFolderURL(),
+                  mustChange = foldersToChange(m_destination)] { return scanItems(folder, known, done, mustChange); };
         ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
         enqueue(std::move(scanned));
     } while (m_refreshAgain);
@@ -119,8 +121,8 @@ Co::Task<void> SFTPQueueManager::refreshInBackground()
     emit refreshed();
 }
 
-SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(
-    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
+SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(const QString& folder, const QSet<QString>& known,
+    const std::optional<QString>& doneFolder, const QStringList& mustChange)
 {
     QueueFolder::ScanResult scanned = scan(folder, known);
     ScannedItems out;
@@ -137,6 +139,7 @@ SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(
     }
     if (doneFolder)
         out.doneCount = countPhotos(*doneFolder);
+    out.folderProblem = unwritableFolder(mustChange);
     return out;
 }
 
@@ -236,6 +239,14 @@ void SFTPQueueManager::enqueue(ScannedItems scanned)
         emit itemsChanged();
     if (scanned.doneCount)
         setDoneOnDiskCount(*scanned.doneCount);
+    if (scanned.folderProblem != m_folderProblem) {
+        m_folderProblem = scanned.folderProblem;
+        if (m_folderProblem)
+            Log::shared().info(category, *m_folderProblem + QStringLiteral(": nothing is sent until it can"));
+        else
+            Log::shared().info(category, QStringLiteral("the queue's folders can be changed again"));
+        emit stopReasonChanged();
+    }
 }
 
 Co::Task<void> SFTPQueueManager::scanAndProcess()
@@ -244,12 +255,13 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     m_processing = true;
     ++m_scanCount;
-    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items)] {
-        return scanItems(folder, known, std::nullopt);
+    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items),
+                   mustChange = foldersToChange(m_destination)] {
+        return scanItems(folder, known, std::nullopt, mustChange);
     };
     ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
     enqueue(std::move(scanned));
-    if (m_state == ManagerState::paused) {
+    if (m_state == ManagerState::paused || m_folderProblem) {
         m_processing = false;
         co_return;
     }
@@ -266,7 +278,7 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     }
     for (;;) {
-        if (m_state == ManagerState::paused || !m_destination.enabled)
+        if (m_state == ManagerState::paused || !m_destination.enabled || m_folderProblem)
             break;
         const auto next = std::ranges::find(m_items, State::pending, &Item::state);
         if (next == m_items.end())

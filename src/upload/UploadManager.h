@@ -3,7 +3,7 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "upload/DoneFolderCounter.h"
-#include "upload/HttpPostSender.h"
+#include "upload/HttpUploadTransport.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -76,7 +77,14 @@ public:
     ~UploadManager() override;
 
     const UploadDestination& destination() const { return m_destination; }
-    QUrl uploadURL() const { return m_uploadURL; }
+    /// Where photos are posted; empty when the destination's URL cannot be
+    /// used (`stopReason` says why), and then nothing is sent.
+    QUrl uploadURL() const { return m_uploadURL.value_or(QUrl()); }
+    /// Why nothing is sent however many photos wait: an upload URL that
+    /// cannot be used, or a folder where a sent photo's success cannot be
+    /// written (a photo sent then would go again at every start). Folders
+    /// are checked with every scan.
+    std::optional<QString> stopReason() const override;
     const QList<UploadItem>& items() const { return m_items; }
     ManagerState state() const;
     bool isScanning() const override { return m_scanner.isScanning(); }
@@ -141,6 +149,7 @@ signals:
     void destinationChanged();
     /// A scan's result was taken (after `refreshItems` too).
     void scanFinished();
+    void stopReasonChanged();
 
 private:
     // The phases of one photo's upload.
@@ -150,8 +159,8 @@ private:
         QUuid item;
     };
     struct Posting {
-        QPointer<HttpPostSender> sender;
-        std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
+        quint64 post = 0; // of `m_transport`; 0 once it ended
+        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
         QString photoPath;
     };
     /// Sent; the photo is being moved or deleted on the body worker.
@@ -188,10 +197,11 @@ private:
         std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
         QSet<QString> vanished; // listed before, gone from the folder now
         std::optional<int> doneCount;
+        std::optional<QString> folderProblem; // the first of the folders to change that cannot be
     };
     /// Safe on any thread.
-    static ScannedItems scanItems(
-        const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder);
+    static ScannedItems scanItems(const QString& folder, const QStringList& knownPaths,
+        const std::optional<QString>& doneFolder, const QStringList& mustChange);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
     /// Both announce a change of `state()`.
@@ -208,6 +218,8 @@ private:
     /// Logs each new photo whose sidecar cannot be read, naming it and why.
     static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
+    /// True when that lifted the last stop.
+    bool setFolderProblem(const std::optional<QString>& problem);
     /// Once the phase of the last photo has ended: the next pending photo's
     /// first phase, or idle. Never through idle on the way, so the state does
     /// not change between two photos.
@@ -225,7 +237,10 @@ private:
     bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
-    void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
+    /// The post still running, or null.
+    Posting* runningPost(quint64 post);
+    void progressed(quint64 post, qint64 sent, qint64 total);
+    void finished(quint64 post, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Moves or deletes a sent photo and its sidecar as the destination
     /// says. Empty on success, else what went wrong. Safe on any thread.
@@ -250,7 +265,8 @@ private:
     UploadItem* find(const QUuid& id);
 
     UploadDestination m_destination;
-    QUrl m_uploadURL;
+    std::expected<QUrl, QString> m_uploadURL;
+    std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
     Phase m_phase;
@@ -264,6 +280,8 @@ private:
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
+    // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
+    std::unique_ptr<HttpUploadTransport> m_transport = std::make_unique<HttpUploadTransport>();
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

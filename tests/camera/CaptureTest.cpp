@@ -7,6 +7,7 @@
 #include "ptp/PTPFormat.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <map>
 
@@ -141,6 +142,8 @@ TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
     ASSERT_TRUE(runUntil([&] { return !manager->lastPollHandles().isEmpty(); }));
     settle();
     EXPECT_EQ(body->shotsTaken(), 1);
+    // Not without a word: the screens' shutters are disabled meanwhile, and a press that comes is said.
+    EXPECT_EQ(manager->lastErrorMessage(), u"Capture refused: the camera is still taking the last photo"_s);
 }
 
 TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)
@@ -152,15 +155,54 @@ TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)
     EXPECT_TRUE(body->operations().empty());
 }
 
-TEST_F(CaptureTest, ARefusedShutterIsACaptureFailure)
+// A body still busy with the last shot answers Busy or Not Ready: the press is
+// tried again for about two seconds, then reported; any other refusal at once.
+// The press is under way (the screens' shutters wait) until it is through.
+TEST_F(CaptureTest, ABusyOrNotReadyReleaseIsTriedAgainForTwoSecondsThenReported)
 {
+    struct Case {
+        const char* name;
+        std::uint16_t answer;
+        int times; // -1: every release
+        int shots;
+        QString error; // empty: none
+        int releasesAtMost;
+    };
+    const Case cases[] = {
+        {"busy once", 0x2019, 1, 1, {}, 2},
+        {"not ready three times", 0xA102, 3, 1, {}, 4},
+        {"busy throughout", 0x2019, -1, 0, u"Capture failed: Device busy"_s, 25},
+        {"not ready throughout", 0xA102, -1, 0, u"Capture failed: Camera not ready"_s, 25},
+        {"refused", 0x2002, 1, 0, u"Capture failed: General error"_s, 1},
+    };
     connectCamera();
-    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0x2019);
-    manager->takePicture();
-    settle();
-    EXPECT_EQ(manager->lastErrorMessage(), u"Capture failed: Device busy"_s);
-    EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"takePicture FAILED: Device busy"_s));
-    EXPECT_EQ(body->shotsTaken(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearLastErrorMessage();
+        const int shotsBefore = body->shotsTaken();
+        const int releasesBefore = operationCount(CanonEOSOpcode::remoteReleaseOn);
+        body->answerError(CanonEOSOpcode::remoteReleaseOn, c.answer, c.times);
+        QSignalSpy capturing(manager.get(), &PTPCameraManaging::capturingChanged);
+        const auto pressed = clock->now();
+        manager->takePicture();
+        EXPECT_TRUE(manager->isCapturing());
+        ASSERT_TRUE(runUntil([&] { return !manager->isCapturing(); }));
+        EXPECT_EQ(capturing.size(), 2); // on, then off once the camera is ready again
+        EXPECT_EQ(body->shotsTaken() - shotsBefore, c.shots);
+        const int releases = operationCount(CanonEOSOpcode::remoteReleaseOn) - releasesBefore;
+        EXPECT_LE(releases, c.releasesAtMost);
+        if (c.error.isEmpty()) {
+            EXPECT_FALSE(manager->lastErrorMessage().has_value());
+        } else {
+            EXPECT_EQ(manager->lastErrorMessage(), c.error);
+            // Given up after the retry window (and no sooner), unless the body refused outright.
+            if (c.times < 0) {
+                EXPECT_GE(clock->now() - pressed, CanonCameraManager::kReleaseRetryWindow);
+                EXPECT_LT(clock->now() - pressed, CanonCameraManager::kReleaseRetryWindow + 1s);
+            }
+        }
+        settle();
+    }
 }
 
 TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)

@@ -1,7 +1,11 @@
 #include "upload/SFTPQueueManager.h"
+#include "foundation/DefaultsStore.h"
 #include "foundation/PropertyList.h"
+#include "sftp/KeychainSecretStore.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/LogCapture.h"
+#include "support/RerunTest.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -181,12 +185,9 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
 
 TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
 {
-    QDir().mkpath(QFileInfo(destination.doneFolderURL()).path());
+    // A folder where the photo's name in the done folder should go: the move fails, whoever runs the test.
     SFTPQueueManager& m = start();
-    QDir(destination.doneFolderURL()).removeRecursively();
-    QFile blocker(destination.doneFolderURL());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(done("a.jpg") + "/inside"));
     const QString photo = addPhoto("a.jpg");
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
@@ -203,12 +204,92 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     }
     EXPECT_EQ(uploadsLogged(), 1) << log.messages("sftpqueue").join("\n").toStdString();
 
-    ASSERT_TRUE(QFile::remove(destination.doneFolderURL()));
+    ASSERT_TRUE(QDir(done("a.jpg")).removeRecursively());
     m.retryFailed();
-    EXPECT_TRUE(QFile::exists(done("a.jpg")));
+    EXPECT_TRUE(QFileInfo(done("a.jpg")).isFile());
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
     passesThrough(m); // the retry's pass
     EXPECT_EQ(uploadsLogged(), 1);
+}
+
+// A sent photo that cannot leave the queue folder would go again at every start: nothing is sent.
+TEST_F(SFTPQueue, AReadOnlyQueueFolderSendsNothingAndSaysWhich)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    testsupport::ReadOnlyFolder readOnly(destination.queueFolderURL());
+    ASSERT_TRUE(readOnly.isMounted());
+    QSignalSpy stopChanged(&m, &SFTPQueueManager::stopReasonChanged);
+    m.kick();
+    ASSERT_TRUE(stopChanged.wait(10000));
+    EXPECT_EQ(m.stopReason(), "Read-only: " + destination.queueFolderURL() + " cannot be changed");
+    for (int pass = 0; pass < 3; ++pass)
+        m.kick();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return uploadsLogged() > 0; }, 1s));
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::pending);
+
+    readOnly.writable();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+    EXPECT_FALSE(m.stopReason());
+    EXPECT_EQ(uploadsLogged(), 1);
+}
+
+// A desktop without a Secret Service: the queue never logs in with an empty
+// password (and blames the server); each photo says what is missing.
+TEST_F(SFTPQueue, WithoutASecretStoreEachPhotoSaysSoAndNoPasswordIsSent)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEX_NO_SECRET_STORE")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEX_NO_SECRET_STORE", "1");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-no-bus");
+        testsupport::rerunCurrentTest("env", {}, environment);
+        return;
+    }
+    // The settings as the SFTP screen stores them: the record, its password in the (missing) store.
+    QTemporaryDir settings;
+    DefaultsStore defaults(settings.filePath("defaults.json"));
+    config.saveRecord(defaults);
+    KeychainSecretStore keychain;
+    SFTPQueueManager& m = start();
+    m.setConfigurationSource([&] { return SFTPConfiguration::load(defaults, keychain); });
+    const QString a = addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 2; }, 30s));
+    const QString expected
+        = SecretStore::unavailableText() + ": the SFTP password cannot be read, so no login was tried";
+    for (const SFTPQueueManager::Item& item : m.items())
+        EXPECT_EQ(item.error, expected) << item.filename.toStdString();
+    EXPECT_EQ(m.lastError(), expected);
+    EXPECT_EQ(sshd.log().count("password for"), 0) << sshd.log().toStdString();
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(b));
+}
+
+// OpenSSH answers a full disk with a bare failure; the queue asks the server's free space and says it.
+TEST_F(SFTPQueue, AFullServerDiskIsSaidSoAndLeavesNoPart)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    const QString remoteFolder = makeRemoteFolder("upload");
+    testsupport::SmallDisk disk(remoteFolder, 256 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    sshd.handOver(remoteFolder);
+    SFTPQueueManager& m = start();
+    const QString path = destination.queueFolderURL() + "/big.jpg";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8" + QByteArray(1024 * 1024, 'b') + "\xFF\xD9");
+    file.close();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    EXPECT_EQ(m.items()[0].error, QStringLiteral("Upload failed: the server's disk is full"));
+    EXPECT_TRUE(QDir(remoteFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)

@@ -56,6 +56,9 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* paren
         m_liveView->hide();
     }
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &CameraCapturePanel::update);
+    // While a press is under way the button waits for the camera, so no press goes unseen.
+    connect(&m_camera, &PTPCameraManaging::capturingChanged, this,
+        [this] { m_takePhoto->setEnabled(!m_camera.isCapturing()); });
     update();
 }
 

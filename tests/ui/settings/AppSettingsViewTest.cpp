@@ -164,7 +164,11 @@ TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStay
     field->setText(QStringLiteral("http://example.com/upload"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(uitest::named<QLabel>(http, "urlError")->isVisible());
-    EXPECT_EQ(uitest::named<QLabel>(http, "urlError")->text(), QStringLiteral("The upload URL must use https."));
+    EXPECT_EQ(uitest::named<QLabel>(http, "urlError")->text(),
+        QStringLiteral("The upload URL must use https, or http for a host on the local network (a private or "
+                       "link-local address, a .local name, or this computer)."));
+    EXPECT_TRUE(uitest::named<QLabel>(http, "urlHint")->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(http, "urlHint")->text().contains("http:// for a host on the local network"));
     EXPECT_EQ(field->text(), QStringLiteral("http://example.com/upload"));
     EXPECT_EQ(upload.uploadURL(), before);
     EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefUploadURL")));
@@ -175,6 +179,33 @@ TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStay
     EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("https://photos.example.com/upload")));
     EXPECT_EQ(registry.primaryHTTP().http->uploadURL, QStringLiteral("https://photos.example.com/upload"));
     EXPECT_EQ(defaults.value(QStringLiteral("prefUploadURL")), QJsonValue("https://photos.example.com/upload"));
+}
+
+// A list read from disk with a URL the queue cannot use: the queue sends
+// nothing, and the screen says why under the field until it is mended.
+TEST_F(AppSettingsViewTest, AStoredUploadURLThatCannotBeUsedIsSaidUnderItsField)
+{
+    UploadDestination http = registry.primaryHTTP();
+    http.http = UploadDestination::HTTPConfig{QStringLiteral("http://203.0.113.10/upload")};
+    ASSERT_TRUE(registry.update(http));
+    upload.update(http);
+    view = std::make_unique<AppSettingsView>(AppSettingsView::Dependencies{defaults, *store, ThemeManager::shared(),
+        registry, upload, sftp, {}, exportFolder, [this](const QStringList& paths) { revealed << paths; }});
+    view->resize(640, 900);
+    view->show();
+    auto* section = this->section<DestinationSettingsSection>(ID::uploadOptions);
+    QLineEdit* field = uitest::named<QLineEdit>(section, "uploadURL");
+    EXPECT_EQ(field->text(), QStringLiteral("http://203.0.113.10/upload"));
+    EXPECT_TRUE(uitest::named<QLabel>(section, "urlError")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(section, "urlError")->text(), upload.stopReason());
+
+    // A receiver on the studio's network is fine over plain http.
+    field->setFocus();
+    field->setText(QStringLiteral("http://192.168.1.10/upload"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(uitest::named<QLabel>(section, "urlError")->isVisible());
+    EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("http://192.168.1.10/upload")));
+    EXPECT_FALSE(upload.stopReason());
 }
 
 TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
