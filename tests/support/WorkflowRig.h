@@ -184,7 +184,9 @@ protected:
     /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
     void blockSessions()
     {
-        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
+        if (workflow) {
+            EXPECT_TRUE(settle()); // the session's folder work is through
+        }
         ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
         QFile blocker(sessions());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

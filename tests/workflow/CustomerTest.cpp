@@ -146,7 +146,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCodes().size() == 2; }, 10s));
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
-    testsupport::waitUntil([] { return false; }, 300ms); // the inbox check runs on the worker
+    EXPECT_TRUE(settle()); // the inbox check runs on the worker
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
 }
 

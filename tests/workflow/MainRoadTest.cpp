@@ -126,8 +126,13 @@ protected:
     {
         uploads->refreshItems();
         uploads->startUploading();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return int(stub.uploads().size()) >= count; }, timeout));
-        testsupport::waitUntil([] { return false; }, 300ms); // nothing more arrives
+        // Until the queue has nothing left to send: nothing more arrives.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                return int(stub.uploads().size()) >= count && uploads->pendingCount() == 0
+                    && uploads->uploadingCount() == 0;
+            },
+            timeout));
         return stub.uploads();
     }
 
@@ -367,8 +372,7 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
     }
     EXPECT_EQ(body->shotsTaken(), 2);
     // Each photo's scratch copy went once it was stored.
-    testsupport::waitUntil([] { return false; }, 200ms);
-    EXPECT_EQ(camera->ptpScratchOrphanURLs().size(), leftovers.size());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return camera->ptpScratchOrphanURLs().size() == leftovers.size(); }));
 }
 
 // A photo taken with the camera's own button while the compositing screen is
