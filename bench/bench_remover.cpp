@@ -1,6 +1,6 @@
 // Cutting the subject out of a 24-megapixel photo end to end (decode, mask,
-// enlarge and soften the mask, cut out, composite onto a plain background),
-// and each of those steps alone, to show where the time goes.
+// cut out, composite onto a plain background), and each of those steps alone,
+// to show where the time goes. bench_cutout measures the mask's quality.
 #include "compositing/BackgroundRemover.h"
 #include "compositing/SegmentationMask.h"
 #include "compositing/SegmentationModel.h"
@@ -96,16 +96,9 @@ void BM_Network(benchmark::State& state)
         benchmark::DoNotOptimize(model().probabilities(small));
 }
 
-void BM_SoftenAndEnlarge(benchmark::State& state)
-{
-    const std::vector<float> probabilities = model().probabilities(photo());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SegmentationMask::photoMask(probabilities, photo().size()));
-}
-
 void BM_CutOut(benchmark::State& state)
 {
-    const QImage mask = SegmentationMask::photoMask(model().probabilities(photo()), photo().size());
+    const QImage mask = *BackgroundRemover::mask(photo(), kModel);
     for (auto _ : state)
         benchmark::DoNotOptimize(SegmentationMask::cutOut(photo(), mask));
 }
@@ -123,7 +116,6 @@ BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskAtNetworkSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Network)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SoftenAndEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeOnPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 

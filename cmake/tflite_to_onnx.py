@@ -1,9 +1,17 @@
 #!/usr/bin/python3
-"""Converts the selfie segmentation TFLite model into an ONNX graph (opset 14, NCHW)
-that OpenCV's dnn module reads, and evaluates the TFLite graph itself with numpy.
+"""Converts a MediaPipe TFLite model (the selfie segmentation, the pose landmark
+model's segmentation head, the pose detector) into an ONNX graph (opset 14, NCHW) that OpenCV's dnn
+module reads, and evaluates the TFLite graph itself with numpy.
 
-    tflite_to_onnx.py convert MODEL.tflite OUT.onnx
-    tflite_to_onnx.py reference MODEL.tflite IMAGE.png OUT.u16
+    tflite_to_onnx.py convert MODEL.tflite OUT.onnx [OUTPUTS]
+    tflite_to_onnx.py reference MODEL.tflite IMAGE.png OUT.u16 [OUTPUT [sigmoid]]
+
+OUTPUTS picks and names the graph's outputs, "Identity_2=segmentation,Identity_1=presence"
+(TFLite tensor name = ONNX name); only the operators that feed them are converted. By
+default the model's first output becomes "output". In reference mode OUTPUT names the
+tensor to write (a 1 x H x W x 1 map), "sigmoid" applies the logistic to it first,
+"signed" feeds the image as [-1, 1] instead of [0, 1] (the detector);
+an OUT ending in .f32 receives the whole tensor as little-endian float32 instead.
 
 No TFLite package exists for Debian's python, so the flatbuffer is read here. The
 reference mode runs the TFLite operators in their own NHWC layout with numpy, apart
@@ -17,8 +25,9 @@ import zlib
 import numpy as np
 
 # Builtin operator codes of the TFLite schema.
-ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D, DEQUANTIZE = 0, 1, 3, 4, 6
-LOGISTIC, MUL, RELU, RELU6, RESIZE_BILINEAR, CUSTOM, HARD_SWISH = 14, 18, 19, 21, 23, 32, 117
+ADD, AVERAGE_POOL_2D, CONCATENATION, CONV_2D, DEPTHWISE_CONV_2D, DEPTH_TO_SPACE, DEQUANTIZE = 0, 1, 2, 3, 4, 5, 6
+LOGISTIC, MAX_POOL_2D, MUL, RELU, RELU6, RESHAPE, RESIZE_BILINEAR = 14, 17, 18, 19, 21, 22, 23
+CUSTOM, PAD, HARD_SWISH, DENSIFY = 32, 34, 117, 124
 TRANSPOSE_CONV_BIAS = "Convolution2DTransposeBias"
 TENSOR_TYPES = {0: np.float32, 1: np.float16, 2: np.int32}
 PADDING_SAME = 0  # schema enum Padding {SAME, VALID}
@@ -70,6 +79,30 @@ class Table:
         return bytes(self.buf[start:start + n])
 
 
+def index_vector(dim, type_field, value_field):
+    """A SparseIndexVector union (Int32, Uint16 or Uint8 vector) as a list."""
+    kind, table = dim.scalar(type_field, "B"), dim.table(value_field)
+    start, n = table._vector(0)
+    fmt = {1: "i", 2: "H", 3: "B"}[kind]
+    return list(struct.unpack_from("<%d%s" % (n, fmt), table.buf, start))
+
+
+def densified(values, shape, sparsity):
+    """A sparse constant (leading dense dimensions, the last one CSR) made dense."""
+    if sparsity.ints(0) != list(range(len(shape))) or sparsity.ints(1):
+        sys.exit("only row-major sparsity without blocks is handled")
+    dims = sparsity.tables(2)
+    if any(d.scalar(0, "b") != 0 for d in dims[:-1]) or dims[-1].scalar(0, "b") != 1:
+        sys.exit("only dense leading dimensions and a sparse last one are handled")
+    segments, indices = index_vector(dims[-1], 2, 3), index_vector(dims[-1], 4, 5)
+    rows, cols = int(np.prod(shape[:-1])), shape[-1]
+    dense = np.zeros((rows, cols), values.dtype)
+    for r in range(rows):
+        for k in range(segments[r], segments[r + 1]):
+            dense[r, indices[k]] = values[k]
+    return dense.reshape(shape)
+
+
 class Op:
     def __init__(self, code, custom, inputs, outputs, options, custom_options):
         self.code, self.custom = code, custom
@@ -88,24 +121,45 @@ class Model:
         codes = [(max(c.scalar(0, "b"), c.scalar(3, "i")), c.raw(1).decode()) for c in root.tables(1)]
         buffers = [b.raw(0) for b in root.tables(4)]
         graph = root.tables(2)[0]
-        self.shapes, self.consts = [], {}
+        self.shapes, self.consts, self.names = [], {}, []
         for index, t in enumerate(graph.tables(0)):
+            self.names.append(t.raw(3).decode())
             shape, kind, data = t.ints(0), t.scalar(1, "b"), buffers[t.scalar(2, "I")]
             self.shapes.append(shape)
             if data:
-                self.consts[index] = np.frombuffer(data, TENSOR_TYPES[kind]).reshape(shape)
+                values = np.frombuffer(data, TENSOR_TYPES[kind])
+                sparsity = t.table(6)
+                self.consts[index] = densified(values, shape, sparsity) if sparsity else values.reshape(shape)
         self.inputs, self.outputs = graph.ints(1), graph.ints(2)
         self.ops = []
         for o in graph.tables(3):
             code, custom = codes[o.scalar(0, "I")]
             op = Op(code, custom, o.ints(1), o.ints(2), o.table(4), o.raw(5))
-            if code == DEQUANTIZE and op.inputs[0] in self.consts:
+            if code in (DEQUANTIZE, DENSIFY) and op.inputs[0] in self.consts:
                 self.consts[op.outputs[0]] = self.consts[op.inputs[0]].astype(np.float32)
                 continue
             self.ops.append(op)
         for k, v in self.consts.items():
             if v.dtype == np.float16:
                 self.consts[k] = v.astype(np.float32)
+
+    def tensor(self, name):
+        if name not in self.names:
+            sys.exit(f"no tensor {name} in the model")
+        return self.names.index(name)
+
+    def feeding(self, outputs):
+        """The operators that the tensors `outputs` need, in graph order."""
+        producers = {op.outputs[0]: op for op in self.ops}
+        needed, stack = set(), list(outputs)
+        while stack:
+            i = stack.pop()
+            if i in needed:
+                continue
+            needed.add(i)
+            if i in producers:
+                stack.extend(j for j in producers[i].inputs if j >= 0 and j not in self.consts)
+        return [op for op in self.ops if op.outputs[0] in needed]
 
 
 def conv_options(op):
@@ -132,6 +186,13 @@ def elementwise_activation(op):
 def transpose_conv_stride(op):
     padding, stride_w, stride_h = struct.unpack_from("<iii", op.custom_options)
     return padding, stride_h, stride_w
+
+
+def pool_options(op):
+    """(padding, stride_h, stride_w, filter_h, filter_w, activation) of a pooling operator."""
+    o = op.options
+    return (o.scalar(0, "b"), o.scalar(2, "i"), o.scalar(1, "i"), o.scalar(4, "i"), o.scalar(3, "i"),
+            o.scalar(5, "b"))
 
 
 # ---------------------------------------------------------------- numpy reference (NHWC)
@@ -187,10 +248,24 @@ def ref_resize(x, size):
     return x[:, :, lo] * (1 - f)[None, None, :, None] + x[:, :, hi] * f[None, None, :, None]
 
 
-def reference(model, image):
+def ref_max_pool(x, op):
+    padding, sh, sw, fh, fw, act = pool_options(op)
+    _, h, wd, _ = x.shape
+    (pt, pb), (pl, pr) = ((same_pads(h, fh, sh, 1), same_pads(wd, fw, sw, 1)) if padding == PADDING_SAME
+                          else ((0, 0), (0, 0)))
+    xp = np.pad(x, ((0, 0), (pt, pb), (pl, pr), (0, 0)), constant_values=-np.inf)
+    oh, ow = (xp.shape[1] - fh) // sh + 1, (xp.shape[2] - fw) // sw + 1
+    out = np.full((1, oh, ow, x.shape[3]), -np.inf)
+    for y in range(fh):
+        for z in range(fw):
+            out = np.maximum(out, xp[:, y:y + sh * (oh - 1) + 1:sh, z:z + sw * (ow - 1) + 1:sw, :])
+    return activate(out, act)
+
+
+def reference(model, image, output):
     values = dict(model.consts)
     values[model.inputs[0]] = image.astype(np.float64)[None]
-    for op in model.ops:
+    for op in model.feeding([output]):
         x = [values.get(i) for i in op.inputs]
         if op.code == CONV_2D:
             y = ref_conv(x[0], x[1], x[2], op, False)
@@ -202,6 +277,21 @@ def reference(model, image):
             y = activate(x[0] * x[1], elementwise_activation(op))
         elif op.code == RELU:
             y = np.maximum(x[0], 0)
+        elif op.code == RELU6:
+            y = np.clip(x[0], 0, 6)
+        elif op.code == PAD:
+            y = np.pad(x[0], [tuple(p) for p in x[1].astype(int)])
+        elif op.code == MAX_POOL_2D:
+            y = ref_max_pool(x[0], op)
+        elif op.code == RESHAPE:
+            y = x[0].reshape(model.shapes[op.outputs[0]])
+        elif op.code == CONCATENATION:
+            y = activate(np.concatenate(x, axis=op.options.scalar(0, "i")), op.options.scalar(1, "b"))
+        elif op.code == DEPTH_TO_SPACE:
+            bs = op.options.scalar(0, "i")
+            n, h, w, c = x[0].shape
+            y = (x[0].reshape(n, h, w, bs, bs, c // (bs * bs)).transpose(0, 1, 3, 2, 4, 5)
+                 .reshape(n, h * bs, w * bs, c // (bs * bs)))
         elif op.code == HARD_SWISH:
             y = x[0] * np.clip(x[0] + 3, 0, 6) / 6
         elif op.code == LOGISTIC:
@@ -215,7 +305,7 @@ def reference(model, image):
         else:
             sys.exit(f"operator {op.code} {op.custom} not handled")
         values[op.outputs[0]] = y
-    return values[model.outputs[0]][0, :, :, 0]
+    return values[output]
 
 
 def read_png_rgb(path):
@@ -265,7 +355,18 @@ def read_png_rgb(path):
 
 # ---------------------------------------------------------------- ONNX (NCHW)
 
-def convert(model, out_path):
+def relu6(helper, nodes, const, mid, out, label):
+    """min(max(x, 0), 6) as relu(x) - relu(x - 6): OpenCV 4.6 refuses Clip with bound inputs."""
+    six = const(np.array(-6, np.float32), f"minus_six{label}")
+    nodes.extend([
+        helper.make_node("Relu", [mid], [f"{out}_relu"]),
+        helper.make_node("Add", [mid, six], [f"{out}_less6"]),
+        helper.make_node("Relu", [f"{out}_less6"], [f"{out}_over6"]),
+        helper.make_node("Sub", [f"{out}_relu", f"{out}_over6"], [out]),
+    ])
+
+
+def convert(model, out_path, outputs=None):
     import onnx
     from onnx import helper, numpy_helper
 
@@ -296,13 +397,13 @@ def convert(model, out_path):
         if act == ACT_RELU:
             nodes.append(helper.make_node("Relu", [mid], [out]))
         elif act == ACT_RELU6:
-            lo = const(np.array(0, np.float32), f"relu6_lo{index}")
-            hi = const(np.array(6, np.float32), f"relu6_hi{index}")
-            nodes.append(helper.make_node("Clip", [mid, lo, hi], [out]))
+            relu6(helper, nodes, const, mid, out, index)
         else:
             sys.exit(f"activation {act} not handled")
 
-    for k, op in enumerate(model.ops):
+    wanted = ({model.tensor(t): n for t, n in (pair.split("=") for pair in outputs.split(","))} if outputs
+              else {model.outputs[0]: "output"})
+    for k, op in enumerate(model.feeding(list(wanted))):
         ins, out = op.inputs, name(op.outputs[0])
         if op.code in (CONV_2D, DEPTHWISE_CONV_2D):
             padding, sh, sw, dh, dw, act = conv_options(op)
@@ -322,6 +423,37 @@ def convert(model, out_path):
                             elementwise_activation(op), k)
         elif op.code == RELU:
             nodes.append(helper.make_node("Relu", [name(ins[0])], [out]))
+        elif op.code == RELU6:
+            relu6(helper, nodes, const, name(ins[0]), out, k)
+        elif op.code == PAD:
+            p = model.consts[ins[1]].astype(np.int64)  # NHWC (before, after) pairs
+            nchw = [p[0], p[3], p[1], p[2]]
+            pads = const(np.array([v[0] for v in nchw] + [v[1] for v in nchw], np.int64), f"pads{k}")
+            nodes.append(helper.make_node("Pad", [name(ins[0]), pads], [out], mode="constant"))
+        elif op.code == MAX_POOL_2D:
+            padding, sh, sw, fh, fw, act = pool_options(op)
+            _, h, wd, _ = model.shapes[ins[0]]
+            (pt, pb), (pl, pr) = ((same_pads(h, fh, sh, 1), same_pads(wd, fw, sw, 1))
+                                  if padding == PADDING_SAME else ((0, 0), (0, 0)))
+            with_activation("MaxPool", [name(ins[0])], out, act, k, kernel_shape=[fh, fw], strides=[sh, sw],
+                            pads=[pt, pl, pb, pr])
+        elif op.code == RESHAPE:
+            # From a 4-D map (NCHW here) to rows in TFLite's NHWC order.
+            target = model.shapes[op.outputs[0]]
+            if len(model.shapes[ins[0]]) != 4 or len(target) == 4:
+                sys.exit("only a reshape of a map to rows is handled")
+            nhwc = f"{out}_nhwc"
+            nodes.append(helper.make_node("Transpose", [name(ins[0])], [nhwc], perm=[0, 2, 3, 1]))
+            shape = const(np.array([1 if i == 0 else v for i, v in enumerate(target)], np.int64), f"shape{k}")
+            nodes.append(helper.make_node("Reshape", [nhwc, shape], [out]))
+        elif op.code == CONCATENATION:
+            axis = op.options.scalar(0, "i")
+            if len(model.shapes[ins[0]]) == 4:
+                axis = [0, 2, 3, 1][axis]
+            with_activation("Concat", [name(i) for i in ins], out, op.options.scalar(1, "b"), k, axis=axis)
+        elif op.code == DEPTH_TO_SPACE:
+            nodes.append(helper.make_node("DepthToSpace", [name(ins[0])], [out],
+                                          blocksize=op.options.scalar(0, "i"), mode="DCR"))
         elif op.code == HARD_SWISH:
             nodes.append(helper.make_node("HardSwish", [name(ins[0])], [out]))
         elif op.code == LOGISTIC:
@@ -353,34 +485,44 @@ def convert(model, out_path):
         n, h, w, c = model.shapes[i]
         return [n, c, h, w]
 
-    nodes[-1].output[0] = "output"
-    last = name(model.outputs[0])
+    renamed = {name(t): n for t, n in wanted.items()}
+    renamed[name(model.inputs[0])] = "input"
     for node in nodes:
-        for j, v in enumerate(node.input):
-            if v == last:
-                node.input[j] = "output"
-    for node in nodes:
-        for j, v in enumerate(node.input):
-            if v == name(model.inputs[0]):
-                node.input[j] = "input"
+        node.input[:] = [renamed.get(v, v) for v in node.input]
+        node.output[:] = [renamed.get(v, v) for v in node.output]
+
+    def shape_of(i):
+        return nchw(i) if len(model.shapes[i]) == 4 else model.shapes[i]
+
     graph = helper.make_graph(
-        nodes, "selfie_segmentation",
+        nodes, "mediapipe",
         [helper.make_tensor_value_info("input", onnx.TensorProto.FLOAT, nchw(model.inputs[0]))],
-        [helper.make_tensor_value_info("output", onnx.TensorProto.FLOAT, nchw(model.outputs[0]))], inits)
+        [helper.make_tensor_value_info(n, onnx.TensorProto.FLOAT, shape_of(t)) for t, n in wanted.items()], inits)
     onnx_model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 14)],
                                    producer_name="quorvex tflite_to_onnx")
-    onnx_model.doc_string = ("MediaPipe Selfie Segmentation model (c) Google LLC, Apache License 2.0; "
-                             "converted to ONNX")
+    onnx_model.doc_string = "MediaPipe model (c) Google LLC, Apache License 2.0; converted to ONNX"
     onnx.checker.check_model(onnx_model)
     onnx.save(onnx_model, out_path)
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "convert":
-        convert(Model(argv[2]), argv[3])
-    elif len(argv) == 5 and argv[1] == "reference":
+    if len(argv) in (4, 5) and argv[1] == "convert":
+        convert(Model(argv[2]), argv[3], argv[4] if len(argv) == 5 else None)
+    elif len(argv) in (5, 6, 7) and argv[1] == "reference":
+        model = Model(argv[2])
         image = read_png_rgb(argv[3]).astype(np.float64) / 255.0
-        mask = reference(Model(argv[2]), image)
+        h, w = model.shapes[model.inputs[0]][1:3]
+        if image.shape[:2] != (h, w):
+            sys.exit(f"{argv[3]}: the model takes {w} x {h}")
+        if len(argv) == 7 and argv[6] == "signed":
+            image = image * 2 - 1
+        out = reference(model, image, model.tensor(argv[5]) if len(argv) > 5 else model.outputs[0])
+        if argv[4].endswith(".f32"):
+            out.astype("<f4").tofile(argv[4])
+            return
+        mask = out[0, :, :, 0]
+        if len(argv) == 7 and argv[6] == "sigmoid":
+            mask = 1 / (1 + np.exp(-np.clip(mask, -60, 60)))
         np.round(np.clip(mask, 0, 1) * 65535).astype("<u2").tofile(argv[4])
     else:
         sys.exit(__doc__)

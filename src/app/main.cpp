@@ -1,14 +1,19 @@
 // The quorvex program.
+#include "app/CommandLine.h"
 #include "app/QuorvexApp.h"
 #include "app/SingleInstanceGuard.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
+#include "platform/FolderLock.h"
 #include "platform/InstanceChannel.h"
 #include "ui/common/AppStyle.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +35,14 @@ QStringList urlArguments(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Answered before Qt looks for a display, so they work in a terminal without one.
+    if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
+        const QString text
+            = request == CommandLine::Request::help ? CommandLine::helpText() : CommandLine::versionText() + u'\n';
+        std::fputs(text.toUtf8().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvex.org"));
@@ -53,7 +66,24 @@ int main(int argc, char** argv)
 
     // One copy per user. A relaunched copy waits a little for the old one to end.
     InstanceChannel channel(runtime, appId);
-    if (channel.tryLock(relaunching ? kRelaunchWait : std::chrono::seconds(0))) {
+    // One copy per documents folder too, whatever its runtime folder: another
+    // login session, seat or container on the same folder would send every
+    // queued photo a second time.
+    FolderLock documents(Paths::documentsDirectory(), QLatin1Char('.') + appId + QStringLiteral(".lock"));
+    const std::chrono::milliseconds wait = relaunching ? kRelaunchWait : std::chrono::milliseconds(0);
+    if (channel.tryLock(wait)) {
+        switch (documents.tryLock(wait)) {
+        case FolderLock::Outcome::taken: break;
+        case FolderLock::Outcome::heldElsewhere:
+            SingleInstanceGuard::showAlert({},
+                SingleInstanceGuard::kDefaultInformative
+                    + QStringLiteral(" Another copy is using the folder %1.").arg(Paths::documentsDirectory()));
+            return 0;
+        case FolderLock::Outcome::unavailable:
+            // Nothing can be written there either, and the queues send nothing while so.
+            Log::shared().error("app", QStringLiteral("the documents folder cannot be locked: ") + documents.problem());
+            break;
+        }
         channel.listen();
     } else if (relaunching) {
         // Running beside the old copy would leave two copies sharing every folder.
@@ -73,6 +103,12 @@ int main(int argc, char** argv)
     }
 
     QuorvexApp::startUp();
+    // The sample templates and the segmentation model come from here: the first thing to
+    // look at when an installed copy misses them.
+    if (const QString resources = Paths::resourcesDirectory(); !resources.isEmpty())
+        Log::shared().info("app", QStringLiteral("resources in ") + resources);
+    else
+        Log::shared().error("app", QStringLiteral("no resources: %1 is not a folder").arg(Paths::resourcesLocation()));
     QuorvexApp::registerSimulatedDevices();
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());

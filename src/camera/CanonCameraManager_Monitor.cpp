@@ -48,16 +48,20 @@ void CanonCameraManager::startSearching()
 {
     using Kind = PTPConnectionState::Kind;
     const Kind kind = m_connectionState.kind();
-    if (kind == Kind::searching || kind == Kind::connecting || kind == Kind::connected)
+    if (kind == Kind::connecting || kind == Kind::connected)
         return;
-    setConnectionState(PTPConnectionState::searching());
+    // Searching already (after "Disconnect" while the browser runs for the program's life):
+    // the state stays, but the cameras on the bus are offered again below.
+    if (kind != Kind::searching)
+        setConnectionState(PTPConnectionState::searching());
     Log::shared().debug("ptp",
         QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(kBrowsedDeviceTypeMask, 16));
     if (!m_deviceBrowser)
         return;
     const bool wasBrowsing = m_deviceBrowser->isBrowsing();
     m_deviceBrowser->start();
-    // A browser that already runs reports nothing new: a camera that failed to open is tried again here.
+    // A browser that already runs reports nothing new: a camera that failed to open, or one
+    // the operator disconnected and that is still plugged in, is tried again here.
     if (wasBrowsing)
         offerPresentDevices();
 }
@@ -112,6 +116,7 @@ void CanonCameraManager::releaseCamera()
     if (!camera)
         return;
     QObject::disconnect(camera.get(), nullptr, this, nullptr);
+    m_tearingDown.insert(camera.get());
     spawn(teardown(std::move(controller), std::move(camera), unlock));
 }
 
@@ -137,6 +142,11 @@ Co::Task<> CanonCameraManager::teardown(
     }
     // Also closes a session that is still being opened, as soon as it is open.
     camera->requestCloseSession();
+    m_tearingDown.remove(camera.get());
+    // Asked for again while it was let go ("Search for Camera" at once after "Disconnect"): its
+    // session opens after the close, on the device's own worker.
+    if (std::exchange(m_connectAfterTeardown, nullptr) == camera && !m_connectedCamera && !camera->isRemoved())
+        connectCamera(camera);
 }
 
 void CanonCameraManager::deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing)
@@ -161,6 +171,11 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
 {
     if (m_connectedCamera) {
         Log::shared().debug("ptp", QStringLiteral("  \u2014 skipped: already connected to a camera"));
+        return;
+    }
+    // Its session is still open until its teardown closes it: an open asked now would be dropped.
+    if (m_tearingDown.contains(device.get())) {
+        m_connectAfterTeardown = device;
         return;
     }
     const QString name = device->name().isEmpty() ? QStringLiteral("Canon Camera") : device->name();

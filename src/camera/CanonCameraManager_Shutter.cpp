@@ -2,6 +2,7 @@
 #include "camera/CanonCameraManager.h"
 
 #include "foundation/Log.h"
+#include "ptp/PTPResponse.h"
 
 namespace {
 constexpr auto kShutterPollPause = std::chrono::milliseconds(150);
@@ -22,53 +23,98 @@ void CanonCameraManager::takePicture()
     spawn(takePictureTask());
 }
 
+void CanonCameraManager::setCapturing(bool on)
+{
+    if (m_isCapturing == on)
+        return;
+    m_isCapturing = on;
+    // A new press: what the last one failed of no longer stands.
+    if (on)
+        m_shutterFailure.reset();
+    emit capturingChanged();
+}
+
+void CanonCameraManager::shutterFailed(const QString& message)
+{
+    m_shutterFailure = message;
+    setLastErrorMessage(message);
+}
+
+bool CanonCameraManager::refuseWhileCapturing()
+{
+    if (!m_isCapturing)
+        return false;
+    // The screens' shutters are disabled meanwhile; a press that still comes is said, not dropped unseen.
+    Log::shared().info("ptp", QStringLiteral("shutter pressed while the last release is under way \u2014 refused"));
+    shutterFailed(QStringLiteral("Capture refused: the camera is still taking the last photo"));
+    return true;
+}
+
 Co::Task<> CanonCameraManager::takePictureTask()
 {
+    if (refuseWhileCapturing())
+        co_return;
+    setCapturing(true);
     co_await fireShutter(false);
+    setCapturing(false);
 }
 
 Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
 {
     // A press already counted as the session's shot is let go again when no shot comes of it.
-    const auto refuse = [this, pressRecorded](const QString& message) {
+    const auto refuse = [this, pressRecorded](const QString& message, bool untilFixed = false) {
         if (pressRecorded)
             m_ledger.withdrawRelease();
-        if (!message.isEmpty())
+        // A refusal that lasts while its cause does is shown with the cause, not as this press's failure.
+        if (untilFixed)
             setLastErrorMessage(message);
+        else
+            shutterFailed(message);
     };
     const auto controller = m_controller;
     if (!controller) {
         refuse(QStringLiteral("No camera connected"));
         co_return;
     }
-    if (m_isCapturing) {
-        refuse({});
-        co_return;
-    }
     // With the photos going to the host, a shot the host cannot save exists only in the camera's memory.
     if (m_ledger.hostCannotSave()) {
-        refuse(hostCannotSaveMessage());
+        refuse(hostCannotSaveMessage(), true);
         co_return;
     }
-    m_isCapturing = true;
     // The customer is the one of the moment the shutter is pressed: counted before the release,
     // so a session that ends meanwhile waits for this shot.
     if (!pressRecorded)
         m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
+    // A body still busy with the last shot (Busy, Not Ready) takes the press a moment later.
     const auto job = [controller] { return controller->takePicture(); };
-    const auto fired = co_await onDevice(job);
-    if (!fired) {
-        Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + fired.error().message());
+    const auto giveUpAt = m_scheduler->now() + kReleaseRetryWindow;
+    std::optional<PTPError> failure;
+    for (int attempt = 1;; ++attempt) {
+        const auto fired = co_await onDevice(job);
+        if (fired) {
+            failure.reset();
+            break;
+        }
+        failure = fired.error();
+        const std::uint16_t answer = failure->responseCode();
+        const bool notReady = answer == PTPResponse::deviceBusy || answer == PTPResponse::canonNotReady;
+        if (!notReady || controller != m_controller || m_scheduler->now() >= giveUpAt)
+            break;
+        Log::shared().info("ptp",
+            QStringLiteral("release answered ") + failure->message() + QStringLiteral(" \u2014 trying again (attempt ")
+                + QString::number(attempt + 1) + QLatin1Char(')'));
+        co_await pause(kReleaseRetryPause);
+    }
+    if (failure) {
+        Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + failure->message());
         if (controller == m_controller)
             m_ledger.withdrawRelease();
-        setLastErrorMessage(QStringLiteral("Capture failed: ") + fired.error().message());
-        m_isCapturing = false;
+        shutterFailed(QStringLiteral("Capture failed: ") + failure->message());
         co_return;
     }
     Log::shared().debug("ptp", QStringLiteral("shutter fired OK \u2014 polling until handle appears\u2026"));
     co_await pollUntilNewHandle();
-    m_isCapturing = false;
 }
 
 void CanonCameraManager::captureAndDownload()
@@ -84,9 +130,13 @@ void CanonCameraManager::captureAndDownload(QObject* context, std::function<void
 Co::Task<> CanonCameraManager::captureAndDownloadTask()
 {
     if (!m_controller) {
-        setLastErrorMessage(QStringLiteral("No camera connected"));
+        shutterFailed(QStringLiteral("No camera connected"));
         co_return;
     }
+    if (refuseWhileCapturing())
+        co_return;
+    // From the press until the body is ready for the next one, the screens' shutters say so.
+    setCapturing(true);
     // The press counts from now, with the session open now, even while the capture session starts.
     m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
@@ -94,11 +144,13 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
         co_await startCaptureSessionTask();
         if (!isSessionRunning()) {
             m_ledger.withdrawRelease();
-            setLastErrorMessage(QStringLiteral("Capture failed: the capture session could not start"));
+            shutterFailed(QStringLiteral("Capture failed: the capture session could not start"));
+            setCapturing(false);
             co_return;
         }
     }
     co_await fireShutter(true);
+    setCapturing(false);
 }
 
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)

@@ -202,6 +202,11 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
     }
 }
 
+bool LiveViewController::canTakePhoto() const
+{
+    return !m_shutterPending && !m_manager.isCapturing();
+}
+
 void LiveViewController::takePhoto()
 {
     m_scope.spawn(takePhotoTask());
@@ -209,9 +214,15 @@ void LiveViewController::takePhoto()
 
 Co::Task<> LiveViewController::takePhotoTask()
 {
+    if (!canTakePhoto())
+        co_return;
+    m_shutterPending = true;
+    emit changed();
     stopStreaming();
     co_await m_manager.pause(kShutterDelay);
     m_manager.captureAndDownload();
+    m_shutterPending = false;
+    emit changed();
     emit shutterRequested();
 }
 

@@ -50,6 +50,8 @@ public:
     qint64 streamFrameCount() const { return m_streamFrameCount; }
     bool showDebug() const { return m_showDebug; }
     void setShowDebug(bool show);
+    /// "Take Photo" may be pressed: no press of it, and no other shutter press, is under way.
+    bool canTakePhoto() const;
 
     // The sheet's life.
     /// Starts the stream half a second after the first appearance.
@@ -95,4 +97,6 @@ private:
     std::stop_source m_autoStartStop;
     /// The output was switched on by this sheet and not off since.
     bool m_outputOn = false;
+    /// "Take Photo" waits for the stream to stop before it presses the shutter.
+    bool m_shutterPending = false;
 };

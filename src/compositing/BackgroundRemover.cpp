@@ -1,6 +1,8 @@
 #include "compositing/BackgroundRemover.h"
 
+#include "compositing/SegmentationImage.h"
 #include "compositing/SegmentationMask.h"
+#include "compositing/SubjectMatte.h"
 #include "foundation/PlatformImage.h"
 
 namespace BackgroundRemover {
@@ -21,12 +23,22 @@ std::expected<QImage, BackgroundRemoverError> mask(const QImage& photo, const QS
     const auto model = SegmentationModel::shared(modelPath);
     if (!model)
         return failure(RemovalError::noMaskGenerated, model.error());
-    const std::vector<float> probabilities = (*model)->probabilities(photo);
-    if (!SegmentationMask::hasSubject(probabilities))
+    const QImage pixels = SegmentationImage::bgra(photo);
+    if (pixels.isNull())
+        return failure(RemovalError::renderFailed, QStringLiteral("no memory for the photo's pixels"));
+    const auto pose = SegmentationModel::shared(SegmentationModel::posePathBeside(modelPath));
+    if (!pose)
+        return failure(RemovalError::noMaskGenerated, pose.error());
+    const cv::Mat bgra = SegmentationImage::wrap(pixels);
+    const cv::Mat mid = SubjectMatte::midCopy(bgra);
+    const cv::Mat region = SubjectMatte::region(SubjectMatte::probability(**model, **pose, bgra, mid));
+    if (!SubjectMatte::hasSubject(region))
         return failure(RemovalError::noMaskGenerated, QStringLiteral("no subject found in the photo"));
-    QImage full = SegmentationMask::photoMask(probabilities, photo.size());
+    QImage full(photo.size(), QImage::Format_Grayscale8);
     if (full.isNull())
         return failure(RemovalError::renderFailed, QStringLiteral("no memory for the mask"));
+    cv::Mat out = SegmentationImage::wrap(full);
+    SubjectMatte::alpha(bgra, mid, region, out);
     return full;
 }
 

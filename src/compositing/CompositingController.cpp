@@ -427,7 +427,7 @@ void CompositingController::decline()
 {
     if (!active())
         return;
-    finish(CompositingOutcome::original(m_photoPath));
+    finish(CompositingOutcome::declined(m_photoPath));
 }
 
 void CompositingController::finish(CompositingOutcome outcome)

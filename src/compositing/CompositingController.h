@@ -22,8 +22,9 @@ class JobQueue;
 /// One photo composited onto one template set: the compositing screen's
 /// state and operations, without a window. The capture workflow (or a tool)
 /// calls start() with the photo's file and the template set and receives
-/// finished() once: a composite with its metadata, or the original photo
-/// (declined, or compositing failed) so that the photo is never lost.
+/// finished() once: a composite with its metadata, the original photo when
+/// the operator asks for it after compositing failed ("Save Original"), or
+/// nothing ("Don't Save").
 ///
 /// The photo is read and cut out off the GUI thread; compositing runs on the
 /// GUI thread. Colour passes run on a worker: while the settings change, on
@@ -101,9 +102,9 @@ public:
     /// new placement). jobSaved() turns true only when the store wrote it.
     std::expected<void, JobStoreError> saveJob();
     /// Ends with the composite, or with the original photo and the failure
-    /// when there is no composite.
+    /// when there is no composite ("Save Original").
     void save();
-    /// Ends without a composite: the original photo is kept as it is.
+    /// "Don't Save": ends without a composite; a job saved before stays saved.
     void decline();
 
     /// What colour passes start from (defined with the passes).

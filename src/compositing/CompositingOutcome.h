@@ -8,24 +8,32 @@
 
 #include <optional>
 
-/// What the compositing screen hands back to the capture workflow. The
-/// original photo's file is always named, so a composite that failed or was
-/// declined never costs the photo: the workflow stores the original unchanged
-/// when there is no composite, and removes the original's file only once what
-/// the outcome holds is stored.
+/// What the compositing screen hands back to the capture workflow: the
+/// composite with its metadata; or, after a failed pipeline, the operator's
+/// "Save Original"; or nothing ("Don't Save", the sheet closed another way),
+/// and then the photo is not stored. The original photo's file is always
+/// named, so the workflow can let go of its copies.
 struct CompositingOutcome {
     QString originalPhotoPath;
     std::optional<CompositeMetadata> composite;
-    /// Why there is no composite; empty when the operator declined it.
+    /// The operator asked for the photo itself to be stored, as there is no composite.
+    bool keepOriginal = false;
+    /// Why there is no composite; empty when there is one or none was made.
     QString failure;
 
     static CompositingOutcome composited(QString originalPhotoPath, CompositeMetadata metadata)
     {
-        return {std::move(originalPhotoPath), std::move(metadata), {}};
+        return {std::move(originalPhotoPath), std::move(metadata), false, {}};
     }
+    /// "Save Original" after the composite failed for `failure`.
     static CompositingOutcome original(QString originalPhotoPath, QString failure = {})
     {
-        return {std::move(originalPhotoPath), std::nullopt, std::move(failure)};
+        return {std::move(originalPhotoPath), std::nullopt, true, std::move(failure)};
+    }
+    /// Closed without delivering anything.
+    static CompositingOutcome declined(QString originalPhotoPath, QString failure = {})
+    {
+        return {std::move(originalPhotoPath), std::nullopt, false, std::move(failure)};
     }
 
     /// The sidecar's `SidecarKeys::compositeMetaData`: the composite's fields, or none.

@@ -1,5 +1,6 @@
 #include "compositing/SegmentationModel.h"
 
+#include "compositing/OnnxFile.h"
 #include "compositing/SegmentationImage.h"
 #include "foundation/Paths.h"
 
@@ -9,6 +10,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -16,6 +18,9 @@ struct SegmentationModel::Network {
     // One forward pass at a time: cv::dnn::Net keeps its blobs between calls.
     mutable std::mutex mutex;
     mutable cv::dnn::Net net;
+    // The pose landmark model's segmentation head gives logits and a
+    // person-presence score beside the map; the selfie model neither.
+    bool pose = false;
 };
 
 namespace {
@@ -27,10 +32,17 @@ std::map<QString, std::shared_ptr<const SegmentationModel>>& cache()
     return models;
 }
 
-cv::Mat forward(cv::dnn::Net& net, const cv::Mat& rgb)
+const std::vector<std::string> kPoseOutputs = {"segmentation", "presence"};
+
+std::vector<cv::Mat> forward(cv::dnn::Net& net, bool pose, const cv::Mat& rgb)
 {
     net.setInput(cv::dnn::blobFromImage(rgb, 1.0 / 255.0));
-    return net.forward();
+    std::vector<cv::Mat> outs;
+    if (pose)
+        net.forward(outs, kPoseOutputs);
+    else
+        outs.push_back(net.forward());
+    return outs;
 }
 
 // The photo averaged down to the network's input. A whole-number box
@@ -68,23 +80,30 @@ QString SegmentationModel::defaultPath()
     return resources.isEmpty() ? QString() : QDir(resources).filePath(QStringLiteral("models/") + kFileName);
 }
 
+QString SegmentationModel::posePathBeside(const QString& path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).dir().filePath(QString::fromLatin1(kPoseFileName));
+}
+
 std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationModel::shared(const QString& path)
 {
     std::lock_guard lock(g_cacheMutex);
     if (auto found = cache().find(path); found != cache().end())
         return found->second;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return std::unexpected(QStringLiteral("the segmentation model is missing (%1)")
-                                   .arg(path.isEmpty() ? QStringLiteral("no resources folder") : path));
+    auto net = OnnxFile::read(path, QStringLiteral("the segmentation model"));
+    if (!net)
+        return std::unexpected(net.error());
     auto network = std::make_unique<Network>();
+    network->net = std::move(*net);
     try {
-        network->net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());
+        const std::vector<std::string> names = network->net.getUnconnectedOutLayersNames();
+        network->pose = std::find(names.begin(), names.end(), kPoseOutputs[1]) != names.end();
         // A file that reads but is no segmentation network fails here, not on a photo.
         const cv::Mat trial(kSize, kSize, CV_8UC3, cv::Scalar::all(0));
-        if (network->net.empty() || !hasMaskShape(forward(network->net, trial)))
+        if (!hasMaskShape(forward(network->net, network->pose, trial).front()))
             return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
     } catch (const cv::Exception&) {
-        return std::unexpected(QStringLiteral("the segmentation model cannot be read (%1)").arg(path));
+        return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
     }
     std::shared_ptr<const SegmentationModel> model(new SegmentationModel(std::move(network)));
     cache().emplace(path, model);
@@ -99,10 +118,33 @@ std::vector<float> SegmentationModel::probabilities(const QImage& photo) const
     cv::Mat small = shrunk(SegmentationImage::wrap(pixels));
     cv::Mat rgb;
     cv::cvtColor(small, rgb, cv::COLOR_BGRA2RGB);
-    // The output lives in the network's own buffers, which the next call
-    // overwrites: it is copied out before the lock is let go.
-    std::lock_guard lock(m_network->mutex);
-    const cv::Mat out = forward(m_network->net, rgb);
-    const float* values = out.ptr<float>();
-    return {values, values + kSize * kSize};
+    std::vector<float> values(static_cast<size_t>(kSize * kSize));
+    infer(rgb.ptr<uchar>(), values.data());
+    return values;
+}
+
+float SegmentationModel::infer(const unsigned char* rgb, float* out) const
+{
+    const cv::Mat input(kSize, kSize, CV_8UC3, const_cast<unsigned char*>(rgb));
+    float presence = 1.0f;
+    {
+        // The output lives in the network's own buffers, which the next call
+        // overwrites: it is copied out before the lock is let go.
+        std::lock_guard lock(m_network->mutex);
+        const std::vector<cv::Mat> results = forward(m_network->net, m_network->pose, input);
+        std::copy_n(results.front().ptr<float>(), kSize * kSize, out);
+        if (m_network->pose)
+            presence = results.back().ptr<float>()[0];
+    }
+    if (m_network->pose) {
+        cv::Mat map(kSize, kSize, CV_32F, out);
+        cv::exp(-map, map);
+        map = 1.0f / (1.0f + map);
+    }
+    return presence;
+}
+
+bool SegmentationModel::hasPresence() const
+{
+    return m_network->pose;
 }

@@ -79,12 +79,12 @@ struct AppSettings {
     };
     static constexpr int kKeyCount = 21;
 
-    /// The retry delays the settings offer, in seconds. A delay from a file
-    /// (an import, the stored destinations) is held to them: an absurd one
-    /// would retry at once or never.
-    static constexpr double kShortestUploadRetryDelay = 10;
-    static constexpr double kLongestUploadRetryDelay = 300;
-    /// `seconds` held to the offered range; one that is no number gives the factory delay.
+    /// The retry delays a destination may hold, in seconds: at least one, so
+    /// a failing server is not hammered, and at most a day. A delay from a
+    /// file (an import, the stored destinations) is held to them.
+    static constexpr double kShortestUploadRetryDelay = 1;
+    static constexpr double kLongestUploadRetryDelay = 24 * 60 * 60;
+    /// `seconds` held to that range; one that is no number gives the factory delay.
     static double heldUploadRetryDelay(double seconds);
 
     /// The key texts (`SettingsKeys::appTheme`, ...) in declaration order.

@@ -46,9 +46,20 @@ void DefaultsStore::load()
         return;
     }
     // Keep the unreadable file for inspection instead of overwriting it on the next write.
-    const QString aside = m_filePath + QStringLiteral(".unreadable-")
+    // A second unreadable file within the same second gets a name of its own.
+    const QString stamp = m_filePath + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile::rename(m_filePath, aside);
+    QString aside = stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(m_filePath, aside)) {
+        // Only where the folder refuses changes, and then every write fails as well.
+        Log::shared().error("defaults",
+            QStringLiteral("%1 is not a JSON object (%2) and cannot be moved aside; starting from defaults")
+                .arg(m_filePath, error.errorString()));
+        m_stored = {};
+        return;
+    }
     Log::shared().error("defaults",
         QStringLiteral("%1 is not a JSON object (%2); kept as %3, starting from defaults")
             .arg(m_filePath, error.errorString(), aside));
@@ -141,12 +152,9 @@ void DefaultsStore::setValues(const QJsonObject& values)
         return;
     {
         std::lock_guard lock(m_mutex);
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            if (it.value().isUndefined())
-                m_stored.remove(it.key());
-            else
-                m_stored.insert(it.key(), it.value());
-        }
+        // A QJsonObject holds no undefined value: every value is stored.
+        for (auto it = values.begin(); it != values.end(); ++it)
+            m_stored.insert(it.key(), it.value());
         save();
     }
     announceFailure();

@@ -66,15 +66,18 @@ QString vraxRoot()
     return fromEnvOr("QUORVEX_VRAX_ROOT", QStringLiteral("/home/Shared/Vantrell/VRAX"));
 }
 
-QString resourcesDirectory()
+QString resourcesLocation()
 {
     QString dir = qEnvironmentVariable("QUORVEX_RESOURCES");
     if (dir.isEmpty() && QCoreApplication::instance())
         dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvex");
-    if (dir.isEmpty())
-        return {};
-    dir = QDir::cleanPath(dir);
-    return QFileInfo(dir).isDir() ? dir : QString();
+    return dir.isEmpty() ? QString() : QDir::cleanPath(dir);
+}
+
+QString resourcesDirectory()
+{
+    const QString dir = resourcesLocation();
+    return !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : QString();
 }
 
 QString runtimeDirectory()

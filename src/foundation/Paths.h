@@ -32,6 +32,10 @@ QString vraxRoot();
 /// does not exist.
 QString resourcesDirectory();
 
+/// Where resourcesDirectory() looks, whether or not that folder exists; empty
+/// without $QUORVEX_RESOURCES before the application object exists.
+QString resourcesLocation();
+
 /// Runtime directory for sockets and locks: $XDG_RUNTIME_DIR, else the
 /// private folder "quorvex-<uid>" in the temp folder. Empty when that folder
 /// cannot be made private to this user (see privateFolder).

@@ -257,7 +257,11 @@ std::expected<QVariant, QString> decodeNode(plist_t node)
     case PLIST_STRING: {
         uint64_t length = 0;
         const char* text = plist_get_string_ptr(node, &length);
-        return QString::fromUtf8(text, static_cast<qsizetype>(length));
+        QString decoded = QString::fromUtf8(text, static_cast<qsizetype>(length));
+        // encode refuses such a text: what is read must write back (a saved job edited and saved again).
+        if (decoded.contains(QChar(0)))
+            return std::unexpected(QStringLiteral("a text holds a NUL character"));
+        return decoded;
     }
     case PLIST_BOOLEAN: {
         uint8_t flag = 0;

@@ -29,7 +29,8 @@ public:
     /// the format holds, or a text with a NUL character.
     static std::expected<QByteArray, QString> encode(const QVariant& root, Format format);
 
-    /// Decodes either format; which one is told by the bytes.
+    /// Decodes either format; which one is told by the bytes. A text with a
+    /// NUL character is refused, as `encode` refuses it.
     static std::expected<QVariant, QString> decode(const QByteArray& bytes);
 
     /// Reads and decodes a whole file.

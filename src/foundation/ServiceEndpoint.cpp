@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <arpa/inet.h>
+#include <cstring>
+
 namespace ServiceEndpoint {
 
 namespace {
@@ -31,6 +34,38 @@ bool isLoopback(const QString& host)
     return parts.first() == QLatin1String("127");
 }
 
+// A host on the studio's own network: loopback, a private or link-local
+// address, or a multicast-DNS name.
+bool isLocalNetwork(const QString& host)
+{
+    if (isLoopback(host))
+        return true;
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.endsWith(QLatin1String(".local")) && name.size() > 6)
+        return true;
+    const auto inV4 = [](quint32 v4) {
+        const auto in = [v4](quint32 network, int bits) { return (v4 >> (32 - bits)) == (network >> (32 - bits)); };
+        return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xA9FE0000, 16) || in(0x7F000000, 8);
+    };
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return inV4(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    const unsigned char* b = v6.s6_addr;
+    static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(b, mapped, sizeof mapped) == 0)
+        return inV4(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 | b[15]);
+    static constexpr unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::memcmp(b, loopback, sizeof loopback) == 0 // ::1
+        || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) // fe80::/10, link-local
+        || (b[0] & 0xFE) == 0xFC; // fc00::/7, unique local
+}
+
 } // namespace
 
 QString configuredBaseURL(const DefaultsStore& defaults)
@@ -45,16 +80,25 @@ QString configuredBaseURL(const DefaultsStore& defaults)
 namespace {
 
 enum class QueryRule { refused, allowed };
+/// Where plain http may go: the login only to this machine, photos also to the studio's network.
+enum class PlainHttp { loopback, localNetwork };
 
 // One rule for every address a customer's data or a login code goes to.
-std::expected<QUrl, QString> checked(const QString& text, const QString& what, QueryRule query)
+std::expected<QUrl, QString> checked(const QString& text, const QString& what, QueryRule query, PlainHttp plain)
 {
+    if (text.isEmpty())
+        return std::unexpected(QStringLiteral("The %1 is empty.").arg(what));
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::unexpected(QStringLiteral("The %1 is not a valid URL.").arg(what));
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url.host())))
-        return std::unexpected(QStringLiteral("The %1 must use https.").arg(what));
+    const bool plainAllowed = plain == PlainHttp::loopback ? isLoopback(url.host()) : isLocalNetwork(url.host());
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && plainAllowed)) {
+        return std::unexpected(plain == PlainHttp::loopback
+                ? QStringLiteral("The %1 must use https.").arg(what)
+                : QStringLiteral("The %1 must use https, or http for a host on the local network (%2).")
+                      .arg(what, QString::fromLatin1(kLocalNetworkHosts)));
+    }
     if (!url.userInfo().isEmpty() || (query == QueryRule::refused && url.hasQuery()) || url.hasFragment()) {
         return std::unexpected(query == QueryRule::refused
                 ? QStringLiteral("The %1 may hold only scheme, host, port and path.").arg(what)
@@ -67,7 +111,7 @@ std::expected<QUrl, QString> checked(const QString& text, const QString& what, Q
 
 std::expected<QUrl, QString> validated(const QString& text)
 {
-    auto url = checked(text, QStringLiteral("service address"), QueryRule::refused);
+    auto url = checked(text, QStringLiteral("service address"), QueryRule::refused, PlainHttp::loopback);
     if (!url)
         return url;
     QString path = url->path();
@@ -79,7 +123,7 @@ std::expected<QUrl, QString> validated(const QString& text)
 
 std::expected<QUrl, QString> validatedUploadURL(const QString& text)
 {
-    return checked(text.trimmed(), QStringLiteral("upload URL"), QueryRule::allowed);
+    return checked(text.trimmed(), QStringLiteral("upload URL"), QueryRule::allowed, PlainHttp::localNetwork);
 }
 
 QString redacted(const QUrl& url)

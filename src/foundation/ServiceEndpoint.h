@@ -28,9 +28,13 @@ QString configuredBaseURL(const DefaultsStore& defaults);
 /// user name, query or fragment. A trailing "/" is dropped.
 std::expected<QUrl, QString> validated(const QString& text);
 
-/// An upload endpoint typed by the operator: the same rule as the service
-/// address (https, http only on loopback, no user name or password, no
-/// fragment), except that a query is allowed. Surrounding blanks are dropped.
+/// The hosts a plain-http upload URL may name, as the operator reads them.
+inline constexpr const char* kLocalNetworkHosts = "a private or link-local address, a .local name, or this computer";
+
+/// An upload endpoint typed by the operator: https, or plain http for a host
+/// on the studio's own network (loopback, private and link-local addresses,
+/// ".local" names), with no user name, password or fragment; a query is
+/// allowed. Surrounding blanks are dropped; an empty text is refused.
 std::expected<QUrl, QString> validatedUploadURL(const QString& text);
 
 /// `url` for a log line: without user name, password and query, which may

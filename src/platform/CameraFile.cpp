@@ -1,5 +1,7 @@
 #include "platform/CameraFile.h"
 
+#include "foundation/LocalTime.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -25,10 +27,14 @@ std::optional<QDateTime> CameraFile::parsePTPDate(const QString& text)
         return std::nullopt;
     const QStringView zone = match.capturedView(7);
     if (zone.isEmpty())
-        return QDateTime(date, time); // the camera's local time, taken as the host's
+        return localDateTime(date, time); // the camera's local time, taken as the host's
     if (zone == u"Z")
         return QDateTime(date, time, QTimeZone::utc());
     const int sign = zone.front() == u'-' ? -1 : 1;
-    const int offset = sign * (zone.sliced(1, 2).toInt() * 3600 + zone.sliced(3, 2).toInt() * 60);
-    return QDateTime(date, time, QTimeZone(offset));
+    const int hours = zone.sliced(1, 2).toInt();
+    const int minutes = zone.sliced(3, 2).toInt();
+    const QTimeZone offset(sign * (hours * 3600 + minutes * 60));
+    if (minutes >= 60 || !offset.isValid())
+        return std::nullopt; // no zone has it
+    return QDateTime(date, time, offset);
 }

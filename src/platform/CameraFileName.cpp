@@ -13,19 +13,31 @@ namespace CameraFileName {
 QString safeBaseName(const QString& name)
 {
     const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const QString last = name.sliced(slash + 1);
     QString base;
-    for (const QChar c : name.sliced(slash + 1)) {
-        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+    for (qsizetype i = 0; i < last.size(); ++i) {
+        const QChar c = last[i];
+        if (c.isHighSurrogate() && i + 1 < last.size() && last[i + 1].isLowSurrogate()) {
+            base.append(c).append(last[++i]);
+            continue;
+        }
+        // A PTP string is any UTF-16: half a character is what the file system would make of it.
+        if (c.isSurrogate())
+            base.append(QChar::ReplacementCharacter);
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
             base.append(c);
     }
-    base = base.trimmed();
-    while (base.startsWith(QLatin1Char('.')))
-        base.remove(0, 1);
-    base = base.trimmed();
+    // Dots and blanks go from the front together: ". .profile" would otherwise end as ".profile", ". ." as ".".
+    qsizetype start = 0;
+    while (start < base.size() && (base[start] == QLatin1Char('.') || base[start].isSpace()))
+        ++start;
+    base = base.sliced(start).trimmed();
     while (base.toUtf8().size() > kMaxNameBytes)
         base.chop(1);
     if (!base.isEmpty() && base.back().isHighSurrogate())
         base.chop(1);
+    // Cut to size, it may end in a blank again.
+    base = base.trimmed();
     return base.isEmpty() ? QStringLiteral("Untitled") : base;
 }
 

@@ -7,8 +7,9 @@
 namespace CameraFileName {
 
 /// One path component: what follows the last '/' or '\', without control
-/// characters, without leading dots (no hidden files, never "." or ".."),
-/// trimmed, at most 200 bytes of UTF-8; "Untitled" when nothing is left.
+/// characters, half characters (unpaired surrogates) replaced, without
+/// leading dots (no hidden files, never "." or ".."), trimmed, at most 200
+/// bytes of UTF-8; "Untitled" when nothing is left.
 QString safeBaseName(const QString& name);
 
 /// `name` in `folder` when nothing is there yet, else the first free

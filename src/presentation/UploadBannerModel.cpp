@@ -13,7 +13,7 @@ const UploadBannerProfile& UploadBannerProfile::cloud()
         {QStringLiteral("Cloud Upload Disabled"), QStringLiteral("Enable in Settings to upload"),
             QStringLiteral("Uploader Not Running"), QStringLiteral("Go to Folders tab to start uploads"),
             QStringLiteral("Uploading…"), QStringLiteral("Uploads Paused"), QStringLiteral("Uploads Complete"),
-            QStringLiteral("Upload Queue Empty")},
+            QStringLiteral("Upload Queue Empty"), QStringLiteral("Uploads Stopped")},
         true};
     return profile;
 }
@@ -27,7 +27,8 @@ const UploadBannerProfile& UploadBannerProfile::sftp()
         {QStringLiteral("SFTP Disabled"), QStringLiteral("Enable in Settings to upload"),
             QStringLiteral("SFTP Not Running"), QStringLiteral("Go to Folders tab to start SFTP"),
             QStringLiteral("Uploading to Server…"), QStringLiteral("SFTP Paused"),
-            QStringLiteral("SFTP Uploads Complete"), QStringLiteral("SFTP Queue Empty")},
+            QStringLiteral("SFTP Uploads Complete"), QStringLiteral("SFTP Queue Empty"),
+            QStringLiteral("SFTP Stopped")},
         true};
     return profile;
 }
@@ -58,14 +59,20 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
         return d;
     d.visible = true;
     const bool orphanWarning = profile.supportsDisabledState && !s.enabled && hasSomethingToShow;
+    // Photos wait for something only the operator can mend: said before anything else but the disabling.
+    const bool stopped
+        = !orphanWarning && s.enabled && hasActivity && !s.stopped.isEmpty() && s.state != BannerRunState::uploading;
     const bool scanning = s.scanning || s.startsSoon;
-    const bool notRunning = s.enabled && !scanning && s.state == BannerRunState::idle;
+    const bool notRunning = !stopped && s.enabled && !scanning && s.state == BannerRunState::idle;
     const auto& icons = profile.icons;
     const auto& labels = profile.labels;
 
     if (orphanWarning) {
         d.symbol = icons.disabledWithItems;
         d.symbolColor = BannerColor::statusWarning;
+    } else if (stopped) {
+        d.symbol = icons.failed;
+        d.symbolColor = BannerColor::statusError;
     } else if (notRunning) {
         d.symbol = icons.notRunningEmpty;
         d.symbolColor = hasActivity ? BannerColor::statusWarning : BannerColor::tertiaryForeground;
@@ -89,6 +96,8 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
 
     if (orphanWarning && labels.disabledHeadline)
         d.headline = *labels.disabledHeadline;
+    else if (stopped)
+        d.headline = labels.stoppedHeadline;
     else if (notRunning)
         d.headline = labels.notRunningHeadline;
     else if (s.state == BannerRunState::uploading)
@@ -103,7 +112,9 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
         d.headline = labels.completeHeadline;
 
     QStringList parts;
-    if (orphanWarning) {
+    if (stopped) {
+        d.subtitle = s.stopped;
+    } else if (orphanWarning) {
         addIfPositive(parts, s.pending, "pending");
         addIfPositive(parts, s.doneOnDisk, "done");
         d.subtitle = labels.disabledSubtitle.value_or(QString());

@@ -21,6 +21,8 @@ struct UploadBannerSnapshot {
     bool enabled = true;
     /// Bytes sent and bytes to send; none when the queue counts no bytes.
     std::optional<std::pair<qint64, qint64>> byteProgress;
+    /// Why the queue sends nothing although photos wait; empty when it can.
+    QString stopped;
     /// The program starts the queue's scanning shortly (its start-up delay): it counts
     /// as running, not as stopped.
     bool startsSoon = false;
@@ -45,6 +47,7 @@ struct UploadBannerLabels {
     QString pausedHeadline;
     QString completeHeadline;
     QString emptyHeadline;
+    QString stoppedHeadline;
 };
 
 /// Which Folders section a double click on the banner asks for.

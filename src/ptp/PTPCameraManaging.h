@@ -29,6 +29,9 @@ public:
     virtual std::optional<QString> lastErrorMessage() const = 0;
     virtual std::vector<CameraItem> items() const = 0;
     virtual QImage lastCapturedImage() const = 0;
+    /// A screen that shows `lastCapturedImage` comes up (true) or goes (false);
+    /// a manager may make the picture only while one watches.
+    virtual void watchCapturedImage(bool watching) { Q_UNUSED(watching); }
     virtual int savedPhotoCount() const = 0;
     /// Absolute paths of the tethered downloads, newest first.
     virtual QStringList savedPhotoURLs() const = 0;
@@ -49,6 +52,9 @@ public:
     virtual int failedPhotoCount() const = 0;
     /// Why the latest of them failed.
     virtual std::optional<QString> lastPhotoFailure() const = 0;
+    /// A shutter press is under way until the camera is ready for the next one: the
+    /// screens' shutters are disabled meanwhile.
+    virtual bool isCapturing() const { return false; }
 
     // Operations.
     virtual void startAutoMonitor() = 0;
@@ -90,6 +96,8 @@ signals:
     void optionsChanged();
     /// `failedPhotoCount` or `lastPhotoFailure`.
     void failuresChanged();
+    /// `isCapturing`.
+    void capturingChanged();
 };
 
 /// Which camera manager the screens are to show.

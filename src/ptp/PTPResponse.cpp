@@ -16,6 +16,7 @@ QString description(std::uint16_t code)
         {accessDenied, "Access denied"},
         {invalidParameter, "Invalid parameter"},
         {deviceBusy, "Device busy"},
+        {canonNotReady, "Camera not ready"},
     };
     if (const char* text = ptpCodeName(texts, code))
         return QString::fromLatin1(text);
@@ -44,6 +45,7 @@ std::span<const PTPCodeEntry> table()
         {invalidParameter, "invalidParameter"},
         {sessionAlreadyOpen, "sessionAlreadyOpen"},
         {deviceBusy, "deviceBusy"},
+        {canonNotReady, "canonNotReady"},
     };
     return entries;
 }

@@ -28,6 +28,8 @@ inline constexpr std::uint16_t noThumbnailPresent = 0x2010;
 inline constexpr std::uint16_t invalidParameter = 0x201D;
 inline constexpr std::uint16_t sessionAlreadyOpen = 0x201E;
 inline constexpr std::uint16_t deviceBusy = 0x2019;
+/// Canon: the body cannot take the operation yet (still writing, focusing); asked again later it may.
+inline constexpr std::uint16_t canonNotReady = 0xA102;
 
 /// The short English text of a response code: the message of camera errors.
 QString description(std::uint16_t code);

@@ -12,7 +12,8 @@
 ///
 /// Only a 2xx answer is a page: an error page, a refused URL or a transport
 /// failure gives a failure page (the reason escaped, so a server's text is
-/// never read as markup) that cannot be agreed to. One fetch at a time.
+/// never read as markup). The operator may agree once either has arrived: a
+/// venue whose network is down still serves its customers. One fetch at a time.
 class LegalPageLoader final : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +29,8 @@ public:
     const std::optional<QString>& html() const { return m_html; }
     /// The page could not be fetched: `html` is the failure page.
     bool failed() const { return m_failed; }
-    /// A page that arrived and may be agreed to.
-    bool canAgree() const { return m_html && !m_failed; }
+    /// The page or the failure page is shown: "I Agree" may be pressed.
+    bool canAgree() const { return m_html.has_value(); }
 
     void setLimits(const HttpDownload::Limits& limits) { m_limits = limits; }
 

@@ -139,14 +139,6 @@ QMap<QString, QString> LoginController::lastLoginFields() const
     return fields;
 }
 
-void LoginController::setLastLoginFields(const QMap<QString, QString>& fields)
-{
-    QJsonObject object;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        object.insert(it.key(), it.value());
-    m_defaults.set(SettingsKeys::lastLoginFields, object);
-}
-
 bool LoginController::isDeferredEntry() const
 {
     return m_defaults.get(SettingsKeys::promptEmailAtEnd, AppSettings::factoryDefaults().promptEmailAtEnd)

@@ -67,7 +67,6 @@ public:
     QString lastLocationCode() const;
     QString eventName() const;
     QMap<QString, QString> lastLoginFields() const;
-    void setLastLoginFields(const QMap<QString, QString>& fields);
     /// Code entry waits for the session's end: `SettingsKeys::promptEmailAtEnd` on and
     /// an account that composites onto at least one template set.
     bool isDeferredEntry() const;

@@ -76,17 +76,16 @@ std::optional<QVariantMap> CaptureSessionStore::waitingCompositeFields(const QSt
     return fields.toMap();
 }
 
-CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock, HandOffPeers peers)
+CaptureSessionStore::CaptureSessionStore(QString folder, QString keypw, Clock clock)
     : m_folder(std::move(folder))
     , m_keypw(std::move(keypw))
     , m_clock(std::move(clock))
-    , m_peers(std::move(peers))
 {
 }
 
-CaptureSessionStore CaptureSessionStore::standard(HandOffPeers peers)
+CaptureSessionStore CaptureSessionStore::standard()
 {
-    return CaptureSessionStore(defaultFolder(), configuredKeypw(), &QDateTime::currentDateTime, std::move(peers));
+    return CaptureSessionStore(defaultFolder(), configuredKeypw());
 }
 
 QString CaptureSessionStore::configuredKeypw(const DefaultsStore& defaults)

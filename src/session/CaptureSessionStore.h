@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/CaptureTag.h"
-#include "upload/UploadDestination.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,24 +35,6 @@ struct CapturedPhoto {
 };
 
 class DefaultsStore;
-class DestinationRegistry;
-
-/// What the hand-off reaches outside the session folder. The scratch-folder
-/// functions are the camera manager's (`ptpScratchOrphanURLs`,
-/// `removeScratchFile`); without them there are no camera leftovers.
-struct HandOffPeers {
-    /// The upload destinations; `DestinationRegistry::shared()` when null.
-    const DestinationRegistry* registry = nullptr;
-    /// The downloads waiting in the camera's scratch folder.
-    std::function<QStringList()> scratchFiles;
-    /// Deletes one of those downloads.
-    std::function<void(const QString&)> removeScratchFile;
-    /// The destinations as they stood when a hand-off on a worker was asked
-    /// for (the registry belongs to the GUI thread); the registry's when none.
-    std::optional<QList<UploadDestination>> destinations;
-    /// The capture session a download was taken in; none for a photo taken outside one.
-    std::function<std::optional<CaptureTag>(const QString&)> scratchTag;
-};
 
 /// The code and e-mail decided at the end of a deferred session. They win
 /// over every photo's own sidecar: "code" always, "email" when not empty.
@@ -62,39 +43,22 @@ struct DecidedEntry {
     QString email;
 };
 
-/// What a hand-off did, photo by photo (paths of the session JPEGs).
-struct HandOffReport {
-    /// Every enabled destination has them; gone from the session folder.
-    QStringList delivered;
-    /// Some enabled destinations have them, but they are kept in the session
-    /// folder (others lack them, or the files could not be removed); a later
-    /// hand-off sends them only to the destinations that lack them.
-    QStringList partial;
-    /// No destination took them (none enabled, or every copy failed): kept.
-    QStringList undelivered;
-
-    /// Whether every photo left the session folder.
-    bool complete() const { return partial.isEmpty() && undelivered.isEmpty(); }
-};
-
 /// The session folder: each photo a JPEG named "ma" plus a 15-digit local
 /// timestamp, with a property-list sidecar named after the photo's whole file
-/// name plus ".plist" that says whom the photo belongs to. A value without
-/// shared state: the GUI thread hands a copy to a worker for work that grows
-/// with a photo or the folder.
+/// name plus ".plist" that says whom the photo belongs to. A value of three
+/// plain fields and no peer: any thread, and the GUI thread hands a copy to a
+/// worker for work that grows with a photo or the folder. Publishing its photos
+/// is `SessionHandOff`'s, the camera's leftovers are `LeftoverFiler`'s.
 class CaptureSessionStore {
 public:
     using Clock = std::function<QDateTime()>;
 
     /// `folder` is created on demand; `keypw` goes unchanged into every
     /// sidecar and never into the log.
-    CaptureSessionStore(
-        QString folder, QString keypw, Clock clock = &QDateTime::currentDateTime, HandOffPeers peers = {});
+    CaptureSessionStore(QString folder, QString keypw, Clock clock = &QDateTime::currentDateTime);
 
     /// The Sessions folder of the documents folder with the upload key of the settings.
-    static CaptureSessionStore standard(HandOffPeers peers = {});
-
-    void setHandOffPeers(HandOffPeers peers) { m_peers = std::move(peers); }
+    static CaptureSessionStore standard();
 
     /// "Sessions" in the documents folder.
     static QString defaultFolder();
@@ -105,6 +69,8 @@ public:
     static QString configuredKeypw();
 
     QString sessionsFolder() const;
+    /// The upload key of the sidecars, for the upload texts of a photo without one; never logged.
+    const QString& keypw() const { return m_keypw; }
 
     /// Writes the photo (JPEG, quality 0.92) and its sidecar. Nothing when either
     /// cannot be written: a photo is never seen without its sidecar, even when
@@ -165,94 +131,6 @@ public:
     /// removed. False when the JPEG is still there: its sidecar stays with it.
     bool remove(const CapturedPhoto& photo) const;
 
-    // Hand-off to publishing. Each photo goes to every enabled upload
-    // destination (a copy with its upload metadata in the destination's queue
-    // folder); its session files are removed only once every enabled
-    // destination has it. Which destinations already have a photo is kept in
-    // its sidecar, so a later hand-off sends it only to the missing ones.
-
-    /// "forUpload" in the documents folder, created on demand.
-    static QString forUploadFolder();
-
-    /// Publishes each photo unchanged, in the order given. `basecode`,
-    /// `account`, `location` and `email` stand in for a photo without a
-    /// readable sidecar; `decided` is given at the end of a deferred session.
-    HandOffReport moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
-        const QString& account, const QString& location, const QString& email = {},
-        const std::optional<DecidedEntry>& decided = std::nullopt) const;
-
-    /// The same, each photo drawn under the account's frame overlay first
-    /// (published under the photo's own name; uncomposited when there is no
-    /// overlay). Composites live in a private temporary folder only while
-    /// they are published.
-    HandOffReport compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
-        const QString& account, const QString& location, const QString& email = {},
-        const std::optional<DecidedEntry>& decided = std::nullopt) const;
-
-    /// Hands photos of earlier sessions to publishing as a session end does,
-    /// each with its own sidecar's texts; `account` and `location` stand in for
-    /// a photo without a readable sidecar (which keeps its own code, "").
-    HandOffReport moveOrphansToForUpload(
-        const std::vector<CapturedPhoto>& photos, const QString& account = {}, const QString& location = {}) const;
-
-    /// A hand-off the program's death cut short between a photo's copy into a
-    /// queue and the record of it: the copies found in the enabled
-    /// destinations' queue and done folders (same name, same code) are
-    /// recorded, and a photo every enabled destination has leaves the session
-    /// folder instead of being sent again. Run before the queues start. Gives
-    /// how many photos left.
-    int settleInterruptedHandOffs() const;
-
-    /// Saves the given JPEG downloads of the camera's scratch folder (those the
-    /// operator was shown) taken outside a capture session (no tag) as new
-    /// photos of the session (dated now), in the given order, and deletes the
-    /// downloads it saved and those that are no readable image. A download
-    /// whose save fails stays where it is; a file not given (one that arrived
-    /// later, a raw file) or taken in a session is never touched. Each
-    /// picture lives only while it is saved; any thread.
-    std::vector<CapturedPhoto> adoptPTPOrphans(const QStringList& files, const QString& basecode,
-        const QString& account, const QString& location, const QString& email = {}) const;
-
-    /// What an adoption did: the new photos, and the downloads that are done
-    /// with (saved, or no picture) for the camera to delete.
-    struct Adoption {
-        std::vector<CapturedPhoto> photos;
-        QStringList finished;
-    };
-    /// The adoption's file work, touching no peer: for a worker, whose caller
-    /// then has the camera delete `finished` on its own thread.
-    Adoption adoptScratchFiles(const QStringList& files, const QString& basecode, const QString& account,
-        const QString& location, const QString& email = {}) const;
-
-    /// What `fileTaggedLeftovers` did.
-    struct Filed {
-        /// The new session photos.
-        QStringList stored;
-        /// Downloads whose shot was in the session folder already: their copies went.
-        int alreadyStored = 0;
-        /// Downloads that could not be stored: kept where they are.
-        QStringList waiting;
-        /// Why the last of them could not be stored.
-        QString failure;
-    };
-    /// Stores each of `files` (camera downloads or kept photos) that carries a
-    /// capture tag into the session folder under its own tag's code, e-mail,
-    /// account and location (the JPEG as it is, its tag in the sidecar), then
-    /// deletes the download. A shot the session folder holds already is not
-    /// stored again: its copy is deleted. Untagged files are left alone. Any thread.
-    /// A deferred session's decided code and e-mail (`decided`, by session) win over its tag's.
-    Filed fileTaggedLeftovers(const QStringList& files, const QHash<QUuid, DecidedEntry>& decided = {}) const;
-
-    /// Deletes the given downloads (the ones the operator was shown) that are
-    /// still in the scratch folder; nothing else. Gives those still on disk.
-    QStringList deletePTPOrphans(const QStringList& files) const;
-
-    /// The upload metadata of a photo: the text entries of its sidecar, or,
-    /// without a readable one, the code, account, location id, upload key and
-    /// e-mail (when not empty) from the arguments (`SidecarKeys`); `decided` wins over both.
-    QMap<QString, QString> buildMetadata(const CapturedPhoto& photo, const QString& basecode, const QString& account,
-        const QString& location, const QString& email, const std::optional<DecidedEntry>& decided = std::nullopt) const;
-
     /// The property list kept beside a photo that waits outside the Sessions folder
     /// (a kept copy): its capture tag and its compositing fields, both stored with it later.
     static QByteArray waitingSidecar(
@@ -267,15 +145,7 @@ public:
     static QString sidecarPath(const QString& photoPath);
 
 private:
-    enum class Source { unchanged, composited };
-    HandOffReport handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
-        const QString& account, const QString& location, const QString& email,
-        const std::optional<DecidedEntry>& decided) const;
-    QList<UploadDestination> destinationList() const;
-    std::optional<CaptureTag> scratchTag(const QString& file) const;
-
     QString m_folder;
     QString m_keypw;
     Clock m_clock;
-    HandOffPeers m_peers;
 };

@@ -36,6 +36,18 @@ QString cleanedScannedText(const QString& text)
     return out;
 }
 
+QString filteredEntry(const QString& text, bool emailEntry)
+{
+    if (emailEntry)
+        return sanitizedEmail(text);
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    return out;
+}
+
 CustomerEntries::CustomerEntries(std::function<EntrySettings()> settings)
     : m_settings(std::move(settings))
 {
@@ -101,7 +113,8 @@ CustomerEntries::Submission CustomerEntries::submitBasecode(bool legalLoading)
 
 CustomerEntries::Submission CustomerEntries::scanned(const QString& text, bool legalLoading)
 {
-    basecode = extractingCodeFromURL(cleanedScannedText(text));
+    // The same filter as the field's: a scanned code never keeps blanks a typed one loses.
+    basecode = filteredEntry(extractingCodeFromURL(cleanedScannedText(text)), isEmailEntry());
     if (!scanOnlyActive())
         return Submission::ignored;
     if (m_settings().multipleEntries) {

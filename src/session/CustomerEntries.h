@@ -26,6 +26,11 @@ QString extractingCodeFromURL(const QString& text);
 /// `kMaxScannedLength` characters. Scans come from outside and end up in XML.
 QString cleanedScannedText(const QString& text);
 
+/// What the entry field keeps of a text, typed, pasted or scanned: in e-mail
+/// entry the cleaned address (`sanitizedEmail`), else the text without any
+/// white space.
+QString filteredEntry(const QString& text, bool emailEntry);
+
 /// The customers of a capture session: base codes or e-mail addresses, one
 /// or a list, typed or scanned, and the code and e-mail the photos carry.
 class CustomerEntries {
@@ -42,7 +47,7 @@ public:
     void addToEntryList();
     /// `start` when the session may start (through the terms page).
     Submission submitBasecode(bool legalLoading);
-    /// A code read by the scanner.
+    /// A code read by the scanner: filtered as a typed one (`filteredEntry`).
     Submission scanned(const QString& text, bool legalLoading);
     void confirmRemoval();
     void cancelRemoval() { entryToDelete.reset(); }

@@ -27,6 +27,22 @@ const std::array<DestinationSettingsController::RetryOption, 5>& DestinationSett
     return options;
 }
 
+QString DestinationSettingsController::retryLabel(double seconds)
+{
+    struct Unit {
+        double seconds;
+        const char* one;
+        const char* many;
+    };
+    for (const Unit unit : {Unit{86400, "day", "days"}, Unit{3600, "hour", "hours"}, Unit{60, "minute", "minutes"}}) {
+        if (seconds >= unit.seconds) {
+            const double count = seconds / unit.seconds;
+            return QString::number(count, 'g', 4) + QLatin1Char(' ') + QLatin1String(count == 1 ? unit.one : unit.many);
+        }
+    }
+    return QString::number(seconds, 'g', 4) + (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
 DestinationSettingsController::DestinationSettingsController(DestinationRegistry& registry,
     UploadManager& uploadManager, SFTPQueueManager& sftpQueueManager, DefaultsStore& defaults, QObject* parent)
     : QObject(parent)
@@ -99,6 +115,12 @@ QString DestinationSettingsController::uploadURL() const
 {
     const UploadDestination http = primary(DestinationKind::http);
     return http.http ? http.http->uploadURL : AppSettings::factoryDefaults().uploadURL;
+}
+
+std::optional<QString> DestinationSettingsController::uploadURLProblem() const
+{
+    const auto url = ServiceEndpoint::validatedUploadURL(uploadURL());
+    return url ? std::nullopt : std::optional(url.error());
 }
 
 std::expected<void, QString> DestinationSettingsController::commitUploadURL(const QString& text)

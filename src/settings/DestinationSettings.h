@@ -31,6 +31,8 @@ public:
         double seconds = 0;
     };
     static const std::array<RetryOption, 5>& retryOptions();
+    /// How the picker names a delay that is none of the options ("5 seconds", "1.5 minutes").
+    static QString retryLabel(double seconds);
 
     DestinationSettingsController(DestinationRegistry& registry, UploadManager& uploadManager,
         SFTPQueueManager& sftpQueueManager, DefaultsStore& defaults, QObject* parent = nullptr);
@@ -49,6 +51,8 @@ public:
 
     /// The HTTP destination's upload URL, or the factory one when it has none.
     QString uploadURL() const;
+    /// Why the stored upload URL cannot be used (the queue then sends nothing); none when it can.
+    std::optional<QString> uploadURLProblem() const;
     /// Takes the URL field's text when editing ends. A text that is no usable
     /// upload URL changes nothing and gives the reason; the same URL again
     /// changes nothing either.

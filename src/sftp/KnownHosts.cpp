@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <map>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -21,7 +21,12 @@ std::mutex& storeMutex()
     return mutex;
 }
 
-using Records = std::map<std::pair<QString, qint64>, KnownHosts::Key>;
+using Records = KnownHosts::Records;
+
+bool isAlgorithmName(QByteArrayView name)
+{
+    return !name.isEmpty() && std::ranges::all_of(name, [](char c) { return c > ' ' && c <= '~'; });
+}
 
 std::optional<std::pair<std::pair<QString, qint64>, KnownHosts::Key>> parseLine(const QByteArray& line)
 {
@@ -35,23 +40,19 @@ std::optional<std::pair<std::pair<QString, qint64>, KnownHosts::Key>> parseLine(
     const auto key = QByteArray::fromBase64Encoding(fields[3], QByteArray::AbortOnBase64DecodingErrors);
     if (!key || key.decoded.isEmpty())
         return std::nullopt;
-    for (const char c : fields[2]) {
-        if (c <= ' ' || c > '~')
-            return std::nullopt;
-    }
+    if (!isAlgorithmName(fields[2]))
+        return std::nullopt;
     return std::pair{std::pair{QUrl::fromPercentEncoding(fields[0]), port},
         KnownHosts::Key{QString::fromLatin1(fields[2]), key.decoded}};
 }
 
-// One line a record: percent-encoded host, port, algorithm, base64 key. A
-// missing file holds no record; one that cannot be read, or has a line that
-// is no record, is an error: reading it as empty would forget every key.
+// A missing file holds no record; one that cannot be read, or has a line
+// that is no record, is an error: reading it as empty would forget every key.
 std::expected<Records, QString> readRecords(const QString& path)
 {
-    Records records;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return records;
+        return Records();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(
@@ -60,30 +61,17 @@ std::expected<Records, QString> readRecords(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(
             QStringLiteral("the known-hosts file %1 cannot be read (%2)").arg(path, file.errorString()));
-    int number = 0;
-    for (const QByteArray& raw : text.split('\n')) {
-        ++number;
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const auto parsed = parseLine(line);
-        if (!parsed || records.contains(parsed->first))
-            return std::unexpected(
-                QStringLiteral("the known-hosts file %1 is damaged (line %2)").arg(path).arg(number));
-        records.insert(*parsed);
-    }
-    return records;
+    auto records = KnownHosts::parse(text);
+    if (!records)
+        return std::unexpected(
+            QStringLiteral("the known-hosts file %1 is damaged (line %2)").arg(path).arg(records.error()));
+    return std::move(*records);
 }
 
 std::expected<void, QString> writeRecords(const QString& path, const Records& records)
 {
-    QByteArray text;
-    for (const auto& [where, key] : records) {
-        text += QUrl::toPercentEncoding(where.first) + ' ' + QByteArray::number(where.second) + ' '
-            + key.algorithm.toLatin1() + ' ' + key.data.toBase64() + '\n';
-    }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return AtomicFile::write(path, text, AtomicFile::kPrivatePermissions);
+    return AtomicFile::write(path, KnownHosts::format(records), AtomicFile::kPrivatePermissions);
 }
 
 } // namespace
@@ -110,6 +98,8 @@ std::expected<KnownHosts::Verdict, QString> KnownHosts::check(const QString& hos
 
 std::expected<void, QString> KnownHosts::record(const QString& host, qint64 port, const Key& key)
 {
+    if (const auto why = unrecordable(host, key))
+        return std::unexpected(*why);
     std::lock_guard lock(storeMutex());
     auto records = readRecords(m_filePath);
     if (!records)
@@ -147,4 +137,40 @@ QString KnownHosts::fingerprint(const Key& key)
     while (digest.endsWith('='))
         digest.chop(1);
     return QStringLiteral("SHA256:") + QString::fromLatin1(digest);
+}
+
+std::expected<KnownHosts::Records, int> KnownHosts::parse(const QByteArray& text)
+{
+    Records records;
+    int number = 0;
+    for (const QByteArray& raw : text.split('\n')) {
+        ++number;
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const auto parsed = parseLine(line);
+        if (!parsed || records.contains(parsed->first))
+            return std::unexpected(number);
+        records.insert(*parsed);
+    }
+    return records;
+}
+
+QByteArray KnownHosts::format(const Records& records)
+{
+    QByteArray text;
+    for (const auto& [where, key] : records) {
+        text += QUrl::toPercentEncoding(where.first) + ' ' + QByteArray::number(where.second) + ' '
+            + key.algorithm.toLatin1() + ' ' + key.data.toBase64() + '\n';
+    }
+    return text;
+}
+
+std::optional<QString> KnownHosts::unrecordable(const QString& host, const Key& key)
+{
+    if (host.isEmpty())
+        return QStringLiteral("a host key cannot be recorded for a server without a name");
+    if (key.data.isEmpty() || !isAlgorithmName(key.algorithm.toLatin1()))
+        return QStringLiteral("the host key of %1 cannot be recorded: it is empty or of no known kind").arg(host);
+    return std::nullopt;
 }

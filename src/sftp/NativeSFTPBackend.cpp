@@ -37,9 +37,26 @@ std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
 {
     if (const auto problem = config.problem())
         return SFTPError::invalidConfiguration(*problem);
+    if (!config.unreadSecret.isEmpty())
+        return SFTPError::secretUnavailable(config.unreadSecret);
     if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey)
         return SFTPError::authenticationFailed(NativeSFTPBackend::keyMethodMessage());
     return std::nullopt;
+}
+
+// Why writing a file failed. OpenSSH answers a full disk with a bare
+// failure (SSH_FX_FAILURE): where the server reports its free space, that
+// tells it; otherwise the status says what it can.
+QString writeFailure(SshConnection& connection, const QString& folder, qint64 bytes)
+{
+    if (connection.lastFailureWasServerAnswer() && libssh2_sftp_last_error(connection.sftp()) == LIBSSH2_FX_FAILURE) {
+        const QByteArray path = folder.toUtf8();
+        LIBSSH2_SFTP_STATVFS space{};
+        if (libssh2_sftp_statvfs(connection.sftp(), path.constData(), size_t(path.size()), &space) == 0
+            && space.f_blocks > 0 && space.f_bavail * space.f_frsize < quint64(std::max<qint64>(bytes, 1)))
+            return QStringLiteral("the server's disk is full");
+    }
+    return connection.failure(QStringLiteral("the upload"));
 }
 
 bool remoteExists(LIBSSH2_SFTP* sftp, const QByteArray& path, LIBSSH2_SFTP_ATTRIBUTES* attributes = nullptr)
@@ -211,10 +228,10 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
         return failed(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
     }
     const auto written = writeAll(handle, content, size);
-    QString why = written ? QString() : connection.failure(QStringLiteral("the upload"));
+    QString why = written ? QString() : writeFailure(connection, target.directory, size);
     // Over a connection that is gone the handle goes with the channel, without another wait.
     if (!connection.isBroken() && libssh2_sftp_close_handle(handle) != 0 && why.isEmpty())
-        why = connection.failure(QStringLiteral("the upload"));
+        why = writeFailure(connection, target.directory, size);
     if (!why.isEmpty()) {
         removePart(connection, config, knownHosts, temporaryPath);
         return failed(SFTPError::uploadFailed(why));

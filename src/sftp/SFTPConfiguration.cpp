@@ -269,11 +269,20 @@ QFuture<SFTPConfiguration> SFTPConfiguration::load(DefaultsStore& defaults, Secr
             SFTPConfiguration config = record;
             for (qsizetype i = 0; i < answers.size(); ++i) {
                 const SecretStore::ReadResult answer = answers[i].result();
-                if (answer)
+                if (answer) {
                     secretField(config, reading[i]) = answer->value_or(QString());
-                else
-                    Log::shared().info(category,
-                        QStringLiteral("load: could not read the %1: %2").arg(reading[i], answer.error().message));
+                    continue;
+                }
+                Log::shared().info(category,
+                    QStringLiteral("load: could not read the %1: %2").arg(reading[i], answer.error().message));
+                // A password login without its password would send an empty one and blame the server.
+                if (reading[i] == QLatin1String("password") && config.authMethod == AuthMethod::password) {
+                    config.unreadSecret = answer.error().unavailable
+                        ? QStringLiteral("%1: the SFTP password cannot be read, so no login was tried")
+                              .arg(SecretStore::unavailableText())
+                        : QStringLiteral("The SFTP password could not be read (%1), so no login was tried")
+                              .arg(answer.error().message);
+                }
             }
             return loaded(config);
         });

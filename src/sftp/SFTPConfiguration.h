@@ -49,6 +49,10 @@ struct SFTPConfiguration {
     bool overwriteExisting = true;
     /// Limit for reaching the server and for each wait on it.
     qint64 connectionTimeoutSeconds = 15;
+    /// Why the secret this record's login needs could not be read (no secret
+    /// store runs, or it failed); set by `load`, never stored. No login is
+    /// tried then, so no empty password reaches the server.
+    QString unreadSecret;
 
     bool operator==(const SFTPConfiguration&) const = default;
 
@@ -70,7 +74,8 @@ struct SFTPConfiguration {
     static SFTPConfiguration loadRecord(DefaultsStore& defaults);
     /// The stored configuration with its secrets, once the secret store has
     /// answered; secrets found in the JSON move into the secret store. A
-    /// secret that cannot be read stays empty (the store says why, in its log).
+    /// secret that cannot be read stays empty, and when the login needs it
+    /// `unreadSecret` says why.
     static QFuture<SFTPConfiguration> load(DefaultsStore& defaults, SecretStore& secrets);
     static QFuture<SFTPConfiguration> load();
     /// Stores the record, without its secrets.

@@ -13,6 +13,7 @@ QString SFTPError::message() const
     case Kind::fileNotFound: return QStringLiteral("File not found: ") + m_payload;
     case Kind::unknown: return QStringLiteral("Unknown error: ") + m_payload;
     case Kind::backendUnavailable: return m_payload + QStringLiteral(" backend isn't linked into this build.");
+    case Kind::secretUnavailable: return m_payload;
     }
     return QStringLiteral("Unknown error: ") + m_payload;
 }

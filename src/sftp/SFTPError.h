@@ -21,6 +21,8 @@ public:
         fileNotFound,
         unknown,
         backendUnavailable,
+        /// The secret the login needs could not be read: nothing was sent.
+        secretUnavailable,
     };
 
     static SFTPError invalidConfiguration(QString text) { return {Kind::invalidConfiguration, std::move(text)}; }
@@ -38,6 +40,7 @@ public:
     /// Wraps a foreign error by its own description.
     static SFTPError unknown(QString description) { return {Kind::unknown, std::move(description)}; }
     static SFTPError backendUnavailable(SFTPBackendKind kind) { return {Kind::backendUnavailable, toRaw(kind)}; }
+    static SFTPError secretUnavailable(QString text) { return {Kind::secretUnavailable, std::move(text)}; }
 
     /// A host key the connection refused before any credential was sent: a
     /// server not accepted yet, or one whose key differs from the record.

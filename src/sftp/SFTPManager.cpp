@@ -4,7 +4,6 @@
 #include "sftp/NativeSFTPBackend.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QPromise>
 
 #include <atomic>
@@ -23,29 +22,26 @@ std::unique_ptr<SFTPBackend> SFTPManager::resolveBackend() const
     return std::make_unique<NativeSFTPBackend>();
 }
 
+// The backend reports on its worker while this manager may be going away on
+// the GUI thread: the mailbox refuses a report once the manager is gone, and
+// a report queued before is dropped with it, so `this` is only used alive.
 SFTPBackend::LogFn SFTPManager::forwardLog()
 {
-    return [manager = QPointer<SFTPManager>(this)](const QString& line) {
-        QMetaObject::invokeMethod(
-            manager.data(),
-            [manager, line] {
-                if (manager && manager->onLog)
-                    manager->onLog(line);
-            },
-            Qt::QueuedConnection);
+    return [box = Co::detail::Mailbox::to(this), this](const QString& line) {
+        box->post([this, line] {
+            if (onLog)
+                onLog(line);
+        });
     };
 }
 
 SFTPBackend::ProgressFn SFTPManager::forwardProgress()
 {
-    return [manager = QPointer<SFTPManager>(this)](const SFTPProgress& report) {
-        QMetaObject::invokeMethod(
-            manager.data(),
-            [manager, report] {
-                if (manager && manager->onProgress)
-                    manager->onProgress(report);
-            },
-            Qt::QueuedConnection);
+    return [box = Co::detail::Mailbox::to(this), this](const SFTPProgress& report) {
+        box->post([this, report] {
+            if (onProgress)
+                onProgress(report);
+        });
     };
 }
 

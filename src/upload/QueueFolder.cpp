@@ -1,5 +1,7 @@
 #include "upload/QueueFolder.h"
 
+#include "foundation/Paths.h"
+#include "foundation/PendingFile.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SidecarKeys.h"
 
@@ -7,6 +9,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace QueueFolder {
 
@@ -44,7 +56,32 @@ ScanResult scan(const QString& folder, const QSet<QString>& known)
 
 int countPhotos(const QString& folder)
 {
-    return static_cast<int>(photos(folder).size());
+    // A done folder holds thousands: the directory entry's type says what each is, without a
+    // stat per file. Counted as `photos` lists: regular files (links to them too), not hidden,
+    // named ".jpg" in any case.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.starts_with('.') || name.size() < 4)
+            continue;
+        const std::string_view suffix = name.substr(name.size() - 4);
+        const auto lower = [](char c) { return char(c | 0x20); }; // ASCII letters only
+        if (suffix[0] != '.' || lower(suffix[1]) != 'j' || lower(suffix[2]) != 'p' || lower(suffix[3]) != 'g')
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Only where the entry does not say (a link, a file system without types) is it asked.
+            struct stat status { };
+            file = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (file)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
@@ -80,36 +117,185 @@ std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QStri
     return std::pair{metadata, composite};
 }
 
+namespace {
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+enum class Kind { missing, file, link, other };
+
+Kind kindOf(const QString& path, int* error = nullptr)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (error)
+            *error = errno;
+        return Kind::missing;
+    }
+    if (S_ISLNK(info.st_mode))
+        return Kind::link;
+    return S_ISREG(info.st_mode) ? Kind::file : Kind::other;
+}
+
+// Across file systems: a whole copy takes the name first, the source goes only then.
+QString copyAcross(const QString& source, const QString& target, bool replace)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("could not read %1: %2").arg(source, in.errorString());
+    auto pending = PendingFile::create(QFileInfo(target).absolutePath());
+    if (!pending)
+        return QStringLiteral("could not copy %1: %2").arg(source, pending.error().message());
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (auto appended = pending->append(chunk); !appended)
+            return QStringLiteral("could not copy %1: %2").arg(source, appended.error().message());
+    }
+    if (in.error() != QFileDevice::NoError)
+        return QStringLiteral("could not read %1: %2").arg(source, in.errorString());
+    auto committed = pending->commit(target, replace ? PendingFile::IfExists::replace : PendingFile::IfExists::fail);
+    if (!committed) {
+        if (committed.error().code == std::errc::file_exists)
+            return QStringLiteral("%1 already holds %2").arg(QFileInfo(target).path(), QFileInfo(target).fileName());
+        return QStringLiteral("could not copy %1: %2").arg(source, committed.error().message());
+    }
+    if (::unlink(QFile::encodeName(source).constData()) != 0)
+        return QStringLiteral("%1 was copied to %2 but could not be removed: %3")
+            .arg(source, QFileInfo(target).path(), reason(errno));
+    return {};
+}
+
+// One file to `target`. Whatever is at `target` goes only by being replaced
+// in the same step (rename), so a source that vanished meanwhile (taken by
+// someone else) never costs the copy already there.
+QString moveFile(const QString& source, const QString& target, bool replace)
+{
+    int error = 0;
+    switch (kindOf(source, &error)) {
+    case Kind::missing: return QStringLiteral("could not move %1: %2").arg(source, reason(error));
+    case Kind::link: return QStringLiteral("%1 is a link, not a photo").arg(source);
+    case Kind::other: return QStringLiteral("%1 is not a file").arg(source);
+    case Kind::file: break;
+    }
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    int result = 0;
+    if (replace) {
+        result = ::rename(from.constData(), to.constData());
+    } else {
+        result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+            // No such rename here: a second name first, then the first one goes.
+            result = ::link(from.constData(), to.constData());
+            if (result == 0 && ::unlink(from.constData()) != 0) {
+                const int unlinkError = errno;
+                ::unlink(to.constData());
+                errno = unlinkError;
+                result = -1;
+            }
+        }
+    }
+    if (result == 0)
+        return {};
+    if (errno == EXDEV)
+        return copyAcross(source, target, replace);
+    if (errno == EEXIST)
+        return QStringLiteral("%1 already holds %2").arg(QFileInfo(target).path(), QFileInfo(target).fileName());
+    return QStringLiteral("could not move %1 to %2: %3").arg(source, QFileInfo(target).path(), reason(errno));
+}
+
+} // namespace
+
 QString movePair(const QString& photoPath, const QString& folder, bool replace)
 {
     const QString sidecar = sidecarOf(photoPath);
     const QString photoTarget = folder + QLatin1Char('/') + QFileInfo(photoPath).fileName();
     const QString sidecarTarget = sidecarOf(photoTarget);
-    const bool hasSidecar = QFile::exists(sidecar);
-    for (const QString& target : {photoTarget, sidecarTarget}) {
-        if (!QFile::exists(target))
-            continue;
-        if (!replace)
-            return QStringLiteral("%1 already holds %2").arg(folder, QFileInfo(target).fileName());
-        if (!QFile::remove(target))
-            return QStringLiteral("could not replace %1").arg(target);
+    const Kind sidecarKind = kindOf(sidecar);
+    if (sidecarKind == Kind::link || sidecarKind == Kind::other)
+        return QStringLiteral("%1 is not a file").arg(sidecar);
+    if (!replace) {
+        // Refused before anything moves, so a refusal leaves both where they were.
+        for (const QString& target : {photoTarget, sidecarTarget}) {
+            if (kindOf(target) != Kind::missing)
+                return QStringLiteral("%1 already holds %2").arg(folder, QFileInfo(target).fileName());
+        }
     }
-    if (!QFile::rename(photoPath, photoTarget))
-        return QStringLiteral("could not move %1 to %2").arg(photoPath, folder);
-    if (hasSidecar && !QFile::rename(sidecar, sidecarTarget)) {
-        QFile::rename(photoTarget, photoPath);
-        return QStringLiteral("could not move %1 to %2").arg(sidecar, folder);
+    if (QString problem = moveFile(photoPath, photoTarget, replace); !problem.isEmpty())
+        return problem;
+    if (sidecarKind == Kind::missing)
+        return {};
+    if (QString problem = moveFile(sidecar, sidecarTarget, replace); !problem.isEmpty()) {
+        // The photo goes back to its sidecar; its old place is free unless someone took it.
+        if (const QString back = moveFile(photoTarget, photoPath, false); !back.isEmpty())
+            return problem + QStringLiteral("; and the photo stayed in %1: %2").arg(folder, back);
+        return problem;
     }
     return {};
 }
 
 QString deletePair(const QString& photoPath)
 {
+    // A link is removed itself, never what it points to.
     for (const QString& path : {photoPath, sidecarOf(photoPath)}) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            return QStringLiteral("could not delete ") + path;
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            return QStringLiteral("could not delete %1: %2").arg(path, reason(errno));
     }
     return {};
+}
+
+std::optional<QString> whyUnwritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a hidden name of this process, gone at once.
+        const QByteArray probe
+            = QFile::encodeName(folder + QStringLiteral("/.quorvex-probe-") + QString::number(::getpid()));
+        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::unlink(probe.constData());
+    }
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT: return std::nullopt;
+        case EROFS: return QStringLiteral("read-only");
+        case EACCES:
+        case EPERM: return QStringLiteral("no permission");
+        case ENOSPC:
+        case EDQUOT: return QStringLiteral("full");
+        case ENOTDIR: return QStringLiteral("not a folder");
+        default: return reason(errno);
+        }
+    }
+    ::close(fd);
+    // A file without bytes fits on a full disk; nothing else does.
+    struct statvfs space { };
+    if (::statvfs(path.constData(), &space) == 0 && space.f_blocks > 0 && space.f_bavail == 0)
+        return QStringLiteral("full");
+    return std::nullopt;
+}
+
+std::optional<QString> unwritableFolder(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // The reason first: a banner that cuts the line short still says it.
+        if (auto why = whyUnwritable(folder)) {
+            why->replace(0, 1, why->at(0).toUpper());
+            return QStringLiteral("%1: %2 cannot be changed").arg(*why, folder);
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList foldersToChange(const UploadDestination& destination)
+{
+    QStringList folders{Paths::documentsDirectory(), destination.queueFolderURL()};
+    if (destination.postAction == PostUploadAction::move)
+        folders << destination.doneFolderURL();
+    return folders;
 }
 
 QList<uint> nameOrder(const QString& name)

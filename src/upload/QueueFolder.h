@@ -1,11 +1,13 @@
 #pragma once
 
+#include "upload/UploadDestination.h"
 #include "upload/UploadRequest.h"
 
 #include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <optional>
@@ -62,12 +64,30 @@ ScanResult scan(const QString& folder, const QSet<QString>& known);
 
 /// Moves a photo and then its sidecar into `folder`, both or neither (the
 /// photo goes back when the sidecar cannot follow). Files of the same names
-/// there are replaced when `replace`, else the move is refused. Empty on
-/// success, else what went wrong.
+/// there are replaced when `replace`, else the move is refused. A file there
+/// goes only by being replaced in one step, so a photo someone else moved
+/// away meanwhile never costs the copy already in `folder`; links are never
+/// moved. Empty on success, else what went wrong.
 QString movePair(const QString& photoPath, const QString& folder, bool replace);
 
-/// Deletes the photo, then its sidecar; empty on success.
+/// Deletes the photo, then its sidecar (a link itself, never what it points
+/// to); empty on success or when they are gone already.
 QString deletePair(const QString& photoPath);
+
+/// Why nothing could be written in `folder`: "read-only", "no permission",
+/// "full" (or the system's words); none when it can be, or does not exist
+/// yet (whoever writes there makes it). Tried by making a file there and
+/// dropping it at once.
+std::optional<QString> whyUnwritable(const QString& folder);
+
+/// The first of `folders` that cannot be changed, as "Read-only: <folder>
+/// cannot be changed"; none when every one can.
+std::optional<QString> unwritableFolder(const QStringList& folders);
+
+/// The folders a sent photo's success is written in, for `unwritableFolder`:
+/// the documents folder that holds the others, the queue folder the photo
+/// leaves and, when it is moved there, the done folder.
+QStringList foldersToChange(const UploadDestination& destination);
 
 /// Sorts by name in code-point order.
 QList<uint> nameOrder(const QString& name);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -26,8 +27,9 @@ SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* paren
     , m_scanner(kScanInterval, [this] { kick(); })
     , m_configuration([] { return SFTPConfiguration::load(); })
 {
-    for (const auto changed : {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged,
-             &SFTPQueueManager::scanningChanged, &SFTPQueueManager::doneOnDiskCountChanged})
+    for (const auto changed :
+        {&SFTPQueueManager::itemsChanged, &SFTPQueueManager::stateChanged, &SFTPQueueManager::scanningChanged,
+            &SFTPQueueManager::doneOnDiskCountChanged, &SFTPQueueManager::stopReasonChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &SFTPQueueManager::setDoneOnDiskCount);
     ensureFolders();
@@ -109,8 +111,9 @@ Co::Task<void> SFTPQueueManager::refreshInBackground()
 {
     do {
         m_refreshAgain = false;
-        auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items),
-                       done = m_destination.doneFolderURL()] { return scanItems(folder, known, done); };
+        auto job
+            = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items), done = m_destination.doneFolderURL(),
+                  mustChange = foldersToChange(m_destination)] { return scanItems(folder, known, done, mustChange); };
         ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
         enqueue(std::move(scanned));
     } while (m_refreshAgain);
@@ -118,8 +121,8 @@ Co::Task<void> SFTPQueueManager::refreshInBackground()
     emit refreshed();
 }
 
-SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(
-    const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder)
+SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(const QString& folder, const QSet<QString>& known,
+    const std::optional<QString>& doneFolder, const QStringList& mustChange)
 {
     QueueFolder::ScanResult scanned = scan(folder, known);
     ScannedItems out;
@@ -136,6 +139,7 @@ SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(
     }
     if (doneFolder)
         out.doneCount = countPhotos(*doneFolder);
+    out.folderProblem = unwritableFolder(mustChange);
     return out;
 }
 
@@ -175,7 +179,7 @@ bool SFTPQueueManager::removeItem(const QUuid& id)
     const Item removed = *item;
     // A photo left on disk would be listed and sent again: its entry stays.
     if (const QString problem = deletePair(removed.fileURL); !problem.isEmpty()) {
-        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
+        Log::shared().info(category, QStringLiteral("could not remove: ") + problem);
         item->state = State::failed;
         item->error = QStringLiteral("Could not be deleted: ") + problem;
         emit itemsChanged();
@@ -192,7 +196,7 @@ bool SFTPQueueManager::reuploadFromDone(const QString& photoPath)
     QDir().mkpath(m_destination.queueFolderURL());
     const QString problem = movePair(photoPath, m_destination.queueFolderURL(), false);
     if (!problem.isEmpty())
-        Log::shared().error(category, QStringLiteral("re-upload: ") + problem);
+        Log::shared().info(category, QStringLiteral("re-upload: ") + problem);
     refresh();
     return problem.isEmpty();
 }
@@ -235,6 +239,14 @@ void SFTPQueueManager::enqueue(ScannedItems scanned)
         emit itemsChanged();
     if (scanned.doneCount)
         setDoneOnDiskCount(*scanned.doneCount);
+    if (scanned.folderProblem != m_folderProblem) {
+        m_folderProblem = scanned.folderProblem;
+        if (m_folderProblem)
+            Log::shared().info(category, *m_folderProblem + QStringLiteral(": nothing is sent until it can"));
+        else
+            Log::shared().info(category, QStringLiteral("the queue's folders can be changed again"));
+        emit stopReasonChanged();
+    }
 }
 
 Co::Task<void> SFTPQueueManager::scanAndProcess()
@@ -243,12 +255,13 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     m_processing = true;
     ++m_scanCount;
-    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items)] {
-        return scanItems(folder, known, std::nullopt);
+    auto job = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items),
+                   mustChange = foldersToChange(m_destination)] {
+        return scanItems(folder, known, std::nullopt, mustChange);
     };
     ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
     enqueue(std::move(scanned));
-    if (m_state == ManagerState::paused) {
+    if (m_state == ManagerState::paused || m_folderProblem) {
         m_processing = false;
         co_return;
     }
@@ -265,7 +278,7 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         co_return;
     }
     for (;;) {
-        if (m_state == ManagerState::paused || !m_destination.enabled)
+        if (m_state == ManagerState::paused || !m_destination.enabled || m_folderProblem)
             break;
         const auto next = std::ranges::find(m_items, State::pending, &Item::state);
         if (next == m_items.end())
@@ -324,20 +337,29 @@ QString SFTPQueueManager::handlePostUpload(const Item& item)
     Log::shared().info(category,
         QStringLiteral("postUpload %1 action=%2 src=%3 doneDir=%4")
             .arg(item.filename, toRaw(m_destination.postAction), item.fileURL, done));
+    // The sidecar is optional: its line only when there was one.
+    const bool hadSidecar = QFileInfo(item.plistURL).exists() || QFileInfo(item.plistURL).isSymLink();
     QString problem;
     if (m_destination.postAction == PostUploadAction::move) {
         QDir().mkpath(done);
         problem = movePair(item.fileURL, done, true);
-        if (problem.isEmpty())
-            Log::shared().info(category, QStringLiteral("moved jpg -> %1/%2").arg(done, item.filename));
-        else
-            Log::shared().error(category, QStringLiteral("move FAILED: ") + problem);
+        const QString target = done + QLatin1Char('/') + item.filename;
+        if (problem.isEmpty()) {
+            Log::shared().info(category, QStringLiteral("moved jpg -> ") + target);
+            if (hadSidecar)
+                Log::shared().info(category, QStringLiteral("moved plist -> ") + sidecarOf(target));
+        } else {
+            Log::shared().info(category, QStringLiteral("move FAILED: ") + problem);
+        }
     } else {
         problem = deletePair(item.fileURL);
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             Log::shared().info(category, QStringLiteral("deleted jpg ") + item.fileURL);
-        else
-            Log::shared().error(category, QStringLiteral("delete FAILED: ") + problem);
+            if (hadSidecar)
+                Log::shared().info(category, QStringLiteral("deleted plist"));
+        } else {
+            Log::shared().info(category, QStringLiteral("delete FAILED: ") + problem);
+        }
     }
     refreshDoneOnDiskCount();
     return problem;

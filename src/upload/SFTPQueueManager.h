@@ -65,6 +65,9 @@ public:
     /// The SFTP queue reports no byte counts.
     std::optional<UploadByteProgress> byteProgress() const override { return std::nullopt; }
     void refreshSource() override { refresh(); }
+    /// A folder where a sent photo's success cannot be written (checked at
+    /// every pass and refresh); none while the queue can send.
+    std::optional<QString> stopReason() const override { return m_folderProblem; }
 
     /// Where the settings of each pass come from (the stored SFTP settings
     /// unless replaced); read once per pass, for all the photos it sends.
@@ -99,6 +102,7 @@ signals:
     void doneOnDiskCountChanged();
     /// A refresh's result was taken.
     void refreshed();
+    void stopReasonChanged();
 
 private:
     qint64 count(State state) const;
@@ -108,10 +112,11 @@ private:
     struct ScannedItems {
         QList<Item> added; // in listing order
         std::optional<int> doneCount;
+        std::optional<QString> folderProblem;
     };
     /// Safe on any thread; photos without a readable sidecar are sent without texts.
-    static ScannedItems scanItems(
-        const QString& folder, const QSet<QString>& known, const std::optional<QString>& doneFolder);
+    static ScannedItems scanItems(const QString& folder, const QSet<QString>& known,
+        const std::optional<QString>& doneFolder, const QStringList& mustChange);
     /// Adds a scan's new photos in one step.
     void enqueue(ScannedItems scanned);
     Co::Task<void> refreshInBackground();
@@ -127,6 +132,7 @@ private:
     QList<Item> m_items;
     ManagerState m_state = ManagerState::idle;
     std::optional<QString> m_lastError;
+    std::optional<QString> m_folderProblem;
     int m_doneOnDiskCount = 0;
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;

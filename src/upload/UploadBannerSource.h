@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -45,6 +46,9 @@ public:
     virtual bool isEnabled() const = 0;
     /// None when the manager has no byte counts.
     virtual std::optional<UploadByteProgress> byteProgress() const = 0;
+    /// Why the queue sends nothing however many photos wait (a folder it
+    /// cannot change, an upload URL it cannot use); none while it can send.
+    virtual std::optional<QString> stopReason() const { return std::nullopt; }
     /// Re-reads the queue and done folders (off the GUI thread); the counts
     /// follow with `bannerChanged`.
     virtual void refreshSource() = 0;

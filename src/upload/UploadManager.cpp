@@ -29,7 +29,6 @@ namespace {
 const QString category = QStringLiteral("upload");
 constexpr auto kScanInterval = 5s;
 constexpr auto kCompletedShownFor = 2s;
-constexpr auto kLongestRetryWait = 15min;
 
 void say(const QString& line)
 {
@@ -46,19 +45,19 @@ QString masked(const QString& key, const QString& value)
     return key == SidecarKeys::keypw ? QString(value.size(), u'*') : value;
 }
 
-QUrl resolveUploadURL(const UploadDestination& destination)
+// Photos go where the operator sent them or nowhere: a URL that cannot be
+// used stops the queue, it never sends to another host instead.
+std::expected<QUrl, QString> resolveUploadURL(const UploadDestination& destination)
 {
-    const QString factory = AppSettings::factoryDefaults().uploadURL;
-    const QString text = destination.http ? destination.http->uploadURL : factory;
-    // The rule the settings apply, also to a list read from disk: https,
-    // plain http only on loopback.
-    const auto url = ServiceEndpoint::validatedUploadURL(text);
-    if (url)
-        return *url;
-    Log::shared().error(category,
-        QStringLiteral("upload URL \"%1\" of \"%2\" cannot be used (%3) — sending to %4")
-            .arg(text, destination.displayName, url.error(), factory));
-    return QUrl(factory);
+    // A destination without an HTTP block was never given a URL: the factory one is its own.
+    const QString text = destination.http ? destination.http->uploadURL : AppSettings::factoryDefaults().uploadURL;
+    auto url = ServiceEndpoint::validatedUploadURL(text);
+    if (!url) {
+        Log::shared().error(category,
+            QStringLiteral("the upload URL \"%1\" of \"%2\" cannot be used (%3): nothing is sent until it is mended")
+                .arg(ServiceEndpoint::redacted(QUrl(text.trimmed())), destination.displayName, url.error()));
+    }
+    return url;
 }
 
 } // namespace
@@ -71,20 +70,20 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
     , m_uploadURL(resolveUploadURL(m_destination))
     , m_scanner(kScanInterval, [this] { scanFolder(); })
 {
-    for (const auto changed :
-        {&UploadManager::itemsChanged, &UploadManager::stateChanged, &UploadManager::scanningChanged,
-            &UploadManager::doneOnDiskCountChanged, &UploadManager::destinationChanged})
+    for (const auto changed : {&UploadManager::itemsChanged, &UploadManager::stateChanged,
+             &UploadManager::scanningChanged, &UploadManager::doneOnDiskCountChanged,
+             &UploadManager::destinationChanged, &UploadManager::stopReasonChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
     m_retryTimer.setObjectName(QStringLiteral("retryTimer"));
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (failedCount() == 0 || m_paused)
+        if (!anyRetryable() || m_paused)
             return;
-        // Unlike the operator's retry, this one grows the wait before the next.
-        ++m_failedRetries;
-        requeueFailed();
+        requeueFailed(Retry::mayMend);
     });
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
+    connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadManager::progressed);
+    connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadManager::finished);
     UploadRequest::removeLeftoverBodies();
     refreshDoneOnDiskCount();
 }
@@ -141,17 +140,22 @@ UploadItem* UploadManager::find(const QUuid& id)
 void UploadManager::update(const UploadDestination& destination)
 {
     const bool enabling = destination.enabled && !m_destination.enabled;
+    const std::optional<QString> stoppedBefore = stopReason();
     m_destination = destination;
     m_uploadURL = resolveUploadURL(m_destination);
     Log::shared().info(category,
         QStringLiteral("destination updated: postAction=%1 autoRetry=%2 retryDelay=%3 url=%4")
             .arg(toRaw(m_destination.postAction), m_destination.autoRetry ? "true" : "false",
-                QString::number(m_destination.retryDelay, 'f', 1), ServiceEndpoint::redacted(m_uploadURL)));
+                QString::number(m_destination.retryDelay, 'f', 1),
+                m_uploadURL ? ServiceEndpoint::redacted(*m_uploadURL) : QStringLiteral("(none)")));
     emit destinationChanged();
+    const bool unstopped = stoppedBefore && !stopReason();
+    if (stopReason() != stoppedBefore)
+        emit stopReasonChanged();
     if (!m_destination.enabled)
         cancelAutoRetry();
-    else if (enabling && m_scanner.isScanning())
-        startUploading(); // what waited while it was disabled
+    else if ((enabling || unstopped) && m_scanner.isScanning())
+        startUploading(); // what waited while it was disabled or its URL could not be used
 }
 
 void UploadManager::startScanning()
@@ -174,8 +178,8 @@ void UploadManager::stopScanning()
     emit scanningChanged();
 }
 
-UploadManager::ScannedItems UploadManager::scanItems(
-    const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder)
+UploadManager::ScannedItems UploadManager::scanItems(const QString& folder, const QStringList& knownPaths,
+    const std::optional<QString>& doneFolder, const QStringList& mustChange)
 {
     const QSet<QString> known(knownPaths.cbegin(), knownPaths.cend());
     QueueFolder::ScanResult scanned = QueueFolder::scan(folder, known);
@@ -209,6 +213,7 @@ UploadManager::ScannedItems UploadManager::scanItems(
     std::ranges::stable_sort(out.added, {}, &std::pair<QList<uint>, UploadItem>::first);
     if (doneFolder)
         out.doneCount = countPhotos(*doneFolder);
+    out.folderProblem = unwritableFolder(mustChange);
     return out;
 }
 
@@ -244,16 +249,17 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
         known.reserve(m_items.size());
         for (const UploadItem& item : m_items)
             known.append(item.fileURL);
-        auto job = [folder = m_destination.queueFolderURL(), known = std::move(known),
-                       done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt] {
-            return scanItems(folder, known, done);
-        };
+        auto job
+            = [folder = m_destination.queueFolderURL(), known = std::move(known),
+                  done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt,
+                  mustChange = foldersToChange(m_destination)] { return scanItems(folder, known, done, mustChange); };
         ScannedItems result = co_await Co::runOn(*m_scanJobs, this, job);
         const bool added = take(result);
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
+        const bool unstopped = setFolderProblem(result.folderProblem);
         // New photos are sent only while the queue runs: a refresh of a stopped queue only lists them.
-        if (added && m_scanner.isScanning())
+        if ((added || unstopped) && m_scanner.isScanning())
             startUploading();
         const Scan::FollowUp followUp = std::exchange(m_scan->followUp, Scan::FollowUp::none);
         if (followUp == Scan::FollowUp::none)
@@ -300,6 +306,28 @@ bool UploadManager::take(ScannedItems& result)
     return added;
 }
 
+std::optional<QString> UploadManager::stopReason() const
+{
+    if (!m_uploadURL)
+        return m_uploadURL.error();
+    return m_folderProblem;
+}
+
+bool UploadManager::setFolderProblem(const std::optional<QString>& problem)
+{
+    if (problem == m_folderProblem)
+        return false;
+    const std::optional<QString> stoppedBefore = stopReason();
+    m_folderProblem = problem;
+    if (problem)
+        Log::shared().error(category, *problem + QStringLiteral(": nothing is sent until it can"));
+    else
+        Log::shared().info(category, QStringLiteral("the queue's folders can be changed again"));
+    if (stopReason() != stoppedBefore)
+        emit stopReasonChanged();
+    return stoppedBefore && !stopReason();
+}
+
 void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added)
 {
     // Once per photo: it stays listed, so no later scan finds it again.
@@ -316,8 +344,8 @@ void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, 
 
 void UploadManager::startUploading()
 {
-    // A disabled destination lists its queue but never sends.
-    if (m_paused || isBusy() || !m_destination.enabled)
+    // A disabled or stopped destination lists its queue but never sends.
+    if (m_paused || isBusy() || !m_destination.enabled || stopReason())
         return;
     startNextUpload();
 }
@@ -325,16 +353,15 @@ void UploadManager::startUploading()
 void UploadManager::startNextUpload()
 {
     for (;;) {
-        if (m_paused || !m_destination.enabled) {
-            // Disabled while it ran: the post in flight ended, no new one starts.
+        if (m_paused || !m_destination.enabled || stopReason()) {
+            // Disabled or stopped while it ran: the post in flight ended, no new one starts.
             setPhase(Idle{});
             return;
         }
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
             setPhase(Idle{});
-            if (failedCount() > 0)
-                scheduleAutoRetry();
+            scheduleAutoRetry();
             return;
         }
         UploadItem& item = *next;
@@ -344,7 +371,7 @@ void UploadManager::startNextUpload()
         emit itemsChanged();
 
         say(QStringLiteral("=== Starting upload ==="));
-        say(QStringLiteral("URL: ") + m_uploadURL.toString());
+        say(QStringLiteral("URL: ") + uploadURL().toString());
         say(QStringLiteral("File: ") + item.fileURL);
         say(QStringLiteral("Filename: ") + item.filename);
         QStringList keys;
@@ -368,7 +395,8 @@ void UploadManager::startNextUpload()
         photo.close();
         say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
         if (!UploadRequest::quotedFileName(item.filename)) {
-            failItem(item, QStringLiteral("The file name holds a line break and cannot be sent"));
+            failItem(
+                item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
             continue;
         }
         if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
@@ -434,8 +462,8 @@ void UploadManager::bodyArrived(Body body)
         return;
     }
     UploadItem* item = find(waiting->item);
-    if (item && item->state == UploadItemState::uploading && !m_destination.enabled) {
-        // Disabled while its body was written: it was never posted.
+    if (item && item->state == UploadItemState::uploading && (!m_destination.enabled || stopReason())) {
+        // Disabled or stopped while its body was written: it was never posted.
         item->state = UploadItemState::pending;
         emit itemsChanged();
     }
@@ -470,44 +498,55 @@ void UploadManager::prepareAhead()
         prepareBody(*next);
 }
 
-void UploadManager::failItem(UploadItem& item, const QString& message)
+void UploadManager::failItem(UploadItem& item, const QString& message, Retry retry)
 {
     item.state = UploadItemState::failed;
     item.errorMessage = message;
+    item.held = retry == Retry::needsTheOperator;
     emit itemsChanged();
+}
+
+bool UploadManager::anyRetryable() const
+{
+    return std::ranges::any_of(m_items, &UploadItem::isRetryable);
 }
 
 void UploadManager::post(UploadItem& item, Body body)
 {
     say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
-    auto* sender = new HttpPostSender(this);
-    sender->setIdleTimeout(m_requestTimeout);
-    connect(sender, &HttpPostSender::progress, this, [this](qint64 sent, qint64 total) {
-        const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-        if (it == m_items.end())
-            return;
-        it->bytesUploaded = sent;
-        if (it->totalBytes == 0)
-            it->totalBytes = total;
-        emit itemsChanged();
-    });
-    connect(sender, &HttpPostSender::finished, this,
-        [this, sender](const HttpPostSender::Result& result) { finished(sender, result); });
-    QTemporaryFile* bodyFile = body.file.get();
-    setPhase(Posting{sender, std::move(body.file), item.fileURL});
-    sender->post(m_uploadURL, UploadRequest::contentType(body.boundary), bodyFile);
+    const quint64 post = m_transport->post(
+        uploadURL(), UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
+    setPhase(Posting{post, std::move(body.file), item.fileURL});
     prepareAhead();
 }
 
-void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Result& result)
+UploadManager::Posting* UploadManager::runningPost(quint64 post)
 {
-    sender->deleteLater();
     auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || posting->sender != sender)
+    return posting && posting->post != 0 && posting->post == post ? posting : nullptr;
+}
+
+void UploadManager::progressed(quint64 post, qint64 sent, qint64 total)
+{
+    if (!runningPost(post))
+        return;
+    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+    if (it == m_items.end())
+        return;
+    it->bytesUploaded = sent;
+    if (it->totalBytes == 0)
+        it->totalBytes = total;
+    emit itemsChanged();
+}
+
+void UploadManager::finished(quint64 post, const HttpPostSender::Result& result)
+{
+    Posting* posting = runningPost(post);
+    if (!posting)
         return;
     // The phase stays, spent, until the next one is set: the state does not change between two photos.
     Posting running = std::move(*posting);
-    posting->sender.clear();
+    posting->post = 0;
 
     if (!result.body.isEmpty()) {
         QStringDecoder decode(QStringDecoder::Utf8);
@@ -563,7 +602,6 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         it->errorMessage = *error;
         emit itemsChanged();
     } else {
-        resetBackOff();
         it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
         // Removing or moving 8 MB held the GUI thread for up to a tenth of a
@@ -642,18 +680,12 @@ void UploadManager::setDoneOnDiskCount(int count)
 
 std::chrono::milliseconds UploadManager::nextRetryDelay() const
 {
-    // In doubles, and never past what a timer takes (about 24 days): a larger
-    // wait would overflow and fire at once.
-    constexpr double kLongestTimerMs = std::numeric_limits<int>::max();
-    const double base = std::max(0.0, m_destination.retryDelay) * 1000.0;
-    const double longest = std::max(base, double(std::chrono::milliseconds(kLongestRetryWait).count()));
-    const double wait = std::min({longest, base * std::pow(2.0, std::min(m_failedRetries, 30)), kLongestTimerMs});
-    return std::chrono::milliseconds(static_cast<qint64>(wait));
+    return std::chrono::milliseconds(qint64(AppSettings::heldUploadRetryDelay(m_destination.retryDelay) * 1000.0));
 }
 
 void UploadManager::scheduleAutoRetry()
 {
-    if (!m_destination.autoRetry || failedCount() == 0 || m_retryTimer.isActive())
+    if (!m_destination.autoRetry || !anyRetryable() || m_retryTimer.isActive())
         return;
     m_retryTimer.start(nextRetryDelay());
 }
@@ -666,12 +698,11 @@ void UploadManager::cancelAutoRetry()
 bool UploadManager::abortPost()
 {
     auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || !posting->sender)
+    if (!posting || posting->post == 0)
         return false;
-    // The sender stops reading the body before the body file goes.
-    posting->sender->abort();
-    posting->sender->deleteLater();
-    posting->sender.clear();
+    // The transport's thread may still read the body as it goes: a removed
+    // file stays readable to it until it lets go.
+    m_transport->abort(std::exchange(posting->post, 0));
     discardBody(std::move(posting->body));
     return true;
 }
@@ -703,15 +734,17 @@ void UploadManager::resume()
 
 void UploadManager::retryFailed()
 {
-    resetBackOff();
-    requeueFailed();
+    requeueFailed(Retry::needsTheOperator);
 }
 
-void UploadManager::requeueFailed()
+void UploadManager::requeueFailed(Retry which)
 {
     cancelAutoRetry();
     for (UploadItem& item : m_items) {
         if (item.state != UploadItemState::failed)
+            continue;
+        // Only the operator's retry tries again what waits for the operator.
+        if (which == Retry::mayMend && !item.isRetryable())
             continue;
         if (item.uploaded) {
             const QString problem = handlePostUpload(item.fileURL);
@@ -732,6 +765,7 @@ void UploadManager::requeueFailed()
         item.state = UploadItemState::pending;
         item.bytesUploaded = 0;
         item.errorMessage.reset();
+        item.held = false;
     }
     removeCompleted();
     emit itemsChanged();

@@ -3,7 +3,7 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "upload/DoneFolderCounter.h"
-#include "upload/HttpPostSender.h"
+#include "upload/HttpUploadTransport.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -48,6 +49,12 @@ struct UploadItem {
     /// Its sidecar is there but cannot be read: never sent (it would go
     /// without its codes) until it is readable again or given a code.
     bool sidecarUnreadable = false;
+    /// Fails again on every try until the operator acts (a name that cannot
+    /// be sent): arms no automatic retry.
+    bool held = false;
+
+    /// Failed for a reason another try may mend.
+    bool isRetryable() const { return state == UploadItemState::failed && !held && !sidecarUnreadable; }
 };
 
 /// The HTTP upload queue of one destination: scans its queue folder, posts
@@ -70,7 +77,14 @@ public:
     ~UploadManager() override;
 
     const UploadDestination& destination() const { return m_destination; }
-    QUrl uploadURL() const { return m_uploadURL; }
+    /// Where photos are posted; empty when the destination's URL cannot be
+    /// used (`stopReason` says why), and then nothing is sent.
+    QUrl uploadURL() const { return m_uploadURL.value_or(QUrl()); }
+    /// Why nothing is sent however many photos wait: an upload URL that
+    /// cannot be used, or a folder where a sent photo's success cannot be
+    /// written (a photo sent then would go again at every start). Folders
+    /// are checked with every scan.
+    std::optional<QString> stopReason() const override;
     const QList<UploadItem>& items() const { return m_items; }
     ManagerState state() const;
     bool isScanning() const override { return m_scanner.isScanning(); }
@@ -119,9 +133,8 @@ public:
     bool reuploadFromDone(const QString& photoPath);
     void refreshDoneOnDiskCount();
 
-    /// The wait before the next automatic retry: the destination's delay,
-    /// doubled after every retry that failed again, up to a quarter of an hour
-    /// (or the delay itself when that is longer).
+    /// The wait between automatic retries: the destination's delay, held to
+    /// 1 s (a failing server is not hammered) to a day.
     std::chrono::milliseconds nextRetryDelay() const;
     bool isRetryArmed() const { return m_retryTimer.isActive(); }
 
@@ -136,6 +149,7 @@ signals:
     void destinationChanged();
     /// A scan's result was taken (after `refreshItems` too).
     void scanFinished();
+    void stopReasonChanged();
 
 private:
     // The phases of one photo's upload.
@@ -145,8 +159,8 @@ private:
         QUuid item;
     };
     struct Posting {
-        QPointer<HttpPostSender> sender;
-        std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
+        quint64 post = 0; // of `m_transport`; 0 once it ended
+        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
         QString photoPath;
     };
     /// Sent; the photo is being moved or deleted on the body worker.
@@ -183,10 +197,11 @@ private:
         std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
         QSet<QString> vanished; // listed before, gone from the folder now
         std::optional<int> doneCount;
+        std::optional<QString> folderProblem; // the first of the folders to change that cannot be
     };
     /// Safe on any thread.
-    static ScannedItems scanItems(
-        const QString& folder, const QStringList& knownPaths, const std::optional<QString>& doneFolder);
+    static ScannedItems scanItems(const QString& folder, const QStringList& knownPaths,
+        const std::optional<QString>& doneFolder, const QStringList& mustChange);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
     /// Both announce a change of `state()`.
@@ -203,6 +218,8 @@ private:
     /// Logs each new photo whose sidecar cannot be read, naming it and why.
     static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
+    /// True when that lifted the last stop.
+    bool setFolderProblem(const std::optional<QString>& problem);
     /// Once the phase of the last photo has ended: the next pending photo's
     /// first phase, or idle. Never through idle on the way, so the state does
     /// not change between two photos.
@@ -214,10 +231,16 @@ private:
     /// Starts the body of the photo after the running one while it is sent.
     void prepareAhead();
     void post(UploadItem& item, Body body);
-    void failItem(UploadItem& item, const QString& message);
+    enum class Retry { mayMend, needsTheOperator };
+    void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
+    /// Some failed photo that an automatic retry may send.
+    bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
-    void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
+    /// The post still running, or null.
+    Posting* runningPost(quint64 post);
+    void progressed(quint64 post, qint64 sent, qint64 total);
+    void finished(quint64 post, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Moves or deletes a sent photo and its sidecar as the destination
     /// says. Empty on success, else what went wrong. Safe on any thread.
@@ -233,16 +256,17 @@ private:
     }
     void scheduleAutoRetry();
     void cancelAutoRetry();
-    /// The next automatic retry waits the destination's delay again.
-    void resetBackOff() { m_failedRetries = 0; }
-    /// Queues every failed photo again (a sent one is only tidied up) and starts the queue unless paused.
-    void requeueFailed();
+    /// Queues the failed photos again (a sent one is only tidied up) and
+    /// starts the queue unless paused: those another try may mend, or
+    /// (`needsTheOperator`, the operator's retry) every one.
+    void requeueFailed(Retry which);
     /// Aborts the post in flight; true when there was one. The phase is left to the caller.
     bool abortPost();
     UploadItem* find(const QUuid& id);
 
     UploadDestination m_destination;
-    QUrl m_uploadURL;
+    std::expected<QUrl, QString> m_uploadURL;
+    std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
     Phase m_phase;
@@ -251,12 +275,13 @@ private:
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
     QTimer m_retryTimer{this}; // a child named "retryTimer"
-    int m_failedRetries = 0;
     std::chrono::milliseconds m_requestTimeout{60000};
     std::optional<Scan> m_scan;
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
+    // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
+    std::unique_ptr<HttpUploadTransport> m_transport = std::make_unique<HttpUploadTransport>();
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

@@ -112,7 +112,7 @@ bool CaptureScreenModel::isTakePhotoEnabled() const
 {
     if (m_workflow.cameraSource() == CameraSource::ptpCamera) {
         const std::optional<UsbCameraState> camera = m_options.usbCamera ? m_options.usbCamera() : std::nullopt;
-        return camera && camera->connection.kind() == PTPConnectionState::Kind::connected;
+        return camera && camera->connection.kind() == PTPConnectionState::Kind::connected && !camera->capturing;
     }
     return m_options.cameraAvailable && m_options.cameraAvailable();
 }
@@ -130,12 +130,18 @@ QList<StatusPiece> CaptureScreenModel::usbStatus(const UsbCameraState& camera)
     }
     QList<StatusPiece> line{{camera.name.isEmpty() ? QStringLiteral("Camera") : camera.name, Tone::primary},
         {QStringLiteral("•"), Tone::dim, false}};
-    if (!camera.sessionRunning)
+    if (camera.capturing)
+        line.append({QStringLiteral("Taking photo…"), Tone::blue});
+    else if (!camera.sessionRunning)
         line.append({QStringLiteral("Ready"), Tone::green});
     else if (camera.downloading)
         line.append({QStringLiteral("Downloading…"), Tone::blue});
     else
         line.append({QStringLiteral("Ready…"), Tone::green});
+    if (camera.shutterFailure && !camera.capturing) {
+        line.append({QStringLiteral("•"), Tone::dim, false});
+        line.append({*camera.shutterFailure, Tone::red});
+    }
     return line;
 }
 

@@ -57,6 +57,10 @@ struct UsbCameraState {
     bool downloading = false;
     /// Photos held on the camera because the computer cannot save them: the shutter is refused meanwhile.
     int heldPhotos = 0;
+    /// A shutter press is under way: "Take Photo" waits until the camera is ready again.
+    bool capturing = false;
+    /// Why the last press brought no photo ("Capture failed: Device busy"); none after one that fired.
+    std::optional<QString> shutterFailure = std::nullopt;
 };
 
 /// The capture screen without its widgets: the session's photos and

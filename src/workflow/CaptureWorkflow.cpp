@@ -3,7 +3,6 @@
 #include "foundation/Log.h"
 
 #include "camera/CanonCameraManager.h"
-#include "camera/ScratchFolder.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
@@ -46,16 +45,10 @@ QString toText(CaptureFlowState state)
 
 std::optional<QImage> CaptureWorkflow::decodePicture(const QString& path, int maxSide)
 {
-    const std::optional<QSize> size = PlatformImage::uprightSize(path);
-    if (!size)
-        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (std::max(size->width(), size->height()) <= maxSide)
-        return PlatformImage::from(bytes);
-    return PlatformImage::thumbnail(bytes, maxSide);
+    return PlatformImage::atMost(file.readAll(), maxSide);
 }
 
 CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
@@ -68,30 +61,10 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_files(std::make_unique<BackgroundJobs>(1))
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
-    HandOffPeers peers;
-    peers.registry = m_deps.destinations;
-    if (m_deps.camera) {
-        // The camera leftovers the store may adopt or delete are exactly the ones offered.
-        peers.scratchFiles = [this] {
-            const QStringList waiting = m_deps.camera->ptpScratchOrphanURLs();
-            QStringList offered;
-            for (const QString& file : std::as_const(m_inboxOrphanURLs)) {
-                if (waiting.contains(file))
-                    offered.append(file);
-            }
-            return offered;
-        };
-        peers.removeScratchFile = [camera = QPointer(m_deps.camera)](const QString& file) {
-            if (camera)
-                camera->removeScratchFile(file);
-        };
-        peers.scratchTag = &ScratchFolder::tagOf;
-    }
-    m_store.setHandOffPeers(std::move(peers));
     {
         // A hand-off the program's death cut short is settled before any queue runs, on the
         // file worker (first in its order, so before any session is read).
-        const CaptureSessionStore settling = publishingStore();
+        const SessionHandOff settling = sessionHandOff();
         m_files->submit([settling] { settling.settleInterruptedHandOffs(); });
     }
 
@@ -339,6 +312,9 @@ void CaptureWorkflow::setSelecting(bool on)
 
 void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
 {
+    // A photo still on its way into the session folder is not offered to Keep, Reassign or Delete.
+    if (selected && m_arriving.contains(id))
+        return;
     if (selected)
         m_selectedIDs.insert(id);
     else
@@ -529,7 +505,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         checkInboxOrphans();
         break;
     case CaptureSheet::compositing:
-        // Closing the screen without a result keeps the photo, as "Don't Save" does.
+        // Closing the screen without a result is "Don't Save": the photo is not stored.
         if (m_compositing)
             m_compositing->decline();
         break;

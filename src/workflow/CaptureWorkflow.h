@@ -10,6 +10,8 @@
 #include "service/TemplateSet.h"
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
+#include "session/LeftoverFiler.h"
+#include "session/SessionHandOff.h"
 
 #include <QCache>
 #include <QHash>
@@ -97,8 +99,9 @@ struct PendingComposite {
 /// captured image, the sheets and the alerts. Widgets show it and call its
 /// operations; every change is signalled. GUI thread only.
 ///
-/// A photo is never dropped without the operator's word: a composite that is
-/// declined keeps the original, queued composites wait their turn, and the
+/// A photo is never dropped without the operator's word: "Don't Save" on the
+/// compositing screen is that word (nothing of the photo is stored or sent),
+/// queued composites wait their turn, and the
 /// camera's scratch copy of a tethered photo is removed only once the photo
 /// is in the session folder.
 class CaptureWorkflow final : public QObject {
@@ -192,8 +195,12 @@ public:
 
     // ---- Session (lifecycle) ----------------------------------------------
     QString sessionMUID() const { return m_entries.sessionMUID; }
-    /// The session's photos, newest first.
+    /// The session's photos, newest first. A camera's photo is listed as soon
+    /// as its file is in (shown from the camera's copy) and takes its place in
+    /// the session folder once stored; until then it cannot be selected.
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
+    /// The photo is listed from the camera's copy and not stored yet.
+    bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
     bool isSelecting() const { return m_isSelecting; }
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
@@ -486,6 +493,9 @@ private:
         QString scratchPath; ///< the camera's copy, removed once the photo is stored
         QString heldPath; ///< the compositing screen's private copy, removed once stored
         IfNotStored ifNotStored = IfNotStored::keptCopy;
+        /// The photo shown from the camera's copy until it is stored (`image` is then empty:
+        /// the worker decodes the file).
+        std::optional<QUuid> shownAs;
     };
     /// Whom a stored photo is filed under.
     struct Customer {
@@ -497,6 +507,10 @@ private:
     /// Encode and sidecar on the file worker, in the order asked; the photo joins the
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
+    /// A camera's photo of the open session goes first in the list from its file, before it is stored.
+    QUuid showArriving(const QString& scratchPath, const QString& code);
+    /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
+    void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
     Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
     /// The session open now's entries for its own tag, else the tag's own customer
     /// (a deferred session's decided one once known).
@@ -506,11 +520,10 @@ private:
     void prepareLiveOverlays();
     Co::Task<> decodeLiveOverlays(QString subfolder, quint64 generation);
     QString holdPhoto(const QImage& image);
-    /// The hand-off's file work alone; any thread, with a store whose peers a worker may use.
-    static HandOffReport handOffReport(const CaptureSessionStore& store, const HandOffRequest& request);
-    /// The session store for a worker that publishes: to the destinations as they stand now
-    /// (the registry belongs to the GUI thread).
-    CaptureSessionStore publishingStore() const;
+    /// The hand-off's file work alone; any thread.
+    static HandOffReport handOffReport(const SessionHandOff& handOff, const HandOffRequest& request);
+    /// A hand-off for a worker: to the destinations as they stand now (the registry belongs to the GUI thread).
+    SessionHandOff sessionHandOff() const;
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.
@@ -550,7 +563,7 @@ private:
     bool fileUnderItsOwnCustomer(const QString& scratch);
     /// Tagged camera downloads and kept photos stored into their sessions' photos (on the
     /// worker, at a session start): what could not be stored is reported.
-    void leftoversFiled(const CaptureSessionStore::Filed& filed);
+    void leftoversFiled(const LeftoverFiler::Filed& filed);
     /// A photo the session folder did not take: where it waits, and the alert.
     /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
     /// path, or why not. Any thread.
@@ -565,8 +578,8 @@ private:
     void retryWaiting();
     Co::Task<> retryOnWorker(QStringList tried);
     Co::Task<> fileArrivedLeftover(QString scratch, QString code);
-    /// A copy of the store whose camera peers a worker may use.
-    CaptureSessionStore workerStore() const;
+    /// The filer of camera downloads and kept photos, for a worker.
+    LeftoverFiler leftoverFiler() const;
     /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
     bool awaitCamera(std::function<void()> then);
     void cameraWaitTick();
@@ -656,6 +669,8 @@ private:
     QHash<QUuid, int> m_storing;
     /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
+    /// Photos shown from the camera's copy while they are stored; nothing else may take them yet.
+    QSet<QUuid> m_arriving;
     int m_handOffPhoto = 0;
     int m_handOffTotal = 0;
     ThumbnailStore* m_pictures = nullptr;

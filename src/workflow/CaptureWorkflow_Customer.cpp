@@ -66,16 +66,17 @@ std::optional<CaptureTag> CaptureWorkflow::shotTag() const
     return m_sessionTag ? std::optional(m_sessionTag->forNewShot()) : std::nullopt;
 }
 
-CaptureSessionStore CaptureWorkflow::workerStore() const
+LeftoverFiler CaptureWorkflow::leftoverFiler() const
 {
     // The camera manager belongs to this thread: the worker removes the files itself, and the
     // camera's list follows afterwards (`refreshScratchFolder`).
-    CaptureSessionStore store = m_store;
-    HandOffPeers peers;
-    peers.scratchTag = &ScratchFolder::tagOf;
-    peers.removeScratchFile = [](const QString& file) { ScratchFolder::remove(file); };
-    store.setHandOffPeers(std::move(peers));
-    return store;
+    ScratchAccess scratch;
+    if (m_deps.camera)
+        scratch.folder = m_deps.camera->scratchFolder().path();
+    scratch.list = [](const QString& folder) { return ScratchFolder(folder).list(); };
+    scratch.remove = &ScratchFolder::remove;
+    scratch.tagOf = &ScratchFolder::tagOf;
+    return LeftoverFiler(m_store, std::move(scratch));
 }
 
 bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
@@ -91,10 +92,10 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
 
 Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
 {
-    const auto work = [store = workerStore(), scratch, decided = m_decidedSessions] {
-        return store.fileTaggedLeftovers({scratch}, decided);
+    const auto work = [filer = leftoverFiler(), scratch, decided = m_decidedSessions] {
+        return filer.fileTaggedLeftovers({scratch}, decided);
     };
-    const CaptureSessionStore::Filed filed = co_await Co::runOn(*m_files, this, work);
+    const LeftoverFiler::Filed filed = co_await Co::runOn(*m_files, this, work);
     if (m_deps.camera && (!filed.stored.isEmpty() || filed.alreadyStored > 0))
         m_deps.camera->removeScratchFile(scratch); // gone already; the camera's list follows
     Log::shared().info(category,
@@ -110,7 +111,7 @@ Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
     }
 }
 
-void CaptureWorkflow::leftoversFiled(const CaptureSessionStore::Filed& filed)
+void CaptureWorkflow::leftoversFiled(const LeftoverFiler::Filed& filed)
 {
     // The camera's list follows the files its scratch folder lost on the worker.
     if (m_deps.camera && (!filed.stored.isEmpty() || filed.alreadyStored > 0))
@@ -223,13 +224,13 @@ struct Retried {
 Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
 {
     m_retrying = true;
-    const auto work = [store = workerStore(), tried, decided = m_decidedSessions] {
+    const auto work = [filer = leftoverFiler(), tried, decided = m_decidedSessions] {
         QStringList files;
         for (const QString& file : tried) {
             if (QFileInfo::exists(file))
                 files.append(file);
         }
-        CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(files, decided);
+        LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided);
         std::vector<Retried> stored;
         for (const QString& path : std::as_const(filed.stored)) {
             stored.push_back(Retried{path, CaptureSessionStore::tagOf(path),

@@ -8,24 +8,21 @@
 
 #include <QFileInfo>
 
-HandOffReport CaptureWorkflow::handOffReport(const CaptureSessionStore& store, const HandOffRequest& request)
+HandOffReport CaptureWorkflow::handOffReport(const SessionHandOff& handOff, const HandOffRequest& request)
 {
     std::optional<DecidedEntry> decided;
     if (request.decided)
         decided = DecidedEntry{request.decided->first, request.decided->second};
-    return request.overFrame ? store.compositeAndMoveToForUpload(
+    return request.overFrame ? handOff.compositeAndMoveToForUpload(
                request.photos, request.code, request.account, request.location, request.email, decided)
-                             : store.moveToForUpload(request.photos, request.code, request.account, request.location,
+                             : handOff.moveToForUpload(request.photos, request.code, request.account, request.location,
                                  request.email, decided);
 }
 
-CaptureSessionStore CaptureWorkflow::publishingStore() const
+SessionHandOff CaptureWorkflow::sessionHandOff() const
 {
-    HandOffPeers peers;
-    peers.destinations = (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations();
-    CaptureSessionStore store = m_store;
-    store.setHandOffPeers(std::move(peers));
-    return store;
+    return SessionHandOff(
+        m_store, (m_deps.destinations ? *m_deps.destinations : DestinationRegistry::shared()).destinations());
 }
 
 std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(
@@ -74,7 +71,7 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
     for (const CapturedPhoto& photo : photos)
         take(photo);
     Log::shared().info("capture", QStringLiteral("handing off ") + countedPhotos(int(photos.size())));
-    const CaptureSessionStore store = publishingStore();
+    const SessionHandOff handOff = sessionHandOff();
     HandOffReport report;
     std::size_t next = 0;
     for (;;) {
@@ -85,11 +82,11 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
             setHandOffPhoto(int(next) + 1, int(photos.size()));
             HandOffRequest one{{photos[next]}, request.code, request.account, request.location, request.email,
                 request.overFrame, request.decided};
-            const auto work = [store, one = std::move(one)] {
+            const auto work = [handOff, one = std::move(one)] {
                 // A photo a Keep asked for earlier has left the folder by now: no longer the session's.
                 if (!QFileInfo::exists(one.photos.front().fileURL))
                     return HandOffReport();
-                return handOffReport(store, one);
+                return handOffReport(handOff, one);
             };
             const HandOffReport done = co_await Co::runOn(*m_files, this, work);
             report.delivered += done.delivered;

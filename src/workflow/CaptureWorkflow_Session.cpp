@@ -18,20 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString withoutWhiteSpace(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out.append(c);
-    }
-    return out;
-}
-
-} // namespace
-
 bool CaptureWorkflow::applyOverlay() const
 {
     return defaults().get(SettingsKeys::applyOverlay, AppSettings::factoryDefaults().applyOverlay);
@@ -72,11 +58,11 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     // sessions' photos first, so they are offered under their own codes, never as this customer's.
     const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
     const QString kept = keptFolder();
-    const auto list = [store = workerStore(), code, scratch, kept, decided = m_decidedSessions] {
+    const auto list = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions] {
         store.tidy();
         QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
         files += ScratchFolder(kept).list();
-        CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(files, decided);
+        LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided);
         CaptureSessionStore::Split split = store.loadSplit(code);
         QStringList groups = groupsOf(split.orphans);
         return std::tuple(std::move(filed), std::move(split), std::move(groups));
@@ -194,7 +180,7 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
         const QString address = sanitizedEmail(trimBlanks(typed));
         return isValidEmail(address) ? std::optional(address) : std::nullopt;
     }
-    const QString code = withoutWhiteSpace(typed);
+    const QString code = filteredEntry(typed, false);
     return code.isEmpty() ? std::nullopt : std::optional(code);
 }
 
@@ -202,7 +188,7 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
 
 void CaptureWorkflow::setRenameBasecode(const QString& text)
 {
-    m_renameBasecode = withoutWhiteSpace(text);
+    m_renameBasecode = filteredEntry(text, false);
     notify(&CaptureWorkflow::alertsChanged);
 }
 
@@ -396,8 +382,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
 {
     for (const CapturedPhoto& photo : request.photos)
         m_working.insert(photo.id);
-    const CaptureSessionStore store = publishingStore();
-    const auto work = [store, request] { return handOffReport(store, request); };
+    const auto work = [handOff = sessionHandOff(), request] { return handOffReport(handOff, request); };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
     for (const CapturedPhoto& photo : request.photos)
         m_working.remove(photo.id);
@@ -441,8 +426,8 @@ Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
     const quint64 session = m_session;
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
-    const auto work = [store = publishingStore(), orphans, account = accountName(), location = locationCode()] {
-        return store.moveOrphansToForUpload(orphans, account, location);
+    const auto work = [handOff = sessionHandOff(), orphans, account = accountName(), location = locationCode()] {
+        return handOff.moveOrphansToForUpload(orphans, account, location);
     };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
     if (session != m_session)
@@ -530,11 +515,11 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
 {
     const quint64 session = m_session;
     // Each download is decoded and stored again on the worker, its picture released after its save.
-    const auto work = [store = m_store, files, code = m_entries.photoCode(), account = accountName(),
+    const auto work = [filer = leftoverFiler(), files, code = m_entries.photoCode(), account = accountName(),
                           location = locationCode(), email = m_entries.photoEmail()] {
-        return store.adoptScratchFiles(files, code, account, location, email);
+        return filer.adoptScratchFiles(files, code, account, location, email);
     };
-    CaptureSessionStore::Adoption adoption = co_await Co::runOn(*m_files, this, work);
+    LeftoverFiler::Adoption adoption = co_await Co::runOn(*m_files, this, work);
     // Only a stored download (or one that is no picture) leaves the scratch folder, through the camera.
     for (const QString& file : std::as_const(adoption.finished))
         discardScratch(file);

@@ -111,6 +111,38 @@ TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUser
     EXPECT_FALSE(second.output().contains(kStarted));
 }
 
+// Two login sessions (or seats, or containers) have runtime folders of their
+// own but may share the documents folder: the second copy on it ends there.
+TEST(InstanceProcessTest, ASecondCopyOnTheSameDocumentsFolderEndsWhateverItsRuntimeFolder)
+{
+    QTemporaryDir documents;
+    QTemporaryDir runtimeA;
+    QTemporaryDir runtimeB;
+    QTemporaryDir runtimeC;
+    const auto environment = [&](const QTemporaryDir& runtime) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QUORVEX_HOME"), documents.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
+        return env;
+    };
+    auto first = std::make_unique<Program>(QStringList{}, environment(runtimeA));
+    ASSERT_TRUE(first->waitForOutput(kStarted)) << first->output().toStdString();
+
+    Program second({}, environment(runtimeB));
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(second.output().contains(QStringLiteral("single-instance alert"))) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains(kStarted));
+    EXPECT_EQ(first->process().state(), QProcess::Running);
+
+    // The kernel lets go of the lock of a copy that dies: the next one starts.
+    first->process().kill();
+    ASSERT_TRUE(first->waitForExit());
+    Program third({}, environment(runtimeC));
+    EXPECT_TRUE(third.waitForOutput(kStarted)) << third.output().toStdString();
+}
+
 TEST(InstanceProcessTest, RelaunchedCopyThatCannotTakeTheLockEndsInsteadOfRunningUnguarded)
 {
     Program first;

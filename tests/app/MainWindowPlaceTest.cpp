@@ -20,8 +20,9 @@ TEST(MainWindowPlace, SizeAndPlaceAreKeptBetweenStarts)
         first.setGeometry(chosen);
         QApplication::processEvents();
         // Kept a moment after the last change, before any quitting.
-        ASSERT_TRUE(testsupport::waitUntil(
-            [] { return !DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([] {
+            return !DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty();
+        }));
         first.close();
     }
     MainWindow second;

@@ -7,6 +7,7 @@
 #include "ptp/PTPFormat.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <map>
 
@@ -57,6 +58,8 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     tether().debugSetCaptureDestBoth();
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
     watchPhotos();
+    // The tether screen shows the newest photo.
+    manager->watchCapturedImage(true);
     log.clear();
 
     manager->takePicture();
@@ -79,7 +82,7 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     ASSERT_GE(acknowledged, 0);
     EXPECT_LT(saved, acknowledged);
 
-    // The capture workflow sees the count, the newest file and its image change together.
+    // A screen that shows the newest photo sees the count, the newest file and its picture change together.
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].count, 1);
     EXPECT_EQ(seen[0].first, path);
@@ -88,6 +91,32 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
+}
+
+TEST_F(CaptureTest, ThePictureOfTheNewestPhotoIsMadeOnlyWhileAScreenShowsIt)
+{
+    startSession();
+    watchPhotos();
+    // No screen shows it: the photo is announced as soon as its file is complete, and nothing is decoded.
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && transferCompletes() == 1; }));
+    settle();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].firstOnDisk);
+    EXPECT_FALSE(seen[0].hasImage);
+    EXPECT_TRUE(manager->lastCapturedImage().isNull());
+
+    // A screen that comes up afterwards gets it, at its own size (never enlarged).
+    manager->watchCapturedImage(true);
+    ASSERT_TRUE(runUntil([&] { return !manager->lastCapturedImage().isNull(); }));
+    EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
+    EXPECT_EQ(manager->savedPhotoCount(), 1);
+
+    // Once it has gone, the next photo comes without a picture again.
+    manager->watchCapturedImage(false);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 2; }));
+    EXPECT_TRUE(manager->lastCapturedImage().isNull());
 }
 
 TEST_F(CaptureTest, APictureForTheHostLeavesTheBodyOnceSavedAndAcknowledged)
@@ -141,6 +170,8 @@ TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
     ASSERT_TRUE(runUntil([&] { return !manager->lastPollHandles().isEmpty(); }));
     settle();
     EXPECT_EQ(body->shotsTaken(), 1);
+    // Not without a word: the screens' shutters are disabled meanwhile, and a press that comes is said.
+    EXPECT_EQ(manager->lastErrorMessage(), u"Capture refused: the camera is still taking the last photo"_s);
 }
 
 TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)
@@ -152,15 +183,54 @@ TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)
     EXPECT_TRUE(body->operations().empty());
 }
 
-TEST_F(CaptureTest, ARefusedShutterIsACaptureFailure)
+// A body still busy with the last shot answers Busy or Not Ready: the press is
+// tried again for about two seconds, then reported; any other refusal at once.
+// The press is under way (the screens' shutters wait) until it is through.
+TEST_F(CaptureTest, ABusyOrNotReadyReleaseIsTriedAgainForTwoSecondsThenReported)
 {
+    struct Case {
+        const char* name;
+        std::uint16_t answer;
+        int times; // -1: every release
+        int shots;
+        QString error; // empty: none
+        int releasesAtMost;
+    };
+    const Case cases[] = {
+        {"busy once", 0x2019, 1, 1, {}, 2},
+        {"not ready three times", 0xA102, 3, 1, {}, 4},
+        {"busy throughout", 0x2019, -1, 0, u"Capture failed: Device busy"_s, 25},
+        {"not ready throughout", 0xA102, -1, 0, u"Capture failed: Camera not ready"_s, 25},
+        {"refused", 0x2002, 1, 0, u"Capture failed: General error"_s, 1},
+    };
     connectCamera();
-    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0x2019);
-    manager->takePicture();
-    settle();
-    EXPECT_EQ(manager->lastErrorMessage(), u"Capture failed: Device busy"_s);
-    EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"takePicture FAILED: Device busy"_s));
-    EXPECT_EQ(body->shotsTaken(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearLastErrorMessage();
+        const int shotsBefore = body->shotsTaken();
+        const int releasesBefore = operationCount(CanonEOSOpcode::remoteReleaseOn);
+        body->answerError(CanonEOSOpcode::remoteReleaseOn, c.answer, c.times);
+        QSignalSpy capturing(manager.get(), &PTPCameraManaging::capturingChanged);
+        const auto pressed = clock->now();
+        manager->takePicture();
+        EXPECT_TRUE(manager->isCapturing());
+        ASSERT_TRUE(runUntil([&] { return !manager->isCapturing(); }));
+        EXPECT_EQ(capturing.size(), 2); // on, then off once the camera is ready again
+        EXPECT_EQ(body->shotsTaken() - shotsBefore, c.shots);
+        const int releases = operationCount(CanonEOSOpcode::remoteReleaseOn) - releasesBefore;
+        EXPECT_LE(releases, c.releasesAtMost);
+        if (c.error.isEmpty()) {
+            EXPECT_FALSE(manager->lastErrorMessage().has_value());
+        } else {
+            EXPECT_EQ(manager->lastErrorMessage(), c.error);
+            // Given up after the retry window (and no sooner), unless the body refused outright.
+            if (c.times < 0) {
+                EXPECT_GE(clock->now() - pressed, CanonCameraManager::kReleaseRetryWindow);
+                EXPECT_LT(clock->now() - pressed, CanonCameraManager::kReleaseRetryWindow + 1s);
+            }
+        }
+        settle();
+    }
 }
 
 TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)

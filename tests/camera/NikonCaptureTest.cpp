@@ -200,6 +200,23 @@ TEST_F(NikonCapture, AFailedDownloadIsTriedAgainUntilThePhotoIsSaved)
     expectEveryShotSavedOnce(*body, manager->savedPhotoURLs());
 }
 
+TEST_F(NikonCapture, APictureTheBodyNoLongerHoldsIsNotAskedForAgain)
+{
+    connectCamera();
+    const std::uint32_t handle = body->releaseShutter();
+    // The first download fails as a cable can make it; by the retry the body no longer holds
+    // the picture. Both are set before the shot: the retry may follow at once.
+    body->answerError(kGetObject, PTPResponse::generalError, 1);
+    body->answerErrorFor(kGetObject, handle, PTPResponse::invalidObjectHandle);
+    body->queueEvent(0xC101, handle);
+    ASSERT_TRUE(runUntil([&] { return operationCount(kGetObject) == 2 && manager->pendingRetries().isEmpty(); }));
+    const int asked = operationCount(kGetObject);
+    runFor(10s); // many polls
+    EXPECT_EQ(operationCount(kGetObject), asked);
+    EXPECT_GT(operationCount(kGetEvent), 10);
+    EXPECT_EQ(manager->savedPhotoCount(), 0);
+}
+
 TEST_F(NikonCapture, ACutShortTransferLeavesNoFileAndIsTriedAgain)
 {
     connectCamera();

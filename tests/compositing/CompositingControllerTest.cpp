@@ -126,17 +126,20 @@ TEST_F(CompositingControllerTest, EndsAsTable)
         Stage settled;
         QString error;
         bool composite;
+        bool keepOriginal;
         QString failure;
         bool subject;
     };
     const QString noBackground = QStringLiteral("Background template image not found");
     const QString unreadable = QStringLiteral("Could not get CGImage from input: cannot read the photo ");
     const Case cases[] = {
-        {"ready, saved", true, true, true, Stage::ready, {}, true, {}, true},
-        {"ready, declined", true, true, false, Stage::ready, {}, false, {}, true},
-        {"no background, original kept", true, false, true, Stage::failed, noBackground, false, noBackground, true},
-        {"no background, declined", true, false, false, Stage::failed, noBackground, false, {}, true},
-        {"unreadable photo, original kept", false, true, true, Stage::failed, unreadable, false, unreadable, false},
+        {"ready, saved", true, true, true, Stage::ready, {}, true, false, {}, true},
+        {"ready, declined", true, true, false, Stage::ready, {}, false, false, {}, true},
+        {"no background, original kept", true, false, true, Stage::failed, noBackground, false, true, noBackground,
+            true},
+        {"no background, declined", true, false, false, Stage::failed, noBackground, false, false, {}, true},
+        {"unreadable photo, original kept", false, true, true, Stage::failed, unreadable, false, true, unreadable,
+            false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -162,6 +165,7 @@ TEST_F(CompositingControllerTest, EndsAsTable)
         const auto outcome = finished[0][0].value<CompositingOutcome>();
         EXPECT_EQ(outcome.originalPhotoPath, photo);
         EXPECT_EQ(outcome.composite.has_value(), k.composite);
+        EXPECT_EQ(outcome.keepOriginal, k.keepOriginal);
         EXPECT_TRUE(outcome.failure.startsWith(k.failure));
         EXPECT_EQ(outcome.failure.isEmpty(), k.failure.isEmpty());
     }

@@ -1,7 +1,7 @@
 // Mask quality of the converted network on real photos.
 #include "SegmentationTestSupport.h"
 
-#include "compositing/SegmentationMask.h"
+#include "compositing/BackgroundRemover.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>
@@ -16,21 +16,6 @@ using namespace segmentationtest;
 namespace {
 
 constexpr int n = SegmentationModel::kSize;
-
-// The golden mask: the original TFLite graph evaluated operator by operator
-// with numpy (cmake/tflite_to_onnx.py reference), as uint16 / 65535.
-std::vector<float> golden()
-{
-    const QByteArray raw = testsupport::readFixture(QStringLiteral("segmentation/astronaut-mask.u16"));
-    EXPECT_EQ(raw.size(), n * n * 2);
-    std::vector<float> values(static_cast<size_t>(n * n));
-    for (size_t i = 0; i < values.size() && 2 * i + 1 < static_cast<size_t>(raw.size()); ++i) {
-        const auto lo = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i)]);
-        const auto hi = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i + 1)]);
-        values[i] = static_cast<float>(lo | hi << 8) / 65535.0f;
-    }
-    return values;
-}
 
 std::vector<float> rasterised(const QPolygon& outline)
 {
@@ -49,13 +34,7 @@ std::vector<float> rasterised(const QPolygon& outline)
 TEST(SegmentationModel, MatchesTheOriginalGraphOnTheAstronaut)
 {
     const std::vector<float> ours = model().probabilities(fixture(QStringLiteral("astronaut")));
-    const std::vector<float> expected = golden();
-    ASSERT_EQ(ours.size(), expected.size());
-    double sum = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        sum += std::abs(ours[i] - expected[i]);
-    EXPECT_LE(sum / static_cast<double>(ours.size()), 1e-3);
-    EXPECT_GE(iou(ours, expected), 0.99);
+    expectMatchesGolden(ours, QStringLiteral("astronaut-mask"));
 }
 
 TEST(SegmentationModel, FindsTheAstronautAndLeavesTheBackground)
@@ -98,24 +77,24 @@ TEST(SegmentationModel, MirroredPhotoGivesTheMirroredMask)
             for (int x = 0; x < n; ++x)
                 back[static_cast<size_t>(y * n + x)] = mirrored[static_cast<size_t>(y * n + (n - 1 - x))];
         EXPECT_GE(iou(mask, back), 0.95) << name;
-        EXPECT_TRUE(SegmentationMask::hasSubject(mask)) << name;
     }
 }
 
 TEST(SegmentationModel, TexturesWithoutPeopleHaveNoSubject)
 {
     for (const char* name : {"brick", "grass", "gravel"}) {
-        const std::vector<float> mask = model().probabilities(fixture(QString::fromLatin1(name)));
-        EXPECT_LT(meanIn(mask, {0, 0, n, n}), 0.01) << name;
-        EXPECT_FALSE(SegmentationMask::hasSubject(mask)) << name;
+        const QImage texture = fixture(QString::fromLatin1(name));
+        EXPECT_LT(meanIn(model().probabilities(texture), {0, 0, n, n}), 0.01) << name;
+        const auto cut = BackgroundRemover::mask(texture, modelPath());
+        ASSERT_FALSE(cut.has_value()) << name;
+        EXPECT_TRUE(cut.error() == BackgroundRemover::RemovalError::noMaskGenerated) << name;
     }
 }
 
 TEST(SegmentationModel, FindsThePastedAstronautOnTextures)
 {
     const QImage astronaut = fixture(QStringLiteral("astronaut"));
-    const std::vector<float> subject = model().probabilities(astronaut);
-    const QImage cutOut = SegmentationMask::cutOut(astronaut, SegmentationMask::photoMask(subject, astronaut.size()));
+    const QImage cutOut = *BackgroundRemover::removeBackground(astronaut, modelPath());
     // Smaller and standing on the bottom edge, as a person in a wider shot.
     const QRect place(56, 96, 160, 160);
     QImage pasted(n, n, QImage::Format_ARGB32_Premultiplied);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace segmentationtest {
 
 QImage fixture(const QString& name)
@@ -33,6 +35,31 @@ std::vector<float> fromMask(const QImage& mask)
             values.push_back(line[x] / 255.0f);
     }
     return values;
+}
+
+std::vector<float> golden(const QString& name)
+{
+    constexpr int n = SegmentationModel::kSize;
+    const QByteArray raw = testsupport::readFixture(QStringLiteral("segmentation/%1.u16").arg(name));
+    EXPECT_EQ(raw.size(), n * n * 2);
+    std::vector<float> values(static_cast<size_t>(n * n));
+    for (size_t i = 0; i < values.size() && 2 * i + 1 < static_cast<size_t>(raw.size()); ++i) {
+        const auto lo = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i)]);
+        const auto hi = static_cast<uchar>(raw[static_cast<qsizetype>(2 * i + 1)]);
+        values[i] = static_cast<float>(lo | hi << 8) / 65535.0f;
+    }
+    return values;
+}
+
+void expectMatchesGolden(const std::vector<float>& ours, const QString& name)
+{
+    const std::vector<float> expected = golden(name);
+    ASSERT_EQ(ours.size(), expected.size());
+    double sum = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        sum += std::abs(ours[i] - expected[i]);
+    EXPECT_LE(sum / static_cast<double>(ours.size()), 1e-3);
+    EXPECT_GE(iou(ours, expected), 0.99);
 }
 
 double iou(const std::vector<float>& a, const std::vector<float>& b)

@@ -77,3 +77,33 @@ TEST(DefaultsStoreTest, AFullDiskNeverEmptiesTheFileAndIsReportedOnce)
     defaults.setValue(QStringLiteral("prefEventName"), QStringLiteral("Ball 3"));
     EXPECT_EQ(failed.size(), 2);
 }
+
+TEST(DefaultsStoreTest, AnUnreadableFileIsKeptAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    // Twice within the same second: the second file goes aside under a name of its own.
+    const QList<QByteArray> broken{"{\"prefAccount\": \"Studio\",", "[1, 2]"};
+    QStringList keptAs;
+    for (const QByteArray& bytes : broken) {
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        ptptest::LogCapture log;
+        DefaultsStore defaults(path);
+        EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefAccount")));
+        defaults.setValue(QStringLiteral("prefEventName"), QStringLiteral("Ball"));
+        ASSERT_EQ(log.entries().size(), 1);
+        const QString message = log.entries().front().message;
+        const qsizetype at = message.indexOf(QStringLiteral("; kept as "));
+        ASSERT_GE(at, 0) << message.toStdString();
+        const QString aside = message.mid(at + 10).section(QStringLiteral(", "), 0, 0);
+        EXPECT_EQ(bytesOf(aside), bytes) << aside.toStdString();
+        keptAs << aside;
+        EXPECT_EQ(DefaultsStore(path).stringValue(QStringLiteral("prefEventName")), QStringLiteral("Ball"));
+    }
+    EXPECT_NE(keptAs[0], keptAs[1]);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +22,19 @@ protected:
     {
         QFile file(at(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    /// Descriptors of this process open on a file in the test folder (an
+    /// unnamed file shows as "<folder>/#<inode> (deleted)").
+    int descriptorsInFolder() const
+    {
+        int open = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(entry.path(), error);
+            if (!error && QString::fromStdString(target.string()).startsWith(dir.path() + QLatin1Char('/')))
+                ++open;
+        }
+        return open;
     }
     QTemporaryDir dir;
 };
@@ -43,6 +58,33 @@ TEST_F(PendingFileTest, NothingIsSeenBeforeTheCommitAndNothingStaysWithoutOne)
     EXPECT_EQ(everything(), QStringList{"movie.mov"});
     EXPECT_EQ(read("movie.mov"), "whole");
     EXPECT_FALSE(pending->append("more")); // committed: no longer pending
+}
+
+TEST_F(PendingFileTest, AnAbandonedFileClosesItsDescriptorAndLeavesNoPart)
+{
+    for (const auto storage : {PendingFile::Storage::unnamedIfPossible, PendingFile::Storage::hiddenName}) {
+        SCOPED_TRACE(storage == PendingFile::Storage::hiddenName ? "hidden name" : "unnamed");
+        {
+            auto pending = PendingFile::create(dir.path(), storage);
+            ASSERT_TRUE(pending);
+            ASSERT_TRUE(pending->append("abandoned"));
+            EXPECT_EQ(descriptorsInFolder(), 1);
+            if (storage == PendingFile::Storage::hiddenName) {
+                const QStringList parts = everything();
+                ASSERT_EQ(parts.size(), 1);
+                EXPECT_TRUE(parts[0].startsWith(".pending-") && parts[0].endsWith(".part")) << parts[0].toStdString();
+            }
+            // Replaced by another: the first one goes at once.
+            auto other = PendingFile::create(dir.path(), storage);
+            ASSERT_TRUE(other);
+            EXPECT_EQ(descriptorsInFolder(), 2);
+            *pending = std::move(*other);
+            EXPECT_EQ(descriptorsInFolder(), 1);
+            EXPECT_EQ(everything().size(), storage == PendingFile::Storage::hiddenName ? 1 : 0);
+        }
+        EXPECT_EQ(descriptorsInFolder(), 0);
+        EXPECT_TRUE(everything().isEmpty()) << everything().join(", ").toStdString();
+    }
 }
 
 TEST_F(PendingFileTest, ATakenNameIsReplacedOnlyWhenAsked)

@@ -1,4 +1,5 @@
 #include "foundation/PlatformImage.h"
+#include "foundation/HeifDecoder.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -90,6 +91,34 @@ TEST(PlatformImage, DecodesHeicThroughLibheif)
     EXPECT_EQ(thumb->size(), QSize(32, 24));
     // A cut-off HEIC is refused, not half drawn.
     EXPECT_FALSE(PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")).left(300)));
+}
+
+// Found by fuzz_media_heif: the memory limit was held to the header's size,
+// and a picture coded larger than its header says was decoded whole.
+TEST(PlatformImage, AHeicCodedLargerThanItsHeaderSaysIsRefused)
+{
+    const QString fixture = QStringLiteral("images/coded-taller-than-its-header.heic");
+    const QByteArray bytes = testsupport::readFixture(fixture);
+    EXPECT_EQ(HeifDecoder::imageSize(testsupport::fixturePath(fixture)), QSize(16, 12));
+    // A limit the header's picture fits in, the coded one does not.
+    EXPECT_FALSE(HeifDecoder::decode(bytes, 16 * 12 * 4));
+    EXPECT_FALSE(HeifDecoder::decode(bytes, 1 << 30));
+    EXPECT_FALSE(PlatformImage::from(bytes));
+}
+
+// Found by fuzz_media_heif: libheif ends its process with an assertion on a
+// file whose primary picture is derived from an item that is no picture; the
+// program ended with it. The decode's own process ends instead, and the file
+// is a picture that cannot be decoded; a good HEIC still decodes after it.
+TEST(PlatformImage, AHeicThatEndsLibheifIsNoPictureAndTheProgramGoesOn)
+{
+    const QByteArray bytes = testsupport::readFixture(QStringLiteral("images/derived-from-no-image.heic"));
+    EXPECT_TRUE(HeifDecoder::canDecode(bytes));
+    EXPECT_FALSE(PlatformImage::from(bytes));
+    EXPECT_FALSE(PlatformImage::thumbnail(bytes, 64));
+    const auto good = PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")));
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->size(), QSize(64, 48));
 }
 
 TEST(PlatformImage, ThumbnailSizes)

@@ -265,4 +265,24 @@ TEST(PropertyListErrors, AKeyWithANulIsRefusedNotACrash)
     }
 }
 
+// Found by fuzz_property_lists: a text with a NUL in it read, where encode
+// refuses it, so a saved job read from such a file could never be saved
+// again. Read or written, such a text is refused, in both forms.
+TEST(PropertyListErrors, ATextWithANulIsRefusedAsWhenWritten)
+{
+    const QByteArray xml("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>sourcePhotoFilename</key>"
+                         "<string>ma2024\0.jpg</string></dict></plist>",
+        121);
+    ASSERT_TRUE(xml.contains('\0'));
+    // plistlib's binary form of {"a": "b\0c"}.
+    const QByteArray binary = QByteArray::fromHex(
+        "62706c6973743030d10102516153620063080b0d00000000000001010000000000000003000000000000000000000000000000"
+        "11");
+    for (const QByteArray& bytes : {xml, binary}) {
+        const auto decoded = PropertyList::decode(bytes);
+        ASSERT_FALSE(decoded.has_value()) << decoded->toMap().value("a").toString().toStdString();
+        EXPECT_TRUE(decoded.error().contains(QStringLiteral("NUL"))) << decoded.error().toStdString();
+    }
+}
+
 } // namespace

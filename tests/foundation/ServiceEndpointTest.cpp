@@ -46,4 +46,36 @@ TEST_F(ServiceEndpointTest, OnlyHttpsLeavesTheMachine)
         "https://h/prefix/account/authorize");
 }
 
+// Photos may also go to a receiver of the studio's own over plain http; the
+// login code never does (the rule above).
+TEST_F(ServiceEndpointTest, AnUploadURLTakesPlainHttpOnlyOnTheLocalNetwork)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c :
+        {Case{"https://photos.example.com/upload?token=1", true}, Case{"http://127.0.0.1:8080/up", true},
+            Case{"http://localhost/up", true}, Case{"http://[::1]/up", true}, Case{"http://10.0.0.1/up", true},
+            Case{"http://10.255.255.255/up", true}, Case{"http://172.16.0.1/up", true},
+            Case{"http://172.31.255.1/up", true}, Case{"http://192.168.1.10/upload", true},
+            Case{"http://169.254.3.4/up", true}, Case{"http://[fe80::1]/up", true},
+            Case{"http://[fd12:3456::1]/up", true}, Case{"http://[::ffff:192.168.1.10]/up", true},
+            Case{"http://studio.local/up", true}, Case{"http://Studio-Mac.LOCAL./up", true},
+            Case{"http://172.32.0.1/up", false}, Case{"http://172.15.255.255/up", false},
+            Case{"http://192.169.1.1/up", false}, Case{"http://11.0.0.1/up", false},
+            Case{"http://203.0.113.10/upload", false}, Case{"http://[2001:db8::1]/up", false},
+            Case{"http://[::ffff:8.8.8.8]/up", false}, Case{"http://local/up", false}, Case{"http://.local/up", false},
+            Case{"http://studio.local.example.com/up", false}, Case{"http://photos.example.com/up", false},
+            Case{"http://user:pw@192.168.1.10/up", false}, Case{"ftp://192.168.1.10/up", false}, Case{"", false},
+            Case{"   ", false}})
+        EXPECT_EQ(ServiceEndpoint::validatedUploadURL(QLatin1String(c.text)).has_value(), c.accepted) << c.text;
+    EXPECT_EQ(ServiceEndpoint::validatedUploadURL("http://photos.example.com/up").error(),
+        "The upload URL must use https, or http for a host on the local network (a private or link-local address, a "
+        ".local name, or this computer).");
+    EXPECT_EQ(ServiceEndpoint::validatedUploadURL(" ").error(), "The upload URL is empty.");
+    // The login keeps to https off this machine.
+    EXPECT_FALSE(ServiceEndpoint::validated("http://192.168.1.10").has_value());
+}
+
 } // namespace

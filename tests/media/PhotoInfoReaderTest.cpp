@@ -189,6 +189,17 @@ TEST(DetailImage, LargeTurnedJpegOpensUprightAtTheShownSize)
     EXPECT_FALSE(DetailImageLoader::decode(dir.filePath(QStringLiteral("none.jpg")), QSize(100, 100)));
 }
 
+// Found by fuzz_media_images: a GIF whose screen is larger than its picture
+// came out at the screen's size, thousands of pixels past the box.
+TEST(DetailImage, APictureTheReaderDoesNotScaleStillFitsTheBox)
+{
+    const auto image = DetailImageLoader::decode(
+        testsupport::fixturePath(QStringLiteral("images/tall-gif-screen.gif")), QSize(640, 480));
+    ASSERT_TRUE(image);
+    EXPECT_LE(image->width(), 640);
+    EXPECT_LE(image->height(), 480);
+}
+
 TEST(DetailImage, SlowEarlierLoadsNeverReplaceTheNewest)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "media/video/VideoProbe.h"
 #include "simulated/SimulatedMovie.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +66,33 @@ TEST(VideoProbeInPlace, AFailingOrForeignSourceGivesNothing)
         }};
     EXPECT_FALSE(VideoProbe::probe(notAVideo));
     EXPECT_FALSE(VideoProbe::probe(VideoProbe::RandomAccess{}));
+}
+
+// Found by fuzz_media_video: a damaged header's picture size was passed on
+// as it stood, negative, to the library's and the detail view's rows.
+TEST(VideoProbeInPlace, APictureSizeNoPictureCanHaveIsUnknown)
+{
+    const QString path = testsupport::fixturePath(QStringLiteral("video/damaged-picture-size.avi"));
+    const auto info = VideoProbe::probe(path);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->pixelSize.isEmpty());
+    EXPECT_EQ(info->pixelSize, QSize());
+}
+
+// Found by fuzz_media_video: a display matrix turning the picture by an
+// angle that is no quarter turn gave a frame larger than the size asked for
+// (the turned picture's bounding box). The nearest quarter turn counts.
+TEST(VideoProbeInPlace, AnOddAngleTurnsByTheNearestQuarterAndTheFrameFits)
+{
+    const QString path = testsupport::fixturePath(QStringLiteral("video/turned-by-an-odd-angle.mp4"));
+    const auto info = VideoProbe::probe(path);
+    ASSERT_TRUE(info);
+    const auto frame = VideoProbe::frame(path, 160);
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->width(), 160);
+    EXPECT_LE(frame->height(), 160);
+    // The frame is the picture as the probe says it is shown.
+    EXPECT_EQ(frame->size(), info->pixelSize.scaled(160, 160, Qt::KeepAspectRatio));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // EOS body through the real USB framing over a simulated pipe.
 #include "simulated/SimulatedDevices.h"
 #include "support/CanonBodyRig.h"
+#include "support/ScopedTimeZone.h"
 
 #include "platform/CameraFileName.h"
 #include "platform/UsbPTPTransport.h"
@@ -255,6 +256,15 @@ TEST(CameraFileName, OutsideNamesBecomeOneSafeComponent)
         {"tab\tname\n.jpg", "tabname.jpg"},
         {"  spaced.jpg  ", "spaced.jpg"},
         {QString(300, 'x') + ".jpg", QString(200, 'x')},
+        // Found by fuzz_camera_names: a dot behind a blank was a hidden name, or the folder itself.
+        {". .profile", "profile"},
+        {". .", "Untitled"},
+        {QString::fromUtf16(u"\u202E.\u2009.bashrc"), "bashrc"},
+        {QString(199, 'x') + " y.jpg", QString(199, 'x')},
+        // A PTP string may hold half a character: it becomes what the file system would make of it.
+        {QStringLiteral("IMG") + QChar(0xD800) + QChar(0xD9D9) + QStringLiteral(".JPG"), "IMG\uFFFD\uFFFD.JPG"},
+        {QStringLiteral("IMG_0001") + QChar(0xDC00), "IMG_0001\uFFFD"},
+        {QString::fromUtf8("\xF0\x9F\x93\xB7 1.jpg"), QString::fromUtf8("\xF0\x9F\x93\xB7 1.jpg")},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(CameraFileName::safeBaseName(in), out) << in.toStdString();
@@ -268,8 +278,26 @@ TEST(CameraFile, PTPDates)
         QDateTime(QDate(2012, 2, 2), QTime(14, 16, 54), QTimeZone::utc()));
     EXPECT_EQ(CameraFile::parsePTPDate("20120202T141654+0130")->toUTC(),
         QDateTime(QDate(2012, 2, 2), QTime(12, 46, 54), QTimeZone::utc()));
-    for (const char* bad : {"", "2012", "20121302T141654", "20120202T256000", "20120202 141654", "garbage"})
+    // Found by fuzz_camera_names: an offset no zone has gave an invalid date instead of none.
+    for (const char* bad : {"", "2012", "20121302T141654", "20120202T256000", "20120202 141654", "garbage",
+             "20120202T141654+5130", "20120202T141654-0075"})
         EXPECT_FALSE(CameraFile::parsePTPDate(bad)) << bad;
+}
+
+// Found by fuzz_camera_names: a camera clock not put forward reads a time the
+// summer-time change skips, which gave an invalid date. It is the moment that
+// clock meant; the hour read twice in autumn is a date as well.
+TEST(CameraFile, PTPDatesAroundTheSummerTimeChange)
+{
+    const testsupport::ScopedTimeZone berlin("Europe/Berlin");
+    const auto skipped = CameraFile::parsePTPDate("20240331T023000");
+    ASSERT_TRUE(skipped);
+    ASSERT_TRUE(skipped->isValid());
+    EXPECT_EQ(skipped->toUTC(), QDateTime(QDate(2024, 3, 31), QTime(1, 30), QTimeZone::utc()));
+    const auto twice = CameraFile::parsePTPDate("20241027T023000");
+    ASSERT_TRUE(twice && twice->isValid());
+    EXPECT_EQ(twice->date(), QDate(2024, 10, 27));
+    EXPECT_EQ(twice->time(), QTime(2, 30));
 }
 
 } // namespace

@@ -24,9 +24,10 @@ struct BannerCase {
 };
 
 UploadBannerSnapshot snap(qint64 pending, qint64 uploading, qint64 failed, qint64 doneOnDisk, qint64 total, S state,
-    bool scanning, bool enabled, std::optional<std::pair<qint64, qint64>> bytes = std::nullopt)
+    bool scanning, bool enabled, std::optional<std::pair<qint64, qint64>> bytes = std::nullopt,
+    const QString& stopped = {})
 {
-    return {pending, uploading, failed, doneOnDisk, doneOnDisk, total, state, scanning, enabled, bytes};
+    return {pending, uploading, failed, doneOnDisk, doneOnDisk, total, state, scanning, enabled, bytes, stopped};
 }
 
 UploadBannerSnapshot soon(UploadBannerSnapshot snapshot)
@@ -34,6 +35,8 @@ UploadBannerSnapshot soon(UploadBannerSnapshot snapshot)
     snapshot.startsSoon = true;
     return snapshot;
 }
+
+const QString kReadOnly = QStringLiteral("Read-only: /home/studio/Documents/Quorvex/forUpload cannot be changed");
 
 const BannerCase kCases[] = {
     {"disabled with pending", true, snap(3, 0, 0, 0, 3, S::idle, false, false), "icloud.slash",
@@ -74,6 +77,18 @@ const BannerCase kCases[] = {
         BannerColor::statusSuccess, "Uploads Complete", "Scanning for new files…", {}, {}},
     {"starting soon with pending", true, soon(snap(2, 0, 0, 0, 2, S::idle, false, true)), "icloud.and.arrow.up",
         BannerColor::secondaryForeground, "2 Pending", "2 pending", 2, {}},
+    // A stop is said whether or not the queue runs, but never over a disabling or a post still in flight.
+    {"stopped while scanning", true, snap(3, 0, 0, 0, 3, S::idle, true, true, std::nullopt, kReadOnly),
+        "exclamationmark.icloud.fill", BannerColor::statusError, "Uploads Stopped", kReadOnly, 3, {}},
+    {"stopped and not running", false, snap(2, 0, 1, 0, 3, S::idle, false, true, std::nullopt, kReadOnly),
+        "exclamationmark.triangle.fill", BannerColor::statusError, "SFTP Stopped", kReadOnly, 2, 1},
+    {"stopped and disabled", true, snap(3, 0, 0, 0, 3, S::idle, true, false, std::nullopt, kReadOnly), "icloud.slash",
+        BannerColor::statusWarning, "Cloud Upload Disabled", "Enable in Settings to upload · 3 pending", 3, {}},
+    {"stopped while the last post ends", false, snap(0, 1, 0, 0, 1, S::uploading, true, true, std::nullopt, kReadOnly),
+        "arrow.up.to.line", BannerColor::statusActive, "Uploading to Server…", "1 uploading", {}, {},
+        Bar::indeterminate},
+    {"stopped with only done photos", true, snap(0, 0, 0, 4, 0, S::idle, true, true, std::nullopt, kReadOnly),
+        "checkmark.icloud.fill", BannerColor::statusSuccess, "Uploads Complete", "Scanning for new files…", {}, {}},
 };
 
 class BannerTable : public ::testing::TestWithParam<BannerCase> { };

@@ -20,6 +20,7 @@ TEST(PTPResponseTest, Descriptions)
         {0x200F, u"Access denied"_s},
         {0x201D, u"Invalid parameter"_s},
         {0x2019, u"Device busy"_s},
+        {0xA102, u"Camera not ready"_s},
         {0x2004, u"PTP error 0x2004"_s},
         {0x2009, u"PTP error 0x2009"_s},
         {0x201E, u"PTP error 0x201E"_s},
@@ -34,7 +35,7 @@ TEST(PTPCodeTableTest, TablesHoldEveryConstant)
 {
     EXPECT_EQ(PTPOpcode::table().size(), 28u);
     EXPECT_EQ(CanonEOSOpcode::table().size(), 25u);
-    EXPECT_EQ(PTPResponse::table().size(), 19u);
+    EXPECT_EQ(PTPResponse::table().size(), 20u);
     EXPECT_EQ(CanonEOSOpcode::getObjectInfoEx, 0x910F);
     EXPECT_EQ(CanonEOSOpcode::getEvent, 0x9116);
     EXPECT_EQ(PTPResponse::deviceBusy, 0x2019);

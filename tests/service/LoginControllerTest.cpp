@@ -320,6 +320,26 @@ TEST_F(LoginControllerTest, AFailedImageIsFetchedAgainAtTheNextLogin)
     EXPECT_EQ(imageRequests(), before + 3);
 }
 
+TEST_F(LoginControllerTest, AnImageTheServiceDroppedFromASetIsNotKept)
+{
+    demo.sets = {makeSet("Summer", "1")};
+    stub.setAccount(demo);
+    ASSERT_TRUE(loginDemo());
+    ASSERT_EQ(files(setDir("template_1")), kAllSixFiles);
+
+    // The set comes again without its live overlays: they must not be drawn from the old download.
+    ServiceStub::Set fewer = makeSet("Summer", "1", 2);
+    fewer.keys = {"bglandscape", "bgportrait", "overlaylandscape", "overlayportrait"};
+    demo.sets = {fewer};
+    stub.setAccount(demo);
+    ASSERT_TRUE(loginDemo());
+    EXPECT_EQ(files(setDir("template_1")),
+        (QStringList{
+            "bglandscape.jpg", "bgportrait.jpg", "info.plist", "overlaylandscape.png", "overlayportrait.png"}));
+    controller.setSelectedTemplateSet(controller.accountData()->templateSets[0]);
+    EXPECT_FALSE(controller.liveOverlayLandscape().has_value());
+}
+
 TEST_F(LoginControllerTest, SetsOfEqualPriorityKeepTheirOwnImages)
 {
     ServiceStub::Set a = makeSet("Alpha", "5");

@@ -46,6 +46,42 @@ TEST(CustomerEntries, ScannedTextLosesControlCharactersAndIsBounded)
     EXPECT_EQ(e.entries.basecode, QStringLiteral("AB12"));
 }
 
+// A scan goes through the entry field's filter in every mode: a code loses its
+// white space, an address is cleaned, as when typed.
+TEST(CustomerEntries, AScannedEntryIsFilteredAsATypedOne)
+{
+    struct Case {
+        const char* name;
+        QString entryType;
+        bool scanOnly;
+        bool multiple;
+        QString scanned;
+        QString field; // the entry field afterwards
+        QStringList list;
+        CustomerEntries::Submission submission;
+    };
+    const Case cases[] = {
+        {"code in the field", QStringLiteral("basecode"), false, false, QStringLiteral("AB 12\tCD"),
+            QStringLiteral("AB12CD"), {}, CustomerEntries::Submission::ignored},
+        {"scan-only, one code", QStringLiteral("basecode"), true, false, QStringLiteral(" AB 12 CD\n"),
+            QStringLiteral("AB12CD"), {}, CustomerEntries::Submission::start},
+        {"scan-only, a list", QStringLiteral("basecode"), true, true, QStringLiteral("AB 12 CD"), QString(),
+            {QStringLiteral("AB12CD")}, CustomerEntries::Submission::ignored},
+        {"an address", QStringLiteral("email"), false, false, QStringLiteral(" Ann@Example.COM "),
+            QStringLiteral("ann@example.com"), {}, CustomerEntries::Submission::ignored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries e;
+        e.settings.entryType = c.entryType;
+        e.settings.scanOnly = c.scanOnly;
+        e.settings.multipleEntries = c.multiple;
+        EXPECT_EQ(e.entries.scanned(c.scanned, false), c.submission);
+        EXPECT_EQ(e.entries.basecode, c.field);
+        EXPECT_EQ(e.entries.entryList, c.list);
+    }
+}
+
 TEST(CustomerEntries, ListOfEmailsIsCleanedAndKeptUnique)
 {
     Entries e;

@@ -2,6 +2,8 @@
 // folders lie in this test's documents folder, the camera's leftovers in a real
 // scratch folder, and the queue sidecars read back with Python's plistlib.
 #include "session/CaptureSessionStore.h"
+#include "session/LeftoverFiler.h"
+#include "session/SessionHandOff.h"
 
 #include "camera/ScratchFolder.h"
 #include "foundation/DefaultsStore.h"
@@ -60,10 +62,18 @@ struct HandOff : ::testing::Test {
     QString scratchPath = dir.filePath(QStringLiteral("Scratch"));
     ScratchFolder scratch{scratchPath};
     QDateTime now{QDate(2026, 1, 5), QTime(7, 8, 9, 4)};
-    CaptureSessionStore store{sessions, kKeypw, [this] { return now; },
-        HandOffPeers{&registry, [this] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
+    CaptureSessionStore store{sessions, kKeypw, [this] { return now; }};
     ptptest::LogCapture log;
+
+    // To the destinations as they stand at each call.
+    SessionHandOff handOff() const { return SessionHandOff(store, registry.destinations()); }
+    LeftoverFiler leftovers(const CaptureSessionStore& into) const
+    {
+        return LeftoverFiler(into,
+            ScratchAccess{scratchPath, [](const QString& folder) { return ScratchFolder(folder).list(); },
+                &ScratchFolder::remove, &ScratchFolder::tagOf});
+    }
+    LeftoverFiler leftovers() const { return leftovers(store); }
 
     void SetUp() override
     {
@@ -160,7 +170,7 @@ TEST_F(HandOff, UploadMetadataComesFromTheSidecarOrTheSessionAndTheDecidedEntryW
             ASSERT_TRUE(PropertyList::writeFile(
                 CaptureSessionStore::sidecarPath(photo.fileURL), *c.sidecar, PropertyList::Format::xml));
         }
-        const auto report = store.moveToForUpload(
+        const auto report = handOff().moveToForUpload(
             {photo}, QStringLiteral("B"), QStringLiteral("acct"), QStringLiteral("loc"), c.passedEmail, c.decided);
         EXPECT_EQ(report.delivered, QStringList{photo.fileURL}) << c.what;
         EXPECT_EQ(queueSidecar(queued(http(), photo)), c.expected) << c.what;
@@ -180,8 +190,9 @@ TEST_F(HandOff, WithNoDestinationEnabledEverythingStaysAndTheReportSaysSo)
     const QStringList paths{photos[0].fileURL, photos[1].fileURL};
     for (const bool composite : {false, true}) {
         const auto report = composite
-            ? store.compositeAndMoveToForUpload(photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"))
-            : store.moveToForUpload(photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+            ? handOff().compositeAndMoveToForUpload(
+                photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"))
+            : handOff().moveToForUpload(photos, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
         EXPECT_FALSE(report.complete());
         EXPECT_EQ(report.undelivered, paths);
         EXPECT_TRUE(report.delivered.isEmpty() && report.partial.isEmpty());
@@ -197,7 +208,8 @@ TEST_F(HandOff, APhotoStaysUntilEveryEnabledDestinationHasItAndGoesOnlyWhereItIs
     block(sftp());
     const CapturedPhoto photo = saved(QStringLiteral("A"), {}, QVariantMap{{"template_title", "Gala"}});
 
-    const auto first = store.moveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+    const auto first
+        = handOff().moveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
     EXPECT_EQ(first.partial, QStringList{photo.fileURL});
     EXPECT_FALSE(first.complete());
     ASSERT_TRUE(QFileInfo::exists(queued(http(), photo)));
@@ -222,7 +234,7 @@ print("ok")
     QFile::remove(sftp().queueFolderURL());
     const auto again = store.loadPhotos(QStringLiteral("A"));
     ASSERT_EQ(again.size(), 1u);
-    const auto second = store.moveToForUpload(again, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+    const auto second = handOff().moveToForUpload(again, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
     EXPECT_EQ(second.delivered, QStringList{photo.fileURL});
     EXPECT_TRUE(second.complete());
     EXPECT_FALSE(QFileInfo::exists(queued(http(), photo))) << "sent twice to HTTP";
@@ -238,14 +250,14 @@ TEST_F(HandOff, APartlyDeliveredDeferredPhotoKeepsTheDecidedCodeForTheOthers)
     enable(sftp(), true);
     block(sftp());
     const CapturedPhoto photo = saved(QStringLiteral("MUID0001"));
-    store.moveToForUpload(
+    handOff().moveToForUpload(
         {photo}, QStringLiteral("MUID0001"), QStringLiteral("s"), QStringLiteral("l"), {}, DecidedEntry{"Z9", {}});
     QFile::remove(sftp().queueFolderURL());
     // A later session of the decided code finds it and sends it under that code.
     const auto again = store.loadPhotos(QStringLiteral("Z9"));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_TRUE(
-        store.moveToForUpload(again, QStringLiteral("Z9"), QStringLiteral("s"), QStringLiteral("l")).complete());
+        handOff().moveToForUpload(again, QStringLiteral("Z9"), QStringLiteral("s"), QStringLiteral("l")).complete());
     EXPECT_EQ(queueSidecar(queued(sftp(), photo)).value("code"), "Z9");
 }
 
@@ -253,7 +265,7 @@ TEST_F(HandOff, ADeferredPhotoThatNoDestinationTakesKeepsTheDecidedCode)
 {
     enable(http(), false);
     const CapturedPhoto photo = saved(QStringLiteral("MUID0001"), {}, QVariantMap{{"template_title", "Gala"}});
-    const auto report = store.moveToForUpload({photo}, QStringLiteral("MUID0001"), QStringLiteral("s"),
+    const auto report = handOff().moveToForUpload({photo}, QStringLiteral("MUID0001"), QStringLiteral("s"),
         QStringLiteral("l"), {}, DecidedEntry{"Z9", "z@x.io"});
     EXPECT_EQ(report.undelivered, QStringList{photo.fileURL});
     // Left for a later session: it belongs to the customer now decided.
@@ -292,8 +304,8 @@ TEST_F(HandOff, TheCompositeGoesOutUnderThePhotosNameFromAPrivateFolderAndIsGone
     QStringList printed;
     {
         StdoutCapture out;
-        report
-            = store.compositeAndMoveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+        report = handOff().compositeAndMoveToForUpload(
+            {photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
         printed = out.lines();
     }
     qputenv("TMPDIR", savedTmp);
@@ -318,7 +330,7 @@ TEST_F(HandOff, WithoutAFrameThePlainPhotoIsPublished)
     const QByteArray original = bytesOf(photo.fileURL);
     StdoutCapture out;
     const auto report
-        = store.compositeAndMoveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
+        = handOff().compositeAndMoveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
     EXPECT_TRUE(report.complete());
     EXPECT_EQ(bytesOf(queued(http(), photo)), original);
     EXPECT_TRUE(out.lines().contains(QStringLiteral("[Compositor] No overlay found: frame")));
@@ -333,7 +345,7 @@ TEST_F(HandOff, OrphansArePublishedToEveryEnabledDestinationNotStaged)
     bare.code.clear();
 
     const auto report
-        = store.moveOrphansToForUpload({withSidecar, bare}, QStringLiteral("acct"), QStringLiteral("loc"));
+        = handOff().moveOrphansToForUpload({withSidecar, bare}, QStringLiteral("acct"), QStringLiteral("loc"));
     EXPECT_EQ(report.delivered, (QStringList{withSidecar.fileURL, bare.fileURL}));
     for (const UploadDestination& d : {http(), sftp()}) {
         EXPECT_EQ(queueSidecar(queued(d, withSidecar)),
@@ -343,7 +355,7 @@ TEST_F(HandOff, OrphansArePublishedToEveryEnabledDestinationNotStaged)
             (QJsonObject{{"code", ""}, {"account", "acct"}, {"locationid", "loc"}, {"keypw", kKeypw}}));
     }
     EXPECT_TRUE(filesIn(sessions).isEmpty());
-    EXPECT_TRUE(filesIn(CaptureSessionStore::forUploadFolder()).isEmpty()) << "nothing goes around the queues";
+    EXPECT_TRUE(filesIn(SessionHandOff::forUploadFolder()).isEmpty()) << "nothing goes around the queues";
 }
 
 TEST_F(HandOff, AnOrphanThatNoDestinationTakesStaysWithItsSidecar)
@@ -351,7 +363,7 @@ TEST_F(HandOff, AnOrphanThatNoDestinationTakesStaysWithItsSidecar)
     block(http());
     const CapturedPhoto orphan = saved(QStringLiteral("OLD"));
     const QStringList before = filesIn(sessions);
-    const auto report = store.moveOrphansToForUpload({orphan});
+    const auto report = handOff().moveOrphansToForUpload({orphan});
     EXPECT_EQ(report.undelivered, QStringList{orphan.fileURL});
     EXPECT_EQ(filesIn(sessions), before);
 }
@@ -366,7 +378,8 @@ TEST_F(HandOff, AdoptionTakesTheJpegDownloadsAndRemovesOnlyThose)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("II*\0raw");
     }
-    EXPECT_TRUE(store.adoptPTPOrphans({raw}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l")).empty());
+    EXPECT_TRUE(
+        leftovers().adoptPTPOrphans({raw}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l")).empty());
     EXPECT_EQ(filesIn(scratchPath), QStringList{QStringLiteral("IMG_0004.cr2")});
     EXPECT_TRUE(filesIn(sessions).isEmpty());
     QFile::remove(raw);
@@ -398,7 +411,7 @@ TEST_F(HandOff, AdoptionTakesTheJpegDownloadsAndRemovesOnlyThose)
     // A path that is no download of the camera is never taken, whatever a caller hands in.
     const QString stranger = dir.filePath(QStringLiteral("elsewhere.jpg"));
     ASSERT_TRUE(solid(Qt::green).save(stranger, "JPG"));
-    const auto adopted = store.adoptPTPOrphans(offered + QStringList{stranger}, QStringLiteral("A"),
+    const auto adopted = leftovers().adoptPTPOrphans(offered + QStringList{stranger}, QStringLiteral("A"),
         QStringLiteral("s"), QStringLiteral("l"), QStringLiteral("e@x.io"));
     ASSERT_EQ(adopted.size(), 2u);
     EXPECT_EQ(QFileInfo(adopted[0].fileURL).fileName(), QStringLiteral("ma260105070809004.jpg"));
@@ -423,7 +436,7 @@ TEST_F(HandOff, DiscardingRemovesOnlyTheDownloadsTheOperatorWasShown)
     const QString elsewhere = dir.filePath(QStringLiteral("IMG_0003.jpg"));
     for (const QString& path : {shown, arrived, elsewhere})
         ASSERT_TRUE(solid(Qt::red).save(path, "JPG"));
-    EXPECT_TRUE(store.deletePTPOrphans({shown, elsewhere}).isEmpty());
+    EXPECT_TRUE(leftovers().deletePTPOrphans({shown, elsewhere}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(shown));
     EXPECT_TRUE(QFileInfo::exists(arrived));
     EXPECT_TRUE(QFileInfo::exists(elsewhere)) << "not a file of the scratch folder";
@@ -470,7 +483,7 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     ASSERT_TRUE(store.saveJpeg(jpeg, b.code, b.account, b.location, b.email, std::nullopt, b));
     ASSERT_TRUE(fromA && fromB && untagged);
 
-    const CaptureSessionStore::Filed filed = store.fileTaggedLeftovers(scratch.list());
+    const LeftoverFiler::Filed filed = leftovers().fileTaggedLeftovers(scratch.list());
     ASSERT_EQ(filed.stored.size(), 1);
     EXPECT_EQ(filed.alreadyStored, 1);
     EXPECT_TRUE(filed.waiting.isEmpty());
@@ -485,7 +498,7 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     // The explicit choice for a photo that belongs to nobody; tagged ones are never taken by it.
     ASSERT_TRUE(
         ScratchFolder::saveUnique(scratchPath, QStringLiteral("IMG_D"), QStringLiteral("jpg"), jpeg, tagFile(a)));
-    const auto adopted = store.adoptPTPOrphans(
+    const auto adopted = leftovers().adoptPTPOrphans(
         scratch.list(), QStringLiteral("NEXT"), QStringLiteral("studio7"), QStringLiteral("L9"));
     EXPECT_EQ(adopted.size(), 1u);
     ASSERT_EQ(scratch.list().size(), 1);
@@ -494,10 +507,8 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     // Only a download the session folder has no room for stays where it is.
     const QString full = sessions + QStringLiteral("-full");
     ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
-    CaptureSessionStore blocked{full, kKeypw, [this] { return now; },
-        HandOffPeers{&registry, [this] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf}};
-    const CaptureSessionStore::Filed none = blocked.fileTaggedLeftovers(scratch.list());
+    const CaptureSessionStore blocked{full, kKeypw, [this] { return now; }};
+    const LeftoverFiler::Filed none = leftovers(blocked).fileTaggedLeftovers(scratch.list());
     EXPECT_TRUE(none.stored.isEmpty());
     EXPECT_EQ(none.waiting, scratch.list());
     EXPECT_FALSE(none.failure.isEmpty());
@@ -522,7 +533,7 @@ TEST_F(HandOff, AHandOffCutShortIsSettledFromTheQueuesNotSentAgain)
     ASSERT_TRUE(PropertyList::writeFile(queued(sftp(), other) + QStringLiteral(".plist"),
         QVariantMap{{QStringLiteral("code"), QStringLiteral("SOMEONE")}}, PropertyList::Format::xml));
 
-    EXPECT_EQ(store.settleInterruptedHandOffs(), 1);
+    EXPECT_EQ(handOff().settleInterruptedHandOffs(), 1);
     EXPECT_FALSE(QFileInfo::exists(both.fileURL));
     EXPECT_FALSE(QFileInfo::exists(both.fileURL + QStringLiteral(".plist")));
     ASSERT_TRUE(QFileInfo::exists(one.fileURL));
@@ -531,7 +542,7 @@ TEST_F(HandOff, AHandOffCutShortIsSettledFromTheQueuesNotSentAgain)
     const QString oneName = QFileInfo(one.fileURL).fileName();
     const QByteArray httpCopy = bytesOf(queued(http(), one));
     ASSERT_TRUE(QFile::remove(queued(http(), one))); // sent meanwhile, and deleted after upload
-    const HandOffReport report = store.moveToForUpload({one}, QStringLiteral("AB12"), {}, {});
+    const HandOffReport report = handOff().moveToForUpload({one}, QStringLiteral("AB12"), {}, {});
     EXPECT_EQ(report.delivered, QStringList{one.fileURL});
     EXPECT_FALSE(QFileInfo::exists(queued(http(), one))) << "not sent to the HTTP queue again";
     EXPECT_TRUE(QFileInfo::exists(queued(sftp(), one)));

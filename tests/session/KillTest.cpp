@@ -4,6 +4,8 @@
 // its own customer's code, also where the HTTP queue sends and deletes its
 // copies between the death and the next start.
 #include "session/CaptureSessionStore.h"
+#include "session/LeftoverFiler.h"
+#include "session/SessionHandOff.h"
 
 #include "camera/ScratchFolder.h"
 #include "foundation/DefaultsStore.h"
@@ -60,16 +62,18 @@ void runTheRoad(const Road& road)
     MemorySecretStore secrets;
     DestinationRegistry registry(defaults, secrets);
     ScratchFolder scratch(road.scratch());
-    const CaptureSessionStore store(road.sessions(), kKeypw, &QDateTime::currentDateTime,
-        HandOffPeers{&registry, [&] { return scratch.list(); },
-            [](const QString& file) { ScratchFolder::remove(file); }, {}, &ScratchFolder::tagOf});
+    const CaptureSessionStore store(road.sessions(), kKeypw);
+    const SessionHandOff handOff(store, registry.destinations());
+    const LeftoverFiler filer(store,
+        ScratchAccess{scratch.path(), [](const QString& folder) { return ScratchFolder(folder).list(); },
+            &ScratchFolder::remove, &ScratchFolder::tagOf});
     store.tidy(std::chrono::seconds(0));
-    store.settleInterruptedHandOffs();
+    handOff.settleInterruptedHandOffs();
     // One download at a time, as they arrive.
     for (const QString& file : scratch.list())
-        store.fileTaggedLeftovers({file});
+        filer.fileTaggedLeftovers({file});
     for (const QString& code : kCustomers)
-        store.moveToForUpload(store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
+        handOff.moveToForUpload(store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
 }
 
 struct Point {

@@ -46,6 +46,32 @@ protected:
     }
 };
 
+// The settings screen's store over the same defaults, whose restores reach the destinations as on screen.
+class DestinationImportTest : public DestinationSettingsTest {
+protected:
+    ThemeManager themes{defaults};
+    std::unique_ptr<AppSettingsStore> store = [this] {
+        AppSettingsStore::registerDefaults(defaults);
+        auto made = std::make_unique<AppSettingsStore>(defaults, themes);
+        QObject::connect(made.get(), &AppSettingsStore::settingsReplaced, &controller,
+            [this] { controller.takeSettings(store->current()); });
+        return made;
+    }();
+
+    /// Restores a settings file holding `record` (without the login).
+    std::expected<void, QString> import(const AppSettings& record)
+    {
+        QJsonObject json = record.toJson();
+        json.remove(QStringLiteral("prefAccount"));
+        json.remove(QStringLiteral("prefLocationCode"));
+        QFile file(dir.filePath(QStringLiteral("settings.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(json).toJson());
+        file.close();
+        return SettingsBackup::importFile(*store, file.fileName());
+    }
+};
+
 TEST_F(DestinationSettingsTest, ARetryDelayReachesTheStoredListTheKeyAndTheRunningQueue)
 {
     controller.setAutoRetry(DestinationKind::http, true);
@@ -194,30 +220,18 @@ TEST_F(DestinationSettingsTest, ARestoredRecordReachesTheDestinationsAndQueues)
     EXPECT_FALSE(sftp.destination().autoStartOnLaunch);
 }
 
-TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
+TEST_F(DestinationImportTest, AnImportedRetryDelayIsHeldToASecondToADay)
 {
     // A settings file with an absurd delay, restored as the settings screen does.
-    ThemeManager themes{defaults};
-    AppSettingsStore::registerDefaults(defaults);
-    AppSettingsStore store{defaults, themes};
-    QObject::connect(
-        &store, &AppSettingsStore::settingsReplaced, &controller, [&] { controller.takeSettings(store.current()); });
     struct Case {
         double imported;
         double held;
     };
-    for (const Case c : {Case{1e16, 300}, Case{3e6, 300}, Case{0, 10}, Case{10, 10}, Case{120, 120}}) {
-        QJsonObject json = AppSettings{.uploadRetryDelay = c.imported}.toJson();
-        json.remove(QStringLiteral("prefAccount"));
-        json.remove(QStringLiteral("prefLocationCode"));
-        QFile file(dir.filePath(QStringLiteral("settings.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(json).toJson());
-        file.close();
-        const auto imported = SettingsBackup::importFile(store, file.fileName());
+    for (const Case c : {Case{1e16, 86400}, Case{3e6, 86400}, Case{0, 1}, Case{5, 5}, Case{10, 10}, Case{120, 120}}) {
+        const auto imported = import(AppSettings{.uploadRetryDelay = c.imported});
         ASSERT_TRUE(imported.has_value()) << imported.error().toStdString();
 
-        EXPECT_EQ(store.current().uploadRetryDelay, c.held) << c.imported;
+        EXPECT_EQ(store->current().uploadRetryDelay, c.held) << c.imported;
         EXPECT_EQ(DefaultsStore(defaults.filePath()).value(QStringLiteral("prefUploadRetryDelay")), QJsonValue(c.held))
             << c.imported;
         EXPECT_EQ(storedDestination(DestinationKind::http).value(QStringLiteral("retryDelay")).toDouble(), c.held)
@@ -228,7 +242,24 @@ TEST_F(DestinationSettingsTest, AnImportedRetryDelayIsHeldToTheOfferedRange)
 
     // Chosen on the screen, the same rule.
     controller.setRetryDelay(DestinationKind::http, 1e16);
-    EXPECT_EQ(upload.destination().retryDelay, 300);
+    EXPECT_EQ(upload.destination().retryDelay, 86400);
+}
+
+TEST_F(DestinationImportTest, AnImportedUploadURLFollowsTheSameRule)
+{
+    const auto importURL = [&](const QString& url) { return import(AppSettings{.uploadURL = url}); };
+    // A receiver on the studio's network: taken, and the queue posts there.
+    const QString local = QStringLiteral("http://192.168.1.10/upload");
+    ASSERT_TRUE(importURL(local).has_value());
+    EXPECT_EQ(upload.uploadURL(), QUrl(local));
+    EXPECT_FALSE(upload.stopReason());
+    EXPECT_FALSE(controller.uploadURLProblem());
+    // Plain http to anywhere else: refused with the reason, nothing changed.
+    const auto refused = importURL(QStringLiteral("http://photos.example.com/upload"));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().contains("The upload URL must use https, or http for a host on the local network"))
+        << refused.error().toStdString();
+    EXPECT_EQ(upload.uploadURL(), QUrl(local));
 }
 
 TEST(SftpStatusTest, TheFirstCaseThatAppliesDecides)

@@ -20,6 +20,14 @@ struct Gate {
     int inFlight = 0;
     int mostAtOnce = 0;
     int backendsMade = 0;
+    int saidHeld = 0;
+
+    /// Waits, without running the event loop, until "held" has been queued `times` times.
+    bool heldQueued(int times)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return saidHeld >= times; });
+    }
 
     int startedNow()
     {
@@ -67,13 +75,15 @@ public:
     {
         return m_native.listDirectory(remotePath, config);
     }
-    /// Says "held" first, then waits at the gate.
+    /// Says "held", counts it said, and waits at the gate.
     std::expected<void, SFTPError> testConnection(const SFTPConfiguration& config, const LogFn& log) override
     {
         log(QStringLiteral("held"));
         {
             std::unique_lock lock(m_gate.mutex);
             ++m_gate.started;
+            ++m_gate.saidHeld;
+            m_gate.changed.notify_all();
             m_gate.changed.wait(lock, [this] { return m_gate.open; });
         }
         return m_native.testConnection(config, log);
@@ -156,27 +166,29 @@ TEST_F(SFTPManagerTest, ReportsGoToTheCurrentCallbackAndAreDroppedWhenTheManager
     gate.open = false;
     std::optional<std::expected<void, SFTPError>> tested;
     scope.spawn(store(manager->testConnection(), &tested));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return gate.startedNow() == 1; }));
-    // "held" is queued; the callback replaced before delivery receives it.
+    // "held" is queued, and no event is run until the callback is replaced:
+    // the callback of the moment of delivery receives it.
+    ASSERT_TRUE(gate.heldQueued(1));
     manager->onLog = [&](const QString& line) { second.append(line); };
     gate.release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tested.has_value(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(first.isEmpty());
     EXPECT_EQ(second.first(), QStringLiteral("held"));
 
-    // An owner ends its work (the scope) before its manager; lines still queued then go nowhere.
+    // An owner ends its work (the scope) and then its manager while the job
+    // runs on: ending the scope does not wait for the job, and neither the
+    // line queued before the manager went nor those after reach anyone.
     second.clear();
     gate.open = false;
-    gate.started = 0;
     Co::Scope ending;
     ending.spawn(manager->testConnection());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return gate.startedNow() == 1; }));
-    gate.release();
-    ending.destroyAll(); // waits for the running job
+    ASSERT_TRUE(gate.heldQueued(2));
+    ending.destroyAll();
     manager.reset();
+    gate.release();
+    ASSERT_TRUE(testsupport::waitUntil([] { return SFTPManager::operationsRunning() == 0; }, std::chrono::seconds(30)));
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(second.isEmpty());
+    EXPECT_TRUE(second.isEmpty()) << second.join("\n").toStdString();
 }
 
 TEST_F(SFTPManagerTest, BatchRunsAtMostThreeAtOnceAndUploadsEveryFile)
@@ -188,7 +200,7 @@ TEST_F(SFTPManagerTest, BatchRunsAtMostThreeAtOnceAndUploadsEveryFile)
     scope.spawn(store(manager->uploadBatch(files), &results));
     ASSERT_TRUE(testsupport::waitUntil([&] { return gate.startedNow() == 3; }));
     // Nothing more starts while all three are held.
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(testsupport::waitUntil([&] { return gate.startedNow() > 3; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(gate.startedNow(), 3);
     gate.release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return results.has_value(); }, std::chrono::seconds(60)));

@@ -16,8 +16,8 @@ public:
 } // namespace uitest
 
 /// Registers the look for the test program; put in one source file of it.
-#define QUORVEX_TESTS_IN_APP_LOOK                                                                                    \
+#define QUORVEX_TESTS_IN_APP_LOOK                                                                                      \
     namespace {                                                                                                        \
     [[maybe_unused]] ::testing::Environment* const quorvexAppLook                                                      \
-        = ::testing::AddGlobalTestEnvironment(new uitest::AppLook);                                                  \
+        = ::testing::AddGlobalTestEnvironment(new uitest::AppLook);                                                    \
     }

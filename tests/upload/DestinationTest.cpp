@@ -186,9 +186,10 @@ TEST(DestinationRegistryTest, SeedingReadsTheOlderKeysOnlyWhenTheyHoldTheirType)
         {{{"prefUploadRetryDelay", "120"}, {"prefPostUploadAction", "archive"}}, true, 30,
             PostUploadAction::deleteFiles},
         {{{"prefUploadRetryDelay", -5}}, true, 30, PostUploadAction::deleteFiles},
-        // Held to the delays the settings offer.
-        {{{"prefUploadRetryDelay", 1e16}}, true, 300, PostUploadAction::deleteFiles},
-        {{{"prefUploadRetryDelay", 0}}, true, 10, PostUploadAction::deleteFiles},
+        // Held to a second to a day; any delay between stays as it was.
+        {{{"prefUploadRetryDelay", 1e16}}, true, 86400, PostUploadAction::deleteFiles},
+        {{{"prefUploadRetryDelay", 0}}, true, 1, PostUploadAction::deleteFiles},
+        {{{"prefUploadRetryDelay", 5}}, true, 5, PostUploadAction::deleteFiles},
     };
     for (const Case& c : cases) {
         Stores s;

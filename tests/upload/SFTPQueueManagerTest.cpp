@@ -1,7 +1,11 @@
 #include "upload/SFTPQueueManager.h"
+#include "foundation/DefaultsStore.h"
 #include "foundation/PropertyList.h"
+#include "sftp/KeychainSecretStore.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/LogCapture.h"
+#include "support/RerunTest.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -58,6 +62,28 @@ protected:
         ASSERT_TRUE(refreshed.wait(10000));
     }
 
+    // A pass with settings that name no host: the photo fails.
+    void failToSend(SFTPQueueManager& m, const QString& name)
+    {
+        const SFTPConfiguration good = config;
+        config.host.clear();
+        addPhoto(name);
+        m.kick();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+        config = good;
+    }
+
+    // The passes asked for so far have run as far as a send: their listings
+    // went to the queue's one worker before a refresh's and were taken before
+    // its, and what each set off then has run too. A send under way shows.
+    static void passesThrough(SFTPQueueManager& m)
+    {
+        ASSERT_TRUE(testsupport::handlePostedEvents());
+        refresh(m);
+        ASSERT_TRUE(testsupport::handlePostedEvents());
+        EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
+    }
+
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
     QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
 
@@ -94,19 +120,41 @@ TEST_F(SFTPQueue, SendsEachPhotoThenMovesThePair)
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.doneOnDiskCount() == 2; })); // counted off the GUI thread
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
     EXPECT_TRUE(testsupport::waitUntil([&] { return m.items().isEmpty(); }, 4s));
+    // Each file moved has its line; b.JPG had no sidecar to move.
+    const QStringList lines = log.lines({"sftpqueue"});
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("a.jpg"))) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved plist -> " + done("a.jpg.plist")));
+    EXPECT_TRUE(lines.contains("I sftpqueue: moved jpg -> " + done("b.JPG")));
+    EXPECT_EQ(lines.filter("moved plist -> ").size(), 1);
+}
+
+TEST_F(SFTPQueue, DeletingAfterTheUploadSaysWhatWentAtInfoLevel)
+{
+    destination.postAction = PostUploadAction::deleteFiles;
+    SFTPQueueManager& m = start();
+    const QString a = addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg", false);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 2; }, 30s));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(a + ".plist"));
+    const QStringList lines = log.lines({"sftpqueue"});
+    const qsizetype deletedA = lines.indexOf("I sftpqueue: deleted jpg " + a);
+    ASSERT_GE(deletedA, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.value(deletedA + 1), "I sftpqueue: deleted plist");
+    const qsizetype deletedB = lines.indexOf("I sftpqueue: deleted jpg " + b);
+    ASSERT_GE(deletedB, 0);
+    EXPECT_NE(lines.value(deletedB + 1), "I sftpqueue: deleted plist");
+    EXPECT_EQ(lines.filter("deleted plist").size(), 1);
 }
 
 TEST_F(SFTPQueue, AFailureIsShownAndARetrySendsIt)
 {
     SFTPQueueManager& m = start();
-    const SFTPConfiguration good = config;
-    config.host.clear();
-    addPhoto("a.jpg");
-    m.kick();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
     EXPECT_EQ(m.items()[0].error, "Invalid config: Host or username is empty");
     EXPECT_EQ(m.lastError(), m.items()[0].error);
-    config = good;
     m.retryFailed();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
     EXPECT_FALSE(m.lastError().has_value());
@@ -118,7 +166,8 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
     SFTPQueueManager& m = start();
     addPhoto("a.jpg");
     m.kick();
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the pass the kick asked for has run
+    EXPECT_EQ(m.scanCount(), 0);
     EXPECT_TRUE(m.items().isEmpty()); // a pass of a disabled queue does not even list
 
     destination.enabled = true;
@@ -126,7 +175,8 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
     m.pause();
     m.kick();
     m.startScanning();
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(m.scanCount(), 0);
     EXPECT_TRUE(m.items().isEmpty());
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::paused);
     m.resume();
@@ -135,30 +185,111 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
 
 TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
 {
-    QDir().mkpath(QFileInfo(destination.doneFolderURL()).path());
+    // A folder where the photo's name in the done folder should go: the move fails, whoever runs the test.
     SFTPQueueManager& m = start();
-    QDir(destination.doneFolderURL()).removeRecursively();
-    QFile blocker(destination.doneFolderURL());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(done("a.jpg") + "/inside"));
     const QString photo = addPhoto("a.jpg");
     m.kick();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
     EXPECT_TRUE(m.items()[0].error->startsWith("Uploaded, but"));
+    // Said at info level, like every line of this queue.
+    EXPECT_EQ(log.lines({"sftpqueue"}).filter(QRegularExpression("^I sftpqueue: move FAILED: ")).size(), 1)
+        << log.lines({"sftpqueue"}).join("\n").toStdString();
+    EXPECT_TRUE(log.lines({"sftpqueue"}).filter(QRegularExpression("^E ")).isEmpty());
     EXPECT_TRUE(QFile::exists(photo));
     EXPECT_TRUE(QFile::exists(photo + ".plist"));
     for (int i = 0; i < 3; ++i) {
         m.kick();
-        QTest::qWait(100);
+        passesThrough(m);
     }
     EXPECT_EQ(uploadsLogged(), 1) << log.messages("sftpqueue").join("\n").toStdString();
 
-    ASSERT_TRUE(QFile::remove(destination.doneFolderURL()));
+    ASSERT_TRUE(QDir(done("a.jpg")).removeRecursively());
     m.retryFailed();
-    EXPECT_TRUE(QFile::exists(done("a.jpg")));
+    EXPECT_TRUE(QFileInfo(done("a.jpg")).isFile());
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
-    QTest::qWait(300);
+    passesThrough(m); // the retry's pass
     EXPECT_EQ(uploadsLogged(), 1);
+}
+
+// A sent photo that cannot leave the queue folder would go again at every start: nothing is sent.
+TEST_F(SFTPQueue, AReadOnlyQueueFolderSendsNothingAndSaysWhich)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    testsupport::ReadOnlyFolder readOnly(destination.queueFolderURL());
+    ASSERT_TRUE(readOnly.isMounted());
+    QSignalSpy stopChanged(&m, &SFTPQueueManager::stopReasonChanged);
+    m.kick();
+    ASSERT_TRUE(stopChanged.wait(10000));
+    EXPECT_EQ(m.stopReason(), "Read-only: " + destination.queueFolderURL() + " cannot be changed");
+    for (int pass = 0; pass < 3; ++pass)
+        m.kick();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return uploadsLogged() > 0; }, 1s));
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::pending);
+
+    readOnly.writable();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+    EXPECT_FALSE(m.stopReason());
+    EXPECT_EQ(uploadsLogged(), 1);
+}
+
+// A desktop without a Secret Service: the queue never logs in with an empty
+// password (and blames the server); each photo says what is missing.
+TEST_F(SFTPQueue, WithoutASecretStoreEachPhotoSaysSoAndNoPasswordIsSent)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEX_NO_SECRET_STORE")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEX_NO_SECRET_STORE", "1");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-no-bus");
+        testsupport::rerunCurrentTest("env", {}, environment);
+        return;
+    }
+    // The settings as the SFTP screen stores them: the record, its password in the (missing) store.
+    QTemporaryDir settings;
+    DefaultsStore defaults(settings.filePath("defaults.json"));
+    config.saveRecord(defaults);
+    KeychainSecretStore keychain;
+    SFTPQueueManager& m = start();
+    m.setConfigurationSource([&] { return SFTPConfiguration::load(defaults, keychain); });
+    const QString a = addPhoto("a.jpg");
+    const QString b = addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 2; }, 30s));
+    const QString expected
+        = SecretStore::unavailableText() + ": the SFTP password cannot be read, so no login was tried";
+    for (const SFTPQueueManager::Item& item : m.items())
+        EXPECT_EQ(item.error, expected) << item.filename.toStdString();
+    EXPECT_EQ(m.lastError(), expected);
+    EXPECT_EQ(sshd.log().count("password for"), 0) << sshd.log().toStdString();
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(b));
+}
+
+// OpenSSH answers a full disk with a bare failure; the queue asks the server's free space and says it.
+TEST_F(SFTPQueue, AFullServerDiskIsSaidSoAndLeavesNoPart)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    const QString remoteFolder = makeRemoteFolder("upload");
+    testsupport::SmallDisk disk(remoteFolder, 256 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    sshd.handOver(remoteFolder);
+    SFTPQueueManager& m = start();
+    const QString path = destination.queueFolderURL() + "/big.jpg";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8" + QByteArray(1024 * 1024, 'b') + "\xFF\xD9");
+    file.close();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    EXPECT_EQ(m.items()[0].error, QStringLiteral("Upload failed: the server's disk is full"));
+    EXPECT_TRUE(QDir(remoteFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
@@ -248,4 +379,61 @@ TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
         QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
     EXPECT_TRUE(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SFTPQueue, SwitchedOffWhileSendingItFinishesThePhotoAndSendsNoOther)
+{
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    addPhoto("c.jpg");
+    refresh(m);
+    ASSERT_EQ(m.items().size(), 3);
+    // Switched off in the settings the moment the first photo goes out.
+    QString first;
+    QObject::connect(&m, &SFTPQueueManager::itemsChanged, &m, [&] {
+        for (const SFTPQueueManager::Item& item : m.items()) {
+            if (first.isEmpty() && item.state == SFTPQueueManager::State::uploading) {
+                first = item.filename;
+                destination.enabled = false;
+                m.update(destination);
+            }
+        }
+    });
+    m.kick();
+    // The pass ends with the photo it was sending.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !first.isEmpty() && m.managerState() == SFTPQueueManager::ManagerState::idle; }, 30s));
+    EXPECT_EQ(m.completedCount(), 1);
+    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{first});
+    EXPECT_TRUE(QFile::exists(done(first)));
+
+    // On again: the others follow.
+    destination.enabled = true;
+    m.update(destination);
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList(QDir::Files).size() == 6; }, 30s));
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SFTPQueue, ClearDoneTakesTheSentPhotosOffTheListAndKeepsTheFailedOnes)
+{
+    SFTPQueueManager& m = start();
+    failToSend(m, "a.jpg");
+    ASSERT_EQ(m.failedCount(), 1);
+    addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.completedCount() == 1; }, 30s));
+    ASSERT_EQ(m.items().size(), 2);
+
+    QSignalSpy changed(&m, &SFTPQueueManager::itemsChanged);
+    m.clearCompleted(); // "Clear Done": at once, not when the sent photo's time on the list is up
+    ASSERT_EQ(m.items().size(), 1);
+    EXPECT_EQ(m.items()[0].filename, "a.jpg");
+    EXPECT_EQ(m.items()[0].state, SFTPQueueManager::State::failed);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(QFile::exists(done("b.jpg")));
+    EXPECT_TRUE(QFile::exists(destination.queueFolderURL() + "/a.jpg"));
 }

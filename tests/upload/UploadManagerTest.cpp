@@ -6,10 +6,12 @@
 #include "ServiceStub.h"
 #include "foundation/Paths.h"
 #include "support/LogCapture.h"
+#include "support/RerunTest.h"
 #include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -221,72 +223,77 @@ TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
     }
 }
 
-TEST_F(UploadQueue, FailuresAreRetriedWithBackOff)
+// The operator's delay is the wait between tries, however often they fail.
+TEST_F(UploadQueue, AutomaticRetriesComeTheRetryDelayApart)
 {
-    for (const int status : {500, 503}) {
-        destination = makeDestination();
-        const int before = sent();
-        fault({.status = status, .count = 2});
-        addPhoto("a.jpg");
-        UploadManager& m = start();
-        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << status;
-        EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
-        EXPECT_TRUE(m.isRetryArmed());
-        EXPECT_EQ(m.nextRetryDelay(), 200ms);
-        ASSERT_TRUE(waitFor([&] { return sent() == before + 2 && m.failedCount() == 1; })) << status;
-        EXPECT_EQ(m.nextRetryDelay(), 400ms); // the second retry waits twice as long
-        ASSERT_TRUE(waitFor([&] { return sent() == before + 3 && idleAndEmpty(); })) << status;
-        EXPECT_EQ(m.nextRetryDelay(), 200ms);
-        EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
-    }
-}
-
-TEST_F(UploadQueue, AnAbsurdRetryDelayWaitsInsteadOfHammeringTheServer)
-{
-    // A destination handed a delay no screen offers: the wait stays one a
-    // timer can hold, and no retry follows at once.
-    for (const double delay : {1e16, 3e6}) {
-        destination = makeDestination();
-        destination.retryDelay = delay;
-        const int before = sent();
-        fault({.status = 500, .count = -1});
-        addPhoto("a.jpg");
-        UploadManager& m = start();
-        ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; })) << delay;
-        EXPECT_TRUE(m.isRetryArmed()) << delay;
-        EXPECT_GE(m.nextRetryDelay(), 15min) << delay;
-        EXPECT_LE(m.nextRetryDelay().count(), std::numeric_limits<int>::max()) << delay;
-        QTest::qWait(1000);
-        EXPECT_EQ(sent(), before + 1) << delay;
-        EXPECT_TRUE(m.isRetryArmed()) << delay;
-        stub.clearFaults();
-    }
-}
-
-TEST_F(UploadQueue, AnAutomaticRetryThatFailsAtOnceStillWaitsLongerEachTime)
-{
-    // A name with a line break fails inside the retry itself, before anything is sent.
-    destination.retryDelay = 0.1;
-    addPhoto("bad\nname.jpg");
+    destination.retryDelay = 1;
+    fault({.status = 500, .count = 3});
+    addPhoto("a.jpg");
+    QElapsedTimer clock;
+    clock.start();
     UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1 && m.isRetryArmed(); }));
     QTimer* retry = m.findChild<QTimer*>("retryTimer");
     ASSERT_NE(retry, nullptr);
-    EXPECT_EQ(retry->interval(), 100);
-    QSignalSpy fired(retry, &QTimer::timeout);
-    for (const int wait : {200, 400, 800}) {
-        const qsizetype before = fired.count();
-        ASSERT_TRUE(waitFor([&] { return fired.count() > before; })) << wait;
-        ASSERT_TRUE(m.isRetryArmed()) << wait;
-        // The wait the timer runs, not only the one it reports.
-        EXPECT_EQ(retry->interval(), wait);
-        EXPECT_EQ(m.nextRetryDelay(), std::chrono::milliseconds(wait));
+    QList<qint64> postedAt;
+    for (int post = 1; post <= 4; ++post) {
+        ASSERT_TRUE(waitFor([&] { return sent() == post; })) << post;
+        postedAt << clock.elapsed();
+        if (post < 4) {
+            ASSERT_TRUE(waitFor([&] { return m.isRetryArmed(); })) << post;
+            EXPECT_EQ(retry->interval(), 1000) << post; // the wait the timer runs
+            EXPECT_EQ(m.nextRetryDelay(), 1s);
+        }
     }
-    // The operator's retry starts the back-off afresh.
+    for (int i = 1; i < postedAt.size(); ++i)
+        EXPECT_GE(postedAt[i] - postedAt[i - 1], 950) << i;
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty(); }));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+}
+
+TEST_F(UploadQueue, TheRetryDelayIsHeldToASecondToADay)
+{
+    struct Case {
+        double delay;
+        std::chrono::milliseconds wait;
+    };
+    for (const Case c :
+        {Case{0, 1s}, Case{0.2, 1s}, Case{5, 5s}, Case{90.5, 90500ms}, Case{86400, 24h}, Case{1e16, 24h},
+            Case{std::numeric_limits<double>::infinity(), 24h}, Case{std::numeric_limits<double>::quiet_NaN(), 30s}}) {
+        destination = makeDestination();
+        destination.retryDelay = c.delay;
+        UploadManager m(destination);
+        EXPECT_EQ(m.nextRetryDelay(), c.wait) << c.delay;
+    }
+    // A delay no screen offers: the timer holds it, and no retry follows at once.
+    destination = makeDestination();
+    destination.retryDelay = 1e16;
+    fault({.status = 500, .count = -1});
+    addPhoto("a.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1 && m.isRetryArmed(); }));
+    EXPECT_EQ(m.findChild<QTimer*>("retryTimer")->interval(), 24 * 60 * 60 * 1000);
+    EXPECT_FALSE(waitFor([&] { return sent() > 1; }, 1s));
+    stub.clearFaults();
+}
+
+TEST_F(UploadQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
+{
+    // A name with a line break fails before anything is sent; a server error beside it is retried alone.
+    destination.retryDelay = 1;
+    fault({.status = 500, .count = 1});
+    addPhoto("bad\nname.jpg");
+    addPhoto("good.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 2 && m.isRetryArmed(); }));
+    ASSERT_TRUE(waitFor([&] { return item("good.jpg") == nullptr && !m.isRetryArmed(); }, 5s));
+    EXPECT_EQ(sent(), 2);
+    ASSERT_NE(item("bad\nname.jpg"), nullptr);
+    EXPECT_EQ(item("bad\nname.jpg")->state, UploadItemState::failed);
+    // The operator's retry tries it again, and it waits for the operator again.
     m.retryFailed();
     EXPECT_EQ(m.failedCount(), 1);
-    EXPECT_EQ(retry->interval(), 100);
-    EXPECT_EQ(sent(), 0);
+    EXPECT_FALSE(m.isRetryArmed());
+    EXPECT_EQ(sent(), 2);
 }
 
 TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)
@@ -589,11 +596,8 @@ TEST_F(UploadQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOthe
 
 TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
 {
-    // A file where the done folder should be: neither folder nor move can be made.
-    QDir().mkpath(QFileInfo(done()).path());
-    QFile blocker(done());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // A folder where the photo's name in the done folder should go: the move fails, whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(done() + "/a.jpg/inside"));
     const QString path = addPhoto("a.jpg");
     UploadManager& m = start(PostUploadAction::move);
     ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
@@ -603,10 +607,10 @@ TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
     QTest::qWait(1000); // scans and retries
     EXPECT_EQ(sent(), 1);
 
-    ASSERT_TRUE(QFile::remove(done()));
+    ASSERT_TRUE(QDir(done() + "/a.jpg").removeRecursively());
     m.retryFailed();
     EXPECT_TRUE(m.items().isEmpty());
-    EXPECT_TRUE(QFile::exists(done() + "/a.jpg"));
+    EXPECT_TRUE(QFileInfo(done() + "/a.jpg").isFile());
     EXPECT_TRUE(QFile::exists(done() + "/a.jpg.plist"));
     EXPECT_EQ(sent(), 1);
 }
@@ -783,9 +787,188 @@ TEST_F(UploadQueue, TheBannerReadsTheQueue)
     EXPECT_GT(changed.count(), 4);
 }
 
-TEST_F(UploadQueue, AnUnparsableUploadUrlFallsBackToTheFactoryOne)
+/// An HTTP receiver that takes every post whole, answers 200 and keeps what came.
+struct Receiver {
+    QTcpServer server;
+    QByteArray received;
+    int posts = 0;
+
+    explicit Receiver(const QHostAddress& address, quint16 port = 0)
+    {
+        EXPECT_TRUE(server.listen(address, port)) << server.errorString().toStdString();
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                *request += socket->readAll();
+                const qsizetype headEnd = request->indexOf("\r\n\r\n");
+                const QByteArray name = "Content-Length: ";
+                const qsizetype at = request->indexOf(name);
+                if (headEnd < 0 || at < 0)
+                    return;
+                const qint64 length
+                    = request->mid(at + name.size(), request->indexOf("\r\n", at) - at - name.size()).toLongLong();
+                if (request->size() < headEnd + 4 + length)
+                    return;
+                received += *request;
+                ++posts;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+};
+
+// Photos go where the operator sent them or nowhere: the factory service
+// (a receiver of the test's own here) never gets a photo meant for a URL
+// that cannot be used.
+TEST_F(UploadQueue, AnUploadURLThatCannotBeUsedStopsTheQueueAndSendsNowhereElse)
 {
-    destination.http = UploadDestination::HTTPConfig{""};
-    UploadManager m(destination);
-    EXPECT_EQ(m.uploadURL(), QUrl(AppSettings::factoryDefaults().uploadURL));
+    if (!qEnvironmentVariableIsSet("QUORVEX_SERVICE_URL")) {
+        // The factory upload URL is fixed at start: this test runs again with it on a port of its choosing.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEX_SERVICE_URL", QStringLiteral("http://127.0.0.1:%1").arg(port));
+        testsupport::rerunCurrentTest("env", {}, environment);
+        return;
+    }
+    Receiver factory(QHostAddress::LocalHost, quint16(QUrl(qEnvironmentVariable("QUORVEX_SERVICE_URL")).port()));
+    ASSERT_EQ(AppSettings::factoryDefaults().uploadURL, qEnvironmentVariable("QUORVEX_SERVICE_URL") + "/upload");
+    struct Case {
+        const char* url;
+        const char* reason;
+    };
+    for (const Case c : {Case{"", "The upload URL is empty."},
+             Case{"http://203.0.113.10/upload",
+                 "The upload URL must use https, or http for a host on the local network (a private or link-local "
+                 "address, a .local name, or this computer)."},
+             Case{"https://operator:secret@photos.example.com/upload",
+                 "The upload URL may hold no user name, password or fragment."}}) {
+        SCOPED_TRACE(c.url);
+        destination = makeDestination();
+        destination.http = UploadDestination::HTTPConfig{QString::fromUtf8(c.url)};
+        const int before = sent();
+        addPhoto("a.jpg");
+        ptptest::LogCapture log;
+        UploadManager& m = start();
+        ASSERT_TRUE(waitFor([&] { return item("a.jpg") != nullptr; }));
+        EXPECT_EQ(m.stopReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(static_cast<const UploadBannerSource&>(m).stopReason(), QString::fromUtf8(c.reason));
+        EXPECT_TRUE(m.uploadURL().isEmpty());
+        EXPECT_FALSE(
+            waitFor([&] { return factory.posts > 0 || item("a.jpg")->state != UploadItemState::pending; }, 1s));
+        EXPECT_TRUE(QFile::exists(queue() + "/a.jpg"));
+        const QString lines = log.lines({"upload"}).join("\n");
+        EXPECT_TRUE(lines.contains("cannot be used")) << lines.toStdString();
+        EXPECT_FALSE(lines.contains("secret")) << lines.toStdString();
+
+        // Mended in the settings: the photo goes, to the URL given.
+        QSignalSpy stopChanged(&m, &UploadManager::stopReasonChanged);
+        UploadDestination mended = destination;
+        mended.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+        m.update(mended);
+        EXPECT_EQ(stopChanged.count(), 1);
+        EXPECT_FALSE(m.stopReason());
+        ASSERT_TRUE(waitFor([&] { return sent() == before + 1 && idleAndEmpty(); }));
+    }
+    EXPECT_EQ(factory.posts, 0);
+    EXPECT_TRUE(factory.received.isEmpty());
+}
+
+// A studio's own receiver on the local network takes plain http: private
+// addresses given to the loopback of a network of the test's own.
+TEST_F(UploadQueue, PlainHttpToAHostOnTheLocalNetworkIsSentThere)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEX_PRIVATE_ADDRESSES")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEX_PRIVATE_ADDRESSES", "1");
+        testsupport::rerunCurrentTest("unshare",
+            {"-n", "sh", "-c",
+                "ip link set lo up && ip addr add 192.168.77.1/32 dev lo && ip addr add 10.1.2.3/32 dev lo && "
+                "ip addr add fd00:77::1/128 dev lo && exec \"$0\" \"$1\""},
+            environment);
+        return;
+    }
+    for (const char* host : {"192.168.77.1", "10.1.2.3", "[fd00:77::1]"}) {
+        SCOPED_TRACE(host);
+        Receiver receiver{QHostAddress(QString::fromLatin1(host).remove('[').remove(']'))};
+        destination = makeDestination();
+        destination.http = UploadDestination::HTTPConfig{
+            QStringLiteral("http://%1:%2/upload").arg(QString::fromLatin1(host)).arg(receiver.server.serverPort())};
+        const int before = sent();
+        addPhoto("a.jpg");
+        UploadManager& m = start();
+        EXPECT_FALSE(m.stopReason());
+        ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && receiver.posts == 1; }));
+        EXPECT_TRUE(receiver.received.startsWith("POST /upload HTTP/1.1")) << receiver.received.left(200).toStdString();
+        EXPECT_TRUE(receiver.received.contains("filename=\"a.jpg\""));
+        EXPECT_EQ(sent(), before); // nothing reached the service stand-in
+    }
+}
+
+// A folder where a sent photo's success cannot be written: a photo sent now
+// could never leave the queue and would go again at every start, so nothing
+// is sent, and the queue says which folder and why.
+TEST_F(UploadQueue, AReadOnlyFolderStopsTheQueueAtEveryStartAndSaysWhich)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "the documents folder" : "the queue folder");
+        destination = makeDestination();
+        addPhoto("a.jpg");
+        const QString folder = documents ? Paths::documentsDirectory() : queue();
+        testsupport::ReadOnlyFolder readOnly(folder);
+        ASSERT_TRUE(readOnly.isMounted());
+        const int before = sent();
+        for (int run = 0; run < 3; ++run) {
+            UploadManager& m = start(PostUploadAction::move);
+            ASSERT_TRUE(waitFor([&] { return item("a.jpg") && m.stopReason(); })) << run;
+            EXPECT_EQ(*m.stopReason(), "Read-only: " + folder + " cannot be changed");
+            EXPECT_FALSE(waitFor([&] { return sent() > before; }, 500ms)) << run;
+            EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
+        }
+        QSignalSpy stopChanged(manager.get(), &UploadManager::stopReasonChanged);
+        readOnly.writable();
+        manager->refreshItems();
+        ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QFile::exists(done() + "/a.jpg"); }));
+        EXPECT_EQ(sent(), before + 1);
+        EXPECT_FALSE(manager->stopReason());
+        EXPECT_EQ(stopChanged.count(), 1);
+    }
+}
+
+TEST_F(UploadQueue, AFolderWithoutPermissionStopsTheQueueAndSaysSo)
+{
+    RUN_WITHOUT_PERMISSION_OVERRIDE();
+    addPhoto("a.jpg");
+    const auto readOnly
+        = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(queue(), readOnly));
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return item("a.jpg") && m.stopReason(); }));
+    EXPECT_EQ(*m.stopReason(), "No permission: " + queue() + " cannot be changed");
+    EXPECT_FALSE(waitFor([&] { return sent() > 0; }, 500ms));
+    ASSERT_TRUE(QFile::setPermissions(queue(), readOnly | QFile::WriteOwner));
+    m.refreshItems();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && sent() == 1; }));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+}
+
+TEST_F(UploadQueue, AFullDiskStopsTheQueueAndSaysSo)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    testsupport::SmallDisk disk(queue(), 1 << 20);
+    ASSERT_TRUE(disk.isMounted());
+    addPhoto("a.jpg");
+    disk.fill();
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] { return item("a.jpg") && m.stopReason(); }));
+    EXPECT_EQ(*m.stopReason(), "Full: " + queue() + " cannot be changed");
+    EXPECT_FALSE(waitFor([&] { return sent() > 0; }, 500ms));
+    disk.free();
+    m.refreshItems();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && sent() == 1; }));
 }

@@ -33,11 +33,15 @@ protected:
         if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
             return false;
         const std::size_t before = w.capturedPhotos().size();
-        if (save)
-            screen->save();
-        else
+        if (!save) {
+            // "Don't Save": the screen goes, and nothing joins the session.
+            const std::size_t waiting = w.pendingComposites().size();
             screen->decline();
-        return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; });
+            return testsupport::waitUntil([&] { return w.pendingComposites().size() == waiting - 1; }) && settle()
+                && w.capturedPhotos().size() == before;
+        }
+        screen->save();
+        return storedPhotos(before + 1);
     }
 
     /// "Take Photo", the first set, "Continue": the camera sheet is up.
@@ -79,9 +83,10 @@ TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
     EXPECT_EQ(w.pendingComposites()[0].subfolder, "template_1");
     EXPECT_EQ(w.compositingTitle(), "Summer");
 
-    // The first is declined: the photo itself is kept. The second is saved as a composite.
+    // The first is declined: nothing of it is stored. The second is saved as a composite.
     ASSERT_TRUE(finishCompositing(w, false));
-    EXPECT_FALSE(sidecarOf(w.capturedPhotos()[0].fileURL).contains("compositeMetaData"));
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
     ASSERT_EQ(w.pendingComposites().size(), 1u);
     ASSERT_TRUE(finishCompositing(w, true));
     const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
@@ -90,7 +95,7 @@ TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
     EXPECT_TRUE(w.pendingComposites().empty());
     EXPECT_EQ(w.compositing(), nullptr);
     EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
-    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
 TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)

@@ -238,6 +238,12 @@ TEST_F(CaptureScreenModelTest, TakePhotoAndStatusFollowTheCamera)
         {{PTPConnectionState::connected(), {}, false, false}, {"Camera", "•", "Ready"}, Tone::green},
         {{PTPConnectionState::connected(), "EOS 60D", true, false}, {"EOS 60D", "•", "Ready…"}, Tone::green},
         {{PTPConnectionState::connected(), "EOS 60D", true, true}, {"EOS 60D", "•", "Downloading…"}, Tone::blue},
+        // A press under way, then the reason a press brought no photo.
+        {{PTPConnectionState::connected(), "EOS 60D", true, false, 0, true}, {"EOS 60D", "•", "Taking photo…"},
+            Tone::blue},
+        {{PTPConnectionState::connected(), "EOS 60D", true, false, 0, false,
+             QStringLiteral("Capture failed: Device busy")},
+            {"EOS 60D", "•", "Ready…", "•", "Capture failed: Device busy"}, Tone::red},
     };
     for (const Row& row : rows) {
         const QList<StatusPiece> line = CaptureScreenModel::usbStatus(row.camera);

@@ -36,6 +36,10 @@ std::optional<QImage> DetailImageLoader::decode(const QString& path, QSize box)
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    // The size the header gives may not be the picture's (a GIF's screen and its frame), and some
+    // readers do not scale: what is larger than the box is shrunk here.
+    if (box.width() > 0 && box.height() > 0 && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "media/exif/ExifReader.h"
 
+#include "foundation/LocalTime.h"
+
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
@@ -31,7 +33,12 @@ std::optional<QString> textOf(const Exiv2::ExifData& exif, const char* key)
 
 std::optional<QDateTime> parseDate(const QString& text)
 {
-    const QDateTime date = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    // Read as a date and a time of day: a reading the summer-time change skips is still a date.
+    const QString digits = text.left(19);
+    if (digits.size() != 19 || digits[10] != QLatin1Char(' '))
+        return std::nullopt;
+    const QDateTime date = localDateTime(QDate::fromString(digits.left(10), QStringLiteral("yyyy:MM:dd")),
+        QTime::fromString(digits.mid(11), QStringLiteral("HH:mm:ss")));
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -46,7 +53,9 @@ std::optional<Metadata> read(const QString& path)
             return std::nullopt;
         image->readMetadata();
         Metadata meta;
-        meta.pixelSize = QSize(image->pixelWidth(), image->pixelHeight());
+        // A damaged header may give any number: a size that is no picture's is unknown.
+        if (image->pixelWidth() > 0 && image->pixelHeight() > 0)
+            meta.pixelSize = QSize(image->pixelWidth(), image->pixelHeight());
         const Exiv2::ExifData& exif = image->exifData();
         for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
             if (const auto text = textOf(exif, key)) {

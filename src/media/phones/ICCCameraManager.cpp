@@ -85,7 +85,6 @@ ICCCameraManager::ICCCameraManager(Backend backend, QObject* parent)
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_thumbnails(kThumbnailCacheKB)
-    , m_worker(std::make_unique<DeviceWorker>())
 {
     m_pendingRefresh.setSingleShot(true);
     m_pendingRefresh.setInterval(kRefreshDelayMs);
@@ -99,24 +98,26 @@ ICCCameraManager::~ICCCameraManager()
     if (m_backend.monitor && m_browsing)
         m_backend.monitor->stop();
     closeSession();
+    // Jobs that start from now on post nothing. One that passed the check
+    // still posts while `m_worker`, the last member and so the first to go,
+    // joins its thread: everything it touches is still there.
     m_closing = true;
-    m_worker.reset();
 }
 
 int ICCCameraManager::pendingWork() const
 {
-    return m_worker->inFlight();
+    return m_worker.inFlight();
 }
 
 void ICCCameraManager::post(std::function<void()> done)
 {
     if (m_closing)
         return;
-    m_worker->resultPosted();
+    m_worker.resultPosted();
     QMetaObject::invokeMethod(
         this,
         [this, done = std::move(done)] {
-            m_worker->resultDelivered();
+            m_worker.resultDelivered();
             done();
         },
         Qt::QueuedConnection);
@@ -155,7 +156,7 @@ void ICCCameraManager::stopSearching()
 
 void ICCCameraManager::detectDevices()
 {
-    m_worker->submit([this, detect = m_backend.detect] {
+    m_worker.submit([this, detect = m_backend.detect] {
         auto present = detect ? detect() : std::vector<PhoneDeviceAddress>{};
         post([this, present = std::move(present)] {
             if (m_browsing)
@@ -209,7 +210,7 @@ void ICCCameraManager::select(const Device& device)
     const quint64 generation = m_generation;
     writeLine(QStringLiteral("[ICC] select ") + device.name + QStringLiteral(" \u2014 requestOpenSession"));
     emit changed();
-    m_worker->submit([this, open = m_backend.open, access = m_backend.access, address = device.address, generation] {
+    m_worker.submit([this, open = m_backend.open, access = m_backend.access, address = device.address, generation] {
         auto opened = open ? open(address) : std::unexpected(QStringLiteral("No device layer"));
         // An untrusted phone shows the driver nothing worth reading: its trust state explains why.
         std::optional<std::expected<PhoneAccess, QString>> granted;
@@ -228,7 +229,7 @@ void ICCCameraManager::select(const Device& device)
             if (generation != m_generation) {
                 // Opened for a device no longer selected: closed again on the worker.
                 if (session)
-                    m_worker->submit([session = std::move(session)]() mutable { session.reset(); });
+                    m_worker.submit([session = std::move(session)]() mutable { session.reset(); });
                 return;
             }
             m_openingSession = false;
@@ -296,7 +297,7 @@ void ICCCameraManager::pollAccess()
         return;
     m_accessQueryPending = true;
     const quint64 generation = m_generation;
-    m_worker->submit(
+    m_worker.submit(
         [this, access = m_backend.access, address = m_selected->address, generation] {
             auto answer = access(address);
             post([this, answer = std::move(answer), name = address.name, generation] {
@@ -313,7 +314,7 @@ void ICCCameraManager::pollAccess()
 void ICCCameraManager::closeSession()
 {
     if (m_session)
-        m_worker->submit([session = std::move(m_session)]() mutable { session.reset(); });
+        m_worker.submit([session = std::move(m_session)]() mutable { session.reset(); });
     m_session.reset();
 }
 
@@ -356,7 +357,7 @@ void ICCCameraManager::refreshItems()
         return;
     }
     const quint64 generation = m_generation;
-    m_worker->submit([this, session = m_session, generation] {
+    m_worker.submit([this, session = m_session, generation] {
         auto listed = session->listFiles();
         post([this, listed = std::move(listed), generation] {
             if (generation != m_generation)
@@ -411,7 +412,7 @@ void ICCCameraManager::requestThumbnailIfNeeded(const MediaItem& item)
         return;
     m_thumbnailsOnTheirWay.insert(item.id);
     const quint64 generation = m_generation;
-    m_worker->submit(
+    m_worker.submit(
         [this, session = m_session, item, generation] {
             std::expected<QImage, QString> image = std::unexpected(QString());
             std::optional<VideoDetails> video;
@@ -479,7 +480,7 @@ void ICCCameraManager::deleteItems(const QSet<QString>& ids, QObject* context, s
     m_deleting = true;
     emit changed();
     const quint64 generation = m_generation;
-    m_worker->submit([this, session = m_session, files = std::move(files), generation, receiver, done] {
+    m_worker.submit([this, session = m_session, files = std::move(files), generation, receiver, done] {
         DeleteResult result;
         for (const PhoneFile& file : files) {
             if (auto removed = session->remove(file); removed)
@@ -517,7 +518,7 @@ void ICCCameraManager::download(const MediaItem& item, const QString& folder, QO
             Qt::QueuedConnection);
         return;
     }
-    m_worker->submit([this, session = m_session, file = item.file, folder, receiver, done] {
+    m_worker.submit([this, session = m_session, file = item.file, folder, receiver, done] {
         auto write = [&]() -> std::expected<QString, QString> {
             auto pending = PendingFile::create(folder);
             if (!pending)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/UnifiedPhotoInfo.h"
+#include "foundation/async/JobQueue.h"
 #include "media/phones/PhoneCamera.h"
 
 #include <QCache>
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 
-class DeviceWorker;
 class UsbDeviceMonitor;
 
 /// The media of attached phones and tablets: the devices found, the one
@@ -161,5 +161,7 @@ private:
     std::shared_ptr<PhoneCamera> m_session;
     /// Set while the manager goes away: jobs still queued post nothing.
     std::atomic<bool> m_closing{false};
-    std::unique_ptr<DeviceWorker> m_worker;
+    /// Last: destroyed first, it runs its queued jobs and joins its thread
+    /// while the state they use still exists.
+    DeviceWorker m_worker;
 };

@@ -119,7 +119,7 @@ Opened open(const QString& path, const RandomAccess* source)
     return opened;
 }
 
-// Degrees the picture is turned for showing, from the stream's display matrix.
+// Degrees the picture is turned for showing, from the stream's display matrix: 0, 90, 180 or 270.
 int rotation(const AVStream* stream)
 {
     const AVPacketSideData* side = nullptr;
@@ -130,7 +130,11 @@ int rotation(const AVStream* stream)
     if (!side || side->size < 9 * int(sizeof(int32_t)))
         return 0;
     const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(side->data));
-    return std::isnan(degrees) ? 0 : (int(std::lround(degrees)) % 360 + 360) % 360;
+    if (!std::isfinite(degrees))
+        return 0;
+    // Cameras and phones turn by quarters; any other angle is taken as the nearest quarter, so
+    // the picture stays upright and within the size asked for.
+    return int(std::lround(degrees / 90) % 4 + 4) % 4 * 90;
 }
 
 } // namespace
@@ -150,7 +154,9 @@ std::optional<Info> probeOpened(const Opened& input)
         info.duration = double(input->duration) / AV_TIME_BASE;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         info.duration = double(stream->duration) * av_q2d(stream->time_base);
-    info.pixelSize = QSize(stream->codecpar->width, stream->codecpar->height);
+    // A damaged header may give any number: a size that is no picture's is unknown.
+    if (stream->codecpar->width > 0 && stream->codecpar->height > 0)
+        info.pixelSize = QSize(stream->codecpar->width, stream->codecpar->height);
     if (rotation(stream) % 180 == 90)
         info.pixelSize.transpose();
     if (const AVDictionaryEntry* tag = av_dict_get(input->metadata, "creation_time", nullptr, 0)) {

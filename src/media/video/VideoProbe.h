@@ -15,7 +15,8 @@ namespace VideoProbe {
 struct Info {
     /// Seconds; 0 when the container does not say.
     double duration = 0;
-    /// The picture's size as shown (a rotation of 90 or 270 degrees applied).
+    /// The picture's size as shown (a rotation of 90 or 270 degrees applied);
+    /// empty when the container gives none that a picture can have.
     QSize pixelSize;
     /// The container's creation time, when it names one.
     std::optional<QDateTime> created;

@@ -1,10 +1,12 @@
 #include "netservices/bonjour/AvahiSession.h"
 
 #include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
+
+#include <algorithm>
 
 AvahiSession::~AvahiSession()
 {
@@ -44,16 +46,21 @@ AvahiStringList* toAvahiTxt(const QMap<QString, QString>& txt)
 
 QMap<QString, QString> fromAvahiTxt(AvahiStringList* list)
 {
+    // Avahi keeps a record's strings last first; the record's own order decides which of two equal keys counts.
+    QList<QByteArrayView> entries;
+    for (AvahiStringList* entry = list; entry; entry = avahi_string_list_get_next(entry))
+        entries.prepend(QByteArrayView(reinterpret_cast<const char*>(avahi_string_list_get_text(entry)),
+            qsizetype(avahi_string_list_get_size(entry))));
     QMap<QString, QString> out;
-    for (AvahiStringList* entry = list; entry; entry = avahi_string_list_get_next(entry)) {
-        char* key = nullptr;
-        char* value = nullptr;
-        size_t size = 0;
-        if (avahi_string_list_get_pair(entry, &key, &value, &size) != 0)
+    for (const QByteArrayView entry : std::as_const(entries)) {
+        const qsizetype equals = entry.indexOf('=');
+        const QByteArrayView key = equals < 0 ? entry : entry.first(equals);
+        // DNS-SD keys are printable US-ASCII; a string with any other key is passed over, as is a key
+        // met again (the first one counts).
+        const bool printable = std::ranges::all_of(key, [](char c) { return c >= 0x20 && c <= 0x7E; });
+        if (key.isEmpty() || !printable || out.contains(QString::fromLatin1(key)))
             continue;
-        out.insert(QString::fromUtf8(key), value ? QString::fromUtf8(value, static_cast<qsizetype>(size)) : QString());
-        avahi_free(key);
-        avahi_free(value);
+        out.insert(QString::fromLatin1(key), equals < 0 ? QString() : QString::fromUtf8(entry.sliced(equals + 1)));
     }
     return out;
 }

@@ -46,5 +46,7 @@ void afterAvahiCallback(QObject* owner, const int* current, int generation, std:
 
 /// TXT entries as Avahi keeps them; the caller frees the list.
 AvahiStringList* toAvahiTxt(const QMap<QString, QString>& txt);
-/// An entry without "=" gets an empty value; bytes that are not UTF-8 are replaced.
+/// An entry without "=" gets an empty value; bytes of a value that are not
+/// UTF-8 are replaced. As DNS-SD has it, a key that is empty or not printable
+/// US-ASCII is passed over, and of a key given twice the first value counts.
 QMap<QString, QString> fromAvahiTxt(AvahiStringList* list);

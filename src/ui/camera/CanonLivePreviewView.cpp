@@ -90,6 +90,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     connect(m_takePhoto, &QPushButton::clicked, m_controller.get(), &LiveViewController::takePhoto);
     connect(m_controller.get(), &LiveViewController::shutterRequested, this, &CanonLivePreviewView::shutterReleased);
     connect(m_controller.get(), &LiveViewController::changed, this, &CanonLivePreviewView::refresh);
+    connect(&cameraManager, &PTPCameraManaging::capturingChanged, this, &CanonLivePreviewView::refresh);
     refresh();
 }
 
@@ -125,6 +126,8 @@ void CanonLivePreviewView::refresh()
     m_preview->setPlaceholderText(m_controller->hasStream() ? QStringLiteral("Waiting for first frame\u2026")
                                                             : QStringLiteral("Starting live view\u2026"));
     m_live->setVisible(m_controller->hasStream());
+    // Disabled from a press until the camera is ready for the next, so no press goes unseen.
+    m_takePhoto->setEnabled(m_controller->canTakePhoto());
     m_liveText->setText(
         QStringLiteral("Live \u00B7 ") + QString::number(m_controller->streamFrameCount()) + QStringLiteral(" frames"));
 }

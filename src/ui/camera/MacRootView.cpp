@@ -15,6 +15,11 @@
 
 #include <algorithm>
 
+namespace {
+/// Space between the sheet's edge and the toolbar's buttons.
+constexpr int kToolbarInset = 8;
+} // namespace
+
 QString MacRootView::rawValue(Section section)
 {
     switch (section) {
@@ -83,8 +88,10 @@ MacRootView::MacRootView(PTPCameraManaging& camera, SectionFactory sections, QWi
     m_disconnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_disconnect, &QToolButton::clicked, &camera, [&camera] { camera.disconnect(); });
 
-    // Leading edge: the sheet keeps its close button in the top-right corner.
+    // Leading edge: the sheet keeps its close button in the top-right corner. Inset from the
+    // sheet's edge, so the button's frame and label are drawn whole.
     auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(kToolbarInset, kToolbarInset, kToolbarInset, 0);
     toolbar->addWidget(m_disconnect);
     toolbar->addStretch();
     auto* detailColumn = new QWidget(this);

@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/CapturedImageWatch.h"
 #include "ui/camera/SavedPhotosListView.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/ZoomablePreviewSheet.h"
@@ -275,6 +276,10 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     connect(m_reveal, &QPushButton::clicked, this,
         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CanonCameraManager::saveDirectory())); });
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &TetheredCaptureView::updatePhoto);
+    new ui::CapturedImageWatch(m_camera, *this);
+    // A press from another screen (Home, the live view) shows here too.
+    connect(&m_camera, &PTPCameraManaging::capturingChanged, this,
+        [this] { m_shutter->setCapturing(m_capturing || m_camera.isCapturing()); });
     connect(&m_camera, &PTPCameraManaging::settingsChanged, this, &TetheredCaptureView::updateSettings);
     connect(&m_camera, &PTPCameraManaging::lastErrorMessageChanged, this, &TetheredCaptureView::updateError);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &TetheredCaptureView::updateError);
@@ -327,7 +332,7 @@ void TetheredCaptureView::triggerShutter()
     m_camera.captureAndDownload(this, [this] {
         QTimer::singleShot(kShutterSettleMs, this, [this] {
             m_capturing = false;
-            m_shutter->setCapturing(false);
+            m_shutter->setCapturing(m_camera.isCapturing());
         });
     });
 }

@@ -1,7 +1,7 @@
 #include "ui/capture/BasecodeScreen.h"
 
-#include "foundation/Email.h"
 #include "presentation/ThemeManager.h"
+#include "session/CustomerEntries.h"
 #include "ui/capture/BusyOverlay.h"
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/RoundedPanel.h"
@@ -26,16 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString withoutWhitespace(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        if (!c.isSpace())
-            out.append(c);
-    return out;
-}
 
 QFont styled(const QFont& body, ui::TextStyle style, bool bold = false)
 {
@@ -346,7 +336,7 @@ void BasecodeScreen::rebuildEntries()
 
 void BasecodeScreen::onFieldEdited(const QString& text)
 {
-    const QString filtered = m_state.emailEntry ? sanitizedEmail(text) : withoutWhitespace(text);
+    const QString filtered = filteredEntry(text, m_state.emailEntry);
     if (filtered != text) {
         const QSignalBlocker quiet(m_field);
         const int cursor = std::min<int>(m_field->cursorPosition(), filtered.size());

@@ -43,7 +43,8 @@ CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& opti
     if (CanonCameraManager* camera = options.camera) {
         model.usbCamera = [camera]() -> std::optional<UsbCameraState> {
             return UsbCameraState{camera->connectionState(), camera->cameraName(), camera->isSessionRunning(),
-                camera->isDownloading(), camera->ledger().hostCannotSave() ? camera->failedPhotoCount() : 0};
+                camera->isDownloading(), camera->ledger().hostCannotSave() ? camera->failedPhotoCount() : 0,
+                camera->isCapturing(), camera->shutterFailure()};
         };
     }
     return model;
@@ -169,6 +170,8 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
         connect(m_options.camera, &PTPCameraManaging::connectionChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::failuresChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::isDownloadingChanged, this, &CaptureView::showCapture);
+        connect(m_options.camera, &PTPCameraManaging::capturingChanged, this, &CaptureView::showCapture);
+        connect(m_options.camera, &PTPCameraManaging::lastErrorMessageChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &CanonCameraManager::runningChanged, this, &CaptureView::showCapture);
     }
 

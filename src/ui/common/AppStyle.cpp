@@ -146,8 +146,8 @@ void paintCheckMark(QPainter* painter, const QStyleOption* option, bool radio)
         painter->drawEllipse(QRectF(box.center() - QPointF(dot / 2, dot / 2), QSizeF(dot, dot)));
     } else if (partly) {
         painter->setPen(QPen(c.selectionForeground, 1.8, Qt::SolidLine, Qt::RoundCap));
-        painter->drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
-            QPointF(box.right() - side * 0.28, box.center().y()));
+        painter->drawLine(
+            QPointF(box.left() + side * 0.28, box.center().y()), QPointF(box.right() - side * 0.28, box.center().y()));
     } else if (on) {
         QPainterPath tick;
         tick.moveTo(box.left() + side * 0.25, box.top() + side * 0.52);
@@ -192,10 +192,18 @@ void AppStyle::drawPrimitive(
     case PE_IndicatorItemViewItemCheck: paintCheckMark(painter, option, false); return;
     case PE_IndicatorRadioButton: paintCheckMark(painter, option, true); return;
     // Arrows (a menu button's, a header's, a scroll bar's) in the text colour, not a faint grey.
-    case PE_IndicatorArrowDown: paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::down); return;
-    case PE_IndicatorArrowUp: paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::up); return;
-    case PE_IndicatorArrowLeft: paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::left); return;
-    case PE_IndicatorArrowRight: paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::right); return;
+    case PE_IndicatorArrowDown:
+        paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::down);
+        return;
+    case PE_IndicatorArrowUp:
+        paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::up);
+        return;
+    case PE_IndicatorArrowLeft:
+        paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::left);
+        return;
+    case PE_IndicatorArrowRight:
+        paintArrow(painter, option->rect, option->palette.color(QPalette::ButtonText), Pointing::right);
+        return;
     default: break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -230,12 +238,11 @@ void AppStyle::drawComplexControl(
     }
     if (control == CC_ToolButton) {
         // A pop-up menu button that shows a title is drawn as a box is: title, then its chevron.
-        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-            tool && isMenuBox(*tool)) {
+        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option); tool && isMenuBox(*tool)) {
             if (!(tool->state & State_AutoRaise) || (tool->state & (State_MouseOver | State_Sunken | State_On)))
                 paintButton(painter, option, widget);
-            const QRect arrow(tool->rect.right() - kMenuArrowRoom + 4, tool->rect.top(), kMenuArrowRoom - 8,
-                tool->rect.height());
+            const QRect arrow(
+                tool->rect.right() - kMenuArrowRoom + 4, tool->rect.top(), kMenuArrowRoom - 8, tool->rect.height());
             const QRect text = tool->rect.adjusted(kMenuTextInset, 0, -kMenuArrowRoom, 0);
             painter->save();
             painter->setPen(tool->palette.color(QPalette::ButtonText));

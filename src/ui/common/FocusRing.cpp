@@ -4,10 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
-#include <QHash>
-#include <QImage>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -238,8 +238,7 @@ QColor ringColourOn(const QColor& ground)
 
 RingOverlay* overlayOf(const QWidget* window)
 {
-    return window ? window->findChild<RingOverlay*>(QLatin1String(kOverlayName), Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    return window ? window->findChild<RingOverlay*>(QLatin1String(kOverlayName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 class FocusRingManager final : public QObject {

@@ -190,7 +190,8 @@ private:
             sheet->resize(size);
         }
         const QSize frame = sheet->frameGeometry().size().boundedTo(owner->frameGeometry().size());
-        sheet->move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
+        sheet->move(
+            area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
         if (sheet->windowModality() == Qt::NonModal)
             return;
         Scrim* scrim = scrimOf(*owner);

@@ -176,7 +176,7 @@ void TemplateCompositingView::keyPressEvent(QKeyEvent* event)
 
 void TemplateCompositingView::closeEvent(QCloseEvent* event)
 {
-    // Closing the sheet any other way keeps the original photo.
+    // Closing the sheet any other way is "Don't Save".
     m_controller.decline();
     QDialog::closeEvent(event);
 }

@@ -18,7 +18,7 @@ class SubjectEditorView;
 /// "Don't Save", "Edit", "Color", "Save Job", "Save". It shows a
 /// CompositingController and runs its operations; it closes once the
 /// controller has finished. Without a composite "Save" keeps the original
-/// photo ("Save Original"); closing the sheet declines, which keeps it too.
+/// photo ("Save Original"); closing the sheet is "Don't Save": nothing is kept.
 class TemplateCompositingView final : public QDialog {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 #include "presentation/ThemeManager.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PlainLabel.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/PhotoFilePages.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/folders/Alerts.h"
@@ -13,6 +15,7 @@
 #include "ui/folders/ReassignPrompt.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 QueueListView::QueueListView(QueueSource& source, QWidget* parent)
     : QWidget(parent)
     , m_source(source)
+    , m_stopped(ui::plainLabel({}, this))
     , m_stack(new QStackedWidget(this))
     , m_empty(nullptr)
     , m_list(new FileRowList(this))
@@ -48,6 +52,12 @@ QueueListView::QueueListView(QueueSource& source, QWidget* parent)
         summary->addWidget(badge);
     }
 
+    m_stopped->setObjectName(QStringLiteral("queueStopped"));
+    m_stopped->setWordWrap(true);
+    m_stopped->setContentsMargins(16, 0, 16, 8);
+    ui::followTextColor(*m_stopped, &ThemePalette::errorText);
+    m_stopped->hide();
+
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_list);
     m_controls->setSpacing(12);
@@ -57,6 +67,7 @@ QueueListView::QueueListView(QueueSource& source, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(summary);
+    layout->addWidget(m_stopped);
     layout->addWidget(m_stack, 1);
     layout->addWidget(ui::divider(this));
     layout->addLayout(m_controls);
@@ -97,6 +108,9 @@ void QueueListView::update()
     m_badges[2]->setCount(m_source.doneOnDiskCount());
     m_badges[3]->setCount(m_source.failedCount());
     m_badges[3]->setVisible(m_source.failedCount() > 0);
+    const QString stopped = m_source.stopReason();
+    m_stopped->setText(stopped);
+    m_stopped->setVisible(!stopped.isEmpty());
 
     QList<FileRow> rows;
     rows.reserve(m_entries.size());

@@ -13,6 +13,7 @@
 class FileRowList;
 class PhotoFilePages;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 
@@ -59,6 +60,7 @@ private:
     QueueSource& m_source;
     QList<QueueEntry> m_entries; // as last drawn
     QList<ui::CountBadge*> m_badges;
+    QLabel* m_stopped; // why the queue sends nothing, when it does not
     QStackedWidget* m_stack;
     ui::FolderEmptyState* m_empty;
     FileRowList* m_list;

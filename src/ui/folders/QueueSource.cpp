@@ -36,9 +36,15 @@ ManagerQueueSource<Manager>::ManagerQueueSource(Manager& manager, QObject* paren
     : QueueSource(parent)
     , m_manager(manager)
 {
-    for (auto signal :
-        {&Manager::itemsChanged, &Manager::stateChanged, &Manager::scanningChanged, &Manager::doneOnDiskCountChanged})
+    for (auto signal : {&Manager::itemsChanged, &Manager::stateChanged, &Manager::scanningChanged,
+             &Manager::doneOnDiskCountChanged, &Manager::stopReasonChanged})
         connect(&manager, signal, this, &QueueSource::changed);
+}
+
+template <typename Manager>
+QString ManagerQueueSource<Manager>::stopReason() const
+{
+    return m_manager.stopReason().value_or(QString());
 }
 
 template <typename Manager>

@@ -44,6 +44,9 @@ public:
     virtual qint64 failedCount() const = 0;
     virtual qint64 completedCount() const = 0;
     virtual qint64 doneOnDiskCount() const = 0;
+    /// Why the queue sends nothing (a folder it cannot change, an upload URL
+    /// it cannot use); empty while it can send.
+    virtual QString stopReason() const = 0;
 
     virtual void start() = 0;
     virtual void pause() = 0;
@@ -81,6 +84,7 @@ public:
     qint64 failedCount() const override;
     qint64 completedCount() const override;
     qint64 doneOnDiskCount() const override;
+    QString stopReason() const override;
     void start() override;
     void pause() override;
     void resume() override;

@@ -70,6 +70,7 @@ UploadBannerSnapshot UploadBannerView::snapshotOf(const UploadBannerSource& s)
     snapshot.enabled = s.isEnabled();
     if (const auto progress = s.byteProgress())
         snapshot.byteProgress = std::pair(progress->current, progress->total);
+    snapshot.stopped = s.stopReason().value_or(QString());
     return snapshot;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/settings/DestinationSettingsSection.h"
 
 #include "foundation/DefaultsStore.h"
+#include "foundation/ServiceEndpoint.h"
 #include "presentation/ThemeManager.h"
 #include "settings/DestinationSettings.h"
 #include "ui/common/Icons.h"
@@ -113,6 +114,14 @@ QWidget* DestinationSettingsSection::makeURLRow()
     followTheme(*m_urlError, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).errorText; });
     m_urlError->hide();
     layout->addWidget(m_urlError);
+    QLabel* hint = ui::plainLabel(QStringLiteral("https://, or http:// for a host on the local network (%1).")
+                                      .arg(QString::fromLatin1(ServiceEndpoint::kLocalNetworkHosts)),
+        row);
+    hint->setObjectName(QStringLiteral("urlHint"));
+    hint->setWordWrap(true);
+    hint->setFont(ui::textStyleFont(font(), ui::TextStyle::caption));
+    followTheme(*hint, QPalette::WindowText, [](AppTheme theme) { return ::palette(theme).secondaryText; });
+    layout->addWidget(hint);
     // Taken when editing ends (Return or leaving the field), never per keystroke.
     connect(m_url, &QLineEdit::editingFinished, this, &DestinationSettingsSection::commitURL);
     return row;
@@ -180,15 +189,29 @@ void DestinationSettingsSection::refresh()
         m_autoStart->setChecked(destination.autoStartOnLaunch);
         selectData(*m_postAction, toRaw(destination.postAction));
         m_autoRetry->setChecked(destination.autoRetry);
-        // A stored delay that is none of the choices stays in use; the picker then shows none.
+        // A stored delay that is none of the choices stays in use, and the picker shows it as one more.
+        const int offered = int(DestinationSettingsController::retryOptions().size());
+        while (m_retryDelay->count() > offered)
+            m_retryDelay->removeItem(offered);
+        if (m_retryDelay->findData(destination.retryDelay) < 0)
+            m_retryDelay->addItem(
+                DestinationSettingsController::retryLabel(destination.retryDelay), destination.retryDelay);
         selectData(*m_retryDelay, destination.retryDelay);
     }
     // Disabling shows the stored value and changes nothing stored.
     m_autoStart->setEnabled(destination.enabled);
     m_autoRetry->setEnabled(retryImplemented);
     m_retryDelay->setEnabled(retryImplemented && destination.autoRetry);
-    // A refused URL stays in the field with its reason until it is mended.
-    if (m_url && !m_url->hasFocus() && m_urlError->isHidden())
-        m_url->setText(m_controller.uploadURL());
+    // A refused URL stays in the field with its reason until it is mended;
+    // a stored one that cannot be used (the queue sends nothing) says so too.
+    if (m_url && !m_url->hasFocus()) {
+        if (m_urlError->isHidden())
+            m_url->setText(m_controller.uploadURL());
+        if (m_url->text() == m_controller.uploadURL()) {
+            const auto problem = m_controller.uploadURLProblem();
+            m_urlError->setText(problem.value_or(QString()));
+            m_urlError->setVisible(problem.has_value());
+        }
+    }
     refreshStatus();
 }

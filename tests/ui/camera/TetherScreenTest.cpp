@@ -9,11 +9,15 @@
 #include "foundation/ThumbnailStore.h"
 #include "presentation/PhotoGridModel.h"
 #include "ptp/CanonEOSOpcode.h"
+#include "ptp/PTPOpcode.h"
 #include "support/FindWidgets.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
+#include "ui/camera/ConnectionPromptView.h"
+#include "ui/camera/MacRootView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
+#include "ui/camera/PTPCameraTab.h"
 #include "ui/camera/PulsingDot.h"
 #include "ui/camera/SavedPhotosListView.h"
 #include "ui/camera/SessionDebugPanel.h"
@@ -515,6 +519,42 @@ TEST(CameraStatusBannerTest, FollowsTheManagerAndOpensTheSheetOnADoubleClickOnly
     EXPECT_EQ(opened.size(), 1);
     QTest::mouseDClick(banner, Qt::LeftButton, {}, QPoint(4, 40)); // the side padding
     EXPECT_EQ(opened.size(), 1);
+}
+
+// "Disconnect" in the camera window, then "Search for Camera" at once: the body
+// still on the cable is found and connected again. The button stands inside
+// the window with its frame and label drawn whole, in every theme.
+TEST_F(TetherScreenTest, SearchForCameraAfterDisconnectFindsTheBodyAgain)
+{
+    plugIn();
+    PTPCameraTab tab(*manager);
+    tab.resize(1100, 760);
+    tab.show(); // starts watching for cameras
+    ASSERT_TRUE(runUntil([&] { return isConnected() && tab.showsRootView(); }));
+    auto* disconnect = uitest::named<QToolButton>(uitest::named<MacRootView>(tab, "rootView"), "disconnectButton");
+    uitest::inThemes(QStringLiteral("camera-window-disconnect"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString& shot) {
+            QCoreApplication::processEvents();
+            const QImage shown = tab.grab().toImage();
+            const QRect at(disconnect->mapTo(&tab, QPoint(0, 0)), disconnect->size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), tab.size()).adjusted(4, 4, -4, -4).contains(at)) << shot.toStdString();
+            EXPECT_GE(disconnect->height(), disconnect->sizeHint().height());
+            EXPECT_GE(disconnect->width(), disconnect->sizeHint().width());
+            // Above the button the window's ground, unbroken: the frame begins inside the window.
+            const QRgb ground = shown.pixel(at.left(), at.top() - 2);
+            for (int x = at.left(); x <= at.right(); ++x)
+                EXPECT_EQ(shown.pixel(x, at.top() - 2), ground) << "column " << x;
+            EXPECT_TRUE(uitest::screenshot(tab, shot));
+        });
+
+    disconnect->click();
+    EXPECT_FALSE(tab.showsRootView());
+    const int opened = operationCount(PTPOpcode::openSession);
+    uitest::button(uitest::named<ConnectionPromptView>(tab, "promptView"), QStringLiteral("Search for Camera"))
+        ->click();
+    ASSERT_TRUE(runUntil([&] { return isConnected(); })) << manager->connectionState().message().toStdString();
+    EXPECT_TRUE(tab.showsRootView());
+    EXPECT_GT(operationCount(PTPOpcode::openSession), opened);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // temporary documents folder.
 #include "ui/capture/CaptureView.h"
 #include "camera/CanonCameraManager.h"
+#include "compositing/JobStore.h"
 #include "platform/DeviceBrowser.h"
 #include "presentation/PhotoGridModel.h"
 #include "service/ImageResourceCache.h"
@@ -24,12 +25,14 @@
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 #include "ui/common/ThemedButton.h"
+#include "ui/compositing/TemplateCompositingView.h"
 #include "ui/login/LegalAgreementScreen.h"
 #include "ui/login/LoginProgressLayer.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/videocamera/BuiltInCameraSheet.h"
 #include "ui/videocamera/BuiltInCameraView.h"
+#include "ui/videocamera/ContinuousPhotoPickerView.h"
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
@@ -45,6 +48,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -184,6 +188,49 @@ protected:
             return nullptr;
         testsupport::waitUntil([&] { return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet()) != nullptr; });
         return qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
+    }
+
+    /// The Home tab with cameras present: the simulated webcam, and the Canon manager when given.
+    CaptureView& showWithCameras(CanonCameraManager* canon = nullptr)
+    {
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        options.defaults = &defaults;
+        options.camera = canon;
+        options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        return *view;
+    }
+
+    /// The Home tab with the simulated webcam as its built-in camera; `camera` names it once it is made.
+    CaptureView& showWithWebcam(SimulatedVideoCamera*& camera)
+    {
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        options.defaults = &defaults;
+        options.videoCamera = [&camera] {
+            auto owned = std::make_unique<SimulatedVideoCamera>();
+            camera = owned.get();
+            return std::unique_ptr<VideoCamera>(std::move(owned));
+        };
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        return *view;
+    }
+
+    /// Logged in by hand with `account` and a session of "AB12" begun: true once it captures.
+    bool capturingAB12(const ServiceStub::Account& account)
+    {
+        if (!logInByHand(account))
+            return false;
+        workflow->setBasecode(QStringLiteral("AB12"));
+        workflow->submitBasecode();
+        return settle() && workflow->flowState() == CaptureFlowState::capturing;
     }
 
     std::unique_ptr<CaptureView> view;
@@ -559,32 +606,69 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
 }
 
-TEST_F(CaptureViewTest, TheBasecodeScannerPutsTheScannedCodeInTheField)
+// A QR code scanned from the base-code screen, as the operator scans it: the
+// code of an address, or a code with blanks, which is filtered as a typed one
+// in each mode, so the field, the header, the list and the photo's sidecar
+// all carry it without them. Outside scan-only mode it waits in the field.
+TEST_F(CaptureViewTest, AScannedCodeIsFilteredAsATypedOne)
 {
     if (CameraPermission::hasVideoDevice())
         GTEST_SKIP() << "a real video device is used before the simulated webcam";
-    qputenv("QUORVEX_SIMULATED_WEBCAM_QR", "https://codes.test/p/QR77?x=1");
     ASSERT_TRUE(SimulatedDevices::registerVideoCamera({QStringLiteral("webcam")}));
-    auto d = dependencies();
-    make(std::move(d));
-    CaptureView::Options options;
-    options.cameraAvailable = true;
-    view = std::make_unique<CaptureView>(*workflow, std::move(options));
-    view->resize(760, 640);
-    view->show();
-    ASSERT_TRUE(logInByHand(plainAccount()));
-
-    BasecodeScreen* entry = uitest::named<BasecodeScreen>(view, "basecodeScreen");
-    ASSERT_TRUE(uitest::named<QToolButton>(entry, "scanButton")->isVisible());
-    uitest::named<QToolButton>(entry, "scanButton")->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->basecode() == QStringLiteral("QR77"); }, 20s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
-    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::basecodeScanner));
-    EXPECT_EQ(entry->entryField()->text(), QStringLiteral("QR77"));
-    EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode); // not scan-only: it waits in the field
-    qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
-    VideoCameraSource::setFallback({});
+    const auto restore = qScopeGuard([] {
+        qunsetenv("QUORVEX_SIMULATED_WEBCAM_QR");
+        VideoCameraSource::setFallback({});
+    });
+    struct Case {
+        const char* name;
+        const char* qr;
+        QString code;
+        bool scanOnly;
+        bool multiple;
+    };
+    for (const Case& c : {Case{"an address", "https://codes.test/p/QR77?x=1", QStringLiteral("QR77"), false, false},
+             Case{"blanks, in the field", "AB 12 CD", QStringLiteral("AB12CD"), false, false},
+             Case{"blanks, scan-only", "AB 12 CD", QStringLiteral("AB12CD"), true, false},
+             Case{"blanks, scan-only list", "AB 12 CD", QStringLiteral("AB12CD"), true, true}}) {
+        SCOPED_TRACE(c.name);
+        qputenv("QUORVEX_SIMULATED_WEBCAM_QR", c.qr);
+        set(QStringLiteral("prefScanOnly"), c.scanOnly);
+        set(QStringLiteral("prefMultipleEntries"), c.multiple);
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        ASSERT_TRUE(logInByHand(plainAccount()));
+        BasecodeScreen* entry = uitest::named<BasecodeScreen>(view, "basecodeScreen");
+        QAbstractButton* scan = c.scanOnly
+            ? static_cast<QAbstractButton*>(uitest::named<ThemedButton>(entry, "scanOnlyButton"))
+            : uitest::named<QToolButton>(entry, "scanButton");
+        ASSERT_TRUE(scan->isVisible());
+        scan->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }, 20s));
+        EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::basecodeScanner));
+        if (c.multiple) {
+            EXPECT_EQ(workflow->entryList(), QStringList{c.code});
+            uitest::named<ThemedButton>(entry, "mainButton")->click(); // "Start Session"
+        } else if (!c.scanOnly) {
+            EXPECT_EQ(entry->entryField()->text(), c.code);
+            EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
+            uitest::named<ThemedButton>(entry, "mainButton")->click(); // "Continue"
+        }
+        ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+        CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+        EXPECT_EQ(uitest::named<QLabel>(step, "codesValue")->text(), c.code);
+        const auto saved = stored(*workflow, testPhoto(3));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), c.code);
+        view.reset();
+        workflow.reset();
+        // The next case starts afresh: no photo of this one is offered to it.
+        ASSERT_TRUE(QDir(sessions()).removeRecursively());
+    }
 }
 
 TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStays)
@@ -616,19 +700,8 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
 
 TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
 {
-    make();
-    CaptureView::Options options;
-    options.cameraAvailable = true;
-    options.defaults = &defaults;
     SimulatedVideoCamera* camera = nullptr;
-    options.videoCamera = [&camera] {
-        auto owned = std::make_unique<SimulatedVideoCamera>();
-        camera = owned.get();
-        return std::unique_ptr<VideoCamera>(std::move(owned));
-    };
-    view = std::make_unique<CaptureView>(*workflow, std::move(options));
-    view->resize(760, 640);
-    view->show();
+    showWithWebcam(camera);
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
@@ -655,12 +728,108 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
 
     // A single shot closes the sheet; the photo is the session's.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(storedPhotos(1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
     EXPECT_EQ(step->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
+}
+
+// "Don't Save" on the compositing screen, pressed as the operator presses it:
+// the photo joins no session, nothing is in the Sessions folder, End Session
+// sends nothing, and a job saved on the screen before stays saved.
+TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
+{
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    showWithCameras();
+    ASSERT_TRUE(capturingAB12(plainAccount(true)));
+    ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+    ASSERT_FALSE(workflow->templateSets().empty());
+    const int jobsBefore = int(JobStore().loadAll().size());
+
+    // "Take Photo", a background, "Continue", the shutter: the compositing screen.
+    uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    workflow->selectTemplateSet(workflow->templateSets().front());
+    workflow->continueTemplatePicker();
+    const auto builtIn = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return builtIn() && uitest::showsCameraPicture(builtInPreview(builtIn())); }, 20s));
+    uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(builtIn(), "cameraView"), "shutterButton")->click();
+    const auto screen = [&] { return qobject_cast<TemplateCompositingView*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen() != nullptr; }, 20s));
+    CompositingController* controller = workflow->compositing();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return controller->stage() == CompositingController::Stage::ready; }, 60s));
+
+    screen()->button(QStringLiteral("saveJob"))->click();
+    ASSERT_TRUE(controller->jobSaved());
+    screen()->button(QStringLiteral("dontSave"))->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr && !workflow->compositing(); }));
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+    EXPECT_EQ(step->gridModel()->rowCount(), 0);
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_EQ(int(JobStore().loadAll().size()), jobsBefore + 1) << "the job saved before stays saved";
+
+    // End Session: there is nothing to send.
+    uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
+    ASSERT_NE(alertBox(), nullptr);
+    EXPECT_EQ(alertBox()->informativeText(),
+        QStringLiteral("No photos in this session \u2014 you can keep shooting or end now."));
+    press(alertBox(), QStringLiteral("End Session"));
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(jpegs(forUpload()).isEmpty());
+    EXPECT_TRUE(jpegs(forSftp()).isEmpty());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+}
+
+// A continuous burst on the compositing account, as the operator shoots it:
+// three shots with the built-in camera, the camera closed, and the picker the
+// workflow raises then; the photo tapped there, and "Use Photo", is the one
+// the compositing screen gets.
+TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTapped)
+{
+    set(QStringLiteral("prefContinuousShot"), true);
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    SimulatedVideoCamera* camera = nullptr;
+    showWithWebcam(camera);
+    ASSERT_TRUE(capturingAB12(plainAccount(true)));
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+    uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    workflow->selectTemplateSet(workflow->templateSets().front());
+    workflow->continueTemplatePicker();
+    const auto sheet = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return sheet() && camera && uitest::showsCameraPicture(builtInPreview(sheet())); }, 20s));
+
+    for (int shot = 1; shot <= 3; ++shot) {
+        // A later frame each time: each photo shows another picture.
+        QSignalSpy frame(camera, &VideoCamera::frameArrived);
+        ASSERT_TRUE(frame.wait(5000));
+        uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet(), "cameraView"), "shutterButton")->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->continuousShotPhotos().size() == shot; }));
+    }
+    const QList<QImage> burst = workflow->continuousShotPhotos();
+    ASSERT_NE(burst.at(0), burst.at(1));
+    uitest::named<QPushButton>(sheet(), "closeButton")->click();
+
+    const auto picker = [&] { return qobject_cast<ContinuousPhotoPickerView*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::burstPicker);
+    PhotoGrid* grid = uitest::named<PhotoGrid>(picker(), "grid");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
+    uitest::button(picker(), QStringLiteral("Use Photo"))->click();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TemplateCompositingView*>(view->sheet()); }, 20s));
+    ASSERT_EQ(workflow->pendingComposites().size(), 1u);
+    EXPECT_EQ(workflow->pendingComposites().front().photo, burst.at(1));
+    EXPECT_TRUE(workflow->continuousShotPhotos().isEmpty()); // the other two are let go
 }
 
 // The live previews' overlays of a print-sized template set: opening a
@@ -670,24 +839,16 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
 {
     stub.setImageSize(QSize(3600, 2400));
     stub.setAccount(plainAccount(/*compositing=*/true));
+    // Drawn and encoded here, not while the login's downloads wait on this thread: on a loaded
+    // machine six print-size PNGs take longer than a download may.
+    stub.prepareImages();
     auto browser = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{});
     CanonCameraManager canon(CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath("Scratch"), {}});
     for (const bool tethered : {true, false}) {
         SCOPED_TRACE(tethered ? "Canon live view" : "built-in camera");
         set(QStringLiteral("prefCameraSource"), tethered ? QStringLiteral("ptpCamera") : QStringLiteral("builtin"));
-        make();
-        CaptureView::Options options;
-        options.cameraAvailable = true;
-        options.defaults = &defaults;
-        options.camera = &canon;
-        options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
-        view = std::make_unique<CaptureView>(*workflow, std::move(options));
-        view->resize(760, 640);
-        view->show();
-        ASSERT_TRUE(logInByHand(plainAccount(true)));
-        workflow->setBasecode(QStringLiteral("AB12"));
-        workflow->submitBasecode();
-        EXPECT_TRUE(settle());
+        showWithCameras(&canon);
+        ASSERT_TRUE(capturingAB12(plainAccount(true)));
         ASSERT_FALSE(workflow->templateSets().empty());
         const TemplateSet set = workflow->templateSets().front();
         const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
@@ -771,6 +932,8 @@ struct HomeScreen {
 
 class HomeScreenReadingTest : public CaptureViewTest, public ::testing::WithParamInterface<HomeScreen> {
 public:
+    using CaptureViewTest::showWithCameras;
+
     /// Logged in by hand and a session started for `code` with Return in the field.
     void startSession(const QString& code)
     {
@@ -796,22 +959,6 @@ public:
         auto* screen = uitest::named<CaptureScreen>(view, "captureScreen");
         EXPECT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == 2; }));
         return screen;
-    }
-
-    /// The Home tab with both cameras a user can take photos with: a Canon body (none
-    /// connected) and the simulated built-in camera.
-    CaptureView& showWithCameras(CanonCameraManager* canon)
-    {
-        make();
-        CaptureView::Options options;
-        options.cameraAvailable = true;
-        options.defaults = &defaults;
-        options.camera = canon;
-        options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
-        view = std::make_unique<CaptureView>(*workflow, std::move(options));
-        view->resize(760, 640);
-        view->show();
-        return *view;
     }
 
     /// The built-in camera's sheet, as the "Take Photo" button opens it.

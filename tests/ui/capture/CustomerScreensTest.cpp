@@ -4,6 +4,7 @@
 // "Photos Not Stored" alert and the clean-up sheet that groups photos by their
 // session, each read in the three themes (every text at 4.5:1 or more).
 #include "camera/ScratchFolder.h"
+#include "ptp/CanonEOSOpcode.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenReading.h"
 #include "support/SmallDisk.h"
@@ -117,7 +118,7 @@ TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
 
     // Room again: the photo comes in by itself, and the line says nothing more of it.
     disk.free();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 20s));
+    ASSERT_TRUE(storedPhotos(1, 20s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
         << statusLine().toStdString();
 }
@@ -204,4 +205,50 @@ TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     for (const uitest::AccessibleControl& control : uitest::accessibleControls(sheet))
         EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
+}
+// Ten quick presses of "Take Photo" on Home while the body answers its first
+// releases Busy: while a press is under way the button waits (disabled, and
+// the status line says so), a press on the waiting button is no press, and
+// every press the button took is a photo in the session. A body that stays
+// Not Ready is given about two seconds, then Home says the capture failed and
+// the button is back.
+TEST_F(CustomerScreens, QuickPressesOfTakePhotoAreNeverDroppedWithoutASign)
+{
+    show();
+    startSession("CUST-A");
+    QAbstractButton* takePhoto = uitest::button(view, QStringLiteral("Take Photo"));
+    ASSERT_TRUE(takePhoto->isEnabled());
+    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0x2019, 3);
+
+    int taken = 0;
+    bool saidSo = false;
+    for (int press = 0; press < 10; ++press) {
+        if (takePhoto->isEnabled()) {
+            ++taken;
+            takePhoto->click();
+        }
+        testsupport::waitUntil(
+            [&] {
+                saidSo = saidSo || (!takePhoto->isEnabled() && statusLine().contains("Taking photo"));
+                return false;
+            },
+            110ms);
+    }
+    EXPECT_TRUE(saidSo) << "the button waited while a press was under way";
+    EXPECT_LT(taken, 10);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return takePhoto->isEnabled() && int(workflow->capturedPhotos().size()) == taken; }, 30s))
+        << taken << " presses taken, " << workflow->capturedPhotos().size() << " photos";
+    EXPECT_EQ(body->shotsTaken(), taken);
+    EXPECT_FALSE(statusLine().contains("Capture failed")) << statusLine().toStdString();
+
+    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0xA102, -1);
+    const auto pressed = std::chrono::steady_clock::now();
+    takePhoto->click();
+    EXPECT_FALSE(takePhoto->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, CanonCameraManager::kReleaseRetryWindow);
+    EXPECT_TRUE(statusLine().contains("Capture failed: Camera not ready")) << statusLine().toStdString();
+    EXPECT_EQ(body->shotsTaken(), taken);
+    EXPECT_EQ(int(workflow->capturedPhotos().size()), taken);
 }

@@ -1,8 +1,8 @@
 // Where the keyboard is, on a small form built out of order: Tab follows the screen, not the
 // order the controls were made in, and the ring round the control reads in every theme.
+#include "ui/common/FocusRing.h"
 #include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
-#include "ui/common/FocusRing.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -72,14 +72,13 @@ TEST(FocusRing, TabFollowsTheScreenOneColumnAfterTheOther)
     EXPECT_EQ(reached, order);
     EXPECT_TRUE(uitest::focusOrderFaults(reached, &form.window).isEmpty());
     // Made in that order, Qt's own chain would have gone from the right column's bottom back up.
-    EXPECT_FALSE(
-        uitest::focusOrderFaults({form.leftField, form.rightButton, form.rightField}, &form.window).isEmpty());
+    EXPECT_FALSE(uitest::focusOrderFaults({form.leftField, form.rightButton, form.rightField}, &form.window).isEmpty());
 }
 
 TEST(FocusRing, TheKeyboardsPlaceShowsInEveryThemeAndAClickHidesIt)
 {
-    uitest::inThemes(QStringLiteral("focus-ring"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [](const QString& shot) {
+    uitest::inThemes(
+        QStringLiteral("focus-ring"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [](const QString& shot) {
             Form form;
             form.leftField->setFocus(Qt::OtherFocusReason);
             QWidget* button = form.tab();
@@ -110,8 +109,7 @@ TEST(FocusRing, TheRingFollowsItsControlAndLeavesWithTheFocus)
     form.window.resize(520, 200);
     QApplication::processEvents();
     const QRect after = ui::focusRingRect(button);
-    EXPECT_FALSE(after.isEmpty()) << button->geometry().x() << "," << button->geometry().y() << " "
-                                  << button->width();
+    EXPECT_FALSE(after.isEmpty()) << button->geometry().x() << "," << button->geometry().y() << " " << button->width();
     EXPECT_NE(after, before);
     form.tab();
     EXPECT_TRUE(ui::focusRingRect(button).isEmpty());

@@ -1,8 +1,8 @@
 // Sheets over their window, as the screen shows them with no window manager to frame them:
 // over the window's middle, never larger than it, with an edge of their own, and the window
 // behind dimmed while they are open.
-#include "support/ThemeScreenshots.h"
 #include "ui/common/SheetFrame.h"
+#include "support/ThemeScreenshots.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,8 +46,8 @@ struct Owner {
 
 TEST(SheetFrame, ASheetStandsOverTheMiddleOfItsWindowNoLargerThanIt)
 {
-    uitest::inThemes(QStringLiteral("sheet-frame"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
-        [](const QString& shot) {
+    uitest::inThemes(
+        QStringLiteral("sheet-frame"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [](const QString& shot) {
             Owner owner;
             const QImage before = owner.window.grab().toImage();
             QDialog sheet(&owner.window);
@@ -57,9 +57,9 @@ TEST(SheetFrame, ASheetStandsOverTheMiddleOfItsWindowNoLargerThanIt)
             sheet.open();
             QApplication::processEvents();
             const QRect area = owner.window.geometry();
-            EXPECT_TRUE(area.contains(sheet.geometry())) << shot.toStdString() << " sheet at "
-                                                         << sheet.geometry().x() << "," << sheet.geometry().y()
-                                                         << " " << sheet.width() << "x" << sheet.height();
+            EXPECT_TRUE(area.contains(sheet.geometry()))
+                << shot.toStdString() << " sheet at " << sheet.geometry().x() << "," << sheet.geometry().y() << " "
+                << sheet.width() << "x" << sheet.height();
             EXPECT_LE(std::abs(sheet.geometry().center().x() - area.center().x()), 1);
             EXPECT_LE(std::abs(sheet.geometry().center().y() - area.center().y()), 1);
 

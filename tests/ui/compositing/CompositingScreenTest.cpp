@@ -204,11 +204,12 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     ASSERT_EQ(finished.size(), 1);
     const auto outcome = finished[0][0].value<CompositingOutcome>();
     EXPECT_FALSE(outcome.composite);
+    EXPECT_TRUE(outcome.keepOriginal);
     EXPECT_EQ(outcome.failure, QStringLiteral("Background template image not found"));
     EXPECT_EQ(outcome.originalPhotoPath, testsupport::fixturePath(QStringLiteral("segmentation/astronaut.png")));
 }
 
-TEST_F(CompositingScreen, ClosingOrDecliningKeepsTheOriginal)
+TEST_F(CompositingScreen, ClosingOrDecliningDeliversNothing)
 {
     for (const bool byClose : {false, true}) {
         auto controller = start(true);
@@ -225,6 +226,7 @@ TEST_F(CompositingScreen, ClosingOrDecliningKeepsTheOriginal)
             view.button(QStringLiteral("dontSave"))->click();
         ASSERT_EQ(finished.size(), 1);
         EXPECT_FALSE(finished[0][0].value<CompositingOutcome>().composite);
+        EXPECT_FALSE(finished[0][0].value<CompositingOutcome>().keepOriginal);
         EXPECT_TRUE(finished[0][0].value<CompositingOutcome>().failure.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->jobs().inFlight() == 0; }, 60000));
     }

@@ -10,6 +10,7 @@
 #include "media/detail/DetailImageLoader.h"
 #include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/ScreenReading.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -780,6 +781,38 @@ TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
     EXPECT_EQ(upload.size(), 0);
     QTest::mouseDClick(&banner, Qt::LeftButton);
     EXPECT_EQ(upload.size(), 1);
+}
+
+// A queue that can send nothing says why above its list and on its banner, in every theme.
+TEST_F(Folders, AStoppedQueueSaysWhyOnItsListAndItsBanner)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    d.enabled = true;
+    d.http = UploadDestination::HTTPConfig{QStringLiteral("http://203.0.113.10/upload")};
+    addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
+    ShownHttpQueue queue(d);
+    UploadBannerView banner(queue.manager, UploadBannerProfile::cloud());
+    banner.show();
+    queue.manager.startScanning();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue.rows().size() == 1 && banner.sizeHint() != QSize(0, 0); }));
+    banner.resize(banner.sizeHint().expandedTo({900, 0}));
+    const QString reason = QStringLiteral("The upload URL must use https, or http for a host on the local network (a "
+                                          "private or link-local address, a .local name, or this computer).");
+    auto* stopped = uitest::named<QLabel>(queue.view, "queueStopped");
+    EXPECT_TRUE(stopped->isVisible());
+    EXPECT_EQ(stopped->text(), reason);
+    EXPECT_EQ(bannerTexts(banner), "1 | Uploads Stopped | " + reason);
+    uitest::ReadingReport report;
+    report.readInThemes(&queue.view, "queue-stopped");
+    report.expectReadable();
+
+    // Mended, the queue sends and the note goes.
+    ServiceStub stub(dir.filePath("stub"));
+    UploadDestination mended = d;
+    mended.http = UploadDestination::HTTPConfig{stub.url("/upload")};
+    queue.manager.update(mended);
+    EXPECT_FALSE(stopped->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stub.requestCount("/upload") == 1; }));
 }
 
 } // namespace

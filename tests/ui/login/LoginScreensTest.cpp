@@ -603,9 +603,10 @@ TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
     EXPECT_TRUE(capture.lines().filter(QStringLiteral("[Legal]")).isEmpty());
 }
 
-// A page that did not arrive is no page to agree to, and the reason, which
-// may come from the server, is shown as text.
-TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
+// A page that did not arrive is said on the failure page, whose reason (it
+// may come from the server) is shown as text; the operator may still agree,
+// so a venue without network keeps serving its customers.
+TEST_F(LoginScreensTest, ATermsPageThatFailedIsShownAndCanBeAgreedTo)
 {
     struct Case {
         const char* name;
@@ -628,7 +629,7 @@ TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
         ASSERT_TRUE(legal.load(stub.url("/terms")));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
         EXPECT_TRUE(legal.failed());
-        EXPECT_FALSE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        EXPECT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
         EXPECT_TRUE(uitest::named<QPushButton>(terms, "declineButton")->isEnabled());
         const QString shown = uitest::named<LegalWebView>(terms, "pageView")->toPlainText();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load terms: "))) << shown.toStdString();
@@ -641,8 +642,30 @@ TEST_F(LoginScreensTest, ATermsPageThatFailedCannotBeAgreedTo)
             shoot(terms, QStringLiteral("terms-failed"));
         QSignalSpy agreed(&terms, &LegalAgreementScreen::agreed);
         uitest::button(terms, QStringLiteral("I Agree"))->click();
-        EXPECT_EQ(agreed.count(), 0);
+        EXPECT_EQ(agreed.count(), 1);
     }
+}
+
+// The same on the Home tab: the terms page cannot be had, the base-code step
+// goes on to the failure page, and "I Agree" starts the session.
+TEST_F(LoginScreensTest, WithoutTheTermsPageTheSessionStillStartsOnIAgree)
+{
+    CaptureView& home = flow();
+    ASSERT_TRUE(logInAsDemo());
+    stub.injectFault(QStringLiteral("/terms"), {.drop = true, .count = -1});
+    BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
+    entry->entryField()->setFocus();
+    QTest::keyClicks(entry->entryField(), QStringLiteral("AB12"));
+    uitest::named<ThemedButton>(entry, "mainButton")->click();
+    ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
+    LegalAgreementScreen* terms = uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+    EXPECT_TRUE(uitest::named<LegalWebView>(terms, "pageView")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Failed to load terms: ")));
+    ASSERT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+    uitest::button(terms, QStringLiteral("I Agree"))->click();
+    EXPECT_EQ(step(), CaptureFlowState::capturing);
 }
 
 TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)

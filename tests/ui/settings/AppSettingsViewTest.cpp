@@ -164,7 +164,11 @@ TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStay
     field->setText(QStringLiteral("http://example.com/upload"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(uitest::named<QLabel>(http, "urlError")->isVisible());
-    EXPECT_EQ(uitest::named<QLabel>(http, "urlError")->text(), QStringLiteral("The upload URL must use https."));
+    EXPECT_EQ(uitest::named<QLabel>(http, "urlError")->text(),
+        QStringLiteral("The upload URL must use https, or http for a host on the local network (a private or "
+                       "link-local address, a .local name, or this computer)."));
+    EXPECT_TRUE(uitest::named<QLabel>(http, "urlHint")->isVisible());
+    EXPECT_TRUE(uitest::named<QLabel>(http, "urlHint")->text().contains("http:// for a host on the local network"));
     EXPECT_EQ(field->text(), QStringLiteral("http://example.com/upload"));
     EXPECT_EQ(upload.uploadURL(), before);
     EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("prefUploadURL")));
@@ -175,6 +179,33 @@ TEST_F(AppSettingsViewTest, TheURLFieldIsTakenWhenEditingEndsAndARefusedTextStay
     EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("https://photos.example.com/upload")));
     EXPECT_EQ(registry.primaryHTTP().http->uploadURL, QStringLiteral("https://photos.example.com/upload"));
     EXPECT_EQ(defaults.value(QStringLiteral("prefUploadURL")), QJsonValue("https://photos.example.com/upload"));
+}
+
+// A list read from disk with a URL the queue cannot use: the queue sends
+// nothing, and the screen says why under the field until it is mended.
+TEST_F(AppSettingsViewTest, AStoredUploadURLThatCannotBeUsedIsSaidUnderItsField)
+{
+    UploadDestination http = registry.primaryHTTP();
+    http.http = UploadDestination::HTTPConfig{QStringLiteral("http://203.0.113.10/upload")};
+    ASSERT_TRUE(registry.update(http));
+    upload.update(http);
+    view = std::make_unique<AppSettingsView>(AppSettingsView::Dependencies{defaults, *store, ThemeManager::shared(),
+        registry, upload, sftp, {}, exportFolder, [this](const QStringList& paths) { revealed << paths; }});
+    view->resize(640, 900);
+    view->show();
+    auto* section = this->section<DestinationSettingsSection>(ID::uploadOptions);
+    QLineEdit* field = uitest::named<QLineEdit>(section, "uploadURL");
+    EXPECT_EQ(field->text(), QStringLiteral("http://203.0.113.10/upload"));
+    EXPECT_TRUE(uitest::named<QLabel>(section, "urlError")->isVisible());
+    EXPECT_EQ(uitest::named<QLabel>(section, "urlError")->text(), upload.stopReason());
+
+    // A receiver on the studio's network is fine over plain http.
+    field->setFocus();
+    field->setText(QStringLiteral("http://192.168.1.10/upload"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(uitest::named<QLabel>(section, "urlError")->isVisible());
+    EXPECT_EQ(upload.uploadURL(), QUrl(QStringLiteral("http://192.168.1.10/upload")));
+    EXPECT_FALSE(upload.stopReason());
 }
 
 TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
@@ -278,7 +309,7 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     // A file with another level, theme and upload options.
     json.insert(QStringLiteral("prefLogLevel"), 0);
     json.insert(QStringLiteral("prefPostUploadAction"), QStringLiteral("move"));
-    json.insert(QStringLiteral("prefUploadRetryDelay"), 300);
+    json.insert(QStringLiteral("prefUploadRetryDelay"), 4.5); // no choice of the picker
     json.insert(QStringLiteral("prefAppTheme"), QStringLiteral("Dark"));
     const QString path = dir.filePath(QStringLiteral("restore.json"));
     QFile file(path);
@@ -295,12 +326,15 @@ TEST_F(AppSettingsViewTest, ExportRevealsAFreshFileAndImportTakesEffectEverywher
     static_cast<QDialog*>(picker)->accept(); // as the dialog's Open button does
     auto* importButton = uitest::named<QPushButton>(backup, "importButton");
     EXPECT_FALSE(importButton->isEnabled());
-    EXPECT_NE(upload.destination().retryDelay, 300);
+    EXPECT_NE(upload.destination().retryDelay, 4.5);
     ASSERT_TRUE(testsupport::waitUntil([&] { return importButton->isEnabled(); }));
     EXPECT_EQ(uitest::findNamed<QMessageBox>(backup, "backupAlert"), nullptr);
     EXPECT_EQ(Log::shared().minimumLevel(), LogLevel::error);
     EXPECT_EQ(upload.destination().postAction, PostUploadAction::move);
-    EXPECT_EQ(upload.destination().retryDelay, 300);
+    EXPECT_EQ(upload.destination().retryDelay, 4.5);
+    EXPECT_EQ(uitest::named<QComboBox>(section<DestinationSettingsSection>(ID::uploadOptions), "retryDelayPicker")
+                  ->currentText(),
+        QStringLiteral("4.5 seconds"));
     EXPECT_EQ(uitest::named<QComboBox>(section<DestinationSettingsSection>(ID::uploadOptions), "postActionPicker")
                   ->currentText(),
         QStringLiteral("Move to Done folder"));

@@ -1,0 +1,65 @@
+#include "app/CommandLine.h"
+
+#include "foundation/Bundle.h"
+#include "platform/AppRelauncher.h"
+
+#include <cstring>
+
+namespace CommandLine {
+
+Request request(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return Request::help;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return Request::version;
+    }
+    return Request::run;
+}
+
+QString helpText()
+{
+    return QStringLiteral("Usage: quorvex [OPTION] [URL...]\n"
+                          "Quorvex, a photo station: tethered capture, templates and uploads.\n"
+                          "\n"
+                          "A quasken: URL (QUASKEN:<account>,<location code>) logs in. While Quorvex\n"
+                          "runs, a second start hands its URLs to the running copy and ends.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help        show this text and exit\n"
+                          "      --version     show the version and exit\n"
+                          "      %1 given by \"Quit and Relaunch\" to the new copy, which then\n"
+                          "                    waits for the old one to end\n"
+                          "Qt's own options (-platform, -display, -style, ...) are taken as well.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  QUORVEX_HOME                  the documents folder: sessions, queues, done\n"
+                          "                                folders, logs (default ~/Documents/Quorvex)\n"
+                          "  QUORVEX_SERVICE_URL           the photo service's base URL, over the stored\n"
+                          "                                one (https, http only on the loopback)\n"
+                          "  QUORVEX_RESOURCES             the program's resources (default share/quorvex\n"
+                          "                                beside the program's folder)\n"
+                          "  QUORVEX_VRAX_ROOT             the VRAX template tree\n"
+                          "                                (default /home/Shared/Vantrell/VRAX)\n"
+                          "  QUORVEX_SIMULATED_DEVICES     simulated devices, comma-separated: canon-eos,\n"
+                          "                                nikon, webcam, phone\n"
+                          "  QUORVEX_SIMULATED_WEBCAM_QR   the text the simulated webcam shows as a QR code\n"
+                          "  QUORVEX_EXAMPLE_SFTP_PASSWORD the password of the Beta tab's SFTP examples\n"
+                          "  XDG_CONFIG_HOME               settings in Quorvex/defaults.json (default ~/.config)\n"
+                          "  XDG_DATA_HOME                 the camera scratch folder and known SSH hosts\n"
+                          "                                (default ~/.local/share)\n"
+                          "  XDG_CACHE_HOME                caches (default ~/.cache)\n"
+                          "  XDG_RUNTIME_DIR               the lock and socket of the running copy\n"
+                          "\n"
+                          "The demo (simulated camera, webcam and phone, and a stand-in for the photo\n"
+                          "service) is started from the sources with scripts/run --demo.\n")
+        .arg(AppRelauncher::relaunchFlag);
+}
+
+QString versionText()
+{
+    return Bundle::main().versionString();
+}
+
+} // namespace CommandLine

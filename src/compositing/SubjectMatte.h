@@ -1,0 +1,44 @@
+#pragma once
+
+#include "compositing/SegmentationModel.h"
+
+#include <opencv2/core/mat.hpp>
+
+// From a photo to the subject's alpha at the photo's full size, for this
+// folder's sources only (OpenCV types). Stateless; any thread.
+namespace SubjectMatte {
+
+/// The photo (CV_8UC4) shrunk to the size the finer steps work at (a long
+/// side of 1536 pixels); the photo itself when it is no larger.
+cv::Mat midCopy(const cv::Mat& bgra);
+
+/// Where people might be (CV_32F, 0..1) over the photo at its own shape:
+/// the selfie network on square tiles of a shrunk copy (the photo is never
+/// squeezed into one square), at two scales, so that a person standing in
+/// a group is as wide in the network's input as a single portrait's subject
+/// is. The result is smaller than the photo, its aspect the photo's.
+cv::Mat proposal(const SegmentationModel& selfie, const cv::Mat& bgra);
+
+/// The person probability at the proposal's size: each region of the
+/// proposal (and, where it is wider than a person, each person-wide strip of
+/// it) is cut out of `mid` as a square crop and segmented again by the pose
+/// model, which also tells whether a person is there at all. Crops without
+/// a person are background; when no crop holds one, nothing is a subject.
+cv::Mat probability(
+    const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& bgra, const cv::Mat& mid);
+
+/// The decided subject region from `probability`: 255 where the subject is,
+/// 0 elsewhere, at the probability's size; specks too small to be a person
+/// dropped. Empty (all 0) when nothing stands out as a subject.
+cv::Mat region(const cv::Mat& probability);
+
+/// Whether `region` holds a subject.
+bool hasSubject(const cv::Mat& region);
+
+/// The alpha at the photo's full size (CV_8U): 255 inside the subject, 0 away
+/// from it, and a narrow transition that follows the photo's own edges
+/// (a guided filter with the photo as guide, then a curve), written into
+/// `out`, a CV_8U matrix of the photo's size.
+void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::Mat& out);
+
+} // namespace SubjectMatte

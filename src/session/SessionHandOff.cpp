@@ -1,0 +1,328 @@
+#include "session/SessionHandOff.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/CrashPoint.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/PropertyList.h"
+#include "foundation/SidecarKeys.h"
+#include "foundation/StandardOutput.h"
+#include "session/PhotoCompositor.h"
+#include "session/SessionSidecar.h"
+#include "upload/PublishingService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr auto category = "capture";
+
+QSet<QUuid> publishedTo(const std::optional<QVariantMap>& sidecar)
+{
+    QSet<QUuid> ids;
+    if (!sidecar)
+        return ids;
+    for (const QVariant& entry : sidecar->value(SidecarKeys::publishedTo).toList()) {
+        if (const QUuid id(entry.toString()); !id.isNull())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+int countHaving(const QList<UploadDestination>& enabled, const QSet<QUuid>& have)
+{
+    int having = 0;
+    for (const UploadDestination& destination : enabled)
+        having += have.contains(destination.id) ? 1 : 0;
+    return having;
+}
+
+QStringList idList(const QSet<QUuid>& ids)
+{
+    QStringList texts;
+    for (const QUuid& id : ids)
+        texts.append(id.toString(QUuid::WithoutBraces));
+    texts.sort();
+    return texts;
+}
+
+// The photo's sidecar with the upload texts and the destinations that have it.
+bool record(const QString& photoPath, const std::optional<QVariantMap>& sidecar, const QMap<QString, QString>& metadata,
+    const QSet<QUuid>& have)
+{
+    QVariantMap fields = sidecar.value_or(QVariantMap());
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+        fields.insert(it.key(), it.value());
+    if (have.isEmpty())
+        fields.remove(SidecarKeys::publishedTo);
+    else
+        fields.insert(SidecarKeys::publishedTo, idList(have));
+    return SessionSidecar::write(photoPath, fields);
+}
+
+// The photo and its sidecar leave together: a sidecar whose photo stayed would
+// leave the photo to be published under no one's code.
+bool removePair(const QString& photoPath)
+{
+    if (!QFile::remove(photoPath) && QFileInfo::exists(photoPath))
+        return false;
+    QFile::remove(CaptureSessionStore::sidecarPath(photoPath));
+    return true;
+}
+
+// The full picture, decoded only for the composite and released with it.
+QImage pictureOf(const CapturedPhoto& photo)
+{
+    QFile file(photo.fileURL);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return PlatformImage::from(file.readAll()).value_or(QImage());
+}
+
+// Composites exist only while they are published, in a folder of this
+// process that nobody else can enter.
+class CompositeFolder {
+public:
+    /// The composite of the photo under the photo's own name, or none.
+    std::optional<QString> write(const CapturedPhoto& photo)
+    {
+        const auto composite = PhotoCompositor::composite(pictureOf(photo));
+        const auto jpeg = composite ? PlatformImage::jpegData(*composite, 0.92) : std::nullopt;
+        if (!jpeg)
+            return std::nullopt;
+        if (!m_dir) {
+            m_dir.emplace(QDir::tempPath() + QStringLiteral("/quorvex-handoff-XXXXXX"));
+            if (m_dir->isValid())
+                QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString name = QFileInfo(photo.fileURL).fileName();
+        if (!m_dir->isValid()) {
+            Log::shared().error(category, QStringLiteral("no private temporary folder for the composite of ") + name);
+            return QString();
+        }
+        const QString path = m_dir->filePath(name);
+        if (const auto written = AtomicFile::write(path, *jpeg, AtomicFile::kPrivatePermissions); !written) {
+            Log::shared().error(category, QStringLiteral("composite not written: ") + written.error());
+            return QString();
+        }
+        StandardOutput::printLine(QStringLiteral("[Composite] Composited ") + name);
+        return path;
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+} // namespace
+
+QString SessionHandOff::forUploadFolder()
+{
+    const QString folder = Paths::documentsSubfolder(QStringLiteral("forUpload"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+SessionHandOff::SessionHandOff(CaptureSessionStore store, QList<UploadDestination> destinations)
+    : m_store(std::move(store))
+    , m_destinations(std::move(destinations))
+{
+}
+
+QMap<QString, QString> SessionHandOff::buildMetadata(const CapturedPhoto& photo, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    QMap<QString, QString> metadata;
+    if (const auto sidecar = SessionSidecar::read(photo.fileURL)) {
+        // Only texts pass on: the nested compositing record and the list of
+        // destinations stay in the session.
+        for (auto it = sidecar->cbegin(); it != sidecar->cend(); ++it) {
+            if (it.value().typeId() == QMetaType::QString)
+                metadata.insert(it.key(), it.value().toString());
+        }
+    } else {
+        metadata = {{SidecarKeys::code, basecode}, {SidecarKeys::account, account}, {SidecarKeys::locationId, location},
+            {SidecarKeys::keypw, m_store.keypw()}};
+        if (!email.isEmpty())
+            metadata.insert(SidecarKeys::email, email);
+    }
+    if (decided) {
+        metadata.insert(SidecarKeys::code, decided->code);
+        if (!decided->email.isEmpty())
+            metadata.insert(SidecarKeys::email, decided->email);
+    }
+    return metadata;
+}
+
+HandOffReport SessionHandOff::moveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    return handOff(photos, Source::unchanged, basecode, account, location, email, decided);
+}
+
+HandOffReport SessionHandOff::compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos,
+    const QString& basecode, const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    return handOff(photos, Source::composited, basecode, account, location, email, decided);
+}
+
+HandOffReport SessionHandOff::moveOrphansToForUpload(
+    const std::vector<CapturedPhoto>& photos, const QString& account, const QString& location) const
+{
+    // An orphan keeps its own code: a photo without a sidecar goes out with "".
+    HandOffReport report;
+    for (const CapturedPhoto& photo : photos) {
+        const HandOffReport one
+            = handOff({photo}, Source::unchanged, photo.code, account, location, QString(), std::nullopt);
+        report.delivered += one.delivered;
+        report.partial += one.partial;
+        report.undelivered += one.undelivered;
+    }
+    return report;
+}
+
+HandOffReport SessionHandOff::handOff(const std::vector<CapturedPhoto>& photos, Source source, const QString& basecode,
+    const QString& account, const QString& location, const QString& email,
+    const std::optional<DecidedEntry>& decided) const
+{
+    HandOffReport report;
+    QList<UploadDestination> enabled;
+    for (const UploadDestination& destination : m_destinations) {
+        if (destination.enabled)
+            enabled.append(destination);
+    }
+    CompositeFolder composites;
+    for (const CapturedPhoto& photo : photos) {
+        const auto sidecar = SessionSidecar::read(photo.fileURL);
+        const QMap<QString, QString> metadata = buildMetadata(photo, basecode, account, location, email, decided);
+        QSet<QUuid> have = publishedTo(sidecar);
+        QList<UploadDestination> missing;
+        for (const UploadDestination& destination : enabled) {
+            if (!have.contains(destination.id))
+                missing.append(destination);
+        }
+
+        // Who has it is on disk before any queue can see it: a hand-off cut short anywhere never
+        // sends the same photo to a destination twice, even when the queue sent and deleted its copy.
+        QList<PublishingService::Staged> staged;
+        std::optional<QString> file;
+        if (!missing.isEmpty()) {
+            file = photo.fileURL;
+            if (source == Source::composited) {
+                // No overlay: the photo goes out as it is.
+                if (auto composite = composites.write(photo))
+                    file = composite->isEmpty() ? std::nullopt : composite;
+            }
+            if (file)
+                staged = PublishingService::stage(*file, metadata, missing);
+            if (file && *file != photo.fileURL)
+                QFile::remove(*file);
+        }
+        CrashPoint::reached("handoff.staged");
+        for (const PublishingService::Staged& copy : staged)
+            have.insert(copy.destination);
+        if ((!staged.isEmpty() || decided) && QFileInfo::exists(photo.fileURL)) {
+            if (!record(photo.fileURL, sidecar, metadata, have)) {
+                // Unrecorded, no copy may go: the next hand-off sends it.
+                for (const PublishingService::Staged& copy : staged) {
+                    PublishingService::discard(copy);
+                    have.remove(copy.destination);
+                }
+                staged.clear();
+            }
+            CrashPoint::reached("handoff.recorded");
+        }
+        if (file) {
+            const QSet<QUuid> taken = PublishingService::commit(*file, staged);
+            bool lost = false;
+            for (const PublishingService::Staged& copy : staged) {
+                if (!taken.contains(copy.destination)) {
+                    have.remove(copy.destination);
+                    lost = true;
+                }
+            }
+            if (lost)
+                record(photo.fileURL, sidecar, metadata, have);
+        }
+        CrashPoint::reached("handoff.published");
+
+        const int enabledHaving = countHaving(enabled, have);
+        const bool everywhere = !enabled.isEmpty() && enabledHaving == enabled.size();
+        if (everywhere) {
+            if (removePair(photo.fileURL)) {
+                report.delivered.append(photo.fileURL);
+                continue;
+            }
+            Log::shared().error(category, QStringLiteral("published but not removed: ") + photo.fileURL);
+        }
+        (enabledHaving > 0 ? report.partial : report.undelivered).append(photo.fileURL);
+    }
+    return report;
+}
+
+int SessionHandOff::settleInterruptedHandOffs() const
+{
+    const QList<UploadDestination>& destinations = m_destinations;
+    QList<UploadDestination> enabled;
+    for (const UploadDestination& destination : destinations) {
+        if (destination.enabled)
+            enabled.append(destination);
+    }
+    int settled = 0;
+    const QDir dir(m_store.sessionsFolder());
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
+        const QString photo = info.absoluteFilePath();
+        const auto sidecar = SessionSidecar::read(photo);
+        if (!sidecar)
+            continue;
+        QSet<QUuid> have = publishedTo(sidecar);
+        bool changed = false;
+        // A copy staged and written down as delivered goes into its queue; one staged and not
+        // written down goes, and the photo is sent again.
+        for (const UploadDestination& destination : destinations) {
+            const PublishingService::Staged staged = PublishingService::stagedCopy(destination, info.fileName());
+            if (!QFileInfo::exists(staged.part))
+                continue;
+            if (!have.contains(destination.id)) {
+                PublishingService::discard(staged);
+            } else if (PublishingService::commit(photo, {staged}).isEmpty()) {
+                have.remove(destination.id);
+                changed = true;
+            }
+        }
+        // A copy under the photo's name with the photo's code in a queue (or its done
+        // folder) is this photo, published by a hand-off that died before it said so.
+        const QString code = sidecar->value(SidecarKeys::code).toString();
+        for (const UploadDestination& destination : enabled) {
+            if (have.contains(destination.id))
+                continue;
+            for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()}) {
+                const QString copy = folder + QLatin1Char('/') + info.fileName();
+                const auto copySidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(copy));
+                if (QFileInfo::exists(copy) && copySidecar
+                    && copySidecar->toMap().value(SidecarKeys::code).toString() == code) {
+                    have.insert(destination.id);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        if (!enabled.isEmpty() && countHaving(enabled, have) == enabled.size()) {
+            if (removePair(photo)) {
+                Log::shared().info(category,
+                    QStringLiteral("already handed to every upload destination, removed from Sessions: ")
+                        + info.fileName());
+                ++settled;
+            }
+        } else if (changed) {
+            record(photo, sidecar, {}, have);
+        }
+    }
+    return settled;
+}

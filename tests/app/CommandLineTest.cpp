@@ -1,0 +1,56 @@
+// --help and --version from a terminal without a display: the real program, as a user starts it.
+#include "foundation/Bundle.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    QStringList arguments;
+    QStringList expected;
+};
+
+QString helpWords()
+{
+    return QStringLiteral(
+        "-h|--help|--version|--relaunching|scripts/run --demo|quasken:|QUORVEX_HOME|QUORVEX_SERVICE_URL|"
+        "QUORVEX_RESOURCES|QUORVEX_VRAX_ROOT|QUORVEX_SIMULATED_DEVICES|QUORVEX_SIMULATED_WEBCAM_QR|"
+        "QUORVEX_EXAMPLE_SFTP_PASSWORD|XDG_CONFIG_HOME|XDG_DATA_HOME|XDG_CACHE_HOME|XDG_RUNTIME_DIR");
+}
+
+TEST(CommandLineTest, HelpAndVersionPrintAndExitWithoutADisplay)
+{
+    const QString version = Bundle::main().versionString() + u'\n';
+    const QStringList help = helpWords().split(u'|');
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, help},
+        {{QStringLiteral("-h")}, help},
+        {{QStringLiteral("--version")}, {version}},
+        // Wherever it stands: a desktop may put a URL first.
+        {{QStringLiteral("quasken:demo,DEMO1234"), QStringLiteral("--version")}, {version}},
+        {{QStringLiteral("--version"), QStringLiteral("--help")}, {version}},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUORVEX_BINARY), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
+        for (const QString& word : c.expected)
+            EXPECT_TRUE(out.contains(word)) << word.toStdString() << " missing from:\n" << out.toStdString();
+        if (c.expected.first() == version) {
+            EXPECT_EQ(out, version);
+        }
+    }
+}
+
+} // namespace

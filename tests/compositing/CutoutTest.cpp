@@ -1,0 +1,115 @@
+// The whole cut-out against exact alpha: photos made from real cut-outs on
+// real photographs (CutoutScenes), and the pose model against the original
+// graph.
+#include "CutoutScenes.h"
+#include "SegmentationTestSupport.h"
+
+#include "compositing/BackgroundRemover.h"
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace segmentationtest;
+
+namespace {
+
+const QString kSources = QStringLiteral(QUORVEX_CUTOUT_DIR);
+
+// 6 MP: the pipeline's networks see the same inputs as at 24 MP.
+constexpr int kTestLong = 3000;
+
+struct Cut {
+    cutoutscenes::Made made;
+    std::expected<QImage, BackgroundRemoverError> result;
+};
+
+Cut cut(const char* scene, int longSide = kTestLong)
+{
+    cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources, longSide);
+    EXPECT_FALSE(made.photo.isNull()) << scene;
+    auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+    return {std::move(made), std::move(result)};
+}
+
+} // namespace
+
+TEST(PoseSegmentation, MatchesTheOriginalGraphOnTheAstronaut)
+{
+    const auto pose = SegmentationModel::shared(SegmentationModel::posePathBeside(modelPath()));
+    ASSERT_TRUE(pose.has_value()) << pose.error().toStdString();
+    ASSERT_TRUE((*pose)->hasPresence());
+    const QImage photo = fixture(QStringLiteral("astronaut")).convertToFormat(QImage::Format_RGB888);
+    std::vector<unsigned char> rgb(static_cast<size_t>(SegmentationModel::kSize * SegmentationModel::kSize * 3));
+    for (int y = 0; y < SegmentationModel::kSize; ++y)
+        std::copy_n(
+            photo.constScanLine(y), SegmentationModel::kSize * 3, rgb.begin() + y * SegmentationModel::kSize * 3);
+    std::vector<float> ours(static_cast<size_t>(SegmentationModel::kSize * SegmentationModel::kSize));
+    const float presence = (*pose)->infer(rgb.data(), ours.data());
+    expectMatchesGolden(ours, QStringLiteral("astronaut-pose-mask"));
+    EXPECT_GT(presence, 0.5f);
+}
+
+TEST(Cutout, EveryPersonOfAGroupIsKept)
+{
+    for (const char* scene :
+        {"pair, deck", "three at depths, boats", "six in a row, forest", "eight in two rows, building"}) {
+        const Cut c = cut(scene);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cutoutscenes::Figures f = cutoutscenes::measure(c.made, cutoutscenes::alphaOf(*c.result));
+        EXPECT_EQ(f.kept, f.people) << scene;
+        EXPECT_GE(f.iou, 0.85) << scene;
+        EXPECT_LE(f.background, 0.1) << scene;
+    }
+}
+
+TEST(Cutout, InsideOfAPersonIsSolid)
+{
+    for (const char* scene : {"single, forest", "pair, deck"}) {
+        const Cut c = cut(scene);
+        ASSERT_TRUE(c.result.has_value()) << scene;
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        const cv::Mat solid = c.made.truth == 255;
+        EXPECT_GE(cv::mean(alpha, solid)[0] / 255.0, 0.97) << scene;
+        // Not a veil: next to no pixel inside a person is even half transparent.
+        const double holes = cv::countNonZero(solid & (alpha < 128));
+        EXPECT_LE(holes / cv::countNonZero(solid), 0.02) << scene;
+    }
+}
+
+TEST(Cutout, ObjectsAloneAreNoSubject)
+{
+    const Cut c = cut("no person: drum kit and cello");
+    if (c.result.has_value()) {
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        EXPECT_LE(cv::sum(alpha)[0] / 255.0 / static_cast<double>(alpha.total()), 0.01);
+    } else {
+        EXPECT_TRUE(c.result.error() == BackgroundRemover::RemovalError::noMaskGenerated);
+    }
+}
+
+TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
+{
+    const Cut c = cut("single, forest", 6000);
+    ASSERT_TRUE(c.result.has_value());
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    // The band's mean width: its pixels per pixel of the person's outline.
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(c.made.truth >= 128, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    double length = 0;
+    for (const auto& outline : outlines)
+        length += cv::arcLength(outline, true);
+    const double band = cv::countNonZero((alpha > 12) & (alpha < 243));
+    EXPECT_LE(band / length, 12.0) << "mean width of the transition, px";
+
+    // Nothing kept in a ring from 40 to 160 px outside the person.
+    cv::Mat outside;
+    cv::distanceTransform(c.made.truth < 128, outside, cv::DIST_L2, 3);
+    const cv::Mat ring = (outside > 40) & (outside < 160);
+    EXPECT_LE(cv::mean(alpha, ring)[0] / 255.0, 0.01);
+}
