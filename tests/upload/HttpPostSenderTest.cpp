@@ -191,7 +191,8 @@ TEST(HttpPostSender, TransportFailuresAreReportedNotRetried)
         ASSERT_TRUE(posted.wait()) << c.what;
         EXPECT_TRUE(posted.result->error.contains(c.error)) << c.what << ": " << posted.result->error.toStdString();
         EXPECT_EQ(posted.result->timedOut, c.timedOut) << c.what;
-        testsupport::waitUntil([] { return false; }, 200ms);
+        // The server side may still take a connection made during the post: none but the first comes.
+        EXPECT_FALSE(testsupport::waitUntil([&] { return connections > 1; }, 200ms)) << c.what;
         EXPECT_EQ(connections, 1) << c.what;
     }
 
