@@ -203,6 +203,19 @@ protected:
     {
         return testsupport::waitUntil([&] { return workflow && !workflow->isBusy(); }, 15s);
     }
+
+    /// The session lists `count` photos, each stored in the session folder (a
+    /// camera's photo is listed from its own copy first, while it is stored).
+    bool storedPhotos(std::size_t count, std::chrono::milliseconds timeout = 20s)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                const std::vector<CapturedPhoto>& photos = workflow->capturedPhotos();
+                return photos.size() == count
+                    && std::ranges::none_of(photos, [&](const CapturedPhoto& p) { return workflow->isArriving(p.id); });
+            },
+            timeout);
+    }
 };
 
 /// The rig with a camera: the simulated Canon EOS body on a simulated bus and

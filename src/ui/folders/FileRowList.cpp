@@ -6,6 +6,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
 #include <QKeyEvent>
@@ -43,26 +44,40 @@ FileRowModel::FileRowModel(QObject* parent)
 {
 }
 
+FileRowModel::Prepared FileRowModel::prepare(QList<FileRow> rows)
+{
+    Prepared prepared{std::move(rows), {}};
+    prepared.rowOfPath.reserve(prepared.rows.size());
+    for (qsizetype i = 0; i < prepared.rows.size(); ++i)
+        prepared.rowOfPath.insert(prepared.rows[i].path, int(i));
+    return prepared;
+}
+
 void FileRowModel::setRows(QList<FileRow> rows)
 {
+    Prepared prepared = prepare(std::move(rows));
+    setRows(prepared);
+}
+
+void FileRowModel::setRows(Prepared& prepared)
+{
+    QList<FileRow>& rows = prepared.rows;
     if (rows.size() == m_rows.size()) {
         // Same length: the rows stay (selection, scroll position), their texts change.
         bool samePaths = true;
         for (qsizetype i = 0; i < rows.size() && samePaths; ++i)
             samePaths = rows[i].path == m_rows[i].path;
         if (samePaths) {
-            m_rows = std::move(rows);
+            m_rows.swap(rows);
+            m_rowOfPath.swap(prepared.rowOfPath);
             if (!m_rows.isEmpty())
                 emit dataChanged(index(0), index(int(m_rows.size()) - 1));
             return;
         }
     }
     beginResetModel();
-    m_rows = std::move(rows);
-    m_rowOfPath.clear();
-    m_rowOfPath.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rowOfPath.insert(m_rows[i].path, int(i));
+    m_rows.swap(rows);
+    m_rowOfPath.swap(prepared.rowOfPath);
     endResetModel();
 }
 
@@ -85,6 +100,17 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const
     const FileRow& row = m_rows[index.row()];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return row.filename;
+    // A screen reader hears the rest of what the row shows, in the order it shows it.
+    if (role == Qt::AccessibleDescriptionRole) {
+        QStringList lines;
+        if (row.status)
+            lines << row.status->text;
+        if (!row.code.isEmpty())
+            lines << row.code;
+        if (const QString bracket = bracketLine(row); !bracket.isEmpty())
+            lines << bracket;
+        return lines.join(QStringLiteral(", "));
+    }
     if (role == Qt::ToolTipRole)
         return row.status ? row.status->text : QString();
     return {};
@@ -151,10 +177,12 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         QString text;
         QFont font;
         QColor color;
+        bool failure = false;
     };
     QList<Line> lines{{row.filename, nameFont, colors.foreground}};
     if (row.status)
-        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors)});
+        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors),
+            row.status->color == QueueStatusColor::red});
     if (!row.code.isEmpty())
         lines.append({row.code, boldSmall, colors.foreground});
     if (const QString bracket = bracketLine(row); !bracket.isEmpty())
@@ -163,13 +191,24 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     for (const Line& line : lines)
         total += QFontMetrics(line.font).height() + 1;
     int y = content.center().y() - total / 2;
+    ui::PaintedItemTexts texts(option, index);
     for (const Line& line : lines) {
         const QFontMetrics metrics(line.font);
         painter->setFont(line.font);
-        painter->setPen(line.color);
         const QString elided = metrics.elidedText(line.text, Qt::ElideRight, std::max(0, textRight - textLeft));
-        painter->drawText(QRect(textLeft, y, textRight - textLeft, metrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+        const QRect box(textLeft, y, textRight - textLeft, metrics.height());
+        // A failure stands out in every theme: on the brand's blue, where no red reads, on a red badge.
+        if (line.failure && colors.errorText == colors.foreground) {
+            const QRect badge(box.left() - 4, box.top(), metrics.horizontalAdvance(elided) + 8, box.height());
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colors.errorFill);
+            painter->drawRoundedRect(badge, 4, 4);
+            painter->setPen(colors.onErrorFill);
+        } else {
+            painter->setPen(line.color);
+        }
+        // Not clipped to the line's box: an underscore hangs below the font's descent.
+        texts.draw(*painter, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, elided);
         y += metrics.height() + 1;
     }
 

@@ -728,7 +728,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
 
     // A single shot closes the sheet; the photo is the session's.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(storedPhotos(1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
