@@ -3,12 +3,11 @@
 // steps leaves, and whether the end went on.
 #include "workflow/SessionController.h"
 
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -178,17 +177,7 @@ TEST_P(SessionControllerTest, EventSequence)
     EXPECT_EQ(session.isHandingOff(), session.handOffTotal() > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, SessionControllerTest, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p; ++p) {
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-            else if (*p == ' ')
-                name += '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sequences, SessionControllerTest, ::testing::ValuesIn(cases()), testsupport::CaseNamer());
 
 // Each change is announced once it has happened, by its own signal.
 TEST(SessionControllerSignals, EachTransitionIsAnnouncedAfterItHappened)
