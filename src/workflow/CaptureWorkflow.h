@@ -12,6 +12,7 @@
 #include "session/CustomerEntries.h"
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
+#include "workflow/HeldShots.h"
 #include "workflow/PhotoSelection.h"
 #include "workflow/SessionController.h"
 
@@ -464,11 +465,7 @@ private:
         std::optional<std::pair<QString, QString>> decided; ///< code, e-mail
     };
 
-    struct Captured {
-        QImage image;
-        QString scratchPath; ///< the camera's copy; empty for the built-in camera
-        std::optional<CaptureTag> tag; ///< the capture session it was taken in
-    };
+    using Captured = HeldShots::Shot;
 
     // Internals, in CaptureWorkflow*.cpp.
     EntrySettings entrySettings() const;
@@ -485,6 +482,7 @@ private:
     void presentCompositingIfNeeded();
     void handleContinuousPickerDismiss();
     void enqueueComposite(Captured captured, const QString& subfolder);
+    void enqueueComposites(std::vector<HeldShots::Release> released);
     void showNextComposite();
     void compositingFinished(const CompositingOutcome& outcome);
     /// What becomes of a photo the session folder does not take.
@@ -632,10 +630,7 @@ private:
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 
     // The pipeline.
-    std::optional<Captured> m_stashedPhoto;
-    std::optional<QString> m_stashedSubfolder;
-    std::vector<Captured> m_burst;
-    std::optional<Captured> m_burstPick;
+    HeldShots m_held;
     std::deque<PendingComposite> m_pendingComposites;
     std::unique_ptr<CompositingController> m_compositing;
     int m_unsavedPhotoCount = 0;

@@ -111,10 +111,8 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
             co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
-        if (m_stashedPhoto)
-            held.insert(m_stashedPhoto->scratchPath);
-        for (const Captured& c : m_burst)
-            held.insert(c.scratchPath);
+        for (const QString& path : m_held.scratchPaths())
+            held.insert(path);
         for (const PendingComposite& p : m_pendingComposites)
             held.insert(p.scratchPath);
         // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
