@@ -30,7 +30,7 @@ inline void forEachPage(QWidget* root, const std::function<void(const QImage&)>&
 {
     QScrollArea* scroll = nullptr;
     for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
-        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+        if (area->isVisible() && area->window() == root->window() && area->verticalScrollBar()->maximum() > 0
             && (!scroll || area->viewport()->height() > scroll->viewport()->height()))
             scroll = area;
     }
