@@ -4,8 +4,8 @@
 // is drawn whole and reads at 4.5:1 against the pixels behind it, every sheet stands over the
 // window and is no larger, and the lowest readings are printed for the record (with
 // QUORVEX_SCREENSHOTS, the screens are written there as the screen shows them).
-#include "ShownApp.h"
 #include "ServiceStub.h"
+#include "ShownApp.h"
 #include "foundation/DefaultsStore.h"
 #include "presentation/PhotoGridModel.h"
 #include "support/FindWidgets.h"
@@ -82,8 +82,8 @@ public:
         // A sheet stands over its window, no larger than it.
         if (auto* sheet = qobject_cast<QDialog*>(root)) {
             EXPECT_TRUE(m_window.geometry().contains(sheet->geometry()))
-                << name.toStdString() << ": " << sheet->width() << "x" << sheet->height() << " at " << sheet->x()
-                << "," << sheet->y();
+                << name.toStdString() << ": " << sheet->width() << "x" << sheet->height() << " at " << sheet->x() << ","
+                << sheet->y();
             EXPECT_NE(ui::scrimOver(m_window), nullptr) << name.toStdString();
         }
     }

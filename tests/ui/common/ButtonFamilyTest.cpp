@@ -1,8 +1,8 @@
 // The one family of buttons in each theme, as the screen draws it: a button out of use is its
 // fill faded to 35 % over the ground in every theme and every role, a destructive one is red,
 // and no button has a gradient or bevel (its face is one colour from top to bottom).
-#include "support/ThemeScreenshots.h"
 #include "ui/common/ButtonFamily.h"
+#include "support/ThemeScreenshots.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,7 +32,10 @@ struct Shown {
         QApplication::processEvents();
     }
     // A point of the face clear of the title and the rounded corners.
-    static QPoint face(const QPushButton* button) { return button->geometry().topLeft() + QPoint(6, button->height() / 2); }
+    static QPoint face(const QPushButton* button)
+    {
+        return button->geometry().topLeft() + QPoint(6, button->height() / 2);
+    }
 };
 
 int distance(QRgb a, QRgb b)
@@ -42,8 +45,8 @@ int distance(QRgb a, QRgb b)
 
 TEST(ButtonFamily, OutOfUseLooksTheSameWayInEveryThemeAndRole)
 {
-    for (const ButtonRole role : {ButtonRole::normal, ButtonRole::primary, ButtonRole::destructive,
-             ButtonRole::success, ButtonRole::warning, ButtonRole::active}) {
+    for (const ButtonRole role : {ButtonRole::normal, ButtonRole::primary, ButtonRole::destructive, ButtonRole::success,
+             ButtonRole::warning, ButtonRole::active}) {
         uitest::inThemes(QStringLiteral("button-family-%1").arg(int(role)),
             {AppTheme::pictavo, AppTheme::light, AppTheme::dark}, [&](const QString& shot) {
                 Shown shown(role);

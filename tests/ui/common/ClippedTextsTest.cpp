@@ -18,7 +18,8 @@ TEST(ClippedTexts, TextsWithoutTheirRoomAreFoundAndTheOthersNot)
     narrow->setGeometry(10, 10, 60, 30);
     auto* wide = new QLabel(QStringLiteral("Previous Session Photos"), &window);
     wide->setGeometry(10, 50, 400, 30);
-    auto* low = new QLabel(QStringLiteral("A longer note that wraps over three or four lines in its narrow room"), &window);
+    auto* low
+        = new QLabel(QStringLiteral("A longer note that wraps over three or four lines in its narrow room"), &window);
     low->setWordWrap(true);
     low->setGeometry(10, 90, 120, 20);
     auto* cut = new QPushButton(QStringLiteral("Reassign photos to code"), &window);

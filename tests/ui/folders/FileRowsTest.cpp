@@ -61,7 +61,8 @@ TEST(FileRows, AFailedUploadsLineStandsOutInEveryTheme)
 {
     uitest::inThemes(QStringLiteral("file-rows-failure"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
         [](const QString& shot) {
-            ShownRows shown({row(QStringLiteral("ma1.jpg"), queueRowStatus(QueueKind::http, QueueItemState::pending, {})),
+            ShownRows shown({row(QStringLiteral("ma1.jpg"),
+                                 queueRowStatus(QueueKind::http, QueueItemState::pending, {})),
                 row(QStringLiteral("ma2.jpg"),
                     queueRowStatus(QueueKind::http, QueueItemState::failed, QStringLiteral("Connection refused")))});
             const QImage picture = shown.picture();
