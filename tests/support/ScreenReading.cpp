@@ -304,6 +304,16 @@ bool showsIcon(QWidget* widget)
     return false;
 }
 
+bool hasInk(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
 QString describeIcon(const QWidget* widget)
 {
     QString name = widget->accessibleName();
@@ -347,9 +357,16 @@ QList<IconReading> readIcons(QWidget* window)
                 }
             }
         }
-        // Nothing drawn (a field's clear button while the field is empty) is nothing to read.
-        if (drawn.size() < 4)
+        // Nothing drawn (a field's clear button while the field is empty) is nothing to read;
+        // but a label's symbol with ink that changes no pixel is drawn in its ground's colour.
+        if (drawn.size() < 4) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            if (label && hasInk(label->pixmap().toImage())) {
+                const QRgb ground = shown.pixel(shown.rect().center());
+                readings.append({describeIcon(widget), area, 1.0, ground, ground});
+            }
             continue;
+        }
         QHash<QRgb, int> counts;
         const QRect around = box.adjusted(-3, -3, 3, 3).intersected(blank.rect());
         for (int y = around.top(); y <= around.bottom(); ++y) {

@@ -1,6 +1,7 @@
 #include "presentation/SymbolIcons.h"
 #include "foundation/FileKinds.h"
 #include "support/RecordingLogSink.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/Icons.h"
 
 #include <QFile>
@@ -116,6 +117,30 @@ TEST(SymbolIconsTest, MessageBoxesShowTheProgramsSymbols)
                                     .convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32), expected) << int(c.icon);
     }
+}
+
+// A box open while the theme changes takes the new theme's colour: a white question mark
+// would vanish on Light's white box.
+TEST(SymbolIconsTest, AnOpenMessageBoxsSymbolFollowsTheTheme)
+{
+    const uitest::InTheme brand(AppTheme::pictavo);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Title"), QStringLiteral("Text"));
+    box.show();
+    const auto drawn = [&] { return box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32); };
+    const auto expected = [&] {
+        return ui::symbolIcon(u"questionmark.circle", &ThemePalette::foreground)
+            .pixmap(box.iconPixmap().deviceIndependentSize().toSize())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage onBrand = drawn();
+    EXPECT_EQ(onBrand, expected());
+    {
+        const uitest::InTheme light(AppTheme::light);
+        EXPECT_EQ(drawn(), expected());
+        EXPECT_NE(drawn(), onBrand);
+    }
+    EXPECT_EQ(drawn(), onBrand);
 }
 
 } // namespace
