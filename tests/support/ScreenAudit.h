@@ -214,6 +214,8 @@ public:
         const QString name = m_screen + QLatin1Char('-') + state;
         report.readInThemes(root, name);
         faults << unnamedOrUnreachable(root, name);
+        for (const QString& cut : clippedTexts(root))
+            faults << name + QStringLiteral(": ") + cut;
         uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
             [&](const QString& shot) { faults << focusFaults(root, shot); });
         ++looked;

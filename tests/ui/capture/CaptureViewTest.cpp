@@ -48,6 +48,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -1066,6 +1068,20 @@ QList<HomeScreen> homeScreens()
                     EXPECT_TRUE(sheet->rect().contains(shown))
                         << name << " at " << shown.y() << " of " << sheet->height();
                 }
+                // The list of customers scrolls to its last line within the sheet.
+                QLabel* text = nullptr;
+                for (QLabel* label : sheet->findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("C00")))
+                        text = label;
+                ASSERT_NE(text, nullptr);
+                auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget()->parentWidget());
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                QApplication::processEvents();
+                const QPoint last = text->mapTo(scroll->viewport(), QPoint(0, text->height() - 1));
+                EXPECT_TRUE(scroll->viewport()->rect().contains(QPoint(1, last.y())));
+                scroll->verticalScrollBar()->setValue(0);
                 look(sheet, QStringLiteral("sheet"));
             }},
         {"InboxCleanupSheet",
