@@ -97,7 +97,8 @@ void HttpUploadAgainstCurl(benchmark::State& state)
 {
     QTemporaryDir dir;
     Stub stub(dir.filePath(QStringLiteral("stub")));
-    const QByteArray photo(kPhotoBytes, 'j');
+    // Framed as a JPEG is (start and end markers): the queue sends only whole photos.
+    const QByteArray photo = "\xFF\xD8" + QByteArray(kPhotoBytes - 4, 'j') + "\xFF\xD9";
     UploadDestination destination = UploadDestination::fallback(DestinationKind::http);
     destination.queueFolderName = QStringLiteral("bench-queue");
     destination.http = UploadDestination::HTTPConfig{stub.url};
