@@ -141,11 +141,16 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
         }
         refreshItems();
 
-        // Thumbnails last, a few at a time; each batch shows as it arrives.
+        // Thumbnails last, a few at a time; each batch shows as it arrives. The device's own
+        // list changes while each is awaited (files added, a card taken out): the loop keeps
+        // its own copy, and a file gone from the card since is not asked for.
         int inBatch = 0;
-        for (const CameraFile& file : camera->mediaFiles()) {
+        const std::vector<CameraFile> files = camera->mediaFiles();
+        for (const CameraFile& file : files) {
             const QString id = file.id();
             if (!file.hasThumbnail || m_thumbnails.contains(id))
+                continue;
+            if (!camera->mediaFile(CameraFileRef{file.storageId, file.handle}))
                 continue;
             auto thumbnailRequest = camera->requestThumbnail(file);
             const auto thumbnail = co_await fromCamera(thumbnailRequest);

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,7 +232,32 @@ ScanResult scan(const QString& folder, const QSet<QString>& known)
 
 int countPhotos(const QString& folder)
 {
-    return static_cast<int>(std::ranges::count(listPhotos(folder), Listed::photo, &ListedPhoto::kind));
+    // A done folder holds thousands: the directory entry's type says what each is, without a
+    // stat per file. Counted as `photos` lists: regular files, not links, not hidden, named
+    // ".jpg" in any case.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.starts_with('.') || name.size() < 4)
+            continue;
+        const std::string_view suffix = name.substr(name.size() - 4);
+        const auto lower = [](char c) { return char(c | 0x20); }; // ASCII letters only
+        if (suffix[0] != '.' || lower(suffix[1]) != 'j' || lower(suffix[2]) != 'p' || lower(suffix[3]) != 'g')
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            // Only where the entry does not say (a file system without types) is it asked.
+            struct stat status { };
+            file = ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+        }
+        if (file)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 std::optional<QString> photoProblem(const QString& path)

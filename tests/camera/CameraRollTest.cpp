@@ -1,7 +1,10 @@
 #include "support/CameraRig.h"
 #include "support/SmallDisk.h"
+#include "support/StdoutCapture.h"
 
 #include "ptp/CanonProperty.h"
+#include "ptp/PTPOpcode.h"
+#include "simulated/SimulatedPicture.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -152,6 +155,79 @@ TEST_F(CameraRollTest, DownloadAllCopiesAFileOfUnknownSizeEvenUnderANameAlreadyT
     EXPECT_TRUE(log.messages(u"ic"_s).contains(u"downloadAllItems: 3 copied, 0 already there, 0 failed"_s))
         << log.messages(u"ic"_s).join(u"\n"_s).toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+}
+
+/// A card of three thumbnail batches, so the card can change while its thumbnails load.
+class CameraRollWhileLoading : public CameraRollTest {
+protected:
+    static constexpr int kPictures = 3 * CanonCameraManager::kThumbnailBatch;
+
+    void SetUp() override
+    {
+        SimulatedCanonBody::Options options = bodyOptions();
+        options.picturesOnCard = kPictures;
+        body = std::make_shared<SimulatedCanonBody>(options);
+        CameraRollTest::SetUp();
+    }
+
+    int thumbnailsShown() const
+    {
+        const auto items = manager->items();
+        return int(
+            std::count_if(items.begin(), items.end(), [](const CameraItem& item) { return !item.thumbnail.isNull(); }));
+    }
+
+    /// Connects and runs `meanwhile` once the first batch of thumbnails is shown, the rest
+    /// still to come: the loop is between two requests to the body.
+    void whileThumbnailsLoad(const std::function<void()>& meanwhile)
+    {
+        bool done = false;
+        const auto connection = QObject::connect(manager.get(), &PTPCameraManaging::itemsChanged, [&] {
+            const int shown = thumbnailsShown();
+            if (!done && shown >= CanonCameraManager::kThumbnailBatch && shown < kPictures) {
+                done = true;
+                meanwhile();
+            }
+        });
+        connectCamera();
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        QObject::disconnect(connection);
+    }
+};
+
+// Files the body adds while the roll's thumbnails load make the device's list
+// grow under the loop; the loop works on its own copy (under AddressSanitizer
+// the growing list was a use of freed memory), and every picture gets its
+// thumbnail and the new files their rows.
+TEST_F(CameraRollWhileLoading, FilesAddedMeanwhileAreListedAndNothingReadsFreedMemory)
+{
+    const QByteArray jpeg = SimulatedPicture::photo(QSize(60, 40), 9000, QDateTime::currentDateTime(), u"Test"_s);
+    whileThumbnailsLoad([&] {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint32_t handle = body->addFileToCard(u"IMG_%1.JPG"_s.arg(9000 + i), 0x3801, jpeg);
+            body->pushEvent(0x4002, {handle}); // ObjectAdded, as a body tells of a file on its card
+        }
+    });
+    ASSERT_TRUE(runUntil([&] { return manager->items().size() == std::size_t(kPictures + 8); }));
+    ASSERT_TRUE(runUntil([&] { return thumbnailsShown() >= kPictures; }));
+}
+
+// The card taken out while the thumbnails load empties the list under the
+// loop: the body is asked for no thumbnail of a file that is gone.
+TEST_F(CameraRollWhileLoading, ACardTakenOutStopsTheThumbnailsItHeld)
+{
+    std::optional<StdoutCapture> output;
+    whileThumbnailsLoad([&] {
+        body->removeCard();
+        output.emplace();
+    });
+    ASSERT_TRUE(runUntil([&] { return manager->items().empty(); }));
+    const int asked = operationCount(PTPOpcode::getThumb);
+    runFor(5s);
+    EXPECT_EQ(operationCount(PTPOpcode::getThumb), asked);
+    EXPECT_TRUE(manager->items().empty());
+    // At most the request on its way when the card went was answered, with a failure.
+    EXPECT_LE(output->lines().filter(u"[IC] didReceiveThumbnail for "_s).size(), 1);
 }
 
 } // namespace

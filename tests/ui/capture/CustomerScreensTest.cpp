@@ -118,7 +118,7 @@ TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
 
     // Room again: the photo comes in by itself, and the line says nothing more of it.
     disk.free();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 20s));
+    ASSERT_TRUE(storedPhotos(1, 20s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
         << statusLine().toStdString();
 }
