@@ -21,6 +21,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ inline double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+/// What the C heap holds, in megabytes: in use (small blocks and large
+/// mapped ones), and free but kept by its arenas (resident until trimmed).
+struct HeapMegabytes {
+    double inUse = 0;
+    double keptFree = 0;
+};
+inline HeapMegabytes heapMegabytes()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return {double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0), double(info.fordblks) / (1024.0 * 1024.0)};
 }
 
 /// The peak resident memory of the process so far (VmHWM), from /proc; 0 where it cannot be read.
