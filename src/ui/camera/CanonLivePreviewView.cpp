@@ -5,6 +5,7 @@
 #include "presentation/ThemeManager.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemePalette.h"
 
@@ -75,6 +76,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     shutter->addWidget(m_cancel);
     shutter->addStretch();
     m_takePhoto->setDefault(true);
+    ui::setButtonRole(*m_takePhoto, ButtonRole::primary);
     m_takePhoto->setMaximumWidth(kTakePhotoMaxWidth);
     m_takePhoto->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 16px; font-weight: bold; }"));
     shutter->addWidget(m_takePhoto);

@@ -12,6 +12,7 @@
 #include "presentation/ThemeManager.h"
 #include "service/LoginController.h"
 #include "templates/VraxPathBinding.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/Configurable.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -126,7 +127,7 @@ QSize CaptureOverlayButton::sizeHint() const
 double CaptureOverlayButton::drawOpacity() const
 {
     if (!isEnabled())
-        return 0.35;
+        return ui::ButtonFamily::kDisabledOpacity;
     return isDown() ? 0.6 : 1.0;
 }
 
@@ -135,16 +136,11 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawOpacity());
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor tint = m_tint.isValid() ? m_tint : palette().color(QPalette::WindowText);
-    // The fill is the theme's veil, which keeps the title readable (a white veil would not on the brand's blue).
-    QColor fill = m_tint.isValid() ? tint : ::palette(ThemeManager::shared().current()).veil;
-    fill.setAlphaF(0.15f);
-    QColor stroke = tint;
-    stroke.setAlphaF(0.35f);
-    painter.setPen(QPen(stroke, 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 8, 8);
+    // The family's panel; a tint colours its edge.
+    ButtonColors colours = buttonColors(ThemeManager::shared().current(), ButtonRole::normal);
+    if (m_tint.isValid())
+        colours.outline = m_tint;
+    ui::ButtonFamily::paintPanel(painter, QRectF(rect()), colours, underMouse() && isEnabled());
     const QFontMetrics metrics(font());
     const int width = iconSize().width() + 6 + metrics.horizontalAdvance(text());
     int x = (this->width() - width) / 2;

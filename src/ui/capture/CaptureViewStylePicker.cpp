@@ -26,10 +26,6 @@ protected:
             shape.addRoundedRect(QRectF(rect()), 5, 5);
             painter.fillPath(shape, palette().color(QPalette::Highlight));
         }
-        if (hasFocus()) {
-            painter.setPen(QPen(palette().color(QPalette::WindowText), 1.5, Qt::DotLine));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-        }
         const QSize side(14, 14);
         const QRect target(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
         // On the selection fill the symbol takes the selection's ink.

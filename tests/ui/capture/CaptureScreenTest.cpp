@@ -196,6 +196,51 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
     EXPECT_EQ(*screen->gridModel()->item(0).caption, QFileInfo(workflow->capturedPhotos().front().fileURL).fileName());
 }
 
+// The grid never has more columns than photos: one photo fills the photo area, a few share its
+// width, many take as many columns of the thumbnail size as fit; a row of few photos stays in view.
+TEST_F(CaptureScreenTest, TheGridHasNoMoreColumnsThanPhotos)
+{
+    struct Case {
+        QSize screen;
+        int photos;
+    };
+    // Photos are only added, so the counts rise.
+    for (const Case& c : {Case{{820, 620}, 1}, Case{{1340, 720}, 1}, Case{{820, 620}, 4}, Case{{1340, 720}, 4},
+             Case{{820, 620}, 40}, Case{{1340, 720}, 40}}) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " with "
+            + std::to_string(c.photos);
+        screen->resize(c.screen);
+        savePhotos(c.photos - int(workflow->capturedPhotos().size()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == c.photos; })) << name;
+        PhotoGrid* grid = screen->photoGrid();
+        QApplication::processEvents();
+        const QRect area = grid->viewport()->rect().adjusted(
+            PhotoGrid::kPadding, PhotoGrid::kPadding, -PhotoGrid::kPadding, -PhotoGrid::kPadding);
+        const auto columns = grid->columns();
+        const int fit = int((area.width() + 8) / (110 + 8));
+        EXPECT_EQ(columns.count, std::min(c.photos, fit)) << name;
+        // The first row's cells, side by side, span the area's width or its height.
+        const QRectF first = grid->cellRect(0);
+        const QRectF lastOfRow = grid->cellRect(int(columns.count) - 1);
+        const double across = lastOfRow.right() - first.left();
+        if (c.photos <= fit) {
+            EXPECT_TRUE(std::abs(across - area.width()) < 1.5 || std::abs(first.height() - area.height()) < 1.5)
+                << name << ": " << across << " of " << area.width() << ", " << first.height() << " of "
+                << area.height();
+            EXPECT_LE(first.bottom(), area.bottom() + 1) << name;
+        } else {
+            EXPECT_NEAR(across, area.width(), 1.5) << name;
+        }
+        shoot(QString::fromStdString("capture-grid-" + name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Seen on the screen: the first cell is drawn from its left to its right edge.
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QPoint left = first.adjusted(8, 0, 0, 0).topLeft().toPoint() + QPoint(0, int(first.height() / 2));
+        const QPoint right = QPoint(int(first.right()) - 8, left.y());
+        EXPECT_NE(shown.pixel(left), grid->palette().color(QPalette::Window).rgb()) << name;
+        EXPECT_NE(shown.pixel(right), grid->palette().color(QPalette::Window).rgb()) << name;
+    }
+}
+
 TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 {
     savePhotos(4);
