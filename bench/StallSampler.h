@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string>
 
-#include <sys/types.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,7 +34,7 @@ public:
         , m_tid(::gettid())
         , m_thresholdNs(std::chrono::nanoseconds(threshold).count())
     {
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = &StallSampler::dump;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
