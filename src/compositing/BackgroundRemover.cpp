@@ -31,7 +31,7 @@ std::expected<QImage, BackgroundRemoverError> mask(const QImage& photo, const QS
         return failure(RemovalError::noMaskGenerated, pose.error());
     const cv::Mat bgra = SegmentationImage::wrap(pixels);
     const cv::Mat mid = SubjectMatte::midCopy(bgra);
-    const cv::Mat region = SubjectMatte::region(SubjectMatte::probability(**model, **pose, bgra, mid));
+    const cv::Mat region = SubjectMatte::region(SubjectMatte::probability(**model, **pose, mid));
     if (!SubjectMatte::hasSubject(region))
         return failure(RemovalError::noMaskGenerated, QStringLiteral("no subject found in the photo"));
     QImage full(photo.size(), QImage::Format_Grayscale8);
