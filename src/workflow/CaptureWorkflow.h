@@ -463,6 +463,7 @@ private:
         QString email;
         bool overFrame = false;
         std::optional<std::pair<QString, QString>> decided; ///< code, e-mail
+        QString storedCode; ///< the code the session's photos carry in the Sessions folder
     };
 
     using Captured = HeldShots::Shot;
@@ -533,7 +534,10 @@ private:
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.
-    void sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos);
+    void sessionHandedOff(
+        const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode);
+    /// Says which files of the ended session stay behind as no whole photo (listed on the file worker).
+    Co::Task<> reportUnwholePhotos(QString storedCode);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
