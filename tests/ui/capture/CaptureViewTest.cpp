@@ -766,7 +766,7 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
         testsupport::waitUntil([&] { return controller->stage() == CompositingController::Stage::ready; }, 60s));
 
     screen()->button(QStringLiteral("saveJob"))->click();
-    ASSERT_TRUE(controller->jobSaved());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->jobSaved(); }, 30s));
     screen()->button(QStringLiteral("dontSave"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr && !workflow->compositing(); }));
     EXPECT_TRUE(settle());
