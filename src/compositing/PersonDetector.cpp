@@ -92,9 +92,8 @@ std::expected<std::shared_ptr<const PersonDetector>, QString> PersonDetector::sh
     std::lock_guard lock(g_cacheMutex);
     if (auto found = cache().find(path); found != cache().end())
         return found->second;
-    auto copies = OnnxFile::pooled(path, QStringLiteral("the person detector"), [](cv::dnn::Net& net) {
-        return hasHeads(forward(net, cv::Mat(kSize, kSize, CV_8UC3, cv::Scalar::all(0))));
-    });
+    auto copies = OnnxFile::pooled(path, QStringLiteral("the person detector"),
+        [](cv::dnn::Net& net) { return hasHeads(forward(net, cv::Mat(kSize, kSize, CV_8UC3, cv::Scalar::all(0)))); });
     if (!copies)
         return std::unexpected(copies.error());
     auto network = std::make_unique<Network>();
