@@ -111,6 +111,18 @@ void SimulatedCanonBody::holdShots(bool on)
     }
 }
 
+void SimulatedCanonBody::switchOffAndOn()
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_objects, [](const auto& entry) { return entry.second.inMemory; });
+    m_heldShots.clear();
+    m_pendingRecords.clear();
+    m_sessionOpen = false;
+    m_remoteMode = 0;
+    m_eventMode = 0;
+    m_uiLocked = false;
+}
+
 std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const
 {
     const auto it = m_values.find(code);
