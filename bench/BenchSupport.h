@@ -14,8 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace bench {
@@ -29,6 +35,180 @@ inline double residentMegabytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
+
+/// The peak resident memory of the process so far (VmHWM), from /proc; 0 where it cannot be read.
+inline double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+/// One thread's time on a CPU and waiting for one, as the kernel's
+/// scheduler counts them, and its major page faults: on a machine other
+/// work keeps busy, a long gap on the clock may be time spent waiting to
+/// run, or asleep while a page of the program is read back from the disk. The CPU time is read with
+/// CLOCK_THREAD_CPUTIME_ID (the kernel brings it up to date as it is read;
+/// /proc/self/task/<tid>/schedstat holds the same sum but only as of the
+/// thread's last tick or switch), the run-queue wait from schedstat (up to
+/// date whenever the thread itself reads it). Made on the thread it measures.
+class ThreadCpuClock {
+public:
+    ThreadCpuClock()
+        : m_schedstat(openOwn("schedstat"))
+        , m_stat(openOwn("stat"))
+    {
+    }
+    ~ThreadCpuClock()
+    {
+        for (const int fd : {m_schedstat, m_stat}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ThreadCpuClock(const ThreadCpuClock&) = delete;
+    ThreadCpuClock& operator=(const ThreadCpuClock&) = delete;
+
+    /// Nanoseconds on a CPU so far.
+    static qint64 nsecs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    /// Nanoseconds spent runnable but waiting for a CPU so far; 0 when unknown.
+    qint64 waitNsecs() const
+    {
+        char text[96] = {};
+        const ssize_t n = m_schedstat < 0 ? -1 : ::pread(m_schedstat, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return 0;
+        char* afterRun = nullptr;
+        std::strtoll(text, &afterRun, 10);
+        return std::strtoll(afterRun, nullptr, 10);
+    }
+    /// Page faults that had to read from a disk so far; 0 when unknown.
+    qint64 majorFaults() const
+    {
+        char text[1024] = {};
+        const ssize_t n = m_stat < 0 ? -1 : ::pread(m_stat, text, sizeof text - 1, 0);
+        // After the name in parentheses: state, ppid, pgrp, session, tty,
+        // tpgid, flags, minflt, cminflt, majflt.
+        const char* field = n > 0 ? std::strrchr(text, ')') : nullptr;
+        for (int i = 0; field && i < 10; ++i)
+            field = std::strchr(field + 1, ' ');
+        return field ? std::strtoll(field + 1, nullptr, 10) : 0;
+    }
+
+private:
+    static int openOwn(const char* name)
+    {
+        const QByteArray path = "/proc/self/task/" + QByteArray::number(::gettid()) + '/' + name;
+        return ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    }
+
+    int m_schedstat = -1;
+    int m_stat = -1;
+};
+
+/// The machine's load averaged over the last minute, from /proc/loadavg.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+/// One gap between two turns of the GUI thread's event loop: its wall time,
+/// the thread's own CPU time in it and its wait for a CPU, in milliseconds,
+/// and the page faults in it that read from a disk.
+struct Gap {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double waitMs = 0;
+    qint64 faults = 0;
+};
+
+/// The longest gap of a stretch by wall time, and the one with the most of
+/// the thread's own CPU time (the program's stall; the goals apply to it).
+struct Gaps {
+    Gap longest;
+    Gap busiest;
+    void add(const Gap& gap)
+    {
+        if (gap.wallMs > longest.wallMs)
+            longest = gap;
+        if (gap.cpuMs > busiest.cpuMs)
+            busiest = gap;
+    }
+    void add(const Gaps& other)
+    {
+        add(other.longest);
+        add(other.busiest);
+    }
+    /// "31.0 ms wall (4.1 ms CPU, 26.3 ms waiting, 0 page reads); most CPU 12.0 ms (in 14.2 ms)".
+    std::string text() const
+    {
+        char line[200];
+        std::snprintf(line, sizeof line,
+            "%.1f ms wall (%.1f ms CPU, %.1f ms waiting, %lld page reads); most CPU %.1f ms (in %.1f ms)",
+            longest.wallMs, longest.cpuMs, longest.waitMs, static_cast<long long>(longest.faults), busiest.cpuMs,
+            busiest.wallMs);
+        return line;
+    }
+    /// The figures as benchmark counters, each name with `prefix`.
+    void count(benchmark::State& state, const std::string& prefix = "gui_") const
+    {
+        state.counters[prefix + "longest_gap_ms"] = longest.wallMs;
+        state.counters[prefix + "cpu_in_longest_ms"] = longest.cpuMs;
+        state.counters[prefix + "most_cpu_ms"] = busiest.cpuMs;
+    }
+};
+
+/// Measures the gaps between consecutive `mark()`s on the thread that made it.
+class GapMeter {
+public:
+    GapMeter() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_last = now();
+    }
+    /// The gap since the last mark (or the start), and a new one begins.
+    Gap mark()
+    {
+        const Reading at = now();
+        Gap gap{double(m_wall.nsecsElapsed()) / 1e6, double(at.cpuNs - m_last.cpuNs) / 1e6,
+            double(at.waitNs - m_last.waitNs) / 1e6, at.faults - m_last.faults};
+        m_wall.start();
+        m_last = at;
+        m_gaps.add(gap);
+        return gap;
+    }
+    const Gaps& gaps() const { return m_gaps; }
+    void reset()
+    {
+        m_gaps = Gaps();
+        restart();
+    }
+
+private:
+    struct Reading {
+        qint64 cpuNs = 0;
+        qint64 waitNs = 0;
+        qint64 faults = 0;
+    };
+    Reading now() const { return {ThreadCpuClock::nsecs(), m_clock.waitNsecs(), m_clock.majorFaults()}; }
+
+    ThreadCpuClock m_clock;
+    QElapsedTimer m_wall;
+    Reading m_last;
+    Gaps m_gaps;
+};
 
 /// Runs the event loop until `done` holds or `timeoutMs` passed; never
 /// sleeps between events (QTest::qWaitFor does, 10 ms at a time, which both
@@ -49,26 +229,41 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 }
 
 /// The longest the thread's event loop went between two ticks of a timer
-/// (0 ms: every turn of the loop) from construction to `stop`.
+/// (0 ms: every turn of the loop) from construction to `stop`, with the
+/// thread's own CPU time, its run-queue wait and its major page faults in
+/// that gap, and the most CPU time any gap held (all of it in `gaps`).
 struct StallWatch {
     QTimer tick;
-    QElapsedTimer sinceLast;
+    GapMeter meter;
     qint64 longestNs = 0;
+    qint64 longestCpuNs = 0; // the CPU time in the longest gap
+    qint64 longestWaitNs = 0; // the wait for a CPU in the longest gap
+    qint64 longestFaults = 0; // major page faults in the longest gap
+    qint64 mostCpuNs = 0; // the most CPU time in one gap
+    qint64 mostCpuWallNs = 0; // that gap's length
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
     {
         tick.setInterval(interval);
         tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
-            sinceLast.restart();
-        });
-        sinceLast.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] { take(); });
         tick.start();
     }
     void stop()
     {
-        longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        take();
         tick.stop();
+    }
+    const Gaps& gaps() const { return meter.gaps(); }
+    void take()
+    {
+        meter.mark();
+        const Gaps& gaps = meter.gaps();
+        longestNs = qint64(gaps.longest.wallMs * 1e6);
+        longestCpuNs = qint64(gaps.longest.cpuMs * 1e6);
+        longestWaitNs = qint64(gaps.longest.waitMs * 1e6);
+        longestFaults = gaps.longest.faults;
+        mostCpuNs = qint64(gaps.busiest.cpuMs * 1e6);
+        mostCpuWallNs = qint64(gaps.busiest.wallMs * 1e6);
     }
 };
 
@@ -83,20 +278,23 @@ inline QByteArray jpegBytes(const QImage& image, int quality)
 }
 
 /// Turns the event loop until `done` holds or `timeoutMs` passed, and gives
-/// the longest time one turn kept the GUI thread, in milliseconds.
-inline double longestStallUntil(const std::function<bool()>& done, qint64 timeoutMs)
+/// the longest turns that kept the GUI thread, by wall time and by its own CPU time.
+inline Gaps stallsUntil(const std::function<bool()>& done, qint64 timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    QElapsedTimer gap;
-    gap.start();
-    double stall = 0;
+    GapMeter meter;
     while (!done() && clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
+        meter.mark();
     }
-    return stall;
+    return meter.gaps();
+}
+
+/// The same, the longest turn's wall time alone, in milliseconds.
+inline double longestStallUntil(const std::function<bool()>& done, qint64 timeoutMs)
+{
+    return stallsUntil(done, timeoutMs).longest.wallMs;
 }
 
 /// Runs the benchmarks of a program that needs widgets, offscreen unless told

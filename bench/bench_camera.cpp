@@ -3,24 +3,29 @@
 // the body. Broken down into the wait for the camera's event (the release,
 // the body making its picture, and the poll that finds it), the download
 // (GetObject) and the write into the scratch folder (temporary file, flush,
-// rename); the decode for display runs beside the write. The write is set
-// against writing the same bytes to the same disk.
-#include "camera/CanonCameraManager.h"
+// rename). The write is set against writing the same bytes to the same disk.
+//
+// BM_ShotOnScreen follows a camera's 25 MB JPEG over a pipe of 40 MB/s
+// through the capture workflow to the capture screen: shutter to the photo
+// in the grid with its thumbnail, and shutter to the photo stored in the
+// session folder, each set against the transfer plus one pause of the poll.
+#include "BenchSupport.h"
+#include "CanonCaptureBench.h"
+#include "CaptureScreenBench.h"
 #include "camera/ScratchFolder.h"
-#include "platform/DeviceBrowser.h"
-#include "simulated/SimulatedCanonBody.h"
+#include "foundation/Log.h"
 #include "simulated/SimulatedPicture.h"
-#include "simulated/SimulatedUsbDeviceMonitor.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <unistd.h>
 #include <vector>
 
@@ -111,7 +116,7 @@ void BM_ShutterToFile(benchmark::State& state)
         state.SkipWithError("the simulated body did not connect");
         return;
     }
-    std::vector<double> eventWait, download, write, decode, plainWrite, bytes;
+    std::vector<double> eventWait, download, write, plainWrite, bytes;
     for (auto _ : state) {
         const int count = rig.manager.savedPhotoCount();
         Clock::time_point queued{};
@@ -138,7 +143,6 @@ void BM_ShutterToFile(benchmark::State& state)
         eventWait.push_back(seconds(queued - start));
         download.push_back(seconds(timings.transfer));
         write.push_back(seconds(timings.write));
-        decode.push_back(seconds(timings.decode));
         bytes.push_back(double(content.size()));
         plainWrite.push_back(plainWriteSeconds(rig.scratch.path(), content));
         rig.manager.removeScratchFile(file);
@@ -150,7 +154,6 @@ void BM_ShutterToFile(benchmark::State& state)
     state.counters["event_ms"] = 1000 * median(eventWait);
     state.counters["download_ms"] = 1000 * median(download);
     state.counters["write_ms"] = 1000 * median(write);
-    state.counters["decode_ms"] = 1000 * median(decode);
     state.counters["plain_write_ms"] = 1000 * median(plainWrite);
     state.counters["MB"] = median(bytes) / 1e6;
     // Download plus write, against the plain write of the same bytes: at least 0.5 is the goal.
@@ -207,15 +210,138 @@ void BM_BodyRendersAPhoto(benchmark::State& state)
 }
 BENCHMARK(BM_BodyRendersAPhoto)->Arg(1500)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// ---- The shot on screen ---------------------------------------------------------------
+
+constexpr int kScreenShots = 8;
+constexpr qint64 kCableBytesPerSecond = 40'000'000;
+/// The pause between two event requests of one poll, which a shot waits at most once.
+constexpr double kPollPauseSeconds = 0.25;
+
+/// A camera's JPEG of 6000 x 4000 at about 25 MB: fine colour grain over soft
+/// tiles, each shot its own. Made ahead, as the camera makes it before it tells.
+QByteArray grainyCameraJpeg(int number)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    quint32 seed = 7919u * quint32(number + 1);
+    const auto grain = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % 129) - 64;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int base = 110 + ((x / 300 + y / 300 + number) % 3) * 30;
+            line[x] = qRgb(
+                qBound(0, base + grain(), 255), qBound(0, base + grain(), 255), qBound(0, base - 20 + grain(), 255));
+        }
+    }
+    return bench::jpegBytes(image, 97);
+}
+
+void BM_ShotOnScreen(benchmark::State& state)
+{
+    // Every shot its own file, made before the clock runs.
+    QList<int> numbers;
+    for (int n = 0; n < kScreenShots + 2; ++n)
+        numbers << n;
+    const QList<QByteArray> shots = QtConcurrent::blockingMapped(numbers, &grainyCameraJpeg);
+
+    QTemporaryDir temp;
+    qputenv("QUORVEX_HOME", temp.filePath(QStringLiteral("Documents")).toUtf8());
+    qputenv("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")).toUtf8());
+    DefaultsStore defaults(temp.filePath(QStringLiteral("defaults.json")));
+    defaults.set(SettingsKeys::cameraSource, QStringLiteral("ptpCamera"));
+
+    SimulatedCanonBody::Options bodyOptions;
+    bodyOptions.imageSize = QSize(6000, 4000);
+    bodyOptions.picturesOnCard = 0;
+    bodyOptions.photo = [shots](int number) { return shots[number % shots.size()]; };
+    bench::SimulatedCanon canon(bodyOptions, temp.filePath(QStringLiteral("Scratch")));
+    if (!canon.connected) {
+        state.SkipWithError("the simulated body did not connect");
+        return;
+    }
+    canon.body->setDataInBytesPerSecond(kCableBytesPerSecond);
+    CanonCameraManager& camera = canon.camera;
+
+    const QString sessions = temp.filePath(QStringLiteral("Documents/Sessions"));
+    bench::CaptureOnScreen capture(defaults, sessions, camera);
+    CaptureWorkflow& workflow = capture.workflow;
+    CaptureScreen& screen = capture.screen;
+    workflow.setBasecode(QStringLiteral("CUST1"));
+    workflow.startCaptureSession();
+    bench::waitUntil([&] { return !workflow.isBusy() && camera.isSessionRunning(); }, 30000);
+
+    std::vector<double> visible, stored, transfer, limit, bytes;
+    const auto inSessions = [&](const QString& path) { return path.startsWith(sessions); };
+    for (auto _ : state) {
+        const std::size_t before = workflow.capturedPhotos().size();
+        bool storedSeen = false;
+        Clock::time_point storedAt{};
+        const QMetaObject::Connection watch
+            = QObject::connect(&workflow, &CaptureWorkflow::photosChanged, &workflow, [&] {
+                  if (!storedSeen && workflow.capturedPhotos().size() > before
+                      && inSessions(workflow.capturedPhotos().front().fileURL)) {
+                      storedSeen = true;
+                      storedAt = Clock::now();
+                  }
+              });
+        const auto start = Clock::now();
+        camera.captureAndDownload();
+        // On screen: the newest cell of the grid has its picture.
+        const bool shown = bench::waitUntil(
+            [&] {
+                if (workflow.capturedPhotos().size() <= before || screen.gridModel()->rowCount() == 0)
+                    return false;
+                const QString front = workflow.capturedPhotos().front().id.toString(QUuid::WithoutBraces);
+                return screen.gridModel()->item(0).id == front
+                    && screen.gridModel()->data(screen.gridModel()->index(0), PhotoGridModel::ThumbnailRole).isValid();
+            },
+            60000);
+        const auto shownAt = Clock::now();
+        const bool kept = bench::waitUntil([&] { return storedSeen; }, 60000);
+        QObject::disconnect(watch);
+        if (!shown || !kept) {
+            state.SkipWithError("the photo did not arrive");
+            return;
+        }
+        state.SetIterationTime(seconds(shownAt - start));
+        const double cable = seconds(camera.lastTransferTimings().transfer);
+        visible.push_back(seconds(shownAt - start));
+        stored.push_back(seconds(storedAt - start));
+        transfer.push_back(cable);
+        limit.push_back(cable + kPollPauseSeconds);
+        bytes.push_back(double(QFileInfo(workflow.capturedPhotos().front().fileURL).size()));
+        // The operator's pace: the camera and the file worker are through before the next release.
+        bench::waitUntil(
+            [&] { return camera.lastPollHandles().isEmpty() && !camera.isDownloading() && !workflow.isBusy(); }, 60000);
+        ::sync();
+    }
+    const double limitSeconds = median(limit);
+    state.counters["transfer_ms"] = 1000 * median(transfer);
+    state.counters["limit_ms"] = 1000 * limitSeconds;
+    state.counters["visible_ms"] = 1000 * median(visible);
+    state.counters["stored_ms"] = 1000 * median(stored);
+    state.counters["visible_vs_limit"] = median(visible) / limitSeconds;
+    state.counters["stored_vs_limit"] = median(stored) / limitSeconds;
+    state.counters["camera_MB"] = double(shots.front().size()) / 1e6;
+    state.counters["load"] = bench::loadAverage();
+    std::printf(
+        "shot on screen: camera JPEG %.1f MB at %.0f MB/s; transfer %.0f ms, limit (transfer + one poll pause) "
+        "%.0f ms; shutter to grid %.0f ms (%.2fx, goal 1.2x), to Sessions %.0f ms (%.2fx, goal 1.5x); load %.1f\n",
+        double(shots.front().size()) / 1e6, double(kCableBytesPerSecond) / 1e6, 1000 * median(transfer),
+        1000 * limitSeconds, 1000 * median(visible), median(visible) / limitSeconds, 1000 * median(stored),
+        median(stored) / limitSeconds, bench::loadAverage());
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ShotOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kScreenShots);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // QUORVEX_BENCH_DEBUG=1: the manager's debug lines too, to see where a shot's time goes.
+    if (qEnvironmentVariableIsSet("QUORVEX_BENCH_DEBUG"))
+        Log::shared().setMinimumLevel(LogLevel::debug);
+    return bench::runWithWidgets(argc, argv);
 }

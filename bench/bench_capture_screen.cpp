@@ -94,12 +94,7 @@ void BM_ArrivalStall(benchmark::State& state)
     const QImage photo = cameraPhoto(7);
     for (auto _ : state) {
         // A heartbeat every millisecond: the largest gap between beats is the longest stall.
-        qint64 longest = 0;
-        QElapsedTimer beat;
-        beat.start();
-        QTimer heart;
-        QObject::connect(&heart, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
-        heart.start(1);
+        bench::StallWatch heart(std::chrono::milliseconds(1));
         int arrived = 0;
         QTimer camera;
         QObject::connect(&camera, &QTimer::timeout, [&] {
@@ -110,7 +105,9 @@ void BM_ArrivalStall(benchmark::State& state)
         bench::waitUntil([&] { return arrived >= kArrivals; }, (kArrivals + 5) * 1000);
         bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 5000);
         heart.stop();
-        state.counters["longest_stall_ms"] = double(longest);
+        state.counters["longest_stall_ms"] = double(heart.longestNs) / 1e6;
+        heart.gaps().count(state);
+        state.counters["load"] = bench::loadAverage();
     }
     state.counters["rss_mb"] = bench::residentMegabytes();
 }

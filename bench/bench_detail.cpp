@@ -75,19 +75,17 @@ BENCHMARK(BM_OpenLargePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 void BM_PageThrough100(benchmark::State& state)
 {
     Folder& photos = folder();
-    double longestStallMs = 0;
+    bench::Gaps gaps;
     for (auto _ : state) {
         PhotoFilePages inspector(photos.paths, 0);
         inspector.sheet()->show();
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0;
+        bench::GapMeter meter;
         const auto turn = [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = clock.nsecsElapsed();
-            longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
-            last = now;
+            meter.mark();
         };
         // An operator holding the arrow key: a step every 30 ms.
         for (int n = 1; n < kPhotos; ++n) {
@@ -99,8 +97,11 @@ void BM_PageThrough100(benchmark::State& state)
         while (inspector.shownImageIndex() != kPhotos - 1)
             turn();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        gaps.add(meter.gaps());
     }
-    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["longest_gui_stall_ms"] = gaps.longest.wallMs;
+    gaps.count(state);
+    state.counters["load"] = bench::loadAverage();
     state.counters["rss_MB"] = bench::residentMegabytes();
 }
 BENCHMARK(BM_PageThrough100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

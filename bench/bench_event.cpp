@@ -6,22 +6,12 @@
 // ticks in each phase; resident memory is read after the start, after every
 // 50 shots and at the end.
 #include "BenchSupport.h"
+#include "CanonCaptureBench.h"
 #include "CaptureScreenBench.h"
-#include "camera/CanonCameraManager.h"
 #include "compositing/CompositingController.h"
-#include "foundation/DefaultsStore.h"
-#include "platform/DeviceBrowser.h"
-#include "presentation/PhotoGridModel.h"
 #include "service/ImageResourceCache.h"
-#include "session/CaptureSessionStore.h"
-#include "simulated/SimulatedCanonBody.h"
-#include "simulated/SimulatedUsbDeviceMonitor.h"
 #include "support/MemorySecretStore.h"
-#include "ui/capture/CaptureScreen.h"
-#include "ui/photogrid/PhotoGrid.h"
 #include "upload/DestinationRegistry.h"
-#include "workflow/CaptureScreenModel.h"
-#include "workflow/CaptureWorkflow.h"
 
 #include <QDir>
 #include <QPainter>
@@ -66,39 +56,38 @@ void cacheFrameOverlay(const QString& documents)
     frame.save(documents + QStringLiteral("/ImageResources/frame.png"));
 }
 
-/// The longest gap between two ticks of the watchdog in one phase.
+/// The longest gaps between two ticks of the watchdog in one phase, by wall
+/// time and by the GUI thread's own CPU time, and the machine's load then.
 struct Phase {
     const char* name;
-    double stallMs = 0;
+    bench::Gaps gaps;
+    double load = 0;
 };
 
+/// A timer that fires at every turn of the GUI thread's event loop and
+/// measures the gaps between its ticks.
 class Watchdog {
 public:
     Watchdog()
     {
         m_tick.setInterval(0);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longestNs = std::max(m_longestNs, m_gap.nsecsElapsed());
-            m_gap.restart();
-        });
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { m_meter.mark(); });
     }
     void begin()
     {
-        m_longestNs = 0;
-        m_gap.start();
+        m_meter.reset();
         m_tick.start();
     }
-    double end()
+    bench::Gaps end()
     {
-        m_longestNs = std::max(m_longestNs, m_gap.nsecsElapsed());
+        m_meter.mark();
         m_tick.stop();
-        return double(m_longestNs) / 1e6;
+        return m_meter.gaps();
     }
 
 private:
     QTimer m_tick;
-    QElapsedTimer m_gap;
-    qint64 m_longestNs = 0;
+    bench::GapMeter m_meter;
 };
 
 void print(const char* line)
@@ -130,30 +119,11 @@ void BM_Event(benchmark::State& state)
 
         SimulatedCanonBody::Options bodyOptions;
         bodyOptions.imageSize = kCamera;
-        auto body = std::make_shared<SimulatedCanonBody>(bodyOptions);
-        auto monitor = std::make_shared<SimulatedUsbDeviceMonitor>();
-        monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
-        auto browser = std::make_shared<DeviceBrowser>(std::vector<std::shared_ptr<UsbDeviceMonitor>>{monitor});
-        CanonCameraManager camera(
-            CanonCameraManager::Dependencies{browser, {}, {}, temp.filePath(QStringLiteral("Scratch")), {}});
-        camera.startAutoMonitor();
-        bench::waitUntil([&] { return camera.connectionState() == PTPConnectionState::connected(); }, 30000);
-
-        CaptureWorkflow::Dependencies d;
-        d.defaults = &defaults;
-        d.store = CaptureSessionStore(sessions, QStringLiteral("0a1b2c3d"));
-        d.destinations = &registry;
-        d.camera = &camera;
-        d.cameraPermission = [] { return CameraPermission::Result::granted; };
-        d.compositing.cutOut = false;
-        CaptureWorkflow workflow(std::move(d));
-        CaptureScreenModel::Options modelOptions;
-        modelOptions.cameraAvailable = [] { return true; };
-        CaptureScreenModel model(workflow, defaults, modelOptions);
-        CaptureScreen screen(model);
-        screen.resize(1200, 800);
-        screen.show();
-        workflow.setViewVisible(true);
+        bench::SimulatedCanon canon(bodyOptions, temp.filePath(QStringLiteral("Scratch")));
+        CanonCameraManager& camera = canon.camera;
+        bench::CaptureOnScreen capture(defaults, sessions, camera, &registry);
+        CaptureWorkflow& workflow = capture.workflow;
+        CaptureScreen& screen = capture.screen;
 
         Watchdog watchdog;
         std::vector<Phase> phases;
@@ -169,10 +139,10 @@ void BM_Event(benchmark::State& state)
                     && bench::thumbnailsInView(screen);
             },
             120000);
-        phases.push_back({"session start", watchdog.end()});
+        phases.push_back({"session start", watchdog.end(), bench::loadAverage()});
         const double afterStart = bench::residentMegabytes();
-        std::snprintf(line, sizeof line, "after start: %d photos, %.0f MB resident",
-            int(workflow.capturedPhotos().size()), afterStart);
+        std::snprintf(line, sizeof line, "after start: %d photos, %.0f MB resident, peak %.0f MB, load %.1f",
+            int(workflow.capturedPhotos().size()), afterStart, bench::peakResidentMegabytes(), bench::loadAverage());
         print(line);
 
         // The shots, one after the other as the camera delivers them.
@@ -182,15 +152,23 @@ void BM_Event(benchmark::State& state)
             for (int shot = 0; shot < 50; ++shot) {
                 const std::size_t before = workflow.capturedPhotos().size();
                 camera.captureAndDownload();
-                bench::waitUntil([&] { return workflow.capturedPhotos().size() > before; }, 60000);
+                // The camera's photo is on screen as soon as its file is in; the next shot follows once
+                // it is stored in the session folder, as each did before.
+                bench::waitUntil(
+                    [&] {
+                        return workflow.capturedPhotos().size() > before
+                            && !workflow.isArriving(workflow.capturedPhotos().front().id);
+                    },
+                    60000);
             }
             bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
             static const char* names[]
                 = {"shots 1-50", "shots 51-100", "shots 101-150", "shots 151-200", "shots 201-250", "shots 251-300"};
-            phases.push_back({names[block], watchdog.end()});
+            phases.push_back({names[block], watchdog.end(), bench::loadAverage()});
             afterShots = bench::residentMegabytes();
-            std::snprintf(line, sizeof line, "after %d shots: %d photos, %.0f MB resident", (block + 1) * 50,
-                int(workflow.capturedPhotos().size()), afterShots);
+            std::snprintf(line, sizeof line, "after %d shots: %d photos, %.0f MB resident, peak %.0f MB, load %.1f",
+                (block + 1) * 50, int(workflow.capturedPhotos().size()), afterShots, bench::peakResidentMegabytes(),
+                bench::loadAverage());
             print(line);
         }
         const double perShot = (afterShots - afterStart) / kShots;
@@ -212,6 +190,9 @@ void BM_Event(benchmark::State& state)
             CompositingController colour(std::move(options));
             colour.start(workflow.capturedPhotos().front().fileURL, set);
             bench::waitUntil([&] { return colour.stage() == CompositingController::Stage::ready; }, 120000);
+            std::snprintf(line, sizeof line, "colour panel open: %.0f MB resident, peak %.0f MB",
+                bench::residentMegabytes(), bench::peakResidentMegabytes());
+            print(line);
             watchdog.begin();
             for (int move = 0; move < kColourMoves; ++move) {
                 ColorSettings settings;
@@ -221,7 +202,10 @@ void BM_Event(benchmark::State& state)
                 bench::waitUntil([] { return false; }, 16);
             }
             bench::waitUntil([&] { return colour.stage() == CompositingController::Stage::ready; }, 60000);
-            phases.push_back({"colour drags", watchdog.end()});
+            phases.push_back({"colour drags", watchdog.end(), bench::loadAverage()});
+            std::snprintf(line, sizeof line, "colour drags: %d passes, %.0f MB resident, peak %.0f MB",
+                colour.colorPassesRun(), bench::residentMegabytes(), bench::peakResidentMegabytes());
+            print(line);
         }
 
         // Keep of 20, through the capture screen's button.
@@ -232,9 +216,10 @@ void BM_Event(benchmark::State& state)
         const std::size_t beforeKeep = workflow.capturedPhotos().size();
         screen.keepButton()->click();
         bench::waitUntil([&] { return !workflow.isBusy(); }, 600000);
-        phases.push_back({"keep 20", watchdog.end()});
-        std::snprintf(
-            line, sizeof line, "keep: %d photos left the session", int(beforeKeep - workflow.capturedPhotos().size()));
+        phases.push_back({"keep 20", watchdog.end(), bench::loadAverage()});
+        std::snprintf(line, sizeof line, "keep: %d photos left the session, %.0f MB resident, peak %.0f MB",
+            int(beforeKeep - workflow.capturedPhotos().size()), bench::residentMegabytes(),
+            bench::peakResidentMegabytes());
         print(line);
 
         // The end of the session, every photo over the frame overlay.
@@ -244,30 +229,30 @@ void BM_Event(benchmark::State& state)
         workflow.endSession();
         bench::waitUntil(
             [&] { return !workflow.isBusy() && workflow.flowState() != CaptureFlowState::capturing; }, 1800000);
-        phases.push_back({"end session", watchdog.end()});
+        phases.push_back({"end session", watchdog.end(), bench::loadAverage()});
         const double atEnd = bench::residentMegabytes();
-        std::snprintf(line, sizeof line, "end session: %d photos handed over, step %s, %.0f MB resident",
-            int(ending - workflow.capturedPhotos().size()), qPrintable(toText(workflow.flowState())), atEnd);
+        std::snprintf(line, sizeof line, "end session: %d photos handed over, step %s, %.0f MB resident, peak %.0f MB",
+            int(ending - workflow.capturedPhotos().size()), qPrintable(toText(workflow.flowState())), atEnd,
+            bench::peakResidentMegabytes());
         print(line);
 
         std::snprintf(line, sizeof line, "memory per shot: %.2f MB", perShot);
         print(line);
         for (const Phase& phase : phases) {
-            std::snprintf(line, sizeof line, "longest GUI stall, %-13s: %.1f ms", phase.name, phase.stallMs);
+            std::snprintf(line, sizeof line, "longest GUI stall, %-13s: %s, load %.1f", phase.name,
+                phase.gaps.text().c_str(), phase.load);
             print(line);
         }
         state.counters["rss_after_start_mb"] = afterStart;
         state.counters["rss_after_300_mb"] = afterShots;
         state.counters["rss_end_mb"] = atEnd;
         state.counters["mb_per_shot"] = perShot;
-        double worst = 0;
+        state.counters["rss_peak_mb"] = bench::peakResidentMegabytes();
+        bench::Gaps worst;
         for (const Phase& phase : phases)
-            worst = std::max(worst, phase.stallMs);
-        state.counters["worst_stall_ms"] = worst;
-
-        workflow.setViewVisible(false);
-        camera.disconnect();
-        bench::waitUntil([&] { return !body->hasOpenSession(); }, 5000);
+            worst.add(phase.gaps);
+        state.counters["worst_stall_ms"] = worst.longest.wallMs;
+        state.counters["worst_gui_cpu_ms"] = worst.busiest.cpuMs;
     }
 }
 

@@ -57,7 +57,8 @@ void BM_DoneFolderFirstRowsAndScroll(benchmark::State& state)
 {
     const QString folder = doneFolder();
     double firstRowsMs = 0;
-    double longestStallMs = 0;
+    bench::Gaps gaps;
+    bench::Gaps firstRows;
     double memory = 0;
     for (auto _ : state) {
         FolderListView view({FolderListView::Kind::doneUpload, [&] { return folder; }, {}, {}, {}});
@@ -66,26 +67,31 @@ void BM_DoneFolderFirstRowsAndScroll(benchmark::State& state)
         clock.start();
         view.show();
         // While the folder is read the event loop must keep turning.
-        const double loadStall = bench::longestStallUntil([&] { return view.hasLoaded(); }, 60000);
+        bench::Gaps stall = bench::stallsUntil([&] { return view.hasLoaded(); }, 60000);
+        bench::GapMeter gap;
         QCoreApplication::processEvents();
-        QElapsedTimer gap;
+        stall.add(gap.mark());
         firstRowsMs = double(clock.nsecsElapsed()) / 1e6;
         memory = bench::residentMegabytes();
+        firstRows = stall;
 
         QScrollBar* bar = view.list()->verticalScrollBar();
-        double stall = loadStall;
         for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep() / 2)) {
             gap.restart();
             bar->setValue(value);
             QCoreApplication::processEvents();
-            stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+            stall.add(gap.mark());
         }
-        longestStallMs = stall;
+        gaps = stall;
         FileRowList::thumbnails().clear();
     }
     state.counters["first_rows_ms"] = firstRowsMs;
-    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["longest_gui_stall_ms"] = gaps.longest.wallMs;
+    gaps.count(state);
+    // The first rows alone: the list of 10,000 taken on the GUI thread.
+    firstRows.count(state, "first_rows_");
     state.counters["resident_mb"] = memory;
+    state.counters["load"] = bench::loadAverage();
 }
 BENCHMARK(BM_DoneFolderFirstRowsAndScroll)->Unit(benchmark::kMillisecond)->Iterations(2);
 

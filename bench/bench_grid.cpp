@@ -124,7 +124,7 @@ void scanLibrary(benchmark::State& state, bool again)
 {
     Library& lib = library();
     DefaultsStore defaults(lib.config.filePath(QStringLiteral("defaults.json")));
-    double longestStallMs = 0;
+    bench::Gaps gaps;
     double seconds = 0;
     for (auto _ : state) {
         LocalPhotosManager manager(defaults);
@@ -137,13 +137,12 @@ void scanLibrary(benchmark::State& state, bool again)
             clock.restart();
             manager.refresh(); // nothing changed: no file read again
         }
-        qint64 last = clock.nsecsElapsed();
+        bench::GapMeter meter;
         while (manager.isLoading()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = clock.nsecsElapsed();
-            longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
-            last = now;
+            meter.mark();
         }
+        gaps.add(meter.gaps());
         const double taken = clock.nsecsElapsed() / 1e9;
         seconds += taken;
         state.SetIterationTime(taken);
@@ -151,7 +150,9 @@ void scanLibrary(benchmark::State& state, bool again)
             state.SkipWithError("the scan missed files");
     }
     state.counters["files_per_second"] = double(kLibraryFiles) * double(state.iterations()) / seconds;
-    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["longest_gui_stall_ms"] = gaps.longest.wallMs;
+    gaps.count(state);
+    state.counters["load"] = bench::loadAverage();
 }
 
 void BM_LibraryScanFirst(benchmark::State& state)

@@ -66,6 +66,8 @@ void measure(benchmark::State& state, const QString& name, const std::function<b
             state.SkipWithError("the queue was not listed");
         state.counters["scan_ms"] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["longest_stall_ms"] = double(watch.longestNs) / 1e6;
+        watch.gaps().count(state);
+        state.counters["load"] = bench::loadAverage();
         state.counters["memory_growth_MB"] = bench::residentMegabytes() - before;
         state.counters["photos_MB"] = double(kPhotos) * double(kPhotoSize) / (1024.0 * 1024.0);
         state.counters["listed"] = double(manager.items().size());

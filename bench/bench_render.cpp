@@ -211,7 +211,7 @@ void BM_SidebarCategoryFill(benchmark::State& state)
     QTemporaryDir config;
     DefaultsStore defaults(config.path() + QStringLiteral("/defaults.json"));
     defaults.setValue(QStringLiteral("vraxSidebarWidth"), 200);
-    double longestStallMs = 0;
+    bench::Gaps gaps;
     for (auto _ : state) {
         const QString active = f.category + QStringLiteral("/Template 00.xml");
         VraxTemplateSidebar sidebar(VraxPathBinding{}, active, defaults);
@@ -219,15 +219,10 @@ void BM_SidebarCategoryFill(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         sidebar.show();
-        qint64 last = clock.nsecsElapsed();
-        double stall = 0;
+        bench::GapMeter meter;
         QTimer probe;
         probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, (now - last) / 1e6);
-            last = now;
-        });
+        QObject::connect(&probe, &QTimer::timeout, &probe, [&] { meter.mark(); });
         probe.start();
         const auto filled = [&] {
             return sidebar.cells().size() == kCategorySize
@@ -236,11 +231,14 @@ void BM_SidebarCategoryFill(benchmark::State& state)
         while (!filled() && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        longestStallMs = std::max(longestStallMs, stall);
+        meter.mark();
+        gaps.add(meter.gaps());
         if (!filled())
             state.SkipWithError("category did not fill");
     }
-    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["longest_gui_stall_ms"] = gaps.longest.wallMs;
+    gaps.count(state);
+    state.counters["load"] = bench::loadAverage();
     state.counters["pool_threads"] = VraxPreviewJob::pool().maxThreadCount();
 }
 BENCHMARK(BM_SidebarCategoryFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

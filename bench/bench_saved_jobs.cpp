@@ -53,7 +53,7 @@ void BM_SavedJobsRowsShow(benchmark::State& state)
 {
     const QString folder = jobsFolder();
     double rowsMs = 0;
-    double longestStallMs = 0;
+    bench::Gaps gaps;
     double memory = 0;
     for (auto _ : state) {
         SavedJobsView view{JobStore(folder)};
@@ -61,20 +61,21 @@ void BM_SavedJobsRowsShow(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         view.show();
-        double stall = bench::longestStallUntil([&] { return !view.jobs()->isLoading(); }, 120000);
-        QElapsedTimer gap;
-        gap.start();
+        bench::Gaps stall = bench::stallsUntil([&] { return !view.jobs()->isLoading(); }, 120000);
+        bench::GapMeter gap;
         QCoreApplication::processEvents();
-        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+        stall.add(gap.mark());
         rowsMs = double(clock.nsecsElapsed()) / 1e6;
-        longestStallMs = stall;
+        gaps = stall;
         memory = bench::residentMegabytes();
         if (int(view.jobs()->jobs().size()) != kJobs)
             state.SkipWithError("not every job was listed");
     }
     state.counters["rows_ms"] = rowsMs;
-    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["longest_gui_stall_ms"] = gaps.longest.wallMs;
+    gaps.count(state);
     state.counters["resident_mb"] = memory;
+    state.counters["load"] = bench::loadAverage();
 }
 BENCHMARK(BM_SavedJobsRowsShow)->Unit(benchmark::kMillisecond)->Iterations(2);
 

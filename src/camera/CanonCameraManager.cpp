@@ -144,7 +144,18 @@ void CanonCameraManager::setLastPollHandles(QList<std::uint32_t> queue)
     if (queue == m_lastPollHandles)
         return;
     m_lastPollHandles = std::move(queue);
+    wakeDownloader();
     emit handlesChanged();
+}
+
+void CanonCameraManager::wakeDownloader()
+{
+    // Whoever waits for a queued handle (the downloader when idle, a shutter's wait for its
+    // photo) goes on at once, not at the end of its pause; later waits take a new source.
+    if (m_lastPollHandles.isEmpty())
+        return;
+    m_queueWake.request_stop();
+    m_queueWake = std::stop_source();
 }
 
 void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
@@ -180,5 +191,6 @@ void CanonCameraManager::setHandles(QList<std::uint32_t> queue, QList<std::uint3
         return;
     m_lastPollHandles = std::move(queue);
     m_collectedHandles = std::move(collected);
+    wakeDownloader();
     emit handlesChanged();
 }

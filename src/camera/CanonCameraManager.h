@@ -3,6 +3,7 @@
 #include "camera/CanonSettings.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
+#include "camera/TetheredDownload.h"
 #include "foundation/UnifiedPhotoInfo.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/CoTask.h"
@@ -84,7 +85,6 @@ public:
     struct TransferTimings {
         std::chrono::nanoseconds transfer{0};
         std::chrono::nanoseconds write{0};
-        std::chrono::nanoseconds decode{0};
     };
 
     /// Attempts a handle gets one after the other before it is held on the camera.
@@ -95,6 +95,8 @@ public:
     static constexpr std::uint64_t kSpareBytes = 16 * 1024 * 1024;
     /// Cameras (1) on the local bus (0x100), as the device browser reports them.
     static constexpr std::uint32_t kBrowsedDeviceTypeMask = 0x101;
+    /// The longer side of `lastCapturedImage`.
+    static constexpr int kCapturedImageSide = 1600;
     /// Thumbnails read before the camera roll is shown again.
     static constexpr int kThumbnailBatch = 16;
 
@@ -118,7 +120,10 @@ public:
     QString cameraManufacturer() const override { return m_cameraManufacturer; }
     std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
     std::vector<CameraItem> items() const override { return m_items; }
+    /// The newest photo at most `kCapturedImageSide` on a side, made only while
+    /// a screen watches it (`watchCapturedImage`); none otherwise.
     QImage lastCapturedImage() const override { return m_lastCapturedImage; }
+    void watchCapturedImage(bool watching) override;
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
     bool isDownloading() const override { return m_isDownloading; }
@@ -250,7 +255,10 @@ public:
     {
         return Co::runOn(*m_background, this, job);
     }
-    auto pause(std::chrono::nanoseconds duration) { return Co::sleepFor(*m_scheduler, this, duration); }
+    auto pause(std::chrono::nanoseconds duration, std::stop_token wake = {})
+    {
+        return Co::sleepFor(*m_scheduler, this, duration, std::move(wake));
+    }
     /// Awaits a request to the camera device (a named future, see `Co::runOn`).
     template <typename T>
     auto fromCamera(QFuture<T>& request)
@@ -322,6 +330,7 @@ private:
     void setIsDownloading(bool on);
     void setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected);
     void setLastPollHandles(QList<std::uint32_t> queue);
+    void wakeDownloader();
     void setCollectedHandles(QList<std::uint32_t> collected);
 
     /// The controller of the open session; without one, `noCamera` becomes the status line.
@@ -393,6 +402,13 @@ private:
 
     // Download (Download).
     Co::Task<DownloadOutcome> downloadViaPTP(std::uint32_t handle);
+    /// What the background job of a download hands back: the file, and the tether screen's picture when asked.
+    struct Saved {
+        TetheredDownload::Stored stored;
+        std::optional<QImage> preview;
+    };
+    void newestPhoto(const QString& file, const std::optional<QImage>& preview);
+    Co::Task<> showNewestPhoto(QString file);
     /// Acknowledges a saved handle to the camera.
     Co::Task<> acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle);
     /// Records a failed attempt and shows it.
@@ -458,6 +474,9 @@ private:
     std::optional<QString> m_lastErrorMessage;
     std::vector<CameraItem> m_items;
     QImage m_lastCapturedImage;
+    /// The file of the newest photo announced to the capture workflow.
+    QString m_newestPhoto;
+    int m_capturedImageWatchers = 0;
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
     CanonSettings m_settings;
@@ -526,6 +545,9 @@ private:
     std::vector<PhotoLedger::Lost> m_lostOnReturn;
     QStringList m_lostPhotoReports;
     TransferTimings m_lastTimings;
+    /// Stopped (and made anew) when a handle is queued: the downloader's idle wait and
+    /// the pauses inside polls end then.
+    std::stop_source m_queueWake;
 
     // Camera roll.
     /// Thumbnails read so far, by item ID.

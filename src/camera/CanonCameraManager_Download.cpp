@@ -4,9 +4,12 @@
 #include "camera/HandleText.h"
 #include "camera/TetheredDownload.h"
 #include "foundation/Log.h"
+#include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "ptp/PTPFormat.h"
 #include "ptp/PTPResponse.h"
+
+#include <QFile>
 
 #include <utility>
 
@@ -89,51 +92,50 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
                 handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), encoded.error());
         tagBytes = std::move(*encoded);
     }
-    // Decoding and the disk write run off the GUI thread, side by side.
-    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes] {
-        return TetheredDownload::store(folder, handle, data, tagBytes);
+    // The write runs off the GUI thread. The photo is announced as soon as its file is complete:
+    // whoever shows or stores it decodes it at the size it needs. Only the tether screen's
+    // picture is made here, at its size, while that screen shows it.
+    const bool preview = m_capturedImageWatchers > 0;
+    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes, preview] {
+        Saved saved{TetheredDownload::store(folder, handle, data, tagBytes), {}};
+        if (preview && saved.stored.photoSize && saved.stored.file)
+            saved.preview = PlatformImage::atMost(data, kCapturedImageSide);
+        return saved;
     };
-    const TetheredDownload::Stored stored = co_await inBackground(store);
-    m_lastTimings = TransferTimings{transferTime, stored.writeTime, stored.decodeTime};
+    const Saved saved = co_await inBackground(store);
+    const TetheredDownload::Stored& stored = saved.stored;
+    m_lastTimings = TransferTimings{transferTime, stored.writeTime};
 
     // From here to the end nothing suspends: an observer of the photo count
-    // finds the file on disk, first in the list, with its image.
+    // finds the file on disk, first in the list.
     // A camera let go meanwhile took its ledger along; what reached the disk is still published.
     const bool released = controller != m_controller;
     const PhotoLedger::Entry* entry = ledger->find(handle);
     const bool leftover = entry && entry->origin == PhotoLedger::Origin::leftover;
-    bool changed = false;
-    if (stored.image && !leftover) {
-        // The previous shot's picture (96 MB at 24 MP) is let go on the pool, never on the GUI thread.
-        m_background->submit(
-            [previous = std::exchange(m_lastCapturedImage, *stored.image)]() mutable { previous = QImage(); });
-        changed = true;
-        log.debug("ptp.download", QStringLiteral("image decoded and displayed"));
-    } else if (!stored.image) {
+    const bool photo = stored.photoSize.has_value();
+    if (!photo) {
         log.error("ptp.download",
             QStringLiteral("WARNING: could not decode image data (") + QString::number(size)
                 + QStringLiteral(" bytes)"));
     }
     if (!stored.file) {
         log.error("ptp.download", QStringLiteral("image save failed: ") + stored.file.error());
-        if (changed)
-            emit capturedPhotosChanged();
         if (released)
             co_return DownloadOutcome::noCamera;
         co_return failDownload(
             handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), stored.file.error());
     }
-    if (!ledger->saved(handle, *stored.file, stored.image.has_value())) {
+    if (!ledger->saved(handle, *stored.file, photo)) {
         // A download cut short by a disconnection and one after the return both finished:
         // the photo is on disk once, under its first copy.
         log.info("ptp.download",
             QStringLiteral("object ") + handleText + QStringLiteral(" is on disk already \u2014 second copy removed"));
         ScratchFolder::remove(*stored.file);
-        if (changed)
-            emit capturedPhotosChanged();
         co_return DownloadOutcome::skipped;
     }
     if (ledger->isNewPhoto(handle)) {
+        if (!leftover)
+            newestPhoto(*stored.file, saved.preview);
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
         log.debug("ptp.download",
@@ -152,6 +154,41 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // A photo that also went to the card shows in the camera roll.
     scheduleCameraRollRefresh();
     co_return DownloadOutcome::saved;
+}
+
+void CanonCameraManager::newestPhoto(const QString& file, const std::optional<QImage>& preview)
+{
+    m_newestPhoto = file;
+    // The previous shot's picture is let go on the pool, never on the GUI thread.
+    QImage previous = std::exchange(m_lastCapturedImage, preview.value_or(QImage()));
+    if (!previous.isNull())
+        m_background->submit([previous = std::move(previous)]() mutable { previous = QImage(); });
+    if (preview)
+        Log::shared().debug("ptp.download", QStringLiteral("image decoded and displayed"));
+}
+
+void CanonCameraManager::watchCapturedImage(bool watching)
+{
+    m_capturedImageWatchers = std::max(0, m_capturedImageWatchers + (watching ? 1 : -1));
+    // A screen that comes up after the shot shows it too.
+    if (watching && m_lastCapturedImage.isNull() && !m_newestPhoto.isEmpty())
+        spawn(showNewestPhoto(m_newestPhoto));
+}
+
+Co::Task<> CanonCameraManager::showNewestPhoto(QString file)
+{
+    const auto decode = [file]() -> std::optional<QImage> {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return PlatformImage::atMost(source.readAll(), kCapturedImageSide);
+    };
+    const std::optional<QImage> image = co_await inBackground(decode);
+    // A newer photo came meanwhile, or the picture was made with it.
+    if (!image || file != m_newestPhoto || !m_lastCapturedImage.isNull())
+        co_return;
+    m_lastCapturedImage = *image;
+    emit capturedPhotosChanged();
 }
 
 CanonCameraManager::DownloadOutcome CanonCameraManager::failDownload(

@@ -19,6 +19,9 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     Log& log = Log::shared();
     log.debug("ptp.poll", QStringLiteral("=== Poll (manual button OR auto-poller) ==="));
 
+    // A handle another poll queues from now on (the collector's, a shutter's) ends this poll's
+    // pause: whoever waits for the new photo learns of it at once.
+    const std::stop_token queuedElsewhere = m_queueWake.get_token();
     QList<std::uint32_t> found;
     auto failed = [&](const PTPError& error) {
         // What the earlier requests announced was taken off the camera's event queue: it is kept.
@@ -45,9 +48,12 @@ Co::Task<> CanonCameraManager::pollEventsTask()
         eventCount += qsizetype(events->size());
         const QList<std::uint32_t> handles = processPropertyEvents(*events);
         found += handles;
-        if (handles.isEmpty() && attempt >= 1)
+        // A request that brought something is followed at once: the photo it announced waits for no pause.
+        if (!handles.isEmpty())
+            continue;
+        if (attempt >= 1)
             break;
-        co_await pause(kPollRequestPause);
+        co_await pause(kPollRequestPause, queuedElsewhere);
     }
 
     // Handles of a camera that was let go during the poll do not belong in the new queue.

@@ -170,7 +170,8 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
         }
         const auto controller = m_controller;
         if (!controller || m_lastPollHandles.isEmpty()) {
-            co_await pause(kDownloaderIdleWait);
+            // A handle queued meanwhile ends the wait at once.
+            co_await pause(kDownloaderIdleWait, m_queueWake.get_token());
             continue;
         }
         const std::uint32_t handle = m_lastPollHandles.first();

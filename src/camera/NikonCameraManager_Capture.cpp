@@ -134,7 +134,7 @@ Co::Task<> NikonCameraManager::handleNewObject(std::uint32_t handle)
     // The name is the handle's, made unique, with the extension of the content: bodies reuse
     // handles, and a NEF is no JPEG.
     const auto store = [folder = m_scratch.path(), handle, data = *bytes] {
-        return TetheredDownload::store(folder, QStringLiteral("nikon-") + handleText(handle).mid(2), data, false);
+        return TetheredDownload::store(folder, QStringLiteral("nikon-") + handleText(handle).mid(2), data);
     };
     const TetheredDownload::Stored stored = co_await inBackground(store);
     if (!stored.file) {

@@ -9,34 +9,25 @@
 
 namespace TetheredDownload {
 
-namespace {
-using Clock = std::chrono::steady_clock;
-} // namespace
-
 Stored store(const QString& folder, std::uint32_t handle, const QByteArray& bytes, const QByteArray& tag)
 {
-    return store(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), bytes, true, tag);
+    return store(folder, ScratchFolder::tetheredBaseName(QDateTime::currentDateTime(), handle), bytes, tag);
 }
 
-Stored store(
-    const QString& folder, const QString& baseName, const QByteArray& bytes, bool decode, const QByteArray& tag)
+Stored store(const QString& folder, const QString& baseName, const QByteArray& bytes, const QByteArray& tag)
 {
     const QString extension = ScratchFolder::extensionFor(bytes);
-    Stored stored{std::nullopt, std::unexpected(QString()), {}, {}};
+    Stored stored{std::nullopt, std::unexpected(QString()), {}};
 
-    // The photo is made safe first: a decode running beside the write slows its flush several times over.
-    const auto start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     stored.file = ScratchFolder::saveUnique(folder, baseName, extension, bytes, tag);
-    const auto saved = Clock::now();
-    stored.writeTime = saved - start;
+    stored.writeTime = std::chrono::steady_clock::now() - start;
 
-    // Only JPEGs are decoded: a raw file holds a small preview that would pass for the photo.
-    if (decode && extension == QLatin1String("jpg")) {
-        stored.image = PlatformImage::from(bytes);
-        stored.decodeTime = Clock::now() - saved;
-    }
+    // Only JPEGs are photos: a raw file holds a small preview that would pass for the photo.
+    if (extension == QLatin1String("jpg"))
+        stored.photoSize = PlatformImage::uprightSize(bytes);
     return stored;
 }
 

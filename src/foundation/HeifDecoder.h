@@ -15,7 +15,9 @@ bool canDecode(const QByteArray& data);
 
 /// The primary image, upright (the file's rotation and mirroring applied), or
 /// none when it cannot be decoded, would take more than `maxBytes` of memory,
-/// or decodes to another size than its header gives.
+/// decodes to another size than its header gives, or keeps the decoder busy
+/// for a minute. The decode runs in a child process: a file that makes
+/// libheif end its process is only a picture that cannot be decoded.
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes);
 
 /// The primary image's size as libheif reports it, read from the file's

@@ -130,15 +130,33 @@ QImage resizedForThumbnail(const QImage& image, double targetSize)
     return image.scaled(thumbnailSize(image.size(), targetSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-std::optional<QSize> uprightSize(const QString& path)
+namespace {
+
+std::optional<QSize> uprightSizeOf(QImageReader& reader)
 {
-    QImageReader reader(path);
     QSize size = reader.size();
     if (!size.isValid() || size.width() < 1 || size.height() < 1)
         return std::nullopt;
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
     return size;
+}
+
+} // namespace
+
+std::optional<QSize> uprightSize(const QString& path)
+{
+    QImageReader reader(path);
+    return uprightSizeOf(reader);
+}
+
+std::optional<QSize> uprightSize(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return uprightSizeOf(reader);
 }
 
 std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
@@ -174,6 +192,16 @@ std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
     }
     reader.setScaledSize(thumb);
     return readFrom(reader);
+}
+
+std::optional<QImage> atMost(const QByteArray& data, int maxSide)
+{
+    const std::optional<QSize> size = uprightSize(data);
+    if (!size)
+        return std::nullopt;
+    if (std::max(size->width(), size->height()) <= maxSide)
+        return from(data);
+    return thumbnail(data, maxSide);
 }
 
 } // namespace PlatformImage

@@ -27,6 +27,8 @@ std::optional<QImage> from(const QByteArray& data);
 /// applied), from the file's header alone; none when the file holds no
 /// picture that can be read.
 std::optional<QSize> uprightSize(const QString& path);
+/// The same for a picture's bytes in memory.
+std::optional<QSize> uprightSize(const QByteArray& data);
 
 /// Width and height in pixels (0 x 0 for a null image).
 QSizeF pixelSize(const QImage& image);
@@ -56,5 +58,9 @@ QImage resizedForThumbnail(const QImage& image, double targetSize);
 /// The same as resizedForThumbnail(from(data), targetSize), but JPEGs are
 /// decoded straight at the reduced size, which is many times faster.
 std::optional<QImage> thumbnail(const QByteArray& data, double targetSize);
+
+/// The picture at most `maxSide` pixels on either side, upright: a larger one
+/// decoded straight at the reduced size, a smaller one as it is (never enlarged).
+std::optional<QImage> atMost(const QByteArray& data, int maxSide);
 
 } // namespace PlatformImage

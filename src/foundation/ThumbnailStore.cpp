@@ -75,6 +75,42 @@ void ThumbnailStore::clear()
     m_cache.clear();
 }
 
+void ThumbnailStore::rename(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return;
+    const QString suffix = QLatin1Char('|') + from;
+    const auto sideOf = [&](const QString& entry) { return QStringView(entry).chopped(suffix.size()).toInt(); };
+    for (const QString& entry : m_cache.keys()) {
+        if (!entry.endsWith(suffix))
+            continue;
+        const QString moved = entryOf(to, sideOf(entry));
+        QImage* image = m_cache.take(entry);
+        if (!image || m_cache.contains(moved)) {
+            delete image;
+            continue;
+        }
+        const qsizetype cost = std::max<qsizetype>(image->sizeInBytes(), 1);
+        m_cache.insert(moved, image, cost);
+    }
+    for (Wanted& waiting : m_waiting) {
+        if (waiting.key != from)
+            continue;
+        m_underWay.remove(entryOf(from, waiting.side));
+        waiting.key = to;
+        m_underWay.insert(entryOf(to, waiting.side));
+    }
+    // Being made: the picture goes under the new key when it comes, and the new key is not asked again meanwhile.
+    for (const QString& entry : QSet<QString>(m_underWay)) {
+        if (!entry.endsWith(suffix))
+            continue;
+        const QString moved = entryOf(to, sideOf(entry));
+        m_renamed.insert(entry, moved);
+        m_underWay.insert(moved);
+    }
+    emit thumbnailReady(to);
+}
+
 Co::Task<> ThumbnailStore::make(Wanted wanted)
 {
     auto job = [decoder = m_decoder, wanted]() -> std::optional<QImage> {
@@ -84,8 +120,15 @@ Co::Task<> ThumbnailStore::make(Wanted wanted)
         return image;
     };
     std::optional<QImage> image = co_await Co::runOn(m_queue, this, job);
-    const QString entry = entryOf(wanted.key, wanted.side);
+    QString entry = entryOf(wanted.key, wanted.side);
     m_underWay.remove(entry);
+    if (const auto renamed = m_renamed.constFind(entry); renamed != m_renamed.cend()) {
+        // Its file was renamed while it was made: it is filed under the new name.
+        entry = *renamed;
+        m_renamed.erase(renamed);
+        m_underWay.remove(entry);
+        wanted.key = QStringView(entry).sliced(entry.indexOf(QLatin1Char('|')) + 1).toString();
+    }
     --m_running;
     startWaiting();
     if (!image) {

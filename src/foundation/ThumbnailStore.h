@@ -3,6 +3,7 @@
 #include "foundation/async/CoTask.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -50,6 +51,10 @@ public:
     std::optional<QImage> largestHeld(const QString& key, std::initializer_list<int> sides) const;
     /// Forgets every thumbnail; those under way still arrive.
     void clear();
+    /// The file of `from` is now the file of `to` (the same picture, moved or
+    /// stored again): what is held of it, and what is being made, is kept
+    /// under `to`, so nothing is made twice; `thumbnailReady(to)` follows.
+    void rename(const QString& from, const QString& to);
 
     qsizetype cachedBytes() const { return m_cache.totalCost(); }
     qsizetype maxBytes() const { return m_cache.maxCost(); }
@@ -76,6 +81,8 @@ private:
     int m_maxSide;
     QCache<QString, QImage> m_cache;
     QSet<QString> m_underWay; ///< entries
+    /// Entries being made whose key was renamed since: the entry their picture goes to.
+    QHash<QString, QString> m_renamed;
     std::deque<Wanted> m_waiting;
     int m_running = 0;
     Co::Scope m_scope;

@@ -29,6 +29,9 @@ public:
     virtual std::optional<QString> lastErrorMessage() const = 0;
     virtual std::vector<CameraItem> items() const = 0;
     virtual QImage lastCapturedImage() const = 0;
+    /// A screen that shows `lastCapturedImage` comes up (true) or goes (false);
+    /// a manager may make the picture only while one watches.
+    virtual void watchCapturedImage(bool watching) { Q_UNUSED(watching); }
     virtual int savedPhotoCount() const = 0;
     /// Absolute paths of the tethered downloads, newest first.
     virtual QStringList savedPhotoURLs() const = 0;

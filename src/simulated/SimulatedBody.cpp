@@ -66,20 +66,21 @@ std::optional<SimulatedPTPDevice::Answer> SimulatedBody::injectedFault(const Ope
         --m_busyCalls;
         return code(PTPResponse::deviceBusy);
     }
+    // A fault asked for the next operations comes before a file's lasting one.
+    if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
+        if (it->second.after > 0) {
+            --it->second.after;
+        } else {
+            const std::uint16_t answer = it->second.code;
+            if (it->second.times > 0 && --it->second.times == 0)
+                m_errors.erase(it);
+            return code(answer);
+        }
+    }
     if (!operation.parameters.empty()) {
         const auto it = m_objectErrors.find({operation.opcode, operation.parameters.front()});
         if (it != m_objectErrors.end())
             return code(it->second);
-    }
-    if (auto it = m_errors.find(operation.opcode); it != m_errors.end()) {
-        if (it->second.after > 0) {
-            --it->second.after;
-            return std::nullopt;
-        }
-        const std::uint16_t answer = it->second.code;
-        if (it->second.times > 0 && --it->second.times == 0)
-            m_errors.erase(it);
-        return code(answer);
     }
     return std::nullopt;
 }

@@ -254,9 +254,13 @@ void SimulatedCanonBody::render(Object& object)
 {
     if ((object.format != kFormatJpeg && object.format != kFormatCr2) || !object.bytes.isEmpty())
         return;
-    object.bytes = object.format == kFormatCr2
-        ? SimulatedPicture::raw(object.number, object.taken)
-        : SimulatedPicture::photo(m_options.imageSize, object.number, object.taken, QStringLiteral("Canon EOS 60D"));
+    if (object.format == kFormatCr2)
+        object.bytes = SimulatedPicture::raw(object.number, object.taken);
+    else if (m_options.photo)
+        object.bytes = m_options.photo(object.number);
+    else
+        object.bytes = SimulatedPicture::photo(
+            m_options.imageSize, object.number, object.taken, QStringLiteral("Canon EOS 60D"));
     object.thumbnail = SimulatedPicture::thumbnail(object.number, object.taken);
 }
 

@@ -49,6 +49,9 @@ public:
         /// Objects this large or larger show their size as 0xFFFFFFFF in their
         /// info, as the 32-bit field makes every body do from 4 GiB on; tests lower it.
         std::uint64_t unknownSizeFrom = 0xFFFFFFFF;
+        /// The JPEG of shot `number`, made ahead (a camera's 25 MB file takes
+        /// longer to make than to send); the rendered scene of `imageSize` when empty.
+        std::function<QByteArray(int number)> photo;
     };
 
     SimulatedCanonBody();

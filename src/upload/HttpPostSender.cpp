@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -26,6 +30,95 @@ QByteArray acceptLanguage()
 }
 
 } // namespace
+
+HttpConnectionPool::HttpConnectionPool(QObject* parent)
+    : QObject(parent)
+{
+    m_expiry.setSingleShot(true);
+    connect(&m_expiry, &QTimer::timeout, this, &HttpConnectionPool::expire);
+}
+
+HttpConnectionPool::~HttpConnectionPool()
+{
+    for (const Idle& idle : std::as_const(m_idle)) {
+        idle.socket->disconnect(this);
+        idle.socket->abort();
+    }
+}
+
+QString HttpConnectionPool::origin(const QUrl& url)
+{
+    const bool secure = url.scheme() == QLatin1String("https");
+    return url.scheme() + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
+        + QString::number(url.port(secure ? 443 : 80));
+}
+
+QTcpSocket* HttpConnectionPool::take(const QUrl& url)
+{
+    const auto it = m_idle.find(origin(url));
+    if (it == m_idle.end())
+        return nullptr;
+    QTcpSocket* socket = it->socket;
+    m_idle.erase(it);
+    socket->disconnect(this);
+    // Closed, or spoken on, since it came back: of no use for a request. The
+    // system is asked too, as the close may not have been read yet.
+    char byte = 0;
+    const bool quiet = socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0
+        && ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0
+        && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!quiet) {
+        socket->abort();
+        socket->deleteLater();
+        return nullptr;
+    }
+    socket->setParent(nullptr);
+    return socket;
+}
+
+void HttpConnectionPool::give(const QUrl& url, QTcpSocket* socket)
+{
+    const QString key = origin(url);
+    drop(key);
+    socket->setParent(this);
+    // Between two requests a server says nothing; it may only close.
+    const auto dropIt = [this, key] { drop(key); };
+    connect(socket, &QTcpSocket::readyRead, this, dropIt);
+    connect(socket, &QTcpSocket::disconnected, this, dropIt);
+    connect(socket, &QTcpSocket::errorOccurred, this, dropIt);
+    Idle idle{socket, {}};
+    idle.since.start();
+    m_idle.insert(key, idle);
+    if (!m_expiry.isActive())
+        m_expiry.start(m_keepFor);
+}
+
+void HttpConnectionPool::drop(const QString& origin)
+{
+    const auto it = m_idle.find(origin);
+    if (it == m_idle.end())
+        return;
+    QTcpSocket* socket = it->socket;
+    m_idle.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HttpConnectionPool::expire()
+{
+    const qint64 keepFor = m_keepFor.count();
+    qint64 soonest = keepFor;
+    for (const QString& key : m_idle.keys()) {
+        const qint64 age = m_idle.value(key).since.elapsed();
+        if (age >= keepFor)
+            drop(key);
+        else
+            soonest = std::min(soonest, keepFor - age);
+    }
+    if (!m_idle.isEmpty())
+        m_expiry.start(std::chrono::milliseconds(soonest));
+}
 
 HttpPostSender::HttpPostSender(QObject* parent)
     : QObject(parent)
@@ -56,10 +149,11 @@ QByteArray HttpPostSender::requestHead(const QUrl& url, const QByteArray& conten
         + "\r\nUser-Agent: Mozilla/5.0\r\nHost: " + host + "\r\n\r\n";
 }
 
-void HttpPostSender::post(const QUrl& url, const QByteArray& contentType, QIODevice* body)
+void HttpPostSender::post(const QUrl& url, const QByteArray& contentType, QIODevice* body, HttpConnectionPool* pool)
 {
     m_url = url;
     m_body = body;
+    m_pool = pool;
     m_total = body ? body->size() : 0;
     m_head = requestHead(url, contentType, m_total);
     const QString scheme = url.scheme();
@@ -77,22 +171,40 @@ void HttpPostSender::post(const QUrl& url, const QByteArray& contentType, QIODev
             this, [this, refusal] { fail(refusal); }, Qt::QueuedConnection);
         return;
     }
+    if (QTcpSocket* kept = pool ? pool->take(url) : nullptr) {
+        connectTo(kept, true);
+        // Started later, as a new connection is, so no outcome comes from inside `post`.
+        QMetaObject::invokeMethod(this, &HttpPostSender::start, Qt::QueuedConnection);
+        return;
+    }
+    open();
+}
 
-    m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+void HttpPostSender::connectTo(QTcpSocket* socket, bool reused)
+{
+    m_socket = socket;
+    m_reused = reused;
+    socket->setParent(this);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpPostSender::written);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpPostSender::received);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpPostSender::closed);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpPostSender::socketFailed);
     touched();
-    const quint16 port = quint16(url.port(secure ? 443 : 80));
+}
+
+void HttpPostSender::open()
+{
+    const bool secure = m_url.scheme() == QLatin1String("https");
+    connectTo(secure ? new QSslSocket(this) : new QTcpSocket(this), false);
+    const quint16 port = quint16(m_url.port(secure ? 443 : 80));
     if (auto* ssl = qobject_cast<QSslSocket*>(m_socket)) {
         // The default configuration verifies the chain and the host name;
         // sslErrors is left unanswered, so any of them ends the handshake.
         connect(ssl, &QSslSocket::encrypted, this, &HttpPostSender::start);
-        ssl->connectToHostEncrypted(url.host(), port);
+        ssl->connectToHostEncrypted(m_url.host(), port);
     } else {
         connect(m_socket, &QTcpSocket::connected, this, &HttpPostSender::start);
-        m_socket->connectToHost(url.host(), port);
+        m_socket->connectToHost(m_url.host(), port);
     }
 }
 
@@ -102,10 +214,21 @@ void HttpPostSender::abort()
         return;
     m_done = true;
     m_idle.stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
+    releaseSocket(false);
+}
+
+void HttpPostSender::releaseSocket(bool keep)
+{
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    if (keep && m_pool) {
+        m_pool->give(m_url, socket);
+        return;
     }
+    socket->abort();
+    socket->deleteLater();
 }
 
 void HttpPostSender::touched()
@@ -117,6 +240,10 @@ void HttpPostSender::start()
 {
     if (m_done)
         return;
+    // No wait for the peer's delayed acknowledgement before the last small
+    // piece of a request (Nagle's rule): on a kept connection that cost 40 ms
+    // a post. Qt's own client and curl do the same.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     touched();
     m_socket->write(m_head);
     send();
@@ -144,13 +271,15 @@ void HttpPostSender::written(qint64 bytes)
 {
     if (m_done)
         return;
-    const qint64 before = std::clamp<qint64>(m_written - m_head.size(), 0, m_total);
     m_written += bytes;
     const qint64 sent = std::clamp<qint64>(m_written - m_head.size(), 0, m_total);
     touched();
     send();
-    if (!m_done && sent > before)
+    // A body sent again over a new connection counts from where the first got to.
+    if (!m_done && sent > m_reported) {
+        m_reported = sent;
         emit progress(sent, m_total);
+    }
 }
 
 void HttpPostSender::received()
@@ -171,13 +300,29 @@ void HttpPostSender::received()
     }
 }
 
+bool HttpPostSender::sendAgainOnNewConnection()
+{
+    // The server closed the kept connection as the request went out, before it
+    // had all of it and without a word: the body goes once more, over a
+    // connection of its own. One that had the whole request may have acted on
+    // it, and that is for the caller to judge.
+    const bool allHandedOver = m_queued >= m_total && m_socket->bytesToWrite() == 0;
+    if (!m_reused || m_parser.anyBytes() || allHandedOver || !m_body || m_body->isSequential() || !m_body->seek(0))
+        return false;
+    releaseSocket(false);
+    m_queued = 0;
+    m_written = 0;
+    open();
+    return true;
+}
+
 void HttpPostSender::closed()
 {
     if (m_done)
         return;
     if (m_socket->bytesAvailable() > 0)
         received();
-    if (m_done)
+    if (m_done || sendAgainOnNewConnection())
         return;
     if (m_parser.close() == HttpResponseParser::State::complete)
         finish({m_parser.status(), m_parser.reason(), m_parser.headers(), m_parser.body(), {}, false});
@@ -194,7 +339,7 @@ void HttpPostSender::socketFailed()
         return;
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         closed();
-    else
+    else if (!sendAgainOnNewConnection())
         fail(m_socket->errorString());
 }
 
@@ -211,6 +356,12 @@ void HttpPostSender::finish(Result result)
     if (m_done)
         return;
     result.bodySent = m_socket && m_queued >= m_total && m_socket->bytesToWrite() == 0;
-    abort();
+    result.reusedConnection = m_reused;
+    // Only a connection through a whole request and its whole answer can carry the next one.
+    const bool keep = result.error.isEmpty() && result.bodySent && m_parser.keepsConnection() && m_parser.surplus() == 0
+        && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+    m_done = true;
+    m_idle.stop();
+    releaseSocket(keep);
     emit finished(result);
 }

@@ -3,6 +3,8 @@
 #include "upload/HttpResponseParser.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -14,12 +16,48 @@
 class QIODevice;
 class QTcpSocket;
 
-/// Posts one request body over a connection of its own (HTTP/1.1, http or
-/// https) and reads the answer, on the thread that made it and without
-/// blocking it. The body is read from a device in large pieces, each only
-/// once the socket has sent most of the one before. https verifies the
-/// certificate and the host name; an error is never ignored. A connection
-/// that drops is reported, never opened again: the caller decides on a retry.
+/// Connections an answer left open, one per origin (scheme, host, port), on
+/// the thread that made it. A connection the server closes, or that says
+/// anything, while it waits is dropped; so is one unused for `keepFor`.
+class HttpConnectionPool final : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpConnectionPool(QObject* parent = nullptr);
+    ~HttpConnectionPool() override;
+
+    void setKeepFor(std::chrono::milliseconds keepFor) { m_keepFor = keepFor; }
+
+    /// An open connection to the origin of `url`, now the caller's (it has no
+    /// parent), or null.
+    QTcpSocket* take(const QUrl& url);
+    /// Keeps `socket`, connected to the origin of `url` and between two
+    /// requests, for the next post there; it replaces one kept before.
+    void give(const QUrl& url, QTcpSocket* socket);
+
+private:
+    struct Idle {
+        QTcpSocket* socket = nullptr;
+        QElapsedTimer since;
+    };
+    static QString origin(const QUrl& url);
+    void drop(const QString& origin);
+    void expire();
+
+    QHash<QString, Idle> m_idle;
+    QTimer m_expiry{this};
+    std::chrono::milliseconds m_keepFor{30000};
+};
+
+/// Posts one request body (HTTP/1.1, http or https) and reads the answer, on
+/// the thread that made it and without blocking it. The body is read from a
+/// device in large pieces, each only once the socket has sent most of the one
+/// before. https verifies the certificate and the host name; an error is never
+/// ignored. Given a pool, it posts over a connection kept there and gives the
+/// connection back when the answer leaves it open. A connection that drops is
+/// reported, never opened again, with one exception: a kept connection that
+/// ends before the whole request went out and without a byte of an answer
+/// (the server closed it as it came) is replaced by a new one, and the body
+/// sent once more over that.
 class HttpPostSender final : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +71,8 @@ public:
         bool timedOut = false;
         /// Every body byte was handed to the system before the answer came.
         bool bodySent = false;
+        /// Sent over a connection an earlier answer left open.
+        bool reusedConnection = false;
     };
 
     explicit HttpPostSender(QObject* parent = nullptr);
@@ -43,8 +83,9 @@ public:
 
     /// Starts the post of `body` (open for reading, of a known size, at its
     /// start) to `url` with the Content-Type `contentType`. The device is read
-    /// until `finished` or `abort`. Call once per sender.
-    void post(const QUrl& url, const QByteArray& contentType, QIODevice* body);
+    /// until `finished` or `abort`. Call once per sender. With a `pool`, a
+    /// connection kept there is used and one the answer leaves open is kept.
+    void post(const QUrl& url, const QByteArray& contentType, QIODevice* body, HttpConnectionPool* pool = nullptr);
     /// Stops at once, without `finished`.
     void abort();
 
@@ -52,31 +93,40 @@ public:
     static QByteArray requestHead(const QUrl& url, const QByteArray& contentType, qint64 bodyBytes);
 
 signals:
-    /// Body bytes the socket has handed to the system.
+    /// Body bytes the socket has handed to the system; never less than before.
     void progress(qint64 sent, qint64 total);
     void finished(const HttpPostSender::Result& result);
 
 private:
+    void connectTo(QTcpSocket* socket, bool reused);
+    void open();
     void start();
     void send();
     void written(qint64 bytes);
     void received();
     void closed();
     void socketFailed();
+    /// A kept connection ended before an answer: true when the body goes
+    /// again over a new one.
+    bool sendAgainOnNewConnection();
     void finish(Result result);
     void fail(const QString& why, bool timedOut = false);
     void touched();
+    void releaseSocket(bool keep);
 
     QUrl m_url;
     QPointer<QIODevice> m_body;
+    QPointer<HttpConnectionPool> m_pool;
     QTcpSocket* m_socket = nullptr;
+    bool m_reused = false;
     QByteArray m_head;
     QByteArray m_piece;
     qint64 m_total = 0;
     qint64 m_queued = 0; // body bytes given to the socket
     qint64 m_written = 0; // head and body bytes the socket wrote
+    qint64 m_reported = 0; // body bytes last given by `progress`
     HttpResponseParser m_parser;
-    QTimer m_idle;
+    QTimer m_idle{this};
     std::chrono::milliseconds m_idleTimeout{60000};
     bool m_done = false;
 };

@@ -103,6 +103,7 @@ bool HttpResponseParser::statusLine()
         return false;
     }
     m_status = int(decimal(line.sliced(9, 3)));
+    m_minorVersion = line[7] - '0';
     m_reason = line.size() > 13 ? line.sliced(13).toByteArray() : QByteArray();
     m_step = Step::headers;
     return true;
@@ -158,10 +159,12 @@ bool HttpResponseParser::headersDone()
         // Chunked only as the last coding; any other coding runs to the close.
         const bool chunked = encodings.split(',').last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
         m_step = chunked ? Step::chunkSize : Step::untilClose;
+        m_endsAtClose = !chunked;
         return true;
     }
     if (lengths.isEmpty()) {
         m_step = Step::untilClose;
+        m_endsAtClose = true;
         return true;
     }
     const qint64 length = decimal(lengths.front().trimmed());
@@ -193,8 +196,27 @@ bool HttpResponseParser::chunkSizeLine()
     return true;
 }
 
+bool HttpResponseParser::keepsConnection() const
+{
+    if (m_state != State::complete || m_endsAtClose)
+        return false;
+    bool close = false;
+    bool keepAlive = false;
+    for (const auto& [name, value] : m_headers) {
+        if (name.compare("Connection", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& option : value.split(',')) {
+            close = close || option.trimmed().compare("close", Qt::CaseInsensitive) == 0;
+            keepAlive = keepAlive || option.trimmed().compare("keep-alive", Qt::CaseInsensitive) == 0;
+        }
+    }
+    return !close && (m_minorVersion >= 1 || keepAlive);
+}
+
 HttpResponseParser::State HttpResponseParser::feed(QByteArrayView bytes)
 {
+    if (m_state == State::complete)
+        m_surplus += bytes.size();
     if (m_state != State::reading)
         return m_state;
     m_anyBytes = m_anyBytes || !bytes.isEmpty();
@@ -244,6 +266,8 @@ HttpResponseParser::State HttpResponseParser::feed(QByteArrayView bytes)
         }
         }
     }
+    if (m_state == State::complete)
+        m_surplus += bytes.size() - pos;
     return m_state;
 }
 

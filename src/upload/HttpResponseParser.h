@@ -28,7 +28,7 @@ public:
     }
 
     /// Takes the next bytes of the connection. Bytes after a complete answer
-    /// are left alone.
+    /// are left alone, and counted in `surplus`.
     State feed(QByteArrayView bytes);
     /// The peer closed the connection: ends a body that runs to the close,
     /// fails an answer that is not through.
@@ -47,6 +47,15 @@ public:
     qint64 bodyBytes() const { return m_bodyBytes; }
     /// Why the answer could not be read.
     const QString& error() const { return m_error; }
+    /// Some byte of the connection came.
+    bool anyBytes() const { return m_anyBytes; }
+    /// Bytes fed after the complete answer (none is asked for: no request is
+    /// sent before the last one is answered).
+    qint64 surplus() const { return m_surplus; }
+    /// The complete answer leaves the connection open for another request:
+    /// HTTP/1.1 unless its Connection header says "close", HTTP/1.0 only with
+    /// "keep-alive", and a body that did not run to the close.
+    bool keepsConnection() const;
 
 private:
     enum class Step { statusLine, headers, fixedBody, chunkSize, chunkData, chunkEnd, trailers, untilClose };
@@ -67,6 +76,7 @@ private:
     QByteArray m_line;
     bool m_lineTooLong = false;
     int m_status = -1;
+    int m_minorVersion = 1;
     QByteArray m_reason;
     Headers m_headers;
     int m_headerCount = 0;
@@ -74,5 +84,7 @@ private:
     QByteArray m_body;
     qint64 m_bodyBytes = 0;
     bool m_anyBytes = false;
+    bool m_endsAtClose = false;
+    qint64 m_surplus = 0;
     QString m_error;
 };

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -53,7 +56,32 @@ ScanResult scan(const QString& folder, const QSet<QString>& known)
 
 int countPhotos(const QString& folder)
 {
-    return static_cast<int>(photos(folder).size());
+    // A done folder holds thousands: the directory entry's type says what each is, without a
+    // stat per file. Counted as `photos` lists: regular files (links to them too), not hidden,
+    // named ".jpg" in any case.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.starts_with('.') || name.size() < 4)
+            continue;
+        const std::string_view suffix = name.substr(name.size() - 4);
+        const auto lower = [](char c) { return char(c | 0x20); }; // ASCII letters only
+        if (suffix[0] != '.' || lower(suffix[1]) != 'j' || lower(suffix[2]) != 'p' || lower(suffix[3]) != 'g')
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Only where the entry does not say (a link, a file system without types) is it asked.
+            struct stat status { };
+            file = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (file)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)

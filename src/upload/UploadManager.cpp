@@ -82,6 +82,8 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
         requeueFailed(Retry::mayMend);
     });
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
+    connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadManager::progressed);
+    connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadManager::finished);
     UploadRequest::removeLeftoverBodies();
     refreshDoneOnDiskCount();
 }
@@ -512,34 +514,39 @@ bool UploadManager::anyRetryable() const
 void UploadManager::post(UploadItem& item, Body body)
 {
     say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
-    auto* sender = new HttpPostSender(this);
-    sender->setIdleTimeout(m_requestTimeout);
-    connect(sender, &HttpPostSender::progress, this, [this](qint64 sent, qint64 total) {
-        const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-        if (it == m_items.end())
-            return;
-        it->bytesUploaded = sent;
-        if (it->totalBytes == 0)
-            it->totalBytes = total;
-        emit itemsChanged();
-    });
-    connect(sender, &HttpPostSender::finished, this,
-        [this, sender](const HttpPostSender::Result& result) { finished(sender, result); });
-    QTemporaryFile* bodyFile = body.file.get();
-    setPhase(Posting{sender, std::move(body.file), item.fileURL});
-    sender->post(uploadURL(), UploadRequest::contentType(body.boundary), bodyFile);
+    const quint64 post = m_transport->post(
+        uploadURL(), UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
+    setPhase(Posting{post, std::move(body.file), item.fileURL});
     prepareAhead();
 }
 
-void UploadManager::finished(HttpPostSender* sender, const HttpPostSender::Result& result)
+UploadManager::Posting* UploadManager::runningPost(quint64 post)
 {
-    sender->deleteLater();
     auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || posting->sender != sender)
+    return posting && posting->post != 0 && posting->post == post ? posting : nullptr;
+}
+
+void UploadManager::progressed(quint64 post, qint64 sent, qint64 total)
+{
+    if (!runningPost(post))
+        return;
+    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+    if (it == m_items.end())
+        return;
+    it->bytesUploaded = sent;
+    if (it->totalBytes == 0)
+        it->totalBytes = total;
+    emit itemsChanged();
+}
+
+void UploadManager::finished(quint64 post, const HttpPostSender::Result& result)
+{
+    Posting* posting = runningPost(post);
+    if (!posting)
         return;
     // The phase stays, spent, until the next one is set: the state does not change between two photos.
     Posting running = std::move(*posting);
-    posting->sender.clear();
+    posting->post = 0;
 
     if (!result.body.isEmpty()) {
         QStringDecoder decode(QStringDecoder::Utf8);
@@ -691,12 +698,11 @@ void UploadManager::cancelAutoRetry()
 bool UploadManager::abortPost()
 {
     auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || !posting->sender)
+    if (!posting || posting->post == 0)
         return false;
-    // The sender stops reading the body before the body file goes.
-    posting->sender->abort();
-    posting->sender->deleteLater();
-    posting->sender.clear();
+    // The transport's thread may still read the body as it goes: a removed
+    // file stays readable to it until it lets go.
+    m_transport->abort(std::exchange(posting->post, 0));
     discardBody(std::move(posting->body));
     return true;
 }

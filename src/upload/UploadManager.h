@@ -3,7 +3,7 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "upload/DoneFolderCounter.h"
-#include "upload/HttpPostSender.h"
+#include "upload/HttpUploadTransport.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
@@ -159,8 +159,8 @@ private:
         QUuid item;
     };
     struct Posting {
-        QPointer<HttpPostSender> sender;
-        std::unique_ptr<QTemporaryFile> body; // read by the sender until it is done
+        quint64 post = 0; // of `m_transport`; 0 once it ended
+        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
         QString photoPath;
     };
     /// Sent; the photo is being moved or deleted on the body worker.
@@ -237,7 +237,10 @@ private:
     bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
-    void finished(HttpPostSender* sender, const HttpPostSender::Result& result);
+    /// The post still running, or null.
+    Posting* runningPost(quint64 post);
+    void progressed(quint64 post, qint64 sent, qint64 total);
+    void finished(quint64 post, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
     /// Moves or deletes a sent photo and its sidecar as the destination
     /// says. Empty on success, else what went wrong. Safe on any thread.
@@ -277,6 +280,8 @@ private:
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
+    // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
+    std::unique_ptr<HttpUploadTransport> m_transport = std::make_unique<HttpUploadTransport>();
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

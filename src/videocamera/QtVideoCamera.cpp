@@ -82,14 +82,20 @@ int QtVideoCamera::activeFormat() const
 
 void QtVideoCamera::start()
 {
-    if (m_camera && !m_camera->isActive())
-        m_camera->start();
+    if (!m_camera || m_camera->isActive())
+        return;
+    m_session->setCamera(m_camera.get());
+    m_camera->start();
 }
 
 void QtVideoCamera::stop()
 {
-    if (m_camera)
-        m_camera->stop();
+    if (!m_camera)
+        return;
+    m_camera->stop();
+    // Qt 6.4's GStreamer backend only marks a stopped camera inactive and keeps its pipeline
+    // running: the webcam stays on and every frame is still converted. Out of the session it stops.
+    m_session->setCamera(nullptr);
 }
 
 bool QtVideoCamera::isRunning() const

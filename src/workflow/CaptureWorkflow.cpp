@@ -45,16 +45,10 @@ QString toText(CaptureFlowState state)
 
 std::optional<QImage> CaptureWorkflow::decodePicture(const QString& path, int maxSide)
 {
-    const std::optional<QSize> size = PlatformImage::uprightSize(path);
-    if (!size)
-        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (std::max(size->width(), size->height()) <= maxSide)
-        return PlatformImage::from(bytes);
-    return PlatformImage::thumbnail(bytes, maxSide);
+    return PlatformImage::atMost(file.readAll(), maxSide);
 }
 
 CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
@@ -319,6 +313,9 @@ void CaptureWorkflow::setSelecting(bool on)
 
 void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
 {
+    // A photo still on its way into the session folder is not offered to Keep, Reassign or Delete.
+    if (selected && m_arriving.contains(id))
+        return;
     if (selected)
         m_selectedIDs.insert(id);
     else

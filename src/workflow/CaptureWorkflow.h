@@ -196,8 +196,12 @@ public:
 
     // ---- Session (lifecycle) ----------------------------------------------
     QString sessionMUID() const { return m_entries.sessionMUID; }
-    /// The session's photos, newest first.
+    /// The session's photos, newest first. A camera's photo is listed as soon
+    /// as its file is in (shown from the camera's copy) and takes its place in
+    /// the session folder once stored; until then it cannot be selected.
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
+    /// The photo is listed from the camera's copy and not stored yet.
+    bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
     bool isSelecting() const { return m_isSelecting; }
     const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
@@ -494,6 +498,9 @@ private:
         QString scratchPath; ///< the camera's copy, removed once the photo is stored
         QString heldPath; ///< the compositing screen's private copy, removed once stored
         IfNotStored ifNotStored = IfNotStored::keptCopy;
+        /// The photo shown from the camera's copy until it is stored (`image` is then empty:
+        /// the worker decodes the file).
+        std::optional<QUuid> shownAs;
     };
     /// Whom a stored photo is filed under.
     struct Customer {
@@ -505,6 +512,10 @@ private:
     /// Encode and sidecar on the file worker, in the order asked; the photo joins the
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
+    /// A camera's photo of the open session goes first in the list from its file, before it is stored.
+    QUuid showArriving(const QString& scratchPath, const QString& code);
+    /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
+    void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
     Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
     /// The session open now's entries for its own tag, else the tag's own customer
     /// (a deferred session's decided one once known).
@@ -663,6 +674,8 @@ private:
     QHash<QUuid, int> m_storing;
     /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
+    /// Photos shown from the camera's copy while they are stored; nothing else may take them yet.
+    QSet<QUuid> m_arriving;
     int m_handOffPhoto = 0;
     int m_handOffTotal = 0;
     ThumbnailStore* m_pictures = nullptr;

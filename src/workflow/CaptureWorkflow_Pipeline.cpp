@@ -5,6 +5,8 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
+#include "foundation/PlatformImage.h"
+#include "foundation/ThumbnailStore.h"
 #include "foundation/async/CoAwait.h"
 #include "service/ImageResourceCache.h"
 #include "service/LoginController.h"
@@ -14,6 +16,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -110,19 +113,19 @@ void CaptureWorkflow::savedPhotosChanged()
     m_lastSavedPhotoCount = count;
     if (!arrived)
         return; // a listing refreshed or a file removed
-    const QImage image = camera->lastCapturedImage();
+    // The manager counts only photos whose file is complete: the photo is taken from its file.
     const QStringList urls = camera->savedPhotoURLs();
     const QString scratch = urls.isEmpty() ? QString() : urls.front();
     // A photo of a session that has ended goes to that session's customer, never to this one.
     if (fileUnderItsOwnCustomer(scratch))
         return;
     const CameraSource source = cameraSource();
-    if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || image.isNull()) {
+    if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || scratch.isEmpty()) {
         // The file stays in the scratch folder and is offered at the next session start.
         Log::shared().debug("capture",
             QStringLiteral("PTP onChange: skipped \u2014 cameraSource=") + toRaw(source)
                 + QStringLiteral(", flowState=") + toText(m_flowState) + QStringLiteral(", hasImage=")
-                + flag(!image.isNull()));
+                + flag(!scratch.isEmpty()));
         return;
     }
     const auto& account = accountData();
@@ -132,7 +135,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{image, scratch, camera->tagOf(scratch)});
+    route(Captured{QImage(), scratch, camera->tagOf(scratch)});
     if (isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -393,7 +396,54 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
         storing.tag = shotTag();
     const Customer customer = customerOf(storing.tag);
     ++m_storing[storing.tag ? storing.tag->session : QUuid()];
+    // On screen as soon as its bytes are in: the camera's file is shown until the stored one takes its place.
+    const bool ours = !storing.tag || (m_sessionTag && storing.tag->session == m_sessionTag->session);
+    if (storing.image.isNull() && !storing.scratchPath.isEmpty() && ours)
+        storing.shownAs = showArriving(storing.scratchPath, customer.code);
     m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session, std::move(done)));
+}
+
+QUuid CaptureWorkflow::showArriving(const QString& scratchPath, const QString& code)
+{
+    CapturedPhoto photo;
+    photo.id = QUuid::createUuid();
+    photo.date = QDateTime::currentDateTime();
+    photo.fileURL = scratchPath;
+    photo.code = code;
+    photo.size = PlatformImage::uprightSize(scratchPath).value_or(QSize());
+    m_capturedPhotos.insert(m_capturedPhotos.begin(), photo);
+    if (m_inspectedIndex)
+        ++*m_inspectedIndex; // the inspector stays on its photo
+    m_arriving.insert(photo.id);
+    // The grid's and the strip's picture is made now, not when the cell first paints.
+    m_pictures->request(scratchPath);
+    notify(&CaptureWorkflow::photosChanged);
+    return photo.id;
+}
+
+void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored)
+{
+    m_arriving.remove(id);
+    const auto shown = std::ranges::find(m_capturedPhotos, id, &CapturedPhoto::id);
+    if (shown == m_capturedPhotos.end())
+        return;
+    if (stored) {
+        // The same picture from the session folder: what was made of it for the screens goes with it.
+        m_pictures->rename(scratchPath, stored->fileURL);
+        shown->date = stored->date;
+        shown->fileURL = stored->fileURL;
+        shown->code = stored->code;
+        shown->size = stored->size;
+        emit photoStored(*shown);
+    } else {
+        const int index = int(shown - m_capturedPhotos.begin());
+        m_capturedPhotos.erase(shown);
+        if (m_inspectedIndex && *m_inspectedIndex == index)
+            m_inspectedIndex.reset();
+        else if (m_inspectedIndex && *m_inspectedIndex > index)
+            --*m_inspectedIndex;
+    }
+    notify(&CaptureWorkflow::photosChanged);
 }
 
 Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done)
@@ -402,7 +452,13 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
     auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
     const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
-        const QImage image = std::exchange(*picture, QImage());
+        QImage image = std::exchange(*picture, QImage());
+        // A camera's photo is decoded here, once at full size, for the 0.92 encode.
+        if (image.isNull() && !storing.scratchPath.isEmpty()) {
+            QFile file(storing.scratchPath);
+            if (file.open(QIODevice::ReadOnly))
+                image = PlatformImage::from(file.readAll()).value_or(QImage());
+        }
         StoreOutcome outcome;
         outcome.photo = store.save(image, customer.code, customer.account, customer.location, customer.email,
             storing.compositeFields, storing.tag);
@@ -416,12 +472,18 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     const QUuid tagSession = storing.tag ? storing.tag->session : QUuid();
     if (--m_storing[tagSession] <= 0)
         m_storing.remove(tagSession);
+    const bool shown = storing.shownAs
+        && std::ranges::find(m_capturedPhotos, *storing.shownAs, &CapturedPhoto::id) != m_capturedPhotos.end();
+    if (storing.shownAs)
+        arrived(*storing.shownAs, storing.scratchPath, outcome.photo);
     if (outcome.photo) {
         discardScratch(storing.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
         const bool ours
             = storing.tag ? m_sessionTag && storing.tag->session == m_sessionTag->session : session == m_session;
-        if (ours) {
+        if (shown) {
+            // Listed already, from the camera's copy.
+        } else if (ours) {
             m_capturedPhotos.insert(m_capturedPhotos.begin(), *outcome.photo);
             if (m_inspectedIndex)
                 ++*m_inspectedIndex; // the inspector stays on its photo

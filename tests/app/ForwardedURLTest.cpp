@@ -70,7 +70,7 @@ TEST(ForwardedURLTest, AForwardedLinkBringsTheMinimizedWindowToTheFront)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     app.handleForwardedMessage(QStringLiteral("activate"));
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // what the message set off has run
     EXPECT_TRUE(other.isActiveWindow());
 }
 

@@ -29,7 +29,7 @@ TEST(SettingsNotSavedTest, AFullDiskKeepsTheSettingsFileAndSaysSoOnce)
     defaults.setValue(QStringLiteral("prefEventName"), QStringLiteral("Ball"));
     defaults.setValue(QStringLiteral("prefEventName"), QStringLiteral("Ball 2"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.findChild<QMessageBox*>("settingsNotSavedAlert"); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the second write's news, had it any, has arrived
     const auto alerts = window.findChildren<QMessageBox*>("settingsNotSavedAlert");
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first()->informativeText().contains(QStringLiteral("No space left on device")));

@@ -49,8 +49,11 @@ TEST(StartTaskTest, QueuesStartAsTheirDestinationsSay)
         } else {
             EXPECT_FALSE(app.uploadManager().isScanning());
         }
-        testsupport::waitUntil([] { return false; }, 300ms);
-        EXPECT_EQ(app.uploadManager().isScanning(), c.httpStarts);
+        // The HTTP queue starts after its delay (100 ms), or not at all.
+        if (c.httpStarts)
+            EXPECT_TRUE(testsupport::waitUntil([&] { return app.uploadManager().isScanning(); }));
+        else
+            EXPECT_FALSE(testsupport::waitUntil([&] { return app.uploadManager().isScanning(); }, 300ms));
         EXPECT_EQ(app.sftpQueueManager().isScanning(), c.sftpStarts);
         if (c.httpStarts) {
             EXPECT_EQ(app.uploadManager().scanCount(), 1); // the HTTP queue scans at once

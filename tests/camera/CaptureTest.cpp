@@ -58,6 +58,8 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     tether().debugSetCaptureDestBoth();
     ASSERT_TRUE(runUntil([&] { return body->propertyValue(CanonProperty::captureDestination) == 6u; }));
     watchPhotos();
+    // The tether screen shows the newest photo.
+    manager->watchCapturedImage(true);
     log.clear();
 
     manager->takePicture();
@@ -80,7 +82,7 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     ASSERT_GE(acknowledged, 0);
     EXPECT_LT(saved, acknowledged);
 
-    // The capture workflow sees the count, the newest file and its image change together.
+    // A screen that shows the newest photo sees the count, the newest file and its picture change together.
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].count, 1);
     EXPECT_EQ(seen[0].first, path);
@@ -89,6 +91,32 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
     EXPECT_TRUE(manager->lastPollHandles().isEmpty());
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
+}
+
+TEST_F(CaptureTest, ThePictureOfTheNewestPhotoIsMadeOnlyWhileAScreenShowsIt)
+{
+    startSession();
+    watchPhotos();
+    // No screen shows it: the photo is announced as soon as its file is complete, and nothing is decoded.
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && transferCompletes() == 1; }));
+    settle();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].firstOnDisk);
+    EXPECT_FALSE(seen[0].hasImage);
+    EXPECT_TRUE(manager->lastCapturedImage().isNull());
+
+    // A screen that comes up afterwards gets it, at its own size (never enlarged).
+    manager->watchCapturedImage(true);
+    ASSERT_TRUE(runUntil([&] { return !manager->lastCapturedImage().isNull(); }));
+    EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
+    EXPECT_EQ(manager->savedPhotoCount(), 1);
+
+    // Once it has gone, the next photo comes without a picture again.
+    manager->watchCapturedImage(false);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 2; }));
+    EXPECT_TRUE(manager->lastCapturedImage().isNull());
 }
 
 TEST_F(CaptureTest, APictureForTheHostLeavesTheBodyOnceSavedAndAcknowledged)

@@ -110,6 +110,8 @@ TEST_F(LedgerTest, RawFilesBesideTheJpegsAreListedCountedAndCleanedButNeverAnnou
 TEST_F(LedgerTest, LeftoversAreKeptAndListedButNeitherAnnouncedNorCounted)
 {
     plugIn();
+    // The tether screen shows the newest photo: a leftover never becomes it.
+    manager->watchCapturedImage(true);
     manager->startAutoMonitor();
     // One picture waits on the body before the session's first poll, one is announced while it settles.
     ASSERT_TRUE(runUntil([&] { return manager->currentController() != nullptr; }));

@@ -203,15 +203,14 @@ TEST_F(NikonCapture, AFailedDownloadIsTriedAgainUntilThePhotoIsSaved)
 TEST_F(NikonCapture, APictureTheBodyNoLongerHoldsIsNotAskedForAgain)
 {
     connectCamera();
+    const std::uint32_t handle = body->releaseShutter();
+    // The first download fails as a cable can make it; by the retry the body no longer holds
+    // the picture. Both are set before the shot: the retry may follow at once.
     body->answerError(kGetObject, PTPResponse::generalError, 1);
-    manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return manager->pendingRetries().size() == 1; }));
-    const std::uint32_t handle = manager->pendingRetries().front();
-    // Gone from the body's memory before the retry.
     body->answerErrorFor(kGetObject, handle, PTPResponse::invalidObjectHandle);
-    ASSERT_TRUE(runUntil([&] { return manager->pendingRetries().isEmpty(); }));
+    body->queueEvent(0xC101, handle);
+    ASSERT_TRUE(runUntil([&] { return operationCount(kGetObject) == 2 && manager->pendingRetries().isEmpty(); }));
     const int asked = operationCount(kGetObject);
-    EXPECT_EQ(asked, 2);
     runFor(10s); // many polls
     EXPECT_EQ(operationCount(kGetObject), asked);
     EXPECT_GT(operationCount(kGetEvent), 10);

@@ -45,7 +45,8 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < kBurst; ++i) {
             manager->takePicture();
-            ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1 && !manager->isCapturing(); }));
+            ASSERT_TRUE(
+                runUntil([&] { return manager->lastPollHandles().size() == i + 1 && !manager->isCapturing(); }));
         }
         EXPECT_EQ(manager->pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);

@@ -159,7 +159,7 @@ TEST(ScratchFolder, ADownloadAndItsTagAppearTogether)
     }
 }
 
-TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
+TEST(TetheredDownload, APhotoIsMeasuredAndARawFileKeptUnderItsOwnKind)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"Scratch"_s);
@@ -168,8 +168,7 @@ TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
     const auto photo = TetheredDownload::store(folder, 0x12, *PlatformImage::jpegData(picture, 0.9));
     ASSERT_TRUE(photo.file);
     EXPECT_TRUE(photo.file->endsWith(u"_00000012.jpg"_s));
-    ASSERT_TRUE(photo.image.has_value());
-    EXPECT_EQ(photo.image->size(), QSize(40, 30));
+    EXPECT_EQ(photo.photoSize, QSize(40, 30));
     // The folder is made, private.
     EXPECT_EQ(
         QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -179,7 +178,7 @@ TEST(TetheredDownload, APhotoIsDecodedAndARawFileKeptUnderItsOwnKind)
         folder, 0x13, QByteArray::fromHex("49492A00100000004352020000") + QByteArray(500, 'r'));
     ASSERT_TRUE(raw.file);
     EXPECT_TRUE(raw.file->endsWith(u"_00000013.cr2"_s));
-    EXPECT_FALSE(raw.image.has_value());
+    EXPECT_FALSE(raw.photoSize.has_value());
 }
 
 class ScratchManagerTest : public CameraRig {

@@ -42,6 +42,7 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
     liveView.disappeared();
 
     CanonDebugCommands(manager).debugStartSession();
+    manager.watchCapturedImage(true);
     manager.takePicture();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.savedPhotoCount() >= 1; }, 20s))
         << manager.debugLog().toStdString();

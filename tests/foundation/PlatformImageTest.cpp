@@ -106,6 +106,21 @@ TEST(PlatformImage, AHeicCodedLargerThanItsHeaderSaysIsRefused)
     EXPECT_FALSE(PlatformImage::from(bytes));
 }
 
+// Found by fuzz_media_heif: libheif ends its process with an assertion on a
+// file whose primary picture is derived from an item that is no picture; the
+// program ended with it. The decode's own process ends instead, and the file
+// is a picture that cannot be decoded; a good HEIC still decodes after it.
+TEST(PlatformImage, AHeicThatEndsLibheifIsNoPictureAndTheProgramGoesOn)
+{
+    const QByteArray bytes = testsupport::readFixture(QStringLiteral("images/derived-from-no-image.heic"));
+    EXPECT_TRUE(HeifDecoder::canDecode(bytes));
+    EXPECT_FALSE(PlatformImage::from(bytes));
+    EXPECT_FALSE(PlatformImage::thumbnail(bytes, 64));
+    const auto good = PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")));
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->size(), QSize(64, 48));
+}
+
 TEST(PlatformImage, ThumbnailSizes)
 {
     struct Case {

@@ -120,4 +120,42 @@ TEST(ThumbnailStore, APictureLargerThanTheWholeCacheIsNotKept)
     EXPECT_EQ(ready.count(), 0);
 }
 
+TEST(ThumbnailStore, ARenamedFileKeepsItsPicturesHeldAndBeingMade)
+{
+    BackgroundJobs jobs(1);
+    CountingDecoder decoder;
+    ThumbnailStore store(jobs, decoder.decoder(), 100, 1'000'000);
+    store.request("camera.jpg");
+    store.request("camera.jpg", 400);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0 && store.underWay() == 0; }));
+    QSignalSpy ready(&store, &ThumbnailStore::thumbnailReady);
+    store.rename("camera.jpg", "session.jpg");
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.front().front().toString(), u"session.jpg");
+    EXPECT_FALSE(store.thumbnail("camera.jpg"));
+    ASSERT_TRUE(store.thumbnail("session.jpg"));
+    ASSERT_TRUE(store.picture("session.jpg", 400));
+    EXPECT_EQ(store.picture("session.jpg", 400)->size(), QSize(400, 400));
+
+    // One being made when its file is renamed arrives under the new name, and is not asked for again.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    ThumbnailStore slow(
+        jobs,
+        [gate, inner = decoder.decoder()](const QString& key, int side) {
+            while (!*gate)
+                QThread::msleep(1);
+            return inner(key, side);
+        },
+        100, 1'000'000);
+    slow.request("shot.jpg");
+    slow.rename("shot.jpg", "stored.jpg");
+    slow.request("stored.jpg");
+    const int calls = *decoder.calls;
+    *gate = true;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0 && slow.underWay() == 0; }));
+    EXPECT_EQ(*decoder.calls, calls + 1);
+    EXPECT_TRUE(slow.thumbnail("stored.jpg"));
+    EXPECT_FALSE(slow.thumbnail("shot.jpg"));
+}
+
 } // namespace

@@ -30,6 +30,7 @@
 #include "upload/DestinationRegistry.h"
 #include "workflow/CaptureScreenSettings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -148,5 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readStoredLists(bytes);
     importSettings(bytes);
     readRecords(bytes);
+    // What the stores posted (the secret store's answers to a registry gone
+    // since) is handled now: piled up, each object's end would search it all.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto metadata = ExifReader::read(file.hold(bytes))) {
         if (metadata->taken)
             check(metadata->taken->isValid(), "an invalid capture date");
-        check(metadata->pixelSize.width() >= 0 && metadata->pixelSize.height() >= 0, "a negative picture size");
+        check(metadata->pixelSize == QSize() || (metadata->pixelSize.width() > 0 && metadata->pixelSize.height() > 0),
+            "a picture size no picture can have");
         if (metadata->original && metadata->taken) {
             const auto original = ExifReader::parseDate(metadata->original->dateTime);
             check(!original || original->isValid(), "an invalid original date");

@@ -214,7 +214,7 @@ TEST(FolderFiles, OnlyTheNewestLoadIsAnnounced)
     listing.load(f.path("one"));
     const qint64 newest = listing.load(f.path("two"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !listing.isLoading(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the earlier load's result has arrived
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded.first().at(0).toLongLong(), newest);
 }

@@ -353,6 +353,13 @@ class PhoneTrust : public PhoneMedia {
 protected:
     std::mutex lock;
     std::expected<PhoneAccess, QString> answer = PhoneAccess{.restricted = true, .locked = false};
+    int asked = 0; // times the manager asked the phone
+
+    int timesAsked()
+    {
+        std::lock_guard guard(lock);
+        return asked;
+    }
 
     void answerWith(std::expected<PhoneAccess, QString> next)
     {
@@ -369,6 +376,7 @@ protected:
         backend.detect = [address] { return std::vector{address}; };
         backend.access = [this](const PhoneDeviceAddress&) {
             std::lock_guard guard(lock);
+            ++asked;
             return answer;
         };
         backend.accessPollMs = 20;
@@ -392,7 +400,10 @@ TEST_F(PhoneTrust, AnUntrustedPhoneShowsTheHintUntilItTrustsAndThenItsLockState)
     {
         StdoutCapture out;
         answerWith(std::unexpected(QStringLiteral("usbmuxd is not running")));
-        QTest::qWait(200);
+        // Several polls, each answered, and what each answer set off has run.
+        const int before = timesAsked();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return timesAsked() >= before + 4; }));
+        ASSERT_TRUE(testsupport::handlePostedEvents());
         EXPECT_EQ(out.lines().filter("[ICC] trust state unknown for Test iPhone: usbmuxd is not running").size(), 1);
     }
     EXPECT_TRUE(m->isSelectedDeviceLocked());

@@ -141,6 +141,9 @@ TEST(TetheredPhotoInfoTest, LatestCaptureRecord)
     EXPECT_EQ(saved.fileType, u"JPG"_s);
     EXPECT_EQ(saved.fileSize, QFileInfo(path).size());
     EXPECT_TRUE(saved.extraRows.empty());
+    // The picture in memory is made at the size it is shown; the photo's size is its file's.
+    const QImage shown(30, 20, QImage::Format_RGB32);
+    EXPECT_EQ(TetheredPhotoInfo::latestCapture(shown, path, 12).dimensions, QSize(60, 40));
 
     // A file that cannot be read: no type even though the name has an extension.
     const UnifiedPhotoInfo gone = TetheredPhotoInfo::latestCapture(image, dir.filePath(u"gone.jpg"_s), 5);

@@ -171,7 +171,7 @@ TEST(BonjourAdvertiser, WithoutADaemonFailsSaysWhyAndRecoversOnlyAfterStop)
                     .contains(QStringLiteral("E bonjour.advertise: failed: _vrax-cam._tcp \u2192 ") + why));
 
     ASSERT_TRUE(advertiser.start()); // the failed one stays until stopped
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(advertiser.state().kind, BonjourAdvertiser::State::Kind::failed);
     advertiser.stop();
     EXPECT_EQ(advertiser.state(), BonjourAdvertiser::State::stopped());

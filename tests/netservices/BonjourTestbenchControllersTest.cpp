@@ -136,7 +136,8 @@ TEST(BonjourMultiBrowserController, BrowsesSeveralTypesResolvesAndKnocksOnTheRes
     EXPECT_FALSE(multi.isScanning());
     EXPECT_TRUE(multi.entries().isEmpty());
     EXPECT_TRUE(multi.perTypeStatus().isEmpty());
-    QTest::qWait(100);
+    // Whatever the old browsers had posted has arrived, and changed nothing.
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_TRUE(multi.perTypeStatus().isEmpty());
     EXPECT_TRUE(multi.entries().isEmpty());
 }
@@ -195,7 +196,7 @@ TEST(BonjourMultiBrowserController, AKnockOfAnEarlierScanNeitherBlocksNorDecides
     multi.scan({"_test._tcp"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return knocks.promises.size() == 2; }, std::chrono::seconds(30)));
     knocks.answer(0, true);
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the first knock's answer has arrived
     EXPECT_EQ(findEntry(multi, "_test._tcp|Peer")->liveness, Liveness::probing);
     knocks.answer(1, false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return settled(multi, "_test._tcp|Peer"); }));
@@ -258,7 +259,7 @@ TEST(BonjourMultiBrowserController, WithoutADaemonEachTypeSaysSoAndStopClearsEve
     multi.scan({});
     EXPECT_GT(announced, 0);
     EXPECT_FALSE(multi.isScanning());
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_TRUE(multi.perTypeStatus().isEmpty());
     EXPECT_TRUE(multi.entries().isEmpty());
 }

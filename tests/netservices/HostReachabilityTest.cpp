@@ -33,18 +33,21 @@ TEST(HostReachability, ListeningPortIsAliveWithOneVerdict)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     const QString label = QStringLiteral("127.0.0.1:") + QString::number(server.serverPort());
-    EXPECT_EQ(await(HostReachability::probeTCP(QStringLiteral("127.0.0.1"), server.serverPort())), true);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    EXPECT_EQ(await(HostReachability::probeTCP(QStringLiteral("127.0.0.1"), server.serverPort(), 0.3)), true);
     const QStringList lines = log.messages(QStringLiteral("host.reach"));
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), QStringLiteral("probe start \u2192 ") + label + QStringLiteral(" (timeout 3.0s)"));
+    EXPECT_EQ(lines.first(), QStringLiteral("probe start \u2192 ") + label + QStringLiteral(" (timeout 0.3s)"));
     EXPECT_TRUE(lines.contains(QStringLiteral("state ") + label + QStringLiteral(" \u2192 preparing")));
     EXPECT_TRUE(QRegularExpression(
         QStringLiteral("^probe ALIVE ") + QRegularExpression::escape(label) + QStringLiteral(" \u2014 ready, \\d+ms$"))
                     .match(lines.last())
                     .hasMatch())
         << lines.last().toStdString();
-    // The time-out fires later and must find the probe settled.
-    QTest::qWait(50);
+    // The time-out fires later and must find the probe settled: once its moment has come and gone.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sinceStart.hasExpired(400); }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(log.messages(QStringLiteral("host.reach")).filter(QStringLiteral("probe ")).size(), 2);
 }
 

@@ -200,7 +200,7 @@ TEST_F(SFTPManagerTest, BatchRunsAtMostThreeAtOnceAndUploadsEveryFile)
     scope.spawn(store(manager->uploadBatch(files), &results));
     ASSERT_TRUE(testsupport::waitUntil([&] { return gate.startedNow() == 3; }));
     // Nothing more starts while all three are held.
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(testsupport::waitUntil([&] { return gate.startedNow() > 3; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(gate.startedNow(), 3);
     gate.release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return results.has_value(); }, std::chrono::seconds(60)));

@@ -28,8 +28,8 @@ TEST(SimulatedVideoCamera, StartsAsynchronouslyAndSendsMovingFrames)
     EXPECT_NE(a, b);
     camera.stop();
     const int count = int(frames.count());
-    QTest::qWait(100);
-    EXPECT_EQ(frames.count(), count);
+    // A camera still running would have sent several frames (one every 33 ms) in that time.
+    EXPECT_FALSE(waitUntil([&] { return frames.count() > count; }, std::chrono::milliseconds(200)));
 }
 
 TEST(SimulatedVideoCamera, TakesPhotosAtTheSizesItClaims)

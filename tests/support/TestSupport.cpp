@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,16 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
+}
+
+bool handlePostedEvents(std::chrono::milliseconds timeout)
+{
+    // Posted events of one priority are handled in the order they were posted.
+    QObject marker;
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &marker, [&handled] { handled = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return handled; }, timeout);
 }
 
 ScopedLocale::ScopedLocale(const char* name)

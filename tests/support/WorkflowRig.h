@@ -184,7 +184,9 @@ protected:
     /// A file where the Sessions folder goes: nothing can be stored (as with a full disk).
     void blockSessions()
     {
-        testsupport::waitUntil([] { return false; }, 500ms); // the session's folder work is through
+        if (workflow) {
+            EXPECT_TRUE(settle()); // the session's folder work is through
+        }
         ASSERT_TRUE(QDir(sessions()).removeRecursively() || !QFileInfo::exists(sessions()));
         QFile blocker(sessions());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -200,6 +202,19 @@ protected:
     bool settle()
     {
         return testsupport::waitUntil([&] { return workflow && !workflow->isBusy(); }, 15s);
+    }
+
+    /// The session lists `count` photos, each stored in the session folder (a
+    /// camera's photo is listed from its own copy first, while it is stored).
+    bool storedPhotos(std::size_t count, std::chrono::milliseconds timeout = 20s)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                const std::vector<CapturedPhoto>& photos = workflow->capturedPhotos();
+                return photos.size() == count
+                    && std::ranges::none_of(photos, [&](const CapturedPhoto& p) { return workflow->isArriving(p.id); });
+            },
+            timeout);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "upload/DoneFolderCounter.h"
 #include "support/TestSupport.h"
+#include "upload/QueueFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,4 +44,24 @@ TEST(DoneFolderCounter, CountsLaterAndTellsOnlyTheLastAsk)
     counter.recount(dir.filePath("missing"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !counter.isCounting(); }));
     EXPECT_EQ(told, (QList<int>{1, 3, 0}));
+}
+
+// The count reads the directory entries' types, not a stat per file; it
+// counts what the folder's listing lists: regular files and links to them,
+// not hidden, named ".jpg" in any case.
+TEST(DoneFolderCounter, CountsWhatTheListingListsFromTheEntriesAlone)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("done");
+    QDir().mkpath(folder);
+    for (const char* name : {"a.jpg", "b.JPG", "c.JpG", "c.JpG.plist", ".hidden.jpg", "d.jpeg", "e.png", "jpg", ".jpg"})
+        touch(folder + "/" + name);
+    QDir().mkpath(folder + "/f.jpg"); // a folder named like a photo
+    ASSERT_TRUE(QFile::link(folder + "/a.jpg", folder + "/g.jpg")); // a link to a photo
+    ASSERT_TRUE(QFile::link(folder + "/gone.jpg", folder + "/h.jpg")); // a link to nothing
+    ASSERT_TRUE(QFile::link(folder + "/f.jpg", folder + "/i.jpg")); // a link to a folder
+
+    EXPECT_EQ(QueueFolder::countPhotos(folder), 4);
+    EXPECT_EQ(QueueFolder::countPhotos(folder), int(QueueFolder::photos(folder).size()));
+    EXPECT_EQ(QueueFolder::countPhotos(dir.filePath("missing")), 0);
 }

@@ -33,7 +33,7 @@ struct Posted {
     std::optional<HttpPostSender::Result> result;
     qint64 lastProgress = 0;
 
-    Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s)
+    Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s, HttpConnectionPool* pool = nullptr)
     {
         sender->setIdleTimeout(idle);
         QObject::connect(
@@ -42,7 +42,7 @@ struct Posted {
             EXPECT_GE(sent, lastProgress);
             lastProgress = sent;
         });
-        sender->post(url, "multipart/form-data; boundary=Boundary-T", body);
+        sender->post(url, "multipart/form-data; boundary=Boundary-T", body, pool);
     }
     bool wait()
     {
@@ -191,7 +191,8 @@ TEST(HttpPostSender, TransportFailuresAreReportedNotRetried)
         ASSERT_TRUE(posted.wait()) << c.what;
         EXPECT_TRUE(posted.result->error.contains(c.error)) << c.what << ": " << posted.result->error.toStdString();
         EXPECT_EQ(posted.result->timedOut, c.timedOut) << c.what;
-        testsupport::waitUntil([] { return false; }, 200ms);
+        // The server side may still take a connection made during the post: none but the first comes.
+        EXPECT_FALSE(testsupport::waitUntil([&] { return connections > 1; }, 200ms)) << c.what;
         EXPECT_EQ(connections, 1) << c.what;
     }
 
@@ -271,4 +272,192 @@ TEST(HttpPostSender, HttpsChecksTheCertificateAndTheHostName)
     EXPECT_EQ(trusted.status, 200) << trusted.error.toStdString();
     EXPECT_EQ(trusted.body, "ok");
     EXPECT_TRUE(received.startsWith("POST /upload HTTP/1.1\r\n"));
+}
+
+namespace {
+
+// A peer that reads whole requests (head and a Content-Length body) on every
+// connection. `onHead` runs once a request's head is in, `onRequest` once it is
+// whole; each says what to write back, and whether to close the connection
+// after (or, from `onHead`, at once).
+struct HttpPeer {
+    struct Reply {
+        QByteArray bytes;
+        bool close = false;
+    };
+    QTcpServer server;
+    int connections = 0;
+    QList<QByteArray> bodies; // of the whole requests, in the order they came
+    std::function<std::optional<Reply>(int request)> onHead = [](int) { return std::nullopt; };
+    std::function<Reply(int request)> onRequest;
+
+    HttpPeer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                auto buffer = std::make_shared<QByteArray>();
+                auto headSeen = std::make_shared<bool>(false);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, headSeen] {
+                    *buffer += socket->readAll();
+                    while (socket->state() == QAbstractSocket::ConnectedState) {
+                        const qsizetype end = buffer->indexOf("\r\n\r\n");
+                        if (end < 0)
+                            return;
+                        if (!std::exchange(*headSeen, true)) {
+                            if (const auto reply = onHead(int(bodies.size()))) {
+                                handle(*socket, *reply);
+                                continue;
+                            }
+                        }
+                        const QByteArray head = buffer->left(end).toLower();
+                        const qsizetype at = head.indexOf("content-length:");
+                        const qint64 length
+                            = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                        if (buffer->size() < end + 4 + length)
+                            return;
+                        bodies.append(buffer->mid(end + 4, length));
+                        buffer->remove(0, end + 4 + length);
+                        *headSeen = false;
+                        handle(*socket, onRequest(int(bodies.size()) - 1));
+                    }
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    void handle(QTcpSocket& socket, const Reply& reply)
+    {
+        socket.write(reply.bytes);
+        if (reply.close)
+            socket.disconnectFromHost();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(server.serverPort())); }
+};
+
+struct PooledPost {
+    QByteArray bytes;
+    QBuffer body{&bytes};
+    std::optional<Posted> posted;
+    PooledPost(const QUrl& url, QByteArray content, HttpConnectionPool& pool)
+        : bytes(std::move(content))
+    {
+        body.open(QIODevice::ReadOnly);
+        posted.emplace(url, &body, 10s, &pool);
+    }
+};
+
+} // namespace
+
+TEST(HttpPostSender, KeepsTheConnectionForTheNextPostOnlyWhereTheAnswerAllows)
+{
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        bool peerCloses;
+        int connections; // for two posts
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 with a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false, 1},
+        {"HTTP/1.1 chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, 1},
+        {"HTTP/1.0 asking for keep-alive", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok",
+            false, 1},
+        {"Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", true, 2},
+        {"Connection: close, the peer keeping it",
+            "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 2\r\n\r\nok", false, 2},
+        {"HTTP/1.0 plain", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false, 2},
+        {"a body up to the close", "HTTP/1.1 200 OK\r\n\r\nok", true, 2},
+        {"bytes after the answer", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\n\r\n", false, 2},
+        {"closed by the peer after a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true, 2},
+    };
+    for (const Case& c : cases) {
+        HttpPeer peer;
+        peer.onRequest = [&](int) { return HttpPeer::Reply{c.answer, c.peerCloses}; };
+        HttpConnectionPool pool;
+        for (int i = 0; i < 2; ++i) {
+            PooledPost post(peer.url(), "--Boundary-T\r\n" + pattern(300000 + i) + "\r\n--Boundary-T--\r\n", pool);
+            ASSERT_TRUE(post.posted->wait()) << c.what;
+            EXPECT_EQ(post.posted->result->status, 200) << c.what << ": " << post.posted->result->error.toStdString();
+            EXPECT_EQ(post.posted->result->body, "ok") << c.what;
+            EXPECT_EQ(post.posted->result->reusedConnection, i == 1 && c.connections == 1) << c.what;
+            // The peer's close reaches the kept connection before the next post.
+            testsupport::waitUntil([] { return false; }, 50ms);
+        }
+        EXPECT_EQ(peer.connections, c.connections) << c.what;
+        ASSERT_EQ(peer.bodies.size(), 2) << c.what;
+        EXPECT_EQ(peer.bodies[1].size(), 300000 + 1 + 32) << c.what;
+    }
+}
+
+TEST(HttpPostSender, AConnectionIsKeptOnlySoLong)
+{
+    HttpPeer peer;
+    peer.onRequest = [](int) { return HttpPeer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false}; };
+    HttpConnectionPool pool;
+    pool.setKeepFor(1s);
+    const auto postOnce = [&] {
+        PooledPost post(peer.url(), "photo", pool);
+        EXPECT_TRUE(post.posted->wait());
+        return post.posted->result.value_or(HttpPostSender::Result{});
+    };
+    EXPECT_EQ(postOnce().status, 200);
+    EXPECT_TRUE(postOnce().reusedConnection);
+    EXPECT_EQ(peer.connections, 1);
+    // Unused for longer than it is kept: closed, and the next post makes its own.
+    QTcpSocket* kept = nullptr;
+    for (QTcpSocket* socket : peer.server.findChildren<QTcpSocket*>())
+        kept = socket;
+    ASSERT_NE(kept, nullptr);
+    bool closed = false;
+    QObject::connect(kept, &QTcpSocket::disconnected, [&] { closed = true; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }, 5s));
+    const HttpPostSender::Result after = postOnce();
+    EXPECT_EQ(after.status, 200);
+    EXPECT_FALSE(after.reusedConnection);
+    EXPECT_EQ(peer.connections, 2);
+}
+
+TEST(HttpPostSender, AKeptConnectionClosedAsThePostBeginsIsReplacedOnce)
+{
+    // The peer keeps the first connection, then closes it as the second
+    // request's head arrives, without a word: a server's keep-alive time
+    // running out just then. The body goes again over a new connection.
+    // Closed after the whole second request, the post fails: the server may
+    // have taken it, and only the queue decides to send it again.
+    for (const bool closeAtHead : {true, false}) {
+        const char* what = closeAtHead ? "closed at the head" : "closed after the whole request";
+        HttpPeer peer;
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        int heads = 0;
+        peer.onHead = [&](int) -> std::optional<HttpPeer::Reply> {
+            if (++heads == 2 && closeAtHead)
+                return HttpPeer::Reply{{}, true};
+            return std::nullopt;
+        };
+        peer.onRequest = [&](int request) {
+            return request == 1 && !closeAtHead ? HttpPeer::Reply{{}, true} : HttpPeer::Reply{ok, false};
+        };
+        HttpConnectionPool pool;
+        PooledPost first(peer.url(), "small", pool);
+        ASSERT_TRUE(first.posted->wait()) << what;
+        ASSERT_EQ(first.posted->result->status, 200) << what;
+        const QByteArray big = closeAtHead ? pattern(64 * 1024 * 1024) : pattern(300000);
+        PooledPost second(peer.url(), big, pool);
+        ASSERT_TRUE(second.posted->wait()) << what;
+        if (closeAtHead) {
+            EXPECT_EQ(second.posted->result->status, 200) << second.posted->result->error.toStdString();
+            EXPECT_FALSE(second.posted->result->reusedConnection);
+            EXPECT_EQ(peer.connections, 2);
+            ASSERT_EQ(peer.bodies.size(), 2);
+            EXPECT_TRUE(peer.bodies[1] == big);
+            EXPECT_EQ(second.posted->lastProgress, big.size());
+        } else {
+            EXPECT_EQ(second.posted->result->status, -1);
+            EXPECT_TRUE(second.posted->result->error.contains("before an answer came"))
+                << second.posted->result->error.toStdString();
+            testsupport::waitUntil([] { return false; }, 200ms);
+            EXPECT_EQ(peer.connections, 1);
+        }
+    }
 }

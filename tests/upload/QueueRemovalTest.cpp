@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,8 +69,9 @@ TEST_F(Removal, HttpEntryWhosePhotoStaysOnDiskStaysListedAsFailed)
     EXPECT_TRUE(m.removeItem(m.items()[1].id));
     EXPECT_EQ(m.items().size(), 1);
     EXPECT_FALSE(QFile::exists(queue() + "/b.jpg"));
+    QSignalSpy scanned(&m, &UploadManager::scanFinished);
     m.refreshItems();
-    QTest::qWait(200);
+    ASSERT_TRUE(scanned.wait(10000));
     EXPECT_EQ(m.items().size(), 1); // the removed photo does not come back
 }
 

@@ -73,6 +73,17 @@ protected:
         config = good;
     }
 
+    // The passes asked for so far have run as far as a send: their listings
+    // went to the queue's one worker before a refresh's and were taken before
+    // its, and what each set off then has run too. A send under way shows.
+    static void passesThrough(SFTPQueueManager& m)
+    {
+        ASSERT_TRUE(testsupport::handlePostedEvents());
+        refresh(m);
+        ASSERT_TRUE(testsupport::handlePostedEvents());
+        EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
+    }
+
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
     QString done(const QString& name) const { return destination.doneFolderURL() + "/" + name; }
 
@@ -155,7 +166,8 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
     SFTPQueueManager& m = start();
     addPhoto("a.jpg");
     m.kick();
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the pass the kick asked for has run
+    EXPECT_EQ(m.scanCount(), 0);
     EXPECT_TRUE(m.items().isEmpty()); // a pass of a disabled queue does not even list
 
     destination.enabled = true;
@@ -163,7 +175,8 @@ TEST_F(SFTPQueue, PausedOrDisabledQueuesSendNothing)
     m.pause();
     m.kick();
     m.startScanning();
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(m.scanCount(), 0);
     EXPECT_TRUE(m.items().isEmpty());
     EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::paused);
     m.resume();
@@ -187,7 +200,7 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     EXPECT_TRUE(QFile::exists(photo + ".plist"));
     for (int i = 0; i < 3; ++i) {
         m.kick();
-        QTest::qWait(100);
+        passesThrough(m);
     }
     EXPECT_EQ(uploadsLogged(), 1) << log.messages("sftpqueue").join("\n").toStdString();
 
@@ -195,7 +208,7 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
     m.retryFailed();
     EXPECT_TRUE(QFileInfo(done("a.jpg")).isFile());
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
-    QTest::qWait(300);
+    passesThrough(m); // the retry's pass
     EXPECT_EQ(uploadsLogged(), 1);
 }
 

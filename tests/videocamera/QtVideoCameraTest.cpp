@@ -1,11 +1,18 @@
 #include "videocamera/QtVideoCamera.h"
+#include "support/RerunTest.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Without a video device the real backend is an empty camera: nothing starts,
 // no photo comes, and nothing crashes.
@@ -13,6 +20,8 @@ TEST(QtVideoCamera, WithoutADeviceItStaysIdle)
 {
     if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
         GTEST_SKIP() << "this machine has a video device";
+    if (qEnvironmentVariableIsSet("GST_PLUGIN_PATH"))
+        GTEST_SKIP() << "GStreamer may find a camera here";
     QtVideoCamera camera;
     QSignalSpy photos(&camera, &VideoCamera::photoTaken);
     EXPECT_FALSE(camera.isAvailable());
@@ -24,6 +33,67 @@ TEST(QtVideoCamera, WithoutADeviceItStaysIdle)
     EXPECT_FALSE(camera.isRunning());
     camera.stop();
     EXPECT_EQ(photos.count(), 0);
+}
+
+// With a camera, through Qt Multimedia's GStreamer backend: a device of the
+// tests' own GStreamer plugin that shows a moving test picture, as a webcam
+// would through its driver. The backend lists it with its formats, starts it,
+// hands its frames on, takes a photo, and stops it: no frame comes after.
+TEST(QtVideoCamera, ACameraStartsSendsItsFramesTakesAPhotoAndStops)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEX_TEST_CAMERA")) {
+        QTemporaryDir registry;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("GST_PLUGIN_PATH"), QStringLiteral(QUORVEX_TEST_CAMERA_PLUGIN_DIR));
+        environment.insert(QStringLiteral("GST_REGISTRY"), registry.filePath(QStringLiteral("registry.bin")));
+        environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
+        testsupport::rerunCurrentTest(QStringLiteral("env"), {}, environment);
+        return;
+    }
+    QtVideoCamera camera;
+    ASSERT_TRUE(camera.isAvailable());
+    EXPECT_EQ(camera.name(), QStringLiteral("Quorvex Test Camera"));
+    QList<QSize> sizes;
+    for (const VideoCameraFormat& format : camera.formats())
+        sizes << format.videoSize;
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{QSize(640, 480), QSize(1280, 720)}));
+    ASSERT_GE(camera.activeFormat(), 0);
+    EXPECT_EQ(camera.formats().at(camera.activeFormat()).videoSize, QSize(1280, 720)); // the largest
+
+    QSignalSpy frames(&camera, &VideoCamera::frameArrived);
+    QSignalSpy photos(&camera, &VideoCamera::photoTaken);
+    QSignalSpy running(&camera, &VideoCamera::runningChanged);
+    camera.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= 3; }, 20s));
+    EXPECT_TRUE(camera.isRunning());
+    ASSERT_GE(running.count(), 1);
+    EXPECT_TRUE(running.first().first().toBool());
+    const QImage first = frames.first().first().value<QImage>();
+    const QImage later = frames.last().first().value<QImage>();
+    EXPECT_EQ(first.size(), QSize(1280, 720));
+    EXPECT_NE(first, later) << "the picture moves";
+
+    camera.takePhoto(QSize(1280, 720));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return photos.count() == 1; }, 20s));
+    const QImage photo = photos.first().first().value<QImage>();
+    EXPECT_EQ(photo.size(), QSize(1280, 720));
+
+    camera.stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.isRunning(); }));
+    EXPECT_FALSE(running.last().first().toBool());
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // frames already on their way have come
+    const qsizetype stopped = frames.count();
+    // A camera still running sends a frame every 33 ms (Qt 6.4's backend went on doing so).
+    EXPECT_FALSE(testsupport::waitUntil([&] { return frames.count() > stopped; }, 300ms));
+
+    // Started again, it runs again.
+    camera.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= stopped + 3; }, 20s));
+    EXPECT_TRUE(camera.isRunning());
+    camera.stop();
+    EXPECT_FALSE(camera.isRunning());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
                 && w.capturedPhotos().size() == before;
         }
         screen->save();
-        return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; });
+        return storedPhotos(before + 1);
     }
 
     /// "Take Photo", the first set, "Continue": the camera sheet is up.

@@ -29,7 +29,7 @@ protected:
     {
         const std::size_t before = workflow->capturedPhotos().size();
         workflow->takePhoto();
-        return testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == before + 1; }, 20s);
+        return storedPhotos(before + 1, 20s);
     }
 
     /// The groups of the clean-up sheet at the start of a session of `code`.
@@ -146,7 +146,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCodes().size() == 2; }, 10s));
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
-    testsupport::waitUntil([] { return false; }, 300ms); // the inbox check runs on the worker
+    EXPECT_TRUE(settle()); // the inbox check runs on the worker
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
 }
 
@@ -201,7 +201,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
 
     unblockSessions();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.capturedPhotos().size() == 1; }, 15s));
+    ASSERT_TRUE(storedPhotos(1, 15s));
     EXPECT_EQ(w.waitingPhotoCount(), 0);
     EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
@@ -242,10 +242,11 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     EXPECT_EQ(w.orphanPhotos().front().code, "CUST-A");
 }
 
-// Each shot of the body's shutter is stored on the file worker: when its
-// download is announced the photo is not in the list yet and the workflow is
-// busy; then each is in the session once, newest first in the order shot,
-// with its sidecar beside it, its own shot's tag and the session's code.
+// Each shot of the body's shutter is on screen as soon as its download is
+// announced, from the camera's copy, not to be selected, while the file
+// worker stores it; then each is in the session once, under the same record,
+// newest first in the order shot, with its sidecar beside it, its own shot's
+// tag and the session's code.
 TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
 {
     CaptureWorkflow& w = makeWithCamera();
@@ -255,6 +256,8 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         QUuid shot;
         bool busy = false;
         std::size_t listed = 0;
+        std::optional<CapturedPhoto> first;
+        bool arriving = false;
     };
     std::vector<Arrival> arrivals;
     int seen = camera->savedPhotoCount();
@@ -264,7 +267,17 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
             return;
         seen = camera->savedPhotoCount();
         const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
-        arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size()});
+        const std::optional<CapturedPhoto> first
+            = w.capturedPhotos().empty() ? std::nullopt : std::optional(w.capturedPhotos().front());
+        arrivals.push_back(Arrival{
+            tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first, first && w.isArriving(first->id)});
+        // Until it is stored, a Keep or Reassign cannot take it.
+        if (first) {
+            w.setSelecting(true);
+            w.setSelected(first->id, true);
+            EXPECT_FALSE(w.selectedIDs().contains(first->id));
+            w.setSelecting(false);
+        }
     });
     constexpr int kShots = 3;
     for (int i = 0; i < kShots; ++i) {
@@ -277,10 +290,17 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     ASSERT_EQ(w.capturedPhotos().size(), std::size_t(kShots));
     for (int i = 0; i < kShots; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(arrivals[std::size_t(i)].busy);
-        EXPECT_EQ(arrivals[std::size_t(i)].listed, std::size_t(i)) << "listed before it was stored";
-        // Newest first: the last shot heads the list.
+        const Arrival& arrival = arrivals[std::size_t(i)];
+        EXPECT_TRUE(arrival.busy);
+        EXPECT_EQ(arrival.listed, std::size_t(i + 1)) << "on screen as soon as its file is in";
+        ASSERT_TRUE(arrival.first);
+        EXPECT_TRUE(arrival.arriving);
+        EXPECT_EQ(arrival.first->fileURL.section(u'/', 0, -2), scratch()) << "shown from the camera's copy";
+        // Newest first: the last shot heads the list, under the record it was shown with.
         const CapturedPhoto& photo = w.capturedPhotos()[std::size_t(kShots - 1 - i)];
+        EXPECT_EQ(photo.id, arrival.first->id);
+        EXPECT_FALSE(w.isArriving(photo.id));
+        EXPECT_EQ(photo.fileURL.section(u'/', 0, -2), sessions());
         const QVariantMap sidecar = sidecarOf(photo.fileURL);
         EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
         const auto tag = CaptureTag::fromMap(sidecar.value(SidecarKeys::capture).toMap());
@@ -362,7 +382,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     EXPECT_EQ(w.unsavedPhotoCount(), 2);
 
     disk.free();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.capturedPhotos().size() == 2; }, 20s));
+    ASSERT_TRUE(storedPhotos(2, 20s));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_EQ(w.waitingPhotoCount(), 0);

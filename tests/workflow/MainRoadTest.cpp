@@ -68,8 +68,7 @@ protected:
             return false;
         camera->captureAndDownload(); // the live view's shutter
         if (!composite)
-            return testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; }, 20s)
-                && !w.isSheetRaised(CaptureSheet::livePreview);
+            return storedPhotos(before + 1, 20s) && !w.isSheetRaised(CaptureSheet::livePreview);
         if (!testsupport::waitUntil([&] { return w.compositing() != nullptr; }, 20s))
             return false;
         EXPECT_FALSE(w.isSheetRaised(CaptureSheet::livePreview));
@@ -79,7 +78,7 @@ protected:
         if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
             return false;
         screen->save();
-        if (!testsupport::waitUntil([&] { return w.capturedPhotos().size() == before + 1; }))
+        if (!storedPhotos(before + 1))
             return false;
         EXPECT_FALSE(QFileInfo::exists(scratchCopy)) << "stored: the camera's copy goes";
         return true;
@@ -127,8 +126,13 @@ protected:
     {
         uploads->refreshItems();
         uploads->startUploading();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return int(stub.uploads().size()) >= count; }, timeout));
-        testsupport::waitUntil([] { return false; }, 300ms); // nothing more arrives
+        // Until the queue has nothing left to send: nothing more arrives.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                return int(stub.uploads().size()) >= count && uploads->pendingCount() == 0
+                    && uploads->uploadingCount() == 0;
+            },
+            timeout));
         return stub.uploads();
     }
 
@@ -364,12 +368,11 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
     for (std::size_t shot = 1; shot <= 2; ++shot) {
         workflow->takePhoto();
         EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == shot; }, 20s));
+        ASSERT_TRUE(storedPhotos(shot, 20s));
     }
     EXPECT_EQ(body->shotsTaken(), 2);
     // Each photo's scratch copy went once it was stored.
-    testsupport::waitUntil([] { return false; }, 200ms);
-    EXPECT_EQ(camera->ptpScratchOrphanURLs().size(), leftovers.size());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return camera->ptpScratchOrphanURLs().size() == leftovers.size(); }));
 }
 
 // A photo taken with the camera's own button while the compositing screen is
@@ -391,7 +394,7 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }));
     first->save();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(storedPhotos(1));
     EXPECT_FALSE(QFileInfo::exists(firstCopy));
     EXPECT_TRUE(QFileInfo::exists(secondCopy));
     ASSERT_NE(workflow->compositing(), nullptr);
@@ -428,7 +431,7 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     EXPECT_EQ(keptSidecar.value(SidecarKeys::capture).toMap().value("code").toString(), "KEEP1");
 
     unblockSessions();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 15s));
+    ASSERT_TRUE(storedPhotos(1, 15s));
     EXPECT_TRUE(jpegs(keptFolder).isEmpty());
     const QVariantMap stored = sidecarOf(workflow->capturedPhotos().front().fileURL);
     EXPECT_EQ(stored.value("code").toString(), "KEEP1");

@@ -433,7 +433,7 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
 
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
-    testsupport::waitUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(w.accountName(), "other");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(succeeded.size(), 1);

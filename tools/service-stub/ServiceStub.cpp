@@ -124,11 +124,16 @@ bool writeFile(const QString& path, std::initializer_list<QByteArrayView> pieces
 // its slot runs before the HTTP server's, which then reads them.
 class ContinuingServer final : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    ContinuingServer(int& accepted, QObject* parent)
+        : QTcpServer(parent)
+        , m_accepted(accepted)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr handle) override
     {
+        ++m_accepted;
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(handle)) {
             delete socket;
@@ -140,6 +145,8 @@ protected:
     }
 
 private:
+    int& m_accepted;
+
     struct Watch {
         QByteArray head; // of the request not yet through its head
         qint64 bodyLeft = 0;
@@ -210,13 +217,19 @@ QByteArray ServiceStub::Request::raw() const
 }
 
 ServiceStub::ServiceStub(const QString& storageDir, QObject* parent)
+    : ServiceStub(storageDir, QHostAddress(QHostAddress::LocalHost), parent)
+{
+}
+
+ServiceStub::ServiceStub(const QString& storageDir, const QHostAddress& address, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_storage(storageDir)
+    , m_address(address)
 {
     QDir().mkpath(uploadsDir());
     QDir().mkpath(requestsDir());
-    auto* server = new ContinuingServer(this);
-    if (server->listen(QHostAddress::LocalHost, 0)) {
+    auto* server = new ContinuingServer(m_connections, this);
+    if (server->listen(address, 0)) {
         bind(server);
         m_port = server->serverPort();
     }
@@ -224,7 +237,10 @@ ServiceStub::ServiceStub(const QString& storageDir, QObject* parent)
 
 QString ServiceStub::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+        ? QLatin1Char('[') + m_address.toString() + QLatin1Char(']')
+        : m_address.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
 }
 
 QString ServiceStub::url(const QString& pathAndQuery) const
@@ -433,9 +449,11 @@ void ServiceStub::record(const QHttpServerRequest& request)
     recorded.path = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
     recorded.headers = request.headers();
     recorded.body = request.body();
-    m_requests.append(recorded);
-    writeFile(requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size(), 4, 10, QLatin1Char('0')),
+    writeFile(requestsDir() + QStringLiteral("/%1.http").arg(m_requests.size() + 1, 4, 10, QLatin1Char('0')),
         {recorded.head(), recorded.body});
+    if (!m_keepsBodies)
+        recorded.body.clear();
+    m_requests.append(recorded);
 }
 
 ServiceStub::Answer ServiceStub::authorize(const QHttpServerRequest& request) const
@@ -509,6 +527,11 @@ ServiceStub::Answer ServiceStub::control(const QHttpServerRequest& request)
     fault.delay = std::chrono::milliseconds(query.queryItemValue(QStringLiteral("delayMs")).toInt());
     fault.drop = query.queryItemValue(QStringLiteral("drop")) == QLatin1String("1");
     fault.malformed = query.queryItemValue(QStringLiteral("malformed")) == QLatin1String("1");
+    const QString closing = query.queryItemValue(QStringLiteral("close"));
+    if (closing == QLatin1String("announced"))
+        fault.closing = Fault::Closing::announced;
+    else if (closing == QLatin1String("silently"))
+        fault.closing = Fault::Closing::silently;
     if (query.hasQueryItem(QStringLiteral("count")))
         fault.count = query.queryItemValue(QStringLiteral("count")).toInt();
     injectFault(query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded), fault);
@@ -559,15 +582,23 @@ bool ServiceStub::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
 
     const QPointer<QTcpSocket> alive(socket);
     const bool drop = fault && fault->drop;
+    const Fault::Closing closing = fault ? fault->closing : Fault::Closing::no;
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto respond = [alive, drop, responder, answer] {
+    auto respond = [alive, drop, closing, responder, answer] {
         if (!alive)
             return;
         if (drop) {
             alive->abort();
             return;
         }
-        responder->write(answer.body, answer.mimeType, static_cast<QHttpServerResponder::StatusCode>(answer.status));
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(answer.status);
+        if (closing == Fault::Closing::announced)
+            responder->write(answer.body, {{"Content-Type", answer.mimeType}, {"Connection", "close"}}, status);
+        else
+            responder->write(answer.body, answer.mimeType, status);
+        // What is written goes out before the close.
+        if (closing != Fault::Closing::no)
+            alive->disconnectFromHost();
     };
     if (fault && fault->delay.count() > 0)
         QTimer::singleShot(fault->delay, this, respond);

@@ -3,6 +3,7 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QSize>
@@ -28,7 +29,7 @@
 /// `requestsDir()`). Faults are injected per path: a status, a delay, a
 /// dropped connection or a malformed body, for the next n requests or all.
 /// Control over HTTP for a stub in another process: POST
-/// /_stub/fault?path=P&status=S&delayMs=D&drop=1&malformed=1&count=N and
+/// /_stub/fault?path=P&status=S&delayMs=D&drop=1&malformed=1&close=announced|silently&count=N and
 /// POST /_stub/reset. Lives on the thread that made it.
 class ServiceStub final : public QAbstractHttpServer {
     Q_OBJECT
@@ -64,6 +65,11 @@ public:
         bool malformed = false; // a broken body in place of the real one
         QByteArray body{}; // answered in place of the real one when not empty (an error page)
         int count = 1; // requests it applies to; negative: all
+        /// The connection closes once the answer is out: `announced` says so
+        /// in a "Connection: close" header, `silently` does not (as a server
+        /// does that ends a connection it keeps when a time-out is up).
+        enum class Closing { no, announced, silently };
+        Closing closing = Closing::no;
     };
 
     struct Request {
@@ -75,13 +81,18 @@ public:
         QByteArray raw() const;
     };
 
-    /// Files go below `storageDir` ("uploads", "requests").
+    /// Files go below `storageDir` ("uploads", "requests"). Listens on
+    /// `address` (loopback unless told).
     explicit ServiceStub(const QString& storageDir, QObject* parent = nullptr);
+    ServiceStub(const QString& storageDir, const QHostAddress& address, QObject* parent = nullptr);
 
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
-    /// "http://127.0.0.1:<port>".
+    /// "http://127.0.0.1:<port>" (the address listened on).
     QString baseUrl() const;
+    /// Connections accepted so far: a client that keeps its connection open
+    /// between requests makes fewer than it sends requests.
+    int connectionCount() const { return m_connections; }
     QString url(const QString& pathAndQuery) const;
 
     /// Adds an account, or replaces the one of the same name and code.
@@ -96,6 +107,9 @@ public:
     void clearFaults();
 
     const QList<Request>& requests() const { return m_requests; }
+    /// Off: `requests()` keeps no bodies (the raw files still hold them), so
+    /// a stub taking gigabytes does not hold them in memory.
+    void setKeepsRequestBodies(bool keeps) { m_keepsBodies = keeps; }
     int requestCount(const QString& path) const;
     /// Requests whose path starts with `prefix`.
     int requestCountUnder(const QString& prefix) const;
@@ -140,7 +154,10 @@ private:
     void record(const QHttpServerRequest& request);
 
     QString m_storage;
+    QHostAddress m_address;
     quint16 m_port = 0;
+    int m_connections = 0;
+    bool m_keepsBodies = true;
     QList<Account> m_accounts;
     QHash<QString, Fault> m_faults;
     QList<Request> m_requests;

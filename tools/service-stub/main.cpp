@@ -1,5 +1,5 @@
-// service-stub [--storage DIR] [--account NAME,CODE]...: the photo service's
-// stand-in on 127.0.0.1. The first line printed is its base URL; then the
+// service-stub [--storage DIR] [--account NAME,CODE]... [--listen ADDRESS]: the
+// photo service's stand-in on 127.0.0.1 (or ADDRESS). The first line printed is its base URL; then the
 // login code of the first account and the folder where uploads land.
 #include "ServiceStub.h"
 
@@ -20,14 +20,22 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("account"),
         QStringLiteral("An account NAME,CODE with two template sets (repeatable; default demo,DEMO1234)."),
         QStringLiteral("name,code")});
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("The address to listen on (default 127.0.0.1)."),
+        QStringLiteral("address")});
     parser.process(app);
+    const QHostAddress address(
+        parser.isSet(QStringLiteral("listen")) ? parser.value(QStringLiteral("listen")) : QStringLiteral("127.0.0.1"));
+    if (address.isNull()) {
+        std::fprintf(stderr, "service-stub: not an address: %s\n", qPrintable(parser.value(QStringLiteral("listen"))));
+        return 1;
+    }
 
     QTemporaryDir scratch;
     const QString storage
         = parser.isSet(QStringLiteral("storage")) ? parser.value(QStringLiteral("storage")) : scratch.path();
-    ServiceStub stub(storage);
+    ServiceStub stub(storage, address);
     if (!stub.isListening()) {
-        std::fprintf(stderr, "service-stub: cannot listen on 127.0.0.1\n");
+        std::fprintf(stderr, "service-stub: cannot listen on %s\n", qPrintable(address.toString()));
         return 1;
     }
     QList<ServiceStub::Account> accounts;
@@ -41,6 +49,8 @@ int main(int argc, char** argv)
         accounts.append(ServiceStub::demoAccount());
     for (const auto& account : accounts)
         stub.setAccount(account);
+    // Nobody reads them here: the raw files under --storage hold them.
+    stub.setKeepsRequestBodies(false);
     // Print size, so a demo composite looks like the print it stands for.
     stub.setImageSize(ServiceStub::kPrintSize);
 

@@ -168,10 +168,11 @@ struct SleepState {
 
 class SleepAwaiter {
 public:
-    SleepAwaiter(Scheduler& scheduler, QObject* context, std::chrono::nanoseconds duration)
+    SleepAwaiter(Scheduler& scheduler, QObject* context, std::chrono::nanoseconds duration, std::stop_token wake = {})
         : m_scheduler(scheduler)
         , m_context(context)
         , m_duration(duration)
+        , m_wake(std::move(wake))
     {
     }
     SleepAwaiter(const SleepAwaiter&) = delete;
@@ -189,7 +190,7 @@ public:
     bool await_suspend(std::coroutine_handle<Promise> handle)
     {
         const std::stop_token stop = handle.promise().stopToken;
-        if (stop.stop_requested())
+        if (stop.stop_requested() || m_wake.stop_requested())
             return false; // cut short before it began
         m_state = std::make_shared<SleepState>();
         m_state->handle = handle;
@@ -199,12 +200,15 @@ public:
                 alive->finish(true);
         });
         // A stop may be requested on any thread; the task resumes on its own.
-        m_onStop.emplace(stop, std::function<void()>([weak, box = Mailbox::to(m_context)] {
+        const auto cutShort = [weak, box = Mailbox::to(m_context)] {
             box->post([weak] {
                 if (auto alive = weak.lock())
                     alive->finish(false);
             });
-        }));
+        };
+        m_onStop.emplace(stop, std::function<void()>(cutShort));
+        if (m_wake.stop_possible())
+            m_onWake.emplace(m_wake, std::function<void()>(cutShort));
         return true;
     }
 
@@ -215,8 +219,10 @@ private:
     Scheduler& m_scheduler;
     QObject* m_context;
     std::chrono::nanoseconds m_duration;
+    std::stop_token m_wake;
     std::shared_ptr<SleepState> m_state;
     std::optional<std::stop_callback<std::function<void()>>> m_onStop;
+    std::optional<std::stop_callback<std::function<void()>>> m_onWake;
 };
 
 template <typename T>
@@ -297,10 +303,12 @@ detail::JobAwaiter<std::remove_const_t<F>> runOn(
 }
 
 /// Pauses the running task for `duration` on `scheduler`; a stop request
-/// ends the pause early. Gives false when the pause was cut short.
-inline detail::SleepAwaiter sleepFor(Scheduler& scheduler, QObject* context, std::chrono::nanoseconds duration)
+/// ends the pause early, and so does a stop of `wake` (work that came in
+/// meanwhile, without stopping the task). Gives false when the pause was cut short.
+inline detail::SleepAwaiter sleepFor(
+    Scheduler& scheduler, QObject* context, std::chrono::nanoseconds duration, std::stop_token wake = {})
 {
-    return detail::SleepAwaiter(scheduler, context, duration);
+    return detail::SleepAwaiter(scheduler, context, duration, std::move(wake));
 }
 
 /// Runs `task` in `scope` and hands its result over as a future, for callers

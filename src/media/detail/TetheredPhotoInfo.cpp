@@ -1,5 +1,6 @@
 #include "media/detail/TetheredPhotoInfo.h"
 
+#include "foundation/PlatformImage.h"
 #include "media/exif/ExifReader.h"
 
 #include <QFileInfo>
@@ -88,6 +89,9 @@ UnifiedPhotoInfo latestCapture(const QImage& image, const std::optional<QString>
     info.fileSize = file.size();
     info.fileType = file.suffix().toUpper();
     info.capturedDate = birthTime(file);
+    // The picture in memory may be made at the size shown: the photo's own size is in its header.
+    if (const std::optional<QSize> size = PlatformImage::uprightSize(*savedPath))
+        info.dimensions = *size;
     return info;
 }
 

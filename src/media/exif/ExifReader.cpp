@@ -53,7 +53,9 @@ std::optional<Metadata> read(const QString& path)
             return std::nullopt;
         image->readMetadata();
         Metadata meta;
-        meta.pixelSize = QSize(image->pixelWidth(), image->pixelHeight());
+        // A damaged header may give any number: a size that is no picture's is unknown.
+        if (image->pixelWidth() > 0 && image->pixelHeight() > 0)
+            meta.pixelSize = QSize(image->pixelWidth(), image->pixelHeight());
         const Exiv2::ExifData& exif = image->exifData();
         for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
             if (const auto text = textOf(exif, key)) {

@@ -126,8 +126,9 @@ QString FolderFileLoader::deleteFile(const FolderFileItem& item)
     return problems.join(QLatin1Char('\n'));
 }
 
-FolderListing::FolderListing(QObject* parent)
+FolderListing::FolderListing(QObject* parent, Prepare prepare)
     : QObject(parent)
+    , m_prepare(std::move(prepare))
     , m_jobs(std::make_unique<BackgroundJobs>(1))
 {
 }
@@ -144,12 +145,22 @@ qint64 FolderListing::load(const QString& folder)
 
 Co::Task<> FolderListing::loadTask(qint64 generation, QString folder)
 {
-    auto job = [folder] { return FolderFileLoader::loadFiles(folder); };
-    std::vector<FolderFileItem> items = co_await Co::runOn(*m_jobs, this, job);
-    if (generation != m_generation)
-        co_return; // a newer load was asked for since
-    m_loading = false;
-    emit loaded(generation, items);
+    auto job = [folder, prepare = m_prepare] {
+        Listing listing{FolderFileLoader::loadFiles(folder), {}};
+        if (prepare)
+            listing.prepared = prepare(listing.items);
+        return listing;
+    };
+    Listing read = co_await Co::runOn(*m_jobs, this, job);
+    auto listing = std::make_shared<Listing>(std::move(read));
+    if (generation == m_generation) {
+        m_loading = false;
+        m_prepared = std::move(listing->prepared);
+        emit loaded(generation, listing->items);
+        listing->prepared = std::exchange(m_prepared, std::any());
+    }
+    // A list of thousands (and what its owner swapped out for it) is let go on the worker, not here.
+    m_jobs->submit([gone = std::move(listing)]() mutable { gone.reset(); });
 }
 
 UnifiedPhotoInfo FolderPhotoInfo::forFile(const QString& path)

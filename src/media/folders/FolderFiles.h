@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <any>
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,20 +52,33 @@ QString deleteFile(const FolderFileItem& item);
 class FolderListing final : public QObject {
     Q_OBJECT
 public:
-    explicit FolderListing(QObject* parent = nullptr);
+    /// What the owner makes of a listing off the GUI thread (the rows a list
+    /// shows), handed over with it; it may take the items it is given.
+    using Prepare = std::function<std::any(std::vector<FolderFileItem>& items)>;
+
+    explicit FolderListing(QObject* parent = nullptr, Prepare prepare = {});
     ~FolderListing() override;
 
     /// Starts listing `folder` (flat, sidecars read); gives the load's generation.
     qint64 load(const QString& folder);
     bool isLoading() const { return m_loading; }
+    /// While `loaded` is delivered: what `Prepare` made of it (empty without one).
+    std::any& prepared() { return m_prepared; }
 
 signals:
+    /// The items, unless `Prepare` took them. Whatever the load leaves is let go on the worker.
     void loaded(qint64 generation, const std::vector<FolderFileItem>& items);
 
 private:
+    struct Listing {
+        std::vector<FolderFileItem> items;
+        std::any prepared;
+    };
     Co::Task<> loadTask(qint64 generation, QString folder);
 
+    Prepare m_prepare;
     std::unique_ptr<BackgroundJobs> m_jobs;
+    std::any m_prepared;
     qint64 m_generation = 0;
     bool m_loading = false;
     Co::Scope m_scope;

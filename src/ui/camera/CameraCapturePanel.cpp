@@ -2,6 +2,7 @@
 
 #include "camera/CanonCameraManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/CapturedImageWatch.h"
 #include "ui/common/Icons.h"
 
 #include <QFileInfo>
@@ -56,6 +57,7 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* paren
         m_liveView->hide();
     }
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &CameraCapturePanel::update);
+    new ui::CapturedImageWatch(m_camera, *this);
     // While a press is under way the button waits for the camera, so no press goes unseen.
     connect(&m_camera, &PTPCameraManaging::capturingChanged, this,
         [this] { m_takePhoto->setEnabled(!m_camera.isCapturing()); });
@@ -71,7 +73,7 @@ void CameraCapturePanel::update()
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
     QImage image = m_camera.lastCapturedImage();
-    if (image.isNull() && !saved.isEmpty()) {
+    if (image.isNull() && !saved.isEmpty() && !canon) {
         // A manager that keeps no decoded photo (the Nikon one): the newest file, decoded at the shown size.
         QImageReader reader(saved.first());
         reader.setAutoTransform(true);

@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
+#include "ui/camera/CapturedImageWatch.h"
 #include "ui/camera/SavedPhotosListView.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/ZoomablePreviewSheet.h"
@@ -275,6 +276,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     connect(m_reveal, &QPushButton::clicked, this,
         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CanonCameraManager::saveDirectory())); });
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &TetheredCaptureView::updatePhoto);
+    new ui::CapturedImageWatch(m_camera, *this);
     // A press from another screen (Home, the live view) shows here too.
     connect(&m_camera, &PTPCameraManaging::capturingChanged, this,
         [this] { m_shutter->setCapturing(m_capturing || m_camera.isCapturing()); });

@@ -43,26 +43,40 @@ FileRowModel::FileRowModel(QObject* parent)
 {
 }
 
+FileRowModel::Prepared FileRowModel::prepare(QList<FileRow> rows)
+{
+    Prepared prepared{std::move(rows), {}};
+    prepared.rowOfPath.reserve(prepared.rows.size());
+    for (qsizetype i = 0; i < prepared.rows.size(); ++i)
+        prepared.rowOfPath.insert(prepared.rows[i].path, int(i));
+    return prepared;
+}
+
 void FileRowModel::setRows(QList<FileRow> rows)
 {
+    Prepared prepared = prepare(std::move(rows));
+    setRows(prepared);
+}
+
+void FileRowModel::setRows(Prepared& prepared)
+{
+    QList<FileRow>& rows = prepared.rows;
     if (rows.size() == m_rows.size()) {
         // Same length: the rows stay (selection, scroll position), their texts change.
         bool samePaths = true;
         for (qsizetype i = 0; i < rows.size() && samePaths; ++i)
             samePaths = rows[i].path == m_rows[i].path;
         if (samePaths) {
-            m_rows = std::move(rows);
+            m_rows.swap(rows);
+            m_rowOfPath.swap(prepared.rowOfPath);
             if (!m_rows.isEmpty())
                 emit dataChanged(index(0), index(int(m_rows.size()) - 1));
             return;
         }
     }
     beginResetModel();
-    m_rows = std::move(rows);
-    m_rowOfPath.clear();
-    m_rowOfPath.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rowOfPath.insert(m_rows[i].path, int(i));
+    m_rows.swap(rows);
+    m_rowOfPath.swap(prepared.rowOfPath);
     endResetModel();
 }
 

@@ -27,7 +27,17 @@ class FileRowModel final : public QAbstractListModel {
 public:
     explicit FileRowModel(QObject* parent = nullptr);
 
+    /// Rows with their index by photo, made off the GUI thread for a list of thousands.
+    struct Prepared {
+        QList<FileRow> rows;
+        QHash<QString, int> rowOfPath;
+    };
+    /// Any thread.
+    static Prepared prepare(QList<FileRow> rows);
+
     void setRows(QList<FileRow> rows);
+    /// The same with rows made already; what it held before goes into `prepared`.
+    void setRows(Prepared& prepared);
     const QList<FileRow>& rows() const { return m_rows; }
     /// Repaints the rows of a photo whose thumbnail arrived.
     void thumbnailArrived(const QString& path);

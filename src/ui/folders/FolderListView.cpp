@@ -44,7 +44,7 @@ ui::FolderEmptyState* emptyStateFor(FolderListView::Kind kind, QWidget* parent)
 FolderListView::FolderListView(Config config, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
-    , m_listing(new FolderListing(this))
+    , m_listing(new FolderListing(this, &FolderListView::prepare))
     , m_stack(new QStackedWidget(this))
     , m_empty(emptyStateFor(m_config.kind, this))
     , m_content(new QWidget(this))
@@ -89,8 +89,10 @@ FolderListView::FolderListView(Config config, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
-    connect(m_listing, &FolderListing::loaded, this,
-        [this](qint64, const std::vector<FolderFileItem>& items) { take(items); });
+    connect(m_listing, &FolderListing::loaded, this, [this] {
+        if (auto* prepared = std::any_cast<Prepared>(&m_listing->prepared()))
+            take(*prepared);
+    });
     if (m_config.kind != Kind::doneSftp)
         connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { openDetails(i.row()); });
     connect(m_list, &FileRowList::menuRequested, this, &FolderListView::showMenu);
@@ -143,15 +145,23 @@ void FolderListView::reload()
     m_listing->load(m_config.folder ? m_config.folder() : QString());
 }
 
-void FolderListView::take(const std::vector<FolderFileItem>& items)
+std::any FolderListView::prepare(std::vector<FolderFileItem>& items)
 {
-    m_items = items;
-    m_loaded = true;
+    // A done folder holds thousands: the rows and their index are made here, off the GUI thread.
     QList<FileRow> rows;
-    rows.reserve(qsizetype(m_items.size()));
-    for (const FolderFileItem& item : m_items)
+    rows.reserve(qsizetype(items.size()));
+    for (const FolderFileItem& item : items)
         rows << FileRow{item.photoURL, item.filename, item.basecode, item.account, item.locationCode, std::nullopt};
-    m_list->rows().setRows(std::move(rows));
+    return Prepared{std::make_shared<std::vector<FolderFileItem>>(std::move(items)),
+        std::make_shared<FileRowModel::Prepared>(FileRowModel::prepare(std::move(rows)))};
+}
+
+void FolderListView::take(Prepared& prepared)
+{
+    // Swapped, not copied: what the list held before is let go with the listing, on its worker.
+    m_items.swap(*prepared.items);
+    m_loaded = true;
+    m_list->rows().setRows(*prepared.rows);
     m_header->setText(countedNoun(qint64(m_items.size()), QStringLiteral("item")));
     m_stack->setCurrentWidget(m_items.empty() ? static_cast<QWidget*>(m_empty) : m_content);
     emit reloaded();

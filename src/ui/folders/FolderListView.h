@@ -1,16 +1,17 @@
 #pragma once
 
 #include "media/folders/FolderFiles.h"
+#include "ui/folders/FileRowList.h"
 
 #include <QSet>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class FileRowList;
 class FolderListing;
 class PhotoFilePages;
 class QLabel;
@@ -66,7 +67,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void take(const std::vector<FolderFileItem>& items);
+    /// A listing made ready for the list, off the GUI thread (shared: the listing is copied as a whole).
+    struct Prepared {
+        std::shared_ptr<std::vector<FolderFileItem>> items;
+        std::shared_ptr<FileRowModel::Prepared> rows;
+    };
+    static std::any prepare(std::vector<FolderFileItem>& items);
+    void take(Prepared& prepared);
     void styleButtons();
     void showMenu(int row, const QPoint& globalPos);
     std::optional<int> rowOf(const QString& photoPath) const;

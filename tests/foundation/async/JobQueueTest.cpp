@@ -74,10 +74,17 @@ TEST(DeviceWorker, AJobCountsUntilItsResultIsDeliveredOnTheGuiThread)
     ASSERT_TRUE(testsupport::waitUntil([&] { return gate.entered.load(); }));
     EXPECT_EQ(worker.inFlight(), 1);
 
+    // One job after it on the same thread: once that one has run, the worker
+    // is through with the first and its result waits on this thread, which
+    // handles no event meanwhile. Nothing reads the job as through before
+    // that result was delivered.
+    std::atomic<bool> after{false};
+    worker.submit([&after] { after.store(true); });
     gate.open.store(true);
-    // However far the worker has got, nothing reads the job as through before
-    // its result was delivered on this thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!after.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(after.load());
     EXPECT_FALSE(delivered);
     EXPECT_GE(worker.inFlight(), 1);
 

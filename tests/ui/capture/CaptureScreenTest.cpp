@@ -228,7 +228,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
             destroy = qobject_cast<QPushButton*>(b);
     ASSERT_NE(destroy, nullptr);
     destroy->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 2; }));
+    ASSERT_TRUE(storedPhotos(2));
     EXPECT_EQ(jpegs(sessions()).size(), 2);
     EXPECT_FALSE(workflow->isSelecting());
     EXPECT_TRUE(uitest::named<CaptureOverlayButton>(screen, "takePhotoButton")->isVisible());
@@ -298,7 +298,7 @@ TEST_F(CaptureScreenTest, FilesDroppedOnTheScreenJoinTheSession)
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(screen.get(), &drop);
     EXPECT_FALSE(screen->dropHighlightShown());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(storedPhotos(1));
 
     // Text alone is no photo: refused, no highlight.
     QMimeData text;
@@ -364,7 +364,7 @@ TEST_F(CaptureScreenTest, AFileDraggedOntoTheSlotPreviewJoinsTheSession)
     QApplication::sendEvent(preview, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(screen->dropHighlightShown());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 3; }));
+    ASSERT_TRUE(storedPhotos(3));
     QApplication::processEvents();
     EXPECT_EQ(assigned.size(), 0);
 

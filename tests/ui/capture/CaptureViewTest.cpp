@@ -32,6 +32,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/videocamera/BuiltInCameraSheet.h"
 #include "ui/videocamera/BuiltInCameraView.h"
+#include "ui/videocamera/ContinuousPhotoPickerView.h"
 #include "ui/videocamera/QRScannerSheet.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/VideoCameraSource.h"
@@ -47,6 +48,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -197,6 +199,24 @@ protected:
         options.defaults = &defaults;
         options.camera = canon;
         options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
+        view = std::make_unique<CaptureView>(*workflow, std::move(options));
+        view->resize(760, 640);
+        view->show();
+        return *view;
+    }
+
+    /// The Home tab with the simulated webcam as its built-in camera; `camera` names it once it is made.
+    CaptureView& showWithWebcam(SimulatedVideoCamera*& camera)
+    {
+        make();
+        CaptureView::Options options;
+        options.cameraAvailable = true;
+        options.defaults = &defaults;
+        options.videoCamera = [&camera] {
+            auto owned = std::make_unique<SimulatedVideoCamera>();
+            camera = owned.get();
+            return std::unique_ptr<VideoCamera>(std::move(owned));
+        };
         view = std::make_unique<CaptureView>(*workflow, std::move(options));
         view->resize(760, 640);
         view->show();
@@ -680,19 +700,8 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
 
 TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
 {
-    make();
-    CaptureView::Options options;
-    options.cameraAvailable = true;
-    options.defaults = &defaults;
     SimulatedVideoCamera* camera = nullptr;
-    options.videoCamera = [&camera] {
-        auto owned = std::make_unique<SimulatedVideoCamera>();
-        camera = owned.get();
-        return std::unique_ptr<VideoCamera>(std::move(owned));
-    };
-    view = std::make_unique<CaptureView>(*workflow, std::move(options));
-    view->resize(760, 640);
-    view->show();
+    showWithWebcam(camera);
     ASSERT_TRUE(logInByHand(plainAccount()));
     workflow->setBasecode(QStringLiteral("AB12"));
     workflow->submitBasecode();
@@ -719,7 +728,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
 
     // A single shot closes the sheet; the photo is the session's.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }));
+    ASSERT_TRUE(storedPhotos(1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
     EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
@@ -776,6 +785,51 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
     EXPECT_TRUE(jpegs(forUpload()).isEmpty());
     EXPECT_TRUE(jpegs(forSftp()).isEmpty());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
+}
+
+// A continuous burst on the compositing account, as the operator shoots it:
+// three shots with the built-in camera, the camera closed, and the picker the
+// workflow raises then; the photo tapped there, and "Use Photo", is the one
+// the compositing screen gets.
+TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTapped)
+{
+    set(QStringLiteral("prefContinuousShot"), true);
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    SimulatedVideoCamera* camera = nullptr;
+    showWithWebcam(camera);
+    ASSERT_TRUE(capturingAB12(plainAccount(true)));
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+    uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
+    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    workflow->selectTemplateSet(workflow->templateSets().front());
+    workflow->continueTemplatePicker();
+    const auto sheet = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return sheet() && camera && uitest::showsCameraPicture(builtInPreview(sheet())); }, 20s));
+
+    for (int shot = 1; shot <= 3; ++shot) {
+        // A later frame each time: each photo shows another picture.
+        QSignalSpy frame(camera, &VideoCamera::frameArrived);
+        ASSERT_TRUE(frame.wait(5000));
+        uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet(), "cameraView"), "shutterButton")->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->continuousShotPhotos().size() == shot; }));
+    }
+    const QList<QImage> burst = workflow->continuousShotPhotos();
+    ASSERT_NE(burst.at(0), burst.at(1));
+    uitest::named<QPushButton>(sheet(), "closeButton")->click();
+
+    const auto picker = [&] { return qobject_cast<ContinuousPhotoPickerView*>(view->sheet()); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::burstPicker);
+    PhotoGrid* grid = uitest::named<PhotoGrid>(picker(), "grid");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
+    uitest::button(picker(), QStringLiteral("Use Photo"))->click();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TemplateCompositingView*>(view->sheet()); }, 20s));
+    ASSERT_EQ(workflow->pendingComposites().size(), 1u);
+    EXPECT_EQ(workflow->pendingComposites().front().photo, burst.at(1));
+    EXPECT_TRUE(workflow->continuousShotPhotos().isEmpty()); // the other two are let go
 }
 
 // The live previews' overlays of a print-sized template set: opening a

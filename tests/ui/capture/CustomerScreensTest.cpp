@@ -76,8 +76,8 @@ protected:
         EXPECT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == 5; }, 10s));
         body->vanishDuring(CanonEOSOpcode::getObject, 20'000);
         EXPECT_TRUE(testsupport::waitUntil([&] { return !monitor->isPluggedIn(cablePath()); }, 30s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !takePhoto->isEnabled(); }, 10s)) << "no camera: no press";
         EXPECT_TRUE(testsupport::waitUntil([&] { return !workflow->isBusy(); }, 10s));
-        EXPECT_FALSE(takePhoto->isEnabled()) << "no camera: no press";
         body->setDataInBytesPerSecond(0);
         return int(workflow->capturedPhotos().size());
     }
@@ -151,7 +151,7 @@ TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
 
     // Room again: the photo comes in by itself, and the line says nothing more of it.
     disk.free();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 1; }, 20s));
+    ASSERT_TRUE(storedPhotos(1, 20s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
         << statusLine().toStdString();
 }

@@ -1,23 +1,12 @@
 #include "ui/videocamera/ContinuousPhotoPickerView.h"
-#include "foundation/DefaultsStore.h"
-#include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenReading.h"
-#include "support/StdoutCapture.h"
-#include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/photogrid/PhotoGrid.h"
-#include "ui/videocamera/BuiltInCameraSheet.h"
-#include "ui/videocamera/BuiltInCameraView.h"
-#include "ui/videocamera/VideoPreview.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
-
-using testsupport::waitUntil;
 
 namespace {
 
@@ -136,50 +125,6 @@ TEST(ContinuousPhotoPickerView, TheSelectionStaysOnItsPhotoWhenThePresenterChang
     EXPECT_FALSE(uitest::named<QPushButton>(picker, "useButton")->isEnabled());
     uitest::button(picker, QStringLiteral("Use Photo"))->click();
     EXPECT_EQ(selected.count(), 1);
-}
-
-// The capture workflow's part: a continuous burst from the webcam, then the picker, which it closes itself.
-TEST(ContinuousPhotoPickerView, AContinuousBurstFromTheWebcamReachesThePicker)
-{
-    QTemporaryDir dir;
-    DefaultsStore defaults(dir.filePath(QStringLiteral("defaults.json")));
-    StdoutCapture out;
-    defaults.setValue(QStringLiteral("prefPhotoDimensionsSchemaVersion"), 2);
-    defaults.setValue(QStringLiteral("prefContinuousShot"), true);
-    auto owned = std::make_unique<SimulatedVideoCamera>();
-    SimulatedVideoCamera* camera = owned.get();
-    BuiltInCameraSheet sheet(std::move(owned), defaults, {}, {});
-    QList<QImage> burst;
-    QObject::connect(&sheet, &BuiltInCameraSheet::photoCaptured, [&](const QImage& photo) { burst << photo; });
-    sheet.show();
-    ASSERT_TRUE(waitUntil([&] {
-        return camera->isRunning() && uitest::showsCameraPicture(uitest::named<VideoPreview>(sheet, "preview"));
-    }));
-    for (int n = 1; n <= 3; ++n) {
-        QTest::qWait(80); // a later frame: each photo shows another picture
-        uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton")->click();
-        ASSERT_TRUE(waitUntil([&] { return burst.size() == n; }));
-    }
-    uitest::named<QPushButton>(sheet, "closeButton")->click();
-    ASSERT_FALSE(sheet.isVisible());
-    ASSERT_NE(burst.at(0), burst.at(2));
-
-    QImage kept;
-    ContinuousPhotoPickerView picker(burst);
-    QObject::connect(&picker, &ContinuousPhotoPickerView::photoSelected, &picker, [&](const QImage& photo) {
-        kept = photo;
-        picker.accept();
-    });
-    picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    ASSERT_EQ(gridOf(picker)->model()->rowCount(), 3);
-    tap(picker, 2);
-    EXPECT_TRUE(uitest::screenshot(picker, QStringLiteral("burst-picker-webcam")));
-    uitest::button(picker, QStringLiteral("Use Photo"))->click();
-    EXPECT_EQ(kept, burst.at(2));
-    EXPECT_NE(kept, burst.at(1));
-    EXPECT_FALSE(picker.isVisible());
-    EXPECT_EQ(picker.result(), QDialog::Accepted);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// EXIF date texts in the camera's local time. Found beside the PTP dates by
-// fuzz_camera_names: a photo taken by a clock not put forward for summer
-// time, in the hour the change skips, had no capture date at all.
+// What a photo file says about itself. EXIF date texts are in the camera's
+// local time; found beside the PTP dates by fuzz_camera_names, a photo taken
+// by a clock not put forward for summer time, in the hour the change skips,
+// had no capture date at all.
 #include "media/exif/ExifReader.h"
 #include "support/ScopedTimeZone.h"
+#include "support/TestSupport.h"
 
 #include <QTimeZone>
 
@@ -22,6 +24,15 @@ TEST(ExifDates, ReadInLocalTimeTheSkippedHourIncluded)
     for (const char* bad : {"", "2024:05:06", "2024:13:06 14:30:00", "2024:05:06 25:30:00", "2024-05-06 14:30:00",
              "2024:05:06T14:30:00", "    :  :     :  :  "})
         EXPECT_FALSE(ExifReader::parseDate(QString::fromLatin1(bad))) << bad;
+}
+
+// Found by fuzz_media_exif: a TIFF header's width read as a negative number
+// was passed on as the photo's size.
+TEST(ExifReader, APictureSizeNoPictureCanHaveIsUnknown)
+{
+    const auto metadata = ExifReader::read(testsupport::fixturePath(QStringLiteral("images/tiff-negative-width.tif")));
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->pixelSize, QSize());
 }
 
 } // namespace

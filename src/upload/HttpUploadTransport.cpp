@@ -1,0 +1,154 @@
+#include "upload/HttpUploadTransport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+
+#include <memory>
+
+namespace {
+
+// Progress reaches the other thread no more often: each report there
+// repaints the banner.
+constexpr qint64 kReportEveryMs = 50;
+
+} // namespace
+
+/// Lives on the transport's thread, with everything it makes.
+class HttpUploadTransport::Worker final : public QObject {
+public:
+    explicit Worker(HttpUploadTransport* transport)
+        : m_transport(transport)
+        , m_pool(new HttpConnectionPool(this))
+    {
+    }
+    ~Worker() override
+    {
+        // Children go after this: no sender reports on its way out.
+        for (const Running& running : std::as_const(m_running))
+            running.sender->abort();
+    }
+
+    void start(quint64 post, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
+        std::chrono::milliseconds idleTimeout)
+    {
+        auto* body = new QFile(bodyPath, this);
+        if (!body->open(QIODevice::ReadOnly)) {
+            HttpPostSender::Result result;
+            result.error = QStringLiteral("Cannot read the request body: ") + body->errorString();
+            delete body;
+            report(post, result);
+            return;
+        }
+        auto* sender = new HttpPostSender(this);
+        m_running.insert(post, {sender, body, {}});
+        sender->setIdleTimeout(idleTimeout);
+        connect(sender, &HttpPostSender::progress, this, [this, post](qint64 sent, qint64 total) {
+            const auto it = m_running.find(post);
+            if (it == m_running.end())
+                return;
+            if (it->reported.isValid() && it->reported.elapsed() < kReportEveryMs && sent < total)
+                return;
+            it->reported.start();
+            QMetaObject::invokeMethod(
+                m_transport, [t = m_transport, post, sent, total] { t->deliverProgress(post, sent, total); },
+                Qt::QueuedConnection);
+        });
+        connect(sender, &HttpPostSender::finished, this,
+            [this, post](const HttpPostSender::Result& result) { finish(post, result); });
+        sender->post(url, contentType, body, m_pool);
+    }
+
+    void abort(quint64 post) { end(post); }
+
+private:
+    struct Running {
+        HttpPostSender* sender = nullptr;
+        QFile* body = nullptr;
+        QElapsedTimer reported;
+    };
+
+    /// Lets go of a post's sender and body; false when it had ended.
+    bool end(quint64 post)
+    {
+        const auto it = m_running.find(post);
+        if (it == m_running.end())
+            return false;
+        const Running running = *it;
+        m_running.erase(it);
+        running.sender->abort(); // nothing more from it, if it still runs
+        running.sender->deleteLater();
+        running.body->deleteLater();
+        return true;
+    }
+
+    void finish(quint64 post, const HttpPostSender::Result& result)
+    {
+        if (end(post))
+            report(post, result);
+    }
+
+    void report(quint64 post, const HttpPostSender::Result& result)
+    {
+        QMetaObject::invokeMethod(
+            m_transport, [t = m_transport, post, result] { t->deliverFinished(post, result); }, Qt::QueuedConnection);
+    }
+
+    HttpUploadTransport* m_transport;
+    HttpConnectionPool* m_pool;
+    QHash<quint64, Running> m_running;
+};
+
+HttpUploadTransport::HttpUploadTransport(QObject* parent)
+    : QObject(parent)
+    , m_worker(new Worker(this))
+{
+    qRegisterMetaType<HttpPostSender::Result>();
+    m_thread.setObjectName(QStringLiteral("http-upload"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+HttpUploadTransport::~HttpUploadTransport()
+{
+    // Deleted on its own thread, where its sockets live; nothing it posted
+    // here is delivered after this object is gone.
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+quint64 HttpUploadTransport::post(
+    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds idleTimeout)
+{
+    const quint64 post = ++m_lastPost;
+    m_live.insert(post);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, post, url, contentType, bodyPath, idleTimeout] {
+            worker->start(post, url, contentType, bodyPath, idleTimeout);
+        },
+        Qt::QueuedConnection);
+    return post;
+}
+
+void HttpUploadTransport::abort(quint64 post)
+{
+    if (!m_live.remove(post))
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
+}
+
+void HttpUploadTransport::deliverProgress(quint64 post, qint64 sent, qint64 total)
+{
+    if (m_live.contains(post))
+        emit progress(post, sent, total);
+}
+
+void HttpUploadTransport::deliverFinished(quint64 post, const HttpPostSender::Result& result)
+{
+    if (m_live.remove(post))
+        emit finished(post, result);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "upload/HttpPostSender.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <chrono>
+
+/// Posts request bodies from their files on a thread of its own, so that
+/// neither reading a body nor writing it to the network ever waits on the
+/// thread that asks; progress and answers come back as queued signals. A
+/// connection an answer leaves open is used again for the next post to the
+/// same origin. Posts are numbered from 1; all of them may run at once.
+class HttpUploadTransport final : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpUploadTransport(QObject* parent = nullptr);
+    /// Stops every post without `finished` and ends the thread.
+    ~HttpUploadTransport() override;
+
+    /// Starts posting the file at `bodyPath` (its whole content) to `url`;
+    /// a connection that goes `idleTimeout` without a byte either way fails.
+    quint64 post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
+        std::chrono::milliseconds idleTimeout = std::chrono::seconds(60));
+    /// Stops the post; neither `progress` nor `finished` follows for it.
+    void abort(quint64 post);
+
+signals:
+    /// Body bytes handed to the system, at most every 50 ms and once at the end.
+    void progress(quint64 post, qint64 sent, qint64 total);
+    void finished(quint64 post, const HttpPostSender::Result& result);
+
+private:
+    class Worker;
+    void deliverProgress(quint64 post, qint64 sent, qint64 total);
+    void deliverFinished(quint64 post, const HttpPostSender::Result& result);
+
+    QThread m_thread;
+    Worker* m_worker = nullptr;
+    quint64 m_lastPost = 0;
+    QSet<quint64> m_live; // started, neither finished nor aborted
+};
