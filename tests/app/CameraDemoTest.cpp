@@ -31,11 +31,17 @@
 
 namespace {
 
-TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
+/// The program's shared manager, with the simulated Canon body on its bus.
+CanonCameraManager& simulatedCanon()
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
     QuorvexApp::registerSimulatedDevices();
-    auto& camera = CanonCameraManager::shared();
+    return CanonCameraManager::shared();
+}
+
+TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
+{
+    auto& camera = simulatedCanon();
     MainWindow window(&camera);
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
@@ -119,10 +125,8 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
 {
     QTemporaryDir folder;
     const QString socket = folder.filePath(QStringLiteral("control"));
-    qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
     qputenv("QUORVEX_SIMULATED_CONTROL", socket.toUtf8());
-    QuorvexApp::registerSimulatedDevices();
-    auto& camera = CanonCameraManager::shared();
+    auto& camera = simulatedCanon();
     MainWindow window(&camera);
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);

@@ -22,9 +22,22 @@ QByteArray digestOf(const QString& path)
                                           : QByteArray();
 }
 
-/// The burst is cut this many bytes into the first transfer.
-class BurstCut : public CameraRig, public ::testing::WithParamInterface<qint64> {
+/// Where the cable is pulled: this many bytes into the first transfer, of photos of this size.
+struct Cut {
+    qint64 after;
+    QSize photos;
+};
+
+class BurstCut : public CameraRig, public ::testing::WithParamInterface<Cut> {
 protected:
+    void SetUp() override
+    {
+        SimulatedCanonBody::Options options = bodyOptions();
+        options.imageSize = GetParam().photos;
+        body = std::make_shared<SimulatedCanonBody>(options);
+        CameraRig::SetUp();
+    }
+
     static constexpr int kBurst = 5;
     const QString path = QString::fromLatin1(SimulatedCanonBody::kPath);
     CaptureTag customer = [] {
@@ -36,10 +49,10 @@ protected:
     }();
 
     /// Five shots of CUST-A announced with the downloader stopped, then the downloader
-    /// started with the cable pulled `GetParam()` bytes into the first transfer.
+    /// started with the cable pulled `GetParam().after` bytes into the first transfer.
     void burstCutMidTransfer()
     {
-        const qint64 cutAfter = GetParam();
+        const qint64 cutAfter = GetParam().after;
         startSession();
         manager->setCaptureTag(customer);
         tether().debugStopHandleDownloader();
@@ -143,7 +156,12 @@ TEST_P(BurstCut, WhatTheBodyLostIsSaidByCustomerAndTime)
     EXPECT_EQ(manager->tagOf(photos().front())->code, u"CUST-A"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(CutAfter, BurstCut, ::testing::Values(qint64(0), qint64(20'000)),
-    [](const ::testing::TestParamInfo<qint64>& info) { return std::to_string(info.param) + "bytes"; });
+// Small pictures at the start and 20 KB in; a camera's 24 MP photo 90 KB in.
+INSTANTIATE_TEST_SUITE_P(CutAfter, BurstCut,
+    ::testing::Values(Cut{0, QSize(600, 400)}, Cut{20'000, QSize(600, 400)}, Cut{90'000, QSize(6000, 4000)}),
+    [](const ::testing::TestParamInfo<Cut>& info) {
+        return std::to_string(info.param.after) + "bytesOf" + std::to_string(info.param.photos.width()) + "x"
+            + std::to_string(info.param.photos.height());
+    });
 
 } // namespace

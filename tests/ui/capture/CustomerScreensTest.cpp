@@ -332,6 +332,12 @@ TEST_F(CustomerScreens, PhotosTheCameraLostWithThePulledCableAreSaidOnHomeAndInT
     EXPECT_EQ(cameraWindow.lostText(), message);
     const QStringList faults = unreadable(alert, "home-photos-not-downloaded");
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    cameraWindow.resize(420, 160);
+    cameraWindow.show();
+    const QStringList windowFaults = unreadable(&cameraWindow, "camera-window-photos-not-downloaded");
+    EXPECT_TRUE(windowFaults.isEmpty()) << windowFaults.join('\n').toStdString();
+    for (const uitest::AccessibleControl& control : uitest::accessibleControls(&cameraWindow))
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
 
     uitest::button(alert, QStringLiteral("OK"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->alert() == nullptr; }));
