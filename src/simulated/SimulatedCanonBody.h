@@ -71,8 +71,15 @@ public:
     /// Each event poll that has nothing new reports the last picture again, as
     /// bodies that repeat their object-added event do.
     void repeatLastAnnouncement(bool on);
+    /// How a body tells of its card taken out.
+    enum class CardNotice {
+        /// A StoreRemoved event on the interrupt pipe and a record in the next GetEvent.
+        interruptAndEventRecord,
+        /// Only the record in the next GetEvent, as bodies that push no events do.
+        eventRecordOnly,
+    };
     /// The card is taken out: its pictures are gone and the removal is announced.
-    void removeCard();
+    void removeCard(CardNotice notice = CardNotice::interruptAndEventRecord);
     /// A file recorded on the card (a movie, say) before the host looks; its handle.
     std::uint32_t addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes);
     /// The mode dial turns (0 P, 1 Tv, 2 Av, 3 M): the allowed apertures and
