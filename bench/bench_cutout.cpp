@@ -15,7 +15,8 @@
 // A photo in which the remover finds no subject is measured as the screen
 // uses it: the whole photo, uncut. A scene without people is right when the
 // remover finds no subject or keeps almost nothing.
-// Run: bench_cutout [--save DIR] (writes each scene, truth and alpha as PNG).
+// Run: bench_cutout [--save DIR] (writes each scene, its truth, each person
+// and the alpha as PNG, at a quarter of the size).
 #include "compositing/BackgroundRemover.h"
 #include "compositing/CutoutScenes.h" // tests/compositing
 
@@ -43,10 +44,19 @@ void save(const QString& dir, int index, const Made& made, const cv::Mat& alpha)
 {
     const QString stem = QDir(dir).filePath(QStringLiteral("scene%1").arg(index, 2, 10, QLatin1Char('0')));
     made.photo.scaled(made.photo.size() / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        .save(stem + QStringLiteral("-photo.jpg"), "JPEG", 85);
+        .save(stem + QStringLiteral("-photo.png"));
     for (const auto& [suffix, m] : {std::pair{"-truth.png", made.truth}, {"-alpha.png", alpha}}) {
         const QImage grey(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_Grayscale8);
         grey.scaled(grey.size() / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(stem + QLatin1String(suffix));
+    }
+    for (size_t k = 0; k < made.people.size(); ++k) {
+        cv::Mat whole = cv::Mat::zeros(made.truth.size(), CV_8U);
+        const QRect& box = made.people[k].box;
+        made.people[k].visible.copyTo(whole(cv::Rect(box.left(), box.top(), box.width(), box.height())));
+        const QImage grey(
+            whole.data, whole.cols, whole.rows, static_cast<qsizetype>(whole.step), QImage::Format_Grayscale8);
+        grey.scaled(grey.size() / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(stem + QStringLiteral("-person%1.png").arg(k));
     }
 }
 

@@ -356,14 +356,31 @@ def read_png_rgb(path):
 # ---------------------------------------------------------------- ONNX (NCHW)
 
 def relu6(helper, nodes, const, mid, out, label):
-    """min(max(x, 0), 6) as relu(x) - relu(x - 6): OpenCV 4.6 refuses Clip with bound inputs."""
-    six = const(np.array(-6, np.float32), f"minus_six{label}")
-    nodes.extend([
-        helper.make_node("Relu", [mid], [f"{out}_relu"]),
-        helper.make_node("Add", [mid, six], [f"{out}_less6"]),
-        helper.make_node("Relu", [f"{out}_less6"], [f"{out}_over6"]),
-        helper.make_node("Sub", [f"{out}_relu", f"{out}_over6"], [out]),
-    ])
+    """min(max(x, 0), 6) as Clip; written with bound inputs here (the form the checker knows), then
+    rewritten by opencv_clips before saving."""
+    low = const(np.array(0, np.float32), f"relu6_low{label}")
+    high = const(np.array(6, np.float32), f"relu6_high{label}")
+    nodes.append(helper.make_node("Clip", [mid, low, high], [out]))
+
+
+def opencv_clips(onnx_model):
+    """OpenCV 4.6 reads Clip only in its older form, bounds as attributes (opset 6), which it runs as one
+    ReLU6 fused into the convolution before it; it refuses Clip with bound inputs. The checked graph's
+    Clips are rewritten so, and their bound constants dropped."""
+    from onnx import helper, numpy_helper
+    graph = onnx_model.graph
+    values = {i.name: numpy_helper.to_array(i) for i in graph.initializer}
+    used = set()
+    for k, node in enumerate(graph.node):
+        if node.op_type != "Clip":
+            continue
+        low, high = (float(values[n]) for n in node.input[1:3])
+        graph.node[k].CopyFrom(helper.make_node("Clip", [node.input[0]], list(node.output), min=low, max=high))
+    for node in graph.node:
+        used.update(node.input)
+    kept = [i for i in graph.initializer if i.name in used]
+    del graph.initializer[:]
+    graph.initializer.extend(kept)
 
 
 def convert(model, out_path, outputs=None):
@@ -502,6 +519,7 @@ def convert(model, out_path, outputs=None):
                                    producer_name="quorvex tflite_to_onnx")
     onnx_model.doc_string = "MediaPipe model (c) Google LLC, Apache License 2.0; converted to ONNX"
     onnx.checker.check_model(onnx_model)
+    opencv_clips(onnx_model)
     onnx.save(onnx_model, out_path)
 
 

@@ -11,6 +11,7 @@
 #include "ui/camera/NikonSettingsPanel.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/camera/TetheredCaptureView.h"
+#include "ui/common/AppStyle.h"
 #include "ui/common/Relaunch.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/profiles/CameraSettingsPanel.h"
@@ -58,10 +59,17 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     , m_content(new ContentView(cameraContent(camera, nikon), std::move(betaContent), std::move(settingsContent),
           dynamic_cast<CanonCameraManager*>(camera), std::move(foldersContent), std::move(homeBanners), this))
 {
+    ui::installAppLook();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());
     setCentralWidget(m_content);
     resize(900, 700);
+    // Where the operator left it last time, as desktop programs do.
+    restoreGeometry(DefaultsStore::shared().dataValue(QString::fromLatin1(kGeometryKey)));
+    m_saveGeometry.setSingleShot(true);
+    m_saveGeometry.setInterval(500);
+    connect(&m_saveGeometry, &QTimer::timeout, this, &MainWindow::saveGeometryNow);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveGeometryNow);
     buildMenus();
 
     // The window follows the theme at once, whoever changes it.
@@ -71,6 +79,39 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     // Any thread may write a setting; the store says once when the file could not take it.
     connect(&DefaultsStore::shared(), &DefaultsStore::writeFailed, this, &MainWindow::showSettingsNotSaved,
         Qt::QueuedConnection);
+}
+
+void MainWindow::saveGeometryNow()
+{
+    m_saveGeometry.stop();
+    if (m_geometryTracked)
+        DefaultsStore::shared().setData(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        trackGeometry();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        trackGeometry();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveGeometryNow();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::trackGeometry()
+{
+    m_geometryTracked = true;
+    m_saveGeometry.start();
 }
 
 void MainWindow::showSettingsNotSaved(const QString& message)

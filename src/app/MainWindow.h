@@ -3,6 +3,7 @@
 #include "ui/shell/ContentView.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class ContentView;
 class PTPCameraManaging;
@@ -19,13 +20,27 @@ public:
         ContentView::FoldersContentFactory foldersContent = {}, ContentView::HomeBannersFactory homeBanners = {},
         QWidget* parent = nullptr, PTPCameraManaging* nikon = nullptr);
 
+    /// Where the window's size and place are kept between starts.
+    static constexpr char kGeometryKey[] = "mainWindowGeometry";
+
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
     void showSettingsNotSaved(const QString& message);
+    /// Stores the size and place half a second after the last change, and at quitting.
+    void trackGeometry();
+    void saveGeometryNow();
 
     ContentView* m_content;
     QAction* m_relaunch = nullptr;
+    QTimer m_saveGeometry;
+    /// Only a window the operator has shown and moved or sized writes its place.
+    bool m_geometryTracked = false;
 };

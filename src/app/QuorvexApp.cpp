@@ -188,7 +188,11 @@ void QuorvexApp::showMainWindow()
                 auto* column = new QVBoxLayout(strip);
                 column->setContentsMargins(0, 0, 0, 0);
                 column->setSpacing(4);
-                column->addWidget(new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud()));
+                auto* cloud = new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud());
+                // Not "Not Running" while the queue waits out its start-up delay.
+                cloud->setStartsSoon(m_queueStartPending);
+                QObject::connect(this, &QuorvexApp::queueStartPendingChanged, cloud, &UploadBannerView::setStartsSoon);
+                column->addWidget(cloud);
                 column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
                 if (m_camera) {
                     // The camera's banner shows while photos come from the USB camera.
@@ -257,9 +261,11 @@ void QuorvexApp::runStartTask()
     const UploadDestination& http = m_uploadManager->destination();
     if (http.enabled && http.autoStartOnLaunch) {
         m_queueStartPending = true;
+        emit queueStartPendingChanged(true);
         QTimer::singleShot(m_httpStartDelay, this, [this] {
-            m_queueStartPending = false;
             m_uploadManager->startScanning();
+            m_queueStartPending = false;
+            emit queueStartPendingChanged(false);
             startSftpQueue();
         });
         return;

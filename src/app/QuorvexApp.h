@@ -73,6 +73,11 @@ public:
 
     /// The wait before the HTTP queue starts at launch (10 seconds).
     void setHttpStartDelay(std::chrono::milliseconds delay) { m_httpStartDelay = delay; }
+    /// Whether the HTTP queue is waiting out that delay before it starts.
+    bool isQueueStartPending() const { return m_queueStartPending; }
+
+signals:
+    void queueStartPendingChanged(bool pending);
 
 private:
     void runStartTask();

@@ -9,6 +9,7 @@
 #include "platform/AppRelauncher.h"
 #include "platform/FolderLock.h"
 #include "platform/InstanceChannel.h"
+#include "ui/common/AppStyle.h"
 
 #include <QApplication>
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("quorvex.org"));
     QApplication::setDesktopFileName(QString::fromLatin1(Paths::kApplicationId));
     // One look on every desktop; the themes set its palette.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new ui::AppStyle);
 
     const QStringList arguments = QApplication::arguments();
     const bool relaunching = AppRelauncher::hasRelaunchFlag(arguments);

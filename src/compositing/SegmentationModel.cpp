@@ -15,9 +15,7 @@
 #include <mutex>
 
 struct SegmentationModel::Network {
-    // One forward pass at a time: cv::dnn::Net keeps its blobs between calls.
-    mutable std::mutex mutex;
-    mutable cv::dnn::Net net;
+    std::unique_ptr<OnnxFile::Pool> copies;
     // The pose landmark model's segmentation head gives logits and a
     // person-presence score beside the map; the selfie model neither.
     bool pose = false;
@@ -90,21 +88,16 @@ std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationMod
     std::lock_guard lock(g_cacheMutex);
     if (auto found = cache().find(path); found != cache().end())
         return found->second;
-    auto net = OnnxFile::read(path, QStringLiteral("the segmentation model"));
-    if (!net)
-        return std::unexpected(net.error());
     auto network = std::make_unique<Network>();
-    network->net = std::move(*net);
-    try {
-        const std::vector<std::string> names = network->net.getUnconnectedOutLayersNames();
+    auto copies = OnnxFile::pooled(path, QStringLiteral("the segmentation model"), [&](cv::dnn::Net& net) {
+        const std::vector<std::string> names = net.getUnconnectedOutLayersNames();
         network->pose = std::find(names.begin(), names.end(), kPoseOutputs[1]) != names.end();
-        // A file that reads but is no segmentation network fails here, not on a photo.
         const cv::Mat trial(kSize, kSize, CV_8UC3, cv::Scalar::all(0));
-        if (!hasMaskShape(forward(network->net, network->pose, trial).front()))
-            return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
-    } catch (const cv::Exception&) {
-        return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
-    }
+        return hasMaskShape(forward(net, network->pose, trial).front());
+    });
+    if (!copies)
+        return std::unexpected(copies.error());
+    network->copies = std::move(*copies);
     std::shared_ptr<const SegmentationModel> model(new SegmentationModel(std::move(network)));
     cache().emplace(path, model);
     return model;
@@ -128,10 +121,10 @@ float SegmentationModel::infer(const unsigned char* rgb, float* out) const
     const cv::Mat input(kSize, kSize, CV_8UC3, const_cast<unsigned char*>(rgb));
     float presence = 1.0f;
     {
-        // The output lives in the network's own buffers, which the next call
-        // overwrites: it is copied out before the lock is let go.
-        std::lock_guard lock(m_network->mutex);
-        const std::vector<cv::Mat> results = forward(m_network->net, m_network->pose, input);
+        // The output lives in the copy's own buffers, which its next call
+        // overwrites: it is copied out before the copy is given back.
+        OnnxFile::Pool::Lease lease = m_network->copies->take();
+        const std::vector<cv::Mat> results = forward(lease.net(), m_network->pose, input);
         std::copy_n(results.front().ptr<float>(), kSize * kSize, out);
         if (m_network->pose)
             presence = results.back().ptr<float>()[0];

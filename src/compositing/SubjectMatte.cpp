@@ -1,5 +1,7 @@
 #include "compositing/SubjectMatte.h"
 
+#include "compositing/PersonDetector.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -21,27 +23,29 @@ constexpr int kFeather = 64;
 constexpr int kFineShort = 2 * kTile;
 // A region smaller than this share of the photo is a speck, not a subject.
 constexpr double kMinRegionShare = 0.0004;
-// Width of a standing person against their height, to split a region of
-// people side by side; the crop around each, against their size; the pose
-// model's presence score below which a crop holds no person.
-constexpr double kPersonAspect = 0.6;
-constexpr double kSplitAspect = 1.5;
-constexpr double kCropMargin = 1.25;
-constexpr float kMinPresence = 0.8f;
-constexpr double kMinAgreement = 0.4;
-constexpr double kLargeCrop = 0.3; // of the photo's short side
-// A crop smaller than this share of the short side holds no person the
-// networks can see: the pose model then answers for a cello's scroll.
-constexpr double kSmallestCrop = 0.15;
-// Inside a crop with a person, the pose model's share of the mean of the
-// two maps: above one half, so that what the tiles alone see is not kept.
+// The square crop around a person the detector found, against the larger
+// side of the person's box.
+constexpr double kCropMargin = 1.4;
+// The detector's score from which a box is a person.
+constexpr float kMinPersonScore = 0.3f;
+// Inside a person's crop, the pose model's share of the mean of the two
+// maps: above one half, so that what the tiles alone see is not kept.
 constexpr double kPoseWeight = 0.6;
+// A close-up: the whole photo's one view (squeezed into the network's
+// square, as the network was trained on selfies) shows one subject at
+// least this tall and covering this share of the frame, but not so much of
+// it that the view took the background along.
+constexpr double kCloseUpHeight = 0.6;
+constexpr double kCloseUpShare = 0.15, kCloseUpMaxShare = 0.6;
 // The guided filter works on a copy with this long side; its coefficients
 // are then applied to the full photo.
 constexpr int kGuideLong = 1536;
 constexpr double kGuideEps = 2e-3;
 // The curve after the filter: below lo transparent, above hi solid.
 constexpr float kCurveLo = 0.3f, kCurveHi = 0.7f;
+// Coefficients this close to a constant 0 or 1 give that alpha whatever the
+// pixel (well below a step of 1/255).
+constexpr float kFlat = 1e-4f;
 
 // The photo averaged down to `size`: a whole-number box reduction first
 // (OpenCV runs it on every core, its general area resize on one).
@@ -97,28 +101,54 @@ std::vector<float> ramp(bool fromStart, bool toEnd)
     return w;
 }
 
-// The network over square tiles of `rgb` (CV_8UC3, each side at least kTile).
-cv::Mat tiled(const SegmentationModel& model, const cv::Mat& rgb)
+// The network's maps (and presence scores) of square inputs of side kTile,
+// RGB, all run at once: each pass is small, so the passes rather than the
+// layers of one pass share the cores.
+struct Maps {
+    std::vector<cv::Mat> maps;
+    std::vector<float> presence;
+};
+
+Maps inferAll(const SegmentationModel& model, const std::vector<cv::Mat>& inputs)
 {
-    cv::Mat sum(rgb.size(), CV_32F, cv::Scalar::all(0));
-    cv::Mat weights(rgb.size(), CV_32F, cv::Scalar::all(0));
-    const std::vector<int> xs = starts(rgb.cols), ys = starts(rgb.rows);
-    cv::Mat out(kTile, kTile, CV_32F);
-    for (int y0 : ys) {
-        const std::vector<float> wy = ramp(y0 == 0, y0 + kTile >= rgb.rows);
-        for (int x0 : xs) {
-            const std::vector<float> wx = ramp(x0 == 0, x0 + kTile >= rgb.cols);
-            const cv::Mat tile = rgb(cv::Rect(x0, y0, kTile, kTile)).clone();
-            model.infer(tile.ptr<uchar>(), out.ptr<float>());
-            for (int y = 0; y < kTile; ++y) {
-                const float* p = out.ptr<float>(y);
-                float* s = sum.ptr<float>(y0 + y) + x0;
-                float* w = weights.ptr<float>(y0 + y) + x0;
-                for (int x = 0; x < kTile; ++x) {
-                    const float weight = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
-                    s[x] += weight * p[x];
-                    w[x] += weight;
-                }
+    Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f)};
+    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const auto i = static_cast<size_t>(k);
+            out.maps[i].create(kTile, kTile, CV_32F);
+            out.presence[i] = model.infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
+        }
+    });
+    return out;
+}
+
+// Where the square tiles of an image of `size` start.
+std::vector<cv::Point> tileOrigins(cv::Size size)
+{
+    std::vector<cv::Point> at;
+    for (int y0 : starts(size.height))
+        for (int x0 : starts(size.width))
+            at.emplace_back(x0, y0);
+    return at;
+}
+
+// The tiles' maps blended into one map of `size`.
+cv::Mat blended(cv::Size size, const std::vector<cv::Point>& at, const std::vector<cv::Mat>& maps)
+{
+    cv::Mat sum(size, CV_32F, cv::Scalar::all(0));
+    cv::Mat weights(size, CV_32F, cv::Scalar::all(0));
+    for (size_t k = 0; k < at.size(); ++k) {
+        const int x0 = at[k].x, y0 = at[k].y;
+        const std::vector<float> wy = ramp(y0 == 0, y0 + kTile >= size.height);
+        const std::vector<float> wx = ramp(x0 == 0, x0 + kTile >= size.width);
+        for (int y = 0; y < kTile; ++y) {
+            const float* p = maps[k].ptr<float>(y);
+            float* s = sum.ptr<float>(y0 + y) + x0;
+            float* w = weights.ptr<float>(y0 + y) + x0;
+            for (int x = 0; x < kTile; ++x) {
+                const float weight = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
+                s[x] += weight * p[x];
+                w[x] += weight;
             }
         }
     }
@@ -151,55 +181,96 @@ cv::Mat midCopy(const cv::Mat& bgra)
             std::max(1, static_cast<int>(std::lround(bgra.rows * g)))));
 }
 
-cv::Mat proposal(const SegmentationModel& selfie, const cv::Mat& bgra)
+Views views(const SegmentationModel& selfie, const cv::Mat& mid)
 {
-    const cv::Size photo = bgra.size();
-    const cv::Mat coarse = tiled(selfie, rgbAt(bgra, withShortSide(photo, kTile)));
-    if (std::min(photo.width, photo.height) < 2 * kFineShort)
-        return coarse;
-    const cv::Size fineSize = withShortSide(photo, kFineShort);
-    const cv::Mat fine = tiled(selfie, rgbAt(bgra, fineSize));
-    cv::Mat up;
-    cv::resize(coarse, up, fineSize, 0, 0, cv::INTER_LINEAR);
-    cv::max(up, fine, up);
-    return up;
+    const cv::Size photo = mid.size();
+    const bool fineToo = std::min(photo.width, photo.height) >= kFineShort;
+    const cv::Size coarseSize = withShortSide(photo, kTile);
+    const cv::Size fineSize = fineToo ? withShortSide(photo, kFineShort) : coarseSize;
+    // Every input of the three views, run at once: the coarse tiles, the fine
+    // tiles, the whole photo squeezed.
+    const cv::Mat coarseRgb = rgbAt(mid, coarseSize);
+    const cv::Mat fineRgb = fineToo ? rgbAt(mid, fineSize) : cv::Mat();
+    const std::vector<cv::Point> coarseAt = tileOrigins(coarseSize);
+    const std::vector<cv::Point> fineAt = fineToo ? tileOrigins(fineSize) : std::vector<cv::Point>();
+    std::vector<cv::Mat> inputs;
+    for (const cv::Point& at : coarseAt)
+        inputs.push_back(coarseRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
+    for (const cv::Point& at : fineAt)
+        inputs.push_back(fineRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
+    inputs.push_back(rgbAt(mid, cv::Size(kTile, kTile)));
+    const Maps out = inferAll(selfie, inputs);
+    const auto firstFine = out.maps.begin() + static_cast<std::ptrdiff_t>(coarseAt.size());
+
+    Views v;
+    v.tiles = blended(coarseSize, coarseAt, std::vector<cv::Mat>(out.maps.begin(), firstFine));
+    if (fineToo) {
+        cv::resize(v.tiles, v.tiles, fineSize, 0, 0, cv::INTER_LINEAR);
+        cv::max(v.tiles, blended(fineSize, fineAt, std::vector<cv::Mat>(firstFine, out.maps.end() - 1)), v.tiles);
+    }
+    cv::resize(out.maps.back(), v.whole, fineSize, 0, 0, cv::INTER_LINEAR);
+    return v;
 }
 
 namespace {
 
-struct Crop {
-    cv::Rect2d square;
-    bool cutByFrame = false; // the region it was made for reaches the photo's edge
-};
-
-std::vector<Crop> personCrops(const cv::Mat& proposal)
+// Whether the whole-photo view shows a close-up of one subject.
+bool isCloseUp(const cv::Mat& whole)
 {
-    const cv::Mat on = region(proposal);
+    const cv::Mat on = whole >= 0.5f;
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(on, labels, stats, centroids, 8, CV_32S);
-    std::vector<Crop> crops;
-    for (int i = 1; i < count; ++i) {
-        const double x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        const double w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        if (stats.at<int>(i, cv::CC_STAT_AREA) == 0)
-            continue;
-        const bool cut = x <= 0 || y <= 0 || x + w >= proposal.cols || y + h >= proposal.rows;
-        const auto add = [&](double cx, double width) {
-            const double side = kCropMargin * std::max(h, width);
-            crops.push_back({{cx - side / 2, y + h / 2 - side / 2, side, side}, cut});
-        };
-        // A region wider than a standing person may be people side by side
-        // (or a person beside something the proposal took along): a crop
-        // per person-wide strip besides the crop of the whole region.
-        if (w <= kSplitAspect * h)
-            add(x + w / 2, w);
-        if (w > kPersonAspect * h * 1.5) {
-            const int strips = std::max(2, static_cast<int>(std::lround(w / (kPersonAspect * h))));
-            for (int k = 0; k < strips; ++k)
-                add(x + (k + 0.5) * w / strips, w / strips);
+    int largest = 0;
+    for (int i = 1; i < count; ++i)
+        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    if (largest == 0)
+        return false;
+    const double share = stats.at<int>(largest, cv::CC_STAT_AREA) / static_cast<double>(whole.total());
+    return stats.at<int>(largest, cv::CC_STAT_HEIGHT) >= kCloseUpHeight * whole.rows && share >= kCloseUpShare
+        && share <= kCloseUpMaxShare;
+}
+
+// The people the detector finds in `mid`, in its pixels: on the whole photo
+// (a close-up's subject, a tall group) and on the two squares of the
+// photo's short side at either end (a person of a wide group is then as
+// large in the input as the detector sees people best).
+std::vector<PersonDetector::Person> people(const PersonDetector& detector, const cv::Mat& mid)
+{
+    constexpr int n = PersonDetector::kSize;
+    struct Input {
+        cv::Mat rgb;
+        double scale; // input pixels per pixel of mid
+        cv::Point2d origin; // in mid
+    };
+    std::vector<Input> inputs;
+    const double whole = static_cast<double>(n) / std::max(mid.cols, mid.rows);
+    cv::Mat letterbox(n, n, CV_8UC3, cv::Scalar::all(0));
+    const cv::Mat small = rgbAt(mid,
+        cv::Size(std::max(1, static_cast<int>(std::lround(mid.cols * whole))),
+            std::max(1, static_cast<int>(std::lround(mid.rows * whole)))));
+    small.copyTo(letterbox(cv::Rect(0, 0, small.cols, small.rows)));
+    inputs.push_back({letterbox, whole, {0, 0}});
+    const int side = std::min(mid.cols, mid.rows);
+    if (std::max(mid.cols, mid.rows) > side)
+        for (const int at : {0, std::max(mid.cols, mid.rows) - side}) {
+            const cv::Rect square = mid.cols > mid.rows ? cv::Rect(at, 0, side, side) : cv::Rect(0, at, side, side);
+            inputs.push_back({rgbAt(mid(square), cv::Size(n, n)), static_cast<double>(n) / side, square.tl()});
         }
-    }
-    return crops;
+    std::vector<std::vector<PersonDetector::Person>> found(inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k)
+            found[static_cast<size_t>(k)]
+                = detector.find(inputs[static_cast<size_t>(k)].rgb.ptr<uchar>(), kMinPersonScore);
+    });
+    std::vector<PersonDetector::Person> all;
+    for (size_t k = 0; k < inputs.size(); ++k)
+        for (PersonDetector::Person p : found[k]) {
+            const auto s = static_cast<float>(1.0 / inputs[k].scale);
+            const auto ox = static_cast<float>(inputs[k].origin.x), oy = static_cast<float>(inputs[k].origin.y);
+            all.push_back({p.x0 * s + ox, p.y0 * s + oy, p.x1 * s + ox, p.y1 * s + oy, p.score});
+        }
+    return PersonDetector::merged(std::move(all));
 }
 
 // A square window of `mid` (possibly beyond its edges, which read as black)
@@ -233,48 +304,58 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 } // namespace
 
 cv::Mat probability(
-    const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& bgra, const cv::Mat& mid)
+    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid)
 {
-    const cv::Mat found = proposal(selfie, bgra);
-    // Each person the proposal shows, again through the pose model on a crop
-    // around them; what no crop with a person covers is background, and a
-    // photo in which no crop holds a person has no subject.
-    const double toMid = static_cast<double>(mid.cols) / found.cols;
-    const cv::Rect frame(0, 0, found.cols, found.rows);
-    cv::Mat refined(found.size(), CV_32F, cv::Scalar::all(0));
-    bool any = false;
-    for (const auto& [crop, cutByFrame] : personCrops(found)) {
-        const cv::Mat input
-            = window(mid, cv::Rect2d(crop.x * toMid, crop.y * toMid, crop.width * toMid, crop.height * toMid), kTile);
-        cv::Mat map(kTile, kTile, CV_32F);
-        const float presence = pose.infer(input.ptr<uchar>(), map.ptr<float>());
+    const Views seen = views(selfie, mid);
+    const cv::Mat& tiles = seen.tiles;
+    // Only where the detector finds a person: animals and objects that the
+    // segmentation networks take for people are background, and a photo
+    // without a person has no subject.
+    const std::vector<PersonDetector::Person> found = people(detector, mid);
+    if (found.empty())
+        return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
+    // A close-up's subject fills the frame as the selfie network expects it
+    // to; the tiles then see parts of it as large as whole people and take
+    // busy background along. Where both views agree is the subject.
+    if (isCloseUp(seen.whole)) {
+        cv::Mat both;
+        cv::min(seen.whole, tiles, both);
+        return both;
+    }
+    // Each person again through the pose model, on a square crop around
+    // their box: it segments the one person it is centred on, not the
+    // leaves or the animal beside them.
+    const double toViews = static_cast<double>(tiles.cols) / mid.cols;
+    std::vector<cv::Rect2d> crops;
+    std::vector<cv::Mat> inputs;
+    for (const PersonDetector::Person& p : found) {
+        const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
+        const cv::Rect2d square((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side);
+        inputs.push_back(window(mid, square, kTile));
+        crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
+    }
+    const Maps out = inferAll(pose, inputs);
+    const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
+    cv::Mat refined(tiles.size(), CV_32F, cv::Scalar::all(0));
+    for (size_t k = 0; k < crops.size(); ++k) {
+        const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
         cv::Mat back;
-        cv::warpAffine(map, back, place, found.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-        // The pose model's presence score misses people cut by the frame (a
-        // close-up's half body); a large crop of a region at the photo's edge
-        // whose map agrees with the proposal's shows a person all the same.
-        const cv::Rect area = cv::Rect(crop) & frame;
-        const cv::Mat mine = back(area) >= 0.5f, theirs = found(area) >= 0.5f;
-        const double either = cv::countNonZero(mine | theirs);
-        const double agreement = either > 0 ? cv::countNonZero(mine & theirs) / either : 0;
-        const int shortSide = std::min(found.cols, found.rows);
-        const bool large = crop.width >= kLargeCrop * shortSide;
-        if (crop.width < kSmallestCrop * shortSide
-            || (presence < kMinPresence && (!large || !cutByFrame || agreement < kMinAgreement)))
-            continue;
-        any = true;
+        cv::warpAffine(out.maps[k], back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
         // Inside the crop the two networks' maps are averaged: the pose
         // model's alone leaves people thinner than they are, the tiles' alone
         // take busy background along. The pose model weighs more, so that
         // neither keeps anything on its own that the other does not see at all.
+        const cv::Rect area = cv::Rect(crop) & frame;
+        if (area.empty())
+            continue;
         cv::Mat both;
-        cv::addWeighted(back(area), kPoseWeight, found(area), 1 - kPoseWeight, 0, both);
+        cv::addWeighted(back(area), kPoseWeight, tiles(area), 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
         cv::max(refined, back, refined);
     }
-    return any ? refined : cv::Mat(found.size(), CV_32F, cv::Scalar::all(0));
+    return refined;
 }
 
 cv::Mat region(const cv::Mat& probability)
@@ -325,32 +406,41 @@ void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::M
     cv::Mat b = meanP - a.mul(meanI);
     // Well inside the region solid, well outside clear, whatever the photo
     // shows there: the transition stays near the region's edge.
-    cv::Mat on = p >= 0.5f;
-    cv::Mat inner, outer;
-    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4 * r + 1, 4 * r + 1));
-    cv::erode(on, inner, kernel);
-    cv::dilate(on, outer, kernel);
+    // (Distances rather than an erosion and a dilation by a disc: those take
+    // ten times as long at this radius.)
+    const cv::Mat on = p >= 0.5f;
+    cv::Mat toOff, toOn;
+    cv::distanceTransform(on, toOff, cv::DIST_L2, cv::DIST_MASK_5);
+    cv::distanceTransform(~on, toOn, cv::DIST_L2, cv::DIST_MASK_5);
+    const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
     a.setTo(0, inner);
     b.setTo(1, inner);
-    a.setTo(0, ~outer);
-    b.setTo(0, ~outer);
+    a.setTo(0, farOut);
+    b.setTo(0, farOut);
     cv::Mat meanA, meanB;
     cv::boxFilter(a, meanA, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
     cv::boxFilter(b, meanB, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
 
     // The coefficients enlarged to the photo and applied to its own pixels,
-    // row by row on every core, without a full-size copy of anything.
+    // row by row on every core, without a full-size copy of anything. Most
+    // of a photo is well inside or well outside the subject, where the
+    // coefficients say solid or clear whatever the pixel: those runs are
+    // filled without reading the photo.
     const int gw = guideSize.width, gh = guideSize.height;
-    std::vector<int> x0(static_cast<size_t>(width)), x1(static_cast<size_t>(width));
+    std::vector<int> firstPixel(static_cast<size_t>(gw) + 1, width);
     std::vector<float> wx(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
+    for (int x = width - 1; x >= 0; --x) {
         const float fx = std::clamp((x + 0.5f) * gw / width - 0.5f, 0.0f, gw - 1.0f);
-        x0[static_cast<size_t>(x)] = static_cast<int>(fx);
-        x1[static_cast<size_t>(x)] = std::min(x0[static_cast<size_t>(x)] + 1, gw - 1);
-        wx[static_cast<size_t>(x)] = fx - static_cast<float>(x0[static_cast<size_t>(x)]);
+        const int left = static_cast<int>(fx);
+        firstPixel[static_cast<size_t>(left)] = x;
+        wx[static_cast<size_t>(x)] = fx - static_cast<float>(left);
     }
+    for (int l = gw - 1; l >= 0; --l)
+        firstPixel[static_cast<size_t>(l)]
+            = std::min(firstPixel[static_cast<size_t>(l)], firstPixel[static_cast<size_t>(l) + 1]);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         std::vector<float> rowA(static_cast<size_t>(gw)), rowB(static_cast<size_t>(gw));
+        std::vector<int> level(static_cast<size_t>(gw));
         for (int y = rows.start; y < rows.end; ++y) {
             const float fy = std::clamp((y + 0.5f) * gh / height - 0.5f, 0.0f, gh - 1.0f);
             const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, gh - 1);
@@ -358,18 +448,30 @@ void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::M
             const float *a0 = meanA.ptr<float>(y0), *a1 = meanA.ptr<float>(y1);
             const float *b0 = meanB.ptr<float>(y0), *b1 = meanB.ptr<float>(y1);
             for (int x = 0; x < gw; ++x) {
-                rowA[static_cast<size_t>(x)] = a0[x] + wy * (a1[x] - a0[x]);
-                rowB[static_cast<size_t>(x)] = b0[x] + wy * (b1[x] - b0[x]);
+                const auto i = static_cast<size_t>(x);
+                rowA[i] = a0[x] + wy * (a1[x] - a0[x]);
+                rowB[i] = b0[x] + wy * (b1[x] - b0[x]);
+                const bool flat = std::abs(rowA[i]) < kFlat;
+                level[i] = flat && rowB[i] > 1 - kFlat ? 255 : (flat && rowB[i] < kFlat ? 0 : -1);
             }
             const uchar* px = bgra.ptr<uchar>(y);
             uchar* o = out.ptr<uchar>(y);
-            for (int x = 0; x < width; ++x) {
-                const auto i = static_cast<size_t>(x);
-                const auto l = static_cast<size_t>(x0[i]), h = static_cast<size_t>(x1[i]);
-                const float ca = rowA[l] + wx[i] * (rowA[h] - rowA[l]);
-                const float cb = rowB[l] + wx[i] * (rowB[h] - rowB[l]);
-                const float grey = (0.114f * px[4 * x] + 0.587f * px[4 * x + 1] + 0.299f * px[4 * x + 2]) / 255.0f;
-                o[x] = static_cast<uchar>(std::lround(255.0f * smoothstep(ca * grey + cb)));
+            for (int l = 0; l < gw; ++l) {
+                const auto left = static_cast<size_t>(l), right = static_cast<size_t>(std::min(l + 1, gw - 1));
+                const int from = firstPixel[left], to = firstPixel[left + 1];
+                if (from >= to)
+                    continue;
+                if (level[left] >= 0 && level[left] == level[right]) {
+                    std::fill(o + from, o + to, static_cast<uchar>(level[left]));
+                    continue;
+                }
+                for (int x = from; x < to; ++x) {
+                    const float w = wx[static_cast<size_t>(x)];
+                    const float ca = rowA[left] + w * (rowA[right] - rowA[left]);
+                    const float cb = rowB[left] + w * (rowB[right] - rowB[left]);
+                    const float grey = (0.114f * px[4 * x] + 0.587f * px[4 * x + 1] + 0.299f * px[4 * x + 2]) / 255.0f;
+                    o[x] = static_cast<uchar>(std::lround(255.0f * smoothstep(ca * grey + cb)));
+                }
             }
         }
     });

@@ -4,6 +4,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+class PersonDetector;
+
 // From a photo to the subject's alpha at the photo's full size, for this
 // folder's sources only (OpenCV types). Stateless; any thread.
 namespace SubjectMatte {
@@ -12,20 +14,27 @@ namespace SubjectMatte {
 /// side of 1536 pixels); the photo itself when it is no larger.
 cv::Mat midCopy(const cv::Mat& bgra);
 
-/// Where people might be (CV_32F, 0..1) over the photo at its own shape:
-/// the selfie network on square tiles of a shrunk copy (the photo is never
-/// squeezed into one square), at two scales, so that a person standing in
-/// a group is as wide in the network's input as a single portrait's subject
-/// is. The result is smaller than the photo, its aspect the photo's.
-cv::Mat proposal(const SegmentationModel& selfie, const cv::Mat& bgra);
+/// The selfie network's two views of the photo (CV_32F, 0..1, at the same
+/// size, smaller than the photo, its aspect the photo's).
+struct Views {
+    /// Where people might be: the network on square tiles of `mid` (the
+    /// photo is never squeezed into one square), at two scales, so that a
+    /// person standing in a group is as wide in the network's input as a
+    /// single portrait's subject is.
+    cv::Mat tiles;
+    /// The whole photo squeezed into the network's square input, as the
+    /// network was trained: it sees a close-up's subject whole.
+    cv::Mat whole;
+};
+Views views(const SegmentationModel& selfie, const cv::Mat& mid);
 
-/// The person probability at the proposal's size: each region of the
-/// proposal (and, where it is wider than a person, each person-wide strip of
-/// it) is cut out of `mid` as a square crop and segmented again by the pose
-/// model, which also tells whether a person is there at all. Crops without
-/// a person are background; when no crop holds one, nothing is a subject.
+/// The person probability at the views' size. Nothing where the person
+/// detector finds no person (the photo then has no subject). A close-up (the
+/// whole view shows one large subject) is where both views agree. Otherwise
+/// each person the detector found is cut out of `mid` as a square crop and
+/// segmented again by the pose model; the rest is background.
 cv::Mat probability(
-    const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& bgra, const cv::Mat& mid);
+    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid);
 
 /// The decided subject region from `probability`: 255 where the subject is,
 /// 0 elsewhere, at the probability's size; specks too small to be a person

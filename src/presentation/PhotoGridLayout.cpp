@@ -22,10 +22,13 @@ qint64 fittingCount(double width, double minimumCellSize, double cellSpacing)
 
 } // namespace
 
-Columns adaptive(double width, double minimumCellSize, double cellSpacing)
+Columns adaptive(double width, double minimumCellSize, double cellSpacing, qint64 itemCount, double maximumCellWidth)
 {
-    const qint64 n = fittingCount(width, minimumCellSize, cellSpacing);
-    const double cell = std::max(0.0, (width - double(n - 1) * cellSpacing) / double(n));
+    const qint64 n = std::min(fittingCount(width, minimumCellSize, cellSpacing), std::max<qint64>(itemCount, 1));
+    const double share = std::max(0.0, (width - double(n - 1) * cellSpacing) / double(n));
+    // The height in view caps a cell, but never below the minimum the count was taken from.
+    const double cap = std::max(maximumCellWidth, minimumCellSize);
+    const double cell = std::isnan(cap) ? share : std::min(share, cap);
     return {n, cell, double(n) * cell + double(n - 1) * cellSpacing};
 }
 

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <limits>
+
 /// Where the photo grid puts its columns. Lengths are in pixels.
 namespace PhotoGridLayout {
 
@@ -14,9 +16,13 @@ struct Columns {
     double gridWidth = 0;
 };
 
-/// As many columns of at least `minimumCellSize` as fit in `width`, sharing
-/// it; at least one.
-Columns adaptive(double width, double minimumCellSize, double cellSpacing);
+/// As many columns of at least `minimumCellSize` as fit in `width`, never
+/// more than there are items (at least one), sharing the width: one photo
+/// takes the whole area. A cell is no wider than `maximumCellWidth` (the
+/// widest whose row still fits the height in view) unless that is below the
+/// minimum; a grid narrower than `width` is centred by its owner.
+Columns adaptive(double width, double minimumCellSize, double cellSpacing, qint64 itemCount,
+    double maximumCellWidth = std::numeric_limits<double>::infinity());
 
 /// The bounded layout: the count taken from the width and the minimum, never
 /// more than there are items; cells capped at `maximumCellSize`. A width that

@@ -170,6 +170,11 @@ struct TextColors {
     QColor veil;
     QColor selection;
     QColor selectionForeground;
+    QColor errorFill;
+    QColor onErrorFill;
+    QColor outline;
+    QColor focusRing;
+    double raisedVeil = 0.12;
 };
 
 ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QColor buttonForeground,
@@ -196,9 +201,13 @@ ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QC
         .warningText = text.warning,
         .errorText = text.error,
         .veil = text.veil,
-        .raised = composited(withOpacity(text.veil, 0.12), background),
+        .raised = composited(withOpacity(text.veil, text.raisedVeil), background),
         .selection = text.selection,
         .selectionForeground = text.selectionForeground,
+        .errorFill = text.errorFill,
+        .onErrorFill = text.onErrorFill,
+        .outline = text.outline,
+        .focusRing = text.focusRing,
     };
 }
 
@@ -207,8 +216,9 @@ ThemePalette makePalette(QColor background, QColor foreground, QColor accent, QC
 const ThemePalette& palette(AppTheme theme)
 {
     using namespace SystemColors;
-    // The service's blue, a shade deeper than its #127DC6 so white text on it reads at 4.5:1 (4.58).
-    const QColor kBrandBlue(17, 122, 194);
+    // The service's blue, a tenth deeper than its #127DC6: white reads on it at 5.4:1, and small
+    // text, whose strokes cover no whole pixel and reach nine tenths of white, still at 4.6:1.
+    const QColor kBrandBlue(15, 110, 175);
     const QColor kNight(25, 25, 40);
     const QColor kLightBlue(100, 160, 255);
     // Text colours: the status tints darkened (light) or lightened (dark) until
@@ -227,33 +237,77 @@ const ThemePalette& palette(AppTheme theme)
             .error = Qt::white,
             .veil = Qt::black,
             .selection = Qt::white,
-            .selectionForeground = kBrandBlue.darker(115)});
+            .selectionForeground = kBrandBlue.darker(115),
+            .errorFill = QColor(176, 32, 40),
+            .onErrorFill = Qt::white,
+            .outline = QColor(190, 215, 235),
+            .focusRing = Qt::white});
     static const ThemePalette light = makePalette(Qt::white, Qt::black, kBrandBlue, Qt::white, blue(ColorScheme::light),
         green(ColorScheme::light), orange(ColorScheme::light), red(ColorScheme::light),
-        {.secondary = QColor(77, 77, 77),
-            .tertiary = QColor(94, 94, 99),
+        {.secondary = QColor(64, 64, 64),
+            .tertiary = QColor(80, 80, 85),
             .active = QColor(0, 95, 204),
             .success = QColor(23, 107, 45),
-            .warning = QColor(143, 79, 0),
+            .warning = QColor(125, 68, 0),
             .error = QColor(196, 0, 26),
             .veil = Qt::black,
             .selection = QColor(13, 94, 160),
-            .selectionForeground = Qt::white});
+            .selectionForeground = Qt::white,
+            .errorFill = QColor(196, 0, 26),
+            .onErrorFill = Qt::white,
+            .outline = QColor(118, 118, 118),
+            .focusRing = QColor(13, 94, 160),
+            // On white a light card: small grey text on a darker one reads below 4.5:1 as drawn.
+            .raisedVeil = 0.05});
     static const ThemePalette dark = makePalette(kNight, Qt::white, kLightBlue, kNight, kLightBlue,
         green(ColorScheme::dark), orange(ColorScheme::dark), red(ColorScheme::dark),
-        {.secondary = QColor(186, 186, 190),
-            .tertiary = QColor(160, 160, 168),
+        {.secondary = QColor(205, 205, 210),
+            .tertiary = QColor(185, 185, 192),
             .active = kLightBlue,
             .success = green(ColorScheme::dark),
             .warning = QColor(255, 179, 64),
-            .error = QColor(255, 105, 97),
+            .error = QColor(255, 160, 153),
             .veil = Qt::white,
             .selection = kLightBlue,
-            .selectionForeground = kNight});
+            .selectionForeground = kNight,
+            .errorFill = QColor(255, 105, 97),
+            .onErrorFill = kNight,
+            .outline = QColor(135, 135, 148),
+            .focusRing = kLightBlue});
     switch (theme) {
     case AppTheme::pictavo: return pictavo;
     case AppTheme::light: return light;
     case AppTheme::dark: return dark;
     }
     return pictavo;
+}
+
+ButtonColors buttonColors(AppTheme theme, ButtonRole role)
+{
+    const ThemePalette& colours = palette(theme);
+    // On the brand's blue the text roles are all white: tints are the light status colours
+    // there, lettered in a deep blue; elsewhere the text roles themselves, lettered in the ground.
+    const bool brand = theme == AppTheme::pictavo;
+    const QColor onTint = brand ? QColor(10, 45, 80) : colours.background;
+    ButtonColors out;
+    switch (role) {
+    case ButtonRole::normal:
+        // On the dark theme a lighter veil: white symbols' thin strokes fade on a brighter one.
+        out = {theme == AppTheme::dark ? withOpacity(colours.veil, 0.14) : colours.secondaryButtonBackground,
+            colours.secondaryButtonForeground, {}};
+        break;
+    case ButtonRole::primary: out = {colours.buttonBackground, colours.buttonForeground, {}}; break;
+    case ButtonRole::destructive: out = {colours.errorFill, colours.onErrorFill, {}}; break;
+    case ButtonRole::success: out = {brand ? colours.statusSuccess : colours.successText, onTint, {}}; break;
+    case ButtonRole::warning: out = {brand ? colours.statusWarning : colours.warningText, onTint, {}}; break;
+    case ButtonRole::active:
+        out = {brand ? colours.foreground : colours.activeText, brand ? colours.buttonForeground : onTint, {}};
+        break;
+    case ButtonRole::overPicture:
+        // Its ground is the dark picture or scrim, not the theme's.
+        return {ContentColors::mark(0.16), ContentColors::mark(), ContentColors::mark(0.75)};
+    }
+    if (contrastRatio(out.fill, colours.background) < 3.0)
+        out.outline = colours.outline;
+    return out;
 }

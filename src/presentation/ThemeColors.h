@@ -27,7 +27,7 @@ struct ThemePalette {
 
     // Colours for text, each at least 4.5:1 on `background` (and on the
     // palette's button and field grounds). On the brand's blue no colour but
-    // white reaches that, so there every text role is white (4.58:1).
+    // white reaches that, so there every text role is white (5.4:1).
     QColor secondaryText; // subtitles, secondary lines
     QColor tertiaryText; // hints, empty states, placeholders
     QColor activeText; // an operation in progress
@@ -39,14 +39,46 @@ struct ThemePalette {
     /// white veil would lift the blue behind white text below 4.5:1.
     QColor veil;
     /// A surface a step off `background` (grouped rows, cards) on which every
-    /// text role still reads: the veil at 12 % over the background.
+    /// text role still reads: the veil at 12 % over the background (5 % on white).
     QColor raised;
     /// A selected item's fill and the text or mark on it.
     QColor selection;
     QColor selectionForeground;
+    /// The fill of a destructive action and, where `errorText` is no red (the brand's
+    /// blue, on which only white reads), of the badge a failure's line sits on; the
+    /// text on it reads at 4.5:1.
+    QColor errorFill;
+    QColor onErrorFill;
+    /// The edge of a control (a field, a box, a button) at 3:1 against the ground and
+    /// the raised surface, so it is seen where its fill is near the ground's colour.
+    QColor outline;
+    /// The ring round the control the keyboard is on, at 3:1 against every ground.
+    QColor focusRing;
 };
 
 const ThemePalette& palette(AppTheme theme);
+
+/// What a button is for, which picks its fill: the one family of buttons of
+/// the program (rounded, filled, faded when out of use) in each theme.
+enum class ButtonRole {
+    normal, // a veil of the text colour, with an outline
+    primary, // the theme's button colours
+    destructive, // red: deletes or ends something for good
+    success, // a green tint: keeps, starts
+    warning, // an orange tint: changes something for later
+    active, // a blue tint: an operation on many items at once
+    overPicture, // over a photo, a video frame or a scrim: white on a white veil in every theme
+};
+
+/// A button's colours: its fill, its title and symbol on the fill (4.5:1), and
+/// its outline where the fill alone stands out from the ground below 3:1
+/// (invalid where it does not need one).
+struct ButtonColors {
+    QColor fill;
+    QColor label;
+    QColor outline;
+};
+ButtonColors buttonColors(AppTheme theme, ButtonRole role);
 
 /// `color` with its opacity set to `opacity` (0 to 1).
 QColor withOpacity(QColor color, double opacity);

@@ -62,7 +62,8 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
     // Photos wait for something only the operator can mend: said before anything else but the disabling.
     const bool stopped
         = !orphanWarning && s.enabled && hasActivity && !s.stopped.isEmpty() && s.state != BannerRunState::uploading;
-    const bool notRunning = !stopped && s.enabled && !s.scanning && s.state == BannerRunState::idle;
+    const bool scanning = s.scanning || s.startsSoon;
+    const bool notRunning = !stopped && s.enabled && !scanning && s.state == BannerRunState::idle;
     const auto& icons = profile.icons;
     const auto& labels = profile.labels;
 
@@ -126,7 +127,7 @@ UploadBannerDisplay uploadBannerDisplay(const UploadBannerSnapshot& s, const Upl
         d.subtitle = parts.isEmpty() ? labels.notRunningSubtitle
                                      : parts.join(kJoin) + QStringLiteral(" — ") + labels.notRunningSubtitle;
     } else if (!hasActivity) {
-        d.subtitle = s.scanning ? QStringLiteral("Scanning for new files…") : QStringLiteral("No files to upload");
+        d.subtitle = scanning ? QStringLiteral("Scanning for new files…") : QStringLiteral("No files to upload");
     } else {
         addIfPositive(parts, s.pending, "pending");
         addIfPositive(parts, s.uploading, "uploading");

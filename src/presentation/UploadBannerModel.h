@@ -23,6 +23,9 @@ struct UploadBannerSnapshot {
     std::optional<std::pair<qint64, qint64>> byteProgress;
     /// Why the queue sends nothing although photos wait; empty when it can.
     QString stopped;
+    /// The program starts the queue's scanning shortly (its start-up delay): it counts
+    /// as running, not as stopped.
+    bool startsSoon = false;
 };
 
 struct UploadBannerIcons {

@@ -70,9 +70,9 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
         return pills.size() == 4 && pills[1]->value() == faster;
     }));
 
-    // At the window's default size, with the advanced controls open, every control can be
-    // brought into view, and the status line lies over none of them.
-    EXPECT_EQ(sheet->size(), QSize(1100, 760));
+    // At the sheet's default size (no larger than the window it stands over), with the advanced
+    // controls open, every control can be brought into view, and the status line lies over none of them.
+    EXPECT_EQ(sheet->size(), QSize(1100, 760).boundedTo(window.size()));
     SessionDebugPanel* panel = uitest::named<SessionDebugPanel>(screen, "sessionPanel");
     uitest::named<QToolButton>(panel, "advancedToggle")->click();
     QCoreApplication::processEvents();

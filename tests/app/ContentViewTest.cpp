@@ -43,7 +43,7 @@ TEST(ContentViewTest, StartsOnHomeWithFourTabs)
     EXPECT_FALSE(content->isCameraSheetShown());
     EXPECT_EQ(window.relaunchAction()->text(), QStringLiteral("Quit and Relaunch"));
     EXPECT_EQ(window.relaunchAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
-    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x11, 0x7A, 0xC2)); // the brand theme
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x0F, 0x6E, 0xAF)); // the brand theme
     EXPECT_TRUE(uitest::screenshot(window, QStringLiteral("main-window")));
 }
 
@@ -160,7 +160,7 @@ TEST(ContentViewTest, ThemeChangeRecoloursTheOpenWindow)
     ThemeManager::shared().setCurrent(AppTheme::light);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
     ThemeManager::shared().setCurrent(AppTheme::pictavo);
-    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x11, 0x7A, 0xC2));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x0F, 0x6E, 0xAF));
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 // The Home tab's login step shows the camera's banner only while photos come from the USB camera.
 #include "ShownApp.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
+#include "support/ScreenReading.h"
+#include "support/TestSupport.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
+#include "ui/folders/UploadBannerView.h"
 #include "ui/shell/ContentView.h"
+#include "upload/DestinationRegistry.h"
+#include "upload/UploadManager.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -25,6 +35,124 @@ TEST(HomeBannersTest, TheCameraBannerFollowsTheCameraSource)
     EXPECT_TRUE(banner->isVisible());
     DefaultsStore::shared().setValue(QStringLiteral("prefCameraSource"), QStringLiteral("builtin"));
     EXPECT_FALSE(banner->isVisible());
+}
+
+// The cloud banner over a queue with photos done: what it says before and after the queue's
+// start-up delay, and whether the strip below it moved meanwhile.
+struct CloudBannerSeen {
+    QStringList waiting;
+    QStringList started;
+    int heightWaiting = 0;
+    int heightStarted = 0;
+};
+
+CloudBannerSeen seeCloudBanner(bool startsOnLaunch)
+{
+    using namespace std::chrono_literals;
+    auto http = DestinationRegistry::shared().primaryHTTP();
+    http.enabled = true;
+    http.autoStartOnLaunch = startsOnLaunch;
+    EXPECT_TRUE(DestinationRegistry::shared().update(http));
+    QDir().mkpath(http.doneFolderURL());
+    QFile done(http.doneFolderURL() + QStringLiteral("/ma1.jpg"));
+    EXPECT_TRUE(done.open(QIODevice::WriteOnly));
+    done.write("\xFF\xD8 photo \xFF\xD9");
+    done.close();
+
+    CloudBannerSeen seen;
+    FakeCameraManager camera;
+    QuorvexApp app;
+    app.setCameraManager(&camera);
+    app.setHttpStartDelay(1500ms);
+    app.showMainWindow();
+    UploadBannerView* banner = nullptr;
+    for (UploadBannerView* each : app.mainWindow()->findChildren<UploadBannerView*>())
+        if (!banner)
+            banner = each; // the cloud queue's comes first
+    if (!banner)
+        return seen;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return uitest::textsPaintedBy(*banner).size() >= 2; }));
+    seen.waiting = uitest::textsPaintedBy(*banner);
+    seen.heightWaiting = banner->height();
+    if (startsOnLaunch) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return app.uploadManager().isScanning(); }, 5s));
+    }
+    QApplication::processEvents();
+    seen.started = uitest::textsPaintedBy(*banner);
+    seen.heightStarted = banner->height();
+    QFile::remove(done.fileName());
+    return seen;
+}
+
+// Started a few seconds after the program opens, the queue is not reported as stopped meanwhile;
+// a queue that does not start at launch is.
+TEST(HomeBannersTest, UploaderNotRunningOnlyWhenTheUploaderIsNotRunning)
+{
+    const CloudBannerSeen starting = seeCloudBanner(true);
+    EXPECT_FALSE(starting.waiting.contains(QStringLiteral("Uploader Not Running")))
+        << starting.waiting.join(" | ").toStdString();
+    EXPECT_TRUE(starting.waiting.contains(QStringLiteral("Uploads Complete")))
+        << starting.waiting.join(" | ").toStdString();
+    EXPECT_TRUE(starting.started.contains(QStringLiteral("Uploads Complete")))
+        << starting.started.join(" | ").toStdString();
+    EXPECT_EQ(starting.heightWaiting, starting.heightStarted);
+
+    const CloudBannerSeen stopped = seeCloudBanner(false);
+    EXPECT_TRUE(stopped.waiting.contains(QStringLiteral("Uploader Not Running")))
+        << stopped.waiting.join(" | ").toStdString();
+}
+
+// Photos done, then none: the banner's text comes and goes, and the Home tab's button stays
+// where the pointer found it.
+TEST(HomeBannersTest, HomeStaysPutAsTheBannerComesAndGoes)
+{
+    using namespace std::chrono_literals;
+    auto http = DestinationRegistry::shared().primaryHTTP();
+    http.enabled = true;
+    http.autoStartOnLaunch = true;
+    ASSERT_TRUE(DestinationRegistry::shared().update(http));
+    QDir().mkpath(http.doneFolderURL());
+    const QString done = http.doneFolderURL() + QStringLiteral("/ma1.jpg");
+    QFile::remove(done);
+
+    FakeCameraManager camera;
+    QuorvexApp app;
+    app.setCameraManager(&camera);
+    app.setHttpStartDelay(100ms);
+    app.showMainWindow();
+    MainWindow* window = app.mainWindow();
+    ContentView* content = window->contentView();
+    content->setTab(ContentView::Tab::capture);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.uploadManager().isScanning(); }, 5s));
+    UploadBannerView* banner = window->findChild<UploadBannerView*>();
+    ASSERT_NE(banner, nullptr);
+    QAbstractButton* logIn = uitest::button(window, QStringLiteral("Log In"));
+    ASSERT_NE(logIn, nullptr);
+    const auto where = [&] {
+        QApplication::processEvents();
+        return logIn->mapTo(window, QPoint(0, 0));
+    };
+    // The banner comes on screen again: its queue reads its folders anew.
+    const auto lookAgain = [&] {
+        content->setTab(ContentView::Tab::settings);
+        content->setTab(ContentView::Tab::capture);
+    };
+    ASSERT_TRUE(uitest::textsPaintedBy(*banner).isEmpty()) << uitest::textsPaintedBy(*banner).join(" | ").toStdString();
+    const QPoint nothingToTell = where();
+
+    QFile file(done);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 photo \xFF\xD9");
+    file.close();
+    lookAgain();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::textsPaintedBy(*banner).contains(QStringLiteral("Uploads Complete")); }));
+    EXPECT_EQ(where(), nothingToTell);
+
+    QFile::remove(done);
+    lookAgain();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::textsPaintedBy(*banner).isEmpty(); }));
+    EXPECT_EQ(where(), nothingToTell);
 }
 
 } // namespace

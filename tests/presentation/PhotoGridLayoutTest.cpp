@@ -57,16 +57,48 @@ TEST(BoundedLayout, UnusableInputsGiveOneColumn)
     EXPECT_EQ(PhotoGridLayout::clamped(1e300, 180, 1e-300, 0, 10).count, 1);
 }
 
-TEST(AdaptiveLayout, SharesTheWidthWhateverTheItems)
-{
-    const auto layout = PhotoGridLayout::adaptive(600, 110, 8);
-    EXPECT_EQ(layout.count, 5);
-    EXPECT_NEAR(layout.cellWidth, 113.6, 1e-9);
-    EXPECT_NEAR(layout.gridWidth, 600, 1e-9);
+struct AdaptiveCase {
+    const char* name;
+    double width;
+    double minimum;
+    double spacing;
+    qint64 items;
+    double maximumCellWidth; // the widest cell whose row fits the height in view
+    qint64 columns;
+    double cellWidth;
+    double gridWidth;
+};
 
-    const auto narrow = PhotoGridLayout::adaptive(50, 110, 8);
-    EXPECT_EQ(narrow.count, 1);
-    EXPECT_NEAR(narrow.cellWidth, 50, 1e-9);
+class AdaptiveLayout : public testing::TestWithParam<AdaptiveCase> { };
+
+TEST_P(AdaptiveLayout, NeverMoreColumnsThanItems)
+{
+    const AdaptiveCase& c = GetParam();
+    const auto layout = PhotoGridLayout::adaptive(c.width, c.minimum, c.spacing, c.items, c.maximumCellWidth);
+    EXPECT_EQ(layout.count, c.columns);
+    EXPECT_NEAR(layout.cellWidth, c.cellWidth, 1e-9);
+    EXPECT_NEAR(layout.gridWidth, c.gridWidth, 1e-9);
 }
+
+constexpr double kTall = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Table, AdaptiveLayout,
+    testing::Values(
+        // One photo takes the whole width; a few share it; many fill as many columns as fit.
+        AdaptiveCase{"onePhotoFillsTheWidth", 880, 110, 8, 1, kTall, 1, 880, 880},
+        AdaptiveCase{"twoPhotosShareIt", 880, 110, 8, 2, kTall, 2, 436, 880},
+        AdaptiveCase{"fourPhotosInFourColumns", 804, 110, 8, 4, kTall, 4, 195, 804},
+        AdaptiveCase{"threeItemsOfFiveThatFit", 600, 110, 8, 3, kTall, 3, (600 - 16) / 3.0, 600},
+        AdaptiveCase{"asManyAsFit", 600, 110, 8, 40, kTall, 5, 113.6, 600},
+        AdaptiveCase{"exactlyAsManyAsFit", 600, 110, 8, 5, kTall, 5, 113.6, 600},
+        AdaptiveCase{"noItemsOneColumn", 600, 110, 8, 0, kTall, 1, 600, 600},
+        AdaptiveCase{"narrowerThanOneCell", 50, 110, 8, 10, kTall, 1, 50, 50},
+        // The height in view caps a cell: one photo in a wide, low area is as tall as the area.
+        AdaptiveCase{"onePhotoInALowArea", 1320, 110, 8, 1, 520, 1, 520, 520},
+        AdaptiveCase{"twoPhotosInALowArea", 1320, 110, 8, 2, 520, 2, 520, 1048},
+        // ... but never below the minimum the columns were counted from.
+        AdaptiveCase{"aCapBelowTheMinimum", 600, 110, 8, 40, 60, 5, 110, 582},
+        AdaptiveCase{"manyPhotosUncapped", 1320, 110, 8, 40, 520, 11, (1320 - 80) / 11.0, 1320}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -95,7 +95,7 @@ TEST(AppThemeTest, CasesRawValuesAndNames)
 
 TEST(AppThemeTest, Palettes)
 {
-    const QColor brand(17, 122, 194), night(25, 25, 40), lightBlue(100, 160, 255);
+    const QColor brand(15, 110, 175), night(25, 25, 40), lightBlue(100, 160, 255);
     const QColor white(Qt::white), black(Qt::black);
     const struct {
         AppTheme theme;
@@ -137,11 +137,13 @@ TEST(AppThemeTest, Palettes)
 }
 
 // Every text role reads at 4.5:1 on the theme's ground, a secondary button's title on
-// its veil, a selection's text on it; on the brand's blue only white is possible, which reads at 4.58:1.
+// its veil, a selection's text on it; on the brand's blue only white is possible, which reads at 5.43:1,
+// and still at 4.5:1 where a small text's strokes reach only 88 % of white (as the screen shows them).
 TEST(AppThemeTest, TextRolesRead)
 {
     EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
-    EXPECT_NEAR(contrastRatio(Qt::white, QColor(17, 122, 194)), 4.58, 0.005);
+    EXPECT_NEAR(contrastRatio(Qt::white, palette(AppTheme::pictavo).background), 5.43, 0.01);
+    EXPECT_GE(contrastRatio(QColor(255, 255, 255, 224), palette(AppTheme::pictavo).background), 4.5);
     EXPECT_NEAR(
         contrastRatio(QColor(255, 255, 255, 102), Qt::black), contrastRatio(QColor(102, 102, 102), Qt::black), 0.01);
     for (const AppTheme theme : {AppTheme::pictavo, AppTheme::light, AppTheme::dark}) {

@@ -30,6 +30,12 @@ UploadBannerSnapshot snap(qint64 pending, qint64 uploading, qint64 failed, qint6
     return {pending, uploading, failed, doneOnDisk, doneOnDisk, total, state, scanning, enabled, bytes, stopped};
 }
 
+UploadBannerSnapshot soon(UploadBannerSnapshot snapshot)
+{
+    snapshot.startsSoon = true;
+    return snapshot;
+}
+
 const QString kReadOnly = QStringLiteral("Read-only: /home/studio/Documents/Quorvex/forUpload cannot be changed");
 
 const BannerCase kCases[] = {
@@ -66,6 +72,11 @@ const BannerCase kCases[] = {
         "icloud.and.arrow.up.fill", BannerColor::statusActive, "Uploading…", "1 uploading", {}, {}, Bar::indeterminate},
     {"listed, all counts zero (completed entries)", true, snap(0, 0, 0, 0, 2, S::idle, true, true),
         "checkmark.icloud.fill", BannerColor::statusSuccess, "Uploads Complete", "", {}, {}},
+    // The program starts the queue a few seconds after it opens: not stopped meanwhile.
+    {"starting soon, done on disk", true, soon(snap(0, 0, 0, 5, 0, S::idle, false, true)), "checkmark.icloud.fill",
+        BannerColor::statusSuccess, "Uploads Complete", "Scanning for new files…", {}, {}},
+    {"starting soon with pending", true, soon(snap(2, 0, 0, 0, 2, S::idle, false, true)), "icloud.and.arrow.up",
+        BannerColor::secondaryForeground, "2 Pending", "2 pending", 2, {}},
     // A stop is said whether or not the queue runs, but never over a disabling or a post still in flight.
     {"stopped while scanning", true, snap(3, 0, 0, 0, 3, S::idle, true, true, std::nullopt, kReadOnly),
         "exclamationmark.icloud.fill", BannerColor::statusError, "Uploads Stopped", kReadOnly, 3, {}},

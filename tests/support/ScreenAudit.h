@@ -7,6 +7,7 @@
 
 #include "support/ScreenReading.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/common/FocusRing.h"
 
 #include <QApplication>
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +30,7 @@ inline void forEachPage(QWidget* root, const std::function<void(const QImage&)>&
 {
     QScrollArea* scroll = nullptr;
     for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
-        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+        if (area->isVisible() && area->window() == root->window() && area->verticalScrollBar()->maximum() > 0
             && (!scroll || area->viewport()->height() > scroll->viewport()->height()))
             scroll = area;
     }
@@ -58,6 +60,7 @@ struct ReadingReport {
     double iconMinimum = 3.0;
     QStringList faults;
     QStringList iconFaults;
+    QStringList outlineFaults;
     std::map<QString, TextReading> lowest;
     std::map<QString, IconReading> lowestIcon;
 
@@ -80,6 +83,15 @@ struct ReadingReport {
                                   .arg(reading.rect.x())
                                   .arg(reading.rect.y())
                                   .arg(QColor(reading.ink).name(), QColor(reading.ground).name());
+            }
+            for (const OutlineReading& reading : readOutlines(root, picture)) {
+                if (reading.contrast < iconMinimum)
+                    outlineFaults << QStringLiteral("%1 %2: edge of %3 %4:1 at %5,%6, %7 on %8")
+                                         .arg(theme, screen, reading.widget)
+                                         .arg(reading.contrast, 0, 'f', 2)
+                                         .arg(reading.rect.x())
+                                         .arg(reading.rect.y())
+                                         .arg(QColor(reading.edge).name(), QColor(reading.ground).name());
             }
             for (const IconReading& reading : readIcons(root)) {
                 if (!lowestIcon.count(key) || reading.contrast < lowestIcon[key].contrast)
@@ -118,6 +130,9 @@ struct ReadingReport {
         EXPECT_TRUE(faults.isEmpty()) << faults.size() << " texts below 4.5:1:\n" << faults.join('\n').toStdString();
         EXPECT_TRUE(iconFaults.isEmpty()) << iconFaults.size() << " icons below 3:1:\n"
                                           << iconFaults.join('\n').toStdString();
+        QStringList edges = outlineFaults;
+        edges.removeDuplicates();
+        EXPECT_TRUE(edges.isEmpty()) << edges.size() << " control edges below 3:1:\n" << edges.join('\n').toStdString();
     }
 };
 
@@ -133,6 +148,51 @@ inline QStringList unnamedOrUnreachable(QWidget* root, const QString& screen)
             faults << QStringLiteral("%1: %2 \"%3\" (%4) takes no keyboard focus")
                           .arg(screen, control.role, control.name, control.widget);
     }
+    return faults;
+}
+
+/// Walks the keyboard through `root`'s window with Tab, once round: every control it reaches
+/// shows a ring at 3:1 against its ground, and the order follows the screen. One line per fault,
+/// prefixed with `screen`.
+inline QStringList focusFaults(QWidget* root, const QString& screen)
+{
+    QStringList faults;
+    QWidget* window = root->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    QList<QWidget*> chain;
+    for (int step = 0; step < 120; ++step) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != window)
+            break;
+        if (!chain.isEmpty() && now == chain.front())
+            break;
+        // The one control of its window has nowhere else to go.
+        if (now == from && ui::focusOrder(window).size() > 1) {
+            faults << QStringLiteral("%1: Tab stays in %2 \"%3\"")
+                          .arg(screen, QString::fromLatin1(now->metaObject()->className()), now->objectName());
+            break;
+        }
+        if (now == from)
+            break;
+        if (chain.contains(now)) {
+            faults << QStringLiteral("%1: Tab goes round without coming back to the first control").arg(screen);
+            break;
+        }
+        chain.append(now);
+        const std::optional<double> ring = focusRingContrast(now);
+        if (ring && *ring < 3.0)
+            faults << QStringLiteral("%1: %2 \"%3\" shows its focus at %4:1")
+                          .arg(screen, QString::fromLatin1(now->metaObject()->className()),
+                              now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName())
+                          .arg(*ring, 0, 'f', 2);
+    }
+    for (const QString& fault : focusOrderFaults(chain, window))
+        faults << screen + QStringLiteral(": ") + fault;
     return faults;
 }
 
@@ -154,6 +214,10 @@ public:
         const QString name = m_screen + QLatin1Char('-') + state;
         report.readInThemes(root, name);
         faults << unnamedOrUnreachable(root, name);
+        for (const QString& cut : clippedTexts(root))
+            faults << name + QStringLiteral(": ") + cut;
+        uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+            [&](const QString& shot) { faults << focusFaults(root, shot); });
         ++looked;
     }
 

@@ -1,6 +1,6 @@
 #include "support/ScreenReading.h"
 
-#include "presentation/ThemeManager.h"
+#include "ui/common/FocusRing.h"
 #include "ui/common/PaintedText.h"
 
 #include <QAbstractButton>
@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -52,6 +54,12 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Shown as part of `root`: visible there and in its window, not in a dialog of its own over it.
+bool shownIn(const QWidget* widget, const QWidget* root)
+{
+    return widget->window() == root->window() && widget->isVisibleTo(root);
+}
+
 QString describe(const QWidget* widget)
 {
     QString text = QString::fromLatin1(widget->metaObject()->className());
@@ -60,46 +68,16 @@ QString describe(const QWidget* widget)
     return text;
 }
 
-// The ground is the commonest pixel; the text colour the one farthest from it.
-// Anti-aliasing only mixes the two, so the farthest pixel is the text's own colour
-// wherever a stem covers a whole pixel.
+// The ground is the commonest pixel; the text colour the one farthest from it, as the screen
+// shows it: small text seldom covers a whole pixel, and what its strokes reach is what an
+// operator reads, so a colour that only reaches the ratio where a stem is whole is too faint.
 struct Measure {
     QRgb ground = 0;
     QRgb ink = 0;
     double ratio = 1;
 };
 
-// Small text seldom covers a whole pixel: where the farthest pixel lies most of the way from the
-// ground to a colour the widget paints text in, that colour is the text's (a caption's dash or
-// hairline reaches 0.6 to 0.75 of the way, by the font's hinting: DejaVu Sans Mono's em dash at
-// caption size covers 61 % of one pixel row). `nearest` is how far along the way it must be.
-QRgb inkFromPalette(QRgb ground, QRgb ink, const QList<QColor>& inks, double nearest = 0.58)
-{
-    for (QColor candidate : inks) {
-        // A see-through pen shows as its mix with the ground.
-        if (candidate.alpha() < 255) {
-            const double a = candidate.alphaF();
-            candidate = QColor::fromRgbF(float(a * candidate.redF() + (1 - a) * qRed(ground) / 255.0),
-                float(a * candidate.greenF() + (1 - a) * qGreen(ground) / 255.0),
-                float(a * candidate.blueF() + (1 - a) * qBlue(ground) / 255.0));
-        }
-        const double dr = candidate.red() - qRed(ground), dg = candidate.green() - qGreen(ground),
-                     db = candidate.blue() - qBlue(ground);
-        const double length = dr * dr + dg * dg + db * db;
-        if (length < 1)
-            continue;
-        const double t = ((qRed(ink) - qRed(ground)) * dr + (qGreen(ink) - qGreen(ground)) * dg
-                             + (qBlue(ink) - qBlue(ground)) * db)
-            / length;
-        const double er = qRed(ground) + t * dr - qRed(ink), eg = qGreen(ground) + t * dg - qGreen(ink),
-                     eb = qBlue(ground) + t * db - qBlue(ink);
-        if (t > nearest && t <= 1.0 && std::sqrt(er * er + eg * eg + eb * eb) < 10)
-            return candidate.rgb();
-    }
-    return ink;
-}
-
-Measure measure(const QImage& picture, const QRect& area, const QList<QColor>& inks = {})
+Measure measure(const QImage& picture, const QRect& area)
 {
     Measure result;
     const QRect rect = area.intersected(picture.rect());
@@ -126,17 +104,7 @@ Measure measure(const QImage& picture, const QRect& area, const QList<QColor>& i
             result.ink = it.key();
         }
     }
-    result.ink = inkFromPalette(result.ground, result.ink, inks);
-    result.ratio = contrast(result.ink, result.ground);
     return result;
-}
-
-QList<QColor> textColours(const QWidget* widget)
-{
-    const QPalette& colours = widget->palette();
-    return {colours.color(widget->foregroundRole()), colours.color(QPalette::WindowText),
-        colours.color(QPalette::ButtonText), colours.color(QPalette::Text), colours.color(QPalette::PlaceholderText),
-        colours.color(QPalette::HighlightedText)};
 }
 
 // Where a button's title stands: a band as tall as a line through the middle of the button.
@@ -163,7 +131,7 @@ QRect buttonTextRect(const QAbstractButton* button)
 }
 
 void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, const QWidget* widget,
-    const QString& text, const QRect& local, const QList<QColor>& pens = {})
+    const QString& text, const QRect& local)
 {
     if (text.trimmed().isEmpty() || local.width() < 3 || local.height() < 4)
         return;
@@ -171,12 +139,11 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     if (visible.height() < 4 || visible.width() < 3)
         return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
-    const Measure m = measure(picture, inWindow, pens + textColours(widget));
+    const Measure m = measure(picture, inWindow);
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
 }
 
-// The lines of a text view that show, each where its first and last letters stand, in the
-// colour its text is formatted with where it has one.
+// The lines of a text view that show, each where its first and last letters stand.
 void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* window, QAbstractScrollArea* view)
 {
     auto* rich = qobject_cast<QTextEdit*>(view);
@@ -198,9 +165,7 @@ void readDocument(QList<TextReading>& readings, const QImage& picture, QWidget* 
         if (line.height() < 4 || line.width() < 3)
             continue;
         ++read;
-        const QBrush ink = block.charFormat().foreground();
-        add(readings, picture, window, viewport, block.text(), line,
-            ink.style() == Qt::NoBrush ? QList<QColor>{} : QList<QColor>{ink.color()});
+        add(readings, picture, window, viewport, block.text(), line);
     }
 }
 
@@ -221,15 +186,18 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
     // The window itself may draw texts by hand too.
     const QList<QWidget*> widgets = QList<QWidget*>{window} + window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty())
+        // A scrolling area without a frame is covered whole by its viewport: what shows is the viewport.
+        const auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+        const QWidget* seen = area ? area->viewport() : widget;
+        if (!shownIn(widget, window) || seen->visibleRegion().isEmpty())
             continue;
         // Inactive controls need not reach the ratio (as the contrast rule of WCAG has it); a
         // label is no control, and a disabled one is only dimmed text.
         if (!widget->isEnabled() && !qobject_cast<QLabel*>(widget))
             continue;
-        // Texts the widget drew by hand, where it drew them, in its pen.
+        // Texts the widget drew by hand, where it drew them.
         for (const ui::PaintedText& painted : ui::paintedTexts(*widget))
-            add(readings, picture, window, widget, painted.text, painted.rect.adjusted(-1, -1, 1, 1), {painted.ink});
+            add(readings, picture, window, widget, painted.text, painted.rect.adjusted(-1, -1, 1, 1));
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->pixmap().isNull())
                 add(readings, picture, window, label, label->text(), label->contentsRect());
@@ -336,6 +304,16 @@ bool showsIcon(QWidget* widget)
     return false;
 }
 
+bool hasInk(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
 QString describeIcon(const QWidget* widget)
 {
     QString name = widget->accessibleName();
@@ -354,7 +332,7 @@ QList<IconReading> readIcons(QWidget* window)
     QList<IconReading> readings;
     const QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty() || !showsIcon(widget))
+        if (!shownIn(widget, window) || widget->visibleRegion().isEmpty() || !showsIcon(widget))
             continue;
         const QRect visible = widget->rect().intersected(widget->visibleRegion().boundingRect());
         const QRect area(widget->mapTo(window, visible.topLeft()), visible.size());
@@ -379,9 +357,16 @@ QList<IconReading> readIcons(QWidget* window)
                 }
             }
         }
-        // Nothing drawn (a field's clear button while the field is empty) is nothing to read.
-        if (drawn.size() < 4)
+        // Nothing drawn (a field's clear button while the field is empty) is nothing to read;
+        // but a label's symbol with ink that changes no pixel is drawn in its ground's colour.
+        if (drawn.size() < 4) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            if (label && hasInk(label->pixmap().toImage())) {
+                const QRgb ground = shown.pixel(shown.rect().center());
+                readings.append({describeIcon(widget), area, 1.0, ground, ground});
+            }
             continue;
+        }
         QHash<QRgb, int> counts;
         const QRect around = box.adjusted(-3, -3, 3, 3).intersected(blank.rect());
         for (int y = around.top(); y <= around.bottom(); ++y) {
@@ -397,21 +382,15 @@ QList<IconReading> readIcons(QWidget* window)
                 ground = it.key();
             }
         }
-        // Edges blend into the ground; the most opaque tenth of the pixels is the icon's ink
-        // (a thin chevron covers few pixels whole).
+        // Edges blend into the ground; the most opaque tenth of the pixels is the icon's ink as
+        // the screen shows it (a thin chevron covers few pixels whole).
         QList<std::pair<double, QRgb>> inks;
         for (const QPoint& point : drawn) {
             const QRgb pixel = shown.pixel(point) | 0xFF000000u;
             inks.append({contrast(pixel, ground), pixel});
         }
         std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        // A symbol scaled to an odd size has no stem a whole pixel wide: where its darkest (or
-        // lightest) pixels lie well on the way to a text colour of the widget, that is its ink.
-        const ThemePalette& theme = ::palette(ThemeManager::shared().current());
-        QList<QColor> candidates = textColours(widget);
-        candidates << theme.foreground << theme.secondaryText << theme.tertiaryText << theme.activeText
-                   << theme.successText << theme.warningText << theme.errorText << theme.selectionForeground;
-        const QRgb ink = inkFromPalette(ground, inks.at(inks.size() / 10).second, candidates, 0.5);
+        const QRgb ink = inks.at(inks.size() / 10).second;
         readings.append({describeIcon(widget), box.translated(area.topLeft()), contrast(ink, ground), ground, ink});
     }
     return readings;
@@ -488,6 +467,241 @@ QList<AccessibleControl> accessibleControls(QWidget* root)
     QList<AccessibleControl> found;
     walk(QAccessible::queryAccessibleInterface(root), found, 0);
     return found;
+}
+
+namespace {
+
+// The shape that shows a widget to be a control, in its own coordinates; empty where its text or
+// symbol alone does (a flat button, a raised-on-hover tool button, a label).
+QRect controlShape(QWidget* widget)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    }
+    if (auto* push = qobject_cast<QPushButton*>(widget))
+        return push->isFlat() ? QRect() : push->rect();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        // A combo box's or spin box's own field is measured as the box.
+        if (qobject_cast<QComboBox*>(field->parentWidget()) || field->parentWidget()->inherits("QAbstractSpinBox"))
+            return {};
+        return field->hasFrame() && !field->isReadOnly() ? field->rect() : QRect();
+    }
+    if (qobject_cast<QComboBox*>(widget) || widget->inherits("QAbstractSpinBox"))
+        return widget->rect();
+    return {};
+}
+
+} // namespace
+
+QList<OutlineReading> readOutlines(QWidget* window, const QImage& picture)
+{
+    QList<OutlineReading> readings;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!shownIn(widget, window) || widget->visibleRegion().isEmpty() || !widget->isEnabled())
+            continue;
+        const QRect local = controlShape(widget);
+        if (local.width() < 6 || local.height() < 6)
+            continue;
+        // Whole on screen only: a control cut by its scroll area is read on another page.
+        if (!widget->visibleRegion().boundingRect().contains(local))
+            continue;
+        const QRect shape(widget->mapTo(window, local.topLeft()), local.size());
+        if (!picture.rect().adjusted(4, 4, -4, -4).contains(shape))
+            continue;
+        // Across each side's middle, from 4 pixels out to 3 in.
+        struct Side {
+            QPoint outside;
+            QPoint step; // inwards
+        };
+        const QPoint c = shape.center();
+        const Side sides[] = {{{shape.left() - 4, c.y()}, {1, 0}}, {{shape.right() + 4, c.y()}, {-1, 0}},
+            {{c.x(), shape.top() - 4}, {0, 1}}, {{c.x(), shape.bottom() + 4}, {0, -1}}};
+        double least = 21;
+        QRgb leastGround = 0, leastEdge = 0;
+        for (const Side& side : sides) {
+            const QRgb ground = picture.pixel(side.outside) | 0xFF000000u;
+            double best = 1;
+            QRgb edge = ground;
+            for (int i = 2; i <= 7; ++i) {
+                const QRgb pixel = picture.pixel(side.outside + side.step * i) | 0xFF000000u;
+                if (const double ratio = contrast(pixel, ground); ratio > best) {
+                    best = ratio;
+                    edge = pixel;
+                }
+            }
+            if (best < least) {
+                least = best;
+                leastGround = ground;
+                leastEdge = edge;
+            }
+        }
+        readings.append({describe(widget), shape, least, leastGround, leastEdge});
+    }
+    return readings;
+}
+
+std::optional<double> focusRingContrast(QWidget* focus)
+{
+    if (!focus)
+        return 0.0;
+    QWidget* shown = focus;
+    for (QWidget* up = focus->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (qobject_cast<QComboBox*>(up) || up->inherits("QAbstractSpinBox"))
+            shown = up;
+    if (shown->property("quorvexShowsOwnFocus").toBool())
+        return std::nullopt;
+    const QRect ring = ui::focusRingRect(shown);
+    if (ring.isEmpty())
+        return 0.0;
+    QWidget* window = shown->window();
+    auto* overlay = window->findChild<QWidget*>(QStringLiteral("quorvexFocusRing"), Qt::FindDirectChildrenOnly);
+    if (!overlay)
+        return 0.0;
+    const QRect area = ring.intersected(window->rect());
+    const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    overlay->hide();
+    const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    overlay->show();
+    if (with.size() != without.size())
+        return 0.0;
+    QList<QPoint> drawn;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                drawn.append({x, y});
+    if (drawn.size() < 8)
+        return 0.0;
+    // The ring's colour (its commonest pixel: its edges and corners blend) against the ground it
+    // stands on (the commonest pixel it covers).
+    QHash<QRgb, int> inks, grounds;
+    for (const QPoint& point : drawn) {
+        ++inks[with.pixel(point) | 0xFF000000u];
+        ++grounds[without.pixel(point) | 0xFF000000u];
+    }
+    const auto commonest = [](const QHash<QRgb, int>& counts) {
+        QRgb found{};
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                found = it.key();
+            }
+        return found;
+    };
+    return contrast(commonest(inks), commonest(grounds));
+}
+
+QStringList focusOrderFaults(const QList<QWidget*>& round, QWidget* window)
+{
+    QStringList faults;
+    // Tab goes round: the walk counts from the control that stands first, top left.
+    QList<QWidget*> chain = round;
+    // Where a control stands on its page as though no scrolling area were scrolled (walking
+    // scrolls them); two controls in different scrolling areas are compared by those areas.
+    const auto scrolled = [window](const QWidget* widget) {
+        QPoint offset;
+        for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+            if (const auto* area = qobject_cast<const QScrollArea*>(up))
+                offset += QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        return offset;
+    };
+    const auto placeAgainst = [&](const QWidget* widget, const QWidget* other) {
+        const QWidget* shown = widget;
+        for (const QWidget* up = widget->parentWidget(); up && up != window && !up->isAncestorOf(other);
+             up = up->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(up))
+                shown = up;
+        return QRect(shown->mapTo(window, QPoint(0, 0)) + scrolled(shown), shown->size());
+    };
+    const auto first = std::min_element(chain.begin(), chain.end(), [&](const QWidget* a, const QWidget* b) {
+        const QPoint pa = placeAgainst(a, b).topLeft(), pb = placeAgainst(b, a).topLeft();
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    if (first != chain.end())
+        std::rotate(chain.begin(), first, chain.end());
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        for (qsizetype j = i + 1; j < chain.size(); ++j) {
+            const QRect earlier = placeAgainst(chain[i], chain[j]);
+            const QRect later = placeAgainst(chain[j], chain[i]);
+            const int shared = std::min(earlier.right(), later.right()) - std::max(earlier.left(), later.left());
+            const bool sameColumn = shared > std::min(earlier.width(), later.width()) / 2;
+            if (sameColumn && later.bottom() < earlier.top())
+                faults << QStringLiteral("%1 at %2,%3 is reached after %4 at %5,%6, below it")
+                              .arg(describeIcon(chain[j]))
+                              .arg(later.x())
+                              .arg(later.y())
+                              .arg(describeIcon(chain[i]))
+                              .arg(earlier.x())
+                              .arg(earlier.y());
+        }
+    }
+    return faults;
+}
+
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList faults;
+    const auto shownWhole
+        = [](const QWidget* widget) { return widget->visibleRegion().boundingRect() == widget->rect(); };
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!shownIn(widget, root) || widget->visibleRegion().isEmpty() || !shownWhole(widget))
+            continue;
+        const QFontMetrics metrics(widget->font());
+        QString text;
+        int needWidth = 0;
+        int needHeight = 0;
+        int haveWidth = widget->width();
+        int haveHeight = widget->height();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (!label->pixmap().isNull() || label->text().trimmed().isEmpty() || label->textFormat() == Qt::RichText
+                || Qt::mightBeRichText(label->text()))
+                continue;
+            text = label->text();
+            const QRect room
+                = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+            haveWidth = room.width();
+            haveHeight = room.height();
+            if (label->wordWrap()) {
+                needHeight = label->heightForWidth(label->width()) - (label->height() - room.height());
+            } else {
+                const QRect bounds = metrics.boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), text);
+                needWidth = bounds.width();
+                needHeight = bounds.height();
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                continue;
+            text = button->text();
+            const bool icon = !button->icon().isNull();
+            needWidth = metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')))
+                + (icon ? button->iconSize().width() + 4 : 0);
+            needHeight = metrics.height();
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            if (box->isEditable() || box->currentText().isEmpty())
+                continue;
+            text = box->currentText();
+            needWidth = metrics.horizontalAdvance(text) + 24; // the chevron's room
+            needHeight = metrics.height();
+        } else {
+            continue;
+        }
+        if (needWidth > haveWidth + 1 || needHeight > haveHeight + 1)
+            faults << QStringLiteral("\"%1\" (%2) needs %3x%4, has %5x%6")
+                          .arg(text.simplified().left(50), describe(widget))
+                          .arg(needWidth)
+                          .arg(needHeight)
+                          .arg(haveWidth)
+                          .arg(haveHeight);
+    }
+    return faults;
 }
 
 bool showsCameraPicture(QWidget* preview)

@@ -47,6 +47,9 @@ TEST(QtVideoCamera, ACameraStartsSendsItsFramesTakesAPhotoAndStops)
         environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA"), QStringLiteral("1"));
         environment.insert(QStringLiteral("GST_PLUGIN_PATH"), QStringLiteral(QUORVEX_TEST_CAMERA_PLUGIN_DIR));
         environment.insert(QStringLiteral("GST_REGISTRY"), registry.filePath(QStringLiteral("registry.bin")));
+        // Read in this process, not by GStreamer's scanner: in the sanitizer build the plugin needs
+        // the sanitizer's runtime, which only this process has.
+        environment.insert(QStringLiteral("GST_REGISTRY_FORK"), QStringLiteral("no"));
         environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
         testsupport::rerunCurrentTest(QStringLiteral("env"), {}, environment);
         return;

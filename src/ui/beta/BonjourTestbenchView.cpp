@@ -338,6 +338,8 @@ QWidget* BonjourTestbenchView::listenerSection()
     m_listenTypes->setFont(ui::monospacedTextStyleFont(font(), ui::TextStyle::headline));
     m_listenTypes->setMinimumHeight(84);
     m_listenTypes->setMaximumHeight(140);
+    // One type a line: Tab moves on to the next control, as in a field.
+    m_listenTypes->setTabChangesFocus(true);
     m_listenTypes->setPlainText(storedText(m_defaults, kListenTypesKey, defaultListenTypes()));
     column->addWidget(m_listenTypes);
     // Stored as typed; a scan reads it only when Scan is pressed.

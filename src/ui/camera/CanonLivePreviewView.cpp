@@ -5,7 +5,9 @@
 #include "presentation/ThemeManager.h"
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/Icons.h"
+#include "ui/common/SheetFrame.h"
 #include "ui/common/ThemePalette.h"
 
 #include <QCheckBox>
@@ -47,6 +49,8 @@ CanonLivePreviewView::CanonLivePreviewView(
     m_landscape->setObjectName(QStringLiteral("landscapeToggle"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Live View"));
+    // Alone on top: the capture screen's own shutter is not to be seen beside this one.
+    ui::fillsItsWindow(*this);
     setMinimumSize(720, 540);
 
     auto* layout = new QVBoxLayout(this);
@@ -75,6 +79,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     shutter->addWidget(m_cancel);
     shutter->addStretch();
     m_takePhoto->setDefault(true);
+    ui::setButtonRole(*m_takePhoto, ButtonRole::primary);
     m_takePhoto->setMaximumWidth(kTakePhotoMaxWidth);
     m_takePhoto->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 16px; font-weight: bold; }"));
     shutter->addWidget(m_takePhoto);

@@ -91,7 +91,7 @@ void LiveViewDebugPanel::refresh()
     m_stop->setEnabled(!streaming);
     m_probe->setEnabled(!streaming);
     m_stream->setText(streaming ? QStringLiteral("Stop Stream") : QStringLiteral("Probe LV (Stream)"));
-    ui::followFilledLook(*m_stream, streaming ? &ThemePalette::errorText : &ThemePalette::successText, 5);
+    ui::followFilledLook(*m_stream, streaming ? &ThemePalette::errorText : &ThemePalette::successText);
     m_status->setText(m_controller.debugLog());
     m_status->setVisible(!m_controller.debugLog().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "presentation/ThemeManager.h"
 #include "service/LoginController.h"
 #include "templates/VraxPathBinding.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/Configurable.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -126,7 +127,7 @@ QSize CaptureOverlayButton::sizeHint() const
 double CaptureOverlayButton::drawOpacity() const
 {
     if (!isEnabled())
-        return 0.35;
+        return ui::ButtonFamily::kDisabledOpacity;
     return isDown() ? 0.6 : 1.0;
 }
 
@@ -135,16 +136,11 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawOpacity());
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor tint = m_tint.isValid() ? m_tint : palette().color(QPalette::WindowText);
-    // The fill is the theme's veil, which keeps the title readable (a white veil would not on the brand's blue).
-    QColor fill = m_tint.isValid() ? tint : ::palette(ThemeManager::shared().current()).veil;
-    fill.setAlphaF(0.15f);
-    QColor stroke = tint;
-    stroke.setAlphaF(0.35f);
-    painter.setPen(QPen(stroke, 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 8, 8);
+    // The family's panel; a tint colours its edge.
+    ButtonColors colours = buttonColors(ThemeManager::shared().current(), ButtonRole::normal);
+    if (m_tint.isValid())
+        colours.outline = m_tint;
+    ui::ButtonFamily::paintPanel(painter, QRectF(rect()), colours, underMouse() && isEnabled());
     const QFontMetrics metrics(font());
     const int width = iconSize().width() + 6 + metrics.horizontalAdvance(text());
     int x = (this->width() - width) / 2;
@@ -153,6 +149,58 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::ButtonText));
     painter.drawText(QRect(x, 0, this->width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
+
+namespace {
+
+// The account's banner: at most 120 px high and never wider than the screen, its proportions
+// kept, so a narrow window shows all of it rather than its middle.
+class BannerPicture final : public QWidget {
+public:
+    static constexpr int kMaxHeight = 120;
+    static constexpr int kGap = 8;
+
+    using QWidget::QWidget;
+
+    void setImage(const QImage& image)
+    {
+        m_image = QPixmap::fromImage(image);
+        m_scaled = {};
+        updateGeometry();
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return shownSize(width).height() + kGap; }
+    QSize sizeHint() const override
+    {
+        const QSize shown = shownSize(QWIDGETSIZE_MAX);
+        return {shown.width(), shown.height() + kGap};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        const QSize shown = shownSize(width()).boundedTo(QSize(width(), height() - kGap));
+        if (m_scaled.size() != shown)
+            m_scaled = m_image.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter(this).drawPixmap((width() - m_scaled.width()) / 2, 0, m_scaled);
+    }
+
+private:
+    QSize shownSize(int width) const
+    {
+        if (m_image.isNull())
+            return {0, 0};
+        return m_image.size().scaled(QSize(width, std::min(m_image.height(), kMaxHeight)), Qt::KeepAspectRatio);
+    }
+
+    QPixmap m_image;
+    QPixmap m_scaled;
+};
+
+} // namespace
 
 // ---- Screen ----------------------------------------------------------------------------------
 
@@ -166,9 +214,8 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_banner = new QLabel(this);
-    m_banner->setObjectName(QStringLiteral("bannerLabel"));
-    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner = new BannerPicture(this);
+    m_banner->setObjectName(QStringLiteral("bannerPicture"));
     m_banner->hide();
     column->addWidget(m_banner);
     QWidget* header = buildHeader();
@@ -574,9 +621,7 @@ void CaptureScreen::setBanner(const QImage& image)
         m_banner->hide();
         return;
     }
-    m_banner->setPixmap(
-        QPixmap::fromImage(image).scaledToHeight(std::min(image.height(), 120), Qt::SmoothTransformation));
-    m_banner->setContentsMargins(0, 0, 0, 8);
+    static_cast<BannerPicture*>(m_banner)->setImage(image);
     m_banner->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QModelIndex>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -9,6 +10,7 @@
 
 class QPainter;
 class QRectF;
+class QStyleOptionViewItem;
 
 namespace ui {
 
@@ -43,16 +45,29 @@ private:
     QStringList m_said;
 };
 
-/// The texts `widget` drew by hand in its last paint.
-inline QList<PaintedText> paintedTexts(const QWidget& widget)
-{
-    QList<PaintedText> out;
-    for (const QVariant& entry : widget.property(kPaintedTextsProperty).toList()) {
-        const QVariantMap text = entry.toMap();
-        out.append({text.value(QStringLiteral("text")).toString(), text.value(QStringLiteral("rect")).toRect(),
-            text.value(QStringLiteral("ink")).value<QColor>()});
-    }
-    return out;
-}
+/// The same for an item delegate: the texts one paint of one item draws into
+/// its view. Each paint of an item replaces what it drew before; a screen
+/// reader hears an item through its model's roles, so nothing is said here.
+class PaintedItemTexts {
+public:
+    /// `option` is the delegate's, whose widget is the view painted into.
+    PaintedItemTexts(const QStyleOptionViewItem& option, const QModelIndex& index);
+    ~PaintedItemTexts();
+    PaintedItemTexts(const PaintedItemTexts&) = delete;
+    PaintedItemTexts& operator=(const PaintedItemTexts&) = delete;
+
+    /// Draws as QPainter::drawText does, with the painter's pen and font.
+    void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+
+private:
+    QWidget* m_viewport;
+    QPersistentModelIndex m_index;
+    QRect m_itemRect;
+    QList<PaintedText> m_texts;
+};
+
+/// The texts `widget` drew by hand in its last paint; for a view's viewport,
+/// also those its items drew, where the items now stand in view.
+QList<PaintedText> paintedTexts(const QWidget& widget);
 
 } // namespace ui

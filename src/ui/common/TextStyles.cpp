@@ -1,9 +1,18 @@
 #include "ui/common/TextStyles.h"
 
 #include <QFontDatabase>
+
 #include <QWidget>
+#include <algorithm>
 
 namespace ui {
+
+namespace {
+
+constexpr double kCaptionFloor = 8.0;
+constexpr double kCaption2Floor = 7.5;
+
+} // namespace
 
 QFont textStyleFont(const QFont& body, TextStyle style)
 {
@@ -18,8 +27,11 @@ QFont textStyleFont(const QFont& body, TextStyle style)
     case TextStyle::caption2: points = 9.5; break;
     }
     QFont f = body;
+    // The styles are sized against a 13-point body; on a smaller body the small styles keep
+    // a floor, below which their strokes no longer cover a whole pixel and read faint.
+    const double floor = style == TextStyle::caption2 ? kCaption2Floor : kCaptionFloor;
     if (f.pointSizeF() > 0)
-        f.setPointSizeF(f.pointSizeF() * points / 13.0);
+        f.setPointSizeF(std::max(f.pointSizeF() * points / 13.0, std::min(floor, f.pointSizeF())));
     else
         f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * points / 13.0)));
     if (bold)

@@ -1,6 +1,7 @@
 #include "ui/common/ThemePalette.h"
 
 #include "presentation/ThemeManager.h"
+#include "ui/common/ButtonFamily.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +29,10 @@ QPalette themedPalette(AppTheme theme)
     // and a lighter blue would take white text below 4:1; a dialog's default
     // button is lightened once more (a tenth of the white selection colour).
     const ThemePalette& light = palette(AppTheme::light);
-    p.setColor(QPalette::Base, dark ? colors.background.darker(125) : light.background);
+    // Fields on the dark theme a step lighter than its window (a darker one would all but vanish).
+    const QColor field = theme == AppTheme::dark ? composited(withOpacity(colors.foreground, 0.07), colors.background)
+                                                 : colors.background.darker(125);
+    p.setColor(QPalette::Base, dark ? field : light.background);
     p.setColor(QPalette::AlternateBase,
         dark ? colors.background.darker(115) : composited(withOpacity(light.veil, 0.05), light.background));
     p.setColor(QPalette::Button,
@@ -123,6 +127,7 @@ void applyTheme(AppTheme theme)
     for (QWidget* widget : widgets) {
         if (TextColorFollower* follower = textColorFollower(*widget))
             follower->apply();
+        refreshButtonRole(*widget);
     }
 }
 
@@ -210,19 +215,22 @@ QString styleSheetColor(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
-void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill, int radius)
+void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill)
 {
-    followStyleSheet(button, [fill, radius](const ThemePalette& colours) {
-        const QColor ground = colours.*fill;
-        return QStringLiteral("QAbstractButton{background:%1;color:%2;border:none;border-radius:%3px;"
-                              "padding:6px 10px;font-weight:600;}"
-                              "QAbstractButton:pressed{background:%4;}"
-                              "QAbstractButton:disabled{background:%5;color:%6;}")
-            .arg(ground.name(), colours.background.name())
-            .arg(radius)
-            .arg(ground.darker(120).name(), composited(withOpacity(colours.veil, 0.2), colours.background).name(),
-                colours.secondaryText.name());
-    });
+    // The text roles stand for the tints of the button family.
+    ButtonRole role = ButtonRole::normal;
+    if (fill == &ThemePalette::successText)
+        role = ButtonRole::success;
+    else if (fill == &ThemePalette::warningText)
+        role = ButtonRole::warning;
+    else if (fill == &ThemePalette::errorText)
+        role = ButtonRole::destructive;
+    else if (fill == &ThemePalette::activeText)
+        role = ButtonRole::active;
+    QFont font = button.font();
+    font.setWeight(QFont::DemiBold);
+    button.setFont(font);
+    setButtonRole(button, role);
 }
 
 } // namespace ui

@@ -35,9 +35,10 @@ void followStyleSheet(QWidget& widget, std::function<QString(const ThemePalette&
 void paintRaisedSurface(QWidget& widget, qreal radius);
 /// A colour as a style sheet writes it, translucency included.
 QString styleSheetColor(const QColor& color);
-/// A button filled with a colour of the theme (a text colour, so that the
-/// theme's ground on it reads at 4.5:1), its title in the ground colour;
-/// follows theme changes.
-void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill, int radius = 6);
+/// A button of the family filled with the tint a text role stands for
+/// (`successText` green, `warningText` orange, `errorText` destructive red,
+/// `activeText` blue; any other the normal veil), its title semibold in the
+/// colour that reads on the fill; follows theme changes.
+void followFilledLook(QAbstractButton& button, QColor ThemePalette::*fill);
 
 } // namespace ui

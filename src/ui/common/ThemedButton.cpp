@@ -49,10 +49,4 @@ void ThemedButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const ThemedButtonStyle style = buttonStyle();
     style.paint(painter, rect(), text(), icon(), iconSize(), isEnabled(), isDown());
-    if (hasFocus()) { // reached by keyboard: show where Space will act
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(style.labelColor(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), ThemedButtonStyle::kCornerRadius - 2,
-            ThemedButtonStyle::kCornerRadius - 2);
-    }
 }

@@ -1,6 +1,7 @@
 #include "ui/common/ThemedButtonStyle.h"
 
 #include "presentation/ThemeManager.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/Icons.h"
 
 #include <QFontMetrics>
@@ -43,8 +44,7 @@ QColor ThemedButtonStyle::fill() const
 
 QColor ThemedButtonStyle::labelColor() const
 {
-    const ThemePalette& colours = palette(theme);
-    return isSecondary ? colours.secondaryButtonForeground : colours.buttonForeground;
+    return buttonColors(theme, isSecondary ? ButtonRole::normal : ButtonRole::primary).label;
 }
 
 double ThemedButtonStyle::opacity(bool enabled, bool pressed)
@@ -79,9 +79,13 @@ void ThemedButtonStyle::paint(QPainter& painter, const QRect& rect, const QStrin
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
         p.setFont(painter.font());
+        // The family's panel: a secondary button has the outline a veil needs to stand out.
+        const QRectF panel(QPointF(), QSizeF(rect.size()));
+        ButtonColors colours = buttonColors(theme, isSecondary ? ButtonRole::normal : ButtonRole::primary);
+        colours.fill = fill();
+        ui::ButtonFamily::paintPanel(p, panel, colours);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(), QSizeF(rect.size())), kCornerRadius, kCornerRadius);
-        p.fillPath(shape, fill());
+        shape.addRoundedRect(panel, kCornerRadius, kCornerRadius);
         p.setClipPath(shape);
 
         const QFontMetrics metrics(painter.font());

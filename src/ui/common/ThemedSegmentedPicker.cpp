@@ -100,13 +100,6 @@ void ThemedSegment::paintEvent(QPaintEvent*)
         pill.addRoundedRect(shape, ThemedSegmentedPicker::kSegmentRadius, ThemedSegmentedPicker::kSegmentRadius);
         painter.fillPath(pill, colours.foreground);
     }
-    if (hasFocus()) {
-        // The focus ring in the accent, clear of the pill's edge.
-        painter.setPen(QPen(selected ? colours.background : colours.foreground, 1.5, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(shape.adjusted(2.5, 2.5, -2.5, -2.5), ThemedSegmentedPicker::kSegmentRadius - 2,
-            ThemedSegmentedPicker::kSegmentRadius - 2);
-    }
     const QFont font = m_picker.labelFont(selected);
     painter.setFont(font);
     painter.setPen(selected ? colours.background : colours.foreground);

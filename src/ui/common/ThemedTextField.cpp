@@ -1,5 +1,6 @@
 #include "ui/common/ThemedTextField.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/common/ThemePalette.h"
 
 #include <QLineEdit>
@@ -8,8 +9,14 @@ namespace ui {
 
 void themedTextField(QLineEdit& field)
 {
-    // A light field in every theme: the light theme's colours, whose placeholder reads on white.
-    field.setPalette(themedPalette(AppTheme::light));
+    // A white field on the brand's blue; on the neutral themes the theme's own field, which
+    // stands apart from the window by its ground and outline (a white one glares on dark).
+    const auto apply = [&field] {
+        const AppTheme theme = ThemeManager::shared().current();
+        field.setPalette(themedPalette(theme == AppTheme::pictavo ? AppTheme::light : theme));
+    };
+    apply();
+    QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, &field, apply);
     field.setFrame(true);
 }
 

@@ -64,7 +64,8 @@ QColor kindInk(VraxLayer::Kind kind)
         const double t = step / 10.0;
         const QColor mixed = QColor::fromRgbF(float(tint.redF() * (1 - t) + ink.redF() * t),
             float(tint.greenF() * (1 - t) + ink.greenF() * t), float(tint.blueF() * (1 - t) + ink.blueF() * t));
-        if (contrastRatio(mixed, colours.background) >= 3 && contrastRatio(mixed, raised) >= 3)
+        // With room above 3:1: a symbol's thin strokes cover no whole pixel and read fainter.
+        if (contrastRatio(mixed, colours.background) >= 4 && contrastRatio(mixed, raised) >= 4)
             return mixed;
     }
     return ink;

@@ -6,11 +6,15 @@
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <memory>
 
 namespace {
 
@@ -99,6 +103,17 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const
     const FileRow& row = m_rows[index.row()];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return row.filename;
+    // A screen reader hears the rest of what the row shows, in the order it shows it.
+    if (role == Qt::AccessibleDescriptionRole) {
+        QStringList lines;
+        if (row.status)
+            lines << row.status->text;
+        if (!row.code.isEmpty())
+            lines << row.code;
+        if (const QString bracket = bracketLine(row); !bracket.isEmpty())
+            lines << bracket;
+        return lines.join(QStringLiteral(", "));
+    }
     if (role == Qt::ToolTipRole)
         return row.status ? row.status->text : QString();
     return {};
@@ -165,10 +180,12 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         QString text;
         QFont font;
         QColor color;
+        bool failure = false;
     };
     QList<Line> lines{{row.filename, nameFont, colors.foreground}};
     if (row.status)
-        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors)});
+        lines.append({row.status->text, smallFont, statusColor(row.status->color, colors),
+            row.status->color == QueueStatusColor::red});
     if (!row.code.isEmpty())
         lines.append({row.code, boldSmall, colors.foreground});
     if (const QString bracket = bracketLine(row); !bracket.isEmpty())
@@ -177,13 +194,24 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     for (const Line& line : lines)
         total += QFontMetrics(line.font).height() + 1;
     int y = content.center().y() - total / 2;
+    ui::PaintedItemTexts texts(option, index);
     for (const Line& line : lines) {
         const QFontMetrics metrics(line.font);
         painter->setFont(line.font);
-        painter->setPen(line.color);
         const QString elided = metrics.elidedText(line.text, Qt::ElideRight, std::max(0, textRight - textLeft));
-        painter->drawText(QRect(textLeft, y, textRight - textLeft, metrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+        const QRect box(textLeft, y, textRight - textLeft, metrics.height());
+        // A failure stands out in every theme: on the brand's blue, where no red reads, on a red badge.
+        if (line.failure && colors.errorText == colors.foreground) {
+            const QRect badge(box.left() - 4, box.top(), metrics.horizontalAdvance(elided) + 8, box.height());
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colors.errorFill);
+            painter->drawRoundedRect(badge, 4, 4);
+            painter->setPen(colors.onErrorFill);
+        } else {
+            painter->setPen(line.color);
+        }
+        // Not clipped to the line's box: an underscore hangs below the font's descent.
+        texts.draw(*painter, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, elided);
         y += metrics.height() + 1;
     }
 
@@ -225,11 +253,30 @@ FileRowList::FileRowList(QWidget* parent)
 
 ThumbnailStore& FileRowList::thumbnails()
 {
-    static BackgroundJobs jobs(2);
-    static ThumbnailStore store(
-        jobs, [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
-        kThumbnailPixels, kThumbnailCacheBytes);
-    return store;
+    // Shared by every list for the application's life. When the application ends, the
+    // workers finish before the store they report to goes, and both go before Qt's own
+    // teardown: a decode still running at exit must not outlive what it uses.
+    struct Shared {
+        std::unique_ptr<BackgroundJobs> jobs = std::make_unique<BackgroundJobs>(2);
+        std::unique_ptr<ThumbnailStore> store = std::make_unique<ThumbnailStore>(
+            *jobs,
+            [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
+            kThumbnailPixels, kThumbnailCacheBytes);
+        ~Shared()
+        {
+            jobs.reset();
+            store.reset();
+        }
+    };
+    static Shared* shared = nullptr;
+    if (!shared) {
+        shared = new Shared;
+        qAddPostRoutine([] {
+            delete shared;
+            shared = nullptr;
+        });
+    }
+    return *shared->store;
 }
 
 void FileRowList::applyTheme()

@@ -78,29 +78,39 @@ void UploadBannerView::sourceChanged()
 {
     if (!m_source)
         return;
-    const UploadBannerDisplay display = uploadBannerDisplay(snapshotOf(*m_source), m_profile);
-    const bool resized = display.visible != m_display.visible || display.bar != m_display.bar;
+    UploadBannerSnapshot snapshot = snapshotOf(*m_source);
+    snapshot.startsSoon = m_startsSoon;
+    const UploadBannerDisplay display = uploadBannerDisplay(snapshot, m_profile);
+    // The room of an enabled queue's banner stays while there is nothing to tell, bar
+    // included, so the screen below does not move under the pointer as uploads come and go.
+    const bool reserved = display.visible || snapshot.enabled;
+    const bool resized = reserved != m_reserved;
     m_display = display;
+    m_reserved = reserved;
     if (resized)
         updateGeometry();
     update();
 }
 
+void UploadBannerView::setStartsSoon(bool soon)
+{
+    m_startsSoon = soon;
+    sourceChanged();
+}
+
 QSize UploadBannerView::sizeHint() const
 {
-    if (!m_display.visible)
+    if (!m_reserved)
         return {0, 0};
     const QFontMetrics headline(ui::textStyleFont(font(), ui::TextStyle::subheadline));
     const QFontMetrics caption(ui::textStyleFont(font(), ui::TextStyle::caption));
-    int height = std::max(kSymbol, headline.height() + 2 + caption.height()) + 2 * kPadding;
-    if (m_display.bar != UploadBannerDisplay::Bar::none)
-        height += 6 + kBarHeight;
+    const int height = std::max(kSymbol, headline.height() + 2 + caption.height()) + 2 * kPadding + 6 + kBarHeight;
     return {320, height};
 }
 
 QSize UploadBannerView::minimumSizeHint() const
 {
-    return m_display.visible ? QSize(160, sizeHint().height()) : QSize(0, 0);
+    return m_reserved ? QSize(160, sizeHint().height()) : QSize(0, 0);
 }
 
 void UploadBannerView::showEvent(QShowEvent* event)
@@ -135,7 +145,8 @@ void UploadBannerView::paintEvent(QPaintEvent*)
     p.fillPath(shape, ground);
 
     const QRect inner = card.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const int rowHeight = inner.height() - (m_display.bar != UploadBannerDisplay::Bar::none ? 6 + kBarHeight : 0);
+    // The bar's room under the row is kept whether the bar shows or not, so the row never moves.
+    const int rowHeight = inner.height() - 6 - kBarHeight;
     const QRect row(inner.left(), inner.top(), inner.width(), rowHeight);
     const QRect symbol(row.left(), row.center().y() - kSymbol / 2, kSymbol, kSymbol);
     ui::tintedIcon(ui::symbolIcon(m_display.symbol), colorOf(m_display.symbolColor, c)).paint(&p, symbol);
@@ -152,7 +163,7 @@ void UploadBannerView::paintEvent(QPaintEvent*)
     };
     QList<Pill> pills;
     if (m_display.failedPill)
-        pills.prepend({*m_display.failedPill, c.errorText, c.background});
+        pills.prepend({*m_display.failedPill, c.errorFill, c.onErrorFill});
     if (m_display.pendingPill)
         pills.prepend({*m_display.pendingPill, c.foreground, c.background});
     p.setFont(pillFont);

@@ -8,8 +8,10 @@
 class UploadBannerSource;
 
 /// The strip that tells how one upload queue stands: symbol, headline,
-/// subtitle, counter pills and, while uploading, a progress bar. It takes
-/// no room while there is nothing to tell. Each time it comes on screen the
+/// subtitle, counter pills and, while uploading, a progress bar. While its
+/// queue's destination is enabled it keeps its room (the bar's too) when
+/// there is nothing to tell, so what stands below never moves; a disabled
+/// destination with nothing to tell takes none. Each time it comes on screen the
 /// queue re-reads its folders; a double click opens the queue's section of
 /// the Folders tab.
 class UploadBannerView final : public QWidget {
@@ -18,6 +20,9 @@ public:
     UploadBannerView(UploadBannerSource& source, const UploadBannerProfile& profile, QWidget* parent = nullptr);
 
     static UploadBannerSnapshot snapshotOf(const UploadBannerSource& source);
+
+    /// The program starts the queue shortly (its start-up delay): shown as running meanwhile.
+    void setStartsSoon(bool soon);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,5 +38,7 @@ private:
     QPointer<UploadBannerSource> m_source;
     UploadBannerProfile m_profile;
     UploadBannerDisplay m_display;
+    bool m_reserved = false;
+    bool m_startsSoon = false;
     int m_spinnerPhase = 0;
 };

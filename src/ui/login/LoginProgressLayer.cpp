@@ -1,6 +1,7 @@
 #include "ui/login/LoginProgressLayer.h"
 
 #include "presentation/ThemeColors.h"
+#include "ui/common/ButtonFamily.h"
 #include "ui/common/PaintedText.h"
 #include "ui/common/SoftShadow.h"
 #include "ui/common/TextStyles.h"
@@ -42,6 +43,8 @@ LoginProgressLayer::LoginProgressLayer(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     m_cancel->setObjectName(QStringLiteral("cancelLogin"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel Login"));
+    // On the dark progress card, in every theme.
+    ui::setButtonRole(*m_cancel, ButtonRole::overPicture);
     connect(m_cancel, &QPushButton::clicked, this, &LoginProgressLayer::cancelRequested);
     placeCancel();
     m_timer.setInterval(80);

@@ -1,5 +1,6 @@
 #include "ui/photogrid/PhotoGrid.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/photogrid/PhotoGridAccessibility.h"
 
 #include <QAccessible>
@@ -55,11 +56,14 @@ void PhotoGrid::setOptions(const Options& options)
 void PhotoGrid::setOnTap(Action action)
 {
     m_onTap = std::move(action);
+    // With actions the keyboard moves through the cells, and the current cell shows where it is.
+    ui::showsOwnFocus(*this, takesClicks());
 }
 
 void PhotoGrid::setOnDoubleTap(Action action)
 {
     m_onDoubleTap = std::move(action);
+    ui::showsOwnFocus(*this, takesClicks());
 }
 
 void PhotoGrid::setCellOverlay(PhotoGridDelegate::Overlay overlay)
@@ -106,13 +110,15 @@ PhotoGrid::Geometry PhotoGrid::geometry() const
     const qint64 count = m_model ? m_model->rowCount() : 0;
     const double offered = std::max(0, viewport()->width() - 2 * kPadding);
     const auto& o = m_options;
+    const double caption = m_model && m_model->hasCaptions() ? m_delegate->captionHeight(font()) : 0.0;
+    // A row of few photos grows no taller than the grid shows at once.
+    const double rowInView = std::max(0.0, double(viewport()->height() - 2 * kPadding) - caption);
+    const double ratio = o.aspectRatio.value_or(1.0) > 0 ? o.aspectRatio.value_or(1.0) : 1.0;
     g.columns = o.maximumCellSize
         ? PhotoGridLayout::clamped(offered, *o.maximumCellSize, o.minimumCellSize, o.cellSpacing, count)
-        : PhotoGridLayout::adaptive(offered, o.minimumCellSize, o.cellSpacing);
+        : PhotoGridLayout::adaptive(offered, o.minimumCellSize, o.cellSpacing, count, rowInView * ratio);
     g.left = kPadding + std::max(0.0, (offered - g.columns.gridWidth) / 2);
-    g.rowHeight = m_delegate->tileHeight(g.columns.cellWidth);
-    if (m_model && m_model->hasCaptions())
-        g.rowHeight += m_delegate->captionHeight(font());
+    g.rowHeight = m_delegate->tileHeight(g.columns.cellWidth) + caption;
     g.rows = (count + g.columns.count - 1) / g.columns.count;
     g.contentHeight
         = 2.0 * kPadding + double(g.rows) * g.rowHeight + double(std::max<qint64>(g.rows - 1, 0)) * o.cellSpacing;

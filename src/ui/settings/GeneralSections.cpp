@@ -124,11 +124,9 @@ CameraSourceSection::CameraSourceSection(DefaultsStore& defaults, QWidget* paren
 {
     m_menuButton->setObjectName(QStringLiteral("sourceMenu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_menuButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the text
-    m_menuButton->setIconSize(QSize(10, 10));
+    // The title alone, whole; the style draws the menu's chevron after it.
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(m_menuButton);
-    menu->setLayoutDirection(Qt::LeftToRight);
     for (const CameraSource source : CameraSources::availableCases) {
         QAction* action = menu->addAction(displayName(source));
         action->setData(toRaw(source));
@@ -157,7 +155,6 @@ void CameraSourceSection::refresh()
     const CameraSource current
         = fromRaw<CameraSource>(m_defaults.stringValue(toRaw(Key::cameraSource))).value_or(CameraSource::builtin);
     m_menuButton->setText(displayName(current));
-    m_menuButton->setIcon(ui::symbolIcon(u"chevron.up.chevron.down", &ThemePalette::secondaryText));
     for (QAction* action : m_menuButton->menu()->actions())
         action->setIcon(action->data().toString() == toRaw(current)
                 ? ui::symbolIcon(u"checkmark", *m_menuButton->menu())

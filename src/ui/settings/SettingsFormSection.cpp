@@ -5,15 +5,14 @@
 #include "ui/common/TextStyles.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kRowRadius = 10;
 
-// The group behind the rows: the theme's raised surface on the brand theme (a
-// shade darker, so that white text keeps its contrast), the platform's grouped-row colour otherwise.
+// The group behind the rows: the theme's raised surface with a hairline round it, so the card
+// stands apart from the window in every theme (on white a white card would vanish).
 class RowGroup final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -21,16 +20,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const AppTheme theme = ThemeManager::shared().current();
-        // A dark row on the platform's base colour would hide the switches' boxes.
-        const QColor fill = paintsCustomFormBackground(theme) ? ::palette(theme).raised
-            : colorScheme(theme) == ColorScheme::dark         ? palette().color(QPalette::Window).lighter(140)
-                                                              : palette().color(QPalette::Base);
+        const ThemePalette& colours = ::palette(ThemeManager::shared().current());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
-        painter.fillPath(path, fill);
+        painter.setPen(QPen(composited(withOpacity(colours.veil, 0.16), colours.background), 1));
+        painter.setBrush(colours.raised);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRowRadius, kRowRadius);
     }
 };
 

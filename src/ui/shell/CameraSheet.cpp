@@ -15,9 +15,10 @@ QIcon closeIcon()
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ContentColors::scrim(0.8)); // stands out at 3:1 from the brand's blues too
-    p.drawEllipse(2, 2, 60, 60);
+    // A white rim keeps the disc apart from any ground, the brand's deep blues too.
+    p.setPen(QPen(ContentColors::mark(0.9), 4));
+    p.setBrush(ContentColors::scrim(0.8));
+    p.drawEllipse(4, 4, 56, 56);
     p.setPen(QPen(ContentColors::mark(), 6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(22, 22, 42, 42);
     p.drawLine(42, 22, 22, 42);

@@ -137,7 +137,48 @@ protected:
     CaptureScreenMarkupTest() { scanned = QStringLiteral("<b>AB</b><img src=\"x.png\">"); }
 };
 
+// An account whose banner is a wide strip (900 x 150).
+class CaptureScreenWideBannerTest : public CaptureScreenTest {
+protected:
+    CaptureScreenWideBannerTest() { stub.setImageSize(QSize(1800, 1200)); }
+};
+
 } // namespace
+
+// In a window narrower than the banner at its full height, the banner is drawn whole, smaller,
+// and the screen does not grow past its window.
+TEST_F(CaptureScreenWideBannerTest, AWideBannerIsDrawnWholeInANarrowWindow)
+{
+    QWidget* banner = uitest::named<QWidget>(screen, "bannerPicture");
+    for (const int width : {1366, 640, 480}) {
+        screen->resize(width, 620);
+        QApplication::processEvents();
+        EXPECT_LE(screen->minimumSizeHint().width(), width);
+        EXPECT_EQ(banner->width(), width);
+        const QImage shown = banner->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The strip's columns along its middle row, told from the ground of the gap below it.
+        const QRgb ground = shown.pixel(0, shown.height() - 1);
+        const int middle = (banner->height() - 8) / 2;
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, middle) != ground) {
+                right = x;
+                if (left < 0)
+                    left = x;
+            }
+        }
+        ASSERT_GE(left, 0) << width;
+        // 6 : 1 and at most 120 high: 720 wide, or across the whole width of a narrower window.
+        const int drawn = right - left + 1;
+        EXPECT_NEAR(drawn, std::min(width, 720), 6) << width;
+        EXPECT_NEAR(banner->height() - 8, drawn / 6, 2) << width;
+        // The strip's light left end and dark right end are both on screen.
+        EXPECT_GT(shown.pixelColor(left, middle).lightness(), shown.pixelColor(right, middle).lightness() + 40)
+            << width;
+        EXPECT_TRUE(uitest::screenshot(shown, QStringLiteral("capture-screen-banner-%1").arg(width)));
+    }
+}
 
 TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 {
@@ -149,7 +190,7 @@ TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {
     EXPECT_TRUE(uitest::named<QWidget>(screen, "emptyState")->isVisible());
-    EXPECT_TRUE(uitest::named<QLabel>(screen, "bannerLabel")->isVisible()); // the stand-in's account has a banner
+    EXPECT_TRUE(uitest::named<QWidget>(screen, "bannerPicture")->isVisible()); // the stand-in's account has a banner
     EXPECT_FALSE(uitest::named<QWidget>(screen, "photoArea")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesLabel")->text(), "CODE: ");
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->text(), "AB12");
@@ -194,6 +235,51 @@ TEST_F(CaptureScreenTest, PhotosFillTheGridNewestFirstWithTheirNumbers)
     model->settings().setIndexCorner(IndexCorner::bottomLeading);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->hasCaptions(); }));
     EXPECT_EQ(*screen->gridModel()->item(0).caption, QFileInfo(workflow->capturedPhotos().front().fileURL).fileName());
+}
+
+// The grid never has more columns than photos: one photo fills the photo area, a few share its
+// width, many take as many columns of the thumbnail size as fit; a row of few photos stays in view.
+TEST_F(CaptureScreenTest, TheGridHasNoMoreColumnsThanPhotos)
+{
+    struct Case {
+        QSize screen;
+        int photos;
+    };
+    // Photos are only added, so the counts rise.
+    for (const Case& c : {Case{{820, 620}, 1}, Case{{1340, 720}, 1}, Case{{820, 620}, 4}, Case{{1340, 720}, 4},
+             Case{{820, 620}, 40}, Case{{1340, 720}, 40}}) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " with "
+            + std::to_string(c.photos);
+        screen->resize(c.screen);
+        savePhotos(c.photos - int(workflow->capturedPhotos().size()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->gridModel()->rowCount() == c.photos; })) << name;
+        PhotoGrid* grid = screen->photoGrid();
+        QApplication::processEvents();
+        const QRect area = grid->viewport()->rect().adjusted(
+            PhotoGrid::kPadding, PhotoGrid::kPadding, -PhotoGrid::kPadding, -PhotoGrid::kPadding);
+        const auto columns = grid->columns();
+        const int fit = int((area.width() + 8) / (110 + 8));
+        EXPECT_EQ(columns.count, std::min(c.photos, fit)) << name;
+        // The first row's cells, side by side, span the area's width or its height.
+        const QRectF first = grid->cellRect(0);
+        const QRectF lastOfRow = grid->cellRect(int(columns.count) - 1);
+        const double across = lastOfRow.right() - first.left();
+        if (c.photos <= fit) {
+            EXPECT_TRUE(std::abs(across - area.width()) < 1.5 || std::abs(first.height() - area.height()) < 1.5)
+                << name << ": " << across << " of " << area.width() << ", " << first.height() << " of "
+                << area.height();
+            EXPECT_LE(first.bottom(), area.bottom() + 1) << name;
+        } else {
+            EXPECT_NEAR(across, area.width(), 1.5) << name;
+        }
+        shoot(QString::fromStdString("capture-grid-" + name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Seen on the screen: the first cell is drawn from its left to its right edge.
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QPoint left = first.adjusted(8, 0, 0, 0).topLeft().toPoint() + QPoint(0, int(first.height() / 2));
+        const QPoint right = QPoint(int(first.right()) - 8, left.y());
+        EXPECT_NE(shown.pixel(left), grid->palette().color(QPalette::Window).rgb()) << name;
+        EXPECT_NE(shown.pixel(right), grid->palette().color(QPalette::Window).rgb()) << name;
+    }
 }
 
 TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)

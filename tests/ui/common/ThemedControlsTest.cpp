@@ -61,7 +61,7 @@ protected:
 
 TEST(ThemedButtonStyleTest, ColoursPerThemeAndRole)
 {
-    const QColor brand(17, 122, 194), night(25, 25, 40), lightBlue(100, 160, 255);
+    const QColor brand(15, 110, 175), night(25, 25, 40), lightBlue(100, 160, 255);
     const struct {
         AppTheme theme;
         bool secondary;
@@ -98,7 +98,7 @@ TEST(ThemedButtonStyleTest, OpacityWhilePressedAndDisabled)
             painter, image.rect(), QStringLiteral("Go"), QIcon(), QSize(), c.enabled, c.pressed);
         painter.end();
         const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
-        EXPECT_TRUE(near(plain.pixel(4, 20), withAlpha(QColor(17, 122, 194), c.opacity)));
+        EXPECT_TRUE(near(plain.pixel(4, 20), withAlpha(QColor(15, 110, 175), c.opacity)));
         EXPECT_EQ(qAlpha(plain.pixel(0, 0)), 0); // rounded corner
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ThemedControlsTest, ButtonFollowsTheThemeAndThePointer)
     button.resize(260, button.sizeHint().height());
     button.show();
     const int middle = button.height() / 2;
-    EXPECT_TRUE(near(rendered(button).pixel(4, middle), QColor(17, 122, 194)));
+    EXPECT_TRUE(near(rendered(button).pixel(4, middle), QColor(15, 110, 175)));
 
     themes.setCurrent(AppTheme::dark);
     EXPECT_EQ(button.buttonStyle().theme, AppTheme::dark);
@@ -198,7 +198,7 @@ TEST_F(ThemedControlsTest, PickerOnTheBrandTheme)
     const QImage image = rendered(picker);
     const QRect selected = picker.segmentRect(0);
     const QRect other = picker.segmentRect(1);
-    const QColor brand(17, 122, 194);
+    const QColor brand(15, 110, 175);
 
     EXPECT_TRUE(near(image.pixel(1, image.height() / 2), withAlpha(Qt::black, 0.15)));
     EXPECT_TRUE(near(image.pixel(selected.left() + 3, selected.center().y()), Qt::white)); // the pill

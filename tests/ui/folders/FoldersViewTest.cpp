@@ -727,6 +727,34 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     shoot(*view, "folders-sessions");
 }
 
+// An enabled queue's banner keeps its room as photos come and go, so the screen below it stays
+// put under the pointer; what it says changes.
+TEST_F(Folders, AnEnabledQueuesBannerKeepsItsRoomAsPhotosComeAndGo)
+{
+    UploadDestination d = destination(DestinationKind::http);
+    d.enabled = true;
+    d.autoStartOnLaunch = false;
+    UploadManager manager(d);
+    UploadBannerView banner(manager, UploadBannerProfile::cloud());
+    banner.resize(480, 120);
+    banner.show();
+    manager.refreshSource();
+    QApplication::processEvents();
+    const QSize empty = banner.sizeHint();
+    EXPECT_GT(empty.height(), 30);
+    EXPECT_EQ(bannerTexts(banner), "");
+
+    const QString photo = addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
+    manager.refreshSource();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bannerTexts(banner).isEmpty(); }));
+    EXPECT_EQ(banner.sizeHint(), empty);
+    QFile::remove(photo);
+    QFile::remove(photo + ".plist");
+    manager.refreshSource();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bannerTexts(banner).isEmpty(); }));
+    EXPECT_EQ(banner.sizeHint(), empty);
+}
+
 TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)
 {
     UploadDestination d = destination(DestinationKind::http);

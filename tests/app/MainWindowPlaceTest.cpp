@@ -1,0 +1,45 @@
+// The main window opens where the operator left it, at the size it had, as desktop programs do.
+#include "app/MainWindow.h"
+#include "foundation/DefaultsStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MainWindowPlace, SizeAndPlaceAreKeptBetweenStarts)
+{
+    DefaultsStore::shared().removeValue(QString::fromLatin1(MainWindow::kGeometryKey));
+    const QRect chosen(140, 90, 1180, 820);
+    {
+        MainWindow first;
+        first.show();
+        EXPECT_EQ(first.size(), QSize(900, 700)); // the first start's size
+        first.setGeometry(chosen);
+        QApplication::processEvents();
+        // Kept a moment after the last change, before any quitting.
+        ASSERT_TRUE(testsupport::waitUntil([] {
+            return !DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty();
+        }));
+        first.close();
+    }
+    MainWindow second;
+    second.show();
+    QApplication::processEvents();
+    EXPECT_EQ(second.geometry(), chosen);
+}
+
+TEST(MainWindowPlace, AWindowNeverShownKeepsNothing)
+{
+    DefaultsStore::shared().removeValue(QString::fromLatin1(MainWindow::kGeometryKey));
+    {
+        MainWindow hidden;
+        hidden.resize(1000, 800);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty());
+}
+
+} // namespace
