@@ -58,7 +58,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     const QString kept = keptFolder();
     // This session's own photos may be in the scratch folder by the time it is read (one the
     // compositing screen holds, say): they take their own road, never this one.
-    const QUuid running = m_sessionTag ? m_sessionTag->session : QUuid();
+    const std::optional<CaptureTag> open = sessionTag();
+    const QUuid running = open ? open->session : QUuid();
     const auto list
         = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
               store.tidy();
