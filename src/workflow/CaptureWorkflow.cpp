@@ -53,6 +53,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
                          m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storing.value(tag.session)};
                  },
           m_deps.cameraWait, {}})
+    , m_waiting({[this](const QStringList& tried) { m_scope.spawn(retryOnWorker(tried)); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))

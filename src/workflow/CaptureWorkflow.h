@@ -15,6 +15,7 @@
 #include "workflow/HeldShots.h"
 #include "workflow/PhotoSelection.h"
 #include "workflow/SessionController.h"
+#include "workflow/WaitingPhotos.h"
 
 #include <QCache>
 #include <QHash>
@@ -44,7 +45,6 @@ class DestinationRegistry;
 class LegalPageLoader;
 class LoginController;
 class QTemporaryDir;
-class QTimer;
 class ThumbnailStore;
 
 /// The step of the Home tab's capture view that is shown. `handingOff`: End
@@ -249,7 +249,7 @@ public:
     /// "waiting for N photos from the camera"; empty while not waiting.
     QString cameraWaitText() const { return m_session.cameraWaitText(); }
     /// Photos that could not be stored and wait where the alert says, counted.
-    int waitingPhotoCount() const { return int(m_waitingFiles.size()); }
+    int waitingPhotoCount() const { return m_waiting.count(); }
     /// The text of the "Photos Not Stored" alert.
     QString notStoredMessage() const { return m_notStoredMessage; }
     /// The text of the "Photos Not Downloaded" alert: the camera's lines, one per customer.
@@ -591,7 +591,6 @@ private:
     /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
     void keepUnstored(const QString& waiting, const QString& why = {});
     void reportWaiting(const QString& reason);
-    void retryWaiting();
     Co::Task<> retryOnWorker(QStringList tried);
     Co::Task<> fileArrivedLeftover(QString scratch, QString code);
     /// The filer of camera downloads and kept photos, for a worker.
@@ -659,11 +658,9 @@ private:
     /// The code and e-mail decided at the end of deferred sessions, for their late photos.
     QHash<QUuid, DecidedEntry> m_decidedSessions;
     /// Photos that could not be stored: camera downloads or kept copies.
-    QStringList m_waitingFiles;
+    WaitingPhotos m_waiting;
     QStringList m_orphanGroups;
     QString m_notStoredMessage;
-    std::unique_ptr<QTimer> m_retryTimer;
-    bool m_retrying = false;
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;

@@ -14,14 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTimer>
 
 #include <map>
 
 namespace {
 
 constexpr auto category = "capture";
-constexpr auto kRetryPeriod = std::chrono::seconds(5);
 
 } // namespace
 
@@ -102,10 +100,7 @@ Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
             + (filed.stored.isEmpty() ? QStringLiteral("kept on the camera's copy")
                                       : QStringLiteral("stored under its own code")));
     if (!filed.waiting.isEmpty()) {
-        for (const QString& file : filed.waiting) {
-            if (!m_waitingFiles.contains(file))
-                m_waitingFiles.append(file);
-        }
+        m_waiting.add(filed.waiting);
         reportWaiting(filed.failure);
     }
 }
@@ -115,17 +110,15 @@ void CaptureWorkflow::leftoversFiled(const LeftoverFiler::Filed& filed)
     // The camera's list follows the files its scratch folder lost on the worker.
     if (m_deps.camera && (!filed.stored.isEmpty() || filed.alreadyStored > 0))
         m_deps.camera->refreshScratchFolder();
-    m_waitingFiles.clear();
+    m_waiting.replace(filed.waiting);
     if (!filed.stored.isEmpty() || filed.alreadyStored > 0) {
         Log::shared().info(category,
             QStringLiteral("photos of earlier sessions stored under their own codes: ")
                 + QString::number(filed.stored.size()) + QStringLiteral(", copies of stored shots removed: ")
                 + QString::number(filed.alreadyStored));
     }
-    if (!filed.waiting.isEmpty()) {
-        m_waitingFiles = filed.waiting;
+    if (!filed.waiting.isEmpty())
         reportWaiting(filed.failure);
-    }
     emit cameraWaitChanged();
 }
 
@@ -160,22 +153,22 @@ void CaptureWorkflow::keepUnstored(const QString& waiting, const QString& why)
         emit cameraWaitChanged();
         return;
     }
-    if (!m_waitingFiles.contains(waiting))
-        m_waitingFiles.append(waiting);
+    m_waiting.add({waiting});
     reportWaiting(QStringLiteral("the Sessions folder could not take it"));
 }
 
 void CaptureWorkflow::reportWaiting(const QString& reason)
 {
-    if (m_waitingFiles.isEmpty())
+    const QStringList& waiting = m_waiting.files();
+    if (waiting.isEmpty())
         return;
     QStringList folders;
-    for (const QString& file : std::as_const(m_waitingFiles)) {
+    for (const QString& file : waiting) {
         const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
         if (!folders.contains(folder))
             folders.append(folder);
     }
-    const qsizetype count = m_waitingFiles.size();
+    const qsizetype count = waiting.size();
     m_notStoredMessage = CaptureTexts::countedPhotos(count)
         + (count == 1 ? QStringLiteral(" could not be stored") : QStringLiteral(" could not be stored"))
         + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'))
@@ -188,24 +181,8 @@ void CaptureWorkflow::reportWaiting(const QString& reason)
         + QDir::toNativeSeparators(m_store.sessionsFolder()) + QLatin1Char('.');
     Log::shared().error(category, m_notStoredMessage);
     setAlert(CaptureAlert::photosNotStored, true);
-    if (!m_retryTimer) {
-        m_retryTimer = std::make_unique<QTimer>();
-        m_retryTimer->setInterval(kRetryPeriod);
-        connect(m_retryTimer.get(), &QTimer::timeout, this, &CaptureWorkflow::retryWaiting);
-    }
-    m_retryTimer->start();
     emit cameraWaitChanged();
     emit changed();
-}
-
-void CaptureWorkflow::retryWaiting()
-{
-    if (m_waitingFiles.isEmpty()) {
-        m_retryTimer->stop();
-        return;
-    }
-    if (!m_retrying) // one try at a time; the next tick tries again
-        m_scope.spawn(retryOnWorker(m_waitingFiles));
 }
 
 namespace {
@@ -222,7 +199,6 @@ struct Retried {
 
 Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
 {
-    m_retrying = true;
     const auto work = [filer = leftoverFiler(), tried, decided = m_decidedSessions] {
         QStringList files;
         for (const QString& file : tried) {
@@ -239,14 +215,9 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
         return std::pair(std::move(filed), std::move(stored));
     };
     const auto [filed, stored] = co_await Co::runOn(*m_files, this, work);
-    m_retrying = false;
+    m_waiting.tryEnded(filed.waiting);
     if (m_deps.camera && !stored.empty())
         m_deps.camera->refreshScratchFolder();
-    // Photos that began to wait during the try wait on; the tried ones that still wait stay.
-    for (const QString& file : tried) {
-        if (!filed.waiting.contains(file))
-            m_waitingFiles.removeAll(file);
-    }
     bool ours = false;
     for (const Retried& photo : stored) {
         if (!photo.tag || !ofOpenSession(photo.tag->session))
@@ -264,9 +235,7 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
     if (!stored.empty())
         Log::shared().info(category,
             CaptureTexts::countedPhotos(qsizetype(stored.size())) + QStringLiteral(" stored now that there is room"));
-    if (m_waitingFiles.isEmpty()) {
-        if (m_retryTimer)
-            m_retryTimer->stop();
+    if (m_waiting.count() == 0) {
         m_notStoredMessage.clear();
         setAlert(CaptureAlert::photosNotStored, false);
     }
