@@ -38,14 +38,17 @@ SparseOverlay::SparseOverlay(const QImage& overlay)
         m_tiles.emplace_back(QPoint(0, 0), overlay);
         return;
     }
-    const QImage pixels = overlay.format() == QImage::Format_ARGB32_Premultiplied
-        ? overlay
-        : overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Read in its own pixels where they have 32 bits (a PNG's usually do): a converted copy of the
+    // whole would be a second full-size picture. Each kept tile is premultiplied on its own.
+    const bool argb
+        = overlay.format() == QImage::Format_ARGB32 || overlay.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage pixels = argb ? overlay : overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < pixels.height(); y += kTile) {
         for (int x = 0; x < pixels.width(); x += kTile) {
             const QRect rect = QRect(x, y, kTile, kTile).intersected(pixels.rect());
             if (!whollyClear(pixels, rect))
-                m_tiles.emplace_back(rect.topLeft(), pixels.copy(rect));
+                m_tiles.emplace_back(
+                    rect.topLeft(), pixels.copy(rect).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
     }
 }

@@ -163,7 +163,8 @@ TEST_F(Compositor, AMissingOverlayGivesNoCompositeAndSaysWhichOne)
 // The overlay kept as its tiles lays exactly the pixels the whole overlay
 // would, on a photo of its size and on a canvas, and keeps only what is not
 // clear: a frame's band, a soft logo, single faint pixels where tiles meet, an
-// opaque overlay, sizes that are no whole number of tiles.
+// opaque overlay, sizes that are no whole number of tiles, pixels premultiplied
+// or of 16 bits a channel.
 TEST(SparseOverlay, LaysTheSamePixelsAsTheWholeOverlayAndKeepsOnlyWhatIsNotClear)
 {
     const auto softLogo = [] {
@@ -198,6 +199,9 @@ TEST(SparseOverlay, LaysTheSamePixelsAsTheWholeOverlayAndKeepsOnlyWhatIsNotClear
         {"soft logo", softLogo(), 12 * 64 * 64 * 4},
         {"faint pixels", faintPixels(), 4 * 64 * 64 * 4},
         {"opaque", opaque(), 300 * 200 * 4},
+        {"premultiplied frame", frameOverlay(700, 500, 30).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            700 * 500 * 4 / 2},
+        {"16-bit soft logo", softLogo().convertToFormat(QImage::Format_RGBA64), 12 * 64 * 64 * 4},
     };
     for (const Case& c : cases) {
         const PhotoCompositor::SparseOverlay sparse(c.overlay);
