@@ -457,6 +457,7 @@ private:
         QString email;
         bool overFrame = false;
         std::optional<std::pair<QString, QString>> decided; ///< code, e-mail
+        QString storedCode; ///< the code the session's photos carry in the Sessions folder
     };
 
     struct Captured {
@@ -527,7 +528,10 @@ private:
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.
-    void sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos);
+    void sessionHandedOff(
+        const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode);
+    /// Says which files of the ended session stay behind as no whole photo (listed on the file worker).
+    Co::Task<> reportUnwholePhotos(QString storedCode);
     void setHandOffPhoto(int photo, int total);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);

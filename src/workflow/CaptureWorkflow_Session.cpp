@@ -217,6 +217,7 @@ void CaptureWorkflow::finishSession()
     const bool deferred = isDeferredEntry();
     HandOffRequest request;
     request.photos = m_capturedPhotos;
+    request.storedCode = m_entries.photoCode();
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
@@ -239,7 +240,7 @@ void CaptureWorkflow::finishSession()
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
     if (request.photos.empty()) {
-        sessionHandedOff({}, {});
+        sessionHandedOff({}, {}, request.storedCode);
         return;
     }
     // The window stays with the operator: the photos go one at a time on the file worker, and
@@ -249,8 +250,11 @@ void CaptureWorkflow::finishSession()
     m_scope.spawn(handOffSession(std::move(request)));
 }
 
-void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos)
+void CaptureWorkflow::sessionHandedOff(
+    const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode)
 {
+    // A file of the session that holds no picture was never listed: said, not left behind without a word.
+    m_scope.spawn(reportUnwholePhotos(storedCode));
     int partial = 0;
     std::vector<CapturedPhoto> notTaken = keptAfter(report, photos, &partial);
     if (!notTaken.empty()) {
