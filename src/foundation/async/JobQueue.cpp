@@ -55,6 +55,11 @@ BackgroundJobs::BackgroundJobs(int maxThreads)
 
 BackgroundJobs::~BackgroundJobs()
 {
+    waitForDone();
+}
+
+void BackgroundJobs::waitForDone()
+{
     m_pool->waitForDone();
     Co::detail::HandOff::received();
 }

@@ -9,6 +9,7 @@
 #include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -254,6 +255,12 @@ ThumbnailStore& FileRowList::thumbnails()
     static ThumbnailStore store(
         jobs, [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
         kThumbnailPixels, kThumbnailCacheBytes);
+    // The decodes end with the application object: none may still run while Qt's image plugins go.
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine([] { jobs.waitForDone(); });
+        return true;
+    }();
+    (void)endsWithTheApplication;
     return store;
 }
 
