@@ -58,15 +58,19 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     // sessions' photos first, so they are offered under their own codes, never as this customer's.
     const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
     const QString kept = keptFolder();
-    const auto list = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions] {
-        store.tidy();
-        QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
-        files += ScratchFolder(kept).list();
-        LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided);
-        CaptureSessionStore::Split split = store.loadSplit(code);
-        QStringList groups = groupsOf(split.orphans);
-        return std::tuple(std::move(filed), std::move(split), std::move(groups));
-    };
+    // This session's own photos may be in the scratch folder by the time it is read (one the
+    // compositing screen holds, say): they take their own road, never this one.
+    const QUuid running = m_sessionTag ? m_sessionTag->session : QUuid();
+    const auto list
+        = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
+              store.tidy();
+              QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
+              files += ScratchFolder(kept).list();
+              LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);
+              CaptureSessionStore::Split split = store.loadSplit(code);
+              QStringList groups = groupsOf(split.orphans);
+              return std::tuple(std::move(filed), std::move(split), std::move(groups));
+          };
     auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
     leftoversFiled(filed);
     if (session != m_session)

@@ -55,11 +55,6 @@ BackgroundJobs::BackgroundJobs(int maxThreads)
 
 BackgroundJobs::~BackgroundJobs()
 {
-    waitForDone();
-}
-
-void BackgroundJobs::waitForDone()
-{
     m_pool->waitForDone();
     Co::detail::HandOff::received();
 }

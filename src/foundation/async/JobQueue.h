@@ -72,8 +72,6 @@ public:
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
     void submit(std::function<void()> job, Priority priority = Priority::high) override;
-    /// Returns once every job given so far has run.
-    void waitForDone();
 
 private:
     std::unique_ptr<QThreadPool> m_pool;
