@@ -6,9 +6,9 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "foundation/async/Scheduler.h"
+#include "foundation/async/WhenFinished.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -245,31 +245,22 @@ public:
         if (m_pending)
             ++*m_pending;
         const std::weak_ptr<State> weak = m_state;
-        // A watcher rather than a continuation: Qt 6.4 can run a continuation
-        // that is attached just as the future finishes on another thread a
-        // second time, with a promise it has already handed on (a crash in
-        // the event loop). The watcher's finished signal always comes through
-        // the context's event queue, also for a future already finished; with
-        // the context the watcher goes too. Whether or not the awaiting task
-        // still exists, the count goes down.
-        auto* watcher = new QFutureWatcher<T>(m_context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, weak, pending = m_pending] {
-            watcher->deleteLater();
-            if (pending)
-                --*pending;
-            auto alive = weak.lock();
-            if (!alive)
-                return;
-            QFuture<T> future = watcher->future();
-            if (!future.isCanceled() && future.resultCount() > 0) {
-                if constexpr (std::is_copy_constructible_v<T>)
-                    alive->value = future.result();
-                else
-                    alive->value = future.takeResult();
-            }
-            alive->handle.resume();
+        // Always through the context's event queue, never inside this call (a
+        // future already finished is answered at once); whether or not the
+        // awaiting task still exists, the count goes down.
+        whenFinished(m_future, m_context, [weak, pending = m_pending, context = m_context](std::optional<T> value) {
+            QMetaObject::invokeMethod(
+                context,
+                [weak, pending, value = std::move(value)]() mutable {
+                    if (pending)
+                        --*pending;
+                    if (auto alive = weak.lock()) {
+                        alive->value = std::move(value);
+                        alive->handle.resume();
+                    }
+                },
+                Qt::QueuedConnection);
         });
-        watcher->setFuture(m_future);
     }
 
     /// None when the future was cancelled.

@@ -5,6 +5,7 @@
 #include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QObject>
 #include <QPromise>
 #include <QThread>
@@ -184,6 +185,18 @@ TEST(CoTask, AFutureFinishingJustAsItIsAwaitedResumesItsTaskOnce)
     EXPECT_EQ(value, 5);
     ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(pending, 0);
+
+    // The same moment for a handler called when a future finishes.
+    Finishing another;
+    another.reportStarted();
+    another.reportResult(6);
+    another.QFutureInterfaceBase::reportFinished();
+    QList<std::optional<int>> calls;
+    Co::whenFinished(another.future(), &context, [&](std::optional<int> answer) { calls << answer; });
+    another.runContinuation();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !calls.isEmpty(); }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(calls, QList<std::optional<int>>{6});
 }
 
 TEST(CoTask, AFutureFinishingAfterItsTaskWasDestroyedStillLeavesTheCount)
