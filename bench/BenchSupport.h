@@ -21,6 +21,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ inline double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+/// What the C heap holds, in megabytes: in use (small blocks and large
+/// mapped ones), and free but kept by its arenas (resident until trimmed).
+struct HeapMegabytes {
+    double inUse = 0;
+    double keptFree = 0;
+};
+inline HeapMegabytes heapMegabytes()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return {double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0), double(info.fordblks) / (1024.0 * 1024.0)};
 }
 
 /// The peak resident memory of the process so far (VmHWM), from /proc; 0 where it cannot be read.
@@ -93,16 +106,33 @@ public:
         return std::strtoll(afterRun, nullptr, 10);
     }
     /// Page faults that had to read from a disk so far; 0 when unknown.
-    qint64 majorFaults() const
+    qint64 majorFaults() const { return counts().majorFaults; }
+
+    /// The thread's page faults and its CPU time split into user and kernel
+    /// time (to the scheduler's tick): a gap spent in the kernel, the memory
+    /// of a machine short of it being reclaimed page by page as the thread
+    /// touches it, is the machine's time, not the program's.
+    struct Counts {
+        qint64 minorFaults = 0;
+        qint64 majorFaults = 0;
+        qint64 userNs = 0;
+        qint64 systemNs = 0;
+    };
+    Counts counts() const
     {
         char text[1024] = {};
         const ssize_t n = m_stat < 0 ? -1 : ::pread(m_stat, text, sizeof text - 1, 0);
-        // After the name in parentheses: state, ppid, pgrp, session, tty,
-        // tpgid, flags, minflt, cminflt, majflt.
-        const char* field = n > 0 ? std::strrchr(text, ')') : nullptr;
-        for (int i = 0; field && i < 10; ++i)
-            field = std::strchr(field + 1, ' ');
-        return field ? std::strtoll(field + 1, nullptr, 10) : 0;
+        // After the name in parentheses: state (3), ppid, pgrp, session, tty,
+        // tpgid, flags, minflt (10), cminflt, majflt (12), cmajflt, utime (14), stime (15).
+        const char* after = n > 0 ? std::strrchr(text, ')') : nullptr;
+        const auto field = [after](int number) -> qint64 {
+            const char* at = after;
+            for (int i = 3; at && i <= number; ++i)
+                at = std::strchr(at + 1, ' ');
+            return at ? std::strtoll(at + 1, nullptr, 10) : 0;
+        };
+        static const double nsPerTick = 1e9 / double(::sysconf(_SC_CLK_TCK));
+        return {field(10), field(12), qint64(double(field(14)) * nsPerTick), qint64(double(field(15)) * nsPerTick)};
     }
 
 private:
@@ -131,6 +161,8 @@ struct Gap {
     double cpuMs = 0;
     double waitMs = 0;
     qint64 faults = 0;
+    double systemMs = 0; ///< of the CPU time, in the kernel (to 10 ms)
+    qint64 minorFaults = 0;
 };
 
 /// The longest gap of a stretch by wall time, and the one with the most of
@@ -150,14 +182,18 @@ struct Gaps {
         add(other.longest);
         add(other.busiest);
     }
-    /// "31.0 ms wall (4.1 ms CPU, 26.3 ms waiting, 0 page reads); most CPU 12.0 ms (in 14.2 ms)".
+    /// "31.0 ms wall (4.1 ms CPU, 26.3 ms waiting, 0 page reads); most CPU 12.0 ms (in 14.2 ms)", and
+    /// for a gap of more than 100 ms of CPU the part in the kernel and the page faults.
     std::string text() const
     {
-        char line[200];
-        std::snprintf(line, sizeof line,
+        char line[320];
+        int n = std::snprintf(line, sizeof line,
             "%.1f ms wall (%.1f ms CPU, %.1f ms waiting, %lld page reads); most CPU %.1f ms (in %.1f ms)",
             longest.wallMs, longest.cpuMs, longest.waitMs, static_cast<long long>(longest.faults), busiest.cpuMs,
             busiest.wallMs);
+        if (busiest.cpuMs > 100 && n > 0 && n < int(sizeof line))
+            std::snprintf(line + n, sizeof line - std::size_t(n), " [%.0f ms of it in the kernel, %lld page faults]",
+                busiest.systemMs, static_cast<long long>(busiest.minorFaults));
         return line;
     }
     /// The figures as benchmark counters, each name with `prefix`.
@@ -183,7 +219,9 @@ public:
     {
         const Reading at = now();
         Gap gap{double(m_wall.nsecsElapsed()) / 1e6, double(at.cpuNs - m_last.cpuNs) / 1e6,
-            double(at.waitNs - m_last.waitNs) / 1e6, at.faults - m_last.faults};
+            double(at.waitNs - m_last.waitNs) / 1e6, at.counts.majorFaults - m_last.counts.majorFaults,
+            double(at.counts.systemNs - m_last.counts.systemNs) / 1e6,
+            at.counts.minorFaults - m_last.counts.minorFaults};
         m_wall.start();
         m_last = at;
         m_gaps.add(gap);
@@ -200,9 +238,9 @@ private:
     struct Reading {
         qint64 cpuNs = 0;
         qint64 waitNs = 0;
-        qint64 faults = 0;
+        ThreadCpuClock::Counts counts;
     };
-    Reading now() const { return {ThreadCpuClock::nsecs(), m_clock.waitNsecs(), m_clock.majorFaults()}; }
+    Reading now() const { return {ThreadCpuClock::nsecs(), m_clock.waitNsecs(), m_clock.counts()}; }
 
     ThreadCpuClock m_clock;
     QElapsedTimer m_wall;

@@ -8,7 +8,9 @@
 #include "BenchSupport.h"
 #include "CanonCaptureBench.h"
 #include "CaptureScreenBench.h"
+#include "StallSampler.h"
 #include "compositing/CompositingController.h"
+#include "foundation/ThumbnailStore.h"
 #include "service/ImageResourceCache.h"
 #include "support/MemorySecretStore.h"
 #include "upload/DestinationRegistry.h"
@@ -21,7 +23,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -71,23 +75,35 @@ public:
     Watchdog()
     {
         m_tick.setInterval(0);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { m_meter.mark(); });
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_meter.mark();
+            if (m_sampler)
+                m_sampler->beat();
+        });
+        // QUORVEX_BENCH_STALL_STACKS=<ms>: the GUI thread's stack at every <ms> of a busy gap, to standard error.
+        if (const int ms = qEnvironmentVariableIntValue("QUORVEX_BENCH_STALL_STACKS"); ms > 0)
+            m_sampler = std::make_unique<bench::StallSampler>(std::chrono::milliseconds(ms));
     }
     void begin()
     {
         m_meter.reset();
         m_tick.start();
+        if (m_sampler)
+            m_sampler->setActive(true);
     }
     bench::Gaps end()
     {
         m_meter.mark();
         m_tick.stop();
+        if (m_sampler)
+            m_sampler->setActive(false);
         return m_meter.gaps();
     }
 
 private:
     QTimer m_tick;
     bench::GapMeter m_meter;
+    std::unique_ptr<bench::StallSampler> m_sampler;
 };
 
 void print(const char* line)
@@ -127,6 +143,7 @@ void BM_Event(benchmark::State& state)
 
         Watchdog watchdog;
         std::vector<Phase> phases;
+        std::deque<std::string> blockNames;
         char line[256];
 
         // Session start: the earlier photos listed and shown.
@@ -145,9 +162,12 @@ void BM_Event(benchmark::State& state)
             int(workflow.capturedPhotos().size()), afterStart, bench::peakResidentMegabytes(), bench::loadAverage());
         print(line);
 
-        // The shots, one after the other as the camera delivers them.
+        // The shots, one after the other as the camera delivers them (QUORVEX_BENCH_SHOTS: how many, by 50s).
+        const int asked = qEnvironmentVariableIntValue("QUORVEX_BENCH_SHOTS");
+        const int shots = asked >= 50 ? asked / 50 * 50 : kShots;
         double afterShots = afterStart;
-        for (int block = 0; block < kShots / 50; ++block) {
+        double beforeLastBlock = afterStart;
+        for (int block = 0; block < shots / 50; ++block) {
             watchdog.begin();
             for (int shot = 0; shot < 50; ++shot) {
                 const std::size_t before = workflow.capturedPhotos().size();
@@ -162,27 +182,37 @@ void BM_Event(benchmark::State& state)
                     60000);
             }
             bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
-            static const char* names[]
-                = {"shots 1-50", "shots 51-100", "shots 101-150", "shots 151-200", "shots 201-250", "shots 251-300"};
-            phases.push_back({names[block], watchdog.end(), bench::loadAverage()});
+            blockNames.push_back("shots " + std::to_string(block * 50 + 1) + "-" + std::to_string(block * 50 + 50));
+            phases.push_back({blockNames.back().c_str(), watchdog.end(), bench::loadAverage()});
+            beforeLastBlock = afterShots;
             afterShots = bench::residentMegabytes();
-            std::snprintf(line, sizeof line, "after %d shots: %d photos, %.0f MB resident, peak %.0f MB, load %.1f",
+            const bench::HeapMegabytes heap = bench::heapMegabytes();
+            std::snprintf(line, sizeof line,
+                "after %d shots: %d photos, %.0f MB resident, peak %.0f MB (heap: %.0f MB in use, %.0f MB kept free; "
+                "pictures %.0f MB), load %.1f",
                 (block + 1) * 50, int(workflow.capturedPhotos().size()), afterShots, bench::peakResidentMegabytes(),
+                heap.inUse, heap.keptFree, double(workflow.pictures().cachedBytes()) / (1024.0 * 1024.0),
                 bench::loadAverage());
             print(line);
         }
-        const double perShot = (afterShots - afterStart) / kShots;
+        const double perShot = (afterShots - afterStart) / shots;
+        // The pictures' store is full after about 250 shots: the last block grows only by what leaks.
+        const double perShotFull = (afterShots - beforeLastBlock) / 50;
 
         // Colour drags on a 24 MP composite: the panel's slider moves every 16 ms.
         {
-            QImage background(kCamera, QImage::Format_RGB32);
-            background.fill(QColor(30, 120, 60));
+            // The template set's print-sized background in the image cache, read from there as the screen reads it.
+            {
+                QImage background(kCamera, QImage::Format_RGB32);
+                background.fill(QColor(30, 120, 60));
+                const QString folder = temp.filePath(QStringLiteral("Documents/ImageResources/templates/template_1"));
+                QDir().mkpath(folder);
+                background.save(folder + QStringLiteral("/bglandscape.jpg"), "JPEG", 92);
+            }
             CompositingTemplate set;
             set.subfolder = QStringLiteral("template_1");
-            set.image = [background](const QString& key) -> std::optional<QImage> {
-                if (key.startsWith(QLatin1String("bg")))
-                    return background;
-                return std::nullopt;
+            set.image = [](const QString& key) {
+                return ImageResourceCache::loadTemplate(QStringLiteral("template_1"), key);
             };
             CompositingController::Options options;
             options.cutOut = false;
@@ -236,7 +266,8 @@ void BM_Event(benchmark::State& state)
             bench::peakResidentMegabytes());
         print(line);
 
-        std::snprintf(line, sizeof line, "memory per shot: %.2f MB", perShot);
+        std::snprintf(
+            line, sizeof line, "memory per shot: %.2f MB; in the last 50 shots: %.2f MB", perShot, perShotFull);
         print(line);
         for (const Phase& phase : phases) {
             std::snprintf(line, sizeof line, "longest GUI stall, %-13s: %s, load %.1f", phase.name,
@@ -247,6 +278,7 @@ void BM_Event(benchmark::State& state)
         state.counters["rss_after_300_mb"] = afterShots;
         state.counters["rss_end_mb"] = atEnd;
         state.counters["mb_per_shot"] = perShot;
+        state.counters["mb_per_shot_last_50"] = perShotFull;
         state.counters["rss_peak_mb"] = bench::peakResidentMegabytes();
         bench::Gaps worst;
         for (const Phase& phase : phases)

@@ -126,6 +126,8 @@ void QuorvexApp::registerSimulatedDevices()
 {
     DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
     SimulatedDevices::registerVideoCameraFromEnvironment();
+    // Their cables, pulled and put back by the demo's operator or a test of the program.
+    SimulatedDevices::listenForControlFromEnvironment();
 }
 
 void QuorvexApp::cleanupOldCache()

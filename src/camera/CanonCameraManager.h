@@ -137,8 +137,8 @@ public:
     QStringList isoOptions() const override { return m_settings.isoOptions; }
     QStringList whiteBalanceOptions() const override { return m_settings.whiteBalanceOptions; }
     QStringList imageQualityOptions() const override { return m_settings.imageQualityOptions; }
-    int failedPhotoCount() const override { return int(m_ledger.heldHandles().size()); }
-    std::optional<QString> lastPhotoFailure() const override { return m_ledger.lastFailure(); }
+    int failedPhotoCount() const override { return int(m_ledger->heldHandles().size()); }
+    std::optional<QString> lastPhotoFailure() const override { return m_ledger->lastFailure(); }
 
     // PTPCameraManaging: operations.
     void startAutoMonitor() override;
@@ -178,9 +178,10 @@ public:
     /// downloaded with it beside the scratch file, before the camera is told
     /// the transfer is complete.
     void setCaptureTag(std::optional<CaptureTag> tag);
-    const std::optional<CaptureTag>& captureTag() const { return m_ledger.sessionTag(); }
-    /// Shots of `session` released or announced but not on disk yet.
-    int pendingShots(const QUuid& session) const { return m_ledger.pendingShots(session); }
+    const std::optional<CaptureTag>& captureTag() const { return m_ledger->sessionTag(); }
+    /// Shots of `session` released or announced but not on disk yet, those of a body
+    /// that was disconnected before they came in included.
+    int pendingShots(const QUuid& session) const;
     /// The tag a download was saved with; none for a photo taken outside a capture session.
     std::optional<CaptureTag> tagOf(const QString& file) const;
     /// How long a release waits for its object before its tag no longer names the next shot.
@@ -191,13 +192,26 @@ public:
     QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
     QList<std::uint32_t> collectedHandles() const { return m_collectedHandles; }
     /// Handles held after failures; their photos stay on the camera until they are saved.
-    QList<std::uint32_t> failedHandles() const { return m_ledger.heldHandles(); }
+    QList<std::uint32_t> failedHandles() const { return m_ledger->heldHandles(); }
     /// Photos of this camera session saved so far; leftovers and raw files are not counted.
-    int sessionPhotoCount() const { return m_ledger.sessionPhotoCount(); }
+    int sessionPhotoCount() const { return m_ledger->sessionPhotoCount(); }
     /// Files saved for objects that were on the body before this session.
-    QStringList leftoverPhotoURLs() const { return m_ledger.leftoverFiles(); }
+    QStringList leftoverPhotoURLs() const { return m_ledger->leftoverFiles(); }
     /// Every object of this camera session, as the manager follows it.
-    const PhotoLedger& ledger() const { return m_ledger; }
+    const PhotoLedger& ledger() const { return *m_ledger; }
+    /// Bodies disconnected with shots not on disk yet, by the key `bodyKey` gives: their
+    /// ledgers wait for them to come back.
+    int bodiesAwaitedBack() const { return int(m_awaited.size()); }
+    /// What tells one body from another across its connections: the serial number of its
+    /// DeviceInfo, else of its USB descriptor, else its model and port.
+    static QString bodyKey(const CameraDevice& device);
+
+    /// The shots announced (or released) and never downloaded because the body no longer
+    /// held them when it came back, one line per session and customer:
+    /// "1 photo of CUST-A, taken at 14:02, was not downloaded: the camera was disconnected".
+    /// Said on Home and in the camera window until the operator dismisses them.
+    QStringList lostPhotoReports() const override { return m_lostPhotoReports; }
+    void dismissLostPhotoReports() override;
     /// Failed download or save attempts since the manager was made.
     int failedDownloadCount() const { return m_failedDownloadCount; }
     QString debugLog() const { return m_debugLog; }
@@ -409,8 +423,19 @@ private:
     /// Queues the held handles whose retry is due.
     void retryDueHandles();
     void requeue(const QList<std::uint32_t>& handles, const QString& why);
-    /// A new ledger, for a new session of a camera.
+    /// A new ledger, for a new session of a camera. One with shots not on disk yet is kept
+    /// for its body's return.
     void forgetObjects();
+    /// The ledger a body that comes back left: taken up again when there is one.
+    void resumeLedgerOf(const QString& body);
+    /// After a reconnection, before the stale objects are fetched: the body's objects (those its
+    /// events report again and those on its storages) are looked for every unfinished shot; a
+    /// shot it no longer holds leaves the ledger, to be reported (`m_lostOnReturn`). The
+    /// handles to fetch under their own tags.
+    Co::Task<QList<std::uint32_t>> resumeUnfinishedShots(
+        std::shared_ptr<CanonCameraController> controller, QList<std::uint32_t> reported);
+    /// Says the shots a body no longer held when it came back: logged, on Home and in the camera window.
+    void reportLost(const std::vector<PhotoLedger::Lost>& lost);
 
     // Polling (Poll).
     /// Appends the announced handles the ledger takes to the queue, then the held ones due again.
@@ -509,7 +534,16 @@ private:
     /// The storage scan has read the card of the served camera once.
     bool m_knownObjectsSeeded = false;
     /// Every object the served camera announced.
-    PhotoLedger m_ledger;
+    std::shared_ptr<PhotoLedger> m_ledger = std::make_shared<PhotoLedger>();
+    /// The body the ledger follows (`bodyKey`); empty while none is connected.
+    QString m_ledgerBody;
+    /// Ledgers of bodies disconnected with shots not on disk yet, by body.
+    std::map<QString, std::shared_ptr<PhotoLedger>> m_awaited;
+    /// The ledger of the body connected now came back with it: the set-up asks what it still holds.
+    bool m_resumingLedger = false;
+    /// Shots the body no longer held when it came back, said once the set-up has looked at all.
+    std::vector<PhotoLedger::Lost> m_lostOnReturn;
+    QStringList m_lostPhotoReports;
     TransferTimings m_lastTimings;
     /// Stopped (and made anew) when a handle is queued: the downloader's idle wait and
     /// the pauses inside polls end then.

@@ -20,8 +20,11 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         co_return DownloadOutcome::noCamera;
     Log& log = Log::shared();
     const QString handleText = ptpHandleText(handle);
+    // The ledger of this body: should the body go meanwhile, the ledger goes along (it waits for
+    // the body's return), and what reaches the disk is still entered there.
+    const std::shared_ptr<PhotoLedger> ledger = m_ledger;
     // Claimed before the first suspension: a second path asking for it meanwhile is skipped.
-    if (!m_ledger.claim(handle)) {
+    if (!ledger->claim(handle)) {
         log.debug("ptp.download",
             QStringLiteral("handle ") + handleText + QStringLiteral(" already downloaded \u2014 skipping"));
         co_return DownloadOutcome::skipped;
@@ -39,9 +42,18 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         co_return failDownload(
             handle, PhotoLedger::Failure::transfer, QStringLiteral("Download failed: "), info.error().message());
     }
-    if (m_ledger.identify(handle, identity) == PhotoLedger::Identified::repeated) {
+    const PhotoLedger::Identified identified = ledger->identify(handle, identity);
+    if (identified == PhotoLedger::Identified::repeated) {
         log.debug("ptp.download",
             QStringLiteral("handle ") + handleText + QStringLiteral(" announced again \u2014 nothing new under it"));
+        co_return DownloadOutcome::skipped;
+    }
+    if (identified == PhotoLedger::Identified::gone) {
+        // Taken up again after a disconnection, but another object (or none) is under the handle now.
+        log.error("ptp.download",
+            QStringLiteral("handle ") + handleText + QStringLiteral(" no longer holds the photo announced before"));
+        if (auto lost = ledger->gone(handle))
+            reportLost({std::move(*lost)});
         co_return DownloadOutcome::skipped;
     }
     if (identity && !hostHasRoomFor(identity->size)) {
@@ -55,6 +67,9 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         return std::pair(std::move(result), std::chrono::nanoseconds(std::chrono::steady_clock::now() - start));
     };
     auto [bytes, transferTime] = co_await onDevice(transfer);
+    // Cut off (a pulled cable): no attempt of its own; the shot waits for the body with its ledger.
+    if (!bytes && controller != m_controller)
+        co_return DownloadOutcome::noCamera;
     if (!bytes) {
         const QString description = bytes.error().message();
         log.error("ptp.download",
@@ -69,7 +84,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
 
     // The customer goes to disk with the photo, before the camera may forget it.
     QByteArray tagBytes;
-    if (const PhotoLedger::Entry* claimed = m_ledger.find(handle); claimed && claimed->tag) {
+    if (const PhotoLedger::Entry* claimed = ledger->find(handle); claimed && claimed->tag) {
         auto encoded = PropertyList::encode(
             QVariantMap{{SidecarKeys::capture, claimed->tag->toMap()}}, PropertyList::Format::xml);
         if (!encoded)
@@ -95,7 +110,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // finds the file on disk, first in the list.
     // A camera let go meanwhile took its ledger along; what reached the disk is still published.
     const bool released = controller != m_controller;
-    const PhotoLedger::Entry* entry = released ? nullptr : m_ledger.find(handle);
+    const PhotoLedger::Entry* entry = ledger->find(handle);
     const bool leftover = entry && entry->origin == PhotoLedger::Origin::leftover;
     const bool photo = stored.photoSize.has_value();
     if (!photo) {
@@ -105,12 +120,20 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     }
     if (!stored.file) {
         log.error("ptp.download", QStringLiteral("image save failed: ") + stored.file.error());
+        if (released)
+            co_return DownloadOutcome::noCamera;
         co_return failDownload(
             handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), stored.file.error());
     }
-    if (!released)
-        m_ledger.saved(handle, *stored.file, photo);
-    if (released ? photo : m_ledger.isNewPhoto(handle)) {
+    if (!ledger->saved(handle, *stored.file, photo)) {
+        // A download cut short by a disconnection and one after the return both finished:
+        // the photo is on disk once, under its first copy.
+        log.info("ptp.download",
+            QStringLiteral("object ") + handleText + QStringLiteral(" is on disk already \u2014 second copy removed"));
+        ScratchFolder::remove(*stored.file);
+        co_return DownloadOutcome::skipped;
+    }
+    if (ledger->isNewPhoto(handle)) {
         if (!leftover)
             newestPhoto(*stored.file, saved.preview);
         ++m_savedPhotoCount;
@@ -171,8 +194,8 @@ Co::Task<> CanonCameraManager::showNewestPhoto(QString file)
 CanonCameraManager::DownloadOutcome CanonCameraManager::failDownload(
     std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description)
 {
-    if (m_ledger.find(handle))
-        m_ledger.failed(handle, failure, prefix + description, m_scheduler->now());
+    if (m_ledger->find(handle))
+        m_ledger->failed(handle, failure, prefix + description, m_scheduler->now());
     ++m_failedDownloadCount;
     emit failuresChanged();
     setLastErrorMessage(prefix + description);
@@ -187,7 +210,7 @@ bool CanonCameraManager::hostHasRoomFor(std::uint64_t bytes) const
 
 QString CanonCameraManager::hostCannotSaveMessage() const
 {
-    return QStringLiteral("Capture refused: ") + QString::number(m_ledger.heldHandles().size())
+    return QStringLiteral("Capture refused: ") + QString::number(m_ledger->heldHandles().size())
         + QStringLiteral(" photo(s) wait on the camera until the computer can save them");
 }
 
@@ -195,9 +218,9 @@ Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController
 {
     if (controller == m_controller) {
         // Only what is on disk is ever acknowledged.
-        if (!m_ledger.mayAcknowledge(handle))
+        if (!m_ledger->mayAcknowledge(handle))
             co_return;
-        m_ledger.acknowledged(handle);
+        m_ledger->acknowledged(handle);
     }
     const auto complete = [controller, handle] { controller->notifyTransferComplete(handle); };
     co_await onDevice(complete);
@@ -205,7 +228,7 @@ Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController
 
 void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
 {
-    const PhotoLedger::Entry* entry = m_ledger.find(handle);
+    const PhotoLedger::Entry* entry = m_ledger->find(handle);
     if (!entry)
         return;
     QList<std::uint32_t> queue = m_lastPollHandles;
@@ -229,27 +252,16 @@ void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
     emit failuresChanged();
 }
 
-void CanonCameraManager::forgetObjects()
-{
-    // Handles name objects only within one session of one camera; the capture session goes on.
-    const bool hadFailures = !m_ledger.heldHandles().isEmpty();
-    std::optional<CaptureTag> tag = m_ledger.sessionTag();
-    m_ledger = PhotoLedger{};
-    m_ledger.setSessionTag(std::move(tag));
-    if (hadFailures)
-        emit failuresChanged();
-}
-
 void CanonCameraManager::retryFailedPhotos()
 {
-    const QList<std::uint32_t> again = m_ledger.retryAll();
+    const QList<std::uint32_t> again = m_ledger->retryAll();
     requeue(again, QStringLiteral("operator's retry"));
     setDebugLog(QStringLiteral("Retrying ") + QString::number(again.size()) + QStringLiteral(" photo(s)"));
 }
 
 void CanonCameraManager::retryDueHandles()
 {
-    requeue(m_ledger.retryDue(m_scheduler->now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
+    requeue(m_ledger->retryDue(m_scheduler->now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
 }
 
 void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QString& why)
@@ -264,7 +276,7 @@ void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QStr
 
 void CanonCameraManager::setCaptureTag(std::optional<CaptureTag> tag)
 {
-    m_ledger.setSessionTag(std::move(tag));
+    m_ledger->setSessionTag(std::move(tag));
 }
 
 std::optional<CaptureTag> CanonCameraManager::tagOf(const QString& file) const

@@ -70,10 +70,10 @@ Co::Task<> CanonCameraManager::pollEventsTask()
 
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
-    m_ledger.expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
+    m_ledger->expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
     QList<std::uint32_t> queue = m_lastPollHandles;
     for (const std::uint32_t handle : found) {
-        if (!m_ledger.announce(handle) || queue.contains(handle))
+        if (!m_ledger->announce(handle, QDateTime::currentDateTime()) || queue.contains(handle))
             continue;
         queue.append(handle);
         Log::shared().debug(
@@ -223,7 +223,7 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
             + HandleText::quotedList(fresh));
     for (const std::uint32_t handle : fresh) {
         m_knownObjectHandles.insert(handle);
-        m_ledger.announce(handle);
+        m_ledger->announce(handle, QDateTime::currentDateTime());
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
         Q_UNUSED(outcome);
     }

@@ -7,6 +7,7 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/StandardOutput.h"
 #include "platform/CameraFileName.h"
+#include "ptp/PTPResponse.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,15 @@ bool alreadyCopied(const CameraItem& item, const std::shared_ptr<CameraDevice>& 
         }
     }
     return false;
+}
+
+/// The body says the file (or the card it was on) is no longer there.
+bool fileIsGone(const CameraDeviceError& error)
+{
+    using namespace PTPResponse;
+    return error.kind == CameraDeviceError::Kind::refused
+        && (error.responseCode == invalidObjectHandle || error.responseCode == invalidStorageID
+            || error.responseCode == storeNotAvailable);
 }
 
 } // namespace
@@ -143,7 +153,9 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
 
         // Thumbnails last, a few at a time; each batch shows as it arrives. The device's own
         // list changes while each is awaited (files added, a card taken out): the loop keeps
-        // its own copy, and a file gone from the card since is not asked for.
+        // its own copy, and a file gone from the card since is not asked for. The body's word
+        // that a file is gone may come before its event does (a card taken out tells of itself
+        // only on the next event): the card is read again before any other file is asked for.
         int inBatch = 0;
         const std::vector<CameraFile> files = camera->mediaFiles();
         for (const CameraFile& file : files) {
@@ -166,6 +178,10 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
                     + (read             ? QStringLiteral("none")
                             : thumbnail ? thumbnail->error().localizedDescription()
                                         : QStringLiteral("cancelled")));
+            }
+            if (!read && thumbnail && fileIsGone(thumbnail->error())) {
+                m_catalogueRefreshAgain = true;
+                break;
             }
             if (++inBatch == kThumbnailBatch) {
                 inBatch = 0;

@@ -73,7 +73,7 @@ void CanonCameraManager::startLoop(bool collector)
     Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
     (collector ? m_isPollerRunning : m_isDownloaderRunning) = true;
     if (collector)
-        m_ledger.setWatching(true, m_scheduler->now());
+        m_ledger->setWatching(true, m_scheduler->now());
     emit runningChanged();
     task = newLoopTask();
     const std::uint64_t id = task->id;
@@ -88,7 +88,7 @@ void CanonCameraManager::stopLoop(bool collector)
     (collector ? m_isPollerRunning : m_isDownloaderRunning) = false;
     // A shot released and not announced yet keeps its tag until the camera is asked again.
     if (collector)
-        m_ledger.setWatching(false, m_scheduler->now());
+        m_ledger->setWatching(false, m_scheduler->now());
     emit runningChanged();
     setDebugLog(QString::fromUtf8(texts.stopped));
     Log::shared().info(texts.category, QStringLiteral("stopped"));
@@ -136,7 +136,7 @@ Co::Task<> CanonCameraManager::collectHandlesTask()
     QList<std::uint32_t> collected = m_collectedHandles;
     int added = 0;
     for (const std::uint32_t handle : m_lastPollHandles) {
-        const PhotoLedger::Entry* entry = m_ledger.find(handle);
+        const PhotoLedger::Entry* entry = m_ledger->find(handle);
         const bool inTransfer
             = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
         if (inTransfer || collected.contains(handle))
@@ -202,7 +202,10 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
             break;
         }
         case DownloadOutcome::skipped: {
-            // Another path has taken the handle and acknowledges it itself.
+            // Another path has taken the handle and acknowledges it itself; a copy saved before a
+            // disconnection, whose acknowledgement was lost with the link, is acknowledged here.
+            if (m_ledger->mayAcknowledge(handle))
+                co_await acknowledge(controller, handle);
             QList<std::uint32_t> queue = m_lastPollHandles;
             queue.removeOne(handle);
             setLastPollHandles(queue);

@@ -57,6 +57,8 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     m_ptpSession = std::make_shared<PTPSession>(transport, m_deps.sleeper);
     m_controller = std::make_shared<CanonCameraController>(m_ptpSession, m_deps.capacity);
     forgetObjects();
+    // The same body back after a disconnection takes up its ledger again.
+    resumeLedgerOf(bodyKey(*device));
     m_setupStop.emplace();
     spawn(runCameraSetup(m_controller, m_sessionGeneration), m_setupStop->get_token());
 }
@@ -83,7 +85,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     };
 
     // Whatever the body announces until the session has settled was there before it.
-    m_ledger.setSettling(true);
+    m_ledger->setSettling(true);
     log.info("ptp", QStringLiteral("entering remote mode\u2026"));
     const auto enterRemote = [controller] { return controller->enterRemoteMode(); };
     const auto entered = co_await onDevice(enterRemote);
@@ -104,24 +106,37 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     }
     log.debug(
         "ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
-    const QList<std::uint32_t> stale = processPropertyEvents(*first);
+    QList<std::uint32_t> stale = processPropertyEvents(*first);
     log.info("ptp",
         QStringLiteral("properties \u2014 Av=") + m_settings.aperture + QStringLiteral(" Tv=") + m_settings.shutterSpeed
             + QStringLiteral(" ISO=") + m_settings.iso + QStringLiteral(" WB=") + m_settings.whiteBalance);
 
+    // Back after a disconnection with shots not on disk yet: those the body still holds are
+    // fetched here under their own tags, the others are reported.
+    const bool resuming = m_resumingLedger;
+    if (resuming) {
+        stale = co_await resumeUnfinishedShots(controller, stale);
+        if (!current())
+            co_return;
+    }
     if (!stale.isEmpty()) {
         log.debug("ptp",
             QStringLiteral("init: found ") + QString::number(stale.size())
                 + QStringLiteral(" stale handle(s) \u2014 downloading and clearing"));
         for (const std::uint32_t handle : stale) {
-            m_ledger.announce(handle);
+            // Releases made before the disconnection take the objects the body reports again, in order.
+            m_ledger->setSettling(!(resuming && m_ledger->hasPendingReleases()));
+            m_ledger->announce(handle, QDateTime::currentDateTime());
+            m_ledger->setSettling(true);
             const DownloadOutcome outcome = co_await downloadViaPTP(handle);
             if (!current())
                 co_return;
             if (outcome == DownloadOutcome::failed)
                 settleFailedHandle(handle);
-            // Acknowledged only once the photo is on disk: a failed one stays on the camera.
-            if (outcome == DownloadOutcome::saved)
+            // Acknowledged only once the photo is on disk: a failed one stays on the camera. One
+            // saved before a disconnection and never acknowledged is acknowledged now.
+            if (outcome == DownloadOutcome::saved
+                || (outcome == DownloadOutcome::skipped && m_ledger->mayAcknowledge(handle)))
                 co_await acknowledge(controller, handle);
             if (!current())
                 co_return;
@@ -138,6 +153,15 @@ Co::Task<> CanonCameraManager::runCameraSetup(
             fail(again.error());
             co_return;
         }
+    }
+
+    // Releases of before the disconnection whose objects the body did not report again are gone
+    // too: all that did not come back is said at once.
+    if (resuming) {
+        std::vector<PhotoLedger::Lost> lost = std::exchange(m_lostOnReturn, {});
+        for (PhotoLedger::Lost& released : m_ledger->takePendingReleases())
+            lost.push_back(std::move(released));
+        reportLost(lost);
     }
 
     const auto driveMode = [controller] { (void)controller->setPropertyEOS(CanonProperty::driveMode, 0); };
@@ -175,7 +199,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
             queueFoundHandles(processPropertyEvents(*events));
     }
 
-    m_ledger.setSettling(false);
+    m_ledger->setSettling(false);
     log.info(
         "ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
     m_setupStop.reset();
@@ -205,8 +229,8 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code)
         + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
-    m_ledger.expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
-    if (!m_ledger.announce(handle))
+    m_ledger->expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
+    if (!m_ledger->announce(handle, QDateTime::currentDateTime()))
         return;
     setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
     setDebugLog(

@@ -64,7 +64,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     // A press already counted as the session's shot is let go again when no shot comes of it.
     const auto refuse = [this, pressRecorded](const QString& message, bool untilFixed = false) {
         if (pressRecorded)
-            m_ledger.withdrawRelease();
+            m_ledger->withdrawRelease();
         // A refusal that lasts while its cause does is shown with the cause, not as this press's failure.
         if (untilFixed)
             setLastErrorMessage(message);
@@ -77,14 +77,14 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
         co_return;
     }
     // With the photos going to the host, a shot the host cannot save exists only in the camera's memory.
-    if (m_ledger.hostCannotSave()) {
+    if (m_ledger->hostCannotSave()) {
         refuse(hostCannotSaveMessage(), true);
         co_return;
     }
     // The customer is the one of the moment the shutter is pressed: counted before the release,
     // so a session that ends meanwhile waits for this shot.
     if (!pressRecorded)
-        m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
+        m_ledger->shutterReleased(m_ledger->sessionTag(), m_scheduler->now(), QDateTime::currentDateTime());
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     // A body still busy with the last shot (Busy, Not Ready) takes the press a moment later.
     const auto job = [controller] { return controller->takePicture(); };
@@ -109,7 +109,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     if (failure) {
         Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + failure->message());
         if (controller == m_controller)
-            m_ledger.withdrawRelease();
+            m_ledger->withdrawRelease();
         shutterFailed(QStringLiteral("Capture failed: ") + failure->message());
         co_return;
     }
@@ -138,12 +138,12 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
     // From the press until the body is ready for the next one, the screens' shutters say so.
     setCapturing(true);
     // The press counts from now, with the session open now, even while the capture session starts.
-    m_ledger.shutterReleased(m_ledger.sessionTag(), m_scheduler->now());
+    m_ledger->shutterReleased(m_ledger->sessionTag(), m_scheduler->now(), QDateTime::currentDateTime());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
     if (!isSessionRunning()) {
         co_await startCaptureSessionTask();
         if (!isSessionRunning()) {
-            m_ledger.withdrawRelease();
+            m_ledger->withdrawRelease();
             shutterFailed(QStringLiteral("Capture failed: the capture session could not start"));
             setCapturing(false);
             co_return;

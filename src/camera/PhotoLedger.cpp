@@ -14,9 +14,9 @@ const PhotoLedger::Entry* PhotoLedger::find(std::uint32_t handle) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-void PhotoLedger::shutterReleased(std::optional<CaptureTag> tag, Time at)
+void PhotoLedger::shutterReleased(std::optional<CaptureTag> tag, Time at, QDateTime wall)
 {
-    m_shutterTags.push_back({std::move(tag), at});
+    m_shutterTags.push_back({std::move(tag), at, std::move(wall)});
 }
 
 void PhotoLedger::withdrawRelease()
@@ -47,7 +47,7 @@ void PhotoLedger::setWatching(bool watching, Time at)
     m_unwatchedSince.reset();
 }
 
-bool PhotoLedger::announce(std::uint32_t handle)
+bool PhotoLedger::announce(std::uint32_t handle, QDateTime seen)
 {
     const Origin origin = m_settling ? Origin::leftover : Origin::fresh;
     Entry* known = entry(handle);
@@ -60,6 +60,8 @@ bool PhotoLedger::announce(std::uint32_t handle)
         if (!m_shutterTags.empty()) {
             tag = std::move(m_shutterTags.front().tag);
             releasedAt = m_shutterTags.front().at;
+            if (!seen.isValid())
+                seen = m_shutterTags.front().wall;
             m_shutterTags.pop_front();
         } else {
             tag = m_sessionTag;
@@ -69,14 +71,14 @@ bool PhotoLedger::announce(std::uint32_t handle)
     }
     if (!known) {
         m_entries[handle] = Entry{handle, Stage::queued, origin, std::nullopt, std::nullopt, 0, false, std::nullopt, {},
-            Time{0}, {}, false, std::move(tag), releasedAt};
+            Time{0}, {}, false, std::move(tag), releasedAt, std::move(seen)};
         return true;
     }
     // Either the same object announced late (pushed and polled), or a later one under a
     // released handle: its description at download time tells which.
     m_announcedAgain[handle] = *known;
     *known = Entry{handle, Stage::queued, origin, std::nullopt, known->identity, 0, false, std::nullopt, {}, Time{0},
-        {}, false, std::move(tag), releasedAt};
+        {}, false, std::move(tag), releasedAt, std::move(seen)};
     return true;
 }
 
@@ -94,12 +96,16 @@ PhotoLedger::Identified PhotoLedger::identify(std::uint32_t handle, const std::o
     Entry* known = entry(handle);
     if (!known || known->stage != Stage::downloading)
         return Identified::newObject;
+    // Described before the disconnection: a different object (or none) under the handle now
+    // means the shot itself is gone, whatever the handle holds.
+    if (known->resumed && known->identity && (!identity || *identity != *known->identity))
+        return Identified::gone;
     const auto before = m_announcedAgain.find(handle);
     if (known->previous && (!identity || *identity == *known->previous) && before != m_announcedAgain.end()) {
         // Nothing new under this handle: it stays acknowledged, as it was; a release's tag taken
         // for it goes back to the front, for the shot still to come.
         if (known->releasedAt)
-            m_shutterTags.push_front({known->tag, *known->releasedAt});
+            m_shutterTags.push_front({known->tag, *known->releasedAt, known->seenAt});
         *known = before->second;
         m_announcedAgain.erase(before);
         return Identified::repeated;
@@ -112,11 +118,16 @@ PhotoLedger::Identified PhotoLedger::identify(std::uint32_t handle, const std::o
     return Identified::newObject;
 }
 
-void PhotoLedger::saved(std::uint32_t handle, const QString& file, bool isPhoto)
+bool PhotoLedger::saved(std::uint32_t handle, const QString& file, bool isPhoto)
 {
     Entry* known = entry(handle);
-    if (!known || known->stage != Stage::downloading)
-        return;
+    if (!known)
+        return true;
+    if (known->stage == Stage::saved || known->stage == Stage::acknowledged)
+        return false;
+    // The first copy that reaches the disk counts, also one of a download cut short by a
+    // disconnection that finishes after the shot was queued again.
+    m_held.removeAll(handle);
     known->stage = Stage::saved;
     known->file = file;
     known->isPhoto = isPhoto;
@@ -126,6 +137,7 @@ void PhotoLedger::saved(std::uint32_t handle, const QString& file, bool isPhoto)
         ++m_sessionPhotos;
     if (known->origin == Origin::leftover)
         m_leftoverFiles.append(file);
+    return true;
 }
 
 bool PhotoLedger::mayAcknowledge(std::uint32_t handle) const
@@ -248,4 +260,56 @@ int PhotoLedger::pendingShots(const QUuid& session) const
         pending += notOnDisk && known.tag && known.tag->session == session ? 1 : 0;
     }
     return pending;
+}
+
+bool PhotoLedger::hasUnfinishedShots() const
+{
+    return hasPendingReleases() || !unfinishedHandles().isEmpty();
+}
+
+QList<std::uint32_t> PhotoLedger::unfinishedHandles() const
+{
+    QList<std::uint32_t> handles;
+    for (const auto& [handle, known] : m_entries) {
+        const bool notOnDisk
+            = known.stage == Stage::queued || known.stage == Stage::downloading || known.stage == Stage::held;
+        if (notOnDisk && known.origin == Origin::fresh)
+            handles.append(handle);
+    }
+    return handles;
+}
+
+void PhotoLedger::reconnected()
+{
+    for (const std::uint32_t handle : unfinishedHandles()) {
+        Entry& known = m_entries.at(handle);
+        known.stage = Stage::queued;
+        known.attempts = 0;
+        known.wasHeld = false;
+        known.resumed = true;
+        m_held.removeAll(handle);
+    }
+    // A description awaited before the disconnection is for an answer that will not come.
+    m_announcedAgain.clear();
+}
+
+std::optional<PhotoLedger::Lost> PhotoLedger::gone(std::uint32_t handle)
+{
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return std::nullopt;
+    Lost lost{it->second.tag, it->second.seenAt};
+    m_entries.erase(it);
+    m_announcedAgain.erase(handle);
+    m_held.removeAll(handle);
+    return lost;
+}
+
+std::vector<PhotoLedger::Lost> PhotoLedger::takePendingReleases()
+{
+    std::vector<Lost> lost;
+    for (ShutterTag& released : m_shutterTags)
+        lost.push_back({std::move(released.tag), std::move(released.wall)});
+    m_shutterTags.clear();
+    return lost;
 }

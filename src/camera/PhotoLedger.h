@@ -2,6 +2,7 @@
 
 #include "foundation/CaptureTag.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 /// What tells one object on the camera from another under the same handle:
 /// a body may hand a released handle to a later picture.
@@ -29,6 +31,10 @@ struct ObjectIdentity {
 /// whether it may be acknowledged, whether its file is the new photo, and
 /// what to count. The rule it keeps: no photo is lost, and nothing is
 /// acknowledged before it is on disk.
+///
+/// A ledger lives as long as its body's photos need it: when the body goes
+/// (a pulled cable) with shots not on disk yet, the capture manager keeps the
+/// ledger for that body and takes it up again when the body comes back.
 ///
 /// A plain value: no threads, no clock of its own (times are handed in).
 class PhotoLedger {
@@ -82,6 +88,16 @@ public:
         std::optional<CaptureTag> tag;
         /// When the release whose tag it took happened; none for a shot of the body's own button.
         std::optional<Time> releasedAt;
+        /// The wall-clock time the camera announced it, for the operator.
+        QDateTime seenAt;
+        /// Taken up again after the camera was disconnected: the object must still be the one described before.
+        bool resumed = false;
+    };
+
+    /// A shot the camera no longer holds: whose it was, and when it was announced (or released).
+    struct Lost {
+        std::optional<CaptureTag> tag;
+        QDateTime at;
     };
 
     /// Attempts made one after the other before a handle is held.
@@ -96,7 +112,7 @@ public:
     /// The shutter was released from the program with `tag` (the session tag when
     /// it was pressed): the next fresh announcement is that shot and takes it,
     /// whatever session is open by then.
-    void shutterReleased(std::optional<CaptureTag> tag, Time at);
+    void shutterReleased(std::optional<CaptureTag> tag, Time at, QDateTime wall = {});
     /// The latest release brought no shot (refused, failed): it no longer counts.
     void withdrawRelease();
     /// Shutter tags older than `lifetime` belong to releases that brought no
@@ -116,7 +132,7 @@ public:
     /// download: it is new, or it was acknowledged before and may now stand
     /// for another object. A handle in hand (queued, downloading, saved) or
     /// held is not queued again.
-    bool announce(std::uint32_t handle);
+    bool announce(std::uint32_t handle, QDateTime seen = {});
 
     /// A download of a queued handle begins: false when it is not queued
     /// (another path is at it, or it is not the camera's announcement).
@@ -127,12 +143,16 @@ public:
         newObject,
         /// The acknowledged object announced again: nothing to fetch.
         repeated,
+        /// A shot taken up again after a disconnection is no longer under its handle: see `gone`.
+        gone,
     };
     /// The claimed object as the camera describes it, or none when the camera
     /// no longer has an object under the handle.
     Identified identify(std::uint32_t handle, const std::optional<ObjectIdentity>& identity);
 
-    void saved(std::uint32_t handle, const QString& file, bool isPhoto);
+    /// The object is on disk as `file`; false when it was saved already (another download
+    /// of it finished first, so `file` is a second copy). A handle not followed is true.
+    bool saved(std::uint32_t handle, const QString& file, bool isPhoto);
     /// On disk and not yet acknowledged.
     bool mayAcknowledge(std::uint32_t handle) const;
     void acknowledged(std::uint32_t handle);
@@ -148,6 +168,24 @@ public:
     QList<std::uint32_t> retryDue(Time now, Time pause, bool hostCanSave);
     /// The operator's retry: every held handle is queued again.
     QList<std::uint32_t> retryAll();
+
+    // A disconnection.
+
+    /// Shots of this camera not on disk yet: released and not announced, or announced and
+    /// queued, downloading or held. A ledger with some outlives the connection.
+    bool hasUnfinishedShots() const;
+    /// The announced ones among them, in handle order.
+    QList<std::uint32_t> unfinishedHandles() const;
+    /// The camera is back: every unfinished shot is queued afresh (a download cut short, a
+    /// shot held after failures), to be fetched under its own tag.
+    void reconnected();
+    /// Releases still waiting for their objects.
+    bool hasPendingReleases() const { return !m_shutterTags.empty(); }
+    /// The camera no longer holds `handle`: it leaves the ledger; what it was, for the
+    /// operator (none for a handle not followed).
+    std::optional<Lost> gone(std::uint32_t handle);
+    /// Releases whose objects never came: they are let go; what they were.
+    std::vector<Lost> takePendingReleases();
 
     // Questions.
 
@@ -183,6 +221,7 @@ private:
     struct ShutterTag {
         std::optional<CaptureTag> tag;
         Time at{0};
+        QDateTime wall;
     };
     /// Releases not announced yet, oldest first.
     std::deque<ShutterTag> m_shutterTags;

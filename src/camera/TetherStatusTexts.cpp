@@ -1,5 +1,10 @@
 #include "camera/TetherStatusTexts.h"
 
+#include <QLocale>
+
+#include <map>
+#include <vector>
+
 namespace TetherStatusTexts {
 
 namespace {
@@ -68,6 +73,45 @@ CameraBanner cameraBanner(
         subtitle += QStringLiteral(" \u2022 \u26A0\uFE0F ") + QString::number(pendingInScratch)
             + QStringLiteral(" pending in scratch");
     return {QStringLiteral("camera.fill"), CameraBanner::Tint::green, headline, subtitle};
+}
+
+QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString& why)
+{
+    struct Group {
+        QString customer;
+        QDateTime first;
+        int count = 0;
+    };
+    std::vector<QString> order;
+    std::map<QString, Group> groups;
+    for (const PhotoLedger::Lost& shot : lost) {
+        // An e-mail session is the customer's address; a code session its code.
+        const QString customer = !shot.tag ? QString() : shot.tag->email.isEmpty() ? shot.tag->code : shot.tag->email;
+        const QString key = shot.tag ? shot.tag->session.toString() : QString();
+        auto [at, added] = groups.try_emplace(key, Group{customer, shot.at, 0});
+        if (added)
+            order.push_back(key);
+        Group& group = at->second;
+        ++group.count;
+        if (shot.at.isValid() && (!group.first.isValid() || shot.at < group.first))
+            group.first = shot.at;
+    }
+    QStringList lines;
+    for (const QString& key : order) {
+        const Group& group = groups.at(key);
+        QString line
+            = group.count == 1 ? QStringLiteral("1 photo") : QString::number(group.count) + QStringLiteral(" photos");
+        if (!group.customer.isEmpty())
+            line += QStringLiteral(" of ") + group.customer;
+        if (group.first.isValid())
+            line += (group.customer.isEmpty() ? QStringLiteral(" taken at ") : QStringLiteral(", taken at "))
+                + QLocale::c().toString(group.first, QStringLiteral("HH:mm"))
+                + (group.customer.isEmpty() ? QString() : QStringLiteral(","));
+        line += (group.count == 1 ? QStringLiteral(" was not downloaded: ") : QStringLiteral(" were not downloaded: "))
+            + why;
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace TetherStatusTexts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/PhotoLedger.h"
 #include "ptp/PTPConnectionState.h"
 
 #include <QString>
@@ -46,5 +47,9 @@ struct CameraBanner {
 /// `pendingInScratch` is the number of photos waiting in the download folder.
 CameraBanner cameraBanner(
     const PTPConnectionState& state, const QString& cameraName, const QString& manufacturer, int pendingInScratch);
+
+/// Shots that were never downloaded, one line per capture session (its customer, the time
+/// of its first lost shot): "1 photo of CUST-A, taken at 14:02, was not downloaded: " + `why`.
+QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString& why);
 
 } // namespace TetherStatusTexts

@@ -1,5 +1,6 @@
 #include "compositing/BackgroundRemover.h"
 
+#include "compositing/PersonDetector.h"
 #include "compositing/SegmentationImage.h"
 #include "compositing/SegmentationMask.h"
 #include "compositing/SubjectMatte.h"
@@ -29,9 +30,12 @@ std::expected<QImage, BackgroundRemoverError> mask(const QImage& photo, const QS
     const auto pose = SegmentationModel::shared(SegmentationModel::posePathBeside(modelPath));
     if (!pose)
         return failure(RemovalError::noMaskGenerated, pose.error());
+    const auto detector = PersonDetector::shared(PersonDetector::pathBeside(modelPath));
+    if (!detector)
+        return failure(RemovalError::noMaskGenerated, detector.error());
     const cv::Mat bgra = SegmentationImage::wrap(pixels);
     const cv::Mat mid = SubjectMatte::midCopy(bgra);
-    const cv::Mat region = SubjectMatte::region(SubjectMatte::probability(**model, **pose, mid));
+    const cv::Mat region = SubjectMatte::region(SubjectMatte::probability(**model, **pose, **detector, mid));
     if (!SubjectMatte::hasSubject(region))
         return failure(RemovalError::noMaskGenerated, QStringLiteral("no subject found in the photo"));
     QImage full(photo.size(), QImage::Format_Grayscale8);

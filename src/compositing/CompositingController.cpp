@@ -15,46 +15,94 @@
 #include <QFile>
 #include <QFileInfo>
 
+/// The template's pictures for a photo: the background, and the overlay when the set has one.
+struct CompositingController::TemplatePictures {
+    std::optional<QImage> background;
+    std::optional<QImage> overlay;
+};
+
 namespace {
 
 constexpr const char* kCategory = "compositing";
 
-/// What the background job hands back: the upright photo and its cut-out.
-struct LoadedPhoto {
+// The screen holds its pictures at the size it shows them: the template (the
+// canvas) at the colour panel's preview size, the cut-out at twice that, so
+// a subject scaled up still looks sharp. A 24 MP photo is read in full only
+// for the one full-size pass that "Save" (or "Save Job") makes, and let go after.
+constexpr int kCanvasSide = ColorAdjuster::kPreviewMaxSide;
+constexpr int kSubjectSide = 2 * ColorAdjuster::kPreviewMaxSide;
+
+/// The upright photo and its cut-out, at most `side` pixels on a side (0: full size).
+struct CutPhoto {
+    QSize pixels; ///< the photo's own size, upright
     QImage photo;
     std::expected<QImage, BackgroundRemoverError> subject = QImage();
 };
 
-LoadedPhoto loadAndCut(const QString& path, const QString& modelPath, bool cutOut)
+CutPhoto readAndCut(const QString& path, const QString& modelPath, bool cutOut, int side)
 {
-    LoadedPhoto loaded;
+    CutPhoto cut;
     QFile file(path);
     std::optional<QImage> photo;
-    if (file.open(QIODevice::ReadOnly))
-        photo = PlatformImage::from(file.readAll());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        cut.pixels = PlatformImage::uprightSize(bytes).value_or(QSize());
+        // A JPEG is decoded straight at about the size held.
+        photo = side > 0 ? PlatformImage::atMost(bytes, side) : PlatformImage::from(bytes);
+    }
     if (!photo || photo->isNull()) {
-        loaded.subject = std::unexpected(BackgroundRemoverError{
+        cut.subject = std::unexpected(BackgroundRemoverError{
             BackgroundRemover::RemovalError::noCGImage, QStringLiteral("cannot read the photo %1").arg(path)});
-        return loaded;
+        return cut;
     }
-    loaded.photo = *photo;
+    cut.photo = std::move(*photo);
+    if (!cut.pixels.isValid())
+        cut.pixels = cut.photo.size();
     if (!cutOut) {
-        loaded.subject = SubjectCutout::uncut(loaded.photo).image;
-        return loaded;
+        cut.subject = SubjectCutout::uncut(cut.photo).image;
+        return cut;
     }
-    loaded.subject = BackgroundRemover::removeBackground(
-        loaded.photo, modelPath.isEmpty() ? SegmentationModel::defaultPath() : modelPath);
-    return loaded;
+    cut.subject = BackgroundRemover::removeBackground(
+        cut.photo, modelPath.isEmpty() ? SegmentationModel::defaultPath() : modelPath);
+    return cut;
 }
 
-QString pixelSizeText(const QImage& image)
+/// The picture no larger than `side` on either side (a smaller one as it is).
+QImage heldAt(const QImage& image, int side)
 {
-    const QSizeF size = PlatformImage::pixelSize(image);
+    if (image.isNull() || (image.width() <= side && image.height() <= side))
+        return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+using TemplatePictures = CompositingController::TemplatePictures;
+
+/// The template's pictures for a photo of `pixels`, at most `side` (0: as they are); the
+/// overlay is asked only when there is a background.
+TemplatePictures templatePictures(const CompositingTemplate::ImageSource& image, QSize pixels, int side)
+{
+    TemplatePictures pictures;
+    if (!image)
+        return pictures;
+    if (auto background = image(CompositingTemplate::backgroundKey(pixels)); background && !background->isNull())
+        pictures.background = side > 0 ? heldAt(*background, side) : std::move(*background);
+    if (!pictures.background)
+        return pictures;
+    if (auto overlay = image(CompositingTemplate::overlayKey(pixels)); overlay && !overlay->isNull())
+        // Stretched over the canvas anyway: held at the canvas's size.
+        pictures.overlay = side > 0
+            ? overlay->scaled(pictures.background->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            : *overlay;
+    return pictures;
+}
+
+QString pixelSizeText(QSize size)
+{
     const auto number = [](double v) {
         const QString text = NumberText::shortest(v);
         return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
     };
-    return QStringLiteral("(%1, %2)").arg(number(size.width()), number(size.height()));
+    return QStringLiteral("(%1, %2)").arg(number(qMax(0, size.width())), number(qMax(0, size.height())));
 }
 
 } // namespace
@@ -127,52 +175,55 @@ void CompositingController::fail(const QString& message)
 Co::Task<> CompositingController::processImage()
 {
     setStage(Stage::removingBackground, QStringLiteral("Removing background…"));
+    // Read and cut out at the size the screen shows it, off the GUI thread.
     auto job = [path = m_photoPath, model = m_options.modelPath, cutOut = m_options.cutOut] {
-        return loadAndCut(path, model, cutOut);
+        return readAndCut(path, model, cutOut, kSubjectSide);
     };
-    LoadedPhoto loaded = co_await Co::runOn(passes(), delivery(), job);
+    CutPhoto cut = co_await Co::runOn(passes(), delivery(), job);
     if (m_stage != Stage::removingBackground)
         co_return; // ended (declined) while the photo was being cut out
-    m_photo = loaded.photo;
-    if (!loaded.subject) {
-        const BackgroundRemoverError& error = loaded.subject.error();
-        if (error == BackgroundRemover::RemovalError::noMaskGenerated) {
-            Log::shared().info(kCategory,
-                QStringLiteral("no segmentation mask — using original photo unmasked (template=%1)")
-                    .arg(m_template.subfolder));
-            takeCutOut(SubjectCutout::uncut(m_photo).image);
-        } else {
-            Log::shared().error(kCategory,
-                QStringLiteral("processImage failed: %1 — photo=%2, template=%3")
-                    .arg(error.message(), pixelSizeText(m_photo), m_template.subfolder));
-            fail(error.message());
-        }
+    m_photo = cut.photo;
+    m_photoPixels = cut.pixels;
+    QImage subject;
+    if (cut.subject) {
+        subject = *cut.subject;
+    } else if (cut.subject.error() == BackgroundRemover::RemovalError::noMaskGenerated) {
+        Log::shared().info(kCategory,
+            QStringLiteral("no segmentation mask — using original photo unmasked (template=%1)")
+                .arg(m_template.subfolder));
+        subject = SubjectCutout::uncut(m_photo).image;
+    } else {
+        Log::shared().error(kCategory,
+            QStringLiteral("processImage failed: %1 — photo=%2, template=%3")
+                .arg(cut.subject.error().message(), pixelSizeText(m_photoPixels), m_template.subfolder));
+        fail(cut.subject.error().message());
         co_return;
     }
-    takeCutOut(*loaded.subject);
-}
-
-void CompositingController::takeCutOut(const QImage& subject)
-{
+    cut = CutPhoto();
     m_subject = subject;
     setStage(Stage::compositing, QStringLiteral("Compositing template…"));
-    const QSize pixels = m_subject.size();
-    std::optional<QImage> background;
-    if (m_template.image)
-        background = m_template.image(CompositingTemplate::backgroundKey(pixels));
-    if (!background || background->isNull()) {
+    // The template's pictures are print-sized: read off the GUI thread, held at the canvas's size.
+    auto read
+        = [image = m_template.image, pixels = m_photoPixels] { return templatePictures(image, pixels, kCanvasSide); };
+    const TemplatePictures pictures = co_await Co::runOn(passes(), delivery(), read);
+    if (m_stage != Stage::compositing)
+        co_return; // ended meanwhile
+    takeTemplate(pictures);
+}
+
+void CompositingController::takeTemplate(const TemplatePictures& pictures)
+{
+    if (!pictures.background) {
         fail(QStringLiteral("Background template image not found"));
         return;
     }
-    m_background = *background;
-    m_overlay = m_template.image(CompositingTemplate::overlayKey(pixels));
-    if (m_overlay && m_overlay->isNull())
-        m_overlay.reset();
+    m_background = *pictures.background;
+    m_overlay = pictures.overlay;
     const auto composite = TemplateCompositor::composite(m_subject, m_background, m_overlay, m_adjustment);
     if (!composite) {
         Log::shared().error(kCategory,
             QStringLiteral("processImage failed: %1 — photo=%2, template=%3")
-                .arg(composite.error().message(), pixelSizeText(m_photo), m_template.subfolder));
+                .arg(composite.error().message(), pixelSizeText(m_photoPixels), m_template.subfolder));
         fail(composite.error().message());
         return;
     }
@@ -350,28 +401,44 @@ Co::Task<> CompositingController::colorPass()
     emit changed();
 }
 
-std::expected<void, JobStoreError> CompositingController::saveJob()
+void CompositingController::saveJob()
 {
     if (!canSaveJob())
-        return std::unexpected(JobStoreError{QStringLiteral("there is nothing to save as a job")});
-    std::expected<void, JobStoreError> saved;
-    if (m_existingJob) {
-        CompositeJob job = *m_existingJob;
-        job.adjustment = m_adjustment;
-        job.modifiedAt = QDateTime::currentDateTimeUtc();
-        // The images stored with the job stay as they are.
-        saved = m_options.jobStore.save(job, std::nullopt, std::nullopt);
-    } else {
-        const CompositeJob job = CompositeJob::make(m_template.subfolder, m_template.resolvedTitle(), m_adjustment,
-            QFileInfo(m_photoPath).fileName(), m_uploadInfo);
-        saved = m_options.jobStore.save(job, m_photo, m_subject);
+        return;
+    m_savingJob = true;
+    emit changed();
+    m_scope.spawn(saveJobTask());
+}
+
+Co::Task<> CompositingController::saveJobTask()
+{
+    // The job keeps the photo and its cut-out at full size: read and cut again, off the GUI thread.
+    std::optional<CompositeJob> existing = m_existingJob;
+    if (existing) {
+        existing->adjustment = m_adjustment;
+        existing->modifiedAt = QDateTime::currentDateTimeUtc();
     }
+    auto job = [store = m_options.jobStore, existing, path = m_photoPath, model = m_options.modelPath,
+                   cutOut = m_options.cutOut,
+                   made = CompositeJob::make(m_template.subfolder, m_template.resolvedTitle(), m_adjustment,
+                       QFileInfo(m_photoPath).fileName(), m_uploadInfo)]() -> std::expected<void, JobStoreError> {
+        // The images stored with a reopened job stay as they are.
+        if (existing)
+            return store.save(*existing, std::nullopt, std::nullopt);
+        CutPhoto cut = readAndCut(path, model, cutOut, 0);
+        if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
+            return std::unexpected(JobStoreError{cut.subject.error().message()});
+        const QImage subject = cut.subject ? *cut.subject : SubjectCutout::uncut(cut.photo).image;
+        return store.save(made, cut.photo, subject);
+    };
+    const std::expected<void, JobStoreError> saved = co_await Co::runOn(passes(), delivery(), job);
+    m_savingJob = false;
     if (saved)
         m_jobSaved = true;
     else
         m_errorMessage = saved.error().message;
     emit changed();
-    return saved;
+    emit jobSaveFinished(saved.has_value());
 }
 
 void CompositingController::save()
@@ -382,34 +449,85 @@ void CompositingController::save()
         finish(CompositingOutcome::original(m_photoPath, m_errorMessage));
         return;
     }
-    if (m_colorSettings.isIdentity()) {
-        finish(composited(m_rawComposite));
-        return;
-    }
     m_saving = true;
     emit changed();
-    m_scope.spawn(saveColored());
+    m_scope.spawn(saveFullSize());
 }
 
-Co::Task<> CompositingController::saveColored()
+namespace {
+
+/// What "Save" makes: the photo read and cut out again at full size, placed
+/// on the template's pictures at theirs and coloured there; each full-size
+/// picture is let go as soon as the next step has it.
+struct FullSizeInput {
+    QString path;
+    QString modelPath;
+    bool cutOut = true;
+    CompositingTemplate::ImageSource image;
+    SubjectAdjustment adjustment;
+    ColorSettings settings;
+};
+
+struct FullSize {
+    /// The composite; none when the photo or the template could not be read again.
+    std::optional<QImage> image;
+    /// Why there is none, or why it is not coloured.
+    QString failure;
+};
+
+FullSize fullSizeComposite(const FullSizeInput& in)
 {
-    const ColorInput input{m_colorSources, m_compositeGeneration, m_rawComposite, m_subject, m_background, m_overlay,
-        m_adjustment, m_colorSettings};
-    auto job = [input] {
-        auto [sources, image] = colorWith<ColorSources>(input, true);
-        return Colored{std::move(sources), std::move(image)};
-    };
-    Colored colored = co_await Co::runOn(passes(), delivery(), job);
+    CutPhoto cut = readAndCut(in.path, in.modelPath, in.cutOut, 0);
+    if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
+        return {std::nullopt, cut.subject.error().message()};
+    QImage subject = cut.subject ? std::move(*cut.subject) : SubjectCutout::uncut(cut.photo).image;
+    cut = CutPhoto();
+    TemplatePictures pictures = templatePictures(in.image, subject.size(), 0);
+    if (!pictures.background)
+        return {std::nullopt, QStringLiteral("Background template image not found")};
+    ColorInput input{nullptr, 0, QImage(), QImage(), std::move(*pictures.background), std::move(pictures.overlay),
+        in.adjustment, in.settings};
+    auto composite = TemplateCompositor::composite(subject, input.background, input.overlay, in.adjustment);
+    if (!composite)
+        return {std::nullopt, composite.error().message()};
+    if (in.settings.isIdentity())
+        return {std::move(*composite), {}};
+    if (in.settings.subjectOnly) {
+        input.subject = std::move(subject);
+    } else {
+        subject = QImage();
+        input.background = QImage();
+        input.overlay.reset();
+        input.rawComposite = *composite;
+    }
+    auto colored = colorWith<CompositingController::ColorSources>(input, true).second;
+    if (!colored)
+        return {std::move(*composite), colored.error()}; // the composite, uncoloured
+    return {std::move(*colored), {}};
+}
+
+} // namespace
+
+Co::Task<> CompositingController::saveFullSize()
+{
+    auto job = [in = FullSizeInput{m_photoPath, m_options.modelPath, m_options.cutOut, m_template.image, m_adjustment,
+                    m_colorSettings}] { return fullSizeComposite(in); };
+    const FullSize made = co_await Co::runOn(passes(), delivery(), job);
     m_saving = false;
     if (m_stage == Stage::finished)
         co_return; // declined meanwhile
-    if (!colored.image) {
-        Log::shared().error(kCategory,
-            QStringLiteral("applyColor failed: %1 — template=%2").arg(colored.image.error(), m_template.subfolder));
-        finish(composited(m_rawComposite));
+    if (!made.image) {
+        Log::shared().error(
+            kCategory, QStringLiteral("save failed: %1 — template=%2").arg(made.failure, m_template.subfolder));
+        // The full-size pass could not be made: the original photo is kept, so nothing is lost.
+        finish(CompositingOutcome::original(m_photoPath, made.failure));
         co_return;
     }
-    finish(composited(*colored.image));
+    if (!made.failure.isEmpty()) {
+        Log::shared().error(
+            kCategory, QStringLiteral("applyColor failed: %1 — template=%2").arg(made.failure, m_template.subfolder));
+    }
+    finish(composited(*made.image));
 }
 
 CompositingOutcome CompositingController::composited(const QImage& image) const

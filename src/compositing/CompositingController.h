@@ -26,12 +26,16 @@ class JobQueue;
 /// the operator asks for it after compositing failed ("Save Original"), or
 /// nothing ("Don't Save").
 ///
-/// The photo is read and cut out off the GUI thread; compositing runs on the
-/// GUI thread. Colour passes run on a worker: while the settings change, on
-/// preview-sized copies (at most one pass at a time, always with the latest
-/// settings, so a drag never queues a backlog), and once at full size when
-/// "Save" hands the composite on. The cut-out and the template pictures are
-/// made once, so placement and colour changes never repeat them.
+/// The screen holds its pictures at the size it shows them: the photo is read
+/// (a JPEG decoded straight at about that size), cut out and the template's
+/// pictures made off the GUI thread, once, so placement and colour changes
+/// never repeat them; placement composites on the GUI thread from those.
+/// Colour passes run on a worker, on the same pictures (at most one pass at a
+/// time, always with the latest settings, so a drag never queues a
+/// backlog). The full-size picture exists only in the one full-size pass that
+/// "Save" makes on a worker (the photo read and cut out again, placed and
+/// coloured on the template's full-size pictures) and is let go after; "Save
+/// Job" reads the photo again the same way.
 class CompositingController final : public QObject {
     Q_OBJECT
 
@@ -69,13 +73,15 @@ public:
     /// The last failure, kept until another one replaces it.
     QString errorMessage() const { return m_errorMessage; }
     QString photoPath() const { return m_photoPath; }
+    /// The photo at the size held (the cut-out's), and its own size.
     const QImage& photo() const { return m_photo; }
+    QSize photoPixels() const { return m_photoPixels; }
     const QImage& subject() const { return m_subject; }
     const QImage& background() const { return m_background; }
     const std::optional<QImage>& overlay() const { return m_overlay; }
     const QImage& rawComposite() const { return m_rawComposite; }
-    /// What is shown: the composite itself with neutral colours, else the
-    /// last preview-sized colour pass. "Save" colours the full composite.
+    /// What is shown, at the size held: the composite itself with neutral
+    /// colours, else the last colour pass. "Save" makes the full-size one.
     const QImage& result() const { return m_result; }
     /// A colour pass is under way; `changed` follows when it is through.
     bool isColoring() const { return m_coloring; }
@@ -90,7 +96,9 @@ public:
 
     bool canEdit() const { return editable() && !m_subject.isNull() && !m_background.isNull(); }
     bool canColor() const { return editable() && !m_rawComposite.isNull(); }
-    bool canSaveJob() const { return editable() && !m_subject.isNull() && !m_jobSaved; }
+    bool canSaveJob() const { return editable() && !m_subject.isNull() && !m_jobSaved && !m_savingJob; }
+    /// "Save Job" is storing the job; `jobSaveFinished` follows.
+    bool isSavingJob() const { return m_savingJob; }
     /// "Save" hands on the composite when there is one, else the original.
     bool canSave() const { return editable() && m_stage != Stage::removingBackground && m_stage != Stage::compositing; }
 
@@ -99,8 +107,9 @@ public:
     /// New colour settings: the colour pass again.
     void setColorSettings(const ColorSettings& settings);
     /// Stores the job (photo, cut-out and placement; a reopened job only its
-    /// new placement). jobSaved() turns true only when the store wrote it.
-    std::expected<void, JobStoreError> saveJob();
+    /// new placement) off the GUI thread; jobSaved() turns true only when the
+    /// store wrote it, and `jobSaveFinished` says how it ended.
+    void saveJob();
     /// Ends with the composite, or with the original photo and the failure
     /// when there is no composite ("Save Original").
     void save();
@@ -109,6 +118,8 @@ public:
 
     /// What colour passes start from (defined with the passes).
     struct ColorSources;
+    /// The template's pictures at the size held (defined with the passes).
+    struct TemplatePictures;
 
     /// The job queue photos are cut out and coloured on, shared by every
     /// controller (tests wait for it to drain).
@@ -119,6 +130,8 @@ signals:
     /// Any state the screen shows changed.
     void changed();
     void finished(const CompositingOutcome& outcome);
+    /// "Save Job" ended: stored, or not (`errorMessage` says why).
+    void jobSaveFinished(bool saved);
 
 private:
     struct Colored;
@@ -127,8 +140,9 @@ private:
     bool editable() const { return active() && !m_saving; }
     Co::Task<> processImage();
     Co::Task<> colorPass();
-    Co::Task<> saveColored();
-    void takeCutOut(const QImage& subject);
+    Co::Task<> saveFullSize();
+    Co::Task<> saveJobTask();
+    void takeTemplate(const TemplatePictures& pictures);
     void setStage(Stage stage, const QString& statusText = {});
     void fail(const QString& message);
     void recomposite();
@@ -146,6 +160,7 @@ private:
     QString m_statusText;
     QString m_errorMessage;
     QImage m_photo;
+    QSize m_photoPixels;
     QImage m_subject;
     QImage m_background;
     std::optional<QImage> m_overlay;
@@ -159,6 +174,7 @@ private:
     quint64 m_colorGeneration = 0;
     bool m_coloring = false;
     bool m_saving = false;
+    bool m_savingJob = false;
     int m_colorPasses = 0;
     Co::Scope m_scope;
 };

@@ -12,9 +12,11 @@
 struct CompositingTemplate {
     QString subfolder;
     QString title;
+    using ImageSource = std::function<std::optional<QImage>(const QString& key)>;
     /// The set's picture under a key ("bglandscape", "overlayportrait", ...),
-    /// none when the set has none. Called on the GUI thread.
-    std::function<std::optional<QImage>(const QString& key)> image;
+    /// none when the set has none. Called off the GUI thread (a set's pictures
+    /// are print-sized): it must touch nothing but files and its own copies.
+    ImageSource image;
 
     /// The title, or the sub-folder name when it has none.
     QString resolvedTitle() const { return title.isEmpty() ? subfolder : title; }

@@ -5,71 +5,21 @@
 #include "foundation/Paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
 struct SegmentationModel::Network {
-    // cv::dnn::Net keeps its blobs between calls, so one runs one forward
-    // pass at a time; callers that run at once (the tiles and crops of one
-    // photo, two photos) each take an idle copy, made from the file's bytes
-    // when none is idle, up to `limit` copies.
-    std::mutex mutex;
-    std::condition_variable freed;
-    std::vector<std::unique_ptr<cv::dnn::Net>> idle;
-    std::vector<uchar> onnx;
-    int made = 0;
-    int limit = 1;
+    std::unique_ptr<OnnxFile::Pool> copies;
     // The pose landmark model's segmentation head gives logits and a
     // person-presence score beside the map; the selfie model neither.
     bool pose = false;
-
-    std::unique_ptr<cv::dnn::Net> take();
-    void give(std::unique_ptr<cv::dnn::Net> net);
 };
-
-std::unique_ptr<cv::dnn::Net> SegmentationModel::Network::take()
-{
-    std::unique_lock lock(mutex);
-    freed.wait(lock, [this] { return !idle.empty() || made < limit; });
-    if (!idle.empty()) {
-        std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
-        idle.pop_back();
-        return net;
-    }
-    ++made;
-    lock.unlock();
-    try {
-        // The file was read and tried once already; another copy of it reads the same.
-        return std::make_unique<cv::dnn::Net>(cv::dnn::readNetFromONNX(onnx));
-    } catch (const cv::Exception&) {
-    } catch (const std::bad_alloc&) {
-    }
-    // No memory for another copy: the callers share those there are.
-    lock.lock();
-    --made;
-    limit = made;
-    freed.wait(lock, [this] { return !idle.empty(); });
-    std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
-    idle.pop_back();
-    return net;
-}
-
-void SegmentationModel::Network::give(std::unique_ptr<cv::dnn::Net> net)
-{
-    {
-        std::lock_guard lock(mutex);
-        idle.push_back(std::move(net));
-    }
-    freed.notify_one();
-}
 
 namespace {
 
@@ -81,9 +31,6 @@ std::map<QString, std::shared_ptr<const SegmentationModel>>& cache()
 }
 
 const std::vector<std::string> kPoseOutputs = {"segmentation", "presence"};
-// Copies of one network that run at once, at most (each holds its weights
-// and buffers: 12 MB for the pose model).
-constexpr int kMaxCopies = 8;
 
 std::vector<cv::Mat> forward(cv::dnn::Net& net, bool pose, const cv::Mat& rgb)
 {
@@ -141,28 +88,16 @@ std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationMod
     std::lock_guard lock(g_cacheMutex);
     if (auto found = cache().find(path); found != cache().end())
         return found->second;
-    auto net = OnnxFile::read(path, QStringLiteral("the segmentation model"));
-    if (!net)
-        return std::unexpected(net.error());
     auto network = std::make_unique<Network>();
-    try {
-        const std::vector<std::string> names = net->getUnconnectedOutLayersNames();
+    auto copies = OnnxFile::pooled(path, QStringLiteral("the segmentation model"), [&](cv::dnn::Net& net) {
+        const std::vector<std::string> names = net.getUnconnectedOutLayersNames();
         network->pose = std::find(names.begin(), names.end(), kPoseOutputs[1]) != names.end();
-        // A file that reads but is no segmentation network fails here, not on a photo.
         const cv::Mat trial(kSize, kSize, CV_8UC3, cv::Scalar::all(0));
-        if (!hasMaskShape(forward(*net, network->pose, trial).front()))
-            return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
-    } catch (const cv::Exception&) {
-        return std::unexpected(QStringLiteral("the segmentation model is not usable (%1)").arg(path));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("the segmentation model cannot be read (%1)").arg(path));
-    const QByteArray bytes = file.readAll();
-    network->onnx.assign(bytes.begin(), bytes.end());
-    network->idle.push_back(std::make_unique<cv::dnn::Net>(std::move(*net)));
-    network->made = 1;
-    network->limit = std::clamp(cv::getNumThreads(), 1, kMaxCopies);
+        return hasMaskShape(forward(net, network->pose, trial).front());
+    });
+    if (!copies)
+        return std::unexpected(copies.error());
+    network->copies = std::move(*copies);
     std::shared_ptr<const SegmentationModel> model(new SegmentationModel(std::move(network)));
     cache().emplace(path, model);
     return model;
@@ -188,13 +123,8 @@ float SegmentationModel::infer(const unsigned char* rgb, float* out) const
     {
         // The output lives in the copy's own buffers, which its next call
         // overwrites: it is copied out before the copy is given back.
-        std::unique_ptr<cv::dnn::Net> net = m_network->take();
-        const struct Back {
-            Network& network;
-            std::unique_ptr<cv::dnn::Net>& net;
-            ~Back() { network.give(std::move(net)); }
-        } back{*m_network, net};
-        const std::vector<cv::Mat> results = forward(*net, m_network->pose, input);
+        OnnxFile::Pool::Lease lease = m_network->copies->take();
+        const std::vector<cv::Mat> results = forward(lease.net(), m_network->pose, input);
         std::copy_n(results.front().ptr<float>(), kSize * kSize, out);
         if (m_network->pose)
             presence = results.back().ptr<float>()[0];

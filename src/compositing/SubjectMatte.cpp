@@ -1,5 +1,7 @@
 #include "compositing/SubjectMatte.h"
 
+#include "compositing/PersonDetector.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -21,20 +23,13 @@ constexpr int kFeather = 64;
 constexpr int kFineShort = 2 * kTile;
 // A region smaller than this share of the photo is a speck, not a subject.
 constexpr double kMinRegionShare = 0.0004;
-// Width of a standing person against their height, to split a region of
-// people side by side; the crop around each, against their size; the pose
-// model's presence score below which a crop holds no person.
-constexpr double kPersonAspect = 0.6;
-constexpr double kSplitAspect = 1.5;
-constexpr double kCropMargin = 1.25;
-constexpr float kMinPresence = 0.8f;
-constexpr double kMinAgreement = 0.4;
-constexpr double kLargeCrop = 0.3; // of the photo's short side
-// A crop smaller than this share of the short side holds no person the
-// networks can see: the pose model then answers for a cello's scroll.
-constexpr double kSmallestCrop = 0.15;
-// Inside a crop with a person, the pose model's share of the mean of the
-// two maps: above one half, so that what the tiles alone see is not kept.
+// The square crop around a person the detector found, against the larger
+// side of the person's box.
+constexpr double kCropMargin = 1.4;
+// The detector's score from which a box is a person.
+constexpr float kMinPersonScore = 0.3f;
+// Inside a person's crop, the pose model's share of the mean of the two
+// maps: above one half, so that what the tiles alone see is not kept.
 constexpr double kPoseWeight = 0.6;
 // A close-up: the whole photo's one view (squeezed into the network's
 // square, as the network was trained on selfies) shows one subject at
@@ -236,39 +231,46 @@ bool isCloseUp(const cv::Mat& whole)
         && share <= kCloseUpMaxShare;
 }
 
-struct Crop {
-    cv::Rect2d square;
-    bool cutByFrame = false; // the region it was made for reaches the photo's edge
-};
-
-std::vector<Crop> personCrops(const cv::Mat& proposal)
+// The people the detector finds in `mid`, in its pixels: on the whole photo
+// (a close-up's subject, a tall group) and on the two squares of the
+// photo's short side at either end (a person of a wide group is then as
+// large in the input as the detector sees people best).
+std::vector<PersonDetector::Person> people(const PersonDetector& detector, const cv::Mat& mid)
 {
-    const cv::Mat on = region(proposal);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(on, labels, stats, centroids, 8, CV_32S);
-    std::vector<Crop> crops;
-    for (int i = 1; i < count; ++i) {
-        const double x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        const double w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        if (stats.at<int>(i, cv::CC_STAT_AREA) == 0)
-            continue;
-        const bool cut = x <= 0 || y <= 0 || x + w >= proposal.cols || y + h >= proposal.rows;
-        const auto add = [&](double cx, double width) {
-            const double side = kCropMargin * std::max(h, width);
-            crops.push_back({{cx - side / 2, y + h / 2 - side / 2, side, side}, cut});
-        };
-        // A region wider than a standing person may be people side by side
-        // (or a person beside something the proposal took along): a crop
-        // per person-wide strip besides the crop of the whole region.
-        if (w <= kSplitAspect * h)
-            add(x + w / 2, w);
-        if (w > kPersonAspect * h * 1.5) {
-            const int strips = std::max(2, static_cast<int>(std::lround(w / (kPersonAspect * h))));
-            for (int k = 0; k < strips; ++k)
-                add(x + (k + 0.5) * w / strips, w / strips);
+    constexpr int n = PersonDetector::kSize;
+    struct Input {
+        cv::Mat rgb;
+        double scale; // input pixels per pixel of mid
+        cv::Point2d origin; // in mid
+    };
+    std::vector<Input> inputs;
+    const double whole = static_cast<double>(n) / std::max(mid.cols, mid.rows);
+    cv::Mat letterbox(n, n, CV_8UC3, cv::Scalar::all(0));
+    const cv::Mat small = rgbAt(mid,
+        cv::Size(std::max(1, static_cast<int>(std::lround(mid.cols * whole))),
+            std::max(1, static_cast<int>(std::lround(mid.rows * whole)))));
+    small.copyTo(letterbox(cv::Rect(0, 0, small.cols, small.rows)));
+    inputs.push_back({letterbox, whole, {0, 0}});
+    const int side = std::min(mid.cols, mid.rows);
+    if (std::max(mid.cols, mid.rows) > side)
+        for (const int at : {0, std::max(mid.cols, mid.rows) - side}) {
+            const cv::Rect square = mid.cols > mid.rows ? cv::Rect(at, 0, side, side) : cv::Rect(0, at, side, side);
+            inputs.push_back({rgbAt(mid(square), cv::Size(n, n)), static_cast<double>(n) / side, square.tl()});
         }
-    }
-    return crops;
+    std::vector<std::vector<PersonDetector::Person>> found(inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k)
+            found[static_cast<size_t>(k)]
+                = detector.find(inputs[static_cast<size_t>(k)].rgb.ptr<uchar>(), kMinPersonScore);
+    });
+    std::vector<PersonDetector::Person> all;
+    for (size_t k = 0; k < inputs.size(); ++k)
+        for (PersonDetector::Person p : found[k]) {
+            const auto s = static_cast<float>(1.0 / inputs[k].scale);
+            const auto ox = static_cast<float>(inputs[k].origin.x), oy = static_cast<float>(inputs[k].origin.y);
+            all.push_back({p.x0 * s + ox, p.y0 * s + oy, p.x1 * s + ox, p.y1 * s + oy, p.score});
+        }
+    return PersonDetector::merged(std::move(all));
 }
 
 // A square window of `mid` (possibly beyond its edges, which read as black)
@@ -301,61 +303,59 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 
 } // namespace
 
-cv::Mat probability(const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& mid)
+cv::Mat probability(
+    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid)
 {
     const Views seen = views(selfie, mid);
-    const cv::Mat& found = seen.tiles;
+    const cv::Mat& tiles = seen.tiles;
+    // Only where the detector finds a person: animals and objects that the
+    // segmentation networks take for people are background, and a photo
+    // without a person has no subject.
+    const std::vector<PersonDetector::Person> found = people(detector, mid);
+    if (found.empty())
+        return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
     // A close-up's subject fills the frame as the selfie network expects it
     // to; the tiles then see parts of it as large as whole people and take
     // busy background along. Where both views agree is the subject.
     if (isCloseUp(seen.whole)) {
         cv::Mat both;
-        cv::min(seen.whole, found, both);
+        cv::min(seen.whole, tiles, both);
         return both;
     }
-    // Each person the proposal shows, again through the pose model on a crop
-    // around them; what no crop with a person covers is background, and a
-    // photo in which no crop holds a person has no subject.
-    const double toMid = static_cast<double>(mid.cols) / found.cols;
-    const cv::Rect frame(0, 0, found.cols, found.rows);
-    const std::vector<Crop> crops = personCrops(found);
+    // Each person again through the pose model, on a square crop around
+    // their box: it segments the one person it is centred on, not the
+    // leaves or the animal beside them.
+    const double toViews = static_cast<double>(tiles.cols) / mid.cols;
+    std::vector<cv::Rect2d> crops;
     std::vector<cv::Mat> inputs;
-    for (const Crop& c : crops)
-        inputs.push_back(window(mid,
-            cv::Rect2d(c.square.x * toMid, c.square.y * toMid, c.square.width * toMid, c.square.height * toMid),
-            kTile));
+    for (const PersonDetector::Person& p : found) {
+        const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
+        const cv::Rect2d square((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side);
+        inputs.push_back(window(mid, square, kTile));
+        crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
+    }
     const Maps out = inferAll(pose, inputs);
-    cv::Mat refined(found.size(), CV_32F, cv::Scalar::all(0));
-    bool any = false;
+    const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
+    cv::Mat refined(tiles.size(), CV_32F, cv::Scalar::all(0));
     for (size_t k = 0; k < crops.size(); ++k) {
-        const cv::Rect2d& crop = crops[k].square;
+        const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
         cv::Mat back;
-        cv::warpAffine(out.maps[k], back, place, found.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-        // The pose model's presence score misses people cut by the frame (a
-        // close-up's half body); a large crop of a region at the photo's edge
-        // whose map agrees with the proposal's shows a person all the same.
-        const cv::Rect area = cv::Rect(crop) & frame;
-        const cv::Mat mine = back(area) >= 0.5f, theirs = found(area) >= 0.5f;
-        const double either = cv::countNonZero(mine | theirs);
-        const double agreement = either > 0 ? cv::countNonZero(mine & theirs) / either : 0;
-        const int shortSide = std::min(found.cols, found.rows);
-        const bool large = crop.width >= kLargeCrop * shortSide;
-        if (crop.width < kSmallestCrop * shortSide
-            || (out.presence[k] < kMinPresence && (!large || !crops[k].cutByFrame || agreement < kMinAgreement)))
-            continue;
-        any = true;
+        cv::warpAffine(out.maps[k], back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
         // Inside the crop the two networks' maps are averaged: the pose
         // model's alone leaves people thinner than they are, the tiles' alone
         // take busy background along. The pose model weighs more, so that
         // neither keeps anything on its own that the other does not see at all.
+        const cv::Rect area = cv::Rect(crop) & frame;
+        if (area.empty())
+            continue;
         cv::Mat both;
-        cv::addWeighted(back(area), kPoseWeight, found(area), 1 - kPoseWeight, 0, both);
+        cv::addWeighted(back(area), kPoseWeight, tiles(area), 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
         cv::max(refined, back, refined);
     }
-    return any ? refined : cv::Mat(found.size(), CV_32F, cv::Scalar::all(0));
+    return refined;
 }
 
 cv::Mat region(const cv::Mat& probability)

@@ -4,6 +4,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+class PersonDetector;
+
 // From a photo to the subject's alpha at the photo's full size, for this
 // folder's sources only (OpenCV types). Stateless; any thread.
 namespace SubjectMatte {
@@ -26,14 +28,13 @@ struct Views {
 };
 Views views(const SegmentationModel& selfie, const cv::Mat& mid);
 
-/// The person probability at the views' size. A close-up (the whole view
-/// shows one large subject) is where both views agree. Otherwise each region
-/// of the tiles (and, where it is wider than a person, each person-wide
-/// strip of it) is cut out of `mid` as a square crop and segmented again by
-/// the pose model, which also tells whether a person is there at all. Crops
-/// without a person are background; when no crop holds one, nothing is a
-/// subject.
-cv::Mat probability(const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& mid);
+/// The person probability at the views' size. Nothing where the person
+/// detector finds no person (the photo then has no subject). A close-up (the
+/// whole view shows one large subject) is where both views agree. Otherwise
+/// each person the detector found is cut out of `mid` as a square crop and
+/// segmented again by the pose model; the rest is background.
+cv::Mat probability(
+    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid);
 
 /// The decided subject region from `probability`: 255 where the subject is,
 /// 0 elsewhere, at the probability's size; specks too small to be a person

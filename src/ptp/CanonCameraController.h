@@ -105,6 +105,8 @@ public:
     Result<PTPObjectInfo> getObjectInfo(std::uint32_t handle);
     /// Every object handle on every storage; empty on any failure.
     std::vector<std::uint32_t> getObjectHandles();
+    /// The same, strict: a failure is not an empty card.
+    Result<std::vector<std::uint32_t>> listObjectHandles();
     Result<void> setPropertyEOS(std::uint16_t propertyCode, std::uint32_t rawValue);
     Result<void> setAperture(QStringView label);
     Result<void> setShutterSpeed(QStringView label);

@@ -123,10 +123,20 @@ CanonCameraController::Result<PTPObjectInfo> CanonCameraController::getObjectInf
 
 std::vector<std::uint32_t> CanonCameraController::getObjectHandles()
 {
+    return listObjectHandles().value_or(std::vector<std::uint32_t>{});
+}
+
+CanonCameraController::Result<std::vector<std::uint32_t>> CanonCameraController::listObjectHandles()
+{
     const auto response = m_session->send(PTPOpcode::getObjectHandles, {0xFFFFFFFF, 0, 0});
-    if (!response || !response->isOK())
-        return {};
-    return PTPDecoder(response->data).readUInt32List(kMaxObjectHandles).value_or(std::vector<std::uint32_t>{});
+    if (!response)
+        return std::unexpected(response.error());
+    if (!response->isOK())
+        return std::unexpected(PTPError::cameraError(response->code, PTPOpcode::getObjectHandles));
+    auto handles = PTPDecoder(response->data).readUInt32List(kMaxObjectHandles);
+    if (!handles)
+        return std::unexpected(PTPError::invalidResponse(PTPOpcode::getObjectHandles));
+    return std::move(*handles);
 }
 
 CanonCameraController::Result<void> CanonCameraController::setPropertyBlock(QByteArray block)

@@ -55,6 +55,10 @@ public:
     /// A shutter press is under way until the camera is ready for the next one: the
     /// screens' shutters are disabled meanwhile.
     virtual bool isCapturing() const { return false; }
+    /// Photos the camera announced and no longer held when it came back after a
+    /// disconnection, one line per customer; until `dismissLostPhotoReports`.
+    virtual QStringList lostPhotoReports() const { return {}; }
+    virtual void dismissLostPhotoReports() { }
 
     // Operations.
     virtual void startAutoMonitor() = 0;
@@ -98,6 +102,8 @@ signals:
     void failuresChanged();
     /// `isCapturing`.
     void capturingChanged();
+    /// `lostPhotoReports`.
+    void lostPhotosChanged();
 };
 
 /// Which camera manager the screens are to show.

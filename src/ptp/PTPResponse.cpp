@@ -15,6 +15,7 @@ QString description(std::uint16_t code)
         {devicePropNotSupported, "Device property not supported"},
         {accessDenied, "Access denied"},
         {invalidParameter, "Invalid parameter"},
+        {storeNotAvailable, "Store not available"},
         {deviceBusy, "Device busy"},
         {canonNotReady, "Camera not ready"},
     };
@@ -44,6 +45,7 @@ std::span<const PTPCodeEntry> table()
         {noThumbnailPresent, "noThumbnailPresent"},
         {invalidParameter, "invalidParameter"},
         {sessionAlreadyOpen, "sessionAlreadyOpen"},
+        {storeNotAvailable, "storeNotAvailable"},
         {deviceBusy, "deviceBusy"},
         {canonNotReady, "canonNotReady"},
     };

@@ -27,6 +27,7 @@ inline constexpr std::uint16_t accessDenied = 0x200F;
 inline constexpr std::uint16_t noThumbnailPresent = 0x2010;
 inline constexpr std::uint16_t invalidParameter = 0x201D;
 inline constexpr std::uint16_t sessionAlreadyOpen = 0x201E;
+inline constexpr std::uint16_t storeNotAvailable = 0x2013;
 inline constexpr std::uint16_t deviceBusy = 0x2019;
 /// Canon: the body cannot take the operation yet (still writing, focusing); asked again later it may.
 inline constexpr std::uint16_t canonNotReady = 0xA102;

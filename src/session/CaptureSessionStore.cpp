@@ -231,9 +231,12 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
         const QString path = info.absoluteFilePath();
         // The header says whether the file is a picture and how large, without its pixels.
         const std::optional<QSize> size = PlatformImage::uprightSize(path);
-        if (!size)
-            continue;
         const auto code = codeOf(SessionSidecar::read(path));
+        if (!size) {
+            if (code == basecode)
+                split.unwhole.append(path);
+            continue;
+        }
         CapturedPhoto photo{QUuid::createUuid(), creationDate(info), path, code.value_or(QString()), *size};
         // Without a readable code a photo is no session's own, and an orphan of every code but "".
         if (code == basecode)

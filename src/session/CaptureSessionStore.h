@@ -107,6 +107,9 @@ public:
     struct Split {
         std::vector<CapturedPhoto> photos;
         std::vector<CapturedPhoto> orphans;
+        /// Files named as photos with `basecode` in their sidecar that hold no
+        /// picture (empty, cut short): never listed, never handed off.
+        QStringList unwhole;
     };
     Split loadSplit(const QString& basecode) const;
 

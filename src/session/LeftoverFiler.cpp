@@ -96,7 +96,7 @@ QStringList LeftoverFiler::deletePTPOrphans(const QStringList& files) const
 }
 
 LeftoverFiler::Filed LeftoverFiler::fileTaggedLeftovers(
-    const QStringList& files, const QHash<QUuid, DecidedEntry>& decided) const
+    const QStringList& files, const QHash<QUuid, DecidedEntry>& decided, const QUuid& running) const
 {
     Filed filed;
     QSet<QUuid> stored;
@@ -104,6 +104,8 @@ LeftoverFiler::Filed LeftoverFiler::fileTaggedLeftovers(
     for (const QString& file : files) {
         std::optional<CaptureTag> tag = tagOf(file);
         if (!tag || QFileInfo(file).suffix().toLower() != QLatin1String("jpg"))
+            continue;
+        if (!running.isNull() && tag->session == running)
             continue;
         if (const auto named = decided.constFind(tag->session); named != decided.cend()) {
             tag->code = named->code;

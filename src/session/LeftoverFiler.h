@@ -72,7 +72,10 @@ public:
     /// deletes the download. A shot the session folder holds already is not
     /// stored again: its copy is deleted. Untagged files are left alone.
     /// A deferred session's decided code and e-mail (`decided`, by session) win over its tag's.
-    Filed fileTaggedLeftovers(const QStringList& files, const QHash<QUuid, DecidedEntry>& decided = {}) const;
+    /// Files of the `running` session are no leftovers: their own road stores them (a photo the
+    /// compositing screen holds, say), so they are left alone.
+    Filed fileTaggedLeftovers(
+        const QStringList& files, const QHash<QUuid, DecidedEntry>& decided = {}, const QUuid& running = {}) const;
 
     /// Deletes the given downloads (the ones the operator was shown) that are
     /// still in the scratch folder; nothing else. Gives those still on disk.

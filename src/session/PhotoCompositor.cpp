@@ -10,7 +10,7 @@
 
 namespace PhotoCompositor {
 
-std::optional<QImage> composite(const QImage& photo)
+std::optional<QImage> composite(QImage photo)
 {
     const QSizeF size = PlatformImage::pixelSize(photo);
     const QString key = size.height() < size.width() ? QStringLiteral("frame") : QStringLiteral("pframe");
@@ -19,10 +19,10 @@ std::optional<QImage> composite(const QImage& photo)
         StandardOutput::printLine(QStringLiteral("[Compositor] No overlay found: ") + key);
         return std::nullopt;
     }
-    return composite(photo, *overlay);
+    return composite(std::move(photo), *overlay);
 }
 
-std::optional<QImage> composite(const QImage& photo, const QImage& overlay)
+std::optional<QImage> composite(QImage photo, const QImage& overlay)
 {
     const QSizeF photoSize = PlatformImage::pixelSize(photo);
     const QSizeF overlaySize = PlatformImage::pixelSize(overlay);
@@ -35,6 +35,13 @@ std::optional<QImage> composite(const QImage& photo, const QImage& overlay)
                                   .arg(qint64(photoSize.height())));
     if (ow <= 0 || oh <= 0 || photo.isNull())
         return std::nullopt;
+    if (photo.size() == QSize(ow, oh) && photo.format() == QImage::Format_RGB32) {
+        // It covers the canvas exactly and is opaque: the overlay goes straight onto it.
+        QPainter painter(&photo);
+        painter.drawImage(QRectF(0, 0, ow, oh), overlay);
+        painter.end();
+        return photo;
+    }
     QImage canvas(ow, oh, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
         return std::nullopt;

@@ -222,6 +222,12 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::openSession(const Operation& oper
         return code(PTPResponse::sessionAlreadyOpen);
     m_sessionOpen = true;
     m_firstEventSent = false;
+    // Pictures still waiting for the host (its cable was pulled before it took them) are asked
+    // for again, in the order taken, with the session's first events.
+    for (const auto& [handle, picture] : m_objects) {
+        if (picture.inMemory && std::find(m_heldShots.begin(), m_heldShots.end(), handle) == m_heldShots.end())
+            announce(picture);
+    }
     return ok();
 }
 

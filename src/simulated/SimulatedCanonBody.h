@@ -28,8 +28,10 @@
 /// when the image quality asks for RAW+JPEG), GetObject, GetPartialObject,
 /// TransferComplete, CancelTransfer, the capture destination (card, or host
 /// when 4 is set: the picture then waits in the body's memory until the host
-/// has taken it), the host capacity, the UI lock and live-view frames while
-/// the live-view output (0xD1B0) goes to the PC. Operations the 60D does not
+/// has taken it, reported again at the start of each new session: a pulled
+/// cable loses no picture unless the body is switched off meanwhile), the host
+/// capacity, the UI lock and live-view frames while the live-view output
+/// (0xD1B0) goes to the PC. Operations the 60D does not
 /// list in its DeviceInfo answer "Operation not supported".
 ///
 /// Fault injection lets tests reproduce what real bodies and cables do.
@@ -69,8 +71,15 @@ public:
     /// Each event poll that has nothing new reports the last picture again, as
     /// bodies that repeat their object-added event do.
     void repeatLastAnnouncement(bool on);
+    /// How a body tells of its card taken out.
+    enum class CardNotice {
+        /// A StoreRemoved event on the interrupt pipe and a record in the next GetEvent.
+        interruptAndEventRecord,
+        /// Only the record in the next GetEvent, as bodies that push no events do.
+        eventRecordOnly,
+    };
     /// The card is taken out: its pictures are gone and the removal is announced.
-    void removeCard();
+    void removeCard(CardNotice notice = CardNotice::interruptAndEventRecord);
     /// A file recorded on the card (a movie, say) before the host looks; its handle.
     std::uint32_t addFileToCard(const QString& name, std::uint16_t format, QByteArray bytes);
     /// The mode dial turns (0 P, 1 Tv, 2 Av, 3 M): the allowed apertures and
@@ -82,6 +91,11 @@ public:
     /// New pictures are taken but not announced, as a body busy with a long
     /// exposure or a full buffer; turned off, the held ones are announced.
     void holdShots(bool on);
+    /// Switched off and on again (its battery out while the cable is pulled, say): the
+    /// pictures waiting in its memory for the host are gone, the card keeps its own, and
+    /// whatever session and mode the host had set are over. Left alone, a body keeps the
+    /// pictures waiting through a pulled cable and reports them again in the next session.
+    void switchOffAndOn();
 
     // What a test can look at.
 

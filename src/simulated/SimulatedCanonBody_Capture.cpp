@@ -21,7 +21,6 @@ constexpr std::uint32_t kFolderHandle = 0x91900000;
 constexpr std::uint32_t kDestinationHost = 4;
 constexpr std::uint32_t kDestinationCardAndHost = 6;
 constexpr std::uint16_t kNotReady = 0xA102;
-constexpr std::uint16_t kStoreNotAvailable = 0x2013;
 constexpr std::uint16_t kStoreRemovedEvent = 0x4005;
 /// A full press of the shutter button (2: without focusing, 3: with); 1 is a half press.
 constexpr std::uint32_t kFullPressWithoutFocus = 2;
@@ -43,7 +42,7 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::releaseOn(const Operation& operat
     const std::uint32_t destination = wordValue(CanonProperty::captureDestination);
     const bool toHostOnly = destination == kDestinationHost;
     if (!toHostOnly && !m_cardPresent)
-        return code(kStoreNotAvailable);
+        return code(PTPResponse::storeNotAvailable);
 
     const int number = m_nextNumber++;
     ++m_shots;
@@ -111,6 +110,18 @@ void SimulatedCanonBody::holdShots(bool on)
     }
 }
 
+void SimulatedCanonBody::switchOffAndOn()
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_objects, [](const auto& entry) { return entry.second.inMemory; });
+    m_heldShots.clear();
+    m_pendingRecords.clear();
+    m_sessionOpen = false;
+    m_remoteMode = 0;
+    m_eventMode = 0;
+    m_uiLocked = false;
+}
+
 std::uint32_t SimulatedCanonBody::wordValue(std::uint16_t code) const
 {
     const auto it = m_values.find(code);
@@ -167,7 +178,7 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::transferComplete(std::uint32_t ha
     return ok();
 }
 
-void SimulatedCanonBody::removeCard()
+void SimulatedCanonBody::removeCard(CardNotice notice)
 {
     std::lock_guard lock(m_mutex);
     if (!m_cardPresent)
@@ -177,7 +188,8 @@ void SimulatedCanonBody::removeCard()
     PTPEncoder payload;
     payload.writeUInt32(kCardStorageId);
     queueRecord(CanonEOSEvent::storeRemoved, payload.data);
-    pushEvent(kStoreRemovedEvent, {kCardStorageId});
+    if (notice == CardNotice::interruptAndEventRecord)
+        pushEvent(kStoreRemovedEvent, {kCardStorageId});
 }
 
 SimulatedPTPDevice::Answer SimulatedCanonBody::viewFinderData()

@@ -13,6 +13,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace SimulatedDevices {
 
@@ -31,6 +33,23 @@ QStringList namesFromEnvironment()
     return qEnvironmentVariable("QUORVEX_SIMULATED_DEVICES").split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+/// The devices of the last monitor made, by name, for `control`.
+struct Plugged {
+    QString path;
+    std::shared_ptr<SimulatedCanonBody> canon;
+};
+struct Registry {
+    std::mutex mutex;
+    std::weak_ptr<SimulatedUsbDeviceMonitor> monitor;
+    std::map<QString, Plugged> devices;
+};
+
+Registry& registry()
+{
+    static Registry devices;
+    return devices;
+}
+
 } // namespace
 
 std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
@@ -38,13 +57,16 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
     if (names.isEmpty())
         return nullptr;
     auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
+    std::map<QString, Plugged> plugged;
     for (const QString& name : names) {
         if (name.trimmed() == QLatin1String("canon-eos")) {
             // Dial on M: every exposure setting is the operator's to set from the host.
             auto body = std::make_shared<SimulatedCanonBody>();
             body->turnModeDial(3);
+            plugged[name.trimmed()] = Plugged{QString::fromLatin1(SimulatedCanonBody::kPath), body};
             simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::move(body));
         } else if (name.trimmed() == QLatin1String("nikon")) {
+            plugged[name.trimmed()] = Plugged{QString::fromLatin1(SimulatedNikonBody::kPath), nullptr};
             simulated->plugIn(SimulatedNikonBody::usbDeviceInfo(), std::make_shared<SimulatedNikonBody>());
         } else if (name.trimmed() == webcam || name.trimmed() == phone) {
             // Not on the simulated bus: registerVideoCamera and phoneFolder take them.
@@ -53,7 +75,45 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
                 QStringLiteral("QUORVEX_SIMULATED_DEVICES: no simulated device called \"%1\"").arg(name.trimmed()));
         }
     }
+    Registry& known = registry();
+    std::lock_guard lock(known.mutex);
+    known.monitor = simulated;
+    known.devices = std::move(plugged);
     return simulated;
+}
+
+QString control(const QString& command)
+{
+    const QStringList words = command.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList verbs{QStringLiteral("unplug"), QStringLiteral("plug"), QStringLiteral("switch-off")};
+    if (words.size() != 2 || !verbs.contains(words[0]))
+        return QStringLiteral("commands: unplug <name>, plug <name>, switch-off <name>");
+    Plugged device;
+    std::shared_ptr<SimulatedUsbDeviceMonitor> monitor;
+    {
+        Registry& known = registry();
+        std::lock_guard lock(known.mutex);
+        const auto found = known.devices.find(words[1]);
+        monitor = known.monitor.lock();
+        if (found == known.devices.end() || !monitor)
+            return QStringLiteral("no simulated device called \"%1\"").arg(words[1]);
+        device = found->second;
+    }
+    const QString& path = device.path;
+    if (words[0] == QLatin1String("unplug")) {
+        if (!monitor->isPluggedIn(path))
+            return QStringLiteral("%1 is unplugged already").arg(words[1]);
+        monitor->unplug(path);
+    } else if (words[0] == QLatin1String("plug")) {
+        if (!monitor->plugBack(path))
+            return QStringLiteral("%1 is plugged in already").arg(words[1]);
+    } else {
+        if (!device.canon)
+            return QStringLiteral("%1 cannot be switched off here").arg(words[1]);
+        device.canon->switchOffAndOn();
+    }
+    Log::shared().info("usb", QStringLiteral("simulated device control: ") + command.simplified());
+    return QStringLiteral("ok");
 }
 
 std::shared_ptr<UsbDeviceMonitor> monitorFromEnvironment()

@@ -30,4 +30,15 @@ bool registerVideoCameraFromEnvironment();
 QString phoneFolder(const QStringList& names, const QString& root);
 QString phoneFolderFromEnvironment(const QString& root);
 
+/// Carries out one command on the simulated devices of the last `monitorFor`, as a hand
+/// on the cable does: "unplug <name>" pulls its cable, "plug <name>" puts it back in,
+/// "switch-off <name>" switches a body off and on again (a Canon body then loses the
+/// pictures waiting in its memory for the host). The answer: "ok", or why not.
+QString control(const QString& command);
+/// Takes such commands, one a line, on the local socket `name` (a path) and answers each
+/// with a line; true when it listens. For `scripts/run --demo` and tests of the program.
+bool listenForControl(const QString& name);
+/// The same on the socket QUORVEX_SIMULATED_CONTROL names, when it is set.
+bool listenForControlFromEnvironment();
+
 } // namespace SimulatedDevices

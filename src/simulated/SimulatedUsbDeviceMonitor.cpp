@@ -8,6 +8,7 @@ void SimulatedUsbDeviceMonitor::plugIn(
     std::function<void(std::vector<UsbDeviceInfo>)> arrived;
     {
         std::lock_guard lock(m_mutex);
+        m_pulled.erase(info.path);
         m_devices[info.path] = Plugged{info, std::move(device), options, {}};
         if (m_started)
             arrived = m_callbacks.arrived;
@@ -26,6 +27,7 @@ void SimulatedUsbDeviceMonitor::unplug(const QString& path)
         if (it == m_devices.end())
             return;
         pipe = it->second.pipe.lock();
+        m_pulled[path] = Plugged{it->second.info, it->second.device, it->second.options, {}};
         m_devices.erase(it);
         if (m_started)
             left = m_callbacks.left;
@@ -34,6 +36,27 @@ void SimulatedUsbDeviceMonitor::unplug(const QString& path)
         pipe->disconnect();
     if (left)
         left(path);
+}
+
+bool SimulatedUsbDeviceMonitor::plugBack(const QString& path)
+{
+    Plugged pulled;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_pulled.find(path);
+        if (it == m_pulled.end() || m_devices.contains(path))
+            return false;
+        pulled = std::move(it->second);
+        m_pulled.erase(it);
+    }
+    plugIn(std::move(pulled.info), std::move(pulled.device), pulled.options);
+    return true;
+}
+
+bool SimulatedUsbDeviceMonitor::isPluggedIn(const QString& path) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_devices.contains(path);
 }
 
 std::shared_ptr<SimulatedBulkPipe> SimulatedUsbDeviceMonitor::openPipe(const QString& path) const

@@ -23,6 +23,11 @@ public:
         SimulatedBulkPipe::Options options = SimulatedBulkPipe::Options{});
     /// Pulls the device out: its open pipe vanishes and the departure is reported.
     void unplug(const QString& path);
+    /// Plugs a device pulled out (or one whose pipe vanished) back in, as it was; false when
+    /// none was pulled out under `path` or one is plugged in there.
+    bool plugBack(const QString& path);
+    /// A device is plugged in under `path`.
+    bool isPluggedIn(const QString& path) const;
 
     /// The pipe opened last for the device while it is still open, for faults a test injects.
     std::shared_ptr<SimulatedBulkPipe> openPipe(const QString& path) const;
@@ -41,6 +46,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<QString, Plugged> m_devices;
+    /// Devices pulled out, as they were, for `plugBack`.
+    std::map<QString, Plugged> m_pulled;
     Callbacks m_callbacks;
     bool m_started = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,101 +22,6 @@
 #include <unistd.h>
 
 namespace QueueFolder {
-
-QString sidecarOf(const QString& photoPath)
-{
-    return photoPath + QStringLiteral(".plist");
-}
-
-QList<QFileInfo> photos(const QString& folder)
-{
-    QList<QFileInfo> out = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
-    out.removeIf([](const QFileInfo& info) { return info.suffix().toLower() != QLatin1String("jpg"); });
-    return out;
-}
-
-ScanResult scan(const QString& folder, const QSet<QString>& known)
-{
-    ScanResult result;
-    for (const QFileInfo& info : photos(folder)) {
-        QString path = info.filePath();
-        result.listed.insert(path);
-        if (known.contains(path))
-            continue;
-        const QString sidecar = sidecarOf(path);
-        auto read = readSidecarOrWhy(sidecar);
-        if (read)
-            result.added.append({path, info.fileName(), std::move(*read), {}});
-        else
-            // A sidecar still missing is one being published: only one that is there can be damaged.
-            result.added.append(
-                {path, info.fileName(), std::nullopt, QFile::exists(sidecar) ? read.error() : QString()});
-    }
-    return result;
-}
-
-int countPhotos(const QString& folder)
-{
-    // A done folder holds thousands: the directory entry's type says what each is, without a
-    // stat per file. Counted as `photos` lists: regular files (links to them too), not hidden,
-    // named ".jpg" in any case.
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return 0;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.starts_with('.') || name.size() < 4)
-            continue;
-        const std::string_view suffix = name.substr(name.size() - 4);
-        const auto lower = [](char c) { return char(c | 0x20); }; // ASCII letters only
-        if (suffix[0] != '.' || lower(suffix[1]) != 'j' || lower(suffix[2]) != 'p' || lower(suffix[3]) != 'g')
-            continue;
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Only where the entry does not say (a link, a file system without types) is it asked.
-            struct stat status { };
-            file = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-        }
-        if (file)
-            ++count;
-    }
-    ::closedir(dir);
-    return count;
-}
-
-std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
-{
-    auto read = readSidecarOrWhy(path);
-    return read ? std::optional(std::move(*read)) : std::nullopt;
-}
-
-std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QString> readSidecarOrWhy(
-    const QString& path)
-{
-    const auto root = PropertyList::readFile(path);
-    if (!root)
-        return std::unexpected(root.error());
-    if (root->typeId() != QMetaType::QVariantMap)
-        return std::unexpected(QStringLiteral("it holds no dictionary"));
-    UploadRequest::Metadata metadata;
-    UploadRequest::Metadata composite;
-    const QVariantMap map = root->toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it.value().typeId() == QMetaType::QString) {
-            metadata.insert(it.key(), it.value().toString());
-            continue;
-        }
-        if (it.key() != SidecarKeys::compositeMetaData || it.value().typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap inner = it.value().toMap();
-        if (!std::ranges::all_of(inner, [](const QVariant& v) { return v.typeId() == QMetaType::QString; }))
-            continue;
-        for (auto in = inner.cbegin(); in != inner.cend(); ++in)
-            composite.insert(in.key(), in.value().toString());
-    }
-    return std::pair{metadata, composite};
-}
 
 namespace {
 
@@ -206,7 +112,222 @@ QString moveFile(const QString& source, const QString& target, bool replace)
     return QStringLiteral("could not move %1 to %2: %3").arg(source, QFileInfo(target).path(), reason(errno));
 }
 
+// A name as it can be shown: a byte that is no part of UTF-8 as \xNN. Says
+// whether the name was UTF-8, so a shown name never stands for a file.
+QString shownName(const QByteArray& raw, bool* utf8)
+{
+    QStringDecoder decode(QStringDecoder::Utf8);
+    QString name = decode(raw);
+    *utf8 = !decode.hasError();
+    if (*utf8)
+        return name;
+    name.clear();
+    for (const char c : raw) {
+        const auto byte = static_cast<uchar>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\')
+            name += QLatin1Char(c);
+        else
+            name += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    }
+    return name;
+}
+
+enum class Listed { photo, link, unreadableName };
+
+struct ListedPhoto {
+    QString path;
+    QString name;
+    Listed kind;
+};
+
+// The folder's top level as the system names it, never following a link:
+// hidden names skipped, "jpg" in any letter case, files and links only.
+QList<ListedPhoto> listPhotos(const QString& folder)
+{
+    QList<ListedPhoto> out;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir)
+        return out;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw.startsWith('.'))
+            continue;
+        bool utf8 = true;
+        const QString name = shownName(raw, &utf8);
+        if (QFileInfo(name).suffix().toLower() != QLatin1String("jpg"))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info { };
+            if (::lstat((encoded + '/' + raw).constData(), &info) != 0)
+                continue;
+            type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISREG(info.st_mode) ? DT_REG : DT_DIR;
+        }
+        if (type != DT_REG && type != DT_LNK)
+            continue;
+        const Listed kind = !utf8 ? Listed::unreadableName : type == DT_LNK ? Listed::link : Listed::photo;
+        out.append({folder + QLatin1Char('/') + name, name, kind});
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// What a sidecar's text may never be instead: the service gets these keys as texts.
+QString kindOfValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return QStringLiteral("true or false");
+    case QMetaType::QDateTime: return QStringLiteral("a date");
+    case QMetaType::QByteArray: return QStringLiteral("data");
+    case QMetaType::QVariantList: return QStringLiteral("a list");
+    case QMetaType::QVariantMap: return QStringLiteral("a dictionary");
+    default: return QStringLiteral("a number");
+    }
+}
+
 } // namespace
+
+QString sidecarOf(const QString& photoPath)
+{
+    return photoPath + QStringLiteral(".plist");
+}
+
+QList<QFileInfo> photos(const QString& folder)
+{
+    QList<QFileInfo> out;
+    for (const ListedPhoto& listed : listPhotos(folder)) {
+        if (listed.kind == Listed::photo)
+            out.append(QFileInfo(listed.path));
+    }
+    return out;
+}
+
+ScanResult scan(const QString& folder, const QSet<QString>& known)
+{
+    ScanResult result;
+    for (const ListedPhoto& listed : listPhotos(folder)) {
+        const QString& path = listed.path;
+        result.listed.insert(path);
+        if (known.contains(path))
+            continue;
+        ScannedPhoto photo{path, listed.name, std::nullopt, {}, {}, false};
+        if (listed.kind == Listed::link) {
+            photo.notAPhoto = QString::fromLatin1(kLink);
+        } else if (listed.kind == Listed::unreadableName) {
+            photo.notAPhoto = QString::fromLatin1(kUnreadableName);
+            photo.nameUnreadable = true;
+        } else {
+            const QString sidecar = sidecarOf(path);
+            auto read = readSidecarOrWhy(sidecar);
+            if (read)
+                photo.sidecar = std::move(*read);
+            else if (kindOf(sidecar) != Kind::missing)
+                photo.sidecarProblem = read.error(); // a missing one is being published: it waits
+        }
+        result.added.append(std::move(photo));
+    }
+    return result;
+}
+
+int countPhotos(const QString& folder)
+{
+    // A done folder holds thousands: the directory entry's type says what each is, without a
+    // stat per file. Counted as `photos` lists: regular files, not links, not hidden, named
+    // ".jpg" in any case.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.starts_with('.') || name.size() < 4)
+            continue;
+        const std::string_view suffix = name.substr(name.size() - 4);
+        const auto lower = [](char c) { return char(c | 0x20); }; // ASCII letters only
+        if (suffix[0] != '.' || lower(suffix[1]) != 'j' || lower(suffix[2]) != 'p' || lower(suffix[3]) != 'g')
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            // Only where the entry does not say (a file system without types) is it asked.
+            struct stat status { };
+            file = ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+        }
+        if (file)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+std::optional<QString> photoProblem(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info { };
+    if (::lstat(encoded.constData(), &info) != 0)
+        return QStringLiteral("The photo is gone: ") + reason(errno);
+    if (S_ISLNK(info.st_mode))
+        return QString::fromLatin1(kLink);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("Not a photo: not a file");
+    if (info.st_size == 0)
+        return QStringLiteral("Not a whole photo: the file is empty");
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt; // the read that follows says why
+    unsigned char head[2] = {};
+    unsigned char tail[2] = {};
+    const bool read = ::pread(fd, head, 2, 0) == 2 && ::pread(fd, tail, 2, info.st_size - 2) == 2;
+    ::close(fd);
+    if (!read || head[0] != 0xFF || head[1] != 0xD8)
+        return QStringLiteral("Not a whole photo: the file is no JPEG");
+    if (info.st_size < 4 || tail[0] != 0xFF || tail[1] != 0xD9)
+        return QStringLiteral("Not a whole photo: the JPEG is cut short");
+    return std::nullopt;
+}
+
+std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path)
+{
+    auto read = readSidecarOrWhy(path);
+    return read ? std::optional(std::move(*read)) : std::nullopt;
+}
+
+std::expected<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>, QString> readSidecarOrWhy(
+    const QString& path)
+{
+    // A link is never read: it could name any file of the system.
+    if (kindOf(path) == Kind::link)
+        return std::unexpected(QStringLiteral("it is a link, not a file"));
+    const auto root = PropertyList::readFile(path);
+    if (!root)
+        return std::unexpected(root.error());
+    if (root->typeId() != QMetaType::QVariantMap)
+        return std::unexpected(QStringLiteral("it holds no dictionary"));
+    const QVariantMap map = root->toMap();
+    // A photo whose codes are of another type would reach the service without them.
+    for (const QLatin1StringView key :
+        {SidecarKeys::code, SidecarKeys::account, SidecarKeys::locationId, SidecarKeys::email, SidecarKeys::keypw}) {
+        const auto value = map.constFind(key);
+        if (value != map.cend() && value->typeId() != QMetaType::QString)
+            return std::unexpected(QStringLiteral("\"%1\" is %2, not a text").arg(key, kindOfValue(*value)));
+    }
+    UploadRequest::Metadata metadata;
+    UploadRequest::Metadata composite;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString) {
+            metadata.insert(it.key(), it.value().toString());
+            continue;
+        }
+        if (it.key() != SidecarKeys::compositeMetaData || it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap inner = it.value().toMap();
+        if (!std::ranges::all_of(inner, [](const QVariant& v) { return v.typeId() == QMetaType::QString; }))
+            continue;
+        for (auto in = inner.cbegin(); in != inner.cend(); ++in)
+            composite.insert(in.key(), in.value().toString());
+    }
+    return std::pair{metadata, composite};
+}
 
 QString movePair(const QString& photoPath, const QString& folder, bool replace)
 {

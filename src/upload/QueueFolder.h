@@ -17,16 +17,28 @@
 /// files skipped), each with a sidecar named by its whole name and ".plist".
 namespace QueueFolder {
 
+/// What a queue lists for a link in its folder, never following it.
+inline constexpr const char* kLink = "A link, not a photo";
+/// What it lists for a name that is not UTF-8: such a path can name no file.
+inline constexpr const char* kUnreadableName = "The file name is not valid UTF-8: rename it in the folder";
+
 QString sidecarOf(const QString& photoPath);
 
-/// The photos at the folder's top level, in listing order; none when it cannot be listed.
+/// The photos (files, not links) at the folder's top level, in listing
+/// order; none when it cannot be listed.
 QList<QFileInfo> photos(const QString& folder);
 
 /// The number of photos in the folder, 0 when it cannot be listed.
 int countPhotos(const QString& folder);
 
+/// Why the file is no photo a queue can stand behind: a link, gone, no
+/// file, empty, no JPEG, or a JPEG cut short (no end marker); none when it
+/// starts and ends as a whole JPEG does. Reads four bytes, follows no link.
+std::optional<QString> photoProblem(const QString& path);
+
 /// The sidecar's text entries, and its `SidecarKeys::compositeMetaData` when that holds
-/// only texts; none when it is no property-list dictionary.
+/// only texts; none when it is no property-list dictionary, is a link, or
+/// holds an upload key ("code", "account", ...) whose value is no text.
 std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> readSidecar(const QString& path);
 
 /// The same, or why there are none: the file's reason, or that it is no dictionary.
@@ -40,6 +52,10 @@ struct ScannedPhoto {
     std::optional<std::pair<UploadRequest::Metadata, UploadRequest::Metadata>> sidecar;
     /// The sidecar is there but cannot be read: why. Empty while it is missing.
     QString sidecarProblem;
+    /// Why it is no photo at all (`kLink`, `kUnreadableName`); its sidecar is not read.
+    QString notAPhoto;
+    /// The name is not UTF-8: `path` shows it but names no file.
+    bool nameUnreadable = false;
 };
 
 struct ScanResult {
@@ -59,7 +75,7 @@ QSet<QString> pathsOf(const Items& items)
 }
 
 /// Lists the folder and reads the sidecars of the photos not in `known`;
-/// never opens a photo. Safe on any thread.
+/// never opens a photo, never follows a link. Safe on any thread.
 ScanResult scan(const QString& folder, const QSet<QString>& known);
 
 /// Moves a photo and then its sidecar into `folder`, both or neither (the

@@ -135,6 +135,12 @@ SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(const QString& folder
         item.filename = photo.fileName;
         if (photo.sidecar)
             item.metadata = std::move(photo.sidecar->first);
+        if (!photo.notAPhoto.isEmpty()) {
+            // Listed so the operator sees it; never sent, and its file is never followed.
+            item.state = State::failed;
+            item.error = photo.notAPhoto;
+            item.nameUnreadable = photo.nameUnreadable;
+        }
         out.added.append(std::move(item));
     }
     if (doneFolder)
@@ -146,7 +152,8 @@ SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(const QString& folder
 void SFTPQueueManager::retryFailed()
 {
     for (Item& item : m_items) {
-        if (item.state != State::failed)
+        // A name that names no file waits for a rename in the folder.
+        if (item.state != State::failed || item.nameUnreadable)
             continue;
         if (item.uploaded) {
             const QString problem = handlePostUpload(item);
@@ -176,6 +183,11 @@ bool SFTPQueueManager::removeItem(const QUuid& id)
     // A transfer goes on after a pause: its files stay until it has ended.
     if (!item || item->state == State::uploading)
         return false;
+    if (item->nameUnreadable) {
+        Log::shared().info(
+            category, item->filename + QStringLiteral(": its name names no file; rename it in the folder"));
+        return false;
+    }
     const Item removed = *item;
     // A photo left on disk would be listed and sent again: its entry stays.
     if (const QString problem = deletePair(removed.fileURL); !problem.isEmpty()) {
@@ -288,6 +300,13 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         setState(ManagerState::uploading);
         emit itemsChanged();
 
+        // Only a whole photo leaves: a link, an empty or a cut-short file is held, never sent and deleted.
+        auto check = [path = copy.fileURL] { return photoProblem(path); };
+        const std::optional<QString> problem = co_await Co::runOn(*m_scanJobs, this, check);
+        if (problem) {
+            hold(copy, *problem);
+            continue;
+        }
         SFTPManager sftp(*config);
         sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
         const SFTPTransferResult result = co_await sftp.upload(copy.fileURL);
@@ -328,6 +347,17 @@ void SFTPQueueManager::finishUpload(const Item& copy, const SFTPTransferResult& 
         Log::shared().info(
             category, QStringLiteral("✗ %1: %2").arg(copy.filename, error.value_or(QStringLiteral("unknown"))));
     }
+    emit itemsChanged();
+}
+
+void SFTPQueueManager::hold(const Item& copy, const QString& why)
+{
+    if (Item* item = find(copy.id)) {
+        item->state = State::failed;
+        item->error = why;
+    }
+    m_lastError = why;
+    Log::shared().info(category, QStringLiteral("✗ %1: %2").arg(copy.filename, why));
     emit itemsChanged();
 }
 

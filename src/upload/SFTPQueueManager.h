@@ -41,6 +41,9 @@ public:
         /// Sent, but the post-upload move or deletion failed: a retry only
         /// tidies up, the photo is never sent again.
         bool uploaded = false;
+        /// Its name is not UTF-8: `fileURL` shows it but names no file, so it
+        /// is never sent or deleted; the operator renames it in the folder.
+        bool nameUnreadable = false;
     };
 
     /// The settings of a pass, with their secrets, once the secret store has answered.
@@ -123,6 +126,8 @@ private:
     void setDoneOnDiskCount(int count);
     Co::Task<void> scanAndProcess();
     void finishUpload(const Item& copy, const SFTPTransferResult& result);
+    /// A photo found to be none the queue can stand behind: failed, never sent.
+    void hold(const Item& copy, const QString& why);
     /// Empty on success.
     QString handlePostUpload(const Item& item);
     Item* find(const QUuid& id);

@@ -131,6 +131,20 @@ void UploadManager::setPaused(bool paused)
         emit stateChanged();
 }
 
+bool UploadManager::refusesChanges(const UploadItem& item) const
+{
+    if (isBeingTidied(item)) {
+        Log::shared().info(category, item.filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return true;
+    }
+    if (item.nameUnreadable) {
+        Log::shared().info(
+            category, item.filename + QStringLiteral(": its name names no file; rename it in the folder"));
+        return true;
+    }
+    return false;
+}
+
 UploadItem* UploadManager::find(const QUuid& id)
 {
     const auto it = std::ranges::find(m_items, id, &UploadItem::id);
@@ -190,14 +204,20 @@ UploadManager::ScannedItems UploadManager::scanItems(const QString& folder, cons
     }
     out.added.reserve(scanned.added.size());
     for (ScannedPhoto& photo : scanned.added) {
-        if (!photo.sidecar && photo.sidecarProblem.isEmpty())
+        if (!photo.sidecar && photo.sidecarProblem.isEmpty() && photo.notAPhoto.isEmpty())
             continue; // waits for its sidecar
         UploadItem item;
         item.id = QUuid::createUuid();
         item.fileURL = photo.path;
         item.plistURL = sidecarOf(photo.path);
         item.filename = photo.fileName;
-        if (photo.sidecar) {
+        if (!photo.notAPhoto.isEmpty()) {
+            // Listed so the operator sees it; never sent, and its file is never followed.
+            item.state = UploadItemState::failed;
+            item.held = true;
+            item.nameUnreadable = photo.nameUnreadable;
+            item.errorMessage = photo.notAPhoto;
+        } else if (photo.sidecar) {
             item.metadata = std::move(photo.sidecar->first);
             item.compositeMetadata = std::move(photo.sidecar->second);
         } else {
@@ -332,6 +352,10 @@ void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, 
 {
     // Once per photo: it stays listed, so no later scan finds it again.
     for (auto& [order, item] : added) {
+        if (item.held) {
+            Log::shared().error(category, QStringLiteral("%1 is not sent: %2").arg(item.fileURL, *item.errorMessage));
+            continue;
+        }
         if (!item.sidecarUnreadable)
             continue;
         Log::shared().error(category,
@@ -385,6 +409,11 @@ void UploadManager::startNextUpload()
             say(QStringLiteral("XML data:\n") + UploadRequest::xmlDump(item.metadata));
         }
 
+        // A link is never opened: it could name any file of the system.
+        if (QFileInfo(item.fileURL).isSymLink()) {
+            failItem(item, QString::fromLatin1(kLink), Retry::needsTheOperator);
+            continue;
+        }
         QFile photo(item.fileURL);
         if (!photo.open(QIODevice::ReadOnly)) {
             failItem(item, QStringLiteral("Cannot read file"));
@@ -399,7 +428,7 @@ void UploadManager::startNextUpload()
                 item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
             continue;
         }
-        if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->error.isEmpty()) {
+        if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->usable()) {
             Body body = std::move(*m_ahead);
             m_ahead.reset();
             bodyArrived(std::move(body));
@@ -420,7 +449,7 @@ UploadManager::FileStamp UploadManager::stampOf(const QString& path)
 
 void UploadManager::prepareBody(const UploadItem& item)
 {
-    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}};
+    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}, {}};
     auto file = UploadRequest::newBodyFile();
     if (file)
         body.file = std::move(*file);
@@ -437,12 +466,16 @@ Co::Task<void> UploadManager::writeBody(Body body)
     if (body.file) {
         auto job = [bodyPath = body.file->fileName(), photoPath = body.photoPath, metadata = body.metadata,
                        boundary = body.boundary] {
+            // Only a whole photo leaves: an empty or cut-short file is held, never sent and deleted.
+            if (auto problem = photoProblem(photoPath))
+                return std::pair(*problem, QString());
             const auto written = UploadRequest::writeBody(bodyPath, photoPath, metadata, boundary);
-            return written ? QString() : written.error();
+            return std::pair(QString(), written ? QString() : written.error());
         };
-        const QString error = co_await Co::runOn(*m_bodyJobs, this, job);
-        body.error = error;
-        if (body.error.isEmpty() && !body.file->open())
+        const std::pair<QString, QString> written = co_await Co::runOn(*m_bodyJobs, this, job);
+        body.notAPhoto = written.first;
+        body.error = written.second;
+        if (body.usable() && !body.file->open())
             body.error = body.file->errorString();
     }
     bodyArrived(std::move(body));
@@ -453,7 +486,7 @@ void UploadManager::bodyArrived(Body body)
     m_bodiesInFlight.removeOne(body.photoPath);
     // Kept for later only while it may still be sent: a paused queue keeps no bodies.
     const auto keepAhead = [this](Body&& ahead) {
-        if (!m_paused && ahead.error.isEmpty())
+        if (!m_paused && ahead.usable())
             m_ahead = std::move(ahead);
     };
     const auto* waiting = std::get_if<WritingBody>(&m_phase);
@@ -478,6 +511,12 @@ void UploadManager::bodyArrived(Body body)
         // replaced photo: the item's own body comes next.
         if (!m_bodiesInFlight.contains(item->fileURL))
             prepareBody(*item);
+        return;
+    }
+    if (!body.notAPhoto.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("%1 is not sent: %2").arg(item->fileURL, body.notAPhoto));
+        failItem(*item, body.notAPhoto, Retry::needsTheOperator);
+        startNextUpload();
         return;
     }
     if (!body.error.isEmpty()) {
@@ -743,8 +782,9 @@ void UploadManager::requeueFailed(Retry which)
     for (UploadItem& item : m_items) {
         if (item.state != UploadItemState::failed)
             continue;
-        // Only the operator's retry tries again what waits for the operator.
-        if (which == Retry::mayMend && !item.isRetryable())
+        // Only the operator's retry tries again what waits for the operator; a
+        // name that names no file waits for a rename in the folder.
+        if ((which == Retry::mayMend && !item.isRetryable()) || item.nameUnreadable)
             continue;
         if (item.uploaded) {
             const QString problem = handlePostUpload(item.fileURL);
@@ -781,13 +821,12 @@ void UploadManager::removeCompleted()
 bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 {
     UploadItem* item = find(id);
-    if (!item)
+    if (!item || refusesChanges(*item))
         return false;
-    if (isBeingTidied(*item)) {
-        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
-        return false;
-    }
-    const auto stored = PropertyList::readFile(item->plistURL);
+    // A sidecar that is a link is replaced, never read through.
+    const auto stored = QFileInfo(item->plistURL).isSymLink()
+        ? std::expected<QVariant, QString>(std::unexpected(QStringLiteral("a link")))
+        : PropertyList::readFile(item->plistURL);
     QVariantMap sidecar;
     if (stored && stored->typeId() == QMetaType::QVariantMap) {
         sidecar = stored->toMap();
@@ -808,7 +847,18 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
         return false;
     }
     item->metadata.insert(SidecarKeys::code, code);
-    if (std::exchange(item->sidecarUnreadable, false)) {
+    if (item->sidecarUnreadable) {
+        // Its other texts must be texts too, or it still goes nowhere.
+        auto read = readSidecarOrWhy(item->plistURL);
+        if (!read) {
+            Log::shared().error(category,
+                QStringLiteral("the sidecar of %1 still cannot be read (%2)").arg(item->fileURL, read.error()));
+            emit itemsChanged();
+            return true;
+        }
+        item->metadata = std::move(read->first);
+        item->compositeMetadata = std::move(read->second);
+        item->sidecarUnreadable = false;
         // Written anew with the code: the photo can go.
         Log::shared().info(category, item->filename + QStringLiteral(" has a new sidecar with the code ") + code);
         item->state = UploadItemState::pending;
@@ -825,12 +875,8 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 bool UploadManager::removeItem(const QUuid& id)
 {
     UploadItem* item = find(id);
-    if (!item)
+    if (!item || refusesChanges(*item))
         return false;
-    if (isBeingTidied(*item)) {
-        Log::shared().info(category, item->filename + QStringLiteral(" was sent and is being moved or deleted"));
-        return false;
-    }
     const QString photo = item->fileURL;
     // Only its own post is aborted: a photo whose body is being written leaves that phase when it arrives.
     const bool aborted = item->state == UploadItemState::uploading && abortPost();

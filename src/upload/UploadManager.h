@@ -50,8 +50,11 @@ struct UploadItem {
     /// without its codes) until it is readable again or given a code.
     bool sidecarUnreadable = false;
     /// Fails again on every try until the operator acts (a name that cannot
-    /// be sent): arms no automatic retry.
+    /// be sent, a link, a file that is no whole JPEG): arms no automatic retry.
     bool held = false;
+    /// Its name is not UTF-8: `fileURL` shows it but names no file, so it is
+    /// never sent, changed or deleted; the operator renames it in the folder.
+    bool nameUnreadable = false;
 
     /// Failed for a reason another try may mend.
     bool isRetryable() const { return state == UploadItemState::failed && !held && !sidecarUnreadable; }
@@ -189,6 +192,8 @@ private:
         QString boundary;
         std::unique_ptr<QTemporaryFile> file;
         QString error; // the body could not be written
+        QString notAPhoto; // the file is none a queue can stand behind, and was not written
+        bool usable() const { return error.isEmpty() && notAPhoto.isEmpty(); }
     };
 
     /// A scan's result, made on the worker: the new items already sorted, so
@@ -263,6 +268,9 @@ private:
     /// Aborts the post in flight; true when there was one. The phase is left to the caller.
     bool abortPost();
     UploadItem* find(const QUuid& id);
+    /// A sent photo being tidied, or one whose name names no file: neither
+    /// removed nor reassigned (said in the log).
+    bool refusesChanges(const UploadItem& item) const;
 
     UploadDestination m_destination;
     std::expected<QUrl, QString> m_uploadURL;

@@ -98,6 +98,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     if (m_deps.camera) {
         m_lastSavedPhotoCount = m_deps.camera->savedPhotoCount();
         connect(m_deps.camera, &PTPCameraManaging::capturedPhotosChanged, this, &CaptureWorkflow::savedPhotosChanged);
+        connect(m_deps.camera, &PTPCameraManaging::lostPhotosChanged, this, &CaptureWorkflow::lostPhotosChanged);
     }
     if (m_deps.deepLinks) {
         m_login->followDeepLinks(*m_deps.deepLinks, [self = QPointer(this)] {
@@ -554,6 +555,20 @@ void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 void CaptureWorkflow::alertDismissed(CaptureAlert alert)
 {
     setAlert(alert, false);
+    // Read on Home: the camera window no longer says it either.
+    if (alert == CaptureAlert::photosNotDownloaded && m_deps.camera)
+        m_deps.camera->dismissLostPhotoReports();
+}
+
+void CaptureWorkflow::lostPhotosChanged()
+{
+    const bool lost = m_deps.camera && !m_deps.camera->lostPhotoReports().isEmpty();
+    setAlert(CaptureAlert::photosNotDownloaded, lost);
+}
+
+QString CaptureWorkflow::notDownloadedMessage() const
+{
+    return m_deps.camera ? m_deps.camera->lostPhotoReports().join(QLatin1Char('\n')) : QString();
 }
 
 void CaptureWorkflow::requestSignOut()

@@ -76,6 +76,7 @@ enum class CaptureAlert {
     endSessionConfirmation, ///< "End this capture session?"
     sessionEndFailure, ///< photos that no upload destination took
     photosNotStored, ///< photos the session folder could not take, kept where they wait
+    photosNotDownloaded, ///< shots the camera no longer held when it came back after a disconnection
 };
 
 /// A captured photo waiting for the compositing screen. The queue of them is
@@ -245,6 +246,8 @@ public:
     int waitingPhotoCount() const { return int(m_waitingFiles.size()); }
     /// The text of the "Photos Not Stored" alert.
     QString notStoredMessage() const { return m_notStoredMessage; }
+    /// The text of the "Photos Not Downloaded" alert: the camera's lines, one per customer.
+    QString notDownloadedMessage() const;
     /// Where a photo that cannot be stored waits when the camera keeps no copy
     /// (the built-in camera, a composite): "Kept Photos" in the documents folder, private.
     static QString keptPhotosFolder();
@@ -457,6 +460,7 @@ private:
         QString email;
         bool overFrame = false;
         std::optional<std::pair<QString, QString>> decided; ///< code, e-mail
+        QString storedCode; ///< the code the session's photos carry in the Sessions folder
     };
 
     struct Captured {
@@ -473,6 +477,8 @@ private:
     void notify(void (CaptureWorkflow::*signal)());
     void loginSucceeded();
     void savedPhotosChanged();
+    /// The camera reported shots it no longer held: Home says so until the operator's OK.
+    void lostPhotosChanged();
     void route(Captured captured);
     void presentCompositingIfNeeded();
     void handleContinuousPickerDismiss();
@@ -527,7 +533,10 @@ private:
     /// The session's photos to the destinations, one at a time on the file worker.
     Co::Task<> handOffSession(HandOffRequest request);
     /// What follows the hand-off: the session resets, or stays open with the photos left.
-    void sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos);
+    void sessionHandedOff(
+        const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode);
+    /// Says which files of the ended session stay behind as no whole photo (listed on the file worker).
+    Co::Task<> reportUnwholePhotos(QString storedCode);
     void setHandOffPhoto(int photo, int total);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
@@ -615,9 +624,9 @@ private:
         }};
     // A failure first, then what waits for the operator's answer.
     RaisedQueue<CaptureAlert> m_alerts{
-        {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::cameraAccess,
-            CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt, CaptureAlert::reassign,
-            CaptureAlert::signOutConfirmation},
+        {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::photosNotDownloaded,
+            CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
+            CaptureAlert::reassign, CaptureAlert::signOutConfirmation},
         CaptureAlert::none};
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;

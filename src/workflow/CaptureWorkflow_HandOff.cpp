@@ -81,7 +81,7 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
         for (; next < photos.size(); ++next) {
             setHandOffPhoto(int(next) + 1, int(photos.size()));
             HandOffRequest one{{photos[next]}, request.code, request.account, request.location, request.email,
-                request.overFrame, request.decided};
+                request.overFrame, request.decided, request.storedCode};
             const auto work = [handOff, one = std::move(one)] {
                 // A photo a Keep asked for earlier has left the folder by now: no longer the session's.
                 if (!QFileInfo::exists(one.photos.front().fileURL))
@@ -110,5 +110,26 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
     Log::shared().info("capture",
         QStringLiteral("hand-off done: ") + countedPhotos(int(report.delivered.size()))
             + QStringLiteral(" left the session folder"));
-    sessionHandedOff(report, photos);
+    sessionHandedOff(report, photos, request.storedCode);
+}
+
+Co::Task<> CaptureWorkflow::reportUnwholePhotos(QString storedCode)
+{
+    const auto list = [store = m_store, storedCode] { return store.loadSplit(storedCode).unwhole; };
+    const QStringList unwhole = co_await Co::runOn(*m_files, this, list);
+    if (unwhole.isEmpty())
+        co_return;
+    QStringList names;
+    for (const QString& path : unwhole)
+        names << QFileInfo(path).fileName();
+    const QString message
+        = (unwhole.size() == 1 ? QStringLiteral("1 file of this session is no whole photo (empty or cut short) "
+                                                "and could not be handed off: ")
+                               : QStringLiteral("%1 files of this session are no whole photos (empty or cut "
+                                                "short) and could not be handed off: ")
+                                     .arg(unwhole.size()))
+        + names.join(QStringLiteral(", ")) + QStringLiteral(". They stay in the Sessions folder.");
+    Log::shared().error("capture", message);
+    m_sessionEndFailure = m_sessionEndFailure ? *m_sessionEndFailure + QLatin1Char(' ') + message : message;
+    setAlert(CaptureAlert::sessionEndFailure, true);
 }

@@ -58,15 +58,19 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     // sessions' photos first, so they are offered under their own codes, never as this customer's.
     const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
     const QString kept = keptFolder();
-    const auto list = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions] {
-        store.tidy();
-        QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
-        files += ScratchFolder(kept).list();
-        LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided);
-        CaptureSessionStore::Split split = store.loadSplit(code);
-        QStringList groups = groupsOf(split.orphans);
-        return std::tuple(std::move(filed), std::move(split), std::move(groups));
-    };
+    // This session's own photos may be in the scratch folder by the time it is read (one the
+    // compositing screen holds, say): they take their own road, never this one.
+    const QUuid running = m_sessionTag ? m_sessionTag->session : QUuid();
+    const auto list
+        = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
+              store.tidy();
+              QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
+              files += ScratchFolder(kept).list();
+              LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);
+              CaptureSessionStore::Split split = store.loadSplit(code);
+              QStringList groups = groupsOf(split.orphans);
+              return std::tuple(std::move(filed), std::move(split), std::move(groups));
+          };
     auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
     leftoversFiled(filed);
     if (session != m_session)
@@ -217,6 +221,7 @@ void CaptureWorkflow::finishSession()
     const bool deferred = isDeferredEntry();
     HandOffRequest request;
     request.photos = m_capturedPhotos;
+    request.storedCode = m_entries.photoCode();
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
@@ -239,7 +244,7 @@ void CaptureWorkflow::finishSession()
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
     if (request.photos.empty()) {
-        sessionHandedOff({}, {});
+        sessionHandedOff({}, {}, request.storedCode);
         return;
     }
     // The window stays with the operator: the photos go one at a time on the file worker, and
@@ -249,8 +254,11 @@ void CaptureWorkflow::finishSession()
     m_scope.spawn(handOffSession(std::move(request)));
 }
 
-void CaptureWorkflow::sessionHandedOff(const HandOffReport& report, const std::vector<CapturedPhoto>& photos)
+void CaptureWorkflow::sessionHandedOff(
+    const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode)
 {
+    // A file of the session that holds no picture was never listed: said, not left behind without a word.
+    m_scope.spawn(reportUnwholePhotos(storedCode));
     int partial = 0;
     std::vector<CapturedPhoto> notTaken = keptAfter(report, photos, &partial);
     if (!notTaken.empty()) {

@@ -21,19 +21,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
+/// The program's shared manager, with the simulated Canon body on its bus.
+CanonCameraManager& simulatedCanon()
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", "canon-eos");
     QuorvexApp::registerSimulatedDevices();
-    auto& camera = CanonCameraManager::shared();
+    return CanonCameraManager::shared();
+}
+
+TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
+{
+    auto& camera = simulatedCanon();
     MainWindow window(&camera);
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
@@ -108,6 +116,43 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo-advanced")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+}
+
+// The demo's cable, pulled and put back from outside the running program
+// through the control socket it listens on: the camera window follows the
+// body going and coming back, and a body switched off meanwhile is said.
+TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
+{
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("control"));
+    qputenv("QUORVEX_SIMULATED_CONTROL", socket.toUtf8());
+    auto& camera = simulatedCanon();
+    MainWindow window(&camera);
+    window.show();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
+
+    QLocalSocket control;
+    control.connectToServer(socket);
+    ASSERT_TRUE(control.waitForConnected(5000)) << control.errorString().toStdString();
+    const auto ask = [&](const char* command) {
+        control.write(QByteArray(command) + '\n');
+        control.flush();
+        if (!testsupport::waitUntil([&] { return control.canReadLine(); }))
+            return QString();
+        return QString::fromUtf8(control.readLine()).trimmed();
+    };
+    EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
+    EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("canon-eos is unplugged already"));
+    EXPECT_EQ(ask("switch-off canon-eos"), QStringLiteral("ok"));
+    EXPECT_EQ(ask("plug canon-eos"), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ask("unplug nikon"), QStringLiteral("no simulated device called \"nikon\""));
+    EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
+    camera.disconnect();
+    testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+    qunsetenv("QUORVEX_SIMULATED_CONTROL");
 }
 
 } // namespace

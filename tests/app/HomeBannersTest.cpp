@@ -1,6 +1,7 @@
 // The Home tab's login step shows the camera's banner only while photos come from the USB camera.
 #include "ShownApp.h"
 #include "foundation/DefaultsStore.h"
+#include "support/FindWidgets.h"
 #include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
@@ -9,6 +10,7 @@
 #include "upload/DestinationRegistry.h"
 #include "upload/UploadManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -98,6 +100,59 @@ TEST(HomeBannersTest, UploaderNotRunningOnlyWhenTheUploaderIsNotRunning)
     const CloudBannerSeen stopped = seeCloudBanner(false);
     EXPECT_TRUE(stopped.waiting.contains(QStringLiteral("Uploader Not Running")))
         << stopped.waiting.join(" | ").toStdString();
+}
+
+// Photos done, then none: the banner's text comes and goes, and the Home tab's button stays
+// where the pointer found it.
+TEST(HomeBannersTest, HomeStaysPutAsTheBannerComesAndGoes)
+{
+    using namespace std::chrono_literals;
+    auto http = DestinationRegistry::shared().primaryHTTP();
+    http.enabled = true;
+    http.autoStartOnLaunch = true;
+    ASSERT_TRUE(DestinationRegistry::shared().update(http));
+    QDir().mkpath(http.doneFolderURL());
+    const QString done = http.doneFolderURL() + QStringLiteral("/ma1.jpg");
+    QFile::remove(done);
+
+    FakeCameraManager camera;
+    QuorvexApp app;
+    app.setCameraManager(&camera);
+    app.setHttpStartDelay(100ms);
+    app.showMainWindow();
+    MainWindow* window = app.mainWindow();
+    ContentView* content = window->contentView();
+    content->setTab(ContentView::Tab::capture);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.uploadManager().isScanning(); }, 5s));
+    UploadBannerView* banner = window->findChild<UploadBannerView*>();
+    ASSERT_NE(banner, nullptr);
+    QAbstractButton* logIn = uitest::button(window, QStringLiteral("Log In"));
+    ASSERT_NE(logIn, nullptr);
+    const auto where = [&] {
+        QApplication::processEvents();
+        return logIn->mapTo(window, QPoint(0, 0));
+    };
+    // The banner comes on screen again: its queue reads its folders anew.
+    const auto lookAgain = [&] {
+        content->setTab(ContentView::Tab::settings);
+        content->setTab(ContentView::Tab::capture);
+    };
+    ASSERT_TRUE(uitest::textsPaintedBy(*banner).isEmpty()) << uitest::textsPaintedBy(*banner).join(" | ").toStdString();
+    const QPoint nothingToTell = where();
+
+    QFile file(done);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 photo \xFF\xD9");
+    file.close();
+    lookAgain();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::textsPaintedBy(*banner).contains(QStringLiteral("Uploads Complete")); }));
+    EXPECT_EQ(where(), nothingToTell);
+
+    QFile::remove(done);
+    lookAgain();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::textsPaintedBy(*banner).isEmpty(); }));
+    EXPECT_EQ(where(), nothingToTell);
 }
 
 } // namespace

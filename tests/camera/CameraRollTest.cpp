@@ -213,12 +213,17 @@ TEST_F(CameraRollWhileLoading, FilesAddedMeanwhileAreListedAndNothingReadsFreedM
 }
 
 // The card taken out while the thumbnails load empties the list under the
-// loop: the body is asked for no thumbnail of a file that is gone.
-TEST_F(CameraRollWhileLoading, ACardTakenOutStopsTheThumbnailsItHeld)
+// loop: past the request on its way, the body is asked for no thumbnail of a
+// file that is gone, whether its event comes at once or only with the next
+// poll (the list is then read again on the body's first "gone" answer).
+class CardTakenOutWhileLoading : public CameraRollWhileLoading,
+                                 public ::testing::WithParamInterface<SimulatedCanonBody::CardNotice> { };
+
+TEST_P(CardTakenOutWhileLoading, StopsTheThumbnailsItHeld)
 {
     std::optional<StdoutCapture> output;
     whileThumbnailsLoad([&] {
-        body->removeCard();
+        body->removeCard(GetParam());
         output.emplace();
     });
     ASSERT_TRUE(runUntil([&] { return manager->items().empty(); }));
@@ -227,7 +232,19 @@ TEST_F(CameraRollWhileLoading, ACardTakenOutStopsTheThumbnailsItHeld)
     EXPECT_EQ(operationCount(PTPOpcode::getThumb), asked);
     EXPECT_TRUE(manager->items().empty());
     // At most the request on its way when the card went was answered, with a failure.
-    EXPECT_LE(output->lines().filter(u"[IC] didReceiveThumbnail for "_s).size(), 1);
+    const QStringList answered = output->lines().filter(u"[IC] didReceiveThumbnail for "_s);
+    ASSERT_LE(answered.size(), 1) << answered.join(u'\n').toStdString();
+    if (!answered.isEmpty()) {
+        EXPECT_FALSE(answered.front().endsWith(u"error=none"_s)) << answered.front().toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(CardNotice, CardTakenOutWhileLoading,
+    ::testing::Values(
+        SimulatedCanonBody::CardNotice::interruptAndEventRecord, SimulatedCanonBody::CardNotice::eventRecordOnly),
+    [](const ::testing::TestParamInfo<SimulatedCanonBody::CardNotice>& info) {
+        return info.param == SimulatedCanonBody::CardNotice::eventRecordOnly ? std::string("EventRecordOnly")
+                                                                             : std::string("InterruptAndEventRecord");
+    });
 
 } // namespace

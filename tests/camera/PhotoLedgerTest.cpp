@@ -31,14 +31,17 @@ enum class Op {
     acknowledge,
     fail,
     retryDue,
-    retryAll
+    retryAll,
+    reconnect,
+    lost
 };
 
 struct Step {
     Op op;
     std::uint32_t handle = 1;
-    /// announce, claim: the expected answer (1 true); identify: 1 new object, 0 repeated;
-    /// fail: 1 held; retryDue, retryAll: how many are queued again.
+    /// announce, claim: the expected answer (1 true); identify: 1 new object, 0 repeated,
+    /// 2 gone; saved: 1 the first copy, 0 a second one; fail: 1 held; retryDue, retryAll:
+    /// how many are queued again; lost: 1 when it was followed.
     int want = -1;
     /// identify: which object; fail: the failure; settling: on or off.
     int arg = 0;
@@ -64,9 +67,21 @@ Step gone(std::uint32_t h, bool isNew)
 {
     return {Op::identifyGone, h, isNew ? 1 : 0};
 }
-Step saved(std::uint32_t h)
+Step saved(std::uint32_t h, int first = -1)
 {
-    return {Op::saved, h};
+    return {Op::saved, h, first};
+}
+Step reconnect()
+{
+    return {Op::reconnect, 0};
+}
+Step lost(std::uint32_t h, bool followed)
+{
+    return {Op::lost, h, followed ? 1 : 0};
+}
+Step shotGone(std::uint32_t h, int which)
+{
+    return {Op::identify, h, 2, which};
 }
 Step savedRaw(std::uint32_t h)
 {
@@ -128,13 +143,22 @@ void run(PhotoLedger& ledger, const Step& step)
     case Op::settling: ledger.setSettling(step.arg == 1); break;
     case Op::announce: EXPECT_EQ(ledger.announce(step.handle), step.want == 1); break;
     case Op::claim: EXPECT_EQ(ledger.claim(step.handle), step.want == 1); break;
-    case Op::identify:
-        EXPECT_EQ(ledger.identify(step.handle, object(step.arg)) == PhotoLedger::Identified::newObject, step.want == 1);
+    case Op::identify: {
+        const PhotoLedger::Identified identified = ledger.identify(step.handle, object(step.arg));
+        EXPECT_EQ(identified == PhotoLedger::Identified::newObject, step.want == 1);
+        EXPECT_EQ(identified == PhotoLedger::Identified::gone, step.want == 2);
         break;
+    }
     case Op::identifyGone:
         EXPECT_EQ(ledger.identify(step.handle, std::nullopt) == PhotoLedger::Identified::newObject, step.want == 1);
         break;
-    case Op::saved: ledger.saved(step.handle, QStringLiteral("/s/%1.jpg").arg(step.handle), true); break;
+    case Op::saved: {
+        const bool first = ledger.saved(step.handle, QStringLiteral("/s/%1.jpg").arg(step.handle), true);
+        if (step.want >= 0) {
+            EXPECT_EQ(first, step.want == 1);
+        }
+        break;
+    }
     case Op::savedRaw: ledger.saved(step.handle, QStringLiteral("/s/%1.cr2").arg(step.handle), false); break;
     case Op::acknowledge:
         EXPECT_EQ(ledger.mayAcknowledge(step.handle), step.want == 1);
@@ -148,6 +172,8 @@ void run(PhotoLedger& ledger, const Step& step)
         break;
     case Op::retryDue: EXPECT_EQ(ledger.retryDue(step.at, 30s, step.hostCanSave).size(), step.want); break;
     case Op::retryAll: EXPECT_EQ(ledger.retryAll().size(), step.want); break;
+    case Op::reconnect: ledger.reconnected(); break;
+    case Op::lost: EXPECT_EQ(ledger.gone(step.handle).has_value(), step.want == 1); break;
     }
 }
 
@@ -226,6 +252,24 @@ const std::vector<Case>& cases()
             Stage::acknowledged, 1, {}, false, true},
         {"a raw file is kept but not counted or announced",
             {announce(1, true), claim(1), identify(1, 1, true), savedRaw(1), ack(1)}, Stage::acknowledged, 0, {}},
+        // The camera disconnected and came back.
+        {"a download cut short by a disconnection is fetched when the camera is back",
+            {announce(1, true), claim(1), identify(1, 1, true), reconnect(), claim(1), identify(1, 1, true), saved(1),
+                ack(1)},
+            Stage::acknowledged, 1, {}, false, true},
+        {"a held shot is queued afresh when the camera is back",
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1),
+                fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, true), reconnect()},
+            Stage::queued, 0, {}},
+        {"the copy that reaches the disk first counts, a later one is refused",
+            {announce(1, true), claim(1), reconnect(), claim(1), saved(1, 1), saved(1, 0), ack(1)}, Stage::acknowledged,
+            1, {}, false, true},
+        {"another object under the handle after the return: the shot is gone",
+            {announce(1, true), claim(1), identify(1, 1, true), reconnect(), claim(1), shotGone(1, 2), lost(1, true),
+                lost(1, false)},
+            std::nullopt, 0, {}},
+        {"a shot taken in full before the disconnection stays taken",
+            taken(1, 1) + std::vector<Step>{reconnect(), claim(1, false)}, Stage::acknowledged, 1, {}, false, true},
     };
     return all;
 }
@@ -423,4 +467,48 @@ TEST(PhotoLedgerTags, EveryShotKeepsTheSessionOfItsShutter)
             }
         }
     }
+}
+
+// A camera disconnected and back: what it still owes the host is known, the
+// shot it no longer holds leaves with its customer and the time it was
+// announced, and releases whose objects never came are let go with theirs.
+TEST(PhotoLedgerReconnection, UnfinishedShotsAreKnownAndTheLostOnesKeepTheirCustomer)
+{
+    PhotoLedger ledger;
+    const CaptureTag a = tagFor('A');
+    const QDateTime at(QDate(2024, 5, 17), QTime(14, 2));
+    ledger.setSettling(true);
+    ASSERT_TRUE(ledger.announce(9, at)); // a leftover is not this session's to wait for
+    ledger.setSettling(false);
+    EXPECT_FALSE(ledger.hasUnfinishedShots());
+
+    ledger.shutterReleased(a, 1s, at);
+    ledger.shutterReleased(a, 2s, at.addSecs(60));
+    ledger.shutterReleased(a, 3s, at.addSecs(120));
+    ASSERT_TRUE(ledger.announce(1, at.addSecs(5)));
+    ASSERT_TRUE(ledger.announce(2)); // no time of its own: its release's
+    ASSERT_TRUE(ledger.claim(1));
+    EXPECT_TRUE(ledger.hasUnfinishedShots());
+    EXPECT_EQ(ledger.unfinishedHandles(), (QList<std::uint32_t>{1, 2}));
+    EXPECT_EQ(ledger.pendingShots(a.session), 3);
+
+    ledger.reconnected();
+    EXPECT_EQ(int(ledger.find(1)->stage), int(PhotoLedger::Stage::queued));
+    EXPECT_TRUE(ledger.find(1)->resumed);
+    const auto first = ledger.gone(1);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->tag);
+    EXPECT_EQ(first->tag->session, a.session);
+    EXPECT_EQ(first->tag->code, QStringLiteral("CUST-A"));
+    EXPECT_EQ(first->at, at.addSecs(5));
+    EXPECT_EQ(ledger.find(1), nullptr);
+    EXPECT_EQ(ledger.gone(2)->at, at.addSecs(60));
+    EXPECT_FALSE(ledger.gone(2));
+
+    const std::vector<PhotoLedger::Lost> releases = ledger.takePendingReleases();
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases.front().at, at.addSecs(120));
+    EXPECT_FALSE(ledger.hasPendingReleases());
+    EXPECT_FALSE(ledger.hasUnfinishedShots());
+    EXPECT_EQ(ledger.pendingShots(a.session), 0);
 }

@@ -75,3 +75,37 @@ TEST(TetherStatusTextsTest, CameraBannerForEveryState)
 }
 
 } // namespace
+
+// The lines that say which photos never came: one per capture session, its
+// customer (the code, or the address of an e-mail session) and its first lost shot.
+TEST(TetherStatusTextsTest, LostPhotosAreSaidByCustomerAndTime)
+{
+    CaptureTag a;
+    a.session = QUuid::createUuid();
+    a.code = QStringLiteral("CUST-A");
+    CaptureTag mail = a;
+    mail.session = QUuid::createUuid();
+    mail.code = QStringLiteral("MUID1234");
+    mail.email = QStringLiteral("ann@example.com");
+    const QDateTime at(QDate(2024, 5, 17), QTime(14, 2, 30));
+    const QString why = QStringLiteral("the camera was disconnected");
+    struct Case {
+        const char* name;
+        std::vector<PhotoLedger::Lost> lost;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"one", {{a, at}}, {QStringLiteral("1 photo of CUST-A, taken at 14:02, was not downloaded: ") + why}},
+        {"three of one customer, from the first", {{a, at.addSecs(90)}, {a, at}, {a, at.addSecs(30)}},
+            {QStringLiteral("3 photos of CUST-A, taken at 14:02, were not downloaded: ") + why}},
+        {"two customers, in order", {{mail, at.addSecs(600)}, {a, at}},
+            {QStringLiteral("1 photo of ann@example.com, taken at 14:12, was not downloaded: ") + why,
+                QStringLiteral("1 photo of CUST-A, taken at 14:02, was not downloaded: ") + why}},
+        {"outside a session", {{std::nullopt, at}},
+            {QStringLiteral("1 photo taken at 14:02 was not downloaded: ") + why}},
+        {"no time known", {{a, QDateTime()}}, {QStringLiteral("1 photo of CUST-A was not downloaded: ") + why}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TetherStatusTexts::lostPhotos(c.lost, why), c.lines) << c.name;
+}

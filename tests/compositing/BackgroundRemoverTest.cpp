@@ -167,12 +167,15 @@ TEST(BackgroundRemover, EncodedPhotoIsTurnedUprightBeforeMasking)
     for (int y = 0; y < fromFile->height(); ++y)
         for (int x = 0; x < fromFile->width(); ++x)
             alpha.push_back(static_cast<float>(qAlpha(fromFile->pixel(x, y)) / 255.0));
-    // The JPEG's losses move the decided edge a little; a mask of the photo
-    // left on its side overlaps the upright one by about half.
+    // The JPEG's losses move the decided edge a little; the photo left on
+    // its side gives another mask, or none (the detector finds no one lying
+    // there).
     EXPECT_GE(iou(alpha, fromMask(*direct)), 0.9);
     const auto sideways = BackgroundRemover::mask(stored, modelPath());
-    ASSERT_TRUE(sideways.has_value());
-    EXPECT_LT(iou(fromMask(*sideways), fromMask(*direct)), 0.8);
+    if (sideways.has_value())
+        EXPECT_LT(iou(fromMask(*sideways), fromMask(*direct)), 0.8);
+    else
+        EXPECT_TRUE(sideways.error() == BackgroundRemover::RemovalError::noMaskGenerated);
 }
 
 Co::Task<> cutOutInBackground(BackgroundJobs& jobs, QObject* context, QImage photo, QImage& out, QThread*& ranOn)

@@ -5,6 +5,8 @@
 
 #include "compositing/ColorAdjuster.h"
 #include "compositing/CompositingController.h"
+#include "compositing/SubjectCutout.h"
+#include "compositing/TemplateCompositor.h"
 #include "foundation/async/JobQueue.h"
 #include "support/LogCapture.h"
 
@@ -64,6 +66,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.stage() == Stage::ready || c.stage() == Stage::failed; }, 60000));
     }
 
+    /// "Save Job", and how it ended (stored off the GUI thread).
+    static bool saveJob(CompositingController& c)
+    {
+        QSignalSpy finished(&c, &CompositingController::jobSaveFinished);
+        c.saveJob();
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000))
+            return false;
+        return finished.front().front().toBool();
+    }
+
     static TemplateSet portraitSet()
     {
         TemplateSet set;
@@ -103,6 +115,9 @@ TEST_F(CompositingControllerTest, CutsOutCompositesAndSavesWithMetadata)
 
     c->setAdjustment({0.5, 0.25, 0});
     c->save();
+    // The full-size pass runs off the GUI thread.
+    EXPECT_TRUE(c->isSaving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
     ASSERT_EQ(finished.size(), 1);
     const auto outcome = finished[0][0].value<CompositingOutcome>();
     EXPECT_EQ(outcome.originalPhotoPath, photo);
@@ -161,6 +176,7 @@ TEST_F(CompositingControllerTest, EndsAsTable)
             c->save();
         else
             c->decline();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
         ASSERT_EQ(finished.size(), 1);
         const auto outcome = finished[0][0].value<CompositingOutcome>();
         EXPECT_EQ(outcome.originalPhotoPath, photo);
@@ -227,20 +243,26 @@ TEST_F(CompositingControllerTest, SubjectOnlyColourLeavesTheTemplateAlone)
     EXPECT_GT(c->result().pixelColor(5, 5).red(), 0);
 }
 
-// At a camera's size the colour passes follow the settings on a preview-sized
-// copy, off the GUI thread and always with the latest settings; "Save"
-// colours the full composite once, also off it, with the same enhancement.
+// At a camera's size the screen holds its pictures at the size it shows them:
+// the colour passes follow the settings on those, off the GUI thread and
+// always with the latest settings; "Save" makes the full composite once, also
+// off it, from the photo and the template read again at full size.
 TEST_F(CompositingControllerTest, ColourPassesRunOnAPreviewCopyAndSaveColoursFullSize)
 {
     auto c = controller(false);
     QSignalSpy finished(c.get(), &CompositingController::finished);
     TemplateSet set;
-    set.images[QStringLiteral("bglandscape")] = solid(6000, 4000, QColor(90, 120, 160));
-    c->start(writePhoto(solid(600, 400, QColor(200, 150, 100))), set.make());
+    const QImage background = solid(6000, 4000, QColor(90, 120, 160));
+    set.images[QStringLiteral("bglandscape")] = background;
+    const QImage photo = solid(6000, 4000, QColor(200, 150, 100));
+    c->start(writePhoto(photo, QStringLiteral("photo.jpg")), set.make());
     settle(*c);
     ASSERT_EQ(c->stage(), Stage::ready);
     const QImage raw = c->rawComposite();
-    ASSERT_EQ(raw.size(), QSize(6000, 4000));
+    ASSERT_EQ(raw.size(), QSize(1280, 853));
+    EXPECT_EQ(c->background().size(), QSize(1280, 853));
+    EXPECT_EQ(c->subject().size(), QSize(2560, 1707));
+    EXPECT_EQ(c->photoPixels(), QSize(6000, 4000));
 
     ColorSettings colors;
     for (int step = 1; step <= 20; ++step) {
@@ -254,6 +276,10 @@ TEST_F(CompositingControllerTest, ColourPassesRunOnAPreviewCopyAndSaveColoursFul
     EXPECT_EQ(c->result(), *ColorPreview(raw).preview(colors));
     EXPECT_EQ(c->result().size(), QSize(1280, 853));
 
+    // The full composite, as the pass at "Save" makes it from the photo as stored.
+    const QImage stored(dir.filePath(QStringLiteral("photo.jpg")));
+    const auto full = TemplateCompositor::composite(SubjectCutout::uncut(stored).image, background, std::nullopt, {});
+    ASSERT_TRUE(full);
     c->save();
     EXPECT_TRUE(c->isSaving());
     EXPECT_TRUE(finished.isEmpty());
@@ -262,7 +288,7 @@ TEST_F(CompositingControllerTest, ColourPassesRunOnAPreviewCopyAndSaveColoursFul
     const auto outcome = finished[0][0].value<CompositingOutcome>();
     ASSERT_TRUE(outcome.composite);
     EXPECT_EQ(outcome.composite->image.size(), QSize(6000, 4000));
-    EXPECT_EQ(outcome.composite->image, *ColorPreview(raw).fullSize(colors));
+    EXPECT_EQ(outcome.composite->image, *ColorPreview(*full).fullSize(colors));
     EXPECT_EQ(outcome.composite->colorSettings, colors);
 }
 
@@ -288,7 +314,7 @@ TEST_F(CompositingControllerTest, JobIsSavedOnlyWhenWritten)
     auto c = controller(false, blocked);
     c->start(writePhoto(solid(40, 60, Qt::red)), portraitSet().make());
     settle(*c);
-    EXPECT_FALSE(c->saveJob());
+    EXPECT_FALSE(saveJob(*c));
     EXPECT_FALSE(c->jobSaved());
     EXPECT_TRUE(c->canSaveJob()); // may be tried again
     EXPECT_FALSE(c->errorMessage().isEmpty());
@@ -300,7 +326,7 @@ TEST_F(CompositingControllerTest, JobIsSavedOnlyWhenWritten)
     good->start(photo, portraitSet().make(QStringLiteral("Summer")), upload);
     settle(*good);
     good->setAdjustment({1.5, 0.1, 0});
-    ASSERT_TRUE(good->saveJob());
+    ASSERT_TRUE(saveJob(*good));
     EXPECT_TRUE(good->jobSaved());
     EXPECT_FALSE(good->canSaveJob());
     const auto jobs = JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll();
@@ -318,7 +344,7 @@ TEST_F(CompositingControllerTest, JobIsSavedOnlyWhenWritten)
     settle(*reopened);
     EXPECT_EQ(reopened->colorSettings(), ColorSettings::identity);
     reopened->setAdjustment({2.0, 0, 0});
-    ASSERT_TRUE(reopened->saveJob());
+    ASSERT_TRUE(saveJob(*reopened));
     const auto again = JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].id, jobs[0].id);

@@ -82,14 +82,16 @@ TEST(Cutout, InsideOfAPersonIsSolid)
     }
 }
 
-TEST(Cutout, ObjectsAloneAreNoSubject)
+TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 {
-    const Cut c = cut("no person: drum kit and cello");
-    if (c.result.has_value()) {
-        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
-        EXPECT_LE(cv::sum(alpha)[0] / 255.0 / static_cast<double>(alpha.total()), 0.01);
-    } else {
-        EXPECT_TRUE(c.result.error() == BackgroundRemover::RemovalError::noMaskGenerated);
+    for (const char* scene : {"no person: drum kit and cello", "no person: bear and memorial"}) {
+        const Cut c = cut(scene);
+        if (c.result.has_value()) {
+            const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+            EXPECT_LE(cv::sum(alpha)[0] / 255.0 / static_cast<double>(alpha.total()), 0.01) << scene;
+        } else {
+            EXPECT_TRUE(c.result.error() == BackgroundRemover::RemovalError::noMaskGenerated) << scene;
+        }
     }
 }
 

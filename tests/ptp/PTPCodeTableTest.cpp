@@ -35,7 +35,7 @@ TEST(PTPCodeTableTest, TablesHoldEveryConstant)
 {
     EXPECT_EQ(PTPOpcode::table().size(), 28u);
     EXPECT_EQ(CanonEOSOpcode::table().size(), 25u);
-    EXPECT_EQ(PTPResponse::table().size(), 20u);
+    EXPECT_EQ(PTPResponse::table().size(), 21u);
     EXPECT_EQ(CanonEOSOpcode::getObjectInfoEx, 0x910F);
     EXPECT_EQ(CanonEOSOpcode::getEvent, 0x9116);
     EXPECT_EQ(PTPResponse::deviceBusy, 0x2019);

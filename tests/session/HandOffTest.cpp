@@ -514,6 +514,29 @@ TEST_F(HandOff, TaggedLeftoversGoToTheirOwnCustomerAndAStoredShotIsNeverStoredTw
     EXPECT_FALSE(none.failure.isEmpty());
 }
 
+// The running session's own download (a photo the compositing screen holds
+// while the session's folder is read) is no leftover: it stays for its own
+// road, which stores it once, or not at all on "Don't Save"; an earlier
+// session's download beside it is filed.
+TEST_F(HandOff, TheRunningSessionsOwnDownloadIsLeftForItsOwnRoad)
+{
+    QDir().mkpath(scratchPath);
+    const QByteArray jpeg = *PlatformImage::jpegData(solid(Qt::blue, 320, 240), 0.9);
+    const CaptureTag running = customer(QStringLiteral("CUST-A"));
+    const CaptureTag earlier = customer(QStringLiteral("CUST-B"));
+    const auto held = ScratchFolder::saveUnique(
+        scratchPath, QStringLiteral("IMG_A"), QStringLiteral("jpg"), jpeg, tagFile(running));
+    const auto leftover = ScratchFolder::saveUnique(
+        scratchPath, QStringLiteral("IMG_B"), QStringLiteral("jpg"), jpeg, tagFile(earlier));
+    ASSERT_TRUE(held && leftover);
+
+    const LeftoverFiler::Filed filed = leftovers().fileTaggedLeftovers(scratch.list(), {}, running.session);
+    ASSERT_EQ(filed.stored.size(), 1);
+    EXPECT_EQ(CaptureSessionStore::tagOf(filed.stored.front()), earlier);
+    EXPECT_EQ(scratch.list(), QStringList{*held});
+    EXPECT_EQ(store.loadOrphanPhotos(QStringLiteral("NEXT")).size(), 1u) << "CUST-A's photo is not stored";
+}
+
 // The program died after the copy reached a queue and before the session
 // sidecar said so: the next start finds the copy and the photo leaves the
 // session folder instead of being sent again; a photo whose copy is in only

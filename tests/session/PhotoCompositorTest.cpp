@@ -101,6 +101,26 @@ TEST_F(Compositor, TheOverlayHidesThePhotoWhereOpaqueAndTheCutIsEven)
     EXPECT_EQ(at(*same, 1780, 600), QColor(Qt::blue));
 }
 
+// A camera's photo on a frame made for its size takes the frame in its own
+// pixels (no second picture of 24 MP): the same result as on a canvas of its
+// own, and a copy the caller keeps is left as it was.
+TEST_F(Compositor, APhotoOfTheFramesSizeTakesTheFrameInItsOwnPixels)
+{
+    const QImage frame = frameOverlay(600, 400, 20);
+    const QImage kept = bands(600, 400, 100);
+    const auto inPlace = PhotoCompositor::composite(kept, frame);
+    ASSERT_TRUE(inPlace);
+    // On a canvas: the photo as a picture with an alpha channel takes the canvas path.
+    const auto onCanvas = PhotoCompositor::composite(kept.convertToFormat(QImage::Format_ARGB32), frame);
+    ASSERT_TRUE(onCanvas);
+    EXPECT_EQ(inPlace->size(), QSize(600, 400));
+    for (const QPoint p : {QPoint(5, 5), QPoint(50, 200), QPoint(300, 200), QPoint(590, 390), QPoint(30, 30)})
+        EXPECT_EQ(at(*inPlace, p.x(), p.y()), at(*onCanvas, p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_EQ(at(*inPlace, 5, 5), kFrame);
+    EXPECT_EQ(at(*inPlace, 50, 200), QColor(Qt::red));
+    EXPECT_EQ(at(kept, 5, 5), QColor(Qt::red)) << "the caller's copy keeps its pixels";
+}
+
 TEST_F(Compositor, ASmallPhotoIsScaledUpToCoverTheCanvas)
 {
     const auto result = PhotoCompositor::composite(bands(60, 40, 10), frameOverlay(1800, 1200, 0));

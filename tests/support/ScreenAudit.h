@@ -30,7 +30,7 @@ inline void forEachPage(QWidget* root, const std::function<void(const QImage&)>&
 {
     QScrollArea* scroll = nullptr;
     for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
-        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0
+        if (area->isVisible() && area->window() == root->window() && area->verticalScrollBar()->maximum() > 0
             && (!scroll || area->viewport()->height() > scroll->viewport()->height()))
             scroll = area;
     }
@@ -214,6 +214,8 @@ public:
         const QString name = m_screen + QLatin1Char('-') + state;
         report.readInThemes(root, name);
         faults << unnamedOrUnreachable(root, name);
+        for (const QString& cut : clippedTexts(root))
+            faults << name + QStringLiteral(": ") + cut;
         uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
             [&](const QString& shot) { faults << focusFaults(root, shot); });
         ++looked;

@@ -54,6 +54,12 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Shown as part of `root`: visible there and in its window, not in a dialog of its own over it.
+bool shownIn(const QWidget* widget, const QWidget* root)
+{
+    return widget->window() == root->window() && widget->isVisibleTo(root);
+}
+
 QString describe(const QWidget* widget)
 {
     QString text = QString::fromLatin1(widget->metaObject()->className());
@@ -180,7 +186,10 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
     // The window itself may draw texts by hand too.
     const QList<QWidget*> widgets = QList<QWidget*>{window} + window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty())
+        // A scrolling area without a frame is covered whole by its viewport: what shows is the viewport.
+        const auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+        const QWidget* seen = area ? area->viewport() : widget;
+        if (!shownIn(widget, window) || seen->visibleRegion().isEmpty())
             continue;
         // Inactive controls need not reach the ratio (as the contrast rule of WCAG has it); a
         // label is no control, and a disabled one is only dimmed text.
@@ -295,6 +304,16 @@ bool showsIcon(QWidget* widget)
     return false;
 }
 
+bool hasInk(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
 QString describeIcon(const QWidget* widget)
 {
     QString name = widget->accessibleName();
@@ -313,7 +332,7 @@ QList<IconReading> readIcons(QWidget* window)
     QList<IconReading> readings;
     const QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty() || !showsIcon(widget))
+        if (!shownIn(widget, window) || widget->visibleRegion().isEmpty() || !showsIcon(widget))
             continue;
         const QRect visible = widget->rect().intersected(widget->visibleRegion().boundingRect());
         const QRect area(widget->mapTo(window, visible.topLeft()), visible.size());
@@ -338,9 +357,16 @@ QList<IconReading> readIcons(QWidget* window)
                 }
             }
         }
-        // Nothing drawn (a field's clear button while the field is empty) is nothing to read.
-        if (drawn.size() < 4)
+        // Nothing drawn (a field's clear button while the field is empty) is nothing to read;
+        // but a label's symbol with ink that changes no pixel is drawn in its ground's colour.
+        if (drawn.size() < 4) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            if (label && hasInk(label->pixmap().toImage())) {
+                const QRgb ground = shown.pixel(shown.rect().center());
+                readings.append({describeIcon(widget), area, 1.0, ground, ground});
+            }
             continue;
+        }
         QHash<QRgb, int> counts;
         const QRect around = box.adjusted(-3, -3, 3, 3).intersected(blank.rect());
         for (int y = around.top(); y <= around.bottom(); ++y) {
@@ -478,7 +504,7 @@ QList<OutlineReading> readOutlines(QWidget* window, const QImage& picture)
 {
     QList<OutlineReading> readings;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(window) || widget->visibleRegion().isEmpty() || !widget->isEnabled())
+        if (!shownIn(widget, window) || widget->visibleRegion().isEmpty() || !widget->isEnabled())
             continue;
         const QRect local = controlShape(widget);
         if (local.width() < 6 || local.height() < 6)
@@ -615,6 +641,65 @@ QStringList focusOrderFaults(const QList<QWidget*>& round, QWidget* window)
                               .arg(earlier.x())
                               .arg(earlier.y());
         }
+    }
+    return faults;
+}
+
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList faults;
+    const auto shownWhole
+        = [](const QWidget* widget) { return widget->visibleRegion().boundingRect() == widget->rect(); };
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!shownIn(widget, root) || widget->visibleRegion().isEmpty() || !shownWhole(widget))
+            continue;
+        const QFontMetrics metrics(widget->font());
+        QString text;
+        int needWidth = 0;
+        int needHeight = 0;
+        int haveWidth = widget->width();
+        int haveHeight = widget->height();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (!label->pixmap().isNull() || label->text().trimmed().isEmpty() || label->textFormat() == Qt::RichText
+                || Qt::mightBeRichText(label->text()))
+                continue;
+            text = label->text();
+            const QRect room
+                = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+            haveWidth = room.width();
+            haveHeight = room.height();
+            if (label->wordWrap()) {
+                needHeight = label->heightForWidth(label->width()) - (label->height() - room.height());
+            } else {
+                const QRect bounds = metrics.boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), text);
+                needWidth = bounds.width();
+                needHeight = bounds.height();
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                continue;
+            text = button->text();
+            const bool icon = !button->icon().isNull();
+            needWidth = metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')))
+                + (icon ? button->iconSize().width() + 4 : 0);
+            needHeight = metrics.height();
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            if (box->isEditable() || box->currentText().isEmpty())
+                continue;
+            text = box->currentText();
+            needWidth = metrics.horizontalAdvance(text) + 24; // the chevron's room
+            needHeight = metrics.height();
+        } else {
+            continue;
+        }
+        if (needWidth > haveWidth + 1 || needHeight > haveHeight + 1)
+            faults << QStringLiteral("\"%1\" (%2) needs %3x%4, has %5x%6")
+                          .arg(text.simplified().left(50), describe(widget))
+                          .arg(needWidth)
+                          .arg(needHeight)
+                          .arg(haveWidth)
+                          .arg(haveHeight);
     }
     return faults;
 }

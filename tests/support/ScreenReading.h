@@ -83,6 +83,12 @@ std::optional<double> focusRingContrast(QWidget* focus);
 /// per pair.
 QStringList focusOrderFaults(const QList<QWidget*>& round, QWidget* window);
 
+/// The texts under `root` that are not drawn whole: a label, button or box
+/// whose text needs more room than it has (a label that wraps, more height),
+/// shown whole on screen (a page scrolled away is read when it shows). One
+/// line each.
+QStringList clippedTexts(QWidget* root);
+
 /// A control of the accessibility tree: what a screen reader says of it.
 struct AccessibleControl {
     QString role;

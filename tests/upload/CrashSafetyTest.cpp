@@ -59,7 +59,7 @@ TEST(UploadCrashSafety, KilledAtRandomMomentsNothingIsLostOrSentTwiceUnanswered)
         const QString path = destination.queueFolderURL() + "/" + name;
         QFile photo(path);
         ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
-        photo.write(QByteArray(300000 + i, char(i)));
+        photo.write("\xFF\xD8" + QByteArray(300000 + i, char(i)) + "\xFF\xD9");
         photo.close();
         ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", name}}, PropertyList::Format::xml));
         all.insert(name);

@@ -47,8 +47,8 @@ TEST(DoneFolderCounter, CountsLaterAndTellsOnlyTheLastAsk)
 }
 
 // The count reads the directory entries' types, not a stat per file; it
-// counts what the folder's listing lists: regular files and links to them,
-// not hidden, named ".jpg" in any case.
+// counts what the folder's listing lists: regular files, never a link (a queue
+// follows none), not hidden, named ".jpg" in any case.
 TEST(DoneFolderCounter, CountsWhatTheListingListsFromTheEntriesAlone)
 {
     QTemporaryDir dir;
@@ -61,7 +61,7 @@ TEST(DoneFolderCounter, CountsWhatTheListingListsFromTheEntriesAlone)
     ASSERT_TRUE(QFile::link(folder + "/gone.jpg", folder + "/h.jpg")); // a link to nothing
     ASSERT_TRUE(QFile::link(folder + "/f.jpg", folder + "/i.jpg")); // a link to a folder
 
-    EXPECT_EQ(QueueFolder::countPhotos(folder), 4);
+    EXPECT_EQ(QueueFolder::countPhotos(folder), 3);
     EXPECT_EQ(QueueFolder::countPhotos(folder), int(QueueFolder::photos(folder).size()));
     EXPECT_EQ(QueueFolder::countPhotos(dir.filePath("missing")), 0);
 }

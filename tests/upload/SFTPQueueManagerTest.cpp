@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -292,6 +296,49 @@ TEST_F(SFTPQueue, AFullServerDiskIsSaidSoAndLeavesNoPart)
     EXPECT_TRUE(QFile::exists(path));
 }
 
+// Files the program never wrote: only whole photos go to the server; the
+// others are listed as failed with their reason and stay, a link unfollowed.
+TEST_F(SFTPQueue, OnlyPhotosTheProgramCanStandBehindAreSent)
+{
+    SFTPQueueManager& m = start(); // makes the queue folder
+    const QString secret = local.path() + "/outside.jpg";
+    writeLocal("outside.jpg", "\xFF\xD8 a file of the system \xFF\xD9");
+    const QByteArray folder = QFile::encodeName(destination.queueFolderURL());
+    const auto write = [&](const QByteArray& name, const QByteArray& bytes) {
+        QFile file(QFile::decodeName(folder + '/' + name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("empty.jpg", "");
+    write("cut.jpg", "\xFF\xD8" + QByteArray(4000, 'x'));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), (folder + "/link.jpg").constData()), 0);
+    {
+        const int fd = ::open((folder + "/caf\xE9.jpg").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    addPhoto("good.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 4 && m.completedCount() == 1; }, 30s));
+    const QMap<QString, QString> expected{{"empty.jpg", "Not a whole photo: the file is empty"},
+        {"cut.jpg", "Not a whole photo: the JPEG is cut short"}, {"link.jpg", "A link, not a photo"},
+        {"caf\\xE9.jpg", "The file name is not valid UTF-8: rename it in the folder"}};
+    for (const SFTPQueueManager::Item& item : m.items()) {
+        if (item.filename != "good.jpg") {
+            EXPECT_EQ(item.error, expected.value(item.filename)) << item.filename.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
+    m.retryFailed(); // checked again, held again
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 4 && m.pendingCount() == 0; }, 30s));
+    EXPECT_EQ(uploadsLogged(), 1);
+    for (const char* name : {"empty.jpg", "cut.jpg", "link.jpg", "caf\xE9.jpg"}) {
+        struct stat info { };
+        EXPECT_EQ(::lstat((folder + '/' + name).constData(), &info), 0) << name;
+    }
+    EXPECT_TRUE(QFile::exists(secret));
+}
+
 TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
 {
     SFTPQueueManager& m = start();
@@ -364,7 +411,7 @@ TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
     const QString path = destination.queueFolderURL() + "/big.jpg";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(160 * 1024 * 1024, 'b'));
+    file.write("\xFF\xD8" + QByteArray(160 * 1024 * 1024, 'b') + "\xFF\xD9");
     file.close();
     makeRemoteFolder("upload");
     m.kick();

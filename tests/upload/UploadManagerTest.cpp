@@ -23,6 +23,10 @@
 
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -471,8 +475,8 @@ TEST_F(UploadQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
     destination.autoRetry = false;
     const QString path = addPhoto("a.jpg");
     QFile photo(path);
-    ASSERT_TRUE(photo.open(QIODevice::Append));
-    photo.write(QByteArray(1 << 20, 'y'));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("\xFF\xD8" + QByteArray(1 << 20, 'y') + "\xFF\xD9");
     photo.close();
     UploadManager& m = start();
     ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
@@ -971,4 +975,94 @@ TEST_F(UploadQueue, AFullDiskStopsTheQueueAndSaysSo)
     disk.free();
     m.refreshItems();
     ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && sent() == 1; }));
+}
+
+namespace {
+
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+} // namespace
+
+// Files the program never wrote: only whole photos with sound sidecars leave
+// the queue; the others are listed as failed with their reason, never sent,
+// never deleted, and a link is never followed.
+TEST_F(UploadQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
+{
+    ptptest::LogCapture log;
+    const QVariantMap sidecar{{"code", "AB12"}};
+    QDir().mkpath(queue());
+    const QString secret = dir.filePath("outside.jpg");
+    QFile outside(secret);
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("\xFF\xD8 a file of the system, not a photo \xFF\xD9");
+    outside.close();
+    struct Case {
+        QByteArray name; // as the file system holds it
+        QByteArray bytes; // none for the link
+        QVariantMap sidecar;
+        QString shownName;
+        QString row;
+    };
+    const QList<Case> cases{
+        {"empty.jpg", "", sidecar, "empty.jpg", "Not a whole photo: the file is empty"},
+        {"cut.jpg", "\xFF\xD8" + QByteArray(4000, 'x'), sidecar, "cut.jpg", "Not a whole photo: the JPEG is cut short"},
+        {"text.jpg", "no photo at all", sidecar, "text.jpg", "Not a whole photo: the file is no JPEG"},
+        {"link.jpg", {}, sidecar, "link.jpg", "A link, not a photo"},
+        {"caf\xE9.jpg", "\xFF\xD8 latin-1 name \xFF\xD9", sidecar, "caf\\xE9.jpg",
+            "The file name is not valid UTF-8: rename it in the folder"},
+        {"typed.jpg", "\xFF\xD8 typed \xFF\xD9", {{"code", 42}, {"account", "studio"}}, "typed.jpg",
+            "The sidecar cannot be read"},
+    };
+    const QByteArray folder = QFile::encodeName(queue());
+    for (const Case& c : cases) {
+        const QByteArray path = folder + '/' + c.name;
+        if (c.name == "link.jpg")
+            ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), path.constData()), 0);
+        else
+            writeRaw(path, c.bytes);
+        const auto plist = PropertyList::encode(c.sidecar, PropertyList::Format::xml);
+        ASSERT_TRUE(plist.has_value());
+        writeRaw(path + ".plist", *plist);
+    }
+    addPhoto("good.jpg");
+    UploadManager& m = start();
+    ASSERT_TRUE(waitFor([&] {
+        return m.failedCount() == qsizetype(cases.size()) && sent() == 1 && !m.isScanInFlight()
+            && m.state() == UploadManager::ManagerState::idle;
+    }));
+    EXPECT_TRUE(stub.requests().back().body.contains("filename=\"good.jpg\""));
+    for (const Case& c : cases) {
+        const UploadItem* listed = item(c.shownName);
+        ASSERT_NE(listed, nullptr) << c.shownName.toStdString();
+        EXPECT_EQ(listed->state, UploadItemState::failed) << c.shownName.toStdString();
+        EXPECT_EQ(listed->errorMessage, c.row) << c.shownName.toStdString();
+    }
+    EXPECT_TRUE(log.lines({"upload"}).join("\n").contains("\"code\" is a number, not a text"));
+    EXPECT_FALSE(m.isRetryArmed()); // they wait for the operator, not for a timer
+
+    // The operator's retry finds them as they were; nothing goes, nothing is deleted.
+    m.retryFailed();
+    ASSERT_TRUE(waitFor(
+        [&] { return m.failedCount() == qsizetype(cases.size()) && m.state() == UploadManager::ManagerState::idle; }));
+    EXPECT_EQ(sent(), 1);
+    for (const Case& c : cases) {
+        struct stat info { };
+        EXPECT_EQ(::lstat((folder + '/' + c.name).constData(), &info), 0) << c.shownName.toStdString();
+    }
+    for (const ServiceStub::Request& request : stub.requests())
+        EXPECT_FALSE(request.body.contains("a file of the system")) << "the link's target was sent";
+
+    // Removing the link removes the link, never what it points to; a name that names no file is not touched.
+    EXPECT_TRUE(m.removeItem(item("link.jpg")->id));
+    EXPECT_FALSE(QFileInfo(queue() + "/link.jpg").isSymLink());
+    EXPECT_TRUE(QFile::exists(secret));
+    EXPECT_FALSE(m.removeItem(item("caf\\xE9.jpg")->id));
+    struct stat info { };
+    EXPECT_EQ(::lstat((folder + "/caf\xE9.jpg").constData(), &info), 0);
 }

@@ -562,3 +562,31 @@ TEST_F(SessionLifecycle, AFullQueueDiskAtTheEndIsSaidAndThePhotosStay)
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
     EXPECT_EQ(jpegs(forUpload()), names);
 }
+
+// A file of the session that holds no picture (a zero-byte photo) is never
+// listed; the end of the session says so instead of leaving it without a word.
+TEST_F(SessionLifecycle, AFileOfTheSessionThatIsNoWholePhotoIsSaidAtTheEnd)
+{
+    const QStringList names = saveCameraPhotos(sessions(), "ZERO1", 2);
+    ASSERT_EQ(names.size(), 2);
+    const QString zero = sessions() + "/photo-zero.jpg";
+    QFile empty(zero);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(PropertyList::writeFile(
+        CaptureSessionStore::sidecarPath(zero), QVariantMap{{"code", "ZERO1"}}, PropertyList::Format::xml));
+    set("prefApplyOverlay", false);
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {"ZERO1"});
+    EXPECT_EQ(w.capturedPhotos().size(), 2u);
+    w.endSession();
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    ASSERT_TRUE(w.sessionEndFailure());
+    EXPECT_EQ(*w.sessionEndFailure(),
+        "1 file of this session is no whole photo (empty or cut short) and could not be handed off: photo-zero.jpg. "
+        "They stay in the Sessions folder.");
+    EXPECT_EQ(jpegs(forUpload()), names);
+    EXPECT_EQ(jpegs(sessions()), QStringList{"photo-zero.jpg"});
+}

@@ -85,6 +85,9 @@ int main(int argc, char** argv)
     if (controller.stage() == CompositingController::Stage::failed)
         return fail(photoPath + QStringLiteral(": ") + controller.errorMessage());
     controller.save();
+    // The full-size composite is made off the GUI thread.
+    if (!outcome)
+        loop.exec();
     if (!outcome || !outcome->composite)
         return fail(photoPath + QStringLiteral(": no composite"));
 

@@ -4,6 +4,7 @@
 #ifndef Q_MOC_RUN
 
 #include "foundation/async/CoTask.h"
+#include "foundation/async/HandOff.h"
 #include "foundation/async/JobQueue.h"
 #include "foundation/async/Scheduler.h"
 #include "foundation/async/WhenFinished.h"
@@ -60,7 +61,8 @@ public:
         const QMutexLocker lock(&m_mutex);
         if (!m_context)
             return false;
-        QMetaObject::invokeMethod(m_context, std::forward<F>(function), Qt::QueuedConnection);
+        const HandOff handOff;
+        QMetaObject::invokeMethod(m_context, handedOver(std::forward<F>(function)), Qt::QueuedConnection);
         return true;
     }
 
@@ -249,16 +251,15 @@ public:
         // future already finished is answered at once); whether or not the
         // awaiting task still exists, the count goes down.
         whenFinished(m_future, m_context, [weak, pending = m_pending, context = m_context](std::optional<T> value) {
-            QMetaObject::invokeMethod(
-                context,
-                [weak, pending, value = std::move(value)]() mutable {
-                    if (pending)
-                        --*pending;
-                    if (auto alive = weak.lock()) {
-                        alive->value = std::move(value);
-                        alive->handle.resume();
-                    }
-                },
+            const HandOff handOff;
+            QMetaObject::invokeMethod(context, handedOver([weak, pending, value = std::move(value)]() mutable {
+                if (pending)
+                    --*pending;
+                if (auto alive = weak.lock()) {
+                    alive->value = std::move(value);
+                    alive->handle.resume();
+                }
+            }),
                 Qt::QueuedConnection);
         });
     }

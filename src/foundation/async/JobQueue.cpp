@@ -1,5 +1,7 @@
 #include "foundation/async/JobQueue.h"
 
+#include "foundation/async/HandOff.h"
+
 #include <QThreadPool>
 
 DeviceWorker::DeviceWorker()
@@ -54,13 +56,18 @@ BackgroundJobs::BackgroundJobs(int maxThreads)
 BackgroundJobs::~BackgroundJobs()
 {
     m_pool->waitForDone();
+    Co::detail::HandOff::received();
 }
 
 void BackgroundJobs::submit(std::function<void()> job, Priority)
 {
     m_inFlight.fetch_add(1);
-    m_pool->start([this, job = std::move(job)] {
+    auto run = Co::detail::handedOver([this, job = std::move(job)] {
         job();
+        // What the job wrote is seen by the destructor once the pool is done.
+        const Co::detail::HandOff done;
         m_inFlight.fetch_sub(1);
     });
+    const Co::detail::HandOff handOff;
+    m_pool->start(std::move(run));
 }

@@ -1,5 +1,6 @@
 #include "ui/beta/BetaTabView.h"
 
+#include "presentation/ThemeManager.h"
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/BonjourTestbenchView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
@@ -12,6 +13,8 @@
 #include "ui/beta/VraxBundlerView.h"
 #include "ui/beta/VraxTemplateBrowserView.h"
 #include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/editors/VraxLayerEditorBetaWrapper.h"
 #include "ui/editors/VraxSimpleLayerEditorBetaWrapper.h"
 #include "ui/shell/PlaceholderView.h"
@@ -124,12 +127,19 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setIconSize(QSize(20, 20));
+    // The tools on the tab's own ground, as the other tabs' forms are, their sections headed
+    // in the secondary text colour; the rows' symbols in the rows' ink.
+    m_list->setFrameShape(QFrame::NoFrame);
+    const auto ground = [](AppTheme theme) { return ::palette(theme).background; };
+    ui::followTheme(*m_list, QPalette::Base, ground);
+    ui::followTheme(*m_list, QPalette::AlternateBase, ground);
     for (const SectionSpec& section : sections()) {
         auto* header = new QTreeWidgetItem(m_list, {tr(section.header)});
         header->setFlags(Qt::ItemIsEnabled);
-        QFont font = header->font(0);
+        QFont font = ui::textStyleFont(m_list->font(), ui::TextStyle::caption);
         font.setBold(true);
         header->setFont(0, font);
+        header->setSizeHint(0, QSize(0, QFontMetrics(font).height() + 14));
         for (const RowSpec& spec : section.rows) {
             auto* row = new QTreeWidgetItem(header, {tr(spec.title)});
             row->setData(0, kRowRole, int(spec.row));
@@ -148,6 +158,13 @@ BetaTabView::BetaTabView(Destinations destinations, QWidget* parent)
         }
         header->setExpanded(true);
     }
+    const auto tintHeaders = [this] {
+        const QColor ink = ::palette(ThemeManager::shared().current()).secondaryText;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            m_list->topLevelItem(i)->setForeground(0, ink);
+    };
+    tintHeaders();
+    connect(&ThemeManager::shared(), &ThemeManager::changed, this, tintHeaders);
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
     m_stack->addWidget(m_list);

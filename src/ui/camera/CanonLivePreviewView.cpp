@@ -7,6 +7,7 @@
 #include "ui/camera/LiveViewDebugPanel.h"
 #include "ui/common/ButtonFamily.h"
 #include "ui/common/Icons.h"
+#include "ui/common/SheetFrame.h"
 #include "ui/common/ThemePalette.h"
 
 #include <QCheckBox>
@@ -48,6 +49,8 @@ CanonLivePreviewView::CanonLivePreviewView(
     m_landscape->setObjectName(QStringLiteral("landscapeToggle"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Live View"));
+    // Alone on top: the capture screen's own shutter is not to be seen beside this one.
+    ui::fillsItsWindow(*this);
     setMinimumSize(720, 540);
 
     auto* layout = new QVBoxLayout(this);

@@ -20,8 +20,16 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     , m_name(new QLabel(this))
     , m_failure(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("Retry"), this))
+    , m_lost(new QLabel(this))
+    , m_lostSeen(new QPushButton(QStringLiteral("OK"), this))
 {
     m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_lost->setObjectName(QStringLiteral("lostLabel"));
+    m_lostSeen->setObjectName(QStringLiteral("lostSeenButton"));
+    m_lostSeen->setAccessibleName(QStringLiteral("Dismiss the photos not downloaded"));
+    // The lines name customers: plain text, never markup.
+    m_lost->setTextFormat(Qt::PlainText);
+    m_lost->setWordWrap(true);
     m_busy->setRange(0, 0); // indeterminate
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(18, 18);
@@ -51,11 +59,17 @@ ConnectionStatusView::ConnectionStatusView(PTPCameraManaging& camera, QWidget* p
     auto* failures = new QHBoxLayout;
     failures->addWidget(m_failure, 1);
     failures->addWidget(m_retry);
+    auto* lost = new QHBoxLayout;
+    lost->addWidget(m_lost, 1);
+    lost->addWidget(m_lostSeen, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout(this);
     column->addLayout(row);
     column->addLayout(failures);
+    column->addLayout(lost);
 
     connect(m_retry, &QPushButton::clicked, &m_camera, &PTPCameraManaging::retryFailedPhotos);
+    connect(m_lostSeen, &QPushButton::clicked, &m_camera, &PTPCameraManaging::dismissLostPhotoReports);
+    connect(&m_camera, &PTPCameraManaging::lostPhotosChanged, this, &ConnectionStatusView::updateFailures);
     connect(&m_camera, &PTPCameraManaging::failuresChanged, this, &ConnectionStatusView::updateFailures);
     connect(&m_camera, &PTPCameraManaging::lastErrorMessageChanged, this, &ConnectionStatusView::updateFailures);
 
@@ -76,6 +90,11 @@ void ConnectionStatusView::updateFailures()
     ui::followTextColor(*m_failure, &ThemePalette::errorText);
     m_failure->setVisible(count > 0);
     m_retry->setVisible(count > 0);
+    const QStringList lost = m_camera.lostPhotoReports();
+    m_lost->setText(lost.join(QLatin1Char('\n')));
+    ui::followTextColor(*m_lost, &ThemePalette::errorText);
+    m_lost->setVisible(!lost.isEmpty());
+    m_lostSeen->setVisible(!lost.isEmpty());
 }
 
 void ConnectionStatusView::update()
@@ -115,6 +134,11 @@ void ConnectionStatusView::update()
     const QString name = m_camera.cameraName();
     m_name->setText(name);
     m_name->setVisible(!name.isEmpty());
+}
+
+QString ConnectionStatusView::lostText() const
+{
+    return m_lost->isVisibleTo(this) ? m_lost->text() : QString();
 }
 
 QString ConnectionStatusView::statusText() const

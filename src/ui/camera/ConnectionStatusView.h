@@ -9,7 +9,8 @@ class QPushButton;
 
 /// One line of camera status: an icon or a small busy indicator, the state
 /// text and, when known, the camera's name; below them, while photos wait on
-/// the camera because they could not be taken, how many and why, with a retry.
+/// the camera because they could not be taken, how many and why, with a retry;
+/// and the photos the camera no longer held when it came back, until "OK".
 class ConnectionStatusView final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
     bool isBusyIndicatorShown() const;
     /// The failure line, or empty while it is hidden.
     QString failureText() const;
+    /// The photos that were never downloaded, or empty while none are said.
+    QString lostText() const;
 
 private:
     void update();
@@ -32,4 +35,6 @@ private:
     QLabel* m_name;
     QLabel* m_failure;
     QPushButton* m_retry;
+    QLabel* m_lost;
+    QPushButton* m_lostSeen;
 };

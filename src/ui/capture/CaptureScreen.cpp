@@ -150,6 +150,58 @@ void CaptureOverlayButton::paintEvent(QPaintEvent*)
     painter.drawText(QRect(x, 0, this->width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
+namespace {
+
+// The account's banner: at most 120 px high and never wider than the screen, its proportions
+// kept, so a narrow window shows all of it rather than its middle.
+class BannerPicture final : public QWidget {
+public:
+    static constexpr int kMaxHeight = 120;
+    static constexpr int kGap = 8;
+
+    using QWidget::QWidget;
+
+    void setImage(const QImage& image)
+    {
+        m_image = QPixmap::fromImage(image);
+        m_scaled = {};
+        updateGeometry();
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return shownSize(width).height() + kGap; }
+    QSize sizeHint() const override
+    {
+        const QSize shown = shownSize(QWIDGETSIZE_MAX);
+        return {shown.width(), shown.height() + kGap};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        const QSize shown = shownSize(width()).boundedTo(QSize(width(), height() - kGap));
+        if (m_scaled.size() != shown)
+            m_scaled = m_image.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter(this).drawPixmap((width() - m_scaled.width()) / 2, 0, m_scaled);
+    }
+
+private:
+    QSize shownSize(int width) const
+    {
+        if (m_image.isNull())
+            return {0, 0};
+        return m_image.size().scaled(QSize(width, std::min(m_image.height(), kMaxHeight)), Qt::KeepAspectRatio);
+    }
+
+    QPixmap m_image;
+    QPixmap m_scaled;
+};
+
+} // namespace
+
 // ---- Screen ----------------------------------------------------------------------------------
 
 CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
@@ -162,9 +214,8 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_banner = new QLabel(this);
-    m_banner->setObjectName(QStringLiteral("bannerLabel"));
-    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner = new BannerPicture(this);
+    m_banner->setObjectName(QStringLiteral("bannerPicture"));
     m_banner->hide();
     column->addWidget(m_banner);
     QWidget* header = buildHeader();
@@ -570,9 +621,7 @@ void CaptureScreen::setBanner(const QImage& image)
         m_banner->hide();
         return;
     }
-    m_banner->setPixmap(
-        QPixmap::fromImage(image).scaledToHeight(std::min(image.height(), 120), Qt::SmoothTransformation));
-    m_banner->setContentsMargins(0, 0, 0, 8);
+    static_cast<BannerPicture*>(m_banner)->setImage(image);
     m_banner->show();
 }
 

@@ -104,7 +104,7 @@ private:
     qint64 m_lastCount = -1;
     qint64 m_bannerKey = 0;
 
-    QLabel* m_banner = nullptr;
+    QWidget* m_banner = nullptr; ///< the account's banner, drawn whole at any width
     QLabel* m_codesLabel = nullptr;
     QLabel* m_codes = nullptr;
     QLabel* m_muid = nullptr;

@@ -427,6 +427,8 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
             QStringLiteral("Photos Not Sent to Upload"), m_workflow.sessionEndFailure().value_or(QString()), this);
     case CaptureAlert::photosNotStored:
         return CaptureAlerts::notice(QStringLiteral("Photos Not Stored"), m_workflow.notStoredMessage(), this);
+    case CaptureAlert::photosNotDownloaded:
+        return CaptureAlerts::notice(QStringLiteral("Photos Not Downloaded"), m_workflow.notDownloadedMessage(), this);
     }
     return nullptr;
 }

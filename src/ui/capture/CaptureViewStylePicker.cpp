@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace {
@@ -56,7 +57,11 @@ CaptureViewStylePicker::CaptureViewStylePicker(CaptureViewStyle style, QWidget* 
         button->setCheckable(true);
         button->setFocusPolicy(Qt::TabFocus);
         row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, each] {
+        // A click, Space and a screen reader's "Toggle" all toggle the button: each chooses its
+        // style (the current one's too), and the check goes back to the host's style.
+        connect(button, &QToolButton::toggled, this, [this, each] {
+            if (m_refreshing)
+                return;
             emit styleChosen(each);
             refresh();
         });
@@ -80,6 +85,7 @@ QToolButton* CaptureViewStylePicker::button(CaptureViewStyle style) const
 
 void CaptureViewStylePicker::refresh()
 {
+    const QScopedValueRollback refreshing(m_refreshing, true);
     for (QToolButton* button : m_buttons) {
         auto* styled = static_cast<StyleButton*>(button);
         styled->current = button == this->button(m_style);

@@ -31,4 +31,5 @@ private:
 
     CaptureViewStyle m_style;
     std::array<QToolButton*, 4> m_buttons{};
+    bool m_refreshing = false;
 };

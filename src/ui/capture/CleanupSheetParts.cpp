@@ -17,7 +17,48 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// A description as tall as its text where there is room, scrolling where there is not: a list
+// of fifty customers keeps the sheet's buttons in view.
+class DescriptionScroll final : public QScrollArea {
+public:
+    explicit DescriptionScroll(QLabel* text, QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setWidget(text);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        text->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override
+    {
+        const int width = viewport()->width() > 0 ? viewport()->width() : widget()->sizeHint().width();
+        return {widget()->sizeHint().width(), widget()->heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        // Three lines at least, then it scrolls.
+        return {0, std::min(sizeHint().height(), 3 * widget()->fontMetrics().lineSpacing())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+};
+
+} // namespace
 
 namespace cleanup {
 
@@ -51,7 +92,7 @@ QLabel* addHeader(QBoxLayout& column, const QString& heading, const QString& des
     text->setWordWrap(true);
     ui::followTextColor(*text, &ThemePalette::secondaryText);
     text->setContentsMargins(16, 0, 16, 0);
-    column.addWidget(text);
+    column.addWidget(new DescriptionScroll(text, parent));
     return text;
 }
 

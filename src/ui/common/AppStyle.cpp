@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -302,6 +303,17 @@ void installAppLook()
         QApplication::setStyle(new AppStyle);
     installFocusRing();
     installSheetFrames();
+    // A message box keeps the picture of its symbol made when it opened: drawn anew in the new
+    // theme's colour, or a white symbol would stand on a white box after a switch to Light.
+    static bool followed = false;
+    if (!followed) {
+        followed = true;
+        QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, qApp, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->icon() != QMessageBox::NoIcon)
+                    box->setIcon(box->icon());
+        });
+    }
 }
 
 } // namespace ui

@@ -346,8 +346,10 @@ private:
                 overlay->hide();
         }
         QWidget* target = m_target;
+        // Only what the keyboard can reach gets a ring: a pane that takes a click's focus is no control.
         if (!target || !target->isVisible() || target->property(kOwnFocus).toBool()
-            || !(m_keyboard || takesTyping(target))) {
+            || !(m_keyboard || takesTyping(target))
+            || !((target->focusPolicy() & Qt::TabFocus) || takesTyping(target))) {
             if (target)
                 if (RingOverlay* overlay = overlayOf(target->window()))
                     overlay->hide();

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFile>
+#include <QHash>
 #include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
@@ -163,8 +164,16 @@ QIcon symbolIcon(QStringView symbol)
         }
         return {};
     }
+    // Made once per symbol: reading the picture parses its SVG, and screens ask for their icons at every
+    // refresh (a Keep of 20 photos refreshed the capture screen's icons 20 times over).
+    static QHash<QString, QIcon> made; // GUI thread only
+    const QString key = symbol.toString();
+    if (const auto found = made.constFind(key); found != made.cend())
+        return *found;
     const QString fallback = SymbolIcons::fallbackResource(symbol);
-    return QIcon::fromTheme(*themeName, QFile::exists(fallback) ? QIcon(fallback) : QIcon());
+    const QIcon icon = QIcon::fromTheme(*themeName, QFile::exists(fallback) ? QIcon(fallback) : QIcon());
+    made.insert(key, icon);
+    return icon;
 }
 
 QIcon symbolIcon(QStringView symbol, const QWidget& on, QPalette::ColorRole role)

@@ -17,6 +17,7 @@ namespace {
 constexpr char kScrimName[] = "quorvexSheetScrim";
 constexpr char kEdgeName[] = "quorvexSheetEdge";
 constexpr char kWatched[] = "quorvexSheetWatched";
+constexpr char kFills[] = "quorvexFillsWindow";
 constexpr double kScrimOpacity = 0.45;
 constexpr int kShadow = 12;
 
@@ -161,6 +162,10 @@ protected:
 private:
     static void follow(QWidget& window)
     {
+        // A sheet that fills its window takes the window's new size and place.
+        for (QDialog* sheet : window.findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            if (sheet->isVisible() && sheet->property(kFills).toBool())
+                attach(sheet);
         if (Scrim* scrim = scrimOf(window)) {
             scrim->setGeometry(window.rect());
             scrim->raise();
@@ -184,9 +189,10 @@ private:
             return;
         // Never larger than the window it belongs to, and over its middle.
         const QRect area = owner->geometry();
-        const QSize size = sheet->size().boundedTo(area.size());
+        const QSize size = sheet->property(kFills).toBool() ? area.size() : sheet->size().boundedTo(area.size());
         if (size != sheet->size()) {
             sheet->setMinimumSize(sheet->minimumSize().boundedTo(size));
+            sheet->setMaximumSize(sheet->maximumSize().expandedTo(size));
             sheet->resize(size);
         }
         const QSize frame = sheet->frameGeometry().size().boundedTo(owner->frameGeometry().size());
@@ -215,6 +221,11 @@ private:
 };
 
 } // namespace
+
+void fillsItsWindow(QDialog& sheet)
+{
+    sheet.setProperty(kFills, true);
+}
 
 void installSheetFrames()
 {

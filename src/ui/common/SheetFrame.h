@@ -12,6 +12,10 @@ namespace ui {
 /// the life of the application; GUI thread only.
 void installSheetFrames();
 
+/// Makes `sheet` cover the whole of the window it stands over, following its size: a camera's
+/// live picture with its shutter, which is alone on top and hides the screen behind.
+void fillsItsWindow(QDialog& sheet);
+
 /// The window `dialog` stands over: its parent's window; none for a dialog of its own.
 QWidget* sheetOwner(const QDialog& dialog);
 

@@ -101,6 +101,11 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     connect(m_edit, &QPushButton::clicked, this, &TemplateCompositingView::openEditor);
     connect(m_color, &QPushButton::clicked, this, &TemplateCompositingView::toggleColorPanel);
     connect(m_saveJob, &QPushButton::clicked, this, &TemplateCompositingView::saveJob);
+    connect(&m_controller, &CompositingController::jobSaveFinished, this, [this](bool saved) {
+        m_notice->setVisible(!saved);
+        if (!saved)
+            m_notice->setText(tr("The job was not saved: %1").arg(m_controller.errorMessage()));
+    });
     connect(m_save, &QPushButton::clicked, &m_controller, &CompositingController::save);
     connect(&m_controller, &CompositingController::changed, this, &TemplateCompositingView::refresh);
     connect(&m_controller, &CompositingController::finished, this, [this] {
@@ -162,10 +167,8 @@ void TemplateCompositingView::openEditor()
 
 void TemplateCompositingView::saveJob()
 {
-    const auto saved = m_controller.saveJob();
-    m_notice->setVisible(!saved);
-    if (!saved)
-        m_notice->setText(tr("The job was not saved: %1").arg(saved.error().message));
+    // The job is stored off the GUI thread; `jobSaveFinished` says how it ended.
+    m_controller.saveJob();
 }
 
 void TemplateCompositingView::keyPressEvent(QKeyEvent* event)

@@ -9,9 +9,12 @@
 #include "ui/common/PaintedText.h"
 #include "ui/common/TextStyles.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <memory>
 
 namespace {
 
@@ -250,11 +253,30 @@ FileRowList::FileRowList(QWidget* parent)
 
 ThumbnailStore& FileRowList::thumbnails()
 {
-    static BackgroundJobs jobs(2);
-    static ThumbnailStore store(
-        jobs, [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
-        kThumbnailPixels, kThumbnailCacheBytes);
-    return store;
+    // Shared by every list for the application's life. When the application ends, the
+    // workers finish before the store they report to goes, and both go before Qt's own
+    // teardown: a decode still running at exit must not outlive what it uses.
+    struct Shared {
+        std::unique_ptr<BackgroundJobs> jobs = std::make_unique<BackgroundJobs>(2);
+        std::unique_ptr<ThumbnailStore> store = std::make_unique<ThumbnailStore>(
+            *jobs,
+            [](const QString& path, int maxSide) { return DetailImageLoader::decode(path, QSize(maxSide, maxSide)); },
+            kThumbnailPixels, kThumbnailCacheBytes);
+        ~Shared()
+        {
+            jobs.reset();
+            store.reset();
+        }
+    };
+    static Shared* shared = nullptr;
+    if (!shared) {
+        shared = new Shared;
+        qAddPostRoutine([] {
+            delete shared;
+            shared = nullptr;
+        });
+    }
+    return *shared->store;
 }
 
 void FileRowList::applyTheme()

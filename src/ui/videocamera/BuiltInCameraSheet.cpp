@@ -4,6 +4,7 @@
 #include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PaintedText.h"
+#include "ui/common/SheetFrame.h"
 #include "ui/common/ThemePalette.h"
 #include "ui/videocamera/BuiltInCameraView.h"
 #include "videocamera/PreviewGeometry.h"
@@ -38,6 +39,8 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
     setWindowTitle(QStringLiteral("Camera"));
     setMinimumSize(640, 480);
     resize(960, 720);
+    // The camera's picture and its shutter alone on top, over the whole window.
+    ui::fillsItsWindow(*this);
     setStyleSheet(
         QStringLiteral("BuiltInCameraSheet { background: %1; }").arg(ui::styleSheetColor(ContentColors::scrim())));
 

@@ -259,8 +259,8 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     advanced(u"DL Collected"_s)->click();
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
-    EXPECT_EQ(
-        panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), 1 failed, stopped: camera gone");
+    // The transfer the cable cut is no failure of the photo: it waits for the camera's return.
+    EXPECT_EQ(panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), stopped: camera gone");
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
 }
 

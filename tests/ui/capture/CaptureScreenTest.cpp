@@ -137,7 +137,48 @@ protected:
     CaptureScreenMarkupTest() { scanned = QStringLiteral("<b>AB</b><img src=\"x.png\">"); }
 };
 
+// An account whose banner is a wide strip (900 x 150).
+class CaptureScreenWideBannerTest : public CaptureScreenTest {
+protected:
+    CaptureScreenWideBannerTest() { stub.setImageSize(QSize(1800, 1200)); }
+};
+
 } // namespace
+
+// In a window narrower than the banner at its full height, the banner is drawn whole, smaller,
+// and the screen does not grow past its window.
+TEST_F(CaptureScreenWideBannerTest, AWideBannerIsDrawnWholeInANarrowWindow)
+{
+    QWidget* banner = uitest::named<QWidget>(screen, "bannerPicture");
+    for (const int width : {1366, 640, 480}) {
+        screen->resize(width, 620);
+        QApplication::processEvents();
+        EXPECT_LE(screen->minimumSizeHint().width(), width);
+        EXPECT_EQ(banner->width(), width);
+        const QImage shown = banner->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The strip's columns along its middle row, told from the ground of the gap below it.
+        const QRgb ground = shown.pixel(0, shown.height() - 1);
+        const int middle = (banner->height() - 8) / 2;
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, middle) != ground) {
+                right = x;
+                if (left < 0)
+                    left = x;
+            }
+        }
+        ASSERT_GE(left, 0) << width;
+        // 6 : 1 and at most 120 high: 720 wide, or across the whole width of a narrower window.
+        const int drawn = right - left + 1;
+        EXPECT_NEAR(drawn, std::min(width, 720), 6) << width;
+        EXPECT_NEAR(banner->height() - 8, drawn / 6, 2) << width;
+        // The strip's light left end and dark right end are both on screen.
+        EXPECT_GT(shown.pixelColor(left, middle).lightness(), shown.pixelColor(right, middle).lightness() + 40)
+            << width;
+        EXPECT_TRUE(uitest::screenshot(shown, QStringLiteral("capture-screen-banner-%1").arg(width)));
+    }
+}
 
 TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 {
@@ -149,7 +190,7 @@ TEST_F(CaptureScreenMarkupTest, AScannedCodeIsShownAsItWasRead)
 TEST_F(CaptureScreenTest, EmptySessionShowsTheHeaderAndTheHint)
 {
     EXPECT_TRUE(uitest::named<QWidget>(screen, "emptyState")->isVisible());
-    EXPECT_TRUE(uitest::named<QLabel>(screen, "bannerLabel")->isVisible()); // the stand-in's account has a banner
+    EXPECT_TRUE(uitest::named<QWidget>(screen, "bannerPicture")->isVisible()); // the stand-in's account has a banner
     EXPECT_FALSE(uitest::named<QWidget>(screen, "photoArea")->isVisible());
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesLabel")->text(), "CODE: ");
     EXPECT_EQ(uitest::named<QLabel>(screen, "codesValue")->text(), "AB12");

@@ -22,6 +22,7 @@
 #include "workflow/CaptureWorkflow.h"
 #include "workflow/SlotZones.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,6 +160,16 @@ TEST_F(CaptureStripTest, StyleReadsOnlyExactRawTextsAndPickerKeepsItsOrder)
     // The host decides: the current style's button stays the checked one.
     EXPECT_TRUE(picker.button(CaptureViewStyle::previewWithSideStrip)->isChecked());
     EXPECT_FALSE(buttons[1]->isChecked());
+    // A screen reader offers each button's "Toggle", which chooses its style as a click does.
+    QAccessibleInterface* latest = QAccessible::queryAccessibleInterface(buttons[3]);
+    ASSERT_NE(latest, nullptr);
+    ASSERT_NE(latest->actionInterface(), nullptr);
+    EXPECT_TRUE(latest->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    latest->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[1][0].value<CaptureViewStyle>(), CaptureViewStyle::latestOnly);
+    EXPECT_FALSE(buttons[3]->isChecked());
+    EXPECT_TRUE(picker.button(CaptureViewStyle::previewWithSideStrip)->isChecked());
     // The highlight is drawn behind the current style's button alone.
     const QColor accent = picker.palette().color(QPalette::Highlight);
     const QRect current = picker.button(CaptureViewStyle::previewWithSideStrip)->geometry();

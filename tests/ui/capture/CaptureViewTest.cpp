@@ -48,6 +48,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -766,7 +768,7 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
         testsupport::waitUntil([&] { return controller->stage() == CompositingController::Stage::ready; }, 60s));
 
     screen()->button(QStringLiteral("saveJob"))->click();
-    ASSERT_TRUE(controller->jobSaved());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->jobSaved(); }, 30s));
     screen()->button(QStringLiteral("dontSave"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr && !workflow->compositing(); }));
     EXPECT_TRUE(settle());
@@ -1043,6 +1045,45 @@ QList<HomeScreen> homeScreens()
                     testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
                 look(home.sheet(), QStringLiteral("sheet"));
             }},
+        {"SessionCleanupSheetOfFiftyCustomers",
+            [](Test& t, Look& look) {
+                // Photos of 50 earlier customers: the sheet stays within its window with all its buttons.
+                CaptureSessionStore store(t.sessions(), kKeypw);
+                for (int i = 0; i < 50; ++i)
+                    ASSERT_TRUE(store.save(testPhoto(i), QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("studio7"), QStringLiteral("LOC12345")));
+                CaptureView& home = t.show();
+                home.resize(1366, 768);
+                t.startSession(QStringLiteral("NEW1"));
+                ASSERT_TRUE(
+                    testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(home.sheet()) != nullptr; }));
+                QDialog* sheet = home.sheet();
+                QApplication::processEvents();
+                EXPECT_TRUE(home.geometry().contains(sheet->geometry()))
+                    << sheet->width() << "x" << sheet->height() << " in " << home.width() << "x" << home.height();
+                for (const char* name : {"moveButton", "reassignButton", "deleteButton", "skipButton"}) {
+                    QWidget* button = uitest::named<QWidget>(sheet, name);
+                    const QRect shown(button->mapTo(sheet, QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(button->isVisible()) << name;
+                    EXPECT_TRUE(sheet->rect().contains(shown))
+                        << name << " at " << shown.y() << " of " << sheet->height();
+                }
+                // The list of customers scrolls to its last line within the sheet.
+                QLabel* text = nullptr;
+                for (QLabel* label : sheet->findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("C00")))
+                        text = label;
+                ASSERT_NE(text, nullptr);
+                auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget()->parentWidget());
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                QApplication::processEvents();
+                const QPoint last = text->mapTo(scroll->viewport(), QPoint(0, text->height() - 1));
+                EXPECT_TRUE(scroll->viewport()->rect().contains(QPoint(1, last.y())));
+                scroll->verticalScrollBar()->setValue(0);
+                look(sheet, QStringLiteral("sheet"));
+            }},
         {"InboxCleanupSheet",
             [](Test& t, Look& look) {
                 t.show();
@@ -1164,6 +1205,9 @@ QList<HomeScreen> homeScreens()
                 ASSERT_TRUE(testsupport::waitUntil(
                     [&] { return qobject_cast<CanonLivePreviewView*>(home.sheet()) != nullptr; }));
                 auto* sheet = qobject_cast<CanonLivePreviewView*>(home.sheet());
+                // Alone on top: it covers the capture screen, whose own shutter is not to be seen.
+                QApplication::processEvents();
+                EXPECT_EQ(sheet->geometry(), home.geometry());
                 look(sheet, QStringLiteral("preview"));
                 // The debug panel opened from its header, and a probe's log in it.
                 QWidget* debug = uitest::named<QWidget>(sheet, "debugPanel");

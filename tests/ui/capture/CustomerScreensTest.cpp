@@ -10,6 +10,7 @@
 #include "support/SmallDisk.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
+#include "ui/camera/ConnectionStatusView.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/capture/OrphanPhotosSheet.h"
 
@@ -59,6 +60,38 @@ protected:
 
     /// "Take Photo" on Home.
     void pressTakePhoto() { uitest::button(view, QStringLiteral("Take Photo"))->click(); }
+
+    /// Five presses of "Take Photo" for CUST-A over a slow link, each once the button takes
+    /// it again, then the cable pulled in the middle of a transfer: the photos stored by then.
+    int burstOfFiveCutMidTransfer()
+    {
+        show();
+        startSession("CUST-A");
+        body->setDataInBytesPerSecond(40'000);
+        QAbstractButton* takePhoto = uitest::button(view, QStringLiteral("Take Photo"));
+        for (int press = 0; press < 5; ++press) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }, 10s));
+            takePhoto->click();
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == 5; }, 10s));
+        body->vanishDuring(CanonEOSOpcode::getObject, 20'000);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !monitor->isPluggedIn(cablePath()); }, 30s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !takePhoto->isEnabled(); }, 10s)) << "no camera: no press";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !workflow->isBusy(); }, 10s));
+        body->setDataInBytesPerSecond(0);
+        return int(workflow->capturedPhotos().size());
+    }
+
+    static QString cablePath() { return QString::fromLatin1(SimulatedCanonBody::kPath); }
+
+    /// "End Session" and its confirmation on Home, then the hand-off.
+    void endSessionByHand()
+    {
+        uitest::button(view, QStringLiteral("Done Session"))->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->alert() != nullptr; }));
+        uitest::button(view->alert(), QStringLiteral("End Session"))->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->flowState() == CaptureFlowState::basecode; }, 30s));
+    }
 
     /// Every text of `window` that reads at less than 4.5:1 in each theme (its picture
     /// "<name>-<theme>" for `uitest::screenshot`); `check` runs in each theme.
@@ -251,4 +284,65 @@ TEST_F(CustomerScreens, QuickPressesOfTakePhotoAreNeverDroppedWithoutASign)
     EXPECT_TRUE(statusLine().contains("Capture failed: Camera not ready")) << statusLine().toStdString();
     EXPECT_EQ(body->shotsTaken(), taken);
     EXPECT_EQ(int(workflow->capturedPhotos().size()), taken);
+}
+// A cable pulled while a burst of five comes in, then plugged back, on Home:
+// the body kept the pictures waiting in its memory, so every photo comes in
+// under CUST-A, nothing is said lost, and End Session sends all five.
+TEST_F(CustomerScreens, APulledCableDuringABurstLosesNoPhoto)
+{
+    const int before = burstOfFiveCutMidTransfer();
+    EXPECT_LT(before, 5) << "the cable went before the burst was in";
+    ASSERT_TRUE(monitor->plugBack(cablePath()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->capturedPhotos().size() == 5; }, 60s))
+        << workflow->capturedPhotos().size() << " photos";
+    QSet<QString> files;
+    for (const CapturedPhoto& photo : workflow->capturedPhotos()) {
+        EXPECT_EQ(photo.code, QStringLiteral("CUST-A"));
+        files.insert(photo.fileURL);
+    }
+    EXPECT_EQ(files.size(), 5);
+    EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
+    endSessionByHand();
+    EXPECT_EQ(jpegs(forUpload()).size(), 5);
+    for (const QString& name : jpegs(forUpload()))
+        EXPECT_EQ(sidecarOf(forUpload() + "/" + name).value("code").toString(), QStringLiteral("CUST-A"));
+}
+
+// The same burst, but the body is switched off while the cable is out and loses
+// the pictures still in its memory: Home says which ("N photos of CUST-A, taken
+// at 14:02, were not downloaded: the camera was disconnected"), so does the
+// camera window until the operator's OK, and End Session sends the photos that
+// did come in, and only those.
+TEST_F(CustomerScreens, PhotosTheCameraLostWithThePulledCableAreSaidOnHomeAndInTheCameraWindow)
+{
+    const int stored = burstOfFiveCutMidTransfer();
+    ASSERT_LT(stored, 5);
+    body->switchOffAndOn();
+    ConnectionStatusView cameraWindow(*camera);
+    ASSERT_TRUE(monitor->plugBack(cablePath()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QMessageBox*>(view->alert()) != nullptr; }, 30s));
+    auto* alert = qobject_cast<QMessageBox*>(view->alert());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Photos Not Downloaded"));
+    ASSERT_EQ(int(workflow->capturedPhotos().size()), stored);
+    const QString lost = QString::number(5 - stored) + QStringLiteral(" photo") + (5 - stored == 1 ? "" : "s");
+    const QString message = alert->informativeText();
+    EXPECT_TRUE(message.startsWith(lost + QStringLiteral(" of CUST-A, taken at "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" not downloaded: the camera was disconnected")))
+        << message.toStdString();
+    EXPECT_EQ(cameraWindow.lostText(), message);
+    const QStringList faults = unreadable(alert, "home-photos-not-downloaded");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    cameraWindow.resize(420, 160);
+    cameraWindow.show();
+    const QStringList windowFaults = unreadable(&cameraWindow, "camera-window-photos-not-downloaded");
+    EXPECT_TRUE(windowFaults.isEmpty()) << windowFaults.join('\n').toStdString();
+    for (const uitest::AccessibleControl& control : uitest::accessibleControls(&cameraWindow))
+        EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
+
+    uitest::button(alert, QStringLiteral("OK"))->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->alert() == nullptr; }));
+    EXPECT_TRUE(cameraWindow.lostText().isEmpty()) << "read on Home: said no more";
+    EXPECT_EQ(int(workflow->capturedPhotos().size()), stored);
+    endSessionByHand();
+    EXPECT_EQ(int(jpegs(forUpload()).size()), stored);
 }

@@ -116,4 +116,20 @@ TEST(SheetFrame, ADialogThatGoesAwayOpenLeavesNoScrim)
     EXPECT_EQ(ui::scrimOver(owner.window), nullptr);
 }
 
+// A camera's live picture with its shutter stands alone over the whole window, whatever its size.
+TEST(SheetFrame, ASheetThatFillsItsWindowCoversItAndFollowsItsSize)
+{
+    Owner owner;
+    QDialog live(&owner.window);
+    live.setMinimumSize(720, 540);
+    ui::fillsItsWindow(live);
+    live.open();
+    QApplication::processEvents();
+    EXPECT_EQ(live.geometry(), owner.window.geometry());
+    owner.window.setGeometry(60, 40, 1300, 740);
+    QApplication::processEvents();
+    EXPECT_EQ(live.geometry(), owner.window.geometry());
+    live.reject();
+}
+
 } // namespace

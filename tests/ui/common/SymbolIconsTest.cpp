@@ -1,10 +1,12 @@
 #include "presentation/SymbolIcons.h"
 #include "foundation/FileKinds.h"
 #include "support/RecordingLogSink.h"
+#include "support/ThemeScreenshots.h"
 #include "ui/common/Icons.h"
 
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,72 @@ TEST(SymbolIconsTest, TintedIconsKeepTheShapeInOneColour)
         }
     }
     EXPECT_GT(opaque, 10);
+}
+
+// One family of symbols: line drawings in one colour. A badge of the icon theme (a disc or
+// box with a mark cut out of it) would show as a solid blob once drawn in one colour.
+TEST(SymbolIconsTest, NoSymbolFillsItsWholeBox)
+{
+    for (const SymbolIcon& entry : SymbolIcons::table()) {
+        const QImage image = QIcon(SymbolIcons::fallbackResource(QString::fromLatin1(entry.symbol)))
+                                 .pixmap(22, 22)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 200;
+        EXPECT_LT(opaque, image.width() * image.height() * 3 / 4) << entry.symbol << " " << entry.themeIcon;
+    }
+}
+
+// A message box shows the program's own symbol, in the theme's colour, not Qt's stock picture.
+TEST(SymbolIconsTest, MessageBoxesShowTheProgramsSymbols)
+{
+    const struct {
+        QMessageBox::Icon icon;
+        const char16_t* symbol;
+        QColor ThemePalette::*role;
+    } cases[] = {
+        {QMessageBox::Warning, u"exclamationmark.triangle.fill", &ThemePalette::warningText},
+        {QMessageBox::Critical, u"xmark.octagon.fill", &ThemePalette::errorText},
+        {QMessageBox::Question, u"questionmark.circle", &ThemePalette::foreground},
+        {QMessageBox::Information, u"info.circle", &ThemePalette::foreground},
+    };
+    for (const auto& c : cases) {
+        QMessageBox box(c.icon, QStringLiteral("Title"), QStringLiteral("Text"));
+        const QPixmap shown = box.iconPixmap();
+        ASSERT_FALSE(shown.isNull());
+        const QImage expected = ui::symbolIcon(c.symbol, c.role)
+                                    .pixmap(shown.deviceIndependentSize().toSize())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32), expected) << int(c.icon);
+    }
+}
+
+// A box open while the theme changes takes the new theme's colour: a white question mark
+// would vanish on Light's white box.
+TEST(SymbolIconsTest, AnOpenMessageBoxsSymbolFollowsTheTheme)
+{
+    const uitest::InTheme brand(AppTheme::pictavo);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Title"), QStringLiteral("Text"));
+    box.show();
+    const auto drawn = [&] { return box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32); };
+    const auto expected = [&] {
+        return ui::symbolIcon(u"questionmark.circle", &ThemePalette::foreground)
+            .pixmap(box.iconPixmap().deviceIndependentSize().toSize())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage onBrand = drawn();
+    EXPECT_EQ(onBrand, expected());
+    {
+        const uitest::InTheme light(AppTheme::light);
+        EXPECT_EQ(drawn(), expected());
+        EXPECT_NE(drawn(), onBrand);
+    }
+    EXPECT_EQ(drawn(), onBrand);
 }
 
 } // namespace

@@ -148,7 +148,9 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_NEAR(shown.width() / shown.height(), 1.5, 0.01);
 
     view.button(QStringLiteral("saveJob"))->click();
-    EXPECT_EQ(view.button(QStringLiteral("saveJob"))->text(), QStringLiteral("Saved"));
+    // Stored off the GUI thread: the button waits meanwhile.
+    EXPECT_FALSE(view.button(QStringLiteral("saveJob"))->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.button(QStringLiteral("saveJob"))->text() == "Saved"; }, 30000));
     EXPECT_FALSE(view.button(QStringLiteral("saveJob"))->isEnabled());
     EXPECT_EQ(JobStore(dir.filePath(QStringLiteral("Jobs"))).loadAll().size(), 1u);
 
