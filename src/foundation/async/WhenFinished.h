@@ -38,8 +38,8 @@ void whenFinished(const QFuture<T>& future, QObject* context, Handler handler)
         return;
     }
     auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-        [watcher, deliver, handler = std::move(handler)]() mutable {
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, watcher, [watcher, deliver, handler = std::move(handler)]() mutable {
             watcher->deleteLater();
             deliver(watcher->future(), handler);
         });
