@@ -232,9 +232,10 @@ bool isCloseUp(const cv::Mat& whole)
 }
 
 // The people the detector finds in `mid`, in its pixels: on the whole photo
-// (a close-up's subject, a tall group) and on the two squares of the
-// photo's short side at either end (a person of a wide group is then as
-// large in the input as the detector sees people best).
+// (a close-up's subject, a tall group) and on three squares of the photo's
+// short side, at either end and in the middle (a person of a wide group is
+// then as large in the input as the detector sees people best, and each
+// person is whole in one of them).
 std::vector<PersonDetector::Person> people(const PersonDetector& detector, const cv::Mat& mid)
 {
     constexpr int n = PersonDetector::kSize;
@@ -253,7 +254,7 @@ std::vector<PersonDetector::Person> people(const PersonDetector& detector, const
     inputs.push_back({letterbox, whole, {0, 0}});
     const int side = std::min(mid.cols, mid.rows);
     if (std::max(mid.cols, mid.rows) > side)
-        for (const int at : {0, std::max(mid.cols, mid.rows) - side}) {
+        for (const int at : {0, (std::max(mid.cols, mid.rows) - side) / 2, std::max(mid.cols, mid.rows) - side}) {
             const cv::Rect square = mid.cols > mid.rows ? cv::Rect(at, 0, side, side) : cv::Rect(0, at, side, side);
             inputs.push_back({rgbAt(mid(square), cv::Size(n, n)), static_cast<double>(n) / side, square.tl()});
         }

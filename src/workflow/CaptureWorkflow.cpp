@@ -15,20 +15,12 @@
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "upload/DestinationRegistry.h"
+#include "workflow/CaptureTexts.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-QString plural(qsizetype count, const QString& word)
-{
-    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 QString toText(CaptureFlowState state)
 {
@@ -56,6 +48,11 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
     , m_entries([this] { return entrySettings(); })
+    , m_session({[this](const CaptureTag& tag) {
+                     return SessionController::OnTheirWay{
+                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storing.value(tag.session)};
+                 },
+          m_deps.cameraWait, {}})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -75,6 +72,9 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_session, &SessionController::handOffChanged, this, [this] { notify(&CaptureWorkflow::handOffChanged); });
+    connect(&m_session, &SessionController::cameraWaitChanged, this,
+        [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
         emit loginChanged();
         emit entriesChanged(); // deferred entry follows the account
@@ -150,9 +150,16 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 
 void CaptureWorkflow::setFlowState(CaptureFlowState state)
 {
-    if (state == m_flowState)
-        return;
     m_flowState = state;
+    announceFlow();
+}
+
+void CaptureWorkflow::announceFlow()
+{
+    const CaptureFlowState state = flowState();
+    if (state == m_announcedFlow)
+        return;
+    m_announcedFlow = state;
     emit flowStateChanged(state);
     emit changed();
     syncPTPSession();
@@ -303,11 +310,7 @@ void CaptureWorkflow::cancelEntryRemoval()
 
 void CaptureWorkflow::setSelecting(bool on)
 {
-    m_isSelecting = on;
-    if (on)
-        m_selectionFailure.reset();
-    if (!on)
-        m_selectedIDs.clear();
+    m_selection.setSelecting(on);
     notify(&CaptureWorkflow::selectionChanged);
 }
 
@@ -316,22 +319,19 @@ void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
     // A photo still on its way into the session folder is not offered to Keep, Reassign or Delete.
     if (selected && m_arriving.contains(id))
         return;
-    if (selected)
-        m_selectedIDs.insert(id);
-    else
-        m_selectedIDs.remove(id);
+    m_selection.set(id, selected);
     notify(&CaptureWorkflow::selectionChanged);
 }
 
 void CaptureWorkflow::clearSelection()
 {
-    m_selectedIDs.clear();
+    m_selection.clear();
     notify(&CaptureWorkflow::selectionChanged);
 }
 
 void CaptureWorkflow::requestReassign()
 {
-    m_renameBasecode.clear();
+    m_selection.renameBasecode.clear();
     setAlert(CaptureAlert::reassign, true);
 }
 
@@ -341,15 +341,15 @@ void CaptureWorkflow::renameSelected()
     if (!canReassign())
         return;
     QList<QUuid> ids;
-    for (const CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+    for (const CapturedPhoto& photo : photosOf(m_selection.ids())) {
         if (!m_working.contains(photo.id))
             ids.append(photo.id);
     }
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    const QString code = trimBlanks(m_selection.renameBasecode);
+    m_selection.setSelecting(false);
     notify(&CaptureWorkflow::selectionChanged);
     if (!ids.isEmpty())
-        m_scope.spawn(reassignSelected(std::move(ids), trimBlanks(m_renameBasecode)));
+        m_scope.spawn(reassignSelected(std::move(ids), code));
 }
 
 Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
@@ -394,15 +394,14 @@ void CaptureWorkflow::deleteSelected()
 {
     int failed = 0;
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) {
-        if (!m_selectedIDs.contains(photo.id))
+        if (!m_selection.ids().contains(photo.id))
             return false;
         if (m_store.remove(photo))
             return true;
         ++failed;
         return false;
     });
-    m_selectedIDs.clear();
-    m_isSelecting = false;
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
@@ -413,13 +412,13 @@ void CaptureWorkflow::deleteSelected()
 
 QString CaptureWorkflow::countedPhotos(int count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
+    return CaptureTexts::countedPhotos(count);
 }
 
 void CaptureWorkflow::reportSelectionFailure(const QString& message)
 {
     Log::shared().error("capture", message);
-    m_selectionFailure = message;
+    m_selection.failure = message;
     emit selectionActionFailed(message);
     emit changed();
 }
@@ -601,7 +600,7 @@ QString CaptureWorkflow::reassignMessage() const
 {
     return QStringLiteral("Current base code: ") + m_entries.basecode
         + QStringLiteral("\nEnter a new base code for the ")
-        + plural(m_selectedIDs.size(), QStringLiteral("selected photo")) + QLatin1Char('.');
+        + CaptureTexts::plural(m_selection.ids().size(), QStringLiteral("selected photo")) + QLatin1Char('.');
 }
 
 QString CaptureWorkflow::endSessionPromptTitle() const
@@ -616,8 +615,8 @@ QString CaptureWorkflow::endSessionPromptPlaceholder() const
 
 QString CaptureWorkflow::endSessionPromptMessage() const
 {
-    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo")) + QStringLiteral(" ready. Enter ")
-        + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
+    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+        + QStringLiteral(" ready. Enter ") + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
         + QStringLiteral(" to send to upload.");
 }
 
@@ -625,7 +624,7 @@ QString CaptureWorkflow::endSessionConfirmationMessage() const
 {
     if (m_capturedPhotos.empty())
         return QStringLiteral("No photos in this session \u2014 you can keep shooting or end now.");
-    return plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
         + QStringLiteral(" will be saved and the session will close.");
 }
 
@@ -633,7 +632,8 @@ QString CaptureWorkflow::signOutMessage() const
 {
     // The photos are not discarded: they stay in the session folder and come back at a session start.
     if (isDeferredEntry() && !m_capturedPhotos.empty()) {
-        return QStringLiteral("You have ") + plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
+        return QStringLiteral("You have ")
+            + CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
             + QStringLiteral(" not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
                              "offered again when a session starts.");
     }

@@ -12,6 +12,9 @@
 #include "session/CustomerEntries.h"
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
+#include "workflow/HeldShots.h"
+#include "workflow/PhotoSelection.h"
+#include "workflow/SessionController.h"
 
 #include <QCache>
 #include <QHash>
@@ -140,7 +143,8 @@ public:
     DefaultsStore& defaults() const;
 
     // ---- Flow ------------------------------------------------------------
-    CaptureFlowState flowState() const { return m_flowState; }
+    /// `handingOff` exactly while the session's photos are handed off (`session()`).
+    CaptureFlowState flowState() const { return m_session.isHandingOff() ? CaptureFlowState::handingOff : m_flowState; }
     /// The start screen's button: on to the login.
     void start();
     /// The view came on screen or left it (tab switches); the Canon session follows.
@@ -202,8 +206,8 @@ public:
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
     /// The photo is listed from the camera's copy and not stored yet.
     bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
-    bool isSelecting() const { return m_isSelecting; }
-    const QSet<QUuid>& selectedIDs() const { return m_selectedIDs; }
+    bool isSelecting() const { return m_selection.isSelecting(); }
+    const QSet<QUuid>& selectedIDs() const { return m_selection.ids(); }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
     /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
@@ -225,23 +229,25 @@ public:
     void finishSession();
     /// The session's hand-off is under way (`handingOff`); a new session, a
     /// sign-out or another end wait for it.
-    bool isHandingOff() const { return m_handOffTotal > 0; }
+    bool isHandingOff() const { return m_session.isHandingOff(); }
     /// The photo the hand-off works on (from 1) and how many it hands off; 0 and 0 while none runs.
-    int handOffPhoto() const { return m_handOffPhoto; }
-    int handOffTotal() const { return m_handOffTotal; }
+    int handOffPhoto() const { return m_session.handOffPhoto(); }
+    int handOffTotal() const { return m_session.handOffTotal(); }
     /// "Handing off photo 12 of 330"; empty while no hand-off runs.
-    QString handOffText() const;
+    QString handOffText() const { return m_session.handOffText(); }
+    /// The session's life: closed, open, waiting at its end, handing off.
+    const SessionController& session() const { return m_session; }
     /// The upload fields the compositing screen stores with a job.
     JobUploadInfo currentUploadInfo() const;
 
     // ---- Whom each photo belongs to ----------------------------------------------
     /// The capture session open now; every photo taken in it carries it, and
     /// a photo that arrives after it ended is still filed under its customer.
-    const std::optional<CaptureTag>& sessionTag() const { return m_sessionTag; }
+    std::optional<CaptureTag> sessionTag() const { return m_session.tag(); }
     /// End Session is waiting for photos released in the session but not stored yet.
-    bool isWaitingForCamera() const { return m_endWaitTimer != nullptr; }
+    bool isWaitingForCamera() const { return m_session.isWaitingForCamera(); }
     /// "waiting for N photos from the camera"; empty while not waiting.
-    QString cameraWaitText() const;
+    QString cameraWaitText() const { return m_session.cameraWaitText(); }
     /// Photos that could not be stored and wait where the alert says, counted.
     int waitingPhotoCount() const { return int(m_waitingFiles.size()); }
     /// The text of the "Photos Not Stored" alert.
@@ -263,7 +269,7 @@ public:
     void clearSelection();
     /// The reassign button: opens "Reassign Selected Photos" with an empty field.
     void requestReassign();
-    QString renameBasecode() const { return m_renameBasecode; }
+    QString renameBasecode() const { return m_selection.renameBasecode; }
     /// White space of every kind is dropped as typed.
     void setRenameBasecode(const QString& text);
     bool canReassign() const;
@@ -273,7 +279,7 @@ public:
     /// stays is kept in the list and reported.
     void deleteSelected();
     /// Why the last reassign or delete left photos as they were; none when it did not.
-    std::optional<QString> selectionFailure() const { return m_selectionFailure; }
+    std::optional<QString> selectionFailure() const { return m_selection.failure; }
     /// "N photo(s)".
     static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
@@ -463,15 +469,14 @@ private:
         QString storedCode; ///< the code the session's photos carry in the Sessions folder
     };
 
-    struct Captured {
-        QImage image;
-        QString scratchPath; ///< the camera's copy; empty for the built-in camera
-        std::optional<CaptureTag> tag; ///< the capture session it was taken in
-    };
+    using Captured = HeldShots::Shot;
 
     // Internals, in CaptureWorkflow*.cpp.
     EntrySettings entrySettings() const;
+    /// The step shown outside a hand-off; then `announceFlow`.
     void setFlowState(CaptureFlowState state);
+    /// Tells the listeners (and the Canon session) the flow state when it differs from what they were told last.
+    void announceFlow();
     void setSheet(CaptureSheet sheet, bool raised);
     void setAlert(CaptureAlert alert, bool raised);
     void notify(void (CaptureWorkflow::*signal)());
@@ -483,6 +488,7 @@ private:
     void presentCompositingIfNeeded();
     void handleContinuousPickerDismiss();
     void enqueueComposite(Captured captured, const QString& subfolder);
+    void enqueueComposites(std::vector<HeldShots::Release> released);
     void showNextComposite();
     void compositingFinished(const CompositingOutcome& outcome);
     /// What becomes of a photo the session folder does not take.
@@ -537,7 +543,6 @@ private:
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, const QString& storedCode);
     /// Says which files of the ended session stay behind as no whole photo (listed on the file worker).
     Co::Task<> reportUnwholePhotos(QString storedCode);
-    void setHandOffPhoto(int photo, int total);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
@@ -565,8 +570,12 @@ private:
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
     // Whom each photo belongs to, in CaptureWorkflow_Customer.cpp.
-    void beginSessionTag();
-    void endSessionTag();
+    /// A new session (with a new tag), told to the camera.
+    void openSession();
+    /// No session; the camera tags no more shots.
+    void closeSession();
+    /// `session` is the one open now.
+    bool ofOpenSession(const QUuid& session) const;
     std::optional<CaptureTag> shotTag() const;
     /// A tethered photo of another (ended) session: stored under its own customer.
     bool fileUnderItsOwnCustomer(const QString& scratch);
@@ -581,17 +590,12 @@ private:
     QString keptFolder() const;
     /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
     void keepUnstored(const QString& waiting, const QString& why = {});
-    /// Photos of the open session the camera or the store have not brought in yet (End Session waits).
-    int photosOnTheirWay() const;
     void reportWaiting(const QString& reason);
     void retryWaiting();
     Co::Task<> retryOnWorker(QStringList tried);
     Co::Task<> fileArrivedLeftover(QString scratch, QString code);
     /// The filer of camera downloads and kept photos, for a worker.
     LeftoverFiler leftoverFiler() const;
-    /// End Session waits for the session's own photos; true while it does, `then` runs at its end.
-    bool awaitCamera(std::function<void()> then);
-    void cameraWaitTick();
     void endSessionNow();
 
     Dependencies m_deps;
@@ -601,13 +605,15 @@ private:
     LegalPageLoader* m_legal = nullptr;
     CaptureSessionStore m_store;
     CustomerEntries m_entries;
+    SessionController m_session;
 
+    /// The step outside a hand-off (never `handingOff`, which the session's state says).
     CaptureFlowState m_flowState = CaptureFlowState::login;
+    /// What `flowStateChanged` said last.
+    CaptureFlowState m_announcedFlow = CaptureFlowState::login;
     bool m_viewVisible = false;
     std::vector<CapturedPhoto> m_capturedPhotos;
-    bool m_isSelecting = false;
-    QSet<QUuid> m_selectedIDs;
-    QString m_renameBasecode;
+    PhotoSelection m_selection;
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
@@ -630,14 +636,10 @@ private:
         CaptureAlert::none};
     bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
-    std::optional<QString> m_selectionFailure;
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 
     // The pipeline.
-    std::optional<Captured> m_stashedPhoto;
-    std::optional<QString> m_stashedSubfolder;
-    std::vector<Captured> m_burst;
-    std::optional<Captured> m_burstPick;
+    HeldShots m_held;
     std::deque<PendingComposite> m_pendingComposites;
     std::unique_ptr<CompositingController> m_compositing;
     int m_unsavedPhotoCount = 0;
@@ -653,8 +655,7 @@ private:
     /// Changes at each login, whose downloads may replace the images: older decodes are dropped.
     quint64 m_overlayGeneration = 0;
 
-    // Whom each photo belongs to.
-    std::optional<CaptureTag> m_sessionTag;
+    // Whom each photo belongs to (the open session's own tag is the session's).
     /// The code and e-mail decided at the end of deferred sessions, for their late photos.
     QHash<QUuid, DecidedEntry> m_decidedSessions;
     /// Photos that could not be stored: camera downloads or kept copies.
@@ -663,25 +664,17 @@ private:
     QString m_notStoredMessage;
     std::unique_ptr<QTimer> m_retryTimer;
     bool m_retrying = false;
-    std::unique_ptr<QTimer> m_endWaitTimer;
-    std::chrono::steady_clock::time_point m_endWaitDeadline;
-    std::function<void()> m_afterCameraWait;
-    int m_awaitedPhotos = 0;
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;
     /// Session file work, one job at a time in the order asked.
     std::unique_ptr<BackgroundJobs> m_files;
-    /// Changes with every session start and reset: a late listing is dropped.
-    quint64 m_session = 0;
     /// Stores queued on the file worker, by the capture session of their tag.
     QHash<QUuid, int> m_storing;
     /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
     /// Photos shown from the camera's copy while they are stored; nothing else may take them yet.
     QSet<QUuid> m_arriving;
-    int m_handOffPhoto = 0;
-    int m_handOffTotal = 0;
     ThumbnailStore* m_pictures = nullptr;
     Co::Scope m_scope;
 };

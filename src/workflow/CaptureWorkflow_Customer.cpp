@@ -1,6 +1,5 @@
 // Whom each photo belongs to: the session's tag at the shutter, photos that
-// arrive after their session ended, photos the session folder cannot take,
-// and End Session's wait for the session's own photos.
+// arrive after their session ended, and photos the session folder cannot take.
 #include "workflow/CaptureWorkflow.h"
 
 #include "camera/CanonCameraManager.h"
@@ -9,6 +8,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/async/CoAwait.h"
+#include "workflow/CaptureTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +22,6 @@ namespace {
 
 constexpr auto category = "capture";
 constexpr auto kRetryPeriod = std::chrono::seconds(5);
-constexpr auto kWaitTick = std::chrono::milliseconds(100);
-
-QString photos(qsizetype count)
-{
-    return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
-}
 
 } // namespace
 
@@ -36,7 +30,7 @@ QString CaptureWorkflow::keptPhotosFolder()
     return Paths::documentsSubfolder(QStringLiteral("Kept Photos"));
 }
 
-void CaptureWorkflow::beginSessionTag()
+void CaptureWorkflow::openSession()
 {
     CaptureTag tag;
     tag.session = QUuid::createUuid();
@@ -46,24 +40,29 @@ void CaptureWorkflow::beginSessionTag()
     tag.location = locationCode();
     tag.deferred = isDeferredEntry();
     tag.sessionStart = QDateTime::currentDateTime();
-    m_sessionTag = tag;
+    m_session.open(tag);
     if (m_deps.camera)
         m_deps.camera->setCaptureTag(tag);
 }
 
-void CaptureWorkflow::endSessionTag()
+void CaptureWorkflow::closeSession()
 {
-    m_sessionTag.reset();
+    // A session ended while waiting (sign-out) waits no more; what is missing keeps its tag.
+    m_session.close();
     if (m_deps.camera)
         m_deps.camera->setCaptureTag(std::nullopt);
-    // A session ended while waiting (sign-out) waits no more; what is missing keeps its tag.
-    m_endWaitTimer.reset();
-    m_afterCameraWait = nullptr;
+}
+
+bool CaptureWorkflow::ofOpenSession(const QUuid& session) const
+{
+    const std::optional<CaptureTag> open = m_session.tag();
+    return open && open->session == session;
 }
 
 std::optional<CaptureTag> CaptureWorkflow::shotTag() const
 {
-    return m_sessionTag ? std::optional(m_sessionTag->forNewShot()) : std::nullopt;
+    const std::optional<CaptureTag> open = m_session.tag();
+    return open ? std::optional(open->forNewShot()) : std::nullopt;
 }
 
 LeftoverFiler CaptureWorkflow::leftoverFiler() const
@@ -84,7 +83,7 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
     if (!m_deps.camera || scratch.isEmpty())
         return false;
     const std::optional<CaptureTag> tag = m_deps.camera->tagOf(scratch);
-    if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
+    if (!tag || ofOpenSession(tag->session))
         return false;
     m_scope.spawn(fileArrivedLeftover(scratch, tag->code));
     return true;
@@ -177,7 +176,7 @@ void CaptureWorkflow::reportWaiting(const QString& reason)
             folders.append(folder);
     }
     const qsizetype count = m_waitingFiles.size();
-    m_notStoredMessage = photos(count)
+    m_notStoredMessage = CaptureTexts::countedPhotos(count)
         + (count == 1 ? QStringLiteral(" could not be stored") : QStringLiteral(" could not be stored"))
         + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'))
         + QStringLiteral(". Nothing is lost: ")
@@ -250,7 +249,7 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
     }
     bool ours = false;
     for (const Retried& photo : stored) {
-        if (!photo.tag || !m_sessionTag || photo.tag->session != m_sessionTag->session)
+        if (!photo.tag || !ofOpenSession(photo.tag->session))
             continue;
         // Stored now into the session that is open: it joins its photos.
         m_capturedPhotos.insert(m_capturedPhotos.begin(),
@@ -263,8 +262,8 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
         notify(&CaptureWorkflow::photosChanged);
     }
     if (!stored.empty())
-        Log::shared().info(
-            category, photos(qsizetype(stored.size())) + QStringLiteral(" stored now that there is room"));
+        Log::shared().info(category,
+            CaptureTexts::countedPhotos(qsizetype(stored.size())) + QStringLiteral(" stored now that there is room"));
     if (m_waitingFiles.isEmpty()) {
         if (m_retryTimer)
             m_retryTimer->stop();
@@ -273,80 +272,6 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
     }
     emit cameraWaitChanged();
     emit changed();
-}
-
-// ---- End Session waits for the session's own photos -------------------------------------
-
-QString CaptureWorkflow::cameraWaitText() const
-{
-    if (!m_endWaitTimer)
-        return {};
-    return QStringLiteral("waiting for ") + photos(m_awaitedPhotos) + QStringLiteral(" from the camera");
-}
-
-int CaptureWorkflow::photosOnTheirWay() const
-{
-    if (!m_sessionTag)
-        return 0;
-    const int shots = m_deps.camera ? m_deps.camera->pendingShots(m_sessionTag->session) : 0;
-    return shots + m_storing.value(m_sessionTag->session);
-}
-
-bool CaptureWorkflow::awaitCamera(std::function<void()> then)
-{
-    if (!m_sessionTag || m_endWaitTimer)
-        return false;
-    const int pending = photosOnTheirWay();
-    if (pending == 0)
-        return false;
-    // A store under way always ends soon, and its photo must be in the hand-off: it is waited for
-    // whatever the camera's wait. Shots still on the camera wait at most `cameraWait`.
-    const bool storing = m_storing.value(m_sessionTag->session) > 0;
-    if (m_deps.cameraWait <= std::chrono::milliseconds(0) && !storing) {
-        Log::shared().info(category,
-            photos(pending) + QStringLiteral(" still on their way keep this session's customer when they come"));
-        return false;
-    }
-    m_awaitedPhotos = pending;
-    m_afterCameraWait = std::move(then);
-    m_endWaitDeadline = std::chrono::steady_clock::now() + m_deps.cameraWait;
-    m_endWaitTimer = std::make_unique<QTimer>();
-    m_endWaitTimer->setInterval(kWaitTick);
-    connect(m_endWaitTimer.get(), &QTimer::timeout, this, &CaptureWorkflow::cameraWaitTick);
-    m_endWaitTimer->start();
-    Log::shared().info(category, cameraWaitText());
-    emit cameraWaitChanged();
-    emit changed();
-    return true;
-}
-
-void CaptureWorkflow::cameraWaitTick()
-{
-    if (!m_endWaitTimer || !m_sessionTag)
-        return;
-    const int pending = photosOnTheirWay();
-    const bool storing = m_storing.value(m_sessionTag->session) > 0;
-    const bool late = std::chrono::steady_clock::now() >= m_endWaitDeadline;
-    if (storing || (pending > 0 && !late)) {
-        if (pending != m_awaitedPhotos) {
-            m_awaitedPhotos = pending;
-            emit cameraWaitChanged();
-            emit changed();
-        }
-        return;
-    }
-    if (pending > 0) {
-        Log::shared().error(category,
-            photos(pending) + QStringLiteral(" of session ") + m_sessionTag->code
-                + QStringLiteral(" did not arrive in time; they keep this session's customer when they come"));
-    }
-    m_endWaitTimer.reset();
-    m_awaitedPhotos = 0;
-    std::function<void()> then = std::exchange(m_afterCameraWait, nullptr);
-    emit cameraWaitChanged();
-    emit changed();
-    if (then)
-        then();
 }
 
 QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list)
@@ -374,7 +299,7 @@ QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list)
     QStringList lines;
     for (const QString& key : std::as_const(order)) {
         const Group& group = groups[key];
-        lines.append(photos(group.count) + QStringLiteral(" of ")
+        lines.append(CaptureTexts::countedPhotos(group.count) + QStringLiteral(" of ")
             + (group.code.isEmpty() ? QStringLiteral("no code") : group.code) + QStringLiteral(", taken at ")
             + QLocale::c().toString(group.taken, QStringLiteral("HH:mm")));
     }

@@ -41,21 +41,6 @@ std::vector<CapturedPhoto> CaptureWorkflow::keptAfter(
     return kept;
 }
 
-QString CaptureWorkflow::handOffText() const
-{
-    if (!isHandingOff())
-        return {};
-    return QStringLiteral("Handing off photo %1 of %2").arg(m_handOffPhoto).arg(m_handOffTotal);
-}
-
-void CaptureWorkflow::setHandOffPhoto(int photo, int total)
-{
-    m_handOffPhoto = photo;
-    m_handOffTotal = total;
-    emit handOffChanged();
-    emit changed();
-}
-
 Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
 {
     std::vector<CapturedPhoto> photos = std::move(request.photos);
@@ -79,7 +64,7 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
         // released before the next; a program that ends meanwhile waits for one photo at most,
         // and the photos not reached yet stay in the session folder with their sidecars.
         for (; next < photos.size(); ++next) {
-            setHandOffPhoto(int(next) + 1, int(photos.size()));
+            m_session.handOffProgress(int(next) + 1, int(photos.size()));
             HandOffRequest one{{photos[next]}, request.code, request.account, request.location, request.email,
                 request.overFrame, request.decided, request.storedCode};
             const auto work = [handOff, one = std::move(one)] {
@@ -106,7 +91,6 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
     }
     for (const QUuid& id : std::as_const(marked))
         m_working.remove(id);
-    setHandOffPhoto(0, 0);
     Log::shared().info("capture",
         QStringLiteral("hand-off done: ") + countedPhotos(int(report.delivered.size()))
             + QStringLiteral(" left the session folder"));

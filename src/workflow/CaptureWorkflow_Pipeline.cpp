@@ -87,7 +87,7 @@ void CaptureWorkflow::syncPTPSession()
     CanonCameraManager* camera = m_deps.camera;
     if (!camera)
         return;
-    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && m_flowState == CaptureFlowState::capturing;
+    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing;
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
         if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
@@ -120,11 +120,11 @@ void CaptureWorkflow::savedPhotosChanged()
     if (fileUnderItsOwnCustomer(scratch))
         return;
     const CameraSource source = cameraSource();
-    if (source != CameraSource::ptpCamera || m_flowState != CaptureFlowState::capturing || scratch.isEmpty()) {
+    if (source != CameraSource::ptpCamera || flowState() != CaptureFlowState::capturing || scratch.isEmpty()) {
         // The file stays in the scratch folder and is offered at the next session start.
         Log::shared().debug("capture",
             QStringLiteral("PTP onChange: skipped \u2014 cameraSource=") + toRaw(source)
-                + QStringLiteral(", flowState=") + toText(m_flowState) + QStringLiteral(", hasImage=")
+                + QStringLiteral(", flowState=") + toText(flowState()) + QStringLiteral(", hasImage=")
                 + flag(!scratch.isEmpty()));
         return;
     }
@@ -155,10 +155,7 @@ bool CaptureWorkflow::continuousShot() const
 
 QList<QImage> CaptureWorkflow::continuousShotPhotos() const
 {
-    QList<QImage> photos;
-    for (const Captured& c : m_burst)
-        photos.append(c.image);
-    return photos;
+    return m_held.burstImages();
 }
 
 void CaptureWorkflow::handleCapturedImage(const QImage& image)
@@ -180,17 +177,17 @@ void CaptureWorkflow::route(Captured captured)
     if (useTemplate && subfolder) {
         if (!continuous) {
             // A photo still waiting for its screen goes into the queue, never overwritten.
-            if (m_stashedPhoto && m_stashedSubfolder)
-                enqueueComposite(std::move(*m_stashedPhoto), *m_stashedSubfolder);
-            m_stashedPhoto = std::move(captured);
-            m_stashedSubfolder = subfolder;
-            Log::shared().info(
-                "capture", QStringLiteral("Stashed photo for compositing (subfolder=") + *subfolder + QLatin1Char(')'));
-        } else {
-            m_burst.push_back(std::move(captured));
-            m_stashedSubfolder = subfolder;
+            enqueueComposites(m_held.stash(std::move(captured), *subfolder));
             Log::shared().info("capture",
-                QStringLiteral("Collected photo ") + QString::number(m_burst.size())
+                (std::holds_alternative<HeldShots::Stashed>(m_held.state())
+                        ? QStringLiteral("Stashed photo for compositing (subfolder=")
+                        : QStringLiteral("Photo sent to compositing while a burst waits for its pick (subfolder="))
+                    + *subfolder + QLatin1Char(')'));
+        } else {
+            // A single photo still held goes into the queue first, under its own subfolder.
+            enqueueComposites(m_held.collect(std::move(captured), *subfolder));
+            Log::shared().info("capture",
+                QStringLiteral("Collected photo ") + QString::number(m_held.burstImages().size())
                     + QStringLiteral(" for picker (continuous mode)"));
         }
         notify(&CaptureWorkflow::pipelineChanged);
@@ -209,68 +206,56 @@ void CaptureWorkflow::route(Captured captured)
 
 void CaptureWorkflow::presentCompositingIfNeeded()
 {
+    const qsizetype burst = m_held.burstImages().size();
     Log::shared().debug("capture",
-        QStringLiteral("presentCompositingIfNeeded: photo=") + flag(m_stashedPhoto.has_value())
-            + QStringLiteral(", continuousPhotos=") + QString::number(m_burst.size()) + QStringLiteral(", subfolder=")
-            + m_stashedSubfolder.value_or(QStringLiteral("nil")));
-    if (!m_burst.empty() && m_stashedSubfolder) {
-        if (m_burst.size() == 1) {
-            Captured only = std::move(m_burst.front());
-            m_burst.clear();
-            const QString subfolder = *m_stashedSubfolder;
-            m_stashedSubfolder.reset();
-            Log::shared().info("capture",
-                QStringLiteral("presentCompositingIfNeeded \u2192 single continuous photo, opening compositing"));
-            enqueueComposite(std::move(only), subfolder);
-        } else {
-            Log::shared().info("capture",
-                QStringLiteral("presentCompositingIfNeeded \u2192 ") + QString::number(m_burst.size())
-                    + QStringLiteral(" continuous photos, opening picker"));
-            setSheet(CaptureSheet::burstPicker, true);
-        }
-        notify(&CaptureWorkflow::pipelineChanged);
-        return;
-    }
-    if (m_stashedPhoto && m_stashedSubfolder) {
-        Captured photo = std::move(*m_stashedPhoto);
-        const QString subfolder = *m_stashedSubfolder;
-        m_stashedPhoto.reset();
-        m_stashedSubfolder.reset();
+        QStringLiteral("presentCompositingIfNeeded: photo=")
+            + flag(std::holds_alternative<HeldShots::Stashed>(m_held.state())) + QStringLiteral(", continuousPhotos=")
+            + QString::number(burst));
+    HeldShots::Presented presented = m_held.present();
+    if (presented.picker) {
         Log::shared().info("capture",
-            QStringLiteral("presentCompositingIfNeeded \u2192 stashed photo, opening compositing (subfolder=")
-                + subfolder + QLatin1Char(')'));
-        enqueueComposite(std::move(photo), subfolder);
+            QStringLiteral("presentCompositingIfNeeded \u2192 ") + QString::number(burst)
+                + QStringLiteral(" continuous photos, opening picker"));
+        setSheet(CaptureSheet::burstPicker, true);
         notify(&CaptureWorkflow::pipelineChanged);
         return;
     }
-    Log::shared().debug("capture",
-        QStringLiteral("presentCompositingIfNeeded \u2192 nothing to do (no stashed photo and no continuous photos)"));
+    if (!presented.release) {
+        Log::shared().debug("capture",
+            QStringLiteral(
+                "presentCompositingIfNeeded \u2192 nothing to do (no stashed photo and no continuous photos)"));
+        return;
+    }
+    Log::shared().info("capture",
+        (burst == 1 ? QStringLiteral("presentCompositingIfNeeded \u2192 single continuous photo, opening compositing")
+                    : QStringLiteral("presentCompositingIfNeeded \u2192 stashed photo, opening compositing"))
+            + QStringLiteral(" (subfolder=") + presented.release->subfolder + QLatin1Char(')'));
+    enqueueComposite(std::move(presented.release->shot), presented.release->subfolder);
+    notify(&CaptureWorkflow::pipelineChanged);
 }
 
 void CaptureWorkflow::selectBurstPhoto(int index)
 {
-    if (index < 0 || index >= int(m_burst.size()))
+    if (!m_held.pick(index))
         return;
-    m_burstPick = m_burst[std::size_t(index)];
     sheetDismissed(CaptureSheet::burstPicker);
 }
 
 void CaptureWorkflow::handleContinuousPickerDismiss()
 {
-    std::optional<Captured> pick = std::move(m_burstPick);
-    const std::optional<QString> subfolder = m_stashedSubfolder;
-    m_burstPick.reset();
-    std::vector<Captured> burst = std::move(m_burst);
-    m_burst.clear();
-    m_stashedSubfolder.reset();
+    HeldShots::Picked picked = m_held.closePicker();
     // The operator chose: the other photos of the burst are let go, their camera copies with them.
-    for (const Captured& c : burst) {
-        if (!pick || c.scratchPath != pick->scratchPath || c.scratchPath.isEmpty())
-            discardScratch(c.scratchPath);
-    }
-    if (pick && subfolder)
-        enqueueComposite(std::move(*pick), *subfolder);
+    for (const Captured& c : picked.dropped)
+        discardScratch(c.scratchPath);
+    if (picked.pick)
+        enqueueComposite(std::move(picked.pick->shot), picked.pick->subfolder);
     notify(&CaptureWorkflow::pipelineChanged);
+}
+
+void CaptureWorkflow::enqueueComposites(std::vector<HeldShots::Release> released)
+{
+    for (HeldShots::Release& release : released)
+        enqueueComposite(std::move(release.shot), release.subfolder);
 }
 
 // ---- The compositing queue ------------------------------------------------------------
@@ -378,7 +363,7 @@ void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
 
 CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
 {
-    if (!tag || (m_sessionTag && tag->session == m_sessionTag->session))
+    if (!tag || ofOpenSession(tag->session))
         return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
     // Its session has ended: its own customer, never the one open now.
     Customer customer{tag->code, tag->account, tag->location, tag->email};
@@ -397,10 +382,10 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
     const Customer customer = customerOf(storing.tag);
     ++m_storing[storing.tag ? storing.tag->session : QUuid()];
     // On screen as soon as its bytes are in: the camera's file is shown until the stored one takes its place.
-    const bool ours = !storing.tag || (m_sessionTag && storing.tag->session == m_sessionTag->session);
+    const bool ours = !storing.tag || ofOpenSession(storing.tag->session);
     if (storing.image.isNull() && !storing.scratchPath.isEmpty() && ours)
         storing.shownAs = showArriving(storing.scratchPath, customer.code);
-    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session, std::move(done)));
+    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session.generation(), std::move(done)));
 }
 
 QUuid CaptureWorkflow::showArriving(const QString& scratchPath, const QString& code)
@@ -479,8 +464,7 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (outcome.photo) {
         discardScratch(storing.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
-        const bool ours
-            = storing.tag ? m_sessionTag && storing.tag->session == m_sessionTag->session : session == m_session;
+        const bool ours = storing.tag ? ofOpenSession(storing.tag->session) : session == m_session.generation();
         if (shown) {
             // Listed already, from the camera's copy.
         } else if (ours) {
@@ -506,8 +490,7 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (done)
         done(outcome.photo);
     // End Session may be waiting for this one.
-    if (isWaitingForCamera())
-        cameraWaitTick();
+    m_session.tick();
 }
 
 // ---- Live overlays ----------------------------------------------------------------------------

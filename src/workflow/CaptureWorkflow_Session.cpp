@@ -38,10 +38,8 @@ void CaptureWorkflow::startCaptureSession()
     const QString code = m_entries.photoCode();
     // The screen comes at once; the folder is read on the worker and its photos follow.
     m_capturedPhotos.clear();
-    ++m_session;
-    beginSessionTag();
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    openSession();
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     setAlert(CaptureAlert::sessionEndFailure, false);
@@ -49,7 +47,7 @@ void CaptureWorkflow::startCaptureSession()
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);
     setFlowState(CaptureFlowState::capturing);
-    m_scope.spawn(loadSession(m_session, code));
+    m_scope.spawn(loadSession(m_session.generation(), code));
 }
 
 Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
@@ -60,7 +58,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     const QString kept = keptFolder();
     // This session's own photos may be in the scratch folder by the time it is read (one the
     // compositing screen holds, say): they take their own road, never this one.
-    const QUuid running = m_sessionTag ? m_sessionTag->session : QUuid();
+    const std::optional<CaptureTag> open = sessionTag();
+    const QUuid running = open ? open->session : QUuid();
     const auto list
         = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
               store.tidy();
@@ -73,7 +72,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
           };
     auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
     leftoversFiled(filed);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // another session started, or this one ended, while the folder was read
     // A photo stored while the folder was read is listed once, under the record it already has.
     QSet<QString> held;
@@ -102,7 +101,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
 
 void CaptureWorkflow::checkInboxOrphans()
 {
-    m_scope.spawn(listInboxOrphans(m_session));
+    m_scope.spawn(listInboxOrphans(m_session.generation()));
 }
 
 Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
@@ -113,14 +112,12 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
         // The folder is listed on the worker; the camera's own list stays on this thread.
         const auto list = [folder = m_deps.camera->scratchFolder()] { return folder.list(); };
         const QStringList waiting = co_await Co::runOn(*m_files, this, list);
-        if (session != m_session || !m_deps.camera)
+        if (session != m_session.generation() || !m_deps.camera)
             co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
-        if (m_stashedPhoto)
-            held.insert(m_stashedPhoto->scratchPath);
-        for (const Captured& c : m_burst)
-            held.insert(c.scratchPath);
+        for (const QString& path : m_held.scratchPaths())
+            held.insert(path);
         for (const PendingComposite& p : m_pendingComposites)
             held.insert(p.scratchPath);
         // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
@@ -151,7 +148,7 @@ void CaptureWorkflow::endSession()
 {
     setAlert(CaptureAlert::endSessionConfirmation, false);
     // Shots released in this session and not stored yet hold the end, for a bounded time.
-    if (isWaitingForCamera() || awaitCamera([this] { endSessionNow(); }))
+    if (isWaitingForCamera() || m_session.awaitCamera([this] { endSessionNow(); }))
         return;
     endSessionNow();
 }
@@ -192,13 +189,13 @@ std::optional<QString> decidedEntry(const QString& typed, bool email)
 
 void CaptureWorkflow::setRenameBasecode(const QString& text)
 {
-    m_renameBasecode = filteredEntry(text, false);
+    m_selection.renameBasecode = filteredEntry(text, false);
     notify(&CaptureWorkflow::alertsChanged);
 }
 
 bool CaptureWorkflow::canReassign() const
 {
-    return !trimBlanks(m_renameBasecode).isEmpty();
+    return !trimBlanks(m_selection.renameBasecode).isEmpty();
 }
 
 bool CaptureWorkflow::canSubmitEndSessionCode() const
@@ -236,8 +233,8 @@ void CaptureWorkflow::finishSession()
         request.email = isEmailEntry() ? typed.value_or(QString()) : QString();
         request.decided = std::pair(request.code, request.email);
         // Its photos that arrive later go out under the same decided customer.
-        if (m_sessionTag)
-            m_decidedSessions.insert(m_sessionTag->session, DecidedEntry{request.code, request.email});
+        if (const std::optional<CaptureTag> tag = sessionTag())
+            m_decidedSessions.insert(tag->session, DecidedEntry{request.code, request.email});
     } else {
         request.code = m_entries.photoCode();
         request.email = m_entries.photoEmail();
@@ -249,8 +246,8 @@ void CaptureWorkflow::finishSession()
     }
     // The window stays with the operator: the photos go one at a time on the file worker, and
     // the session waits in a step of its own until they are through.
-    setHandOffPhoto(1, int(request.photos.size()));
-    setFlowState(CaptureFlowState::handingOff);
+    m_session.beginHandOff(int(request.photos.size()));
+    announceFlow();
     m_scope.spawn(handOffSession(std::move(request)));
 }
 
@@ -264,8 +261,8 @@ void CaptureWorkflow::sessionHandedOff(
     if (!notTaken.empty()) {
         // The session stays open with what is left, so nothing is lost and the end can be repeated.
         m_capturedPhotos = std::move(notTaken);
-        m_isSelecting = false;
-        m_selectedIDs.clear();
+        m_selection.setSelecting(false);
+        m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
         notify(&CaptureWorkflow::selectionChanged);
@@ -279,7 +276,7 @@ void CaptureWorkflow::sessionHandedOff(
         m_entries.sessionMUID
             = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
         m_entries.basecode = m_entries.sessionMUID;
-        beginSessionTag();
+        openSession();
         notify(&CaptureWorkflow::entriesChanged);
         selectTemplateSet(std::nullopt);
         setFlowState(CaptureFlowState::capturing);
@@ -315,12 +312,10 @@ void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken,
 
 void CaptureWorkflow::resetSession()
 {
-    ++m_session;
-    endSessionTag();
+    closeSession();
     m_entries.clear();
     m_capturedPhotos.clear();
-    m_isSelecting = false;
-    m_selectedIDs.clear();
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     m_alerts.dismiss(CaptureAlert::sessionEndFailure);
@@ -367,7 +362,7 @@ void CaptureWorkflow::moveSelectedToUpload()
 {
     HandOffRequest request;
     // A photo another Keep or Reassign is working on stays with that one.
-    for (CapturedPhoto& photo : photosOf(m_selectedIDs)) {
+    for (CapturedPhoto& photo : photosOf(m_selection.ids())) {
         if (!m_working.contains(photo.id))
             request.photos.push_back(std::move(photo));
     }
@@ -379,8 +374,7 @@ void CaptureWorkflow::moveSelectedToUpload()
     request.location = locationCode();
     request.overFrame = applyOverlay();
     // Selection mode ends at the click; the photos leave the list once the destinations have them.
-    m_selectedIDs.clear();
-    m_isSelecting = false;
+    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::selectionChanged);
     m_scope.spawn(keep(std::move(request)));
@@ -402,8 +396,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
     for (const CapturedPhoto& photo : notTaken)
         gone.remove(photo.id);
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) { return gone.contains(photo.id); });
-    for (const QUuid& id : std::as_const(gone))
-        m_selectedIDs.remove(id);
+    m_selection.forget(gone);
     if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
         m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
@@ -432,13 +425,13 @@ void CaptureWorkflow::moveOrphansToUpload()
 
 Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     // Published like a session end, so every enabled destination gets them, each under its own sidecar.
     const auto work = [handOff = sessionHandOff(), orphans, account = accountName(), location = locationCode()] {
         return handOff.moveOrphansToForUpload(orphans, account, location);
     };
     const HandOffReport report = co_await Co::runOn(*m_files, this, work);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // what stayed behind is offered again at the next start
     int partial = 0;
     const std::vector<CapturedPhoto> notTaken = keptAfter(report, orphans, &partial);
@@ -457,7 +450,7 @@ void CaptureWorkflow::reassignOrphans()
 
 Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), email};
     const auto work = [store = m_store, orphans = std::move(orphans), code, fallback, email] {
         std::vector<std::optional<CapturedPhoto>> moved;
@@ -468,7 +461,7 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
     const std::vector<std::optional<CapturedPhoto>> moved = co_await Co::runOn(*m_files, this, work);
     int failed = 0;
     for (const std::optional<CapturedPhoto>& photo : moved) {
-        if (photo && session == m_session)
+        if (photo && session == m_session.generation())
             m_capturedPhotos.push_back(*photo);
         failed += photo ? 0 : 1; // left in the folder under its old code, offered again next time
     }
@@ -521,7 +514,7 @@ void CaptureWorkflow::adoptInboxOrphans()
 
 Co::Task<> CaptureWorkflow::adopt(QStringList files)
 {
-    const quint64 session = m_session;
+    const quint64 session = m_session.generation();
     // Each download is decoded and stored again on the worker, its picture released after its save.
     const auto work = [filer = leftoverFiler(), files, code = m_entries.photoCode(), account = accountName(),
                           location = locationCode(), email = m_entries.photoEmail()] {
@@ -531,7 +524,7 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
     // Only a stored download (or one that is no picture) leaves the scratch folder, through the camera.
     for (const QString& file : std::as_const(adoption.finished))
         discardScratch(file);
-    if (session != m_session)
+    if (session != m_session.generation())
         co_return; // stored under the code of a session that has ended: found again by its code
     m_capturedPhotos.insert(m_capturedPhotos.end(), adoption.photos.begin(), adoption.photos.end());
     sortPhotosNewestFirst();

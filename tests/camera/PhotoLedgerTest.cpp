@@ -2,11 +2,12 @@
 // announcements, downloads, saves, acknowledgements and failures leaves.
 #include "camera/PhotoLedger.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
 
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -294,17 +295,7 @@ TEST_P(PhotoLedgerTest, EventSequence)
     EXPECT_EQ(ledger.lastFailure().has_value(), !c.held.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, PhotoLedgerTest, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p; ++p) {
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-            else if (*p == ' ')
-                name += '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sequences, PhotoLedgerTest, ::testing::ValuesIn(cases()), testsupport::CaseNamer());
 
 TEST(PhotoLedgerFiles, LeftoverFilesAreListedAndTheirObjectsKeepTheirOrigin)
 {

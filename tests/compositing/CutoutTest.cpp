@@ -57,8 +57,8 @@ TEST(PoseSegmentation, MatchesTheOriginalGraphOnTheAstronaut)
 
 TEST(Cutout, EveryPersonOfAGroupIsKept)
 {
-    for (const char* scene :
-        {"pair, deck", "three at depths, boats", "six in a row, forest", "eight in two rows, building"}) {
+    for (const char* scene : {"pair, deck", "three at depths, boats", "four in a row, cups", "six in a row, forest",
+             "eight in two rows, building"}) {
         const Cut c = cut(scene);
         ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
         const cutoutscenes::Figures f = cutoutscenes::measure(c.made, cutoutscenes::alphaOf(*c.result));

@@ -180,7 +180,12 @@ inline QStringList focusFaults(QWidget* root, const QString& screen)
         if (now == from)
             break;
         if (chain.contains(now)) {
-            faults << QStringLiteral("%1: Tab goes round without coming back to the first control").arg(screen);
+            // The round as it went, to tell a focus order from a focus moved by a timer meanwhile.
+            QStringList names;
+            for (QWidget* each : chain + QList<QWidget*>{now})
+                names << QString::fromLatin1(each->metaObject()->className()) + QLatin1Char('#') + each->objectName();
+            faults << QStringLiteral("%1: Tab goes round without coming back to the first control: %2")
+                          .arg(screen, names.join(QStringLiteral(" > ")));
             break;
         }
         chain.append(now);

@@ -141,6 +141,48 @@ TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
     }
 }
 
+// Switching continuous shooting on or off while the camera is up: the single
+// photo and the burst each keep their own way, and neither loses the other.
+TEST_F(CapturePipeline, ASingleAndABurstTakenTogetherBothReachCompositing)
+{
+    struct Case {
+        const char* name;
+        /// Continuous shooting for each shot, in order.
+        std::vector<bool> continuous;
+        /// Which shots reach the compositing screen after the second burst photo is picked, in order.
+        std::vector<int> composited;
+    };
+    const Case cases[] = {
+        {"a single, then a burst", {false, true, true}, {0, 2}},
+        {"a burst, then a single", {true, true, false}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureWorkflow& w = capturing();
+        ASSERT_TRUE(openCameraSheet(w));
+        std::vector<QImage> shots;
+        for (const bool continuous : c.continuous) {
+            set("prefContinuousShot", continuous);
+            shots.push_back(testPhoto(60 + int(shots.size())));
+            w.handleCapturedImage(shots.back());
+        }
+        EXPECT_EQ(w.continuousShotPhotos().size(), 2);
+        w.sheetDismissed(CaptureSheet::camera);
+        ASSERT_TRUE(w.isSheetRaised(CaptureSheet::burstPicker));
+        w.selectBurstPhoto(1);
+        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+        ASSERT_EQ(w.pendingComposites().size(), c.composited.size());
+        for (std::size_t i = 0; i < c.composited.size(); ++i) {
+            EXPECT_EQ(centre(w.pendingComposites()[i].photo), centre(shots[std::size_t(c.composited[i])])) << i;
+            EXPECT_EQ(w.pendingComposites()[i].subfolder, "template_1");
+        }
+        for (std::size_t i = 0; i < c.composited.size(); ++i)
+            ASSERT_TRUE(finishCompositing(w, false));
+        EXPECT_TRUE(w.pendingComposites().empty());
+        set("prefContinuousShot", false);
+    }
+}
+
 TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include "ui/common/ThemedButton.h"
 #include "ui/common/ThemedTextField.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -377,8 +378,13 @@ void BasecodeScreen::showRemovalAlert()
 void BasecodeScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(300, this, [this] {
-        if (m_field->isVisible())
+    // The field takes the scanner's keys once the screen has settled, unless the operator has
+    // moved the focus meanwhile: a Tab pressed then is not undone under the keyboard.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    QTimer::singleShot(300, this, [this, before, wasNone = before.isNull()] {
+        QWidget* now = QApplication::focusWidget();
+        const bool moved = now && (wasNone || now != before) && now != m_field && isAncestorOf(now);
+        if (m_field->isVisible() && !moved)
             m_field->setFocus();
     });
 }

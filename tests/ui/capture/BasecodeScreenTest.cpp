@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,31 @@ void type(QLineEdit* field, const QString& text)
 {
     field->setFocus();
     QTest::keyClicks(field, text);
+}
+
+// The field takes the scanner's keys a moment after the screen shows, but a Tab the operator
+// pressed meanwhile is not undone.
+TEST(BasecodeScreenTest, TheFieldTakesTheFocusOnceShownUnlessTheOperatorMovedIt)
+{
+    for (const bool tabbed : {false, true}) {
+        EntriesHarness h(basecodeSingle());
+        h.screen.activateWindow();
+        QApplication::setActiveWindow(&h.screen);
+        QWidget* chosen = h.screen.entryField();
+        if (tabbed) {
+            h.screen.entryField()->setFocus();
+            QTest::keyClick(h.screen.entryField(), Qt::Key_Tab);
+            chosen = QApplication::focusWidget();
+            ASSERT_NE(chosen, nullptr);
+            ASSERT_NE(chosen, h.screen.entryField());
+            ASSERT_TRUE(h.screen.isAncestorOf(chosen));
+        }
+        // A timer set after the screen's own, of a longer time: the screen's has fired by then.
+        bool settled = false;
+        QTimer::singleShot(400, &h.screen, [&] { settled = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return settled; }));
+        EXPECT_EQ(QApplication::focusWidget(), chosen) << (tabbed ? "after a Tab" : "untouched");
+    }
 }
 
 TEST(BasecodeScreenTest, SingleBaseCodeModeWithACamera)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,11 @@ TEST_P(PhotoGridTaps, ResolveSingleAndDoubleClicks)
     if (c.single && c.dbl && !c.doubleClick) {
         EXPECT_TRUE(singles.empty());
     }
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    // The grid's wait for a second click began with the click; a timer of ours begun after it,
+    // a little longer, fires after the grid's: by then every tap the grid will run has run.
+    bool settled = false;
+    QTimer::singleShot(QApplication::doubleClickInterval() + 50, grid.get(), [&] { settled = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 10000));
 
     EXPECT_EQ(int(singles.size()), c.singles);
     EXPECT_EQ(int(doubles.size()), c.doubles);
