@@ -218,7 +218,10 @@ public:
     Gap mark()
     {
         const Reading at = now();
-        Gap gap{double(m_wall.nsecsElapsed()) / 1e6, double(at.cpuNs - m_last.cpuNs) / 1e6,
+        const double wallMs = double(m_wall.nsecsElapsed()) / 1e6;
+        // On this virtual machine the thread's CPU clock now and then catches up in one step (6 ms of
+        // CPU in a gap of 0.1 ms): a gap never held more CPU time than its length.
+        Gap gap{wallMs, std::min(wallMs, double(at.cpuNs - m_last.cpuNs) / 1e6),
             double(at.waitNs - m_last.waitNs) / 1e6, at.counts.majorFaults - m_last.counts.majorFaults,
             double(at.counts.systemNs - m_last.counts.systemNs) / 1e6,
             at.counts.minorFaults - m_last.counts.minorFaults};

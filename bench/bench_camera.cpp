@@ -212,7 +212,7 @@ BENCHMARK(BM_BodyRendersAPhoto)->Arg(1500)->Arg(6000)->Unit(benchmark::kMillisec
 
 // ---- The shot on screen ---------------------------------------------------------------
 
-constexpr int kScreenShots = 8;
+constexpr int kScreenShots = 20;
 constexpr qint64 kCableBytesPerSecond = 40'000'000;
 /// The pause between two event requests of one poll, which a shot waits at most once.
 constexpr double kPollPauseSeconds = 0.25;

@@ -1,9 +1,12 @@
 // A queue folder of 10,000 pending photos of 8 MB with sidecars: how long the
 // scan takes, the longest the GUI thread went without handling an event, and
 // how much memory the listing costs; the same for a refresh (the banner's and
-// the queue views'), which scans on the worker as well.
+// the queue views'), which scans on the worker as well. And the count of a
+// done folder of 1,000 and 10,000 photos with sidecars, against listing it
+// with a stat per file as the count was made before.
 #include "BenchSupport.h"
 
+#include "upload/QueueFolder.h"
 #include "upload/UploadManager.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -102,8 +106,51 @@ void QueueRefreshOneNewPhoto(benchmark::State& state)
         });
 }
 
+/// A done folder of `count` sent photos, each its own small file, with their sidecars.
+QString makeDoneFolder(const QTemporaryDir& dir, int count)
+{
+    const QString folder = dir.filePath(QStringLiteral("done-%1").arg(count));
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/d%1.jpg").arg(i, 5, 10, QChar(u'0'));
+        QFile photo(path);
+        if (photo.open(QIODevice::WriteOnly))
+            photo.write(QByteArray::number(i));
+        QFile plist(path + ".plist");
+        if (plist.open(QIODevice::WriteOnly))
+            plist.write("<plist/>");
+    }
+    return folder;
+}
+
+void DoneFolderCount(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    const int count = int(state.range(0));
+    const QString folder = makeDoneFolder(dir, count);
+    std::vector<double> counting, listing;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const int counted = QueueFolder::countPhotos(folder);
+        counting.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(counting.back() / 1000);
+        clock.start();
+        const auto listed = QueueFolder::photos(folder).size();
+        listing.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (counted != count || listed != count)
+            state.SkipWithError("the count is wrong");
+    }
+    std::ranges::sort(counting);
+    std::ranges::sort(listing);
+    state.counters["count_ms"] = counting[counting.size() / 2];
+    state.counters["stat_per_file_ms"] = listing[listing.size() / 2];
+    state.counters["load"] = bench::loadAverage();
+}
+
 } // namespace
 
+BENCHMARK(DoneFolderCount)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(QueueScanOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(QueueRefreshOffTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(QueueRefreshOneNewPhoto)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

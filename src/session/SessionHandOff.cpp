@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 constexpr auto category = "capture";
@@ -90,7 +92,18 @@ public:
     /// The composite of the photo under the photo's own name, or none.
     std::optional<QString> write(const CapturedPhoto& photo)
     {
-        const auto composite = PhotoCompositor::composite(pictureOf(photo));
+        // The overlay is read (and made sparse) before the photo is decoded, once for the photos
+        // of its orientation: the two full-size pictures are never held at once.
+        const std::optional<QSize> size = PlatformImage::uprightSize(photo.fileURL);
+        if (!size)
+            return std::nullopt;
+        const QString key = PhotoCompositor::overlayKey(QSizeF(*size));
+        auto cached = m_overlays.find(key);
+        if (cached == m_overlays.end())
+            cached = m_overlays.emplace(key, PhotoCompositor::cachedOverlay(key)).first;
+        if (!cached->second)
+            return std::nullopt;
+        const auto composite = PhotoCompositor::composite(pictureOf(photo), *cached->second);
         const auto jpeg = composite ? PlatformImage::jpegData(*composite, 0.92) : std::nullopt;
         if (!jpeg)
             return std::nullopt;
@@ -115,6 +128,7 @@ public:
 
 private:
     std::optional<QTemporaryDir> m_dir;
+    std::map<QString, std::optional<PhotoCompositor::SparseOverlay>> m_overlays;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
 #include "foundation/SecretStore.h"
+#include "foundation/async/WhenFinished.h"
 #include "sftp/KeychainSecretStore.h"
 
 #include <QDateTime>
@@ -115,9 +116,12 @@ void DestinationRegistry::load()
 void DestinationRegistry::readPassword(const UploadDestination& d)
 {
     ++m_secretCalls;
-    m_secrets.read(secretService, account(d))
-        .then(this, [this, id = d.id, name = d.displayName](const SecretStore::ReadResult& stored) {
+    Co::whenFinished(m_secrets.read(secretService, account(d)), this,
+        [this, id = d.id, name = d.displayName](const std::optional<SecretStore::ReadResult>& answer) {
             --m_secretCalls;
+            if (!answer)
+                return;
+            const SecretStore::ReadResult& stored = *answer;
             if (!stored) {
                 Log::shared().info(category,
                     QStringLiteral("could not read the password of \"%1\": %2").arg(name, stored.error().message));
@@ -141,9 +145,13 @@ void DestinationRegistry::keepPassword(const UploadDestination& d, bool storeLis
     ++m_secretCalls;
     auto done = password.isEmpty() ? m_secrets.remove(secretService, account(d))
                                    : m_secrets.write(secretService, account(d), password);
-    done.then(
-        this, [this, id = d.id, name = d.displayName, password, storeListAfter](const SecretStore::WriteResult& kept) {
+    Co::whenFinished(done, this,
+        [this, id = d.id, name = d.displayName, password, storeListAfter](
+            const std::optional<SecretStore::WriteResult>& answer) {
             --m_secretCalls;
+            if (!answer)
+                return;
+            const SecretStore::WriteResult& kept = *answer;
             if (!kept) {
                 Log::shared().info(category,
                     QStringLiteral("could not keep the password of \"%1\": %2").arg(name, kept.error().message));
@@ -299,12 +307,12 @@ bool DestinationRegistry::remove(const QUuid& id)
     QList<UploadDestination> list = m_destinations;
     list.removeIf([&](const UploadDestination& d) { return d.id == id; });
     ++m_secretCalls;
-    m_secrets.remove(secretService, id.toString(QUuid::WithoutBraces).toUpper())
-        .then(this, [this](const SecretStore::WriteResult& removed) {
+    Co::whenFinished(m_secrets.remove(secretService, id.toString(QUuid::WithoutBraces).toUpper()), this,
+        [this](const std::optional<SecretStore::WriteResult>& answer) {
             --m_secretCalls;
-            if (!removed)
+            if (answer && !*answer)
                 Log::shared().info(
-                    category, QStringLiteral("could not remove a password: %1").arg(removed.error().message));
+                    category, QStringLiteral("could not remove a password: %1").arg(answer->error().message));
         });
     m_storedPasswords.remove(id);
     setList(std::move(list));

@@ -30,7 +30,9 @@ publish-hinfo=no
 publish-workstation=no
 CONF
 
-dbus-daemon --config-file=/usr/share/dbus-1/system.conf --nofork --nopidfile &
+# The daemons die with this script even when it is killed (a test's time-out):
+# a bus left behind keeps whatever files it inherited open.
+setpriv --pdeathsig KILL dbus-daemon --config-file=/usr/share/dbus-1/system.conf --nofork --nopidfile &
 bus=$!
 daemon=
 cleanup() {
@@ -46,7 +48,7 @@ until [ -S /run/dbus/system_bus_socket ]; do
     tries=$((tries + 1)); [ $tries -lt 100 ] || { echo "avahi-netns: no system bus" >&2; exit 2; }
     sleep 0.05
 done
-avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title &
+setpriv --pdeathsig KILL avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title &
 daemon=$!
 tries=0
 until dbus-send --system --print-reply --dest=org.freedesktop.Avahi / org.freedesktop.Avahi.Server.GetState 2>/dev/null | grep -q "int32 2"; do

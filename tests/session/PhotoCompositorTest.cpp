@@ -159,3 +159,70 @@ TEST_F(Compositor, AMissingOverlayGivesNoCompositeAndSaysWhichOne)
     EXPECT_FALSE(PhotoCompositor::composite(bands(600, 400, 50)));
     EXPECT_TRUE(out.lines().contains(QStringLiteral("[Compositor] No overlay found: frame")));
 }
+
+// The overlay kept as its tiles lays exactly the pixels the whole overlay
+// would, on a photo of its size and on a canvas, and keeps only what is not
+// clear: a frame's band, a soft logo, single faint pixels where tiles meet, an
+// opaque overlay, sizes that are no whole number of tiles, pixels premultiplied
+// or of 16 bits a channel.
+TEST(SparseOverlay, LaysTheSamePixelsAsTheWholeOverlayAndKeepsOnlyWhatIsNotClear)
+{
+    const auto softLogo = [] {
+        QImage overlay(1000, 700, QImage::Format_ARGB32);
+        overlay.fill(Qt::transparent);
+        QPainter painter(&overlay);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(250, 200, 0, 140));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRect(810, 520, 150, 130));
+        return overlay;
+    };
+    const auto faintPixels = [] {
+        QImage overlay(640, 448, QImage::Format_ARGB32);
+        overlay.fill(Qt::transparent);
+        for (const QPoint p : {QPoint(63, 63), QPoint(64, 64), QPoint(639, 447), QPoint(0, 300)})
+            overlay.setPixelColor(p, QColor(255, 0, 0, 1));
+        return overlay;
+    };
+    const auto opaque = [] {
+        QImage overlay(300, 200, QImage::Format_RGB32);
+        overlay.fill(QColor(10, 20, 30));
+        return overlay;
+    };
+    struct Case {
+        const char* name;
+        QImage overlay;
+        qsizetype mostBytes; // what its tiles may hold
+    };
+    const Case cases[] = {
+        {"frame band", frameOverlay(1801, 1203, 20), 1801 * 1203 * 4 / 4},
+        {"soft logo", softLogo(), 12 * 64 * 64 * 4},
+        {"faint pixels", faintPixels(), 4 * 64 * 64 * 4},
+        {"opaque", opaque(), 300 * 200 * 4},
+        {"premultiplied frame", frameOverlay(700, 500, 30).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            700 * 500 * 4 / 2},
+        {"16-bit soft logo", softLogo().convertToFormat(QImage::Format_RGBA64), 12 * 64 * 64 * 4},
+    };
+    for (const Case& c : cases) {
+        const PhotoCompositor::SparseOverlay sparse(c.overlay);
+        EXPECT_EQ(sparse.size(), c.overlay.size()) << c.name;
+        EXPECT_LE(sparse.bytes(), c.mostBytes) << c.name;
+        EXPECT_GT(sparse.bytes(), 0) << c.name;
+        // On a photo of its size, and on a canvas for a photo of another size.
+        for (const QImage& photo : {bands(c.overlay.width(), c.overlay.height(), 70), bands(900, 1300, 70)}) {
+            QImage expected(c.overlay.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(PhotoCompositor::aspectFillRect(QSizeF(photo.size()), QSizeF(c.overlay.size())), photo);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(QPoint(0, 0), c.overlay);
+            painter.end();
+            const auto made = PhotoCompositor::composite(photo, sparse);
+            ASSERT_TRUE(made) << c.name;
+            EXPECT_EQ(made->convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+                << c.name << ", photo " << photo.width() << "x" << photo.height();
+        }
+    }
+}

@@ -81,6 +81,13 @@ struct UploadQueue : ::testing::Test {
         return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
     }
 
+    /// A negative check: true as soon as `wrong` holds within `retries` of the
+    /// destination's retry delay, the time in which the queue would act again.
+    bool happensWithin(const std::function<bool()>& wrong, double retries = 2)
+    {
+        return waitFor(wrong, std::chrono::milliseconds(qint64(retries * destination.retryDelay * 1000)));
+    }
+
     const UploadItem* item(const QString& name) const
     {
         for (const UploadItem& i : manager->items()) {
@@ -221,9 +228,7 @@ TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
         EXPECT_TRUE(QFile::exists(path)) << c.name;
         EXPECT_TRUE(QFile::exists(path + ".plist")) << c.name;
         EXPECT_LT(received, 42 << 20);
-        QTest::qWait(300);
-        EXPECT_EQ(m.failedCount(), 1) << c.name;
-        EXPECT_EQ(m.completedCount(), 0) << c.name;
+        EXPECT_FALSE(happensWithin([&] { return m.failedCount() != 1 || m.completedCount() != 0; }, 0.3)) << c.name;
     }
 }
 
@@ -502,12 +507,11 @@ TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
     EXPECT_EQ(m.failedCount(), 0);
     EXPECT_EQ(item("a.jpg")->bytesUploaded, 0);
     EXPECT_FALSE(m.byteProgress().has_value());
-    QTest::qWait(300);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1; }));
     EXPECT_TRUE(noBodiesLeft());
     EXPECT_EQ(sent(), 1);
     m.retryFailed(); // nothing failed, and paused: still nothing is sent
-    QTest::qWait(300);
-    EXPECT_EQ(sent(), 1);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1; }));
     m.resume();
     ASSERT_TRUE(waitFor([&] { return QDir(queue()).entryList(QDir::Files).isEmpty(); }));
     EXPECT_EQ(sent(), 3);
@@ -517,8 +521,7 @@ TEST_F(UploadQueue, APhotoWaitsForItsSidecar)
 {
     const QString path = addPhoto("a.jpg", {}, false);
     UploadManager& m = start();
-    QTest::qWait(200);
-    EXPECT_TRUE(m.items().isEmpty());
+    EXPECT_FALSE(happensWithin([&] { return !m.items().isEmpty(); }));
     ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{}, PropertyList::Format::xml).has_value());
     ASSERT_TRUE(waitFor([&] { return sent() == 1 && !QFile::exists(path); }, 8s)); // the next 5 s scan
     EXPECT_TRUE(stub.requests().back().body.contains("<data>\n</data>"));
@@ -543,8 +546,7 @@ TEST_F(UploadQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWith
         ASSERT_TRUE(waitFor([&] { return !m.isScanInFlight(); }));
         m.retryFailed(); // read again, still damaged: not sent
     }
-    QTest::qWait(500); // automatic retries
-    EXPECT_EQ(sent(), 1);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1; }, 3)); // automatic retries
     QStringList lines;
     for (const LogEntry& entry : log.entries())
         if (entry.level == LogLevel::error && entry.message.contains(path))
@@ -566,8 +568,8 @@ TEST_F(UploadQueue, ADisabledDestinationNeverSends)
     UploadManager& m = start();
     m.resume();
     m.retryFailed();
-    QTest::qWait(300);
-    EXPECT_EQ(m.pendingCount(), 1);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 0; }));
+    EXPECT_TRUE(waitFor([&] { return m.pendingCount() == 1; })); // listed, as the scan runs
     EXPECT_EQ(sent(), 0);
 }
 
@@ -583,15 +585,12 @@ TEST_F(UploadQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOthe
     m.update(destination);
     ASSERT_TRUE(waitFor([&] { return item("a.jpg") && item("a.jpg")->state == UploadItemState::completed; }));
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
-    QTest::qWait(1000);
-    EXPECT_EQ(sent(), 1);
-    EXPECT_EQ(m.pendingCount(), 2);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1 || m.pendingCount() != 2; }, 5));
     EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
     EXPECT_TRUE(QFile::exists(queue() + "/b.jpg"));
     m.retryFailed();
     m.resume();
-    QTest::qWait(300);
-    EXPECT_EQ(sent(), 1);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1; }));
 
     destination.enabled = true;
     m.update(destination);
@@ -608,8 +607,7 @@ TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
     EXPECT_TRUE(item("a.jpg")->errorMessage->startsWith("Uploaded, but"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(path + ".plist"));
-    QTest::qWait(1000); // scans and retries
-    EXPECT_EQ(sent(), 1);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 1; }, 5)); // retries
 
     ASSERT_TRUE(QDir(done() + "/a.jpg").removeRecursively());
     m.retryFailed();
@@ -678,7 +676,8 @@ TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
     const QString c = addPhoto("c.jpg");
     UploadManager& m = start();
     ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
-    QTest::qWait(200);
+    // The running photo's body and the next one's, written ahead.
+    ASSERT_TRUE(waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).size() >= 2; }));
     m.reassignItem(item("b.jpg")->id, "NEW");
     ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
     const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
@@ -729,9 +728,7 @@ TEST_F(UploadQueue, ARefreshOfAStoppedQueueListsButNeverSends)
     m.refreshItems();
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_EQ(m.totalItems(), 1);
-    QTest::qWait(300);
-    EXPECT_EQ(m.pendingCount(), 1);
-    EXPECT_EQ(sent(), 0);
+    EXPECT_FALSE(happensWithin([&] { return sent() > 0 || m.pendingCount() != 1; }));
 
     // Once the queue starts, what the refresh listed goes too, though no scan finds it new.
     m.startScanning();

@@ -7,6 +7,7 @@
 #include "foundation/async/HandOff.h"
 #include "foundation/async/JobQueue.h"
 #include "foundation/async/Scheduler.h"
+#include "foundation/async/WhenFinished.h"
 
 #include <QFuture>
 #include <QMetaObject>
@@ -247,9 +248,9 @@ public:
             ++*m_pending;
         const std::weak_ptr<State> weak = m_state;
         // Always through the context's event queue, never inside this call (a
-        // future already finished may run its continuation at once); whether
-        // or not the awaiting task still exists, the count goes down.
-        auto settle = [weak, pending = m_pending, context = m_context](std::optional<T> value) {
+        // future already finished is answered at once); whether or not the
+        // awaiting task still exists, the count goes down.
+        whenFinished(m_future, m_context, [weak, pending = m_pending, context = m_context](std::optional<T> value) {
             const HandOff handOff;
             QMetaObject::invokeMethod(context, handedOver([weak, pending, value = std::move(value)]() mutable {
                 if (pending)
@@ -260,9 +261,6 @@ public:
                 }
             }),
                 Qt::QueuedConnection);
-        };
-        m_future.then(m_context, [settle](T value) { settle(std::move(value)); }).onCanceled(m_context, [settle] {
-            settle(std::nullopt);
         });
     }
 

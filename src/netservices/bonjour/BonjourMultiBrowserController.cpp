@@ -1,6 +1,7 @@
 #include "netservices/bonjour/BonjourMultiBrowserController.h"
 
 #include "foundation/Log.h"
+#include "foundation/async/WhenFinished.h"
 #include "netservices/HostReachability.h"
 #include "netservices/bonjour/BonjourBrowser.h"
 
@@ -170,25 +171,26 @@ void BonjourMultiBrowserController::rebuild()
         m_resolutionsInProgress.insert(entry.id);
         Log::shared().info(resolveCategory,
             QStringLiteral("resolving ") + entry.name + QStringLiteral(" (") + entry.serviceType + QLatin1Char(')'));
-        m_services.resolve(entry.name, entry.serviceType)
-            .then(this,
-                [this, generation, id = entry.id, name = entry.name](const BonjourAddressResolver::Result& result) {
-                    if (generation != m_generation)
-                        return;
-                    m_resolutionsInProgress.remove(id);
-                    Log::shared().info(resolveCategory,
-                        QStringLiteral("resolved ") + name + QStringLiteral(" \u2192 ips=") + quotedList(result.ips)
-                            + QStringLiteral(" port=") + QString::number(result.port));
-                    if (Entry* found = findEntry(id)) {
-                        found->ips = result.ips;
-                        emit entriesChanged();
-                    }
-                    if (Entry* found = findEntry(id)) {
-                        found->port = result.port;
-                        emit entriesChanged();
-                    }
-                    startProbe(id);
-                });
+        Co::whenFinished(m_services.resolve(entry.name, entry.serviceType), this,
+            [this, generation, id = entry.id, name = entry.name](
+                const std::optional<BonjourAddressResolver::Result>& answer) {
+                if (!answer || generation != m_generation)
+                    return;
+                const BonjourAddressResolver::Result& result = *answer;
+                m_resolutionsInProgress.remove(id);
+                Log::shared().info(resolveCategory,
+                    QStringLiteral("resolved ") + name + QStringLiteral(" \u2192 ips=") + quotedList(result.ips)
+                        + QStringLiteral(" port=") + QString::number(result.port));
+                if (Entry* found = findEntry(id)) {
+                    found->ips = result.ips;
+                    emit entriesChanged();
+                }
+                if (Entry* found = findEntry(id)) {
+                    found->port = result.port;
+                    emit entriesChanged();
+                }
+                startProbe(id);
+            });
     }
 }
 
@@ -223,20 +225,24 @@ void BonjourMultiBrowserController::startProbe(const QString& id)
     knock->pending = found->ips.size();
     const QStringList addresses = found->ips;
     for (const QString& address : addresses) {
-        m_services.probe(address, port).then(this, [this, generation, id, knock](bool alive) {
-            if (knock->settled)
-                return;
-            if (!alive && --knock->pending > 0)
-                return;
-            knock->settled = true;
-            if (generation != m_generation)
-                return;
-            m_probesInProgress.remove(id);
-            if (Entry* target = findEntry(id)) {
-                target->liveness = alive ? Entry::Liveness::alive : Entry::Liveness::dead;
-                emit entriesChanged();
-            }
-        });
+        Co::whenFinished(
+            m_services.probe(address, port), this, [this, generation, id, knock](std::optional<bool> answer) {
+                if (!answer)
+                    return;
+                const bool alive = *answer;
+                if (knock->settled)
+                    return;
+                if (!alive && --knock->pending > 0)
+                    return;
+                knock->settled = true;
+                if (generation != m_generation)
+                    return;
+                m_probesInProgress.remove(id);
+                if (Entry* target = findEntry(id)) {
+                    target->liveness = alive ? Entry::Liveness::alive : Entry::Liveness::dead;
+                    emit entriesChanged();
+                }
+            });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/sftp/SFTPExampleContentView.h"
 
+#include "foundation/async/WhenFinished.h"
 #include "sftp/SFTPManager.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemePalette.h"
@@ -108,9 +109,11 @@ SFTPExampleContentView::SFTPExampleContentView(ConfigSource config, SettingsFact
 
 void SFTPExampleContentView::readSummary()
 {
-    m_config().then(this, [this](const SFTPConfiguration& config) {
-        m_shown = config;
-        m_summary->setConfiguration(config);
+    Co::whenFinished(m_config(), this, [this](const std::optional<SFTPConfiguration>& config) {
+        if (!config)
+            return;
+        m_shown = *config;
+        m_summary->setConfiguration(*config);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QObject>
 #include <QPromise>
 #include <QThread>
@@ -157,6 +158,45 @@ TEST(CoTask, AnAwaitedFutureCountsAsPendingUntilItsResultArrives)
     ASSERT_TRUE(testsupport::waitUntil([&] { return ended2; }));
     EXPECT_EQ(none, std::nullopt);
     EXPECT_EQ(pending, 0);
+}
+
+// A future whose thread has marked it finished but not yet run its
+// continuation when the task starts awaiting it: the order a busy machine
+// gives now and then. Qt 6.4 runs a continuation attached in that moment a
+// second time, with the promise it already handed on: a crash in the event loop.
+TEST(CoTask, AFutureFinishingJustAsItIsAwaitedResumesItsTaskOnce)
+{
+    struct Finishing : QFutureInterface<int> {
+        using QFutureInterfaceBase::runContinuation;
+    };
+    Finishing finishing;
+    finishing.reportStarted();
+    finishing.reportResult(5);
+    finishing.QFutureInterfaceBase::reportFinished(); // the finishing thread's first step
+
+    QObject context;
+    Co::Scope scope;
+    int pending = 0;
+    std::optional<int> value;
+    bool ended = false;
+    scope.spawn(awaitsAFuture(finishing.future(), &context, &pending, value, ended));
+    finishing.runContinuation(); // and its second
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }));
+    EXPECT_EQ(value, 5);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(pending, 0);
+
+    // The same moment for a handler called when a future finishes.
+    Finishing another;
+    another.reportStarted();
+    another.reportResult(6);
+    another.QFutureInterfaceBase::reportFinished();
+    QList<std::optional<int>> calls;
+    Co::whenFinished(another.future(), &context, [&](std::optional<int> answer) { calls << answer; });
+    another.runContinuation();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !calls.isEmpty(); }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(calls, QList<std::optional<int>>{6});
 }
 
 TEST(CoTask, AFutureFinishingAfterItsTaskWasDestroyedStillLeavesTheCount)

@@ -90,7 +90,7 @@ TEST(MacCameraPages, ACameraWhoseStartIsUnderWayIsStoppedToo)
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.isNull(); }));
     EXPECT_FALSE(runningAtStop);
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the start on its way
     EXPECT_FALSE(camera->isRunning());
     EXPECT_EQ(camera->startCount(), 1);
 }

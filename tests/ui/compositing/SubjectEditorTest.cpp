@@ -1,5 +1,6 @@
 // The subject editor's gestures, sent as real events.
 #include "support/FindWidgets.h"
+#include "support/TestSupport.h"
 #include "ui/compositing/SubjectEditorCanvas.h"
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/ZoomHoldButton.h"
@@ -175,8 +176,9 @@ TEST_F(SubjectEditor, ZoomButtonsStepAndRepeatWhileHeld)
     ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() >= 5; }, 3000));
     QTest::mouseRelease(in, Qt::LeftButton);
     const auto held = steps.size();
-    QTest::qWait(300);
-    EXPECT_EQ(steps.size(), held);
+    // Released: no repeat comes within several of its intervals.
+    EXPECT_FALSE(testsupport::waitUntil(
+        [&] { return steps.size() > held; }, std::chrono::milliseconds(4 * in->autoRepeatInterval())));
 
     auto atLimit = open({8.0, 0, 0});
     ZoomHoldButton* disabled = zoomButton(*atLimit, "Zoom in");

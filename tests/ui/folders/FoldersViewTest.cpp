@@ -270,8 +270,7 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma001.jpg"));
     EXPECT_FALSE(QFile::exists(d.queueFolderURL() + "/ma001.jpg.plist"));
     manager.refreshItems();
-    QTest::qWait(300);
-    EXPECT_EQ(rowsOf(view).size(), 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowsOf(view).size() == 2; }));
 }
 
 TEST_F(Folders, AQueueMenuActsOnThePhotoItWasOpenedForAfterARefresh)
@@ -480,8 +479,9 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     for (const auto& row : info.extraRows)
         EXPECT_NE(row.second, "0a1b2c3d"); // the access value is never shown
     ASSERT_TRUE(testsupport::waitUntil([&] { return pages->shownImageIndex() == 2; }));
-    QTest::qWait(250); // several rescan intervals
-    EXPECT_EQ(rowCount(), 4) << "no rescan while the sheet is open";
+    // Several rescan intervals pass without a rescan while the sheet is open.
+    EXPECT_FALSE(testsupport::waitUntil([&] { return rowCount() != 4; }, 5 * 50ms))
+        << "no rescan while the sheet is open";
     pages->sheet()->reject();
     ASSERT_TRUE(testsupport::waitUntil([&] { return openDetails(view) == nullptr; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowCount() == 5; })); // read again on closing
@@ -839,7 +839,7 @@ TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
     pages.sheet()->setPresentedIndex(1);
     pages.sheet()->setPresentedIndex(2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 0 && pages.shownImageIndex(); }));
-    QTest::qWait(350);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the late decodes' answers
     EXPECT_EQ(pages.shownImageIndex(), 2);
     EXPECT_EQ(pages.sheet()->detailView()->page().info.title, "ma2.jpg");
     pages.sheet()->reject();

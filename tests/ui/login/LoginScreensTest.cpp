@@ -516,7 +516,7 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
 
     uitest::button(sheet, QStringLiteral("Close"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return scannerSheet() == nullptr; }));
-    QTest::qWait(50); // nothing queued behind the close
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // nothing queued behind the close
     EXPECT_EQ(screen().alert(), nullptr);
     EXPECT_FALSE(login.isLoggingIn());
     EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("studio1"));

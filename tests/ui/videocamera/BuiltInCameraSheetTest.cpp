@@ -177,7 +177,7 @@ TEST_F(BuiltInCameraSheetTest, WithoutACameraTheSheetOnlyCloses)
     empty.show();
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(empty, "cameraView"), "shutterButton")->click();
     EXPECT_EQ(uitest::named<BuiltInCameraView>(empty, "cameraView")->shutterSounds(), 0);
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(captured.count(), 0);
     EXPECT_TRUE(uitest::screenshot(empty, QStringLiteral("camera-sheet-no-camera")));
     uitest::named<QPushButton>(empty, "closeButton")->click();

@@ -64,7 +64,8 @@ TEST_F(QRScannerSheetTest, ReportsOneCodeThenCloses)
     EXPECT_EQ(closed->count(), 1);
     EXPECT_EQ(camera->stopCount(), 1);
     // Frames still in flight find the latch set.
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return !scanner->isBusy(); }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(scanned->count(), 1);
     EXPECT_EQ(sheet->beeps(), 1);
 }
@@ -125,7 +126,7 @@ TEST_F(QRScannerSheetTest, AnAnswerAfterTheSheetClosedStartsNothing)
     EXPECT_EQ(closed->count(), 1);
     EXPECT_EQ(camera->stopCount(), 1);
     pending(CameraPermission::Result::granted);
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(camera->startCount(), 0);
     EXPECT_FALSE(camera->isRunning());
     EXPECT_EQ(camera->stopCount(), 1);
