@@ -1205,16 +1205,19 @@ QList<HomeScreen> homeScreens()
                 ASSERT_TRUE(testsupport::waitUntil(
                     [&] { return qobject_cast<CanonLivePreviewView*>(home.sheet()) != nullptr; }));
                 auto* sheet = qobject_cast<CanonLivePreviewView*>(home.sheet());
+                // The stream starts by itself a moment after the sheet shows and disables the
+                // debug panel's buttons: the screen is read once it runs, not while it changes.
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return uitest::named<QWidget>(sheet, "liveIndicator")->isVisible(); }, 20s));
                 // Alone on top: it covers the capture screen, whose own shutter is not to be seen.
                 QApplication::processEvents();
                 EXPECT_EQ(sheet->geometry(), home.geometry());
                 look(sheet, QStringLiteral("preview"));
-                // The debug panel opened from its header, and a probe's log in it.
+                // The debug panel opened from its header, with the running stream's log.
                 QWidget* debug = uitest::named<QWidget>(sheet, "debugPanel");
                 for (QToolButton* header : debug->findChildren<QToolButton*>())
                     if (header->text() == QStringLiteral("Live View Debug"))
                         header->click();
-                uitest::named<QPushButton>(debug, "probeButton")->click();
                 QApplication::processEvents();
                 look(sheet, QStringLiteral("debug"));
             }},
