@@ -68,8 +68,8 @@ TEST(UploadConsoleLog, TheAnswerSaysStatusErrorAndHeaders)
     ok.body = "ok";
     UploadConsoleLog::answered("/q/b.jpg", ok, std::nullopt);
     EXPECT_EQ(out.lines(),
-        (QStringList{"[Upload] Response body: (binary 2 bytes)", "[Upload] === Upload complete ===",
-            "[Upload] File: /q/a.jpg", "[Upload] HTTP status: 500", "[Upload] Error: Server went away",
-            "[Upload] Response headers: Server: stub", "[Upload] Response body: ok",
+        (QStringList{"[Upload] Response body: (binary 2 bytes)",
+            "[Upload] === Upload complete ===", "[Upload] File: /q/a.jpg", "[Upload] HTTP status: 500",
+            "[Upload] Error: Server went away", "[Upload] Response headers: Server: stub", "[Upload] Response body: ok",
             "[Upload] === Upload complete ===", "[Upload] File: /q/b.jpg", "[Upload] HTTP status: 200"}));
 }
