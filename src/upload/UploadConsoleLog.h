@@ -10,7 +10,7 @@
 
 /// The "[Upload]" lines the HTTP queue writes to standard output, one photo's
 /// upload at a time. Customer values (names, e-mail) appear only while the log
-/// shows debug lines, and the key code ("keypw") never: it is masked.
+/// shows debug lines, and the key code (`SidecarKeys::keypw`) never: it is masked.
 class UploadConsoleLog {
 public:
     /// One line, prefixed "[Upload] ".
