@@ -274,8 +274,12 @@ std::vector<PersonDetector::Person> people(const PersonDetector& detector, const
     return PersonDetector::merged(std::move(all));
 }
 
-// A square window of `mid` (possibly beyond its edges, which read as black)
-// as an RGB input of side n.
+// A square window of `mid` as an RGB input of side n. Where the window
+// reaches beyond the photo's edges the photo is mirrored at them: a person
+// cut by the frame then goes on past it as a body would, where black would
+// draw a hard edge through them that the pose model takes for their outline
+// (it then drops a strip along the frame and looks for the rest of the person
+// in the background beside them).
 cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 {
     const cv::Rect inside
@@ -299,7 +303,13 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
     cv::Mat rgb;
     cv::cvtColor(part, rgb, cv::COLOR_BGRA2RGB);
     rgb(cv::Rect(fits.x - to.x, fits.y - to.y, fits.width, fits.height)).copyTo(tile(fits));
-    return tile;
+    if (fits.width == n && fits.height == n)
+        return tile;
+    // Isolated: the border mirrors the part, not the black around it in `tile`.
+    cv::Mat mirrored;
+    cv::copyMakeBorder(tile(fits), mirrored, fits.y, n - fits.br().y, fits.x, n - fits.br().x,
+        cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+    return mirrored;
 }
 
 } // namespace

@@ -22,19 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-QString toText(CaptureFlowState state)
-{
-    switch (state) {
-    case CaptureFlowState::start: return QStringLiteral("start");
-    case CaptureFlowState::login: return QStringLiteral("login");
-    case CaptureFlowState::basecode: return QStringLiteral("basecode");
-    case CaptureFlowState::legalAgreement: return QStringLiteral("legalAgreement");
-    case CaptureFlowState::capturing: return QStringLiteral("capturing");
-    case CaptureFlowState::handingOff: return QStringLiteral("handingOff");
-    }
-    return {};
-}
-
 std::optional<QImage> CaptureWorkflow::decodePicture(const QString& path, int maxSide)
 {
     QFile file(path);
@@ -103,7 +90,9 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     }
     if (m_deps.deepLinks) {
         m_login->followDeepLinks(*m_deps.deepLinks, [self = QPointer(this)] {
-            if (!self || (self->m_flowState != CaptureFlowState::start && self->m_flowState != CaptureFlowState::login))
+            if (!self
+                || (self->m_navigation.step() != CaptureFlowState::start
+                    && self->m_navigation.step() != CaptureFlowState::login))
                 return false;
             self->setFlowState(CaptureFlowState::login);
             return true;
@@ -152,16 +141,15 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 
 void CaptureWorkflow::setFlowState(CaptureFlowState state)
 {
-    m_flowState = state;
+    m_navigation.setStep(state);
     announceFlow();
 }
 
 void CaptureWorkflow::announceFlow()
 {
     const CaptureFlowState state = flowState();
-    if (state == m_announcedFlow)
+    if (!m_navigation.announce(state))
         return;
-    m_announcedFlow = state;
     emit flowStateChanged(state);
     emit changed();
     syncPTPSession();
@@ -169,7 +157,7 @@ void CaptureWorkflow::announceFlow()
 
 void CaptureWorkflow::start()
 {
-    if (m_flowState == CaptureFlowState::start)
+    if (m_navigation.step() == CaptureFlowState::start)
         setFlowState(CaptureFlowState::login);
 }
 
@@ -237,13 +225,13 @@ void CaptureWorkflow::loadLegalAndContinue()
 
 void CaptureWorkflow::agreeToTerms()
 {
-    if (m_flowState == CaptureFlowState::legalAgreement && m_legal->canAgree())
+    if (m_navigation.step() == CaptureFlowState::legalAgreement && m_legal->canAgree())
         startCaptureSession();
 }
 
 void CaptureWorkflow::declineTerms()
 {
-    if (m_flowState == CaptureFlowState::legalAgreement)
+    if (m_navigation.step() == CaptureFlowState::legalAgreement)
         setFlowState(CaptureFlowState::basecode);
 }
 
@@ -458,40 +446,29 @@ void CaptureWorkflow::selectTemplateSet(const std::optional<TemplateSet>& set)
 
 void CaptureWorkflow::continueTemplatePicker()
 {
-    m_pendingCameraOpen = true;
+    m_navigation.openCameraAfterPicker();
     sheetDismissed(CaptureSheet::templatePicker);
 }
 
 // ---- Sheets ----------------------------------------------------------------------------
 
-bool CaptureWorkflow::isSheetRaised(CaptureSheet sheet) const
-{
-    return m_sheets.isRaised(sheet);
-}
-
-CaptureSheet CaptureWorkflow::currentSheet() const
-{
-    return m_sheets.current();
-}
-
 void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
 {
-    if (m_sheets.set(sheet, raised))
+    if (m_navigation.setSheet(sheet, raised))
         notify(&CaptureWorkflow::sheetsChanged);
 }
 
 void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
 {
     // A sheet the workflow closed itself has had its dismissal already.
-    if (!isSheetRaised(sheet))
+    if (!m_navigation.isSheetRaised(sheet))
         return;
+    const bool openCamera = m_navigation.pendingCameraOpen();
     setSheet(sheet, false);
     switch (sheet) {
     case CaptureSheet::templatePicker:
-        if (m_pendingCameraOpen) {
-            m_pendingCameraOpen = false;
-            openCamera();
-        }
+        if (openCamera)
+            this->openCamera();
         break;
     case CaptureSheet::camera:
     case CaptureSheet::livePreview: presentCompositingIfNeeded(); break;
@@ -537,19 +514,9 @@ Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
 
 // ---- Alerts ---------------------------------------------------------------------------------
 
-bool CaptureWorkflow::isAlertRaised(CaptureAlert alert) const
-{
-    return m_alerts.isRaised(alert);
-}
-
-CaptureAlert CaptureWorkflow::currentAlert() const
-{
-    return m_alerts.current();
-}
-
 void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 {
-    if (m_alerts.set(alert, raised))
+    if (m_navigation.setAlert(alert, raised))
         notify(&CaptureWorkflow::alertsChanged);
 }
 
@@ -565,11 +532,6 @@ void CaptureWorkflow::lostPhotosChanged()
 {
     const bool lost = m_deps.camera && !m_deps.camera->lostPhotoReports().isEmpty();
     setAlert(CaptureAlert::photosNotDownloaded, lost);
-}
-
-QString CaptureWorkflow::notDownloadedMessage() const
-{
-    return m_deps.camera ? m_deps.camera->lostPhotoReports().join(QLatin1Char('\n')) : QString();
 }
 
 void CaptureWorkflow::requestSignOut()
@@ -588,56 +550,17 @@ void CaptureWorkflow::confirmSignOut()
     setFlowState(CaptureFlowState::login);
 }
 
-QString CaptureWorkflow::cameraAccessTitle()
+AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
 {
-    return QStringLiteral("Camera Access Needed");
-}
-
-QString CaptureWorkflow::cameraAccessMessage() const
-{
-    return QStringLiteral("This app needs camera access to take photos. ") + CameraPermission::deniedHelpText();
-}
-
-QString CaptureWorkflow::reassignMessage() const
-{
-    return QStringLiteral("Current base code: ") + m_entries.basecode
-        + QStringLiteral("\nEnter a new base code for the ")
-        + CaptureTexts::plural(m_selection.ids().size(), QStringLiteral("selected photo")) + QLatin1Char('.');
-}
-
-QString CaptureWorkflow::endSessionPromptTitle() const
-{
-    return isEmailEntry() ? QStringLiteral("Enter Email") : QStringLiteral("Enter Code");
-}
-
-QString CaptureWorkflow::endSessionPromptPlaceholder() const
-{
-    return isEmailEntry() ? QStringLiteral("Email address") : QStringLiteral("Base code");
-}
-
-QString CaptureWorkflow::endSessionPromptMessage() const
-{
-    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
-        + QStringLiteral(" ready. Enter ") + (isEmailEntry() ? QStringLiteral("an email") : QStringLiteral("a code"))
-        + QStringLiteral(" to send to upload.");
-}
-
-QString CaptureWorkflow::endSessionConfirmationMessage() const
-{
-    if (m_capturedPhotos.empty())
-        return QStringLiteral("No photos in this session \u2014 you can keep shooting or end now.");
-    return CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
-        + QStringLiteral(" will be saved and the session will close.");
-}
-
-QString CaptureWorkflow::signOutMessage() const
-{
-    // The photos are not discarded: they stay in the session folder and come back at a session start.
-    if (isDeferredEntry() && !m_capturedPhotos.empty()) {
-        return QStringLiteral("You have ")
-            + CaptureTexts::plural(qsizetype(m_capturedPhotos.size()), QStringLiteral("photo"))
-            + QStringLiteral(" not yet sent to upload. Signing out leaves them in the Sessions folder; they are "
-                             "offered again when a session starts.");
-    }
-    return QStringLiteral("Are you sure you want to sign out?");
+    AlertFacts facts;
+    facts.basecode = m_entries.basecode;
+    facts.selectedPhotos = m_selection.ids().size();
+    facts.sessionPhotos = qsizetype(m_capturedPhotos.size());
+    facts.emailEntry = isEmailEntry();
+    facts.deferredEntry = isDeferredEntry();
+    facts.sessionEndFailure = m_sessionEndFailure.value_or(QString());
+    facts.notStored = m_notStoredMessage;
+    if (m_deps.camera)
+        facts.notDownloaded = m_deps.camera->lostPhotoReports().join(QLatin1Char('\n'));
+    return CaptureNavigation::textsOf(alert, facts);
 }

@@ -3,7 +3,6 @@
 #include "compositing/CompositeJob.h"
 #include "compositing/CompositingController.h"
 #include "foundation/CameraSource.h"
-#include "foundation/RaisedQueue.h"
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
@@ -12,6 +11,7 @@
 #include "session/CustomerEntries.h"
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
+#include "workflow/CaptureNavigation.h"
 #include "workflow/HeldShots.h"
 #include "workflow/PhotoSelection.h"
 #include "workflow/SessionController.h"
@@ -47,41 +47,6 @@ class LegalPageLoader;
 class LoginController;
 class QTemporaryDir;
 class ThumbnailStore;
-
-/// The step of the Home tab's capture view that is shown. `handingOff`: End
-/// Session hands the photos to the upload destinations; the session waits in
-/// it and moves on (or back to `capturing`, with what is left) when that is done.
-enum class CaptureFlowState { start, login, basecode, legalAgreement, capturing, handingOff };
-/// "start", "login", "basecode", "legalAgreement", "capturing", "handingOff".
-QString toText(CaptureFlowState state);
-
-/// The sheets of the capture view. At most one is on screen: `currentSheet()`.
-enum class CaptureSheet {
-    none,
-    camera, ///< the built-in camera
-    templatePicker,
-    livePreview, ///< the Canon live view
-    burstPicker,
-    compositing,
-    inspector,
-    sessionCleanup, ///< photos of earlier sessions
-    inboxCleanup, ///< camera downloads no session claimed
-    basecodeScanner,
-    loginScanner,
-};
-
-/// The alerts of the capture view; several flags may be up, `currentAlert()` is the one shown.
-enum class CaptureAlert {
-    none,
-    cameraAccess, ///< "Camera Access Needed"
-    reassign, ///< "Reassign Selected Photos"
-    endSessionPrompt, ///< "Enter Email" / "Enter Code"
-    signOutConfirmation, ///< "Sign Out"
-    endSessionConfirmation, ///< "End this capture session?"
-    sessionEndFailure, ///< photos that no upload destination took
-    photosNotStored, ///< photos the session folder could not take, kept where they wait
-    photosNotDownloaded, ///< shots the camera no longer held when it came back after a disconnection
-};
 
 /// A captured photo waiting for the compositing screen. The queue of them is
 /// shown one at a time, oldest first; a later photo never replaces one on screen.
@@ -145,12 +110,14 @@ public:
 
     // ---- Flow ------------------------------------------------------------
     /// `handingOff` exactly while the session's photos are handed off (`session()`).
-    CaptureFlowState flowState() const { return m_session.isHandingOff() ? CaptureFlowState::handingOff : m_flowState; }
+    CaptureFlowState flowState() const
+    {
+        return m_session.isHandingOff() ? CaptureFlowState::handingOff : m_navigation.step();
+    }
     /// The start screen's button: on to the login.
     void start();
     /// The view came on screen or left it (tab switches); the Canon session follows.
     void setViewVisible(bool visible);
-    bool isViewVisible() const { return m_viewVisible; }
 
     // ---- Login and terms (subsystem 11) -----------------------------------
     LoginController& login() const { return *m_login; }
@@ -251,10 +218,6 @@ public:
     QString cameraWaitText() const { return m_session.cameraWaitText(); }
     /// Photos that could not be stored and wait where the alert says, counted.
     int waitingPhotoCount() const { return m_waiting.count(); }
-    /// The text of the "Photos Not Stored" alert.
-    QString notStoredMessage() const { return m_notStoredMessage; }
-    /// The text of the "Photos Not Downloaded" alert: the camera's lines, one per customer.
-    QString notDownloadedMessage() const;
     /// Where a photo that cannot be stored waits when the camera keeps no copy
     /// (the built-in camera, a composite): "Kept Photos" in the documents folder, private.
     static QString keptPhotosFolder();
@@ -326,7 +289,6 @@ public:
     void openCamera();
     /// Keeps the Canon session running exactly while capturing with the PTP source.
     void syncPTPSession();
-    bool pendingCameraOpen() const { return m_pendingCameraOpen; }
 
     // ---- Live overlays ------------------------------------------------------------
     /// What the live previews draw over the picture, at most `kPreviewSide` on a side.
@@ -374,9 +336,8 @@ public:
     int unsavedPhotoCount() const { return m_unsavedPhotoCount; }
 
     // ---- Sheets ----------------------------------------------------------------------
-    bool isSheetRaised(CaptureSheet sheet) const;
-    /// The sheet to show now; the others wait.
-    CaptureSheet currentSheet() const;
+    /// The step, the sheets and alerts that are up, and the one of each shown.
+    const CaptureNavigation& navigation() const { return m_navigation; }
     /// A sheet closed, however: its flag goes down and its dismissal runs.
     void sheetDismissed(CaptureSheet sheet);
     /// Session cleanup: "Move to Upload Folder" publishes them like a session end.
@@ -393,8 +354,6 @@ public:
     void openLoginScanner();
 
     // ---- Alerts ----------------------------------------------------------------------
-    bool isAlertRaised(CaptureAlert alert) const;
-    CaptureAlert currentAlert() const;
     /// An alert closed by any button; its flag goes down.
     void alertDismissed(CaptureAlert alert);
     QString endSessionCode() const { return m_entries.endSessionCode; }
@@ -410,15 +369,9 @@ public:
     /// Why the last session end (or move to upload) left photos behind; none when it did not.
     std::optional<QString> sessionEndFailure() const { return m_sessionEndFailure; }
 
-    /// The texts of the alerts, as they stand now.
-    static QString cameraAccessTitle();
-    QString cameraAccessMessage() const;
-    QString reassignMessage() const;
-    QString endSessionPromptTitle() const;
-    QString endSessionPromptPlaceholder() const;
-    QString endSessionPromptMessage() const;
-    QString endSessionConfirmationMessage() const;
-    QString signOutMessage() const;
+    /// An alert's title, text and placeholder as they stand now ("Photos Not Stored" says how many
+    /// wait and where, "Photos Not Downloaded" has the camera's lines, one per customer).
+    AlertTexts alertTexts(CaptureAlert alert) const;
 
 signals:
     void flowStateChanged(CaptureFlowState state);
@@ -615,34 +568,17 @@ private:
     CustomerEntries m_entries;
     SessionController m_session;
 
-    /// The step outside a hand-off (never `handingOff`, which the session's state says).
-    CaptureFlowState m_flowState = CaptureFlowState::login;
-    /// What `flowStateChanged` said last.
-    CaptureFlowState m_announcedFlow = CaptureFlowState::login;
+    /// Where the view is; the compositing screen and the inspector are up while their own state says so.
+    CaptureNavigation m_navigation{[this](CaptureSheet sheet) {
+        return (sheet == CaptureSheet::compositing && m_compositing)
+            || (sheet == CaptureSheet::inspector && m_inspectedIndex.has_value());
+    }};
     bool m_viewVisible = false;
     std::vector<CapturedPhoto> m_capturedPhotos;
     PhotoSelection m_selection;
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
-    // One sheet at a time: what the operator asked for last stays up; clean-up first, then the
-    // template picker, then the inbox offer, then the camera and what it produced. The
-    // compositing screen and the inspector are up while their own state says so.
-    RaisedQueue<CaptureSheet> m_sheets{
-        {CaptureSheet::sessionCleanup, CaptureSheet::templatePicker, CaptureSheet::inboxCleanup,
-            CaptureSheet::loginScanner, CaptureSheet::basecodeScanner, CaptureSheet::camera, CaptureSheet::livePreview,
-            CaptureSheet::burstPicker, CaptureSheet::compositing, CaptureSheet::inspector},
-        CaptureSheet::none, [this](CaptureSheet sheet) {
-            return (sheet == CaptureSheet::compositing && m_compositing)
-                || (sheet == CaptureSheet::inspector && m_inspectedIndex.has_value());
-        }};
-    // A failure first, then what waits for the operator's answer.
-    RaisedQueue<CaptureAlert> m_alerts{
-        {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::photosNotDownloaded,
-            CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
-            CaptureAlert::reassign, CaptureAlert::signOutConfirmation},
-        CaptureAlert::none};
-    bool m_pendingCameraOpen = false;
     std::optional<QString> m_sessionEndFailure;
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 

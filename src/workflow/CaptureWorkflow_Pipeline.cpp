@@ -146,7 +146,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
     route(Captured{QImage(), scratch, camera->tagOf(scratch)}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
-    if (isSheetRaised(CaptureSheet::livePreview)) {
+    if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
         sheetDismissed(CaptureSheet::livePreview);

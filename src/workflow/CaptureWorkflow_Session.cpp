@@ -318,7 +318,7 @@ void CaptureWorkflow::resetSession()
     m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
-    m_alerts.dismiss(CaptureAlert::sessionEndFailure);
+    m_navigation.setAlert(CaptureAlert::sessionEndFailure, false);
     notify(&CaptureWorkflow::entriesChanged);
     notify(&CaptureWorkflow::photosChanged);
     notify(&CaptureWorkflow::selectionChanged);

@@ -82,6 +82,24 @@ TEST(Cutout, InsideOfAPersonIsSolid)
     }
 }
 
+// Two people walking out of the picture at its sides and one cut by its
+// bottom, among autumn leaves: each is solid up to the frame, and the large
+// leaf beside the one on the right stays background.
+TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
+{
+    const Cut c = cut("cut by the frame, leaves");
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people) {
+        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
+        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.9)
+            << "person at x " << box.x << " to " << box.br().x << " of " << alpha.cols;
+    }
+    const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
+    EXPECT_EQ(f.kept, f.people);
+    EXPECT_LE(f.background, 0.15);
+}
+
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 {
     for (const char* scene : {"no person: drum kit and cello", "no person: bear and memorial"}) {

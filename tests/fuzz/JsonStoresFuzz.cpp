@@ -49,8 +49,12 @@ void readDestinations(DefaultsStore& defaults)
     for (const UploadDestination& destination : registry.destinations()) {
         for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()})
             check(QFileInfo(folder).absolutePath() == documents, "a destination's folder outside the documents folder");
+        // The list is stored without the password, which lives in the secret store.
+        UploadDestination stored = destination;
+        if (stored.sftp)
+            stored.sftp->password.clear();
         const auto again = UploadDestination::fromJson(destination.toJson());
-        check(again && *again == destination, "a destination does not read back as it was written");
+        check(again && *again == stored, "a destination does not read back as it was written");
     }
 }
 

@@ -48,11 +48,11 @@ protected:
     bool openCameraSheet(CaptureWorkflow& w)
     {
         w.takePhoto();
-        if (w.currentSheet() != CaptureSheet::templatePicker)
+        if (w.navigation().currentSheet() != CaptureSheet::templatePicker)
             return false;
         w.selectTemplateSet(w.templateSets().front());
         w.continueTemplatePicker();
-        return testsupport::waitUntil([&] { return w.currentSheet() == CaptureSheet::camera; });
+        return testsupport::waitUntil([&] { return w.navigation().currentSheet() == CaptureSheet::camera; });
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
     EXPECT_TRUE(w.capturedPhotos().empty()); // nothing stored before compositing
     w.sheetDismissed(CaptureSheet::camera);
     ASSERT_EQ(w.pendingComposites().size(), 2u);
-    EXPECT_EQ(w.currentSheet(), CaptureSheet::compositing);
+    EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::compositing);
     EXPECT_EQ(centre(w.pendingComposites()[0].photo), centre(first));
     EXPECT_EQ(centre(w.pendingComposites()[1].photo), centre(second));
     EXPECT_EQ(w.pendingComposites()[0].subfolder, "template_1");
@@ -94,7 +94,7 @@ TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
     EXPECT_EQ(sidecar.value("code").toString(), "P1");
     EXPECT_TRUE(w.pendingComposites().empty());
     EXPECT_EQ(w.compositing(), nullptr);
-    EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+    EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
@@ -118,12 +118,12 @@ TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
         w.sheetDismissed(CaptureSheet::camera);
         if (c.photos == 1) {
             // A burst of one needs no picker.
-            EXPECT_EQ(w.currentSheet(), CaptureSheet::compositing);
+            EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::compositing);
             EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
             ASSERT_TRUE(finishCompositing(w, true));
             continue;
         }
-        ASSERT_EQ(w.currentSheet(), CaptureSheet::burstPicker);
+        ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::burstPicker);
         if (c.pick) {
             w.selectBurstPhoto(*c.pick);
             ASSERT_EQ(w.pendingComposites().size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
             EXPECT_TRUE(w.capturedPhotos().empty());
         }
         EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
-        EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+        EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);
         QDir(sessions()).removeRecursively();
     }
 }
@@ -168,7 +168,7 @@ TEST_F(CapturePipeline, ASingleAndABurstTakenTogetherBothReachCompositing)
         }
         EXPECT_EQ(w.continuousShotPhotos().size(), 2);
         w.sheetDismissed(CaptureSheet::camera);
-        ASSERT_TRUE(w.isSheetRaised(CaptureSheet::burstPicker));
+        ASSERT_TRUE(w.navigation().isSheetRaised(CaptureSheet::burstPicker));
         w.selectBurstPhoto(1);
         EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
         ASSERT_EQ(w.pendingComposites().size(), c.composited.size());
@@ -220,11 +220,14 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
         CameraPermission::Result permission;
         CaptureSheet sheet;
         bool alert;
+        /// A Continue that comes while no picker is up (a second press of the first picker's button).
+        bool strayContinue = false;
     };
     const Case cases[] = {
         {"continue, access granted", true, CameraPermission::Result::granted, CaptureSheet::camera, false},
         {"continue, access denied", true, CameraPermission::Result::denied, CaptureSheet::none, true},
         {"cancel", false, CameraPermission::Result::granted, CaptureSheet::none, false},
+        {"cancel after a stray continue", false, CameraPermission::Result::granted, CaptureSheet::none, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,18 +239,24 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
         w.setBasecode("P2");
         w.submitBasecode();
         EXPECT_TRUE(settle());
+        if (c.strayContinue)
+            w.continueTemplatePicker();
         w.takePhoto();
-        ASSERT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
         EXPECT_FALSE(w.selectedTemplateSet());
         if (c.continued)
             w.continueTemplatePicker();
         else
             w.sheetDismissed(CaptureSheet::templatePicker);
-        EXPECT_FALSE(w.pendingCameraOpen());
+        EXPECT_FALSE(w.navigation().pendingCameraOpen());
         testsupport::waitUntil(
-            [&] { return w.currentSheet() != CaptureSheet::none || w.currentAlert() != CaptureAlert::none; }, 1s);
-        EXPECT_EQ(w.currentSheet(), c.sheet);
-        EXPECT_EQ(w.isAlertRaised(CaptureAlert::cameraAccess), c.alert);
+            [&] {
+                return w.navigation().currentSheet() != CaptureSheet::none
+                    || w.navigation().currentAlert() != CaptureAlert::none;
+            },
+            1s);
+        EXPECT_EQ(w.navigation().currentSheet(), c.sheet);
+        EXPECT_EQ(w.navigation().isAlertRaised(CaptureAlert::cameraAccess), c.alert);
     }
 }
 
@@ -259,8 +268,9 @@ TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
     w.setSelecting(true);
     w.setSelected(w.capturedPhotos()[0].id, true);
     w.requestReassign();
-    EXPECT_EQ(w.currentAlert(), CaptureAlert::reassign);
-    EXPECT_EQ(w.reassignMessage(), "Current base code: P1\nEnter a new base code for the 1 selected photo.");
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::reassign);
+    EXPECT_EQ(w.alertTexts(CaptureAlert::reassign).message,
+        "Current base code: P1\nEnter a new base code for the 1 selected photo.");
     w.setRenameBasecode(" \t\n ");
     EXPECT_EQ(w.renameBasecode(), "");
     EXPECT_FALSE(w.canReassign());

@@ -54,7 +54,8 @@ protected:
     QStringList cleanUpGroupsAt(const QString& code)
     {
         startSession(code);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return workflow->navigation().isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
         return workflow->orphanGroups();
     }
 
@@ -151,7 +152,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_EQ(sidecarOf(sessions() + "/" + jpegs(sessions()).front()).value("code").toString(), "CUST-A");
     EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
-    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+    EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::inboxCleanup));
     w.endSession();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
@@ -165,7 +166,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCodes().size() == 2; }, 10s));
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
     EXPECT_TRUE(settle()); // the inbox check runs on the worker
-    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+    EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::inboxCleanup));
 }
 
 // The body holds a shot (a long exposure, a full buffer) past its session's
@@ -207,21 +208,23 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     startSession("CUST-A");
     blockSessions();
     w.takePhoto();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     EXPECT_EQ(w.waitingPhotoCount(), 1);
-    EXPECT_TRUE(w.notStoredMessage().startsWith("1 photo could not be stored")) << w.notStoredMessage().toStdString();
-    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch())))
-        << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.startsWith("1 photo could not be stored"))
+        << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
+    EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(scratch())))
+        << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
     ASSERT_EQ(ScratchFolder(scratch()).list().size(), 1);
     // Not the next customer's to claim: the inbox check leaves a photo of a session alone.
     w.checkInboxOrphans();
-    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::inboxCleanup));
+    EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::inboxCleanup));
 
     unblockSessions();
     ASSERT_TRUE(storedPhotos(1, 15s));
     EXPECT_EQ(w.waitingPhotoCount(), 0);
-    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     w.endSession();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
@@ -241,8 +244,9 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(w.capturedPhotos().empty());
-    ASSERT_TRUE(w.isAlertRaised(CaptureAlert::photosNotStored));
-    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(kept()))) << w.notStoredMessage().toStdString();
+    ASSERT_TRUE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(kept())))
+        << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
     const QStringList keptFiles = ScratchFolder(kept()).list();
     ASSERT_EQ(keptFiles.size(), 1);
     EXPECT_EQ(QFileInfo(kept()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -367,7 +371,8 @@ TEST_F(Customer, APhotoStoredAfterItsSessionEndedKeepsItsCustomer)
     w.requestSignOut();
     w.confirmSignOut();
     startSession("CUST-B");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isSheetRaised(CaptureSheet::sessionCleanup); }, 20s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return w.navigation().isSheetRaised(CaptureSheet::sessionCleanup); }, 20s));
     EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
     EXPECT_EQ(sidecarOf(w.orphanPhotos().front().fileURL).value("code").toString(), "CUST-A");
@@ -390,11 +395,12 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     disk.fill();
 
     w.takePhoto();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     EXPECT_EQ(w.waitingPhotoCount(), 1);
     EXPECT_EQ(ScratchFolder(scratch()).list().size(), 1);
-    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(scratch())))
-        << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(scratch())))
+        << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
 
     set("prefCameraSource", "builtin");
     w.handleCapturedImage(testPhoto(9));
@@ -405,7 +411,8 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     ASSERT_EQ(keptFiles.size(), 1);
     ASSERT_TRUE(ScratchFolder::tagOf(keptFiles.front()));
     EXPECT_EQ(ScratchFolder::tagOf(keptFiles.front())->code, "CUST-A");
-    EXPECT_TRUE(w.notStoredMessage().contains(QDir::toNativeSeparators(kept()))) << w.notStoredMessage().toStdString();
+    EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(kept())))
+        << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
     EXPECT_EQ(w.unsavedPhotoCount(), 2);
@@ -413,7 +420,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     disk.free();
     ASSERT_TRUE(storedPhotos(2, 20s));
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_EQ(w.waitingPhotoCount(), 0);
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());

@@ -59,19 +59,19 @@ protected:
         CaptureWorkflow& w = *workflow;
         const std::size_t before = w.capturedPhotos().size();
         w.takePhoto();
-        if (w.currentSheet() != CaptureSheet::templatePicker)
+        if (w.navigation().currentSheet() != CaptureSheet::templatePicker)
             return false;
         if (composite)
             w.selectTemplateSet(w.templateSets().front());
         w.continueTemplatePicker();
-        if (w.currentSheet() != CaptureSheet::livePreview)
+        if (w.navigation().currentSheet() != CaptureSheet::livePreview)
             return false;
         camera->captureAndDownload(); // the live view's shutter
         if (!composite)
-            return storedPhotos(before + 1, 20s) && !w.isSheetRaised(CaptureSheet::livePreview);
+            return storedPhotos(before + 1, 20s) && !w.navigation().isSheetRaised(CaptureSheet::livePreview);
         if (!testsupport::waitUntil([&] { return w.compositing() != nullptr; }, 20s))
             return false;
-        EXPECT_FALSE(w.isSheetRaised(CaptureSheet::livePreview));
+        EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::livePreview));
         CompositingController* screen = w.compositing();
         const QString scratchCopy = w.pendingComposites().front().scratchPath;
         EXPECT_TRUE(QFileInfo::exists(scratchCopy)) << "the camera's copy is kept while the photo is not stored";
@@ -91,7 +91,7 @@ protected:
         workflow->takePhoto();
         workflow->selectTemplateSet(workflow->templateSets().front());
         workflow->continueTemplatePicker();
-        EXPECT_EQ(workflow->currentSheet(), CaptureSheet::livePreview);
+        EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::livePreview);
         camera->captureAndDownload();
         EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->compositing() != nullptr; }, 20s));
         return workflow->compositing();
@@ -235,12 +235,12 @@ TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
     set("prefPromptEmailAtEnd", true);
     ASSERT_TRUE(logIn(account));
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
     workflow->sheetDismissed(CaptureSheet::templatePicker);
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
     shootThree();
     workflow->endSession();
-    ASSERT_EQ(workflow->currentAlert(), CaptureAlert::endSessionPrompt);
+    ASSERT_EQ(workflow->navigation().currentAlert(), CaptureAlert::endSessionPrompt);
     workflow->setEndSessionCode(" DEF 42 ");
     workflow->submitEndSessionCode();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
@@ -264,7 +264,7 @@ TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
     workflow->setBasecode("LATE1");
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
+    ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
     ASSERT_TRUE(workflow->inboxOrphanURLs().contains(left));
     const QStringList offered = workflow->inboxOrphanURLs();
     workflow->adoptInboxOrphans();
@@ -288,7 +288,7 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     workflow->setBasecode("LATE2");
     workflow->submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::inboxCleanup);
+    ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
     const QStringList offered = workflow->inboxOrphanURLs();
     ASSERT_GE(offered.size(), 2);
 
@@ -367,7 +367,7 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
     const QStringList leftovers = camera->ptpScratchOrphanURLs();
     for (std::size_t shot = 1; shot <= 2; ++shot) {
         workflow->takePhoto();
-        EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
+        EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::none);
         ASSERT_TRUE(storedPhotos(shot, 20s));
     }
     EXPECT_EQ(body->shotsTaken(), 2);
@@ -406,7 +406,7 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     EXPECT_TRUE(settle());
     EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(secondCopy));
-    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::none);
+    EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::none);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
@@ -421,7 +421,8 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }));
     screen->save();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return workflow->navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
 
     const QString keptFolder = CaptureWorkflow::keptPhotosFolder();
     const QStringList kept = jpegs(keptFolder);

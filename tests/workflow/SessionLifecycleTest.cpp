@@ -65,7 +65,7 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     ASSERT_TRUE(logIn(plainAccount()));
     startWith(w, {"AB12"});
     EXPECT_EQ(w.capturedPhotos().size(), 2u);
-    EXPECT_FALSE(w.isSheetRaised(CaptureSheet::sessionCleanup));
+    EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::sessionCleanup));
 }
 
 // Several codes: the photos carry the joined list, and a restarted session
@@ -93,7 +93,7 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         startWith(w, c.codes);
         EXPECT_EQ(w.capturedPhotos().size(), 1u);
         EXPECT_TRUE(w.orphanPhotos().empty());
-        EXPECT_FALSE(w.isSheetRaised(CaptureSheet::sessionCleanup));
+        EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::sessionCleanup));
         // Reassigned leftovers take the same joined code.
         w.endSession();
         EXPECT_TRUE(settle());
@@ -133,14 +133,14 @@ TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
     startWith(w, {"MINE"});
     EXPECT_TRUE(out.lines().contains("[Orphan] Sessions folder: 1 orphan(s) with wrong basecode"));
     EXPECT_FALSE(out.lines().filter("[InboxOrphan]").size());
-    ASSERT_EQ(w.currentSheet(), CaptureSheet::sessionCleanup);
+    ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::sessionCleanup);
     ASSERT_EQ(w.orphanPhotos().size(), 1u);
 
     w.reassignOrphans();
     EXPECT_TRUE(settle());
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     EXPECT_TRUE(out.lines().contains(QString("[InboxOrphan] Found 0 orphan(s) \u2014 source=builtin")));
-    EXPECT_EQ(w.currentSheet(), CaptureSheet::none);
+    EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);
     ASSERT_EQ(w.capturedPhotos().size(), 1u);
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "MINE");
 }
@@ -218,13 +218,14 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     ASSERT_TRUE(stored(w, testPhoto(7)));
     ASSERT_TRUE(stored(w, testPhoto(8)));
     w.requestEndSession();
-    EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionConfirmation);
-    EXPECT_EQ(w.endSessionConfirmationMessage(), "2 photos will be saved and the session will close.");
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::endSessionConfirmation);
+    EXPECT_EQ(w.alertTexts(CaptureAlert::endSessionConfirmation).message,
+        "2 photos will be saved and the session will close.");
     w.endSession();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.at(0).at(1).toInt(), 2);
-    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);
     ASSERT_TRUE(w.sessionEndFailure());
     EXPECT_TRUE(w.sessionEndFailure()->startsWith("2 photos could not be handed to any upload destination."));
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
@@ -271,15 +272,15 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         ASSERT_TRUE(w.isDeferredEntry());
         // Straight to capturing; the template set is asked for first.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
-        EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
         EXPECT_EQ(w.captureDisplayCodes(), "Code pending\u2026");
         w.sheetDismissed(CaptureSheet::templatePicker);
         ASSERT_TRUE(stored(w, testPhoto(9)));
         const QString identifier = w.sessionMUID();
 
         w.endSession();
-        EXPECT_EQ(w.currentAlert(), CaptureAlert::endSessionPrompt);
-        EXPECT_EQ(w.endSessionPromptMessage(),
+        EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::endSessionPrompt);
+        EXPECT_EQ(w.alertTexts(CaptureAlert::endSessionPrompt).message,
             QString("1 photo ready. Enter ") + (QString(c.entryType) == "email" ? "an email" : "a code")
                 + " to send to upload.");
         for (const QString& text : c.refused) {
@@ -305,7 +306,7 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         EXPECT_EQ(published.value("account").toString(), "studio7");
         // Ready for the next customer, under an identifier of its own.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
-        EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+        EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
         EXPECT_FALSE(w.selectedTemplateSet());
         EXPECT_TRUE(w.capturedPhotos().empty());
         EXPECT_NE(w.basecode(), "");
@@ -321,8 +322,8 @@ TEST_F(SessionLifecycle, DeferredSessionWithoutPhotosEndsAtOnce)
     stub.setAccount(plainAccount(true));
     ASSERT_TRUE(logIn(plainAccount(true)));
     w.endSession();
-    EXPECT_FALSE(w.isAlertRaised(CaptureAlert::endSessionPrompt));
-    EXPECT_EQ(w.currentSheet(), CaptureSheet::templatePicker);
+    EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::endSessionPrompt));
+    EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
 }
 
 // The sign-out warning says what happens: the photos stay in the Sessions folder.
@@ -360,8 +361,8 @@ TEST_F(SessionLifecycle, SignOutWarningSaysThePhotosStay)
         for (int i = 0; i < c.photos; ++i)
             ASSERT_TRUE(stored(w, testPhoto(10 + i)));
         w.requestSignOut();
-        EXPECT_EQ(w.currentAlert(), CaptureAlert::signOutConfirmation);
-        EXPECT_EQ(w.signOutMessage(), c.message);
+        EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::signOutConfirmation);
+        EXPECT_EQ(w.alertTexts(CaptureAlert::signOutConfirmation).message, c.message);
         const int before = int(jpegs(sessions()).size());
         w.confirmSignOut();
         EXPECT_EQ(w.flowState(), CaptureFlowState::login);
@@ -545,7 +546,7 @@ TEST_F(SessionLifecycle, AFullQueueDiskAtTheEndIsSaidAndThePhotosStay)
     EXPECT_TRUE(w.isHandingOff());
     EXPECT_TRUE(settle());
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);
     ASSERT_TRUE(w.sessionEndFailure());
     EXPECT_TRUE(w.sessionEndFailure()->startsWith("3 photos could not be handed to any upload destination."))
         << w.sessionEndFailure()->toStdString();
@@ -582,7 +583,7 @@ TEST_F(SessionLifecycle, AFileOfTheSessionThatIsNoWholePhotoIsSaidAtTheEnd)
     w.endSession();
     EXPECT_TRUE(settle());
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
-    EXPECT_EQ(w.currentAlert(), CaptureAlert::sessionEndFailure);
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);
     ASSERT_TRUE(w.sessionEndFailure());
     EXPECT_EQ(*w.sessionEndFailure(),
         "1 file of this session is no whole photo (empty or cut short) and could not be handed off: photo-zero.jpg. "

@@ -239,7 +239,7 @@ std::unique_ptr<VideoCamera> CaptureView::videoCamera() const
 
 void CaptureView::syncSheet()
 {
-    DialogSlot<CaptureSheet>{m_sheet, m_sheetKind, [this] { return m_workflow.currentSheet(); },
+    DialogSlot<CaptureSheet>{m_sheet, m_sheetKind, [this] { return m_workflow.navigation().currentSheet(); },
         [this](CaptureSheet sheet) { return makeSheet(sheet); }, [this](CaptureSheet sheet) { sheetClosed(sheet); },
         [this](CaptureSheet sheet) { m_workflow.sheetDismissed(sheet); }}
         .sync(this);
@@ -249,7 +249,7 @@ void CaptureView::sheetClosed(CaptureSheet sheet)
 {
     m_sheet = nullptr;
     m_sheetKind = CaptureSheet::none;
-    if (m_workflow.isSheetRaised(sheet))
+    if (m_workflow.navigation().isSheetRaised(sheet))
         m_workflow.sheetDismissed(sheet);
     // The next sheet opens once this one is gone.
     QTimer::singleShot(0, this, &CaptureView::syncSheet);
@@ -366,7 +366,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
 
 void CaptureView::syncAlert()
 {
-    DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.currentAlert(); },
+    DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.navigation().currentAlert(); },
         [this](CaptureAlert alert) { return makeAlert(alert); }, [this](CaptureAlert alert) { alertClosed(alert); }, {}}
         .sync(this);
 }
@@ -375,7 +375,7 @@ void CaptureView::alertClosed(CaptureAlert alert)
 {
     m_alert = nullptr;
     m_alertKind = CaptureAlert::none;
-    if (m_workflow.isAlertRaised(alert))
+    if (m_workflow.navigation().isAlertRaised(alert))
         m_workflow.alertDismissed(alert);
     QTimer::singleShot(0, this, &CaptureView::syncAlert);
 }
@@ -383,14 +383,12 @@ void CaptureView::alertClosed(CaptureAlert alert)
 QDialog* CaptureView::makeAlert(CaptureAlert alert)
 {
     CaptureWorkflow* w = &m_workflow;
+    const AlertTexts texts = m_workflow.alertTexts(alert);
     switch (alert) {
     case CaptureAlert::none: return nullptr;
-    case CaptureAlert::cameraAccess:
-        return CaptureAlerts::notice(CaptureWorkflow::cameraAccessTitle(), m_workflow.cameraAccessMessage(), this);
     case CaptureAlert::reassign: {
-        auto* prompt = new TextPromptAlert({QStringLiteral("Reassign Selected Photos"), m_workflow.reassignMessage(),
-                                               QStringLiteral("New base code"), QStringLiteral("Reassign")},
-            this);
+        auto* prompt
+            = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Reassign")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
             w->setRenameBasecode(text);
             prompt->setText(w->renameBasecode());
@@ -401,9 +399,8 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
         return prompt;
     }
     case CaptureAlert::endSessionPrompt: {
-        auto* prompt = new TextPromptAlert({m_workflow.endSessionPromptTitle(), m_workflow.endSessionPromptMessage(),
-                                               m_workflow.endSessionPromptPlaceholder(), QStringLiteral("Submit")},
-            this);
+        auto* prompt
+            = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Submit")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
             w->setEndSessionCode(text);
             prompt->setText(w->endSessionCode());
@@ -415,20 +412,15 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
     }
     case CaptureAlert::signOutConfirmation:
         return CaptureAlerts::confirmation(
-            QStringLiteral("Sign Out"), m_workflow.signOutMessage(), QStringLiteral("Sign Out"),
-            [w] { w->confirmSignOut(); }, this);
+            texts.title, texts.message, QStringLiteral("Sign Out"), [w] { w->confirmSignOut(); }, this);
     case CaptureAlert::endSessionConfirmation:
         return CaptureAlerts::confirmation(
-            QStringLiteral("End this capture session?"), m_workflow.endSessionConfirmationMessage(),
-            QStringLiteral("End Session"), [w] { w->endSession(); }, this,
+            texts.title, texts.message, QStringLiteral("End Session"), [w] { w->endSession(); }, this,
             /*cancelIsDefault=*/true);
+    case CaptureAlert::cameraAccess:
     case CaptureAlert::sessionEndFailure:
-        return CaptureAlerts::notice(
-            QStringLiteral("Photos Not Sent to Upload"), m_workflow.sessionEndFailure().value_or(QString()), this);
     case CaptureAlert::photosNotStored:
-        return CaptureAlerts::notice(QStringLiteral("Photos Not Stored"), m_workflow.notStoredMessage(), this);
-    case CaptureAlert::photosNotDownloaded:
-        return CaptureAlerts::notice(QStringLiteral("Photos Not Downloaded"), m_workflow.notDownloadedMessage(), this);
+    case CaptureAlert::photosNotDownloaded: return CaptureAlerts::notice(texts.title, texts.message, this);
     }
     return nullptr;
 }

@@ -285,11 +285,11 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("End this capture session?"));
     EXPECT_EQ(alertBox()->text(), QStringLiteral("End this capture session?")); // in the box, too
-    EXPECT_EQ(alertBox()->informativeText(), workflow->endSessionConfirmationMessage());
+    EXPECT_EQ(alertBox()->informativeText(), workflow->alertTexts(CaptureAlert::endSessionConfirmation).message);
     EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("2 photos will be saved and the session will close."));
     shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
     press(alertBox(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::endSessionConfirmation));
+    EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::endSessionConfirmation));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
 
     uitest::named<CaptureOverlayButton>(step, "doneButton")->click();
@@ -353,7 +353,7 @@ TEST_F(CaptureViewTest, EndSessionHandsOffOnTheWorkerWithProgressOnTheScreen)
     // Neither a second end nor a sign-out cuts in.
     workflow->requestEndSession();
     workflow->requestSignOut();
-    EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
+    EXPECT_EQ(workflow->navigation().currentAlert(), CaptureAlert::none);
     uitest::inThemes(QStringLiteral("home-handing-off"), {AppTheme::light, AppTheme::dark, AppTheme::pictavo},
         [&](const QString& shot) {
             EXPECT_TRUE(layer->isVisible());
@@ -400,7 +400,7 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     EXPECT_TRUE(settle());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
-    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::sessionCleanup));
+    EXPECT_FALSE(workflow->navigation().isSheetRaised(CaptureSheet::sessionCleanup));
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW1"));
     EXPECT_EQ(uitest::named<CaptureScreen>(home, "captureScreen")->gridModel()->rowCount(), 1);
@@ -440,7 +440,7 @@ TEST_F(CaptureViewTest, TheSheetsMoveAndDeleteRunOnTheWorker)
             EXPECT_EQ(sidecarOf(forUpload() + "/" + name).value("code").toString(), QStringLiteral("OLD1"));
         }
         EXPECT_TRUE(workflow->capturedPhotos().empty());
-        EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::sessionEndFailure));
+        EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::sessionEndFailure));
         view.reset();
         workflow.reset();
         QDir(forUpload()).removeRecursively();
@@ -474,10 +474,10 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     // No entry before the session: the template picker comes first; skip it.
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() != nullptr; }));
-    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
     QPointer<QDialog> picker = home.sheet();
     QApplication::processEvents();
-    ASSERT_TRUE(picker) << int(workflow->currentSheet());
+    ASSERT_TRUE(picker) << int(workflow->navigation().currentSheet());
     auto* chooser = qobject_cast<CaptureTemplatePickerSheet*>(home.sheet());
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(uitest::named<PhotoGrid>(chooser, "grid")->model()->rowCount(), 2);
@@ -519,7 +519,8 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_EQ(jpegs(forUpload()).size(), 1);
     EXPECT_EQ(
         sidecarOf(forUpload() + "/" + jpegs(forUpload()).front()).value("code").toString(), QStringLiteral("ZZ9"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->currentSheet() == CaptureSheet::templatePicker; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return workflow->navigation().currentSheet() == CaptureSheet::templatePicker; }));
 }
 
 TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
@@ -571,7 +572,7 @@ TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
     shoot(*alertBox(), QStringLiteral("home-camera-access"));
     alertBox()->accept();
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
-    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::cameraAccess));
+    EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::cameraAccess));
 }
 
 TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
@@ -591,7 +592,8 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Reassign Selected Photos"));
-    EXPECT_EQ(uitest::named<QLabel>(prompt, "messageLabel")->text(), workflow->reassignMessage());
+    EXPECT_EQ(
+        uitest::named<QLabel>(prompt, "messageLabel")->text(), workflow->alertTexts(CaptureAlert::reassign).message);
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral(" N E\tW "));
     EXPECT_EQ(
@@ -602,7 +604,7 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     EXPECT_TRUE(settle());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() == nullptr; }));
-    EXPECT_FALSE(workflow->isAlertRaised(CaptureAlert::reassign));
+    EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::reassign));
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW"));
     EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
@@ -651,7 +653,7 @@ TEST_F(CaptureViewTest, AScannedCodeIsFilteredAsATypedOne)
         scan->click();
         ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QRScannerSheet*>(view->sheet()) != nullptr; }));
         ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }, 20s));
-        EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::basecodeScanner));
+        EXPECT_FALSE(workflow->navigation().isSheetRaised(CaptureSheet::basecodeScanner));
         if (c.multiple) {
             EXPECT_EQ(workflow->entryList(), QStringList{c.code});
             uitest::named<ThemedButton>(entry, "mainButton")->click(); // "Start Session"
@@ -732,7 +734,7 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     // A single shot closes the sheet; the photo is the session's.
     ASSERT_TRUE(storedPhotos(1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
-    EXPECT_FALSE(workflow->isSheetRaised(CaptureSheet::camera));
+    EXPECT_FALSE(workflow->navigation().isSheetRaised(CaptureSheet::camera));
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("AB12"));
     EXPECT_EQ(step->gridModel()->rowCount(), 1);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
@@ -753,7 +755,7 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
 
     // "Take Photo", a background, "Continue", the shutter: the compositing screen.
     uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
     workflow->selectTemplateSet(workflow->templateSets().front());
     workflow->continueTemplatePicker();
     const auto builtIn = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
@@ -802,7 +804,7 @@ TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTappe
     ASSERT_TRUE(capturingAB12(plainAccount(true)));
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
     uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
-    ASSERT_EQ(workflow->currentSheet(), CaptureSheet::templatePicker);
+    ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
     workflow->selectTemplateSet(workflow->templateSets().front());
     workflow->continueTemplatePicker();
     const auto sheet = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
@@ -822,7 +824,7 @@ TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTappe
 
     const auto picker = [&] { return qobject_cast<ContinuousPhotoPickerView*>(view->sheet()); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return picker() != nullptr; }));
-    EXPECT_EQ(workflow->currentSheet(), CaptureSheet::burstPicker);
+    EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::burstPicker);
     PhotoGrid* grid = uitest::named<PhotoGrid>(picker(), "grid");
     ASSERT_EQ(grid->model()->rowCount(), 3);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
@@ -912,7 +914,7 @@ TEST_F(CaptureViewTest, ADeferredEmailIsSubmittedOnlyWhenItIsAnAddress)
     QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral("ann@example"));
     EXPECT_FALSE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     QTest::keyClick(uitest::named<QLineEdit>(prompt, "field"), Qt::Key_Return);
-    EXPECT_TRUE(workflow->isAlertRaised(CaptureAlert::endSessionPrompt));
+    EXPECT_TRUE(workflow->navigation().isAlertRaised(CaptureAlert::endSessionPrompt));
     QTest::keyClicks(uitest::named<QLineEdit>(prompt, "field"), QStringLiteral(".com"));
     ASSERT_TRUE(uitest::named<QPushButton>(prompt, "acceptButton")->isEnabled());
     uitest::named<QPushButton>(prompt, "acceptButton")->click();

@@ -301,7 +301,7 @@ TEST_F(CustomerScreens, APulledCableDuringABurstLosesNoPhoto)
         files.insert(photo.fileURL);
     }
     EXPECT_EQ(files.size(), 5);
-    EXPECT_EQ(workflow->currentAlert(), CaptureAlert::none);
+    EXPECT_EQ(workflow->navigation().currentAlert(), CaptureAlert::none);
     endSessionByHand();
     EXPECT_EQ(jpegs(forUpload()).size(), 5);
     for (const QString& name : jpegs(forUpload()))

@@ -523,7 +523,7 @@ TEST_F(LoginScreensTest, ClosingTheScannerWithoutACodeChangesNothing)
     EXPECT_TRUE(uitest::named<QLineEdit>(screen(), "locationField")->text().isEmpty());
     EXPECT_EQ(stub.requestCount("/account/authorize"), 0);
     EXPECT_EQ(step(), CaptureFlowState::login);
-    EXPECT_FALSE(workflow().isSheetRaised(CaptureSheet::loginScanner));
+    EXPECT_FALSE(workflow().navigation().isSheetRaised(CaptureSheet::loginScanner));
 }
 
 TEST(LoginThumbnailTest, FittedLikeASmallPrint)
