@@ -325,14 +325,7 @@ cv::Mat probability(
     const std::vector<PersonDetector::Person> found = people(detector, mid);
     if (found.empty())
         return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
-    // A close-up's subject fills the frame as the selfie network expects it
-    // to; the tiles then see parts of it as large as whole people and take
-    // busy background along. Where both views agree is the subject.
-    if (isCloseUp(seen.whole)) {
-        cv::Mat both;
-        cv::min(seen.whole, tiles, both);
-        return both;
-    }
+    const bool closeUp = isCloseUp(seen.whole);
     // Each person again through the pose model, on a square crop around
     // their box: it segments the one person it is centred on, not the
     // leaves or the animal beside them.
@@ -354,6 +347,10 @@ cv::Mat probability(
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
         cv::Mat back;
         cv::warpAffine(out.maps[k], back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        if (closeUp) {
+            cv::max(refined, back, refined);
+            continue;
+        }
         // Inside the crop the two networks' maps are averaged: the pose
         // model's alone leaves people thinner than they are, the tiles' alone
         // take busy background along. The pose model weighs more, so that
@@ -365,6 +362,18 @@ cv::Mat probability(
         cv::addWeighted(back(area), kPoseWeight, tiles(area), 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
         cv::max(refined, back, refined);
+    }
+    if (closeUp) {
+        // A close-up's subject fills the frame as the selfie network expects
+        // it to; the tiles then see parts of it as large as whole people and
+        // take busy background along, and each view misses some of a body
+        // that the frame cuts. The subject is where at least two of the three
+        // views see it: their median.
+        cv::Mat low, high;
+        cv::min(seen.whole, tiles, low);
+        cv::max(seen.whole, tiles, high);
+        cv::min(high, refined, refined);
+        cv::max(low, refined, refined);
     }
     return refined;
 }

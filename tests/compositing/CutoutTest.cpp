@@ -70,15 +70,22 @@ TEST(Cutout, EveryPersonOfAGroupIsKept)
 
 TEST(Cutout, InsideOfAPersonIsSolid)
 {
-    for (const char* scene : {"single, forest", "pair, deck"}) {
+    // The share of a person's inside that may be even half transparent: next
+    // to none, and in a portrait that one person fills from head to foot (a
+    // close-up) less still.
+    const struct {
+        const char* scene;
+        double holes;
+    } cases[] = {{"single, forest", 0.02}, {"pair, deck", 0.02}, {"single, portrait, pier", 0.01}};
+    for (const auto& [scene, maxHoles] : cases) {
         const Cut c = cut(scene);
         ASSERT_TRUE(c.result.has_value()) << scene;
         const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
         const cv::Mat solid = c.made.truth == 255;
         EXPECT_GE(cv::mean(alpha, solid)[0] / 255.0, 0.97) << scene;
-        // Not a veil: next to no pixel inside a person is even half transparent.
+        // Not a veil.
         const double holes = cv::countNonZero(solid & (alpha < 128));
-        EXPECT_LE(holes / cv::countNonZero(solid), 0.02) << scene;
+        EXPECT_LE(holes / cv::countNonZero(solid), maxHoles) << scene;
     }
 }
 
