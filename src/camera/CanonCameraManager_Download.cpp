@@ -108,7 +108,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     const bool preview = m_capturedImageWatchers > 0;
     std::shared_ptr<FullSizeDecode> decode;
     if (m_decodeArrivals && !leftoverOf(ledger->find(handle)) && ScratchFolder::extensionFor(*bytes) == "jpg")
-        decode = FullSizeDecode::start(*m_background, *bytes);
+        decode = FullSizeDecode::start(m_executor.backgroundJobs(), *bytes);
     const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes, preview] {
         Saved saved{TetheredDownload::store(folder, handle, data, tagBytes), {}};
         if (preview && saved.stored.photoSize && saved.stored.file)
@@ -188,7 +188,7 @@ void CanonCameraManager::newestPhoto(
 void CanonCameraManager::letGo(std::shared_ptr<FullSizeDecode> decode)
 {
     if (decode)
-        m_background->submit([decode = std::move(decode)]() mutable { decode.reset(); });
+        m_executor.submitInBackground([decode = std::move(decode)]() mutable { decode.reset(); });
 }
 
 void CanonCameraManager::decodeArrivals(bool wanted)

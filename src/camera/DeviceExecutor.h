@@ -52,6 +52,8 @@ public:
     void submitToDevice(std::function<void()> job) { m_worker->submit(std::move(job)); }
     /// Hands `job` to the background pool without waiting for it.
     void submitInBackground(std::function<void()> job) { m_background->submit(std::move(job)); }
+    /// The background pool, for work that others await on their own (a photo's decode).
+    JobQueue& backgroundJobs() { return *m_background; }
     /// A request whose answer comes as a signal of the camera device (the session's opening):
     /// counted from `requestSent` until `requestAnswered`.
     void requestSent() { ++m_deviceRequests; }
