@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/CanonCameraRoll.h"
 #include "camera/CanonSettings.h"
 #include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
@@ -122,7 +123,7 @@ public:
     QString cameraName() const override { return m_cameraName; }
     QString cameraManufacturer() const override { return m_cameraManufacturer; }
     std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
-    std::vector<CameraItem> items() const override { return m_items; }
+    std::vector<CameraItem> items() const override { return m_roll.items(); }
     /// The newest photo at most `kCapturedImageSide` on a side, made only while
     /// a screen watches it (`watchCapturedImage`); none otherwise.
     QImage lastCapturedImage() const override { return m_lastCapturedImage; }
@@ -457,7 +458,6 @@ private:
     QString m_cameraName;
     QString m_cameraManufacturer;
     std::optional<QString> m_lastErrorMessage;
-    std::vector<CameraItem> m_items;
     QImage m_lastCapturedImage;
     /// The file of the newest photo announced to the capture workflow.
     QString m_newestPhoto;
@@ -505,8 +505,6 @@ private:
     /// A camera offered again while its teardown runs: connected once that is through.
     std::shared_ptr<CameraDevice> m_connectAfterTeardown;
 
-    QSet<QString> m_knownItemIds;
-    QSet<QString> m_receivedThumbnailIds;
     bool m_isCapturing = false;
     std::optional<QString> m_shutterFailure;
     QSet<std::uint32_t> m_knownObjectHandles;
@@ -528,10 +526,6 @@ private:
     /// the pauses inside polls end then.
     std::stop_source m_queueWake;
 
-    // Camera roll.
-    /// Thumbnails read so far, by item ID.
-    std::map<QString, QImage> m_thumbnails;
-    bool m_catalogueRefreshRunning = false;
-    bool m_catalogueRefreshAgain = false;
-    bool m_cameraRollRefreshArmed = false;
+    /// The card's files, their thumbnails and the refresh that reads them.
+    CanonCameraRoll m_roll;
 };

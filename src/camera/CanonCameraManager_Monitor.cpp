@@ -84,10 +84,8 @@ void CanonCameraManager::disconnect()
     m_cameraName.clear();
     m_cameraManufacturer.clear();
     emit connectionChanged();
-    m_items.clear();
+    m_roll.forgetItems();
     clearCameraRollDownloads();
-    m_knownItemIds.clear();
-    m_receivedThumbnailIds.clear();
     emit itemsChanged();
     setHandles({}, {});
     forgetObjects();
@@ -102,7 +100,7 @@ void CanonCameraManager::releaseCamera()
     if (m_setupStop)
         m_setupStop->request_stop();
     m_setupStop.reset();
-    m_thumbnails.clear();
+    m_roll.forgetThumbnails();
     if (std::exchange(m_openPending, false))
         m_executor.requestAnswered(); // its answer no longer comes here
 

@@ -79,25 +79,7 @@ void CanonCameraManager::refreshItems()
 {
     if (!m_connectedCamera)
         return;
-    std::vector<CameraItem> items;
-    for (const CameraFile& file : m_connectedCamera->mediaFiles()) {
-        const QString id = file.id();
-        const bool isNew = !m_knownItemIds.contains(id);
-        const auto thumbnail = m_thumbnails.find(id);
-        CameraItem item{id, file.name.isEmpty() ? QStringLiteral("Untitled") : file.name, file.creationDate, isNew,
-            thumbnail == m_thumbnails.end() ? QImage() : thumbnail->second, CameraFileRef{file.storageId, file.handle}};
-        if (isNew) {
-            m_knownItemIds.insert(id);
-            emit newImagePublisher(item);
-        }
-        items.push_back(std::move(item));
-    }
-    std::stable_sort(items.begin(), items.end(), [](const CameraItem& a, const CameraItem& b) {
-        if (a.createdAt.has_value() != b.createdAt.has_value())
-            return a.createdAt.has_value();
-        return a.createdAt && *a.createdAt > *b.createdAt;
-    });
-    m_items = std::move(items);
+    m_roll.update(m_connectedCamera->mediaFiles(), [this](const CameraItem& item) { emit newImagePublisher(item); });
     emit itemsChanged();
 }
 
@@ -106,39 +88,35 @@ void CanonCameraManager::refreshCameraRoll()
     if (!m_connectedCamera || !m_controller)
         return;
     // Refreshes asked for while one runs are folded into one more pass.
-    if (m_catalogueRefreshRunning) {
-        m_catalogueRefreshAgain = true;
+    if (!m_roll.startRefresh())
         return;
-    }
-    m_catalogueRefreshRunning = true;
     spawn(catalogueRefreshTask(m_connectedCamera, m_sessionGeneration));
 }
 
 void CanonCameraManager::scheduleCameraRollRefresh()
 {
-    if (m_cameraRollRefreshArmed || !m_connectedCamera)
+    if (!m_connectedCamera || !m_roll.arm())
         return;
-    m_cameraRollRefreshArmed = true;
     spawn(delayedCameraRollRefresh(m_sessionGeneration));
 }
 
 Co::Task<> CanonCameraManager::delayedCameraRollRefresh(std::uint64_t generation)
 {
     co_await m_executor.pause(kCameraRollRefreshDelay);
-    m_cameraRollRefreshArmed = false;
+    m_roll.disarm();
     if (generation == m_sessionGeneration)
         refreshCameraRoll();
 }
 
 Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice> camera, std::uint64_t generation)
 {
+    // However the task ends (its passes done, its session gone, dropped with the manager's scope).
     struct Finished {
-        bool& running;
-        ~Finished() { running = false; }
-    } finished{m_catalogueRefreshRunning};
+        CanonCameraRoll& roll;
+        ~Finished() { roll.endRefresh(); }
+    } finished{m_roll};
     auto current = [&] { return generation == m_sessionGeneration; };
     do {
-        m_catalogueRefreshAgain = false;
         // The device reads the card on its own worker; its requests take turns with tethering on the one link.
         auto request = camera->requestCatalogue();
         const auto listed = co_await m_executor.fromCamera(request);
@@ -160,7 +138,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
         const std::vector<CameraFile> files = camera->mediaFiles();
         for (const CameraFile& file : files) {
             const QString id = file.id();
-            if (!file.hasThumbnail || m_thumbnails.contains(id))
+            if (!file.hasThumbnail || m_roll.hasThumbnail(id))
                 continue;
             if (!camera->mediaFile(CameraFileRef{file.storageId, file.handle}))
                 continue;
@@ -169,10 +147,9 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
             if (!current())
                 co_return;
             const bool read = thumbnail && *thumbnail;
-            m_thumbnails[id] = read ? **thumbnail : QImage();
+            m_roll.setThumbnail(id, read ? **thumbnail : QImage());
             const QString name = file.name.isEmpty() ? QStringLiteral("?") : file.name;
-            if (!m_receivedThumbnailIds.contains(name)) {
-                m_receivedThumbnailIds.insert(name);
+            if (m_roll.firstReportOf(name)) {
                 StandardOutput::printLine(QStringLiteral("[IC] didReceiveThumbnail for ") + name
                     + QStringLiteral(" error=")
                     + (read             ? QStringLiteral("none")
@@ -180,7 +157,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
                                         : QStringLiteral("cancelled")));
             }
             if (!read && thumbnail && fileIsGone(thumbnail->error())) {
-                m_catalogueRefreshAgain = true;
+                m_roll.askAgain();
                 break;
             }
             if (++inBatch == kThumbnailBatch) {
@@ -189,7 +166,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
             }
         }
         refreshItems();
-    } while (m_catalogueRefreshAgain && current());
+    } while (m_roll.takeAgain() && current());
 }
 
 void CanonCameraManager::camerasItemsAdded(const std::vector<CameraFile>& files)
@@ -246,7 +223,7 @@ void CanonCameraManager::downloadAllItems(QObject* context, std::function<void()
 
 Co::Task<> CanonCameraManager::downloadAllItemsTask()
 {
-    const std::vector<CameraItem> items = m_items;
+    const std::vector<CameraItem> items = m_roll.items();
     Log& log = Log::shared();
     log.info(
         "ic", QStringLiteral("downloadAllItems \u2014 ") + QString::number(items.size()) + QStringLiteral(" item(s)"));
