@@ -6,6 +6,7 @@
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "templates/VraxTemplatePair.h"
+#include "workflow/CaptureTexts.h"
 #include "workflow/CaptureWorkflow.h"
 
 #include <QFile>
@@ -451,7 +452,7 @@ int CaptureScreenModel::selectedCount() const
 
 QString CaptureScreenModel::selectedCountText() const
 {
-    return CaptureWorkflow::countedPhotos(selectedCount()) + QStringLiteral(" selected");
+    return CaptureTexts::countedPhotos(selectedCount()) + QStringLiteral(" selected");
 }
 
 QString CaptureScreenModel::deleteButtonText() const
@@ -462,7 +463,7 @@ QString CaptureScreenModel::deleteButtonText() const
 
 QString CaptureScreenModel::deleteMessage() const
 {
-    return QStringLiteral("This will permanently delete ") + CaptureWorkflow::countedPhotos(selectedCount())
+    return QStringLiteral("This will permanently delete ") + CaptureTexts::countedPhotos(selectedCount())
         + QStringLiteral(". This cannot be undone.");
 }
 

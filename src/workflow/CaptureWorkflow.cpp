@@ -185,11 +185,6 @@ QString CaptureWorkflow::locationCode() const
     return m_login->locationCode();
 }
 
-bool CaptureWorkflow::performLogin()
-{
-    return m_login->performLogin();
-}
-
 void CaptureWorkflow::loginSucceeded()
 {
     // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.

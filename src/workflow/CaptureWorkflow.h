@@ -122,12 +122,6 @@ public:
     // ---- Login and terms (subsystem 11) -----------------------------------
     LoginController& login() const { return *m_login; }
     LegalPageLoader& legal() const { return *m_legal; }
-    /// The answer of the last successful login, or none.
-    const std::optional<AccountData>& accountData() const;
-    QString accountName() const;
-    QString locationCode() const;
-    /// Starts the login with the fields as they stand (see LoginController).
-    bool performLogin();
     /// The terms step when the account names a terms page, else the session starts.
     void loadLegalAndContinue();
     /// "I Agree" on the terms step.
@@ -160,8 +154,6 @@ public:
     bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
-    bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
     /// codes offered, camera leftovers offered.
@@ -191,8 +183,6 @@ public:
     /// The photos of earlier sessions offered at the start, one line per
     /// session: "3 photos of CUST-A, taken at 14:02".
     QStringList orphanGroups() const { return m_orphanGroups; }
-    /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
-    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
 
     // ---- Selection (capture screen) -----------------------------------------
     /// The selected photos (only in selection mode), the reassign field and the last action's failure.
@@ -210,8 +200,6 @@ public:
     /// Deletes the selected photos from the session folder; a photo whose file
     /// stays is kept in the list and reported.
     void deleteSelected();
-    /// "N photo(s)".
-    static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
     void moveSelectedToUpload();
 
@@ -244,7 +232,6 @@ public:
 
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
-    QString cameraSourceRaw() const;
     /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
@@ -263,7 +250,6 @@ public:
 
     // ---- Template sets ---------------------------------------------------------
     QList<TemplateSet> templateSets() const;
-    const std::optional<TemplateSet>& selectedTemplateSet() const;
     void selectTemplateSet(const std::optional<TemplateSet>& set);
     /// The picker's "Continue": the camera opens once the picker has closed.
     void continueTemplatePicker();
@@ -278,8 +264,6 @@ public:
     /// goes first in `capturedPhotos` and `done` is called. An image dropped on
     /// the capture screen: one the folder does not take is only reported to `done`.
     void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// `SettingsKeys::continuousShot`.
-    bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;
     /// "Use Photo" in the burst picker with the photo at `index`; the picker closes.
@@ -366,6 +350,22 @@ signals:
     void changed();
 
 private:
+    // Read by the workflow itself; the screens ask `login()` and `CaptureTexts`.
+    /// The answer of the last successful login, or none.
+    const std::optional<AccountData>& accountData() const;
+    QString accountName() const;
+    QString locationCode() const;
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
+    bool applyOverlay() const;
+    /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
+    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
+    /// "N photo(s)".
+    static QString countedPhotos(int count);
+    QString cameraSourceRaw() const;
+    const std::optional<TemplateSet>& selectedTemplateSet() const;
+    /// `SettingsKeys::continuousShot`.
+    bool continuousShot() const;
+
     /// Session photos for the upload destinations, unchanged or over the
     /// frame overlay; the decided code and e-mail of a deferred session win
     /// over the sidecars.

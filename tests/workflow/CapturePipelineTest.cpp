@@ -243,7 +243,7 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
             w.continueTemplatePicker();
         w.takePhoto();
         ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_FALSE(w.selectedTemplateSet());
+        EXPECT_FALSE(w.login().selectedTemplateSet());
         if (c.continued)
             w.continueTemplatePicker();
         else

@@ -61,7 +61,7 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     w.confirmSignOut();
     EXPECT_EQ(w.flowState(), CaptureFlowState::login);
     EXPECT_TRUE(w.capturedPhotos().empty());
-    EXPECT_EQ(w.accountName(), "studio7"); // the login fields stay
+    EXPECT_EQ(w.login().accountName(), "studio7"); // the login fields stay
     ASSERT_TRUE(logIn(plainAccount()));
     startWith(w, {"AB12"});
     EXPECT_EQ(w.capturedPhotos().size(), 2u);
@@ -307,7 +307,7 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         // Ready for the next customer, under an identifier of its own.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_FALSE(w.selectedTemplateSet());
+        EXPECT_FALSE(w.login().selectedTemplateSet());
         EXPECT_TRUE(w.capturedPhotos().empty());
         EXPECT_NE(w.entries().basecode, "");
         QDir(forUpload()).removeRecursively();
@@ -435,7 +435,7 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
 
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
     ASSERT_TRUE(testsupport::handlePostedEvents());
-    EXPECT_EQ(w.accountName(), "other");
+    EXPECT_EQ(w.login().accountName(), "other");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(succeeded.size(), 1);
 }

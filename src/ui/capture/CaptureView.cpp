@@ -162,7 +162,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     });
     connect(w, &CaptureWorkflow::templateSetChanged, this, [this] {
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
-            picker->setSelected(m_workflow.selectedTemplateSet());
+            picker->setSelected(m_workflow.login().selectedTemplateSet());
     });
     // What holds the session's photos is said on Home as soon as it changes.
     connect(w, &CaptureWorkflow::cameraWaitChanged, this, &CaptureView::showCapture);
@@ -213,7 +213,7 @@ void CaptureView::showHandOff()
 
 void CaptureView::showBasecode()
 {
-    const auto& account = m_workflow.accountData();
+    const auto& account = m_workflow.login().accountData();
     m_basecode->setState({m_workflow.entries().isEmailEntry(), m_workflow.multipleEntries(),
         m_workflow.entries().scanOnlyActive(), m_options.cameraAvailable, m_workflow.entries().basecode,
         m_workflow.entries().entryList, m_workflow.entries().entryIsEmpty(), m_workflow.entries().entryToDelete,
@@ -279,8 +279,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::templatePicker: {
-        auto* dialog
-            = new CaptureTemplatePickerSheet(m_workflow.templateSets(), m_workflow.selectedTemplateSet(), window());
+        auto* dialog = new CaptureTemplatePickerSheet(
+            m_workflow.templateSets(), m_workflow.login().selectedTemplateSet(), window());
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
             [w](const TemplateSet& set) { w->selectTemplateSet(set); });
         connect(dialog, &CaptureTemplatePickerSheet::continued, w, &CaptureWorkflow::continueTemplatePicker);
@@ -327,7 +327,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     }
     case CaptureSheet::sessionCleanup: {
         auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().basecode,
-            m_workflow.accountName(), m_workflow.locationCode(), m_workflow.pictures(), window());
+            m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);

@@ -482,12 +482,12 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(uitest::named<PhotoGrid>(chooser, "grid")->model()->rowCount(), 2);
     EXPECT_FALSE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled()); // nothing chosen by itself
-    EXPECT_FALSE(workflow->selectedTemplateSet());
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
     shoot(*home.sheet(), QStringLiteral("home-template-picker"));
     PhotoGrid* sets = uitest::named<PhotoGrid>(chooser, "grid");
     QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
-    ASSERT_TRUE(workflow->selectedTemplateSet());
-    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
     press(home.sheet(), QStringLiteral("Cancel"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
@@ -544,10 +544,10 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
     ASSERT_NE(list->focusChild(), nullptr);
     EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(1).caption);
     EXPECT_TRUE(list->focusChild()->state().focused);
-    EXPECT_FALSE(workflow->selectedTemplateSet());
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
     QTest::keyClick(sets, Qt::Key_Space);
-    ASSERT_TRUE(workflow->selectedTemplateSet());
-    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
     // Heard as the chosen one.
     EXPECT_TRUE(list->child(1)->state().selected);
@@ -1137,7 +1137,7 @@ QList<HomeScreen> homeScreens()
                 look(picker, QStringLiteral("none"));
                 PhotoGrid* sets = uitest::named<PhotoGrid>(picker, "grid");
                 QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
-                ASSERT_TRUE(t.workflow->selectedTemplateSet());
+                ASSERT_TRUE(t.workflow->login().selectedTemplateSet());
                 look(picker, QStringLiteral("chosen"));
             }},
         {"PhotoInspector",
