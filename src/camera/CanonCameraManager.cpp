@@ -32,7 +32,7 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
 
 CanonCameraManager::~CanonCameraManager()
 {
-    cancel(m_eventPollingTask);
+    m_loops.stop(TetherLoops::Loop::autoPoller);
     // Suspended sequences go first, so nothing resumes into a manager being taken apart.
     m_scope.destroyAll();
     // The camera is left as a disconnect leaves it, here without waiting for the event loop.
@@ -171,18 +171,6 @@ std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QS
     if (!m_controller)
         setDebugLog(noCamera);
     return m_controller;
-}
-
-CanonCameraManager::LoopTask CanonCameraManager::newLoopTask()
-{
-    return LoopTask{std::stop_source(), m_nextLoopId++};
-}
-
-void CanonCameraManager::cancel(std::optional<LoopTask>& task)
-{
-    if (task)
-        task->stop.request_stop();
-    task.reset();
 }
 
 void CanonCameraManager::setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected)

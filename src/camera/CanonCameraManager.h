@@ -3,6 +3,7 @@
 #include "camera/CanonSettings.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
+#include "camera/TetherLoops.h"
 #include "camera/TetheredDownload.h"
 #include "foundation/UnifiedPhotoInfo.h"
 #include "foundation/async/CoAwait.h"
@@ -216,10 +217,11 @@ public:
     int failedDownloadCount() const { return m_failedDownloadCount; }
     QString debugLog() const { return m_debugLog; }
     TransferTimings lastTransferTimings() const { return m_lastTimings; }
-    bool isPollerRunning() const { return m_isPollerRunning; }
-    bool isDownloaderRunning() const { return m_isDownloaderRunning; }
-    bool isSessionRunning() const { return m_isPollerRunning && m_isDownloaderRunning; }
-    bool isAutoPollerRunning() const { return m_eventPollingTask.has_value(); }
+    bool isPollerRunning() const { return m_loops.isRunning(TetherLoops::Loop::collector); }
+    bool isDownloaderRunning() const { return m_loops.isRunning(TetherLoops::Loop::downloader); }
+    /// False from the moment the session is stopped or the camera let go, before its loops have ended.
+    bool isSessionRunning() const { return m_loops.isSessionRunning(); }
+    bool isAutoPollerRunning() const { return m_loops.isRunning(TetherLoops::Loop::autoPoller); }
     /// A shutter press is under way: its release (tried again while the body answers Busy
     /// or Not Ready) and its wait for the new object. The screens' shutters wait meanwhile.
     bool isCapturing() const override { return m_isCapturing; }
@@ -304,7 +306,7 @@ signals:
     void debugLogChanged();
     /// `lastPollHandles` or `collectedHandles`.
     void handlesChanged();
-    /// `isPollerRunning`, `isDownloaderRunning` or the auto-poller.
+    /// `isPollerRunning`, `isDownloaderRunning` or the auto-poller; sent after the change.
     void runningChanged();
     /// A camera-roll file seen for the first time.
     void newImagePublisher(const CameraItem& item);
@@ -317,11 +319,6 @@ signals:
 private:
     // The tether screen's step-by-step commands drive the same sequences and state.
     friend class CanonDebugCommands;
-
-    struct LoopTask {
-        std::stop_source stop;
-        std::uint64_t id = 0;
-    };
 
     // State changes that notify.
     void setConnectionState(const PTPConnectionState& state);
@@ -343,8 +340,6 @@ private:
     }
     /// Spawns `task`, then runs `done` unless `context` has gone meanwhile.
     void spawnThen(Co::Task<> task, QObject* context, std::function<void()> done);
-    LoopTask newLoopTask();
-    static void cancel(std::optional<LoopTask>& task);
 
     // Monitoring and the device callbacks (Monitor).
     void deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing);
@@ -397,8 +392,8 @@ private:
     void stopLoop(bool collector);
     /// Polls, then adds the announced handles not in transfer to `collectedHandles`.
     Co::Task<> collectHandlesTask();
-    Co::Task<> handleCollectorLoop(std::uint64_t id);
-    Co::Task<> handleDownloaderLoop(std::uint64_t id);
+    Co::Task<> handleCollectorLoop();
+    Co::Task<> handleDownloaderLoop();
 
     // Download (Download).
     Co::Task<DownloadOutcome> downloadViaPTP(std::uint32_t handle);
@@ -445,7 +440,7 @@ private:
     /// Downloads and acknowledges every queued handle once.
     Co::Task<> downloadAllTask();
     void startEventPolling();
-    Co::Task<> autoPollLoop(std::uint64_t id);
+    Co::Task<> autoPollLoop();
     Co::Task<> pollOnce();
     Co::Task<> scanForNewObjectsTask();
 
@@ -484,8 +479,6 @@ private:
     QList<std::uint32_t> m_collectedHandles;
     int m_failedDownloadCount = 0;
     QString m_debugLog;
-    bool m_isPollerRunning = false;
-    bool m_isDownloaderRunning = false;
     bool m_isDownloading = false;
 
     // The machinery.
@@ -499,11 +492,8 @@ private:
 
     bool m_isAutoMonitoring = false;
     bool m_autoStartSessionOnConnect = false;
-    std::optional<LoopTask> m_scratchRefreshTask;
-    std::optional<LoopTask> m_eventPollingTask;
-    std::optional<LoopTask> m_handleCollectorTask;
-    std::optional<LoopTask> m_handleDownloaderTask;
-    std::uint64_t m_nextLoopId = 1;
+    /// The loops that run; whether one runs is read from here only.
+    TetherLoops m_loops;
 
     /// Requests to the camera device not yet answered.
     int m_deviceRequests = 0;

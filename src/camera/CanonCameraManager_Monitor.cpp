@@ -77,9 +77,7 @@ void CanonCameraManager::stopSearching()
 
 void CanonCameraManager::disconnect()
 {
-    cancel(m_eventPollingTask);
-    cancel(m_handleCollectorTask);
-    cancel(m_handleDownloaderTask);
+    m_loops.stopCameraLoops();
     emit runningChanged();
     releaseCamera();
     setConnectionState(m_isAutoMonitoring ? PTPConnectionState::searching() : PTPConnectionState::disconnected());
@@ -232,9 +230,7 @@ void CanonCameraManager::deviceDidCloseSession(const std::optional<CameraDeviceE
     if (m_setupStop)
         m_setupStop->request_stop();
     m_setupStop.reset();
-    cancel(m_eventPollingTask);
-    cancel(m_handleCollectorTask);
-    cancel(m_handleDownloaderTask);
+    m_loops.stopCameraLoops();
     emit runningChanged();
     setConnectionState(PTPConnectionState::disconnected());
 }

@@ -87,12 +87,10 @@ void CanonCameraManager::startEventPolling()
 {
     Log::shared().info(
         "ptp.poll", QStringLiteral("startEventPolling() invoked \u2014 cancelling any prior task & launching new one"));
-    cancel(m_eventPollingTask);
-    m_eventPollingTask = newLoopTask();
-    spawn(autoPollLoop(m_eventPollingTask->id), m_eventPollingTask->stop.get_token());
+    spawn(autoPollLoop(), m_loops.start(TetherLoops::Loop::autoPoller));
 }
 
-Co::Task<> CanonCameraManager::autoPollLoop(std::uint64_t)
+Co::Task<> CanonCameraManager::autoPollLoop()
 {
     Log& log = Log::shared();
     log.info("ptp.poll", QStringLiteral("AutoPoll background task started \u2014 wait 1s AFTER each poll completes"));

@@ -60,9 +60,8 @@ void CanonCameraManager::clearScratchFolder()
 
 void CanonCameraManager::startScratchRefreshLoop()
 {
-    cancel(m_scratchRefreshTask);
-    m_scratchRefreshTask = newLoopTask();
-    spawn(scratchRefreshLoop(m_scratchRefreshTask->stop.get_token()), m_scratchRefreshTask->stop.get_token());
+    const std::stop_token stop = m_loops.start(TetherLoops::Loop::scratchRefresh);
+    spawn(scratchRefreshLoop(stop), stop);
 }
 
 Co::Task<> CanonCameraManager::scratchRefreshLoop(std::stop_token stop)

@@ -68,24 +68,21 @@ Co::Task<> CanonCameraManager::startCaptureSessionTask()
 void CanonCameraManager::startLoop(bool collector)
 {
     const LoopTexts& texts = collector ? kCollector : kDownloader;
-    std::optional<LoopTask>& task = collector ? m_handleCollectorTask : m_handleDownloaderTask;
-    cancel(task);
+    // One of its kind that runs is stopped first; it ends at its next turn.
+    const std::stop_token stop
+        = m_loops.start(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
-    (collector ? m_isPollerRunning : m_isDownloaderRunning) = true;
     if (collector)
         m_ledger->setWatching(true, m_scheduler->now());
     emit runningChanged();
-    task = newLoopTask();
-    const std::uint64_t id = task->id;
-    spawn(collector ? handleCollectorLoop(id) : handleDownloaderLoop(id), task->stop.get_token());
+    spawn(collector ? handleCollectorLoop() : handleDownloaderLoop(), stop);
     setDebugLog(QString::fromUtf8(texts.started));
 }
 
 void CanonCameraManager::stopLoop(bool collector)
 {
     const LoopTexts& texts = collector ? kCollector : kDownloader;
-    cancel(collector ? m_handleCollectorTask : m_handleDownloaderTask);
-    (collector ? m_isPollerRunning : m_isDownloaderRunning) = false;
+    m_loops.stop(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     // A shot released and not announced yet keeps its tag until the camera is asked again.
     if (collector)
         m_ledger->setWatching(false, m_scheduler->now());
@@ -103,7 +100,7 @@ void CanonCameraManager::stopCaptureSession()
     Log::shared().info("ptp.session", QStringLiteral("=== Session stopped ==="));
 }
 
-Co::Task<> CanonCameraManager::handleCollectorLoop(std::uint64_t id)
+Co::Task<> CanonCameraManager::handleCollectorLoop()
 {
     Log& log = Log::shared();
     log.info("ptp.poll", QString::fromUtf8(kCollector.taskStarted));
@@ -111,11 +108,6 @@ Co::Task<> CanonCameraManager::handleCollectorLoop(std::uint64_t id)
     for (;;) {
         if (stop.stop_requested()) {
             log.info("ptp.poll", QStringLiteral("background task cancelled \u2014 exiting"));
-            // A successor started meanwhile keeps its flag.
-            if (!m_handleCollectorTask || m_handleCollectorTask->id == id) {
-                m_isPollerRunning = false;
-                emit runningChanged();
-            }
             co_return;
         }
         if (m_isDownloading) {
@@ -154,7 +146,7 @@ Co::Task<> CanonCameraManager::collectHandlesTask()
             + QString::number(added) + QStringLiteral(" list=[") + list + QLatin1Char(']'));
 }
 
-Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
+Co::Task<> CanonCameraManager::handleDownloaderLoop()
 {
     Log& log = Log::shared();
     log.info("ptp.download", QString::fromUtf8(kDownloader.taskStarted));
@@ -162,10 +154,6 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop(std::uint64_t id)
     for (;;) {
         if (stop.stop_requested()) {
             log.info("ptp.download", QStringLiteral("background task cancelled \u2014 exiting"));
-            if (!m_handleDownloaderTask || m_handleDownloaderTask->id == id) {
-                m_isDownloaderRunning = false;
-                emit runningChanged();
-            }
             co_return;
         }
         const auto controller = m_controller;

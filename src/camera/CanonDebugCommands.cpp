@@ -70,7 +70,7 @@ void CanonDebugCommands::debugStartPoller()
 
 void CanonDebugCommands::debugStopPoller()
 {
-    CanonCameraManager::cancel(m_camera.m_eventPollingTask);
+    m_camera.m_loops.stop(TetherLoops::Loop::autoPoller);
     m_camera.setDebugLog(QStringLiteral("Auto-poller stopped"));
     emit m_camera.runningChanged();
 }

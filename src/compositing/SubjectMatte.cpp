@@ -274,8 +274,12 @@ std::vector<PersonDetector::Person> people(const PersonDetector& detector, const
     return PersonDetector::merged(std::move(all));
 }
 
-// A square window of `mid` (possibly beyond its edges, which read as black)
-// as an RGB input of side n.
+// A square window of `mid` as an RGB input of side n. Where the window
+// reaches beyond the photo's edges the photo is mirrored at them: a person
+// cut by the frame then goes on past it as a body would, where black would
+// draw a hard edge through them that the pose model takes for their outline
+// (it then drops a strip along the frame and looks for the rest of the person
+// in the background beside them).
 cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 {
     const cv::Rect inside
@@ -299,7 +303,13 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
     cv::Mat rgb;
     cv::cvtColor(part, rgb, cv::COLOR_BGRA2RGB);
     rgb(cv::Rect(fits.x - to.x, fits.y - to.y, fits.width, fits.height)).copyTo(tile(fits));
-    return tile;
+    if (fits.width == n && fits.height == n)
+        return tile;
+    // Isolated: the border mirrors the part, not the black around it in `tile`.
+    cv::Mat mirrored;
+    cv::copyMakeBorder(tile(fits), mirrored, fits.y, n - fits.br().y, fits.x, n - fits.br().x,
+        cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+    return mirrored;
 }
 
 } // namespace
@@ -315,14 +325,7 @@ cv::Mat probability(
     const std::vector<PersonDetector::Person> found = people(detector, mid);
     if (found.empty())
         return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
-    // A close-up's subject fills the frame as the selfie network expects it
-    // to; the tiles then see parts of it as large as whole people and take
-    // busy background along. Where both views agree is the subject.
-    if (isCloseUp(seen.whole)) {
-        cv::Mat both;
-        cv::min(seen.whole, tiles, both);
-        return both;
-    }
+    const bool closeUp = isCloseUp(seen.whole);
     // Each person again through the pose model, on a square crop around
     // their box: it segments the one person it is centred on, not the
     // leaves or the animal beside them.
@@ -344,6 +347,10 @@ cv::Mat probability(
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
         cv::Mat back;
         cv::warpAffine(out.maps[k], back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        if (closeUp) {
+            cv::max(refined, back, refined);
+            continue;
+        }
         // Inside the crop the two networks' maps are averaged: the pose
         // model's alone leaves people thinner than they are, the tiles' alone
         // take busy background along. The pose model weighs more, so that
@@ -355,6 +362,18 @@ cv::Mat probability(
         cv::addWeighted(back(area), kPoseWeight, tiles(area), 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
         cv::max(refined, back, refined);
+    }
+    if (closeUp) {
+        // A close-up's subject fills the frame as the selfie network expects
+        // it to; the tiles then see parts of it as large as whole people and
+        // take busy background along, and each view misses some of a body
+        // that the frame cuts. The subject is where at least two of the three
+        // views see it: their median.
+        cv::Mat low, high;
+        cv::min(seen.whole, tiles, low);
+        cv::max(seen.whole, tiles, high);
+        cv::min(high, refined, refined);
+        cv::max(low, refined, refined);
     }
     return refined;
 }

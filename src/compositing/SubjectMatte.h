@@ -29,10 +29,10 @@ struct Views {
 Views views(const SegmentationModel& selfie, const cv::Mat& mid);
 
 /// The person probability at the views' size. Nothing where the person
-/// detector finds no person (the photo then has no subject). A close-up (the
-/// whole view shows one large subject) is where both views agree. Otherwise
-/// each person the detector found is cut out of `mid` as a square crop and
-/// segmented again by the pose model; the rest is background.
+/// detector finds no person (the photo then has no subject). Each person the
+/// detector found is cut out of `mid` as a square crop and segmented again by
+/// the pose model; the rest is background. A close-up (the whole view shows
+/// one large subject) is where at least two of the three views see it.
 cv::Mat probability(
     const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid);
 

@@ -6,14 +6,13 @@
 #include "foundation/PropertyList.h"
 #include "foundation/ServiceEndpoint.h"
 #include "foundation/SidecarKeys.h"
-#include "foundation/StandardOutput.h"
 #include "foundation/async/CoAwait.h"
 #include "upload/QueueFolder.h"
+#include "upload/UploadConsoleLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -29,21 +28,6 @@ namespace {
 const QString category = QStringLiteral("upload");
 constexpr auto kScanInterval = 5s;
 constexpr auto kCompletedShownFor = 2s;
-
-void say(const QString& line)
-{
-    StandardOutput::printLine(QStringLiteral("[Upload] ") + line);
-}
-
-bool valuesShown()
-{
-    return Log::shared().minimumLevel() == LogLevel::debug;
-}
-
-QString masked(const QString& key, const QString& value)
-{
-    return key == SidecarKeys::keypw ? QString(value.size(), u'*') : value;
-}
 
 // Photos go where the operator sent them or nowhere: a URL that cannot be
 // used stops the queue, it never sends to another host instead.
@@ -394,20 +378,7 @@ void UploadManager::startNextUpload()
         item.state = UploadItemState::uploading;
         emit itemsChanged();
 
-        say(QStringLiteral("=== Starting upload ==="));
-        say(QStringLiteral("URL: ") + uploadURL().toString());
-        say(QStringLiteral("File: ") + item.fileURL);
-        say(QStringLiteral("Filename: ") + item.filename);
-        QStringList keys;
-        for (const QString& key : item.metadata.keys())
-            keys << QLatin1Char('"') + key + QLatin1Char('"');
-        say(QStringLiteral("Metadata keys: [%1]").arg(keys.join(QStringLiteral(", "))));
-        // Customer data (names, e-mail) reaches standard output only when debugging.
-        if (valuesShown()) {
-            for (auto it = item.metadata.cbegin(); it != item.metadata.cend(); ++it)
-                say(QStringLiteral("  %1 = %2").arg(it.key(), masked(it.key(), it.value())));
-            say(QStringLiteral("XML data:\n") + UploadRequest::xmlDump(item.metadata));
-        }
+        UploadConsoleLog::starting(uploadURL(), item.fileURL, item.filename, item.metadata);
 
         // A link is never opened: it could name any file of the system.
         if (QFileInfo(item.fileURL).isSymLink()) {
@@ -417,12 +388,13 @@ void UploadManager::startNextUpload()
         QFile photo(item.fileURL);
         if (!photo.open(QIODevice::ReadOnly)) {
             failItem(item, QStringLiteral("Cannot read file"));
-            say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
+            UploadConsoleLog::say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
             continue;
         }
         item.totalBytes = photo.size();
         photo.close();
-        say(QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
+        UploadConsoleLog::say(
+            QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
         if (!UploadRequest::quotedFileName(item.filename)) {
             failItem(
                 item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
@@ -552,7 +524,7 @@ bool UploadManager::anyRetryable() const
 
 void UploadManager::post(UploadItem& item, Body body)
 {
-    say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
+    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
     const quint64 post = m_transport->post(
         uploadURL(), UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
     setPhase(Posting{post, std::move(body.file), item.fileURL});
@@ -587,33 +559,20 @@ void UploadManager::finished(quint64 post, const HttpPostSender::Result& result)
     Posting running = std::move(*posting);
     posting->post = 0;
 
-    if (!result.body.isEmpty()) {
-        QStringDecoder decode(QStringDecoder::Utf8);
-        const QString text = decode(result.body);
-        say(QStringLiteral("Response body: ")
-            + (decode.hasError() ? QStringLiteral("(binary %1 bytes)").arg(result.body.size()) : text));
-    }
-    say(QStringLiteral("=== Upload complete ==="));
-    say(QStringLiteral("File: ") + running.photoPath);
-    say(QStringLiteral("HTTP status: %1").arg(result.status));
     std::optional<QString> error;
+    bool errorSaid = true; // a server's error status is in its own line
     if (!result.error.isEmpty()) {
         // No whole answer: a dropped connection is not sent again here, the
         // queue's retry sends the photo anew.
         error = result.error;
-        say(QStringLiteral("Error: ") + *error);
     } else if (result.status < 200 || result.status > 299) {
         error = QStringLiteral("Server error %1: HTTP %1").arg(result.status);
+        errorSaid = false;
     } else if (!result.bodySent) {
         // The service cannot have the whole photo: not a delivery.
         error = QStringLiteral("The server answered HTTP %1 before the whole photo was sent").arg(result.status);
-        say(QStringLiteral("Error: ") + *error);
     }
-    QStringList headers;
-    for (const auto& [name, value] : result.headers)
-        headers << QString::fromUtf8(name + ": " + value);
-    if (!headers.isEmpty())
-        say(QStringLiteral("Response headers: ") + headers.join(QStringLiteral("; ")));
+    UploadConsoleLog::answered(running.photoPath, result, errorSaid ? error : std::nullopt);
     discardBody(std::move(running.body));
     handleCompletion(running.photoPath, error);
 }

@@ -93,6 +93,37 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     EXPECT_EQ(body->remoteMode(), 1u);
 }
 
+// Whoever hears that the loops changed reads the new state: the session is over the moment
+// its end is announced, not once its loops have come round to their stop tokens.
+TEST_F(SessionTest, TheSessionReadsStoppedWhenItsEndIsAnnounced)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ends{
+        {"stop session", [&] { manager->stopCaptureSession(); }},
+        {"disconnect", [&] { manager->disconnect(); }},
+        {"pulled cable", [&] { monitor->unplug(QString::fromLatin1(SimulatedCanonBody::kPath)); }},
+    };
+    connectCamera();
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        // The body stays on the bus after a disconnect: searching finds it again.
+        manager->startSearching();
+        ASSERT_TRUE(runUntil([&] { return isConnected(); }));
+        tether().debugStartSession();
+        ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+        std::vector<bool> heard;
+        const auto listening = QObject::connect(
+            manager.get(), &CanonCameraManager::runningChanged, [&] { heard.push_back(manager->isSessionRunning()); });
+        end();
+        ASSERT_TRUE(runUntil([&] { return !heard.empty(); }));
+        EXPECT_FALSE(heard.front());
+        EXPECT_FALSE(manager->isSessionRunning());
+        runFor(3s);
+        EXPECT_FALSE(manager->isSessionRunning());
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
+        QObject::disconnect(listening);
+    }
+}
+
 TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
 {
     connectCamera();

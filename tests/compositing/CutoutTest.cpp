@@ -70,16 +70,41 @@ TEST(Cutout, EveryPersonOfAGroupIsKept)
 
 TEST(Cutout, InsideOfAPersonIsSolid)
 {
-    for (const char* scene : {"single, forest", "pair, deck"}) {
+    // The share of a person's inside that may be even half transparent: next
+    // to none, and in a portrait that one person fills from head to foot (a
+    // close-up) less still.
+    const struct {
+        const char* scene;
+        double holes;
+    } cases[] = {{"single, forest", 0.02}, {"pair, deck", 0.02}, {"single, portrait, pier", 0.01}};
+    for (const auto& [scene, maxHoles] : cases) {
         const Cut c = cut(scene);
         ASSERT_TRUE(c.result.has_value()) << scene;
         const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
         const cv::Mat solid = c.made.truth == 255;
         EXPECT_GE(cv::mean(alpha, solid)[0] / 255.0, 0.97) << scene;
-        // Not a veil: next to no pixel inside a person is even half transparent.
+        // Not a veil.
         const double holes = cv::countNonZero(solid & (alpha < 128));
-        EXPECT_LE(holes / cv::countNonZero(solid), 0.02) << scene;
+        EXPECT_LE(holes / cv::countNonZero(solid), maxHoles) << scene;
     }
+}
+
+// Two people walking out of the picture at its sides and one cut by its
+// bottom, among autumn leaves: each is solid up to the frame, and the large
+// leaf beside the one on the right stays background.
+TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
+{
+    const Cut c = cut("cut by the frame, leaves");
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people) {
+        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
+        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.9)
+            << "person at x " << box.x << " to " << box.br().x << " of " << alpha.cols;
+    }
+    const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
+    EXPECT_EQ(f.kept, f.people);
+    EXPECT_LE(f.background, 0.15);
 }
 
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
