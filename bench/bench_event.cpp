@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -60,11 +61,13 @@ void cacheFrameOverlay(const QString& documents)
     frame.save(documents + QStringLiteral("/ImageResources/frame.png"));
 }
 
-/// The longest gaps between two ticks of the watchdog in one phase, by wall
-/// time and by the GUI thread's own CPU time, and the machine's load then.
+/// How long one phase took, the longest gaps between two ticks of the
+/// watchdog in it, by wall time and by the GUI thread's own CPU time, and the
+/// machine's load then.
 struct Phase {
     const char* name;
     bench::Gaps gaps;
+    double seconds = 0;
     double load = 0;
 };
 
@@ -86,6 +89,7 @@ public:
     }
     void begin()
     {
+        m_began = std::chrono::steady_clock::now();
         m_meter.reset();
         m_tick.start();
         if (m_sampler)
@@ -97,14 +101,25 @@ public:
         m_tick.stop();
         if (m_sampler)
             m_sampler->setActive(false);
+        m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_began).count();
         return m_meter.gaps();
     }
+    /// The length of the phase that `end` closed.
+    double seconds() const { return m_seconds; }
 
 private:
+    std::chrono::steady_clock::time_point m_began;
+    double m_seconds = 0;
     QTimer m_tick;
     bench::GapMeter m_meter;
     std::unique_ptr<bench::StallSampler> m_sampler;
 };
+
+Phase phase(const char* name, Watchdog& watchdog)
+{
+    bench::Gaps gaps = watchdog.end();
+    return {name, std::move(gaps), watchdog.seconds(), bench::loadAverage()};
+}
 
 void print(const char* line)
 {
@@ -156,7 +171,7 @@ void BM_Event(benchmark::State& state)
                     && bench::thumbnailsInView(screen);
             },
             120000);
-        phases.push_back({"session start", watchdog.end(), bench::loadAverage()});
+        phases.push_back(phase("session start", watchdog));
         const double afterStart = bench::residentMegabytes();
         std::snprintf(line, sizeof line, "after start: %d photos, %.0f MB resident, peak %.0f MB, load %.1f",
             int(workflow.capturedPhotos().size()), afterStart, bench::peakResidentMegabytes(), bench::loadAverage());
@@ -183,7 +198,7 @@ void BM_Event(benchmark::State& state)
             }
             bench::waitUntil([&] { return bench::thumbnailsInView(screen); }, 30000);
             blockNames.push_back("shots " + std::to_string(block * 50 + 1) + "-" + std::to_string(block * 50 + 50));
-            phases.push_back({blockNames.back().c_str(), watchdog.end(), bench::loadAverage()});
+            phases.push_back(phase(blockNames.back().c_str(), watchdog));
             beforeLastBlock = afterShots;
             afterShots = bench::residentMegabytes();
             const bench::HeapMegabytes heap = bench::heapMegabytes();
@@ -232,7 +247,7 @@ void BM_Event(benchmark::State& state)
                 bench::waitUntil([] { return false; }, 16);
             }
             bench::waitUntil([&] { return colour.stage() == CompositingController::Stage::ready; }, 60000);
-            phases.push_back({"colour drags", watchdog.end(), bench::loadAverage()});
+            phases.push_back(phase("colour drags", watchdog));
             std::snprintf(line, sizeof line, "colour drags: %d passes, %.0f MB resident, peak %.0f MB",
                 colour.colorPassesRun(), bench::residentMegabytes(), bench::peakResidentMegabytes());
             print(line);
@@ -246,7 +261,7 @@ void BM_Event(benchmark::State& state)
         const std::size_t beforeKeep = workflow.capturedPhotos().size();
         screen.keepButton()->click();
         bench::waitUntil([&] { return !workflow.isBusy(); }, 600000);
-        phases.push_back({"keep 20", watchdog.end(), bench::loadAverage()});
+        phases.push_back(phase("keep 20", watchdog));
         std::snprintf(line, sizeof line, "keep: %d photos left the session, %.0f MB resident, peak %.0f MB",
             int(beforeKeep - workflow.capturedPhotos().size()), bench::residentMegabytes(),
             bench::peakResidentMegabytes());
@@ -259,7 +274,7 @@ void BM_Event(benchmark::State& state)
         workflow.endSession();
         bench::waitUntil(
             [&] { return !workflow.isBusy() && workflow.flowState() != CaptureFlowState::capturing; }, 1800000);
-        phases.push_back({"end session", watchdog.end(), bench::loadAverage()});
+        phases.push_back(phase("end session", watchdog));
         const double atEnd = bench::residentMegabytes();
         std::snprintf(line, sizeof line, "end session: %d photos handed over, step %s, %.0f MB resident, peak %.0f MB",
             int(ending - workflow.capturedPhotos().size()), qPrintable(toText(workflow.flowState())), atEnd,
@@ -270,8 +285,8 @@ void BM_Event(benchmark::State& state)
             line, sizeof line, "memory per shot: %.2f MB; in the last 50 shots: %.2f MB", perShot, perShotFull);
         print(line);
         for (const Phase& phase : phases) {
-            std::snprintf(line, sizeof line, "longest GUI stall, %-13s: %s, load %.1f", phase.name,
-                phase.gaps.text().c_str(), phase.load);
+            std::snprintf(line, sizeof line, "%-13s took %6.1f s; longest GUI stall: %s, load %.1f", phase.name,
+                phase.seconds, phase.gaps.text().c_str(), phase.load);
             print(line);
         }
         state.counters["rss_after_start_mb"] = afterStart;

@@ -5,6 +5,7 @@
 #include "camera/ScratchFolder.h"
 #include "camera/TetherLoops.h"
 #include "camera/TetheredDownload.h"
+#include "foundation/FullSizeDecode.h"
 #include "foundation/UnifiedPhotoInfo.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/CoTask.h"
@@ -125,6 +126,14 @@ public:
     /// a screen watches it (`watchCapturedImage`); none otherwise.
     QImage lastCapturedImage() const override { return m_lastCapturedImage; }
     void watchCapturedImage(bool watching) override;
+    /// Whoever stores the photos as they arrive asks for them at full size: each new
+    /// photo is then decoded from its bytes while its file is written, and handed
+    /// over once by `takeArrivalDecode`. Off, nothing is decoded here.
+    void decodeArrivals(bool wanted);
+    bool decodesArrivals() const { return m_decodeArrivals; }
+    /// The full-size decode begun for `file` on its arrival; none when not asked
+    /// for, taken already, or `file` is not the newest photo.
+    std::shared_ptr<FullSizeDecode> takeArrivalDecode(const QString& file);
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
     bool isDownloading() const override { return m_isDownloading; }
@@ -402,7 +411,9 @@ private:
         TetheredDownload::Stored stored;
         std::optional<QImage> preview;
     };
-    void newestPhoto(const QString& file, const std::optional<QImage>& preview);
+    void newestPhoto(const QString& file, const std::optional<QImage>& preview, std::shared_ptr<FullSizeDecode> decode);
+    /// A decoded photo is 96 MB at 24 MP: one nobody takes is let go on the pool.
+    void letGo(std::shared_ptr<FullSizeDecode> decode);
     Co::Task<> showNewestPhoto(QString file);
     /// Acknowledges a saved handle to the camera.
     Co::Task<> acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle);
@@ -472,6 +483,9 @@ private:
     /// The file of the newest photo announced to the capture workflow.
     QString m_newestPhoto;
     int m_capturedImageWatchers = 0;
+    bool m_decodeArrivals = false;
+    /// The full-size decode of `m_newestPhoto`, until taken.
+    std::shared_ptr<FullSizeDecode> m_arrivalDecode;
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
     CanonSettings m_settings;

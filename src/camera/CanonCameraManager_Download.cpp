@@ -13,6 +13,15 @@
 
 #include <utility>
 
+namespace {
+
+bool leftoverOf(const PhotoLedger::Entry* entry)
+{
+    return entry && entry->origin == PhotoLedger::Origin::leftover;
+}
+
+} // namespace
+
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
 {
     const auto controller = m_controller;
@@ -94,8 +103,12 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     }
     // The write runs off the GUI thread. The photo is announced as soon as its file is complete:
     // whoever shows or stores it decodes it at the size it needs. Only the tether screen's
-    // picture is made here, at its size, while that screen shows it.
+    // picture is made here, at its size, while that screen shows it; and the full-size picture
+    // when the photo is stored as it comes, decoded beside the write from the bytes in memory.
     const bool preview = m_capturedImageWatchers > 0;
+    std::shared_ptr<FullSizeDecode> decode;
+    if (m_decodeArrivals && !leftoverOf(ledger->find(handle)) && ScratchFolder::extensionFor(*bytes) == "jpg")
+        decode = FullSizeDecode::start(*m_background, *bytes);
     const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes, preview] {
         Saved saved{TetheredDownload::store(folder, handle, data, tagBytes), {}};
         if (preview && saved.stored.photoSize && saved.stored.file)
@@ -110,8 +123,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // finds the file on disk, first in the list.
     // A camera let go meanwhile took its ledger along; what reached the disk is still published.
     const bool released = controller != m_controller;
-    const PhotoLedger::Entry* entry = ledger->find(handle);
-    const bool leftover = entry && entry->origin == PhotoLedger::Origin::leftover;
+    const bool leftover = leftoverOf(ledger->find(handle));
     const bool photo = stored.photoSize.has_value();
     if (!photo) {
         log.error("ptp.download",
@@ -120,6 +132,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     }
     if (!stored.file) {
         log.error("ptp.download", QStringLiteral("image save failed: ") + stored.file.error());
+        letGo(std::move(decode));
         if (released)
             co_return DownloadOutcome::noCamera;
         co_return failDownload(
@@ -131,11 +144,14 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         log.info("ptp.download",
             QStringLiteral("object ") + handleText + QStringLiteral(" is on disk already \u2014 second copy removed"));
         ScratchFolder::remove(*stored.file);
+        letGo(std::move(decode));
         co_return DownloadOutcome::skipped;
     }
+    if (ledger->isNewPhoto(handle) && !leftover)
+        newestPhoto(*stored.file, saved.preview, std::exchange(decode, {}));
+    else
+        letGo(std::exchange(decode, {}));
     if (ledger->isNewPhoto(handle)) {
-        if (!leftover)
-            newestPhoto(*stored.file, saved.preview);
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
         log.debug("ptp.download",
@@ -156,15 +172,37 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     co_return DownloadOutcome::saved;
 }
 
-void CanonCameraManager::newestPhoto(const QString& file, const std::optional<QImage>& preview)
+void CanonCameraManager::newestPhoto(
+    const QString& file, const std::optional<QImage>& preview, std::shared_ptr<FullSizeDecode> decode)
 {
     m_newestPhoto = file;
+    letGo(std::exchange(m_arrivalDecode, std::move(decode)));
     // The previous shot's picture is let go on the pool, never on the GUI thread.
     QImage previous = std::exchange(m_lastCapturedImage, preview.value_or(QImage()));
     if (!previous.isNull())
         m_background->submit([previous = std::move(previous)]() mutable { previous = QImage(); });
     if (preview)
         Log::shared().debug("ptp.download", QStringLiteral("image decoded and displayed"));
+}
+
+void CanonCameraManager::letGo(std::shared_ptr<FullSizeDecode> decode)
+{
+    if (decode)
+        m_background->submit([decode = std::move(decode)]() mutable { decode.reset(); });
+}
+
+void CanonCameraManager::decodeArrivals(bool wanted)
+{
+    m_decodeArrivals = wanted;
+    if (!wanted)
+        letGo(std::exchange(m_arrivalDecode, {}));
+}
+
+std::shared_ptr<FullSizeDecode> CanonCameraManager::takeArrivalDecode(const QString& file)
+{
+    if (file != m_newestPhoto)
+        return {};
+    return std::exchange(m_arrivalDecode, {});
 }
 
 void CanonCameraManager::watchCapturedImage(bool watching)

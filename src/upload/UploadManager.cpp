@@ -58,10 +58,9 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
              &UploadManager::scanningChanged, &UploadManager::doneOnDiskCountChanged,
              &UploadManager::destinationChanged, &UploadManager::stopReasonChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
-    m_retryTimer.setObjectName(QStringLiteral("retryTimer"));
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (!anyRetryable() || m_paused)
+    connect(&m_pipeline, &UploadPipeline::stateChanged, this, &UploadManager::stateChanged);
+    connect(&m_pipeline, &UploadPipeline::retryDue, this, [this] {
+        if (!anyRetryable() || m_pipeline.isPaused())
             return;
         requeueFailed(Retry::mayMend);
     });
@@ -82,13 +81,6 @@ qint64 UploadManager::count(UploadItemState state) const
     return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
 }
 
-UploadManager::ManagerState UploadManager::state() const
-{
-    if (m_paused)
-        return ManagerState::paused;
-    return isBusy() ? ManagerState::uploading : ManagerState::idle;
-}
-
 std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
     if (state() != ManagerState::uploading)
@@ -99,25 +91,9 @@ std::optional<UploadByteProgress> UploadManager::byteProgress() const
     return UploadByteProgress{it->bytesUploaded, it->totalBytes};
 }
 
-void UploadManager::setPhase(Phase phase)
-{
-    const ManagerState before = state();
-    m_phase = std::move(phase);
-    if (state() != before)
-        emit stateChanged();
-}
-
-void UploadManager::setPaused(bool paused)
-{
-    const ManagerState before = state();
-    m_paused = paused;
-    if (state() != before)
-        emit stateChanged();
-}
-
 bool UploadManager::refusesChanges(const UploadItem& item) const
 {
-    if (isBeingTidied(item)) {
+    if (m_pipeline.isTidying(item.id)) {
         Log::shared().info(category, item.filename + QStringLiteral(" was sent and is being moved or deleted"));
         return true;
     }
@@ -353,7 +329,7 @@ void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, 
 void UploadManager::startUploading()
 {
     // A disabled or stopped destination lists its queue but never sends.
-    if (m_paused || isBusy() || !m_destination.enabled || stopReason())
+    if (m_pipeline.isPaused() || m_pipeline.isBusy() || !m_destination.enabled || stopReason())
         return;
     startNextUpload();
 }
@@ -361,20 +337,20 @@ void UploadManager::startUploading()
 void UploadManager::startNextUpload()
 {
     for (;;) {
-        if (m_paused || !m_destination.enabled || stopReason()) {
+        if (m_pipeline.isPaused() || !m_destination.enabled || stopReason()) {
             // Disabled or stopped while it ran: the post in flight ended, no new one starts.
-            setPhase(Idle{});
+            m_pipeline.setPhase(UploadPipeline::Idle{});
             return;
         }
         const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
         if (next == m_items.end()) {
-            setPhase(Idle{});
+            m_pipeline.setPhase(UploadPipeline::Idle{});
             scheduleAutoRetry();
             return;
         }
         UploadItem& item = *next;
         // The phase first, so the state reads uploading while the photo is.
-        setPhase(WritingBody{item.id});
+        m_pipeline.setPhase(UploadPipeline::WritingBody{item.id});
         item.state = UploadItemState::uploading;
         emit itemsChanged();
 
@@ -458,10 +434,10 @@ void UploadManager::bodyArrived(Body body)
     m_bodiesInFlight.removeOne(body.photoPath);
     // Kept for later only while it may still be sent: a paused queue keeps no bodies.
     const auto keepAhead = [this](Body&& ahead) {
-        if (!m_paused && ahead.usable())
+        if (!m_pipeline.isPaused() && ahead.usable())
             m_ahead = std::move(ahead);
     };
-    const auto* waiting = std::get_if<WritingBody>(&m_phase);
+    const auto* waiting = std::get_if<UploadPipeline::WritingBody>(&m_pipeline.phase());
     if (!waiting) {
         keepAhead(std::move(body));
         return;
@@ -472,7 +448,7 @@ void UploadManager::bodyArrived(Body body)
         item->state = UploadItemState::pending;
         emit itemsChanged();
     }
-    if (!item || item->state != UploadItemState::uploading || m_paused) {
+    if (!item || item->state != UploadItemState::uploading || m_pipeline.isPaused()) {
         // Paused, removed or disabled while the body was written.
         keepAhead(std::move(body));
         startNextUpload();
@@ -527,19 +503,13 @@ void UploadManager::post(UploadItem& item, Body body)
     UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
     const quint64 post = m_transport->post(
         uploadURL(), UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
-    setPhase(Posting{post, std::move(body.file), item.fileURL});
+    m_pipeline.setPhase(UploadPipeline::Posting{item.id, item.fileURL, post, std::move(body.file)});
     prepareAhead();
-}
-
-UploadManager::Posting* UploadManager::runningPost(quint64 post)
-{
-    auto* posting = std::get_if<Posting>(&m_phase);
-    return posting && posting->post != 0 && posting->post == post ? posting : nullptr;
 }
 
 void UploadManager::progressed(quint64 post, qint64 sent, qint64 total)
 {
-    if (!runningPost(post))
+    if (!m_pipeline.runningPost(post))
         return;
     const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
     if (it == m_items.end())
@@ -552,12 +522,9 @@ void UploadManager::progressed(quint64 post, qint64 sent, qint64 total)
 
 void UploadManager::finished(quint64 post, const HttpPostSender::Result& result)
 {
-    Posting* posting = runningPost(post);
-    if (!posting)
+    if (!m_pipeline.runningPost(post))
         return;
-    // The phase stays, spent, until the next one is set: the state does not change between two photos.
-    Posting running = std::move(*posting);
-    posting->post = 0;
+    UploadPipeline::Posting running = *m_pipeline.takePost();
 
     std::optional<QString> error;
     bool errorSaid = true; // a server's error status is in its own line
@@ -600,11 +567,10 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         it->errorMessage = *error;
         emit itemsChanged();
     } else {
-        it->uploaded = true;
         it->bytesUploaded = it->totalBytes;
         // Removing or moving 8 MB held the GUI thread for up to a tenth of a
         // second on a busy disk: done on the body worker, the next upload after it.
-        setPhase(Tidying{photoPath});
+        m_pipeline.setPhase(UploadPipeline::Tidying{it->id, photoPath});
         emit itemsChanged();
         m_scope.spawn(tidyAfterUpload(photoPath));
         return;
@@ -623,6 +589,7 @@ Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
             // Sent, but still in the queue folder: kept in the list so it is
             // never sent again; a retry only tidies up.
             it->state = UploadItemState::failed;
+            it->uploaded = true;
             it->errorMessage = QStringLiteral("Uploaded, but ") + problem;
         } else {
             it->state = UploadItemState::completed;
@@ -683,49 +650,49 @@ std::chrono::milliseconds UploadManager::nextRetryDelay() const
 
 void UploadManager::scheduleAutoRetry()
 {
-    if (!m_destination.autoRetry || !anyRetryable() || m_retryTimer.isActive())
+    if (!m_destination.autoRetry || !anyRetryable())
         return;
-    m_retryTimer.start(nextRetryDelay());
+    m_pipeline.armRetry(nextRetryDelay());
 }
 
 void UploadManager::cancelAutoRetry()
 {
-    m_retryTimer.stop();
+    m_pipeline.cancelRetry();
 }
 
 bool UploadManager::abortPost()
 {
-    auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || posting->post == 0)
+    std::optional<UploadPipeline::Posting> posting = m_pipeline.takePost();
+    if (!posting)
         return false;
     // The transport's thread may still read the body as it goes: a removed
     // file stays readable to it until it lets go.
-    m_transport->abort(std::exchange(posting->post, 0));
+    m_transport->abort(posting->post);
     discardBody(std::move(posting->body));
     return true;
 }
 
 void UploadManager::pause()
 {
-    setPaused(true);
+    m_pipeline.setPaused(true);
     stopScanning();
     cancelAutoRetry();
     m_ahead.reset();
     for (UploadItem& item : m_items) {
         // A sent photo being tidied is not sent again: its tidying ends it.
-        if (item.state == UploadItemState::uploading && !item.uploaded) {
+        if (item.state == UploadItemState::uploading && !m_pipeline.isTidying(item.id)) {
             item.state = UploadItemState::pending;
             item.bytesUploaded = 0;
         }
     }
     emit itemsChanged();
     if (abortPost())
-        setPhase(Idle{});
+        m_pipeline.setPhase(UploadPipeline::Idle{});
 }
 
 void UploadManager::resume()
 {
-    setPaused(false);
+    m_pipeline.setPaused(false);
     startScanning();
     startUploading();
 }

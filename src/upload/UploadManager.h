@@ -8,6 +8,7 @@
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
 #include "upload/UploadDestination.h"
+#include "upload/UploadPipeline.h"
 #include "upload/UploadRequest.h"
 
 #include <QDateTime>
@@ -72,7 +73,7 @@ struct UploadItem {
 class UploadManager final : public UploadBannerSource {
     Q_OBJECT
 public:
-    enum class ManagerState { idle, uploading, paused };
+    using ManagerState = UploadPipeline::State;
     /// The row of a photo whose sidecar cannot be read.
     static constexpr const char* kSidecarUnreadable = "The sidecar cannot be read";
 
@@ -89,7 +90,7 @@ public:
     /// are checked with every scan.
     std::optional<QString> stopReason() const override;
     const QList<UploadItem>& items() const { return m_items; }
-    ManagerState state() const;
+    ManagerState state() const { return m_pipeline.state(); }
     bool isScanning() const override { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
     /// A timed scan is listing the folder off the GUI thread.
@@ -103,6 +104,9 @@ public:
     qint64 totalItems() const override { return m_items.size(); }
     UploadBannerState bannerState() const override { return bannerStateOf(state()); }
     bool isEnabled() const override { return m_destination.enabled; }
+    /// Sent, its photo being moved or deleted: it is neither removed nor
+    /// reassigned meanwhile, nor sent again.
+    bool isBeingTidied(const QUuid& id) const { return m_pipeline.isTidying(id); }
     /// (bytes sent, photo size) of the running upload while uploading.
     std::optional<UploadByteProgress> byteProgress() const override;
     void refreshSource() override { refreshItems(); }
@@ -139,7 +143,7 @@ public:
     /// The wait between automatic retries: the destination's delay, held to
     /// 1 s (a failing server is not hammered) to a day.
     std::chrono::milliseconds nextRetryDelay() const;
-    bool isRetryArmed() const { return m_retryTimer.isActive(); }
+    bool isRetryArmed() const { return m_pipeline.isRetryArmed(); }
 
     /// The longest a request may go without progress (60 s; tests shorten it).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
@@ -155,23 +159,6 @@ signals:
     void stopReasonChanged();
 
 private:
-    // The phases of one photo's upload.
-    struct Idle { };
-    /// Its request body is being written on the body worker.
-    struct WritingBody {
-        QUuid item;
-    };
-    struct Posting {
-        quint64 post = 0; // of `m_transport`; 0 once it ended
-        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
-        QString photoPath;
-    };
-    /// Sent; the photo is being moved or deleted on the body worker.
-    struct Tidying {
-        QString photoPath;
-    };
-    using Phase = std::variant<Idle, WritingBody, Posting, Tidying>;
-
     /// A scan listing the folder on the worker.
     struct Scan {
         /// Asked for while it ran: one more after it, as the running one may
@@ -209,10 +196,6 @@ private:
         const std::optional<QString>& doneFolder, const QStringList& mustChange);
     static FileStamp stampOf(const QString& path);
     qint64 count(UploadItemState state) const;
-    /// Both announce a change of `state()`.
-    void setPhase(Phase phase);
-    void setPaused(bool paused);
-    bool isBusy() const { return !std::holds_alternative<Idle>(m_phase); }
     void scanFolder();
     void requestScan(bool recountDone);
     Co::Task<void> scanInBackground(bool recountDone);
@@ -242,8 +225,6 @@ private:
     bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
-    /// The post still running, or null.
-    Posting* runningPost(quint64 post);
     void progressed(quint64 post, qint64 sent, qint64 total);
     void finished(quint64 post, const HttpPostSender::Result& result);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
@@ -254,11 +235,6 @@ private:
     void tidied(const QString& problem);
     /// `postUploadAction` here and now; empty on success, else what went wrong.
     QString handlePostUpload(const QString& photoPath);
-    /// Sent, its photo being moved or deleted on the worker.
-    static bool isBeingTidied(const UploadItem& item)
-    {
-        return item.uploaded && item.state == UploadItemState::uploading;
-    }
     void scheduleAutoRetry();
     void cancelAutoRetry();
     /// Queues the failed photos again (a sent one is only tidied up) and
@@ -277,12 +253,11 @@ private:
     std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     QList<UploadItem> m_items;
-    Phase m_phase;
-    bool m_paused = false;
+    // The photo on its way and its phase, paused, the retry's clock.
+    UploadPipeline m_pipeline{this};
     int m_doneOnDiskCount = 0;
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
-    QTimer m_retryTimer{this}; // a child named "retryTimer"
     std::chrono::milliseconds m_requestTimeout{60000};
     std::optional<Scan> m_scan;
     QStringList m_bodiesInFlight; // photo paths, in the order they are written

@@ -134,6 +134,7 @@ EntrySettings CaptureWorkflow::entrySettings() const
 
 void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 {
+    askForArrivalDecodes();
     emit(this->*signal)();
     emit changed();
 }

@@ -43,6 +43,7 @@ class CanonCameraManager;
 class DeepLinkManager;
 class DefaultsStore;
 class DestinationRegistry;
+class FullSizeDecode;
 class LegalPageLoader;
 class LoginController;
 class QTemporaryDir;
@@ -395,7 +396,12 @@ private:
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.
     void lostPhotosChanged();
-    void route(Captured captured);
+    /// `decode`: the camera photo's full-size decode begun on its arrival, for the stored copy.
+    void route(Captured captured, std::shared_ptr<FullSizeDecode> decode = {});
+    /// Whether a camera photo arriving now goes straight to the session folder (no compositing screen).
+    bool storesArrivals() const;
+    /// Tells the camera whether to decode arriving photos at full size for the stored copy.
+    void askForArrivalDecodes();
     void presentCompositingIfNeeded();
     void handleContinuousPickerDismiss();
     void enqueueComposite(Captured captured, const QString& subfolder);
@@ -419,6 +425,9 @@ private:
         /// The photo shown from the camera's copy until it is stored (`image` is then empty:
         /// the worker decodes the file).
         std::optional<QUuid> shownAs;
+        /// The camera's photo decoded at full size while its file was written; the worker
+        /// takes it instead of decoding the file.
+        std::shared_ptr<FullSizeDecode> decode;
     };
     /// Whom a stored photo is filed under.
     struct Customer {

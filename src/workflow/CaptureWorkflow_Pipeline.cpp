@@ -4,6 +4,7 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/FullSizeDecode.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -87,6 +89,7 @@ void CaptureWorkflow::syncPTPSession()
     CanonCameraManager* camera = m_deps.camera;
     if (!camera)
         return;
+    askForArrivalDecodes();
     const bool shouldRun = cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing;
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
@@ -116,6 +119,13 @@ void CaptureWorkflow::savedPhotosChanged()
     // The manager counts only photos whose file is complete: the photo is taken from its file.
     const QStringList urls = camera->savedPhotoURLs();
     const QString scratch = urls.isEmpty() ? QString() : urls.front();
+    // Asked for while the photo came; one not stored right away is let go on the file worker.
+    std::shared_ptr<FullSizeDecode> decode = camera->takeArrivalDecode(scratch);
+    const auto unused = qScopeGuard([&] {
+        if (decode)
+            m_files->submit([decode = std::exchange(decode, {})]() mutable { decode.reset(); });
+    });
+    askForArrivalDecodes();
     // A photo of a session that has ended goes to that session's customer, never to this one.
     if (fileUnderItsOwnCustomer(scratch))
         return;
@@ -135,7 +145,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{QImage(), scratch, camera->tagOf(scratch)});
+    route(Captured{QImage(), scratch, camera->tagOf(scratch)}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
     if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -163,7 +173,21 @@ void CaptureWorkflow::handleCapturedImage(const QImage& image)
     route(Captured{image, {}, shotTag()});
 }
 
-void CaptureWorkflow::route(Captured captured)
+bool CaptureWorkflow::storesArrivals() const
+{
+    const auto& account = accountData();
+    const bool composited = account && account->useTemplateCompositing() && selectedTemplateSet();
+    return cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing && !composited;
+}
+
+void CaptureWorkflow::askForArrivalDecodes()
+{
+    // The compositing screen reads the photo itself: a decode made for it here would be a second one.
+    if (m_deps.camera)
+        m_deps.camera->decodeArrivals(storesArrivals());
+}
+
+void CaptureWorkflow::route(Captured captured, std::shared_ptr<FullSizeDecode> decode)
 {
     const auto& account = accountData();
     const bool useTemplate = account && account->useTemplateCompositing();
@@ -200,6 +224,7 @@ void CaptureWorkflow::route(Captured captured)
     storing.image = std::move(captured.image);
     storing.tag = std::move(captured.tag);
     storing.scratchPath = captured.scratchPath;
+    storing.decode = std::move(decode);
     storing.ifNotStored = captured.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
     store(std::move(storing));
 }
@@ -438,7 +463,10 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
     const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
         QImage image = std::exchange(*picture, QImage());
-        // A camera's photo is decoded here, once at full size, for the 0.92 encode.
+        // A camera's photo is decoded once at full size, for the 0.92 encode: while its file was
+        // written when the camera was asked to, here otherwise.
+        if (image.isNull() && storing.decode)
+            image = storing.decode->take();
         if (image.isNull() && !storing.scratchPath.isEmpty()) {
             QFile file(storing.scratchPath);
             if (file.open(QIODevice::ReadOnly))

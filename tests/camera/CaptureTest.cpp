@@ -1,6 +1,7 @@
 #include "support/CameraRig.h"
 
 #include "camera/ScratchFolder.h"
+#include "foundation/PlatformImage.h"
 
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
@@ -117,6 +118,47 @@ TEST_F(CaptureTest, ThePictureOfTheNewestPhotoIsMadeOnlyWhileAScreenShowsIt)
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 2; }));
     EXPECT_TRUE(manager->lastCapturedImage().isNull());
+}
+
+// Asked for, each new photo is decoded at full size while its file is written, and
+// handed over once, for its own file only; not asked for, nothing is decoded.
+TEST_F(CaptureTest, APhotoAskedForAtFullSizeIsDecodedAsItArrivesAndHandedOverOnce)
+{
+    startSession();
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && transferCompletes() == 1; }));
+    EXPECT_EQ(manager->takeArrivalDecode(manager->savedPhotoURLs().first()), nullptr) << "not asked for";
+
+    manager->decodeArrivals(true);
+    // Two shots in one go: the newest photo's picture is its own, never the one before.
+    tether().debugStopHandleDownloader();
+    for (int i = 0; i < 2; ++i) {
+        manager->takePicture();
+        ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
+        settle();
+    }
+    tether().debugStartHandleDownloader();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 3 && transferCompletes() == 3; }));
+    const QString newest = manager->savedPhotoURLs().at(0);
+    const QString before = manager->savedPhotoURLs().at(1);
+    const QImage newestPixels = PlatformImage::from(readFile(newest)).value_or(QImage());
+    ASSERT_NE(newestPixels, PlatformImage::from(readFile(before)).value_or(QImage())) << "the shots differ";
+    EXPECT_EQ(manager->takeArrivalDecode(before), nullptr) << "only the newest photo's";
+    const std::shared_ptr<FullSizeDecode> decode = manager->takeArrivalDecode(newest);
+    ASSERT_NE(decode, nullptr);
+    EXPECT_EQ(manager->takeArrivalDecode(newest), nullptr) << "handed over once";
+    const QImage picture = decode->take();
+    EXPECT_EQ(picture.size(), QSize(600, 400));
+    EXPECT_EQ(picture, newestPixels);
+
+    // No longer asked for: the one not taken goes, and the next photo comes without one.
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 4 && transferCompletes() == 4; }));
+    manager->decodeArrivals(false);
+    EXPECT_EQ(manager->takeArrivalDecode(manager->savedPhotoURLs().first()), nullptr);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 5 && transferCompletes() == 5; }));
+    EXPECT_EQ(manager->takeArrivalDecode(manager->savedPhotoURLs().first()), nullptr);
 }
 
 TEST_F(CaptureTest, APictureForTheHostLeavesTheBodyOnceSavedAndAcknowledged)

@@ -368,7 +368,8 @@ TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueC
                     untilPosted.start();
                 return;
             }
-            seen = c.phase == Phase::tidying ? b->uploaded : !b->uploaded && b->bytesUploaded == 0;
+            seen
+                = c.phase == Phase::tidying ? m.isBeingTidied(b->id) : !m.isBeingTidied(b->id) && b->bytesUploaded == 0;
             // As the operator's click comes, from the event loop: posted now, it runs before the
             // worker's answer that ends the phase.
             if (seen)

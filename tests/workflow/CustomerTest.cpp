@@ -13,6 +13,24 @@ using namespace workflowtest;
 
 namespace {
 
+/// The mean difference of the colour channels of two pictures of one size, 0-255 (255 for unequal sizes).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
 class Customer : public CanonWorkflowRig {
 protected:
     QString kept() const { return temp.filePath("Kept"); }
@@ -256,12 +274,14 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     ASSERT_TRUE(settle());
+    EXPECT_TRUE(camera->decodesArrivals()) << "stored as they come: decoded as they arrive";
     struct Arrival {
         QUuid shot;
         bool busy = false;
         std::size_t listed = 0;
         std::optional<CapturedPhoto> first;
         bool arriving = false;
+        QImage pixels; ///< of the camera's copy
     };
     std::vector<Arrival> arrivals;
     int seen = camera->savedPhotoCount();
@@ -273,8 +293,8 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
         const std::optional<CapturedPhoto> first
             = w.capturedPhotos().empty() ? std::nullopt : std::optional(w.capturedPhotos().front());
-        arrivals.push_back(Arrival{
-            tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first, first && w.isArriving(first->id)});
+        arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first,
+            first && w.isArriving(first->id), QImage(camera->savedPhotoURLs().front())});
         // Until it is stored, a Keep or Reassign cannot take it.
         if (first) {
             w.setSelecting(true);
@@ -311,6 +331,15 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
         EXPECT_EQ(tag->session, w.session().tag()->session);
+        // Its own pixels, whichever decode the stored copy was made of.
+        const QImage stored(photo.fileURL);
+        const double own = meanDifference(stored, arrival.pixels);
+        EXPECT_LT(own, 3.0);
+        for (int j = 0; j < kShots; ++j) {
+            if (j != i) {
+                EXPECT_LT(own, meanDifference(stored, arrivals[std::size_t(j)].pixels)) << "shot " << j;
+            }
+        }
     }
     EXPECT_EQ(jpegs(sessions()).size(), std::size_t(kShots));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty()) << "each camera copy goes once stored";

@@ -382,6 +382,7 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     startSession("QUEUE1");
     CompositingController* first = composeOne();
     ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(camera->decodesArrivals()) << "the compositing screen decodes the photo itself";
 
     camera->captureAndDownload(); // the body's own shutter button
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().size() == 2; }, 20s));
