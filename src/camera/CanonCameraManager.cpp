@@ -12,10 +12,8 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
     : PTPCameraManaging(parent)
     , m_deps(std::move(dependencies))
     , m_deviceBrowser(m_deps.browser)
-    , m_scheduler(m_deps.scheduler ? m_deps.scheduler : Scheduler::system())
     , m_scratch(m_deps.scratchDirectory.isEmpty() ? saveDirectory() : m_deps.scratchDirectory)
-    , m_worker(std::make_unique<DeviceWorker>())
-    , m_background(std::make_unique<BackgroundJobs>())
+    , m_executor(*this, m_deps.scheduler)
 {
     if (!m_deps.sleeper)
         m_deps.sleeper = Sleeper::system();
@@ -39,11 +37,10 @@ CanonCameraManager::~CanonCameraManager()
     auto controller = std::exchange(m_controller, nullptr);
     auto camera = std::exchange(m_connectedCamera, nullptr);
     if (controller) {
-        m_worker->submit(
+        m_executor.submitToDevice(
             [controller, transport = m_transport, unlock = m_uiLocked] { handBack(controller, transport, unlock); });
     }
-    m_worker.reset();
-    m_background.reset();
+    m_executor.shutDown();
     if (camera) {
         QObject::disconnect(camera.get(), nullptr, this, nullptr);
         camera->requestCloseSession();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/CanonSettings.h"
+#include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
 #include "camera/TetherLoops.h"
@@ -252,35 +253,13 @@ public:
     /// The camera the manager serves, or none.
     std::shared_ptr<CameraDevice> connectedCamera() const { return m_connectedCamera; }
 
-    /// Runs `job` on the worker that owns the camera and resumes the awaiting
-    /// sequence on the GUI thread with its result. For the live view.
-    /// `job` is a named object (see `Co::runOn`).
-    template <typename F>
-    auto onDevice(F& job, JobQueue::Priority priority = JobQueue::Priority::high)
-    {
-        return Co::runOn(*m_worker, this, job, priority);
-    }
-    /// The same on the background pool (decoding, disk).
-    template <typename F>
-    auto inBackground(F& job)
-    {
-        return Co::runOn(*m_background, this, job);
-    }
-    auto pause(std::chrono::nanoseconds duration, std::stop_token wake = {})
-    {
-        return Co::sleepFor(*m_scheduler, this, duration, std::move(wake));
-    }
-    /// Awaits a request to the camera device (a named future, see `Co::runOn`).
-    template <typename T>
-    auto fromCamera(QFuture<T>& request)
-    {
-        return Co::result(request, this, &m_deviceRequests);
-    }
-    Scheduler& scheduler() const { return *m_scheduler; }
+    /// Where the manager's sequences wait (the camera's worker, the background pool, pauses,
+    /// camera requests); the live view drives the device through it, in the manager's turn.
+    DeviceExecutor& executor() { return m_executor; }
 
     /// Device jobs, background jobs and requests to the camera device not yet
     /// answered; for tests that run the manager on a virtual clock.
-    int jobsInFlight() const { return m_worker->inFlight() + m_background->inFlight() + m_deviceRequests; }
+    int jobsInFlight() const { return m_executor.jobsInFlight(); }
 
     /// The capture session: the shooting set-up, then the handle collector and
     /// the handle downloader. A call while it runs sets up again and starts
@@ -498,10 +477,8 @@ private:
     // The machinery.
     Dependencies m_deps;
     std::shared_ptr<DeviceBrowser> m_deviceBrowser;
-    std::shared_ptr<Scheduler> m_scheduler;
     ScratchFolder m_scratch;
-    std::unique_ptr<DeviceWorker> m_worker;
-    std::unique_ptr<BackgroundJobs> m_background;
+    DeviceExecutor m_executor;
     Co::Scope m_scope;
 
     bool m_isAutoMonitoring = false;
@@ -509,8 +486,6 @@ private:
     /// The loops that run; whether one runs is read from here only.
     TetherLoops m_loops;
 
-    /// Requests to the camera device not yet answered.
-    int m_deviceRequests = 0;
     /// The served camera's session is being opened.
     bool m_openPending = false;
 

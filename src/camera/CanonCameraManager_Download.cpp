@@ -41,7 +41,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
 
     // What the camera holds under the handle now: a body may give a released handle to a later picture.
     const auto describe = [controller, handle] { return controller->getObjectInfo(handle); };
-    const auto info = co_await onDevice(describe);
+    const auto info = co_await m_executor.onDevice(describe);
     if (controller != m_controller)
         co_return DownloadOutcome::noCamera;
     std::optional<ObjectIdentity> identity;
@@ -75,7 +75,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         auto result = controller->downloadObject(handle);
         return std::pair(std::move(result), std::chrono::nanoseconds(std::chrono::steady_clock::now() - start));
     };
-    auto [bytes, transferTime] = co_await onDevice(transfer);
+    auto [bytes, transferTime] = co_await m_executor.onDevice(transfer);
     // Cut off (a pulled cable): no attempt of its own; the shot waits for the body with its ledger.
     if (!bytes && controller != m_controller)
         co_return DownloadOutcome::noCamera;
@@ -108,14 +108,14 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     const bool preview = m_capturedImageWatchers > 0;
     std::shared_ptr<FullSizeDecode> decode;
     if (m_decodeArrivals && !leftoverOf(ledger->find(handle)) && ScratchFolder::extensionFor(*bytes) == "jpg")
-        decode = FullSizeDecode::start(*m_background, *bytes);
+        decode = FullSizeDecode::start(m_executor.backgroundJobs(), *bytes);
     const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes, preview] {
         Saved saved{TetheredDownload::store(folder, handle, data, tagBytes), {}};
         if (preview && saved.stored.photoSize && saved.stored.file)
             saved.preview = PlatformImage::atMost(data, kCapturedImageSide);
         return saved;
     };
-    const Saved saved = co_await inBackground(store);
+    const Saved saved = co_await m_executor.inBackground(store);
     const TetheredDownload::Stored& stored = saved.stored;
     m_lastTimings = TransferTimings{transferTime, stored.writeTime};
 
@@ -180,7 +180,7 @@ void CanonCameraManager::newestPhoto(
     // The previous shot's picture is let go on the pool, never on the GUI thread.
     QImage previous = std::exchange(m_lastCapturedImage, preview.value_or(QImage()));
     if (!previous.isNull())
-        m_background->submit([previous = std::move(previous)]() mutable { previous = QImage(); });
+        m_executor.submitInBackground([previous = std::move(previous)]() mutable { previous = QImage(); });
     if (preview)
         Log::shared().debug("ptp.download", QStringLiteral("image decoded and displayed"));
 }
@@ -188,7 +188,7 @@ void CanonCameraManager::newestPhoto(
 void CanonCameraManager::letGo(std::shared_ptr<FullSizeDecode> decode)
 {
     if (decode)
-        m_background->submit([decode = std::move(decode)]() mutable { decode.reset(); });
+        m_executor.submitInBackground([decode = std::move(decode)]() mutable { decode.reset(); });
 }
 
 void CanonCameraManager::decodeArrivals(bool wanted)
@@ -221,7 +221,7 @@ Co::Task<> CanonCameraManager::showNewestPhoto(QString file)
             return std::nullopt;
         return PlatformImage::atMost(source.readAll(), kCapturedImageSide);
     };
-    const std::optional<QImage> image = co_await inBackground(decode);
+    const std::optional<QImage> image = co_await m_executor.inBackground(decode);
     // A newer photo came meanwhile, or the picture was made with it.
     if (!image || file != m_newestPhoto || !m_lastCapturedImage.isNull())
         co_return;
@@ -233,7 +233,7 @@ CanonCameraManager::DownloadOutcome CanonCameraManager::failDownload(
     std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description)
 {
     if (m_ledger->find(handle))
-        m_ledger->failed(handle, failure, prefix + description, m_scheduler->now());
+        m_ledger->failed(handle, failure, prefix + description, m_executor.now());
     ++m_failedDownloadCount;
     emit failuresChanged();
     setLastErrorMessage(prefix + description);
@@ -261,7 +261,7 @@ Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController
         m_ledger->acknowledged(handle);
     }
     const auto complete = [controller, handle] { controller->notifyTransferComplete(handle); };
-    co_await onDevice(complete);
+    co_await m_executor.onDevice(complete);
 }
 
 void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
@@ -299,7 +299,7 @@ void CanonCameraManager::retryFailedPhotos()
 
 void CanonCameraManager::retryDueHandles()
 {
-    requeue(m_ledger->retryDue(m_scheduler->now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
+    requeue(m_ledger->retryDue(m_executor.now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
 }
 
 void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QString& why)

@@ -104,7 +104,7 @@ void CanonCameraManager::releaseCamera()
     m_setupStop.reset();
     m_thumbnails.clear();
     if (std::exchange(m_openPending, false))
-        --m_deviceRequests; // its answer no longer comes here
+        m_executor.requestAnswered(); // its answer no longer comes here
 
     auto controller = std::exchange(m_controller, nullptr);
     auto camera = std::exchange(m_connectedCamera, nullptr);
@@ -136,7 +136,7 @@ Co::Task<> CanonCameraManager::teardown(
     if (controller) {
         const auto leave
             = [controller, transport = camera->ptpTransport(), unlock] { handBack(controller, transport, unlock); };
-        co_await onDevice(leave);
+        co_await m_executor.onDevice(leave);
     }
     // Also closes a session that is still being opened, as soon as it is open.
     camera->requestCloseSession();
@@ -194,7 +194,7 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
     connect(camera, &CameraDevice::deviceDidBecomeReadyWithCompleteContentCatalog, this,
         &CanonCameraManager::deviceDidBecomeReady);
     m_openPending = true;
-    ++m_deviceRequests;
+    m_executor.requestSent();
     device->requestOpenSession();
 }
 
@@ -247,7 +247,7 @@ Co::Task<bool> CanonCameraManager::sendUILock(std::shared_ptr<CanonCameraControl
     if (lock)
         m_uiLocked = true;
     const auto job = [controller, lock] { return lock ? controller->setUILock() : controller->resetUILock(); };
-    const bool accepted = co_await onDevice(job);
+    const bool accepted = co_await m_executor.onDevice(job);
     if (!lock && accepted && controller == m_controller)
         m_uiLocked = false;
     co_return accepted;

@@ -32,7 +32,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     };
 
     const auto job = [controller] { return controller->enterRemoteMode(); };
-    const auto entered = co_await onDevice(job);
+    const auto entered = co_await m_executor.onDevice(job);
     if (!entered) {
         failed(entered.error());
         co_return;
@@ -40,7 +40,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     qsizetype eventCount = 0;
     for (int attempt = 0; attempt < kMaxPollRequests; ++attempt) {
         const auto job = [controller] { return controller->pollEvents(false); };
-        const auto events = co_await onDevice(job);
+        const auto events = co_await m_executor.onDevice(job);
         if (!events) {
             failed(events.error());
             co_return;
@@ -53,7 +53,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
             continue;
         if (attempt >= 1)
             break;
-        co_await pause(kPollRequestPause, queuedElsewhere);
+        co_await m_executor.pause(kPollRequestPause, queuedElsewhere);
     }
 
     // Handles of a camera that was let go during the poll do not belong in the new queue.
@@ -70,7 +70,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
 
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
-    m_ledger->expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
+    m_ledger->expireShutterTags(m_executor.now(), kShutterTagLifetime);
     QList<std::uint32_t> queue = m_lastPollHandles;
     for (const std::uint32_t handle : found) {
         if (!m_ledger->announce(handle, QDateTime::currentDateTime()) || queue.contains(handle))
@@ -100,13 +100,13 @@ Co::Task<> CanonCameraManager::autoPollLoop()
             log.info("ptp.poll", QStringLiteral("AutoPoll background task cancelled \u2014 exiting loop"));
             co_return;
         }
-        const auto started = m_scheduler->now();
+        const auto started = m_executor.now();
         co_await pollOnce();
-        const double elapsed = std::chrono::duration<double>(m_scheduler->now() - started).count();
+        const double elapsed = std::chrono::duration<double>(m_executor.now() - started).count();
         log.debug("ptp.poll",
             QStringLiteral("AutoPoll took ") + QString::number(elapsed, 'f', 3)
                 + QStringLiteral("s \u2014 sleeping 1s before next poll"));
-        co_await pause(kAutoPollPause);
+        co_await m_executor.pause(kAutoPollPause);
     }
 }
 
@@ -191,7 +191,7 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
         co_return;
     Log& log = Log::shared();
     const auto job = [controller] { return controller->getObjectHandles(); };
-    const std::vector<std::uint32_t> handles = co_await onDevice(job);
+    const std::vector<std::uint32_t> handles = co_await m_executor.onDevice(job);
     if (controller != m_controller)
         co_return;
     log.debug("ptp",

@@ -32,7 +32,7 @@ void CanonCameraManager::forgetObjects()
     // Shots the body still owes the host wait for it with their customers: the ledger is kept
     // for the body's return, its releases ageing no more meanwhile.
     if (!m_ledgerBody.isEmpty() && m_ledger->hasUnfinishedShots()) {
-        m_ledger->setWatching(false, m_scheduler->now());
+        m_ledger->setWatching(false, m_executor.now());
         Log::shared().info("ptp",
             QString::number(m_ledger->unfinishedHandles().size())
                 + QStringLiteral(" announced photo(s) and the releases not announced yet wait for this camera to "
@@ -75,7 +75,7 @@ Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
     if (!unfinished.isEmpty()) {
         // A shot the body saved on its card is not reported again: its storages tell.
         const auto list = [controller] { return controller->listObjectHandles(); };
-        const auto stored = co_await onDevice(list);
+        const auto stored = co_await m_executor.onDevice(list);
         if (controller != m_controller)
             co_return QList<std::uint32_t>{};
         if (stored)
@@ -86,7 +86,7 @@ Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
             if (held.contains(handle))
                 continue;
             const auto describe = [controller, handle] { return controller->getObjectInfo(handle); };
-            const auto info = co_await onDevice(describe);
+            const auto info = co_await m_executor.onDevice(describe);
             if (controller != m_controller)
                 co_return QList<std::uint32_t>{};
             if (info)

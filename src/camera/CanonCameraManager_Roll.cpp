@@ -124,7 +124,7 @@ void CanonCameraManager::scheduleCameraRollRefresh()
 
 Co::Task<> CanonCameraManager::delayedCameraRollRefresh(std::uint64_t generation)
 {
-    co_await pause(kCameraRollRefreshDelay);
+    co_await m_executor.pause(kCameraRollRefreshDelay);
     m_cameraRollRefreshArmed = false;
     if (generation == m_sessionGeneration)
         refreshCameraRoll();
@@ -141,7 +141,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
         m_catalogueRefreshAgain = false;
         // The device reads the card on its own worker; its requests take turns with tethering on the one link.
         auto request = camera->requestCatalogue();
-        const auto listed = co_await fromCamera(request);
+        const auto listed = co_await m_executor.fromCamera(request);
         if (!current())
             co_return;
         if (!listed || !*listed) {
@@ -165,7 +165,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
             if (!camera->mediaFile(CameraFileRef{file.storageId, file.handle}))
                 continue;
             auto thumbnailRequest = camera->requestThumbnail(file);
-            const auto thumbnail = co_await fromCamera(thumbnailRequest);
+            const auto thumbnail = co_await m_executor.fromCamera(thumbnailRequest);
             if (!current())
                 co_return;
             const bool read = thumbnail && *thumbnail;
@@ -224,7 +224,7 @@ Co::Task<std::expected<QString, QString>> CanonCameraManager::downloadItemTask(C
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The device reduces the card's name to a safe base name; a file already there is never replaced.
     auto request = camera->requestDownload(*file, folder, item.name, false);
-    const auto saved = co_await fromCamera(request);
+    const auto saved = co_await m_executor.fromCamera(request);
     if (!saved)
         co_return std::unexpected(message(CameraError::unknownDownloadResult));
     if (!*saved)
@@ -310,7 +310,7 @@ Co::Task<> CanonCameraManager::autoDownloadTask(CameraItem item)
             return std::nullopt;
         return PlatformImage::from(file.readAll());
     };
-    const auto image = co_await inBackground(decode);
+    const auto image = co_await m_executor.inBackground(decode);
     if (image) {
         m_lastCapturedImage = *image;
         emit capturedPhotosChanged();

@@ -68,6 +68,6 @@ Co::Task<> CanonCameraManager::scratchRefreshLoop(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         refreshScratchFolder();
-        co_await pause(kScratchRefreshPeriod);
+        co_await m_executor.pause(kScratchRefreshPeriod);
     }
 }

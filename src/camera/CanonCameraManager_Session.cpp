@@ -35,7 +35,7 @@ Co::Task<bool> CanonCameraManager::setupShootingTask()
         co_return false;
     Log::shared().info("ptp.session", QStringLiteral("=== Setup Shooting (SetRemoteMode + SetEventMode) ==="));
     const auto job = [controller] { return controller->enterRemoteMode(); };
-    const auto entered = co_await onDevice(job);
+    const auto entered = co_await m_executor.onDevice(job);
     if (!entered) {
         setDebugLog(QStringLiteral("\u26A0\uFE0F Setup FAILED: ") + entered.error().message());
         Log::shared().error("ptp.session", QStringLiteral("Setup FAILED: ") + entered.error().message());
@@ -73,7 +73,7 @@ void CanonCameraManager::startLoop(bool collector)
         = m_loops.start(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
     if (collector)
-        m_ledger->setWatching(true, m_scheduler->now());
+        m_ledger->setWatching(true, m_executor.now());
     emit runningChanged();
     spawn(collector ? handleCollectorLoop() : handleDownloaderLoop(), stop);
     setDebugLog(QString::fromUtf8(texts.started));
@@ -85,7 +85,7 @@ void CanonCameraManager::stopLoop(bool collector)
     m_loops.stop(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     // A shot released and not announced yet keeps its tag until the camera is asked again.
     if (collector)
-        m_ledger->setWatching(false, m_scheduler->now());
+        m_ledger->setWatching(false, m_executor.now());
     emit runningChanged();
     setDebugLog(QString::fromUtf8(texts.stopped));
     Log::shared().info(texts.category, QStringLiteral("stopped"));
@@ -112,11 +112,11 @@ Co::Task<> CanonCameraManager::handleCollectorLoop()
         }
         if (m_isDownloading) {
             log.debug("ptp.poll", QStringLiteral("skipping tick (download in progress)"));
-            co_await pause(kCollectorInterval);
+            co_await m_executor.pause(kCollectorInterval);
             continue;
         }
         co_await collectHandlesTask();
-        co_await pause(kCollectorInterval);
+        co_await m_executor.pause(kCollectorInterval);
     }
 }
 
@@ -159,7 +159,7 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
         const auto controller = m_controller;
         if (!controller || m_lastPollHandles.isEmpty()) {
             // A handle queued meanwhile ends the wait at once.
-            co_await pause(kDownloaderIdleWait, m_queueWake.get_token());
+            co_await m_executor.pause(kDownloaderIdleWait, m_queueWake.get_token());
             continue;
         }
         const std::uint32_t handle = m_lastPollHandles.first();
@@ -174,7 +174,7 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
             // Behind the others, so the next photo is not held up by this one.
             settleFailedHandle(handle);
             setIsDownloading(false);
-            co_await pause(kDownloaderFailurePause);
+            co_await m_executor.pause(kDownloaderFailurePause);
             break;
         case DownloadOutcome::saved: {
             log.debug("ptp.download", QStringLiteral("TransferComplete for ") + ptpHandleText(handle));

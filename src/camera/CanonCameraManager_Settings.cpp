@@ -73,7 +73,7 @@ Co::Task<> CanonCameraManager::setLabelTask(std::uint16_t propertyCode, QString 
         default: return controller->setWhiteBalance(label);
         }
     };
-    const auto written = co_await onDevice(write);
+    const auto written = co_await m_executor.onDevice(write);
     struct Target {
         QString* member;
         const char* prefix;
@@ -113,7 +113,7 @@ Co::Task<> CanonCameraManager::setImageQualityTask(QString label)
         co_return;
     }
     const auto job = [controller, quality = *match] { return controller->setImageQuality(quality); };
-    const auto written = co_await onDevice(job);
+    const auto written = co_await m_executor.onDevice(job);
     if (!written) {
         setLastErrorMessage(QStringLiteral("Failed to set image quality: ") + written.error().message());
         co_return;
@@ -133,7 +133,7 @@ Co::Task<> CanonCameraManager::refreshAllSettingsTask()
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->pollEvents(false); };
-    const auto events = co_await onDevice(job);
+    const auto events = co_await m_executor.onDevice(job);
     if (!events) {
         setLastErrorMessage(QStringLiteral("Failed to refresh: ") + events.error().message());
         co_return;

@@ -25,7 +25,7 @@ bool announcesObject(std::uint32_t code)
 void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceError>& error)
 {
     if (std::exchange(m_openPending, false))
-        --m_deviceRequests;
+        m_executor.requestAnswered();
     const std::shared_ptr<CameraDevice> device = m_connectedCamera;
     if (!device)
         return;
@@ -88,7 +88,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     m_ledger->setSettling(true);
     log.info("ptp", QStringLiteral("entering remote mode\u2026"));
     const auto enterRemote = [controller] { return controller->enterRemoteMode(); };
-    const auto entered = co_await onDevice(enterRemote);
+    const auto entered = co_await m_executor.onDevice(enterRemote);
     if (!current())
         co_return;
     if (!entered) {
@@ -97,7 +97,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     }
 
     const auto pollEvents = [controller] { return controller->pollEvents(false); };
-    const auto first = co_await onDevice(pollEvents);
+    const auto first = co_await m_executor.onDevice(pollEvents);
     if (!current())
         co_return;
     if (!first) {
@@ -142,11 +142,11 @@ Co::Task<> CanonCameraManager::runCameraSetup(
                 co_return;
         }
         const auto leaveRemote = [controller] { controller->leaveRemoteMode(); };
-        co_await onDevice(leaveRemote);
+        co_await m_executor.onDevice(leaveRemote);
         if (!current())
             co_return;
         const auto enterAgain = [controller] { return controller->enterRemoteMode(); };
-        const auto again = co_await onDevice(enterAgain);
+        const auto again = co_await m_executor.onDevice(enterAgain);
         if (!current())
             co_return;
         if (!again) {
@@ -165,15 +165,15 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     }
 
     const auto driveMode = [controller] { (void)controller->setPropertyEOS(CanonProperty::driveMode, 0); };
-    co_await onDevice(driveMode);
+    co_await m_executor.onDevice(driveMode);
     if (!current())
         co_return;
     const auto captureDestination = [controller] { controller->setCaptureDestination(); };
-    co_await onDevice(captureDestination);
+    co_await m_executor.onDevice(captureDestination);
     if (!current())
         co_return;
     const auto hostCapacity = [controller] { return controller->setHostCapacity(); };
-    const auto capacity = co_await onDevice(hostCapacity);
+    const auto capacity = co_await m_executor.onDevice(hostCapacity);
     if (!current())
         co_return;
     if (!capacity) {
@@ -182,11 +182,11 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     }
 
     for (int i = 0; i < kSettlingPolls; ++i) {
-        co_await pause(kSettlingPause);
+        co_await m_executor.pause(kSettlingPause);
         if (!current())
             co_return;
         const auto settle = [controller] { return controller->pollEvents(false); };
-        const auto events = co_await onDevice(settle);
+        const auto events = co_await m_executor.onDevice(settle);
         if (!current())
             co_return;
         if (!events) {
@@ -229,7 +229,7 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code)
         + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
-    m_ledger->expireShutterTags(m_scheduler->now(), kShutterTagLifetime);
+    m_ledger->expireShutterTags(m_executor.now(), kShutterTagLifetime);
     if (!m_ledger->announce(handle, QDateTime::currentDateTime()))
         return;
     setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});

@@ -84,14 +84,14 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     // The customer is the one of the moment the shutter is pressed: counted before the release,
     // so a session that ends meanwhile waits for this shot.
     if (!pressRecorded)
-        m_ledger->shutterReleased(m_ledger->sessionTag(), m_scheduler->now(), QDateTime::currentDateTime());
+        m_ledger->shutterReleased(m_ledger->sessionTag(), m_executor.now(), QDateTime::currentDateTime());
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     // A body still busy with the last shot (Busy, Not Ready) takes the press a moment later.
     const auto job = [controller] { return controller->takePicture(); };
-    const auto giveUpAt = m_scheduler->now() + kReleaseRetryWindow;
+    const auto giveUpAt = m_executor.now() + kReleaseRetryWindow;
     std::optional<PTPError> failure;
     for (int attempt = 1;; ++attempt) {
-        const auto fired = co_await onDevice(job);
+        const auto fired = co_await m_executor.onDevice(job);
         if (fired) {
             failure.reset();
             break;
@@ -99,12 +99,12 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
         failure = fired.error();
         const std::uint16_t answer = failure->responseCode();
         const bool notReady = answer == PTPResponse::deviceBusy || answer == PTPResponse::canonNotReady;
-        if (!notReady || controller != m_controller || m_scheduler->now() >= giveUpAt)
+        if (!notReady || controller != m_controller || m_executor.now() >= giveUpAt)
             break;
         Log::shared().info("ptp",
             QStringLiteral("release answered ") + failure->message() + QStringLiteral(" \u2014 trying again (attempt ")
                 + QString::number(attempt + 1) + QLatin1Char(')'));
-        co_await pause(kReleaseRetryPause);
+        co_await m_executor.pause(kReleaseRetryPause);
     }
     if (failure) {
         Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + failure->message());
@@ -138,7 +138,7 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
     // From the press until the body is ready for the next one, the screens' shutters say so.
     setCapturing(true);
     // The press counts from now, with the session open now, even while the capture session starts.
-    m_ledger->shutterReleased(m_ledger->sessionTag(), m_scheduler->now(), QDateTime::currentDateTime());
+    m_ledger->shutterReleased(m_ledger->sessionTag(), m_executor.now(), QDateTime::currentDateTime());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
     if (!isSessionRunning()) {
         co_await startCaptureSessionTask();
@@ -156,10 +156,10 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)
 {
     const qsizetype startCount = m_lastPollHandles.size();
-    const auto deadline = m_scheduler->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
+    const auto deadline = m_executor.now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
     int polls = 0;
     // The clock is read before each poll only: a poll begun just before the deadline still counts.
-    while (m_scheduler->now() < deadline) {
+    while (m_executor.now() < deadline) {
         ++polls;
         co_await pollEventsTask();
         if (m_lastPollHandles.size() > startCount) {
@@ -168,7 +168,7 @@ Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<doub
                     + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));
             co_return true;
         }
-        co_await pause(kShutterPollPause);
+        co_await m_executor.pause(kShutterPollPause);
     }
     Log::shared().error("ptp.poll",
         QStringLiteral("no new handle within ") + secondsText(timeout.count()) + QStringLiteral("s of shutter"));

@@ -174,7 +174,7 @@ Co::Task<> CanonDebugCommands::shootOnly(CanonCameraManager& camera)
     Log& log = Log::shared();
     log.info("ptp.session", QStringLiteral("=== Shoot Only button pressed (RemoteReleaseOn/Off only) ==="));
     const auto job = [controller] { return controller->takeShotOnly(); };
-    const auto shot = co_await camera.onDevice(job);
+    const auto shot = co_await camera.m_executor.onDevice(job);
     if (!shot) {
         camera.setDebugLog(QStringLiteral("Shoot failed: ") + shot.error().context());
         log.error("ptp.session", QStringLiteral("Shoot failed: ") + shot.error().message());
@@ -310,7 +310,7 @@ Co::Task<> CanonDebugCommands::remoteModeCommand(CanonCameraManager& camera, boo
     if (!enter) {
         log.info("ptp.session", QStringLiteral("=== manual Leave Remote Mode button pressed ==="));
         const auto job = [controller] { return controller->leaveRemoteModeReporting(); };
-        const auto left = co_await camera.onDevice(job);
+        const auto left = co_await camera.m_executor.onDevice(job);
         if (left) {
             camera.setDebugLog(QStringLiteral("Left remote mode (manual)"));
             log.info("ptp.session", QStringLiteral("leaveRemoteMode acked"));
@@ -323,7 +323,7 @@ Co::Task<> CanonDebugCommands::remoteModeCommand(CanonCameraManager& camera, boo
     }
     log.info("ptp.session", QStringLiteral("=== manual Enter Remote Mode button pressed ==="));
     const auto job = [controller] { return controller->enterRemoteMode(); };
-    const auto entered = co_await camera.onDevice(job);
+    const auto entered = co_await camera.m_executor.onDevice(job);
     if (entered) {
         camera.setDebugLog(QStringLiteral("Entered remote mode (manual)"));
         log.info("ptp.session", QStringLiteral("enterRemoteMode OK"));

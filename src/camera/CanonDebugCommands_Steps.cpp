@@ -74,11 +74,11 @@ Co::Task<> CanonDebugCommands::setupStep(CanonCameraManager& camera, int step)
         co_return;
     const StepTexts& texts = kSteps[step];
     const auto job = [controller, step] { return runStep(*controller, step); };
-    const auto result = co_await camera.onDevice(job);
+    const auto result = co_await camera.m_executor.onDevice(job);
     if (!result && step == captureDest) {
         // The card as the fallback; the status says which value the body took, or that it took none.
         const auto cardJob = [controller] { return controller->setPropertyEOS(CanonProperty::captureDestination, 2); };
-        const auto card = co_await camera.onDevice(cardJob);
+        const auto card = co_await camera.m_executor.onDevice(cardJob);
         if (card) {
             camera.setDebugLog(QStringLiteral("\u2713 Step 3: SetCaptureDestination = 2 (SD card (Card2)), 4 refused: ")
                 + result.error().message());
@@ -127,7 +127,7 @@ Co::Task<> CanonDebugCommands::writeCaptureDestination(CanonCameraManager& camer
         co_return;
     const auto write
         = [controller, value] { return controller->setPropertyEOS(CanonProperty::captureDestination, value); };
-    const auto result = co_await camera.onDevice(write);
+    const auto result = co_await camera.m_executor.onDevice(write);
     const QString number = QString::number(value);
     if (result) {
         camera.setDebugLog(
@@ -154,7 +154,7 @@ Co::Task<> CanonDebugCommands::probeDeviceInfo(CanonCameraManager& camera)
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->probeDeviceInfo(); };
-    const auto info = co_await camera.onDevice(job);
+    const auto info = co_await camera.m_executor.onDevice(job);
     if (!info) {
         camera.setDebugLog(QStringLiteral("DeviceInfo FAILED"));
         Log::shared().error("ptp.probe", QStringLiteral("GetDeviceInfo failed"));
@@ -177,7 +177,7 @@ Co::Task<> CanonDebugCommands::probeStorageIds(CanonCameraManager& camera)
     if (!controller)
         co_return;
     const auto job = [controller] { controller->dumpStorageInfo(); };
-    co_await camera.onDevice(job);
+    co_await camera.m_executor.onDevice(job);
     camera.setDebugLog(QStringLiteral("Storage dump logged \u2014 open Logs to inspect"));
 }
 
@@ -192,7 +192,7 @@ Co::Task<> CanonDebugCommands::probeObjectHandles(CanonCameraManager& camera)
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->probeObjectHandlesAll(); };
-    const std::vector<std::uint32_t> found = co_await camera.onDevice(job);
+    const std::vector<std::uint32_t> found = co_await camera.m_executor.onDevice(job);
     const QList<std::uint32_t> handles(found.begin(), found.end());
     const QString list = HandleText::plainList(handles);
     const QString count = QString::number(handles.size());

@@ -21,6 +21,7 @@ const QString kNoController = QStringLiteral("\u2717 No controller \u2014 camera
 LiveViewController::LiveViewController(CanonCameraManager& manager, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
+    , m_device(manager.executor())
 {
 }
 
@@ -91,7 +92,7 @@ void LiveViewController::appeared()
 
 Co::Task<> LiveViewController::autoStart()
 {
-    co_await m_manager.pause(kAutoStartDelay);
+    co_await m_device.pause(kAutoStartDelay);
     // A stream started meanwhile from the debug panel is left alone.
     if (m_visible && !m_autoStartStop.stop_requested() && !hasStream())
         startStreaming();
@@ -136,23 +137,23 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
     if (const auto controller = m_manager.currentController()) {
         // A refused request shows later as frame requests that fail or carry no image.
         const auto job = [controller] { (void)controller->setPropertyEOS(kEvfOutputDevice, kOutputToComputer); };
-        co_await m_manager.onDevice(job);
+        co_await m_device.onDevice(job);
         // A stop that came meanwhile has queued its output-off behind this request already.
         if (!stop.stop_requested())
             m_outputOn = true;
-        co_await m_manager.pause(kOutputSettle);
+        co_await m_device.pause(kOutputSettle);
     }
     while (!stop.stop_requested()) {
         const auto controller = m_manager.currentController();
         if (!controller)
             break;
         const auto job = [controller] { return controller->getLiveViewData(); };
-        auto frame = co_await m_manager.onDevice(job);
+        auto frame = co_await m_device.onDevice(job);
         if (frame) {
             if (const auto start = findJPEGStart(frame->data)) {
                 // Decoded off the GUI thread, so a large frame never stalls the window.
                 const auto decode = [slice = frame->data.sliced(*start)] { return PlatformImage::from(slice); };
-                const auto image = co_await m_manager.inBackground(decode);
+                const auto image = co_await m_device.inBackground(decode);
                 if (image) {
                     m_livePreviewImage = *image;
                     ++m_streamFrameCount;
@@ -166,9 +167,9 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
             }
         } else {
             setDebugLog(QStringLiteral("\u2717 Stream error: ") + frame.error().message());
-            co_await m_manager.pause(kErrorPause);
+            co_await m_device.pause(kErrorPause);
         }
-        co_await m_manager.pause(kFramePause);
+        co_await m_device.pause(kFramePause);
     }
     if (!m_manager.currentController())
         m_outputOn = false; // the camera is gone, and its output with it
@@ -189,7 +190,7 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
         co_return;
     }
     const auto job = [controller, value] { return controller->setPropertyEOS(kEvfOutputDevice, value); };
-    const auto result = co_await m_manager.onDevice(job);
+    const auto result = co_await m_device.onDevice(job);
     if (!reportToLog)
         co_return;
     if (result) {
@@ -219,7 +220,7 @@ Co::Task<> LiveViewController::takePhotoTask()
     m_shutterPending = true;
     emit changed();
     stopStreaming();
-    co_await m_manager.pause(kShutterDelay);
+    co_await m_device.pause(kShutterDelay);
     m_manager.captureAndDownload();
     m_shutterPending = false;
     emit changed();
@@ -250,7 +251,7 @@ Co::Task<> LiveViewController::probeTask()
         co_return;
     }
     const auto job = [controller] { return controller->getLiveViewData(); };
-    auto frame = co_await m_manager.onDevice(job);
+    auto frame = co_await m_device.onDevice(job);
     if (!frame) {
         setDebugLog(QStringLiteral("\u2717 Error: ") + frame.error().message());
         co_return;
@@ -258,7 +259,7 @@ Co::Task<> LiveViewController::probeTask()
     std::optional<bool> decoded;
     if (const auto start = findJPEGStart(frame->data)) {
         const auto work = [slice = frame->data.sliced(*start)] { return PlatformImage::from(slice); };
-        const auto image = co_await m_manager.inBackground(work);
+        const auto image = co_await m_device.inBackground(work);
         decoded = image.has_value();
         if (image)
             m_livePreviewImage = *image;

@@ -14,6 +14,7 @@
 #include <stop_token>
 
 class CanonCameraManager;
+class DeviceExecutor;
 
 /// What the live-view sheet shows and does, without the widgets: it switches
 /// the camera's live-view output to the computer, streams viewfinder frames,
@@ -83,6 +84,8 @@ private:
     void setDebugLog(const QString& text);
 
     CanonCameraManager& m_manager;
+    /// The manager's executor: the device is driven in the manager's turn, one job at a time.
+    DeviceExecutor& m_device;
     Co::Scope m_scope;
 
     QImage m_livePreviewImage;

@@ -3,9 +3,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/Formatting.h"
 #include "foundation/Log.h"
-#include "foundation/PropertyList.h"
 #include "foundation/ServiceEndpoint.h"
-#include "foundation/SidecarKeys.h"
 #include "foundation/async/CoAwait.h"
 #include "upload/QueueFolder.h"
 #include "upload/UploadConsoleLog.h"
@@ -60,7 +58,7 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
     connect(&m_pipeline, &UploadPipeline::stateChanged, this, &UploadManager::stateChanged);
     connect(&m_pipeline, &UploadPipeline::retryDue, this, [this] {
-        if (!anyRetryable() || m_pipeline.isPaused())
+        if (!m_queue.anyRetryable() || m_pipeline.isPaused())
             return;
         requeueFailed(Retry::mayMend);
     });
@@ -76,17 +74,12 @@ UploadManager::~UploadManager()
     abortPost();
 }
 
-qint64 UploadManager::count(UploadItemState state) const
-{
-    return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
-}
-
 std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
     if (state() != ManagerState::uploading)
         return std::nullopt;
-    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-    if (it == m_items.end() || it->totalBytes <= 0)
+    const auto it = std::ranges::find(m_queue.items(), UploadItemState::uploading, &UploadItem::state);
+    if (it == m_queue.items().end() || it->totalBytes <= 0)
         return std::nullopt;
     return UploadByteProgress{it->bytesUploaded, it->totalBytes};
 }
@@ -103,12 +96,6 @@ bool UploadManager::refusesChanges(const UploadItem& item) const
         return true;
     }
     return false;
-}
-
-UploadItem* UploadManager::find(const QUuid& id)
-{
-    const auto it = std::ranges::find(m_items, id, &UploadItem::id);
-    return it == m_items.end() ? nullptr : &*it;
 }
 
 void UploadManager::update(const UploadDestination& destination)
@@ -152,51 +139,6 @@ void UploadManager::stopScanning()
     emit scanningChanged();
 }
 
-UploadManager::ScannedItems UploadManager::scanItems(const QString& folder, const QStringList& knownPaths,
-    const std::optional<QString>& doneFolder, const QStringList& mustChange)
-{
-    const QSet<QString> known(knownPaths.cbegin(), knownPaths.cend());
-    QueueFolder::ScanResult scanned = QueueFolder::scan(folder, known);
-    ScannedItems out;
-    for (const QString& path : known) {
-        if (!scanned.listed.contains(path))
-            out.vanished.insert(path);
-    }
-    out.added.reserve(scanned.added.size());
-    for (ScannedPhoto& photo : scanned.added) {
-        if (!photo.sidecar && photo.sidecarProblem.isEmpty() && photo.notAPhoto.isEmpty())
-            continue; // waits for its sidecar
-        UploadItem item;
-        item.id = QUuid::createUuid();
-        item.fileURL = photo.path;
-        item.plistURL = sidecarOf(photo.path);
-        item.filename = photo.fileName;
-        if (!photo.notAPhoto.isEmpty()) {
-            // Listed so the operator sees it; never sent, and its file is never followed.
-            item.state = UploadItemState::failed;
-            item.held = true;
-            item.nameUnreadable = photo.nameUnreadable;
-            item.errorMessage = photo.notAPhoto;
-        } else if (photo.sidecar) {
-            item.metadata = std::move(photo.sidecar->first);
-            item.compositeMetadata = std::move(photo.sidecar->second);
-        } else {
-            // Listed, so the operator sees it and can delete it or give it a code.
-            item.state = UploadItemState::failed;
-            item.sidecarUnreadable = true;
-            item.errorMessage = photo.sidecarProblem;
-        }
-        QList<uint> order = nameOrder(item.filename);
-        out.added.emplace_back(std::move(order), std::move(item));
-    }
-    // Each name's order once, not once per comparison: 10,000 photos join at a time.
-    std::ranges::stable_sort(out.added, {}, &std::pair<QList<uint>, UploadItem>::first);
-    if (doneFolder)
-        out.doneCount = countPhotos(*doneFolder);
-    out.folderProblem = unwritableFolder(mustChange);
-    return out;
-}
-
 void UploadManager::scanFolder()
 {
     ++m_scanCount;
@@ -224,17 +166,16 @@ void UploadManager::requestScan(bool recountDone)
 Co::Task<void> UploadManager::scanInBackground(bool recountDone)
 {
     while (true) {
-        // Only the paths on the GUI thread: the sets are made on the worker.
-        QStringList known;
-        known.reserve(m_items.size());
-        for (const UploadItem& item : m_items)
-            known.append(item.fileURL);
-        auto job
-            = [folder = m_destination.queueFolderURL(), known = std::move(known),
-                  done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt,
-                  mustChange = foldersToChange(m_destination)] { return scanItems(folder, known, done, mustChange); };
-        ScannedItems result = co_await Co::runOn(*m_scanJobs, this, job);
-        const bool added = take(result);
+        auto job = [folder = m_destination.queueFolderURL(), known = m_queue.paths(),
+                       done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt,
+                       mustChange = foldersToChange(m_destination)] {
+            return UploadQueue::scan(folder, known, done, mustChange);
+        };
+        UploadQueue::Scanned result = co_await Co::runOn(*m_scanJobs, this, job);
+        const UploadQueue::Merged merged = m_queue.take(result);
+        if (merged.changed)
+            emit itemsChanged();
+        const bool added = merged.added;
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
         const bool unstopped = setFolderProblem(result.folderProblem);
@@ -248,42 +189,6 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
     }
     m_scan.reset();
     emit scanFinished();
-}
-
-bool UploadManager::take(ScannedItems& result)
-{
-    reportUnreadableSidecars(result.added);
-    // Only a scan adds items and one runs at a time: none of the new ones
-    // joined meanwhile. The list stays in name order.
-    const qsizetype removed = result.vanished.isEmpty() ? 0 : m_items.removeIf([&](const UploadItem& i) {
-        return i.state == UploadItemState::pending && result.vanished.contains(i.fileURL);
-    });
-    const bool added = !result.added.empty();
-    if (added && qsizetype(result.added.size()) * 32 < m_items.size()) {
-        // A few photos into a long queue (the usual scan): each found by
-        // halving, a handful of names put in order rather than all of them.
-        for (auto& [order, item] : result.added) {
-            const auto at = std::ranges::upper_bound(
-                m_items, order, {}, [](const UploadItem& listed) { return nameOrder(listed.filename); });
-            m_items.insert(at, std::move(item));
-        }
-    } else if (added) {
-        QList<UploadItem> merged;
-        merged.reserve(m_items.size() + qsizetype(result.added.size()));
-        auto next = result.added.begin();
-        for (UploadItem& item : m_items) {
-            const QList<uint> order = nameOrder(item.filename);
-            for (; next != result.added.end() && next->first < order; ++next)
-                merged.append(std::move(next->second));
-            merged.append(std::move(item));
-        }
-        for (; next != result.added.end(); ++next)
-            merged.append(std::move(next->second));
-        m_items = std::move(merged);
-    }
-    if (added || removed > 0)
-        emit itemsChanged();
-    return added;
 }
 
 std::optional<QString> UploadManager::stopReason() const
@@ -308,24 +213,6 @@ bool UploadManager::setFolderProblem(const std::optional<QString>& problem)
     return stoppedBefore && !stopReason();
 }
 
-void UploadManager::reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added)
-{
-    // Once per photo: it stays listed, so no later scan finds it again.
-    for (auto& [order, item] : added) {
-        if (item.held) {
-            Log::shared().error(category, QStringLiteral("%1 is not sent: %2").arg(item.fileURL, *item.errorMessage));
-            continue;
-        }
-        if (!item.sidecarUnreadable)
-            continue;
-        Log::shared().error(category,
-            QStringLiteral("the sidecar of %1 cannot be read (%2): the photo is not sent until it is deleted or "
-                           "given a code")
-                .arg(item.fileURL, *item.errorMessage));
-        item.errorMessage = QString::fromLatin1(kSidecarUnreadable);
-    }
-}
-
 void UploadManager::startUploading()
 {
     // A disabled or stopped destination lists its queue but never sends.
@@ -342,8 +229,8 @@ void UploadManager::startNextUpload()
             m_pipeline.setPhase(UploadPipeline::Idle{});
             return;
         }
-        const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
-        if (next == m_items.end()) {
+        UploadItem* next = m_queue.nextPending();
+        if (!next) {
             m_pipeline.setPhase(UploadPipeline::Idle{});
             scheduleAutoRetry();
             return;
@@ -442,7 +329,7 @@ void UploadManager::bodyArrived(Body body)
         keepAhead(std::move(body));
         return;
     }
-    UploadItem* item = find(waiting->item);
+    UploadItem* item = m_queue.find(waiting->item);
     if (item && item->state == UploadItemState::uploading && (!m_destination.enabled || stopReason())) {
         // Disabled or stopped while its body was written: it was never posted.
         item->state = UploadItemState::pending;
@@ -480,22 +367,15 @@ void UploadManager::prepareAhead()
 {
     if (m_ahead || !m_bodiesInFlight.isEmpty())
         return;
-    const auto next = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
-    if (next != m_items.end() && UploadRequest::quotedFileName(next->filename))
+    const UploadItem* next = m_queue.nextPending();
+    if (next && UploadRequest::quotedFileName(next->filename))
         prepareBody(*next);
 }
 
 void UploadManager::failItem(UploadItem& item, const QString& message, Retry retry)
 {
-    item.state = UploadItemState::failed;
-    item.errorMessage = message;
-    item.held = retry == Retry::needsTheOperator;
+    m_queue.fail(item, message, retry);
     emit itemsChanged();
-}
-
-bool UploadManager::anyRetryable() const
-{
-    return std::ranges::any_of(m_items, &UploadItem::isRetryable);
 }
 
 void UploadManager::post(UploadItem& item, Body body)
@@ -511,12 +391,12 @@ void UploadManager::progressed(quint64 post, qint64 sent, qint64 total)
 {
     if (!m_pipeline.runningPost(post))
         return;
-    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
-    if (it == m_items.end())
+    UploadItem* item = m_queue.uploading();
+    if (!item)
         return;
-    it->bytesUploaded = sent;
-    if (it->totalBytes == 0)
-        it->totalBytes = total;
+    item->bytesUploaded = sent;
+    if (item->totalBytes == 0)
+        item->totalBytes = total;
     emit itemsChanged();
 }
 
@@ -558,8 +438,8 @@ void UploadManager::discardBody(std::unique_ptr<QTemporaryFile> file)
 
 void UploadManager::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
 {
-    const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
-    if (it == m_items.end()) {
+    UploadItem* it = m_queue.findPath(photoPath);
+    if (!it) {
         if (!error)
             handlePostUpload(photoPath);
     } else if (error) {
@@ -583,8 +463,9 @@ Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
     auto job = [destination = m_destination, photoPath] { return postUploadAction(destination, photoPath); };
     const QString problem = co_await Co::runOn(*m_bodyJobs, this, job);
     tidied(problem);
-    const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
-    if (it != m_items.end() && it->state == UploadItemState::uploading) {
+    // Looked up again: the list may have changed while the photo was tidied.
+    UploadItem* it = m_queue.findPath(photoPath);
+    if (it && it->state == UploadItemState::uploading) {
         if (!problem.isEmpty()) {
             // Sent, but still in the queue folder: kept in the list so it is
             // never sent again; a retry only tidies up.
@@ -595,9 +476,7 @@ Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
             it->state = UploadItemState::completed;
             const QUuid id = it->id;
             QTimer::singleShot(kCompletedShownFor, this, [this, id] {
-                if (m_items.removeIf(
-                        [&](const UploadItem& i) { return i.id == id && i.state == UploadItemState::completed; })
-                    > 0)
+                if (m_queue.removeCompleted(id))
                     emit itemsChanged();
             });
         }
@@ -650,7 +529,7 @@ std::chrono::milliseconds UploadManager::nextRetryDelay() const
 
 void UploadManager::scheduleAutoRetry()
 {
-    if (!m_destination.autoRetry || !anyRetryable())
+    if (!m_destination.autoRetry || !m_queue.anyRetryable())
         return;
     m_pipeline.armRetry(nextRetryDelay());
 }
@@ -678,13 +557,8 @@ void UploadManager::pause()
     stopScanning();
     cancelAutoRetry();
     m_ahead.reset();
-    for (UploadItem& item : m_items) {
-        // A sent photo being tidied is not sent again: its tidying ends it.
-        if (item.state == UploadItemState::uploading && !m_pipeline.isTidying(item.id)) {
-            item.state = UploadItemState::pending;
-            item.bytesUploaded = 0;
-        }
-    }
+    // A sent photo being tidied is not sent again: its tidying ends it.
+    m_queue.putBack(m_pipeline.tidyingItem());
     emit itemsChanged();
     if (abortPost())
         m_pipeline.setPhase(UploadPipeline::Idle{});
@@ -705,102 +579,34 @@ void UploadManager::retryFailed()
 void UploadManager::requeueFailed(Retry which)
 {
     cancelAutoRetry();
-    for (UploadItem& item : m_items) {
-        if (item.state != UploadItemState::failed)
-            continue;
-        // Only the operator's retry tries again what waits for the operator; a
-        // name that names no file waits for a rename in the folder.
-        if ((which == Retry::mayMend && !item.isRetryable()) || item.nameUnreadable)
-            continue;
-        if (item.uploaded) {
-            const QString problem = handlePostUpload(item.fileURL);
-            if (problem.isEmpty())
-                item.state = UploadItemState::completed;
-            else
-                item.errorMessage = QStringLiteral("Uploaded, but ") + problem;
-            continue;
-        }
-        if (item.sidecarUnreadable) {
-            auto read = readSidecarOrWhy(item.plistURL);
-            if (!read)
-                continue; // still without its codes
-            item.metadata = std::move(read->first);
-            item.compositeMetadata = std::move(read->second);
-            item.sidecarUnreadable = false;
-        }
-        item.state = UploadItemState::pending;
-        item.bytesUploaded = 0;
-        item.errorMessage.reset();
-        item.held = false;
-    }
-    removeCompleted();
+    m_queue.requeueFailed(which, [this](const QString& photoPath) { return handlePostUpload(photoPath); });
     emit itemsChanged();
     startUploading();
 }
 
 void UploadManager::removeCompleted()
 {
-    if (m_items.removeIf([](const UploadItem& i) { return i.state == UploadItemState::completed; }) > 0)
+    if (m_queue.removeCompleted())
         emit itemsChanged();
 }
 
 bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 {
-    UploadItem* item = find(id);
+    UploadItem* item = m_queue.find(id);
     if (!item || refusesChanges(*item))
         return false;
-    // A sidecar that is a link is replaced, never read through.
-    const auto stored = QFileInfo(item->plistURL).isSymLink()
-        ? std::expected<QVariant, QString>(std::unexpected(QStringLiteral("a link")))
-        : PropertyList::readFile(item->plistURL);
-    QVariantMap sidecar;
-    if (stored && stored->typeId() == QMetaType::QVariantMap) {
-        sidecar = stored->toMap();
-    } else {
-        for (auto it = item->metadata.cbegin(); it != item->metadata.cend(); ++it)
-            sidecar.insert(it.key(), it.value());
-        if (!item->compositeMetadata.isEmpty()) {
-            QVariantMap composite;
-            for (auto it = item->compositeMetadata.cbegin(); it != item->compositeMetadata.cend(); ++it)
-                composite.insert(it.key(), it.value());
-            sidecar.insert(SidecarKeys::compositeMetaData, composite);
-        }
-    }
-    sidecar.insert(SidecarKeys::code, code);
-    // The file is what gets uploaded: the list takes the new code only once it is written.
-    if (auto written = PropertyList::writeFile(item->plistURL, sidecar, PropertyList::Format::xml); !written) {
-        Log::shared().error(category, QStringLiteral("could not write the sidecar: ") + written.error());
+    const UploadQueue::Coded coded = m_queue.writeCode(*item, code);
+    if (coded == UploadQueue::Coded::notWritten)
         return false;
-    }
-    item->metadata.insert(SidecarKeys::code, code);
-    if (item->sidecarUnreadable) {
-        // Its other texts must be texts too, or it still goes nowhere.
-        auto read = readSidecarOrWhy(item->plistURL);
-        if (!read) {
-            Log::shared().error(category,
-                QStringLiteral("the sidecar of %1 still cannot be read (%2)").arg(item->fileURL, read.error()));
-            emit itemsChanged();
-            return true;
-        }
-        item->metadata = std::move(read->first);
-        item->compositeMetadata = std::move(read->second);
-        item->sidecarUnreadable = false;
-        // Written anew with the code: the photo can go.
-        Log::shared().info(category, item->filename + QStringLiteral(" has a new sidecar with the code ") + code);
-        item->state = UploadItemState::pending;
-        item->errorMessage.reset();
-        emit itemsChanged();
-        if (m_scanner.isScanning())
-            startUploading();
-        return true;
-    }
     emit itemsChanged();
+    if (coded == UploadQueue::Coded::queued && m_scanner.isScanning())
+        startUploading();
     return true;
 }
 
 bool UploadManager::removeItem(const QUuid& id)
 {
-    UploadItem* item = find(id);
+    UploadItem* item = m_queue.find(id);
     if (!item || refusesChanges(*item))
         return false;
     const QString photo = item->fileURL;
@@ -809,7 +615,7 @@ bool UploadManager::removeItem(const QUuid& id)
     // A photo left on disk would be listed and sent again: its entry stays.
     if (const QString problem = deletePair(photo); !problem.isEmpty()) {
         Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
-        if (UploadItem* left = find(id)) {
+        if (UploadItem* left = m_queue.find(id)) {
             left->state = UploadItemState::failed;
             left->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
         }
@@ -818,7 +624,7 @@ bool UploadManager::removeItem(const QUuid& id)
             startNextUpload();
         return false;
     }
-    m_items.removeIf([&](const UploadItem& i) { return i.id == id; });
+    m_queue.remove(id);
     emit itemsChanged();
     // A removal while uploading must not leave the chain without a task.
     if (aborted)

@@ -9,6 +9,7 @@
 #include "upload/UploadBannerSource.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadPipeline.h"
+#include "upload/UploadQueue.h"
 #include "upload/UploadRequest.h"
 
 #include <QDateTime>
@@ -30,37 +31,6 @@
 
 class QTemporaryFile;
 
-enum class UploadItemState { pending, uploading, completed, failed };
-
-/// One photo of the HTTP queue, with its sidecar's texts.
-struct UploadItem {
-    QUuid id;
-    QString fileURL; // the photo in the queue folder
-    QString plistURL; // the photo's path and ".plist"
-    QString filename;
-    UploadRequest::Metadata metadata; // sent as data.xml
-    UploadRequest::Metadata compositeMetadata; // shown, never sent
-    UploadItemState state = UploadItemState::pending;
-    qint64 bytesUploaded = 0;
-    qint64 totalBytes = 0;
-    std::optional<QString> errorMessage;
-    /// The service took the photo but the post-upload move or deletion
-    /// failed: a retry only tidies up, it never sends the photo again.
-    bool uploaded = false;
-    /// Its sidecar is there but cannot be read: never sent (it would go
-    /// without its codes) until it is readable again or given a code.
-    bool sidecarUnreadable = false;
-    /// Fails again on every try until the operator acts (a name that cannot
-    /// be sent, a link, a file that is no whole JPEG): arms no automatic retry.
-    bool held = false;
-    /// Its name is not UTF-8: `fileURL` shows it but names no file, so it is
-    /// never sent, changed or deleted; the operator renames it in the folder.
-    bool nameUnreadable = false;
-
-    /// Failed for a reason another try may mend.
-    bool isRetryable() const { return state == UploadItemState::failed && !held && !sidecarUnreadable; }
-};
-
 /// The HTTP upload queue of one destination: scans its queue folder, posts
 /// the photos one at a time in name order, and moves or deletes each one
 /// once the service answered with a 2xx status.
@@ -75,7 +45,7 @@ class UploadManager final : public UploadBannerSource {
 public:
     using ManagerState = UploadPipeline::State;
     /// The row of a photo whose sidecar cannot be read.
-    static constexpr const char* kSidecarUnreadable = "The sidecar cannot be read";
+    static constexpr const char* kSidecarUnreadable = UploadQueue::kSidecarUnreadable;
 
     explicit UploadManager(UploadDestination destination, QObject* parent = nullptr);
     ~UploadManager() override;
@@ -89,7 +59,7 @@ public:
     /// written (a photo sent then would go again at every start). Folders
     /// are checked with every scan.
     std::optional<QString> stopReason() const override;
-    const QList<UploadItem>& items() const { return m_items; }
+    const QList<UploadItem>& items() const { return m_queue.items(); }
     ManagerState state() const { return m_pipeline.state(); }
     bool isScanning() const override { return m_scanner.isScanning(); }
     int scanCount() const { return m_scanCount; }
@@ -97,11 +67,11 @@ public:
     bool isScanInFlight() const { return m_scan.has_value(); }
     qint64 doneOnDiskCount() const override { return m_doneOnDiskCount; }
 
-    qint64 pendingCount() const override { return count(UploadItemState::pending); }
-    qint64 uploadingCount() const override { return count(UploadItemState::uploading); }
-    qint64 completedCount() const { return count(UploadItemState::completed); }
-    qint64 failedCount() const override { return count(UploadItemState::failed); }
-    qint64 totalItems() const override { return m_items.size(); }
+    qint64 pendingCount() const override { return m_queue.count(UploadItemState::pending); }
+    qint64 uploadingCount() const override { return m_queue.count(UploadItemState::uploading); }
+    qint64 completedCount() const { return m_queue.count(UploadItemState::completed); }
+    qint64 failedCount() const override { return m_queue.count(UploadItemState::failed); }
+    qint64 totalItems() const override { return m_queue.size(); }
     UploadBannerState bannerState() const override { return bannerStateOf(state()); }
     bool isEnabled() const override { return m_destination.enabled; }
     /// Sent, its photo being moved or deleted: it is neither removed nor
@@ -183,28 +153,10 @@ private:
         bool usable() const { return error.isEmpty() && notAPhoto.isEmpty(); }
     };
 
-    /// A scan's result, made on the worker: the new items already sorted, so
-    /// the GUI thread only merges them in.
-    struct ScannedItems {
-        std::vector<std::pair<QList<uint>, UploadItem>> added; // by name order
-        QSet<QString> vanished; // listed before, gone from the folder now
-        std::optional<int> doneCount;
-        std::optional<QString> folderProblem; // the first of the folders to change that cannot be
-    };
-    /// Safe on any thread.
-    static ScannedItems scanItems(const QString& folder, const QStringList& knownPaths,
-        const std::optional<QString>& doneFolder, const QStringList& mustChange);
     static FileStamp stampOf(const QString& path);
-    qint64 count(UploadItemState state) const;
     void scanFolder();
     void requestScan(bool recountDone);
     Co::Task<void> scanInBackground(bool recountDone);
-    /// Takes a scan's result in one step: new photos with a readable sidecar
-    /// join, pending photos the listing no longer holds leave.
-    /// True when photos joined.
-    bool take(ScannedItems& result);
-    /// Logs each new photo whose sidecar cannot be read, naming it and why.
-    static void reportUnreadableSidecars(std::vector<std::pair<QList<uint>, UploadItem>>& added);
     void setDoneOnDiskCount(int count);
     /// True when that lifted the last stop.
     bool setFolderProblem(const std::optional<QString>& problem);
@@ -219,10 +171,9 @@ private:
     /// Starts the body of the photo after the running one while it is sent.
     void prepareAhead();
     void post(UploadItem& item, Body body);
-    enum class Retry { mayMend, needsTheOperator };
+    using Retry = UploadQueue::Retry;
+    /// Fails the photo, announced.
     void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
-    /// Some failed photo that an automatic retry may send.
-    bool anyRetryable() const;
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
     void progressed(quint64 post, qint64 sent, qint64 total);
@@ -243,7 +194,6 @@ private:
     void requeueFailed(Retry which);
     /// Aborts the post in flight; true when there was one. The phase is left to the caller.
     bool abortPost();
-    UploadItem* find(const QUuid& id);
     /// A sent photo being tidied, or one whose name names no file: neither
     /// removed nor reassigned (said in the log).
     bool refusesChanges(const UploadItem& item) const;
@@ -252,7 +202,7 @@ private:
     std::expected<QUrl, QString> m_uploadURL;
     std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
-    QList<UploadItem> m_items;
+    UploadQueue m_queue;
     // The photo on its way and its phase, paused, the retry's clock.
     UploadPipeline m_pipeline{this};
     int m_doneOnDiskCount = 0;

@@ -33,7 +33,7 @@ namespace {
 
 int folderNumber = 0;
 
-struct UploadQueue : ::testing::Test {
+struct HttpQueue : ::testing::Test {
     QTemporaryDir dir;
     ServiceStub stub{dir.filePath("stub")};
     UploadDestination destination = makeDestination();
@@ -115,7 +115,7 @@ struct UploadQueue : ::testing::Test {
 
 } // namespace
 
-TEST_F(UploadQueue, UploadsInNameOrderThenDeletesOrMoves)
+TEST_F(HttpQueue, UploadsInNameOrderThenDeletesOrMoves)
 {
     for (PostUploadAction action : {PostUploadAction::deleteFiles, PostUploadAction::move}) {
         destination = makeDestination();
@@ -148,7 +148,7 @@ TEST_F(UploadQueue, UploadsInNameOrderThenDeletesOrMoves)
     }
 }
 
-TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
+TEST_F(HttpQueue, OnlyA2xxAnswerCountsAsSuccess)
 {
     struct Case {
         int status;
@@ -179,7 +179,7 @@ TEST_F(UploadQueue, OnlyA2xxAnswerCountsAsSuccess)
     EXPECT_FALSE(m.isRetryArmed());
 }
 
-TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
+TEST_F(HttpQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
 {
     // A service that answers 200 once it has the request's head, reading no
     // more of a photo of real size; with "delete" after upload.
@@ -233,7 +233,7 @@ TEST_F(UploadQueue, AnAnswerBeforeTheWholePhotoWentOutIsNoDelivery)
 }
 
 // The operator's delay is the wait between tries, however often they fail.
-TEST_F(UploadQueue, AutomaticRetriesComeTheRetryDelayApart)
+TEST_F(HttpQueue, AutomaticRetriesComeTheRetryDelayApart)
 {
     destination.retryDelay = 1;
     fault({.status = 500, .count = 3});
@@ -259,7 +259,7 @@ TEST_F(UploadQueue, AutomaticRetriesComeTheRetryDelayApart)
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
 }
 
-TEST_F(UploadQueue, TheRetryDelayIsHeldToASecondToADay)
+TEST_F(HttpQueue, TheRetryDelayIsHeldToASecondToADay)
 {
     struct Case {
         double delay;
@@ -285,7 +285,7 @@ TEST_F(UploadQueue, TheRetryDelayIsHeldToASecondToADay)
     stub.clearFaults();
 }
 
-TEST_F(UploadQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
+TEST_F(HttpQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
 {
     // A name with a line break fails before anything is sent; a server error beside it is retried alone.
     destination.retryDelay = 1;
@@ -305,7 +305,7 @@ TEST_F(UploadQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
     EXPECT_EQ(sent(), 2);
 }
 
-TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)
+TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)
 {
     enum class Phase { writingBody, posting, tidying };
     enum class Action { retry, pauseAndResume, refresh };
@@ -388,7 +388,7 @@ TEST_F(UploadQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueC
     }
 }
 
-TEST_F(UploadQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTheKeyCode)
+TEST_F(HttpQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTheKeyCode)
 {
     const LogLevel level = Log::shared().minimumLevel();
     for (const LogLevel shown : {LogLevel::info, LogLevel::debug}) {
@@ -410,7 +410,7 @@ TEST_F(UploadQueue, CustomerValuesReachStandardOutputOnlyWhenDebuggingAndNeverTh
     Log::shared().setMinimumLevel(level);
 }
 
-TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
+TEST_F(HttpQueue, TransportFailuresKeepThePhoto)
 {
     UploadManager& m = start();
     m.setRequestTimeout(500ms);
@@ -441,7 +441,7 @@ TEST_F(UploadQueue, TransportFailuresKeepThePhoto)
     EXPECT_TRUE(noBodiesLeft());
 }
 
-TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
+TEST_F(HttpQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
 {
     // Nothing resends a post behind the queue's back: the drop is a failure,
     // and the queue's retry sends the same photo and data anew.
@@ -470,7 +470,7 @@ TEST_F(UploadQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
     EXPECT_TRUE(noBodiesLeft());
 }
 
-TEST_F(UploadQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
+TEST_F(HttpQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
 {
     RUN_IN_MOUNT_NAMESPACE();
     // The request bodies are written into the caches folder: a disk that
@@ -494,7 +494,7 @@ TEST_F(UploadQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
     EXPECT_TRUE(QFile::exists(path));
 }
 
-TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
+TEST_F(HttpQueue, PauseStopsEverythingAndResumeCarriesOn)
 {
     fault({.delay = 1500ms});
     addPhoto("a.jpg");
@@ -518,7 +518,7 @@ TEST_F(UploadQueue, PauseStopsEverythingAndResumeCarriesOn)
     EXPECT_EQ(sent(), 3);
 }
 
-TEST_F(UploadQueue, APhotoWaitsForItsSidecar)
+TEST_F(HttpQueue, APhotoWaitsForItsSidecar)
 {
     const QString path = addPhoto("a.jpg", {}, false);
     UploadManager& m = start();
@@ -528,7 +528,7 @@ TEST_F(UploadQueue, APhotoWaitsForItsSidecar)
     EXPECT_TRUE(stub.requests().back().body.contains("<data>\n</data>"));
 }
 
-TEST_F(UploadQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWithoutIt)
+TEST_F(HttpQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWithoutIt)
 {
     ptptest::LogCapture log;
     const QString path = addPhoto("a.jpg", {}, false);
@@ -562,7 +562,7 @@ TEST_F(UploadQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWith
     EXPECT_TRUE(stub.requests().back().body.contains("<code>R1</code>"));
 }
 
-TEST_F(UploadQueue, ADisabledDestinationNeverSends)
+TEST_F(HttpQueue, ADisabledDestinationNeverSends)
 {
     destination.enabled = false;
     addPhoto("a.jpg");
@@ -574,7 +574,7 @@ TEST_F(UploadQueue, ADisabledDestinationNeverSends)
     EXPECT_EQ(sent(), 0);
 }
 
-TEST_F(UploadQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOther)
+TEST_F(HttpQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOther)
 {
     fault({.delay = 1500ms});
     addPhoto("a.jpg");
@@ -598,7 +598,7 @@ TEST_F(UploadQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOthe
     ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
 }
 
-TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
+TEST_F(HttpQueue, APhotoSentButNotTidiedIsNotSentAgain)
 {
     // A folder where the photo's name in the done folder should go: the move fails, whoever runs the test.
     ASSERT_TRUE(QDir().mkpath(done() + "/a.jpg/inside"));
@@ -618,7 +618,7 @@ TEST_F(UploadQueue, APhotoSentButNotTidiedIsNotSentAgain)
     EXPECT_EQ(sent(), 1);
 }
 
-TEST_F(UploadQueue, RemovingTheRunningUploadLetsTheNextOneGo)
+TEST_F(HttpQueue, RemovingTheRunningUploadLetsTheNextOneGo)
 {
     fault({.delay = 1000ms});
     addPhoto("a.jpg");
@@ -632,7 +632,7 @@ TEST_F(UploadQueue, RemovingTheRunningUploadLetsTheNextOneGo)
     EXPECT_EQ(sent(), 2);
 }
 
-TEST_F(UploadQueue, ReuploadMovesThePairBackOrNothing)
+TEST_F(HttpQueue, ReuploadMovesThePairBackOrNothing)
 {
     destination.postAction = PostUploadAction::move;
     QDir().mkpath(done());
@@ -652,7 +652,7 @@ TEST_F(UploadQueue, ReuploadMovesThePairBackOrNothing)
     ASSERT_TRUE(waitFor([&] { return manager->doneOnDiskCount() == 1; }));
 }
 
-TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
+TEST_F(HttpQueue, ReassignChangesOnlyTheTopLevelCode)
 {
     const QString path = addPhoto("a.jpg",
         {{"code", "OLD"}, {"n", 3},
@@ -668,7 +668,7 @@ TEST_F(UploadQueue, ReassignChangesOnlyTheTopLevelCode)
     EXPECT_EQ(stored["compositeMetaData"].toMap()["code"], "inner");
 }
 
-TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
+TEST_F(HttpQueue, ABodyWrittenAheadNeverCarriesStaleData)
 {
     // The next photo's body is written while the running one is sent.
     fault({.delay = 1000ms});
@@ -691,7 +691,7 @@ TEST_F(UploadQueue, ABodyWrittenAheadNeverCarriesStaleData)
     EXPECT_TRUE(noBodiesLeft());
 }
 
-TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
+TEST_F(HttpQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
 {
     destination.enabled = false; // lists, never sends
     for (const QString& name : QStringList{"b.jpg", "d.jpg", "gone.jpg"})
@@ -720,7 +720,7 @@ TEST_F(UploadQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
     EXPECT_EQ(m.doneOnDiskCount(), 1);
 }
 
-TEST_F(UploadQueue, ARefreshOfAStoppedQueueListsButNeverSends)
+TEST_F(HttpQueue, ARefreshOfAStoppedQueueListsButNeverSends)
 {
     addPhoto("a.jpg");
     manager = std::make_unique<UploadManager>(destination);
@@ -736,7 +736,7 @@ TEST_F(UploadQueue, ARefreshOfAStoppedQueueListsButNeverSends)
     EXPECT_TRUE(waitFor([&] { return sent() == 1 && m.pendingCount() == 0; }));
 }
 
-TEST_F(UploadQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
+TEST_F(HttpQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
 {
     destination.enabled = false;
     QStringList expected;
@@ -761,7 +761,7 @@ TEST_F(UploadQueue, APhotoJoiningALongQueueTakesItsPlaceByName)
     EXPECT_EQ(names, expected);
 }
 
-TEST_F(UploadQueue, TheBannerReadsTheQueue)
+TEST_F(HttpQueue, TheBannerReadsTheQueue)
 {
     fault({.delay = 1500ms});
     addPhoto("a.jpg");
@@ -824,7 +824,7 @@ struct Receiver {
 // Photos go where the operator sent them or nowhere: the factory service
 // (a receiver of the test's own here) never gets a photo meant for a URL
 // that cannot be used.
-TEST_F(UploadQueue, AnUploadURLThatCannotBeUsedStopsTheQueueAndSendsNowhereElse)
+TEST_F(HttpQueue, AnUploadURLThatCannotBeUsedStopsTheQueueAndSendsNowhereElse)
 {
     if (!qEnvironmentVariableIsSet("QUORVEX_SERVICE_URL")) {
         // The factory upload URL is fixed at start: this test runs again with it on a port of its choosing.
@@ -882,7 +882,7 @@ TEST_F(UploadQueue, AnUploadURLThatCannotBeUsedStopsTheQueueAndSendsNowhereElse)
 
 // A studio's own receiver on the local network takes plain http: private
 // addresses given to the loopback of a network of the test's own.
-TEST_F(UploadQueue, PlainHttpToAHostOnTheLocalNetworkIsSentThere)
+TEST_F(HttpQueue, PlainHttpToAHostOnTheLocalNetworkIsSentThere)
 {
     if (!qEnvironmentVariableIsSet("QUORVEX_PRIVATE_ADDRESSES")) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -914,7 +914,7 @@ TEST_F(UploadQueue, PlainHttpToAHostOnTheLocalNetworkIsSentThere)
 // A folder where a sent photo's success cannot be written: a photo sent now
 // could never leave the queue and would go again at every start, so nothing
 // is sent, and the queue says which folder and why.
-TEST_F(UploadQueue, AReadOnlyFolderStopsTheQueueAtEveryStartAndSaysWhich)
+TEST_F(HttpQueue, AReadOnlyFolderStopsTheQueueAtEveryStartAndSaysWhich)
 {
     RUN_IN_MOUNT_NAMESPACE();
     for (const bool documents : {false, true}) {
@@ -942,7 +942,7 @@ TEST_F(UploadQueue, AReadOnlyFolderStopsTheQueueAtEveryStartAndSaysWhich)
     }
 }
 
-TEST_F(UploadQueue, AFolderWithoutPermissionStopsTheQueueAndSaysSo)
+TEST_F(HttpQueue, AFolderWithoutPermissionStopsTheQueueAndSaysSo)
 {
     RUN_WITHOUT_PERMISSION_OVERRIDE();
     addPhoto("a.jpg");
@@ -959,7 +959,7 @@ TEST_F(UploadQueue, AFolderWithoutPermissionStopsTheQueueAndSaysSo)
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
 }
 
-TEST_F(UploadQueue, AFullDiskStopsTheQueueAndSaysSo)
+TEST_F(HttpQueue, AFullDiskStopsTheQueueAndSaysSo)
 {
     RUN_IN_MOUNT_NAMESPACE();
     testsupport::SmallDisk disk(queue(), 1 << 20);
@@ -990,7 +990,7 @@ void writeRaw(const QByteArray& path, const QByteArray& bytes)
 // Files the program never wrote: only whole photos with sound sidecars leave
 // the queue; the others are listed as failed with their reason, never sent,
 // never deleted, and a link is never followed.
-TEST_F(UploadQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
+TEST_F(HttpQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
 {
     ptptest::LogCapture log;
     const QVariantMap sidecar{{"code", "AB12"}};
