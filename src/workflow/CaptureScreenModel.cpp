@@ -6,6 +6,7 @@
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "templates/VraxTemplatePair.h"
+#include "workflow/CaptureTexts.h"
 #include "workflow/CaptureWorkflow.h"
 
 #include <QFile>
@@ -150,7 +151,7 @@ QList<StatusPiece> CaptureScreenModel::cameraStatus() const
     using Tone = StatusPiece::Tone;
     // What holds the session's photos is said on Home, not only in the camera window.
     QList<StatusPiece> waiting;
-    if (const QString text = m_workflow.cameraWaitText(); !text.isEmpty()) {
+    if (const QString text = m_workflow.session().cameraWaitText(); !text.isEmpty()) {
         waiting.append({QStringLiteral("\u2022"), Tone::dim, false});
         waiting.append({text, Tone::orange});
     }
@@ -323,7 +324,7 @@ void CaptureScreenModel::tapThumbnail(int index)
     const auto& list = photos();
     if (index < 0 || index >= int(list.size()))
         return;
-    if (m_workflow.isSelecting()) {
+    if (m_workflow.selection().isSelecting()) {
         toggleSelection(list[std::size_t(index)].id);
         return;
     }
@@ -422,12 +423,12 @@ void CaptureScreenModel::photosChanged()
 
 void CaptureScreenModel::toggleSelection(const QUuid& id)
 {
-    m_workflow.setSelected(id, !m_workflow.selectedIDs().contains(id));
+    m_workflow.setSelected(id, !m_workflow.selection().ids().contains(id));
 }
 
 bool CaptureScreenModel::allSelected() const
 {
-    const QSet<QUuid>& selected = m_workflow.selectedIDs();
+    const QSet<QUuid>& selected = m_workflow.selection().ids();
     return std::all_of(
         photos().begin(), photos().end(), [&](const CapturedPhoto& photo) { return selected.contains(photo.id); });
 }
@@ -444,14 +445,14 @@ void CaptureScreenModel::toggleSelectAll()
 
 int CaptureScreenModel::selectedCount() const
 {
-    const QSet<QUuid>& selected = m_workflow.selectedIDs();
+    const QSet<QUuid>& selected = m_workflow.selection().ids();
     return int(std::count_if(
         photos().begin(), photos().end(), [&](const CapturedPhoto& photo) { return selected.contains(photo.id); }));
 }
 
 QString CaptureScreenModel::selectedCountText() const
 {
-    return CaptureWorkflow::countedPhotos(selectedCount()) + QStringLiteral(" selected");
+    return CaptureTexts::countedPhotos(selectedCount()) + QStringLiteral(" selected");
 }
 
 QString CaptureScreenModel::deleteButtonText() const
@@ -462,7 +463,7 @@ QString CaptureScreenModel::deleteButtonText() const
 
 QString CaptureScreenModel::deleteMessage() const
 {
-    return QStringLiteral("This will permanently delete ") + CaptureWorkflow::countedPhotos(selectedCount())
+    return QStringLiteral("This will permanently delete ") + CaptureTexts::countedPhotos(selectedCount())
         + QStringLiteral(". This cannot be undone.");
 }
 
@@ -486,7 +487,7 @@ bool CaptureScreenModel::drop(const QMimeData& data)
 {
     if (!acceptsDrop(data))
         return false;
-    const QString session = m_workflow.sessionMUID();
+    const QString session = m_workflow.entries().sessionMUID;
     bool any = false;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) {
@@ -553,7 +554,7 @@ Co::Task<> CaptureScreenModel::readAndSave(QString path, QString session)
 void CaptureScreenModel::ingestImage(const QImage& image, const QString& session)
 {
     // A drop read after its session ended belongs to nobody now.
-    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.sessionMUID() != session) {
+    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.entries().sessionMUID != session) {
         Log::shared().info("capture", "dropped image arrived after its session ended; not saved");
         --m_dropsUnderWay;
         emit dropFinished(false);

@@ -44,6 +44,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
+    , m_overlays(*m_decoding, kPreviewSide)
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     {
@@ -60,6 +61,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_session, &SessionController::handOffChanged, this, [this] { notify(&CaptureWorkflow::handOffChanged); });
     connect(&m_session, &SessionController::cameraWaitChanged, this,
         [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
@@ -184,23 +186,11 @@ QString CaptureWorkflow::locationCode() const
     return m_login->locationCode();
 }
 
-bool CaptureWorkflow::performLogin()
-{
-    return m_login->performLogin();
-}
-
 void CaptureWorkflow::loginSucceeded()
 {
     // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.
-    ++m_overlayGeneration;
-    m_overlayCache.clear();
-    m_overlaysDecoding.clear();
-    m_liveOverlaySet.reset();
-    if (m_liveOverlays) {
-        m_liveOverlays.reset();
-        notify(&CaptureWorkflow::liveOverlaysChanged);
-    }
-    if (!isDeferredEntry()) {
+    m_overlays.forget();
+    if (!m_entries.isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;
     }
@@ -377,7 +367,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 
 bool CaptureWorkflow::isBusy() const
 {
-    return m_files->inFlight() > 0 || isHandingOff();
+    return m_files->inFlight() > 0 || m_session.isHandingOff();
 }
 
 void CaptureWorkflow::deleteSelected()
@@ -479,7 +469,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         notify(&CaptureWorkflow::sheetsChanged);
         break;
     case CaptureSheet::sessionCleanup:
-        if (isDeferredEntry() && !selectedTemplateSet())
+        if (m_entries.isDeferredEntry() && !selectedTemplateSet())
             setSheet(CaptureSheet::templatePicker, true);
         checkInboxOrphans();
         break;
@@ -536,14 +526,14 @@ void CaptureWorkflow::lostPhotosChanged()
 
 void CaptureWorkflow::requestSignOut()
 {
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return; // the session's photos are on their way; signing out waits for them
     setAlert(CaptureAlert::signOutConfirmation, true);
 }
 
 void CaptureWorkflow::confirmSignOut()
 {
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return;
     setAlert(CaptureAlert::signOutConfirmation, false);
     resetEntriesAndSession();
@@ -556,8 +546,8 @@ AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
     facts.basecode = m_entries.basecode;
     facts.selectedPhotos = m_selection.ids().size();
     facts.sessionPhotos = qsizetype(m_capturedPhotos.size());
-    facts.emailEntry = isEmailEntry();
-    facts.deferredEntry = isDeferredEntry();
+    facts.emailEntry = m_entries.isEmailEntry();
+    facts.deferredEntry = m_entries.isDeferredEntry();
     facts.sessionEndFailure = m_sessionEndFailure.value_or(QString());
     facts.notStored = m_notStoredMessage;
     if (m_deps.camera)

@@ -13,6 +13,7 @@
 #include "session/SessionHandOff.h"
 #include "workflow/CaptureNavigation.h"
 #include "workflow/HeldShots.h"
+#include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoSelection.h"
 #include "workflow/SessionController.h"
 #include "workflow/WaitingPhotos.h"
@@ -122,12 +123,6 @@ public:
     // ---- Login and terms (subsystem 11) -----------------------------------
     LoginController& login() const { return *m_login; }
     LegalPageLoader& legal() const { return *m_legal; }
-    /// The answer of the last successful login, or none.
-    const std::optional<AccountData>& accountData() const;
-    QString accountName() const;
-    QString locationCode() const;
-    /// Starts the login with the fields as they stand (see LoginController).
-    bool performLogin();
     /// The terms step when the account names a terms page, else the session starts.
     void loadLegalAndContinue();
     /// "I Agree" on the terms step.
@@ -137,22 +132,7 @@ public:
 
     // ---- Customer entries (base-code screen) ------------------------------
     const CustomerEntries& entries() const { return m_entries; }
-    QString basecode() const { return m_entries.basecode; }
-    QStringList entryList() const { return m_entries.entryList; }
-    int currentEntryIndex() const { return m_entries.currentEntryIndex; }
-    std::optional<QString> entryToDelete() const { return m_entries.entryToDelete; }
-    bool basecodeFieldFocused() const { return m_entries.basecodeFieldFocused; }
-    bool isEmailEntry() const { return m_entries.isEmailEntry(); }
-    bool scanOnlyActive() const { return m_entries.scanOnlyActive(); }
-    /// Entry waits for the session's end (`SettingsKeys::promptEmailAtEnd` and a compositing account with sets).
-    bool isDeferredEntry() const { return m_entries.isDeferredEntry(); }
-    bool entryIsEmpty() const { return m_entries.entryIsEmpty(); }
     bool multipleEntries() const;
-    QString captureDisplayCodes() const { return m_entries.captureDisplayCodes(); }
-    QString captureDisplayLabel() const { return m_entries.captureDisplayLabel(); }
-    /// The code and e-mail the session's photos carry now.
-    QString photoCode() const { return m_entries.photoCode(); }
-    QString photoEmail() const { return m_entries.photoEmail(); }
 
     void setBasecode(const QString& text);
     void setBasecodeFieldFocused(bool focused);
@@ -167,19 +147,14 @@ public:
     void cancelEntryRemoval();
 
     // ---- Session (lifecycle) ----------------------------------------------
-    QString sessionMUID() const { return m_entries.sessionMUID; }
     /// The session's photos, newest first. A camera's photo is listed as soon
     /// as its file is in (shown from the camera's copy) and takes its place in
     /// the session folder once stored; until then it cannot be selected.
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
     /// The photo is listed from the camera's copy and not stored yet.
     bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
-    bool isSelecting() const { return m_selection.isSelecting(); }
-    const QSet<QUuid>& selectedIDs() const { return m_selection.ids(); }
     const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
     const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
-    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
-    bool applyOverlay() const;
 
     /// Begins a session from the entries: its own photos, photos of other
     /// codes offered, camera leftovers offered.
@@ -195,27 +170,12 @@ public:
     /// `sessionEndFailure` says so. With photos this is the `handingOff` step:
     /// one photo at a time on the file worker, the progress in `handOffText`.
     void finishSession();
-    /// The session's hand-off is under way (`handingOff`); a new session, a
-    /// sign-out or another end wait for it.
-    bool isHandingOff() const { return m_session.isHandingOff(); }
-    /// The photo the hand-off works on (from 1) and how many it hands off; 0 and 0 while none runs.
-    int handOffPhoto() const { return m_session.handOffPhoto(); }
-    int handOffTotal() const { return m_session.handOffTotal(); }
-    /// "Handing off photo 12 of 330"; empty while no hand-off runs.
-    QString handOffText() const { return m_session.handOffText(); }
     /// The session's life: closed, open, waiting at its end, handing off.
     const SessionController& session() const { return m_session; }
     /// The upload fields the compositing screen stores with a job.
     JobUploadInfo currentUploadInfo() const;
 
     // ---- Whom each photo belongs to ----------------------------------------------
-    /// The capture session open now; every photo taken in it carries it, and
-    /// a photo that arrives after it ended is still filed under its customer.
-    std::optional<CaptureTag> sessionTag() const { return m_session.tag(); }
-    /// End Session is waiting for photos released in the session but not stored yet.
-    bool isWaitingForCamera() const { return m_session.isWaitingForCamera(); }
-    /// "waiting for N photos from the camera"; empty while not waiting.
-    QString cameraWaitText() const { return m_session.cameraWaitText(); }
     /// Photos that could not be stored and wait where the alert says, counted.
     int waitingPhotoCount() const { return m_waiting.count(); }
     /// Where a photo that cannot be stored waits when the camera keeps no copy
@@ -224,16 +184,15 @@ public:
     /// The photos of earlier sessions offered at the start, one line per
     /// session: "3 photos of CUST-A, taken at 14:02".
     QStringList orphanGroups() const { return m_orphanGroups; }
-    /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
-    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
 
     // ---- Selection (capture screen) -----------------------------------------
+    /// The selected photos (only in selection mode), the reassign field and the last action's failure.
+    const PhotoSelection& selection() const { return m_selection; }
     void setSelecting(bool on);
     void setSelected(const QUuid& id, bool selected);
     void clearSelection();
     /// The reassign button: opens "Reassign Selected Photos" with an empty field.
     void requestReassign();
-    QString renameBasecode() const { return m_selection.renameBasecode; }
     /// White space of every kind is dropped as typed.
     void setRenameBasecode(const QString& text);
     bool canReassign() const;
@@ -242,10 +201,6 @@ public:
     /// Deletes the selected photos from the session folder; a photo whose file
     /// stays is kept in the list and reported.
     void deleteSelected();
-    /// Why the last reassign or delete left photos as they were; none when it did not.
-    std::optional<QString> selectionFailure() const { return m_selection.failure; }
-    /// "N photo(s)".
-    static QString countedPhotos(int count);
     /// Hands the selected photos to the upload destinations like a session end.
     void moveSelectedToUpload();
 
@@ -278,7 +233,6 @@ public:
 
     // ---- Camera (hand-off) ----------------------------------------------------
     CameraSource cameraSource() const;
-    QString cameraSourceRaw() const;
     /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
     void setCameraSource(CameraSource source);
     /// The capture screen's "Take Photo": the template picker first for a
@@ -291,21 +245,12 @@ public:
     void syncPTPSession();
 
     // ---- Live overlays ------------------------------------------------------------
-    /// What the live previews draw over the picture, at most `kPreviewSide` on a side.
-    struct LiveOverlays {
-        QImage landscape; ///< the chosen set's "livelandscape"
-        QImage portrait; ///< its "liveportrait"
-        /// The built-in camera's stand-in when the set has no landscape one: the cached "frame".
-        QImage frame;
-    };
-    /// The overlays of the chosen template set (none chosen: the frame alone),
-    /// decoded once per set on a worker; none until they are, then
-    /// `liveOverlaysChanged`. A preview opened before shows none until then.
-    const std::optional<LiveOverlays>& liveOverlays() const { return m_liveOverlays; }
+    /// What the live previews draw over the picture (the chosen template set's, none
+    /// chosen: the frame alone), decoded once per set on a worker; `liveOverlaysChanged`.
+    const LiveOverlayCache& overlays() const { return m_overlays; }
 
     // ---- Template sets ---------------------------------------------------------
     QList<TemplateSet> templateSets() const;
-    const std::optional<TemplateSet>& selectedTemplateSet() const;
     void selectTemplateSet(const std::optional<TemplateSet>& set);
     /// The picker's "Continue": the camera opens once the picker has closed.
     void continueTemplatePicker();
@@ -320,8 +265,6 @@ public:
     /// goes first in `capturedPhotos` and `done` is called. An image dropped on
     /// the capture screen: one the folder does not take is only reported to `done`.
     void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// `SettingsKeys::continuousShot`.
-    bool continuousShot() const;
     /// The burst waiting for the picker.
     QList<QImage> continuousShotPhotos() const;
     /// "Use Photo" in the burst picker with the photo at `index`; the picker closes.
@@ -356,7 +299,6 @@ public:
     // ---- Alerts ----------------------------------------------------------------------
     /// An alert closed by any button; its flag goes down.
     void alertDismissed(CaptureAlert alert);
-    QString endSessionCode() const { return m_entries.endSessionCode; }
     void setEndSessionCode(const QString& text);
     /// "Submit" is enabled: a code, or in e-mail entry a valid address.
     bool canSubmitEndSessionCode() const;
@@ -409,6 +351,22 @@ signals:
     void changed();
 
 private:
+    // Read by the workflow itself; the screens ask `login()` and `CaptureTexts`.
+    /// The answer of the last successful login, or none.
+    const std::optional<AccountData>& accountData() const;
+    QString accountName() const;
+    QString locationCode() const;
+    /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
+    bool applyOverlay() const;
+    /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
+    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
+    /// "N photo(s)".
+    static QString countedPhotos(int count);
+    QString cameraSourceRaw() const;
+    const std::optional<TemplateSet>& selectedTemplateSet() const;
+    /// `SettingsKeys::continuousShot`.
+    bool continuousShot() const;
+
     /// Session photos for the upload destinations, unchanged or over the
     /// frame overlay; the decided code and e-mail of a deferred session win
     /// over the sidecars.
@@ -492,7 +450,6 @@ private:
     void discardScratch(const QString& path);
     /// The chosen set's live overlays from the cache, else their decode on a worker.
     void prepareLiveOverlays();
-    Co::Task<> decodeLiveOverlays(QString subfolder, quint64 generation);
     QString holdPhoto(const QImage& image);
     /// The hand-off's file work alone; any thread.
     static HandOffReport handOffReport(const SessionHandOff& handOff, const HandOffRequest& request);
@@ -591,14 +548,6 @@ private:
     QString m_lastRoutedScratch;
     std::unique_ptr<QTemporaryDir> m_holding;
 
-    // The live overlays: the set shown, decoded sets (bounded in bytes), decodes under way.
-    std::optional<LiveOverlays> m_liveOverlays;
-    std::optional<QString> m_liveOverlaySet;
-    QCache<QString, LiveOverlays> m_overlayCache{64ll << 20};
-    QSet<QString> m_overlaysDecoding;
-    /// Changes at each login, whose downloads may replace the images: older decodes are dropped.
-    quint64 m_overlayGeneration = 0;
-
     // Whom each photo belongs to (the open session's own tag is the session's).
     /// The code and e-mail decided at the end of deferred sessions, for their late photos.
     QHash<QUuid, DecidedEntry> m_decidedSessions;
@@ -611,6 +560,8 @@ private:
     std::unique_ptr<BackgroundJobs> m_decoding;
     /// Session file work, one job at a time in the order asked.
     std::unique_ptr<BackgroundJobs> m_files;
+    /// The live overlays of the chosen set, decoded on `m_decoding`.
+    LiveOverlayCache m_overlays;
     /// Stores queued on the file worker, by the capture session of their tag.
     QHash<QUuid, int> m_storing;
     /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.

@@ -36,7 +36,7 @@ void CaptureWorkflow::openSession()
     tag.email = m_entries.photoEmail();
     tag.account = accountName();
     tag.location = locationCode();
-    tag.deferred = isDeferredEntry();
+    tag.deferred = m_entries.isDeferredEntry();
     tag.sessionStart = QDateTime::currentDateTime();
     m_session.open(tag);
     if (m_deps.camera)

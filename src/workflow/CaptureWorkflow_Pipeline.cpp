@@ -56,7 +56,7 @@ void CaptureWorkflow::setCameraSource(CameraSource source)
 
 void CaptureWorkflow::takePhoto()
 {
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return; // the session has ended; its photos are on their way
     const auto& account = accountData();
     if (account && account->useTemplateCompositing() && account->hasTemplates()) {
@@ -523,69 +523,11 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
 
 // ---- Live overlays ----------------------------------------------------------------------------
 
-namespace {
-
-QImage previewSized(const std::optional<QImage>& image)
-{
-    if (!image || image->isNull())
-        return {};
-    const int side = CaptureWorkflow::kPreviewSide;
-    if (image->width() <= side && image->height() <= side)
-        return *image;
-    return image->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-qsizetype bytesOf(const CaptureWorkflow::LiveOverlays& overlays)
-{
-    return overlays.landscape.sizeInBytes() + overlays.portrait.sizeInBytes() + overlays.frame.sizeInBytes();
-}
-
-} // namespace
-
 void CaptureWorkflow::prepareLiveOverlays()
 {
     const auto& account = accountData();
     const auto& set = selectedTemplateSet();
-    const QString subfolder = account && account->useTemplateCompositing() && set ? set->subfolder() : QString();
-    if (m_liveOverlaySet == subfolder)
-        return;
-    m_liveOverlaySet = subfolder;
-    if (const LiveOverlays* cached = m_overlayCache.object(subfolder)) {
-        m_liveOverlays = *cached;
-    } else {
-        m_liveOverlays.reset();
-        if (!m_overlaysDecoding.contains(subfolder)) {
-            m_overlaysDecoding.insert(subfolder);
-            m_scope.spawn(decodeLiveOverlays(subfolder, m_overlayGeneration));
-        }
-    }
-    notify(&CaptureWorkflow::liveOverlaysChanged);
-}
-
-Co::Task<> CaptureWorkflow::decodeLiveOverlays(QString subfolder, quint64 generation)
-{
-    // Template images are print-sized or larger: decoded here, kept only at the preview's size.
-    const auto work = [subfolder] {
-        LiveOverlays overlays;
-        if (!subfolder.isEmpty()) {
-            overlays.landscape
-                = previewSized(ImageResourceCache::loadTemplate(subfolder, QStringLiteral("livelandscape")));
-            overlays.portrait
-                = previewSized(ImageResourceCache::loadTemplate(subfolder, QStringLiteral("liveportrait")));
-        }
-        if (overlays.landscape.isNull())
-            overlays.frame = previewSized(ImageResourceCache::load(QStringLiteral("frame")));
-        return overlays;
-    };
-    const LiveOverlays overlays = co_await Co::runOn(*m_decoding, this, work);
-    if (generation != m_overlayGeneration)
-        co_return; // a login since may have replaced the images; its own decode follows
-    m_overlaysDecoding.remove(subfolder);
-    m_overlayCache.insert(subfolder, new LiveOverlays(overlays), std::max<qsizetype>(1, bytesOf(overlays)));
-    if (m_liveOverlaySet != subfolder)
-        co_return; // another set was chosen meanwhile
-    m_liveOverlays = overlays;
-    notify(&CaptureWorkflow::liveOverlaysChanged);
+    m_overlays.choose(account && account->useTemplateCompositing() && set ? set->subfolder() : QString());
 }
 
 void CaptureWorkflow::discardScratch(const QString& path)

@@ -26,7 +26,7 @@ bool CaptureWorkflow::applyOverlay() const
 void CaptureWorkflow::startCaptureSession()
 {
     // The last session's photos are still on their way: the next session starts when they are through.
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return;
     m_entries.basecode = trimBlanks(m_entries.basecode);
     const EntrySettings settings = entrySettings();
@@ -58,7 +58,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     const QString kept = keptFolder();
     // This session's own photos may be in the scratch folder by the time it is read (one the
     // compositing screen holds, say): they take their own road, never this one.
-    const std::optional<CaptureTag> open = sessionTag();
+    const std::optional<CaptureTag> open = m_session.tag();
     const QUuid running = open ? open->session : QUuid();
     const auto list
         = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
@@ -139,7 +139,7 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
 
 void CaptureWorkflow::requestEndSession()
 {
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return;
     setAlert(CaptureAlert::endSessionConfirmation, true);
 }
@@ -148,14 +148,14 @@ void CaptureWorkflow::endSession()
 {
     setAlert(CaptureAlert::endSessionConfirmation, false);
     // Shots released in this session and not stored yet hold the end, for a bounded time.
-    if (isWaitingForCamera() || m_session.awaitCamera([this] { endSessionNow(); }))
+    if (m_session.isWaitingForCamera() || m_session.awaitCamera([this] { endSessionNow(); }))
         return;
     endSessionNow();
 }
 
 void CaptureWorkflow::endSessionNow()
 {
-    if (isDeferredEntry() && !m_capturedPhotos.empty()) {
+    if (m_entries.isDeferredEntry() && !m_capturedPhotos.empty()) {
         m_entries.endSessionCode.clear();
         notify(&CaptureWorkflow::entriesChanged);
         setAlert(CaptureAlert::endSessionPrompt, true);
@@ -200,7 +200,7 @@ bool CaptureWorkflow::canReassign() const
 
 bool CaptureWorkflow::canSubmitEndSessionCode() const
 {
-    return decidedEntry(m_entries.endSessionCode, isEmailEntry()).has_value();
+    return decidedEntry(m_entries.endSessionCode, m_entries.isEmailEntry()).has_value();
 }
 
 void CaptureWorkflow::submitEndSessionCode()
@@ -213,9 +213,9 @@ void CaptureWorkflow::submitEndSessionCode()
 
 void CaptureWorkflow::finishSession()
 {
-    if (isHandingOff())
+    if (m_session.isHandingOff())
         return;
-    const bool deferred = isDeferredEntry();
+    const bool deferred = m_entries.isDeferredEntry();
     HandOffRequest request;
     request.photos = m_capturedPhotos;
     request.storedCode = m_entries.photoCode();
@@ -223,17 +223,17 @@ void CaptureWorkflow::finishSession()
     request.location = locationCode();
     request.overFrame = applyOverlay();
     if (deferred) {
-        const std::optional<QString> typed = decidedEntry(m_entries.endSessionCode, isEmailEntry());
+        const std::optional<QString> typed = decidedEntry(m_entries.endSessionCode, m_entries.isEmailEntry());
         // A typo in the address would send the photos nowhere: nothing leaves without a usable entry.
         if (!typed && !m_capturedPhotos.empty()) {
             setAlert(CaptureAlert::endSessionPrompt, true);
             return;
         }
-        request.code = isEmailEntry() ? m_entries.sessionMUID : typed.value_or(QString());
-        request.email = isEmailEntry() ? typed.value_or(QString()) : QString();
+        request.code = m_entries.isEmailEntry() ? m_entries.sessionMUID : typed.value_or(QString());
+        request.email = m_entries.isEmailEntry() ? typed.value_or(QString()) : QString();
         request.decided = std::pair(request.code, request.email);
         // Its photos that arrive later go out under the same decided customer.
-        if (const std::optional<CaptureTag> tag = sessionTag())
+        if (const std::optional<CaptureTag> tag = m_session.tag())
             m_decidedSessions.insert(tag->session, DecidedEntry{request.code, request.email});
     } else {
         request.code = m_entries.photoCode();
@@ -271,7 +271,7 @@ void CaptureWorkflow::sessionHandedOff(
     }
 
     resetSession();
-    if (isDeferredEntry()) {
+    if (m_entries.isDeferredEntry()) {
         // The next customer's photos are kept apart under an identifier of their own.
         m_entries.sessionMUID
             = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
@@ -333,7 +333,7 @@ void CaptureWorkflow::resetEntriesAndSession()
 JobUploadInfo CaptureWorkflow::currentUploadInfo() const
 {
     JobUploadInfo info;
-    const bool email = isEmailEntry();
+    const bool email = m_entries.isEmailEntry();
     const bool multiple = multipleEntries();
     info.account = accountName();
     info.location = locationCode();

@@ -174,7 +174,7 @@ protected:
         QSignalSpy succeeded(login.get(), &LoginController::loginSucceeded);
         login->setAccountName(account.name);
         login->setLocationCode(account.locationCode);
-        if (!workflow->performLogin())
+        if (!workflow->login().performLogin())
             return false;
         return testsupport::waitUntil([&] { return succeeded.size() == 1 && !login->isLoggingIn(); }, 15s);
     }

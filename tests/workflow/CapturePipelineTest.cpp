@@ -243,7 +243,7 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
             w.continueTemplatePicker();
         w.takePhoto();
         ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_FALSE(w.selectedTemplateSet());
+        EXPECT_FALSE(w.login().selectedTemplateSet());
         if (c.continued)
             w.continueTemplatePicker();
         else
@@ -272,13 +272,13 @@ TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
     EXPECT_EQ(w.alertTexts(CaptureAlert::reassign).message,
         "Current base code: P1\nEnter a new base code for the 1 selected photo.");
     w.setRenameBasecode(" \t\n ");
-    EXPECT_EQ(w.renameBasecode(), "");
+    EXPECT_EQ(w.selection().renameBasecode, "");
     EXPECT_FALSE(w.canReassign());
     w.setRenameBasecode(" N 9\n9 ");
-    EXPECT_EQ(w.renameBasecode(), "N99");
+    EXPECT_EQ(w.selection().renameBasecode, "N99");
     w.renameSelected();
     EXPECT_TRUE(settle());
-    EXPECT_FALSE(w.isSelecting());
+    EXPECT_FALSE(w.selection().isSelecting());
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "N99");
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[1].fileURL).value("code").toString(), "P1");
 }

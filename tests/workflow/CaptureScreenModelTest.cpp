@@ -301,7 +301,7 @@ TEST_F(CaptureScreenModelTest, KeepAfterReassignPublishesUnderTheNewCode)
     EXPECT_EQ(sidecarOf(forSftp() + "/" + name).value("code"), "ZZ9");
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(photo(0).id, a.id);
-    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_FALSE(workflow->selection().isSelecting());
 }
 
 TEST_F(CaptureScreenModelTest, KeepWithNoDestinationKeepsThePhotosListed)

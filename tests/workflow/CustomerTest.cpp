@@ -94,11 +94,11 @@ TEST_F(Customer, EndSessionDuringADownloadWaitsForTheSessionsOwnPhoto)
     w.takePhoto();
     w.requestEndSession();
     w.endSession();
-    EXPECT_TRUE(w.isWaitingForCamera());
-    EXPECT_EQ(w.cameraWaitText(), "waiting for 1 photo from the camera");
+    EXPECT_TRUE(w.session().isWaitingForCamera());
+    EXPECT_EQ(w.session().cameraWaitText(), "waiting for 1 photo from the camera");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
-    EXPECT_FALSE(w.isWaitingForCamera());
+    EXPECT_FALSE(w.session().isWaitingForCamera());
     // Every photo came: nothing is said to be late.
     for (const LogEntry& entry : log.entries())
         EXPECT_FALSE(entry.message.contains("did not arrive in time")) << entry.message.toStdString();
@@ -119,7 +119,7 @@ TEST_F(Customer, APhotoLateBeyondTheWaitIsLoggedAsLate)
     w.takePhoto();
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     w.endSession();
-    EXPECT_TRUE(w.isWaitingForCamera());
+    EXPECT_TRUE(w.session().isWaitingForCamera());
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
     QStringList late;
     for (const LogEntry& entry : log.entries()) {
@@ -299,7 +299,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         if (first) {
             w.setSelecting(true);
             w.setSelected(first->id, true);
-            EXPECT_FALSE(w.selectedIDs().contains(first->id));
+            EXPECT_FALSE(w.selection().ids().contains(first->id));
             w.setSelecting(false);
         }
     });
@@ -330,7 +330,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const auto tag = CaptureTag::fromMap(sidecar.value(SidecarKeys::capture).toMap());
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
-        EXPECT_EQ(tag->session, w.sessionTag()->session);
+        EXPECT_EQ(tag->session, w.session().tag()->session);
         // Its own pixels, whichever decode the stored copy was made of.
         const QImage stored(photo.fileURL);
         const double own = meanDifference(stored, arrival.pixels);
@@ -355,7 +355,7 @@ TEST_F(Customer, EndSessionRightAfterAShotWaitsForItsStore)
     w.requestEndSession();
     w.endSession();
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing) << "waits for the queued store";
-    EXPECT_TRUE(w.isWaitingForCamera());
+    EXPECT_TRUE(w.session().isWaitingForCamera());
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
     EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
     EXPECT_TRUE(jpegs(sessions()).isEmpty());

@@ -222,7 +222,7 @@ TEST_F(MainRoad, EmailSessionReachesTheService)
 {
     set("prefEntryType", "email");
     startSession("Kunde@Example.org");
-    const QString identifier = workflow->sessionMUID();
+    const QString identifier = workflow->entries().sessionMUID;
     ASSERT_EQ(identifier.size(), 16);
     shootThree();
     workflow->endSession();

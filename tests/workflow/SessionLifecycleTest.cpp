@@ -47,8 +47,8 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     CaptureWorkflow& w = atBasecode();
     startWith(w, {" \tAB12  "});
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(w.basecode(), "AB12");
-    EXPECT_EQ(w.sessionMUID(), "");
+    EXPECT_EQ(w.entries().basecode, "AB12");
+    EXPECT_EQ(w.entries().sessionMUID, "");
     ASSERT_TRUE(stored(w, testPhoto(1)));
     ASSERT_TRUE(stored(w, testPhoto(2)));
     ASSERT_EQ(w.capturedPhotos().size(), 2u);
@@ -61,7 +61,7 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     w.confirmSignOut();
     EXPECT_EQ(w.flowState(), CaptureFlowState::login);
     EXPECT_TRUE(w.capturedPhotos().empty());
-    EXPECT_EQ(w.accountName(), "studio7"); // the login fields stay
+    EXPECT_EQ(w.login().accountName(), "studio7"); // the login fields stay
     ASSERT_TRUE(logIn(plainAccount()));
     startWith(w, {"AB12"});
     EXPECT_EQ(w.capturedPhotos().size(), 2u);
@@ -82,8 +82,8 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         CaptureWorkflow& w = atBasecode();
         startWith(w, c.codes);
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-        EXPECT_EQ(w.sessionMUID().size(), c.identifier ? 16 : 0);
-        EXPECT_EQ(w.captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
+        EXPECT_EQ(w.entries().sessionMUID.size(), c.identifier ? 16 : 0);
+        EXPECT_EQ(w.entries().captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
         ASSERT_TRUE(stored(w, testPhoto(3)));
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), c.codes.join(','));
         w.requestSignOut();
@@ -108,8 +108,8 @@ TEST_F(SessionLifecycle, EmailSessionsEachGetANewIdentifier)
     CaptureWorkflow& w = atBasecode();
     startWith(w, {" Foo@Example.COM "});
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(w.basecode(), "foo@example.com");
-    const QString first = w.sessionMUID();
+    EXPECT_EQ(w.entries().basecode, "foo@example.com");
+    const QString first = w.entries().sessionMUID;
     EXPECT_EQ(first.size(), 16);
     ASSERT_TRUE(stored(w, testPhoto(4)));
     const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
@@ -160,7 +160,7 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.capturedPhotos().size(), 1u);
     QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
-    EXPECT_EQ(sidecar.value("code").toString(), w.sessionMUID());
+    EXPECT_EQ(sidecar.value("code").toString(), w.entries().sessionMUID);
     EXPECT_EQ(sidecar.value("email").toString(), "new@example.org");
     EXPECT_EQ(sidecar.value("account").toString(), "a");
 
@@ -230,7 +230,7 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     EXPECT_TRUE(w.sessionEndFailure()->startsWith("2 photos could not be handed to any upload destination."));
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(w.capturedPhotos().size(), 2u);
-    EXPECT_EQ(w.basecode(), "AB12");
+    EXPECT_EQ(w.entries().basecode, "AB12");
     EXPECT_EQ(jpegs(sessions()).size(), 2);
 
     // With a destination again, the same end goes through.
@@ -269,14 +269,14 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         CaptureWorkflow& w = make();
         stub.setAccount(plainAccount(true));
         ASSERT_TRUE(logIn(plainAccount(true)));
-        ASSERT_TRUE(w.isDeferredEntry());
+        ASSERT_TRUE(w.entries().isDeferredEntry());
         // Straight to capturing; the template set is asked for first.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_EQ(w.captureDisplayCodes(), "Code pending\u2026");
+        EXPECT_EQ(w.entries().captureDisplayCodes(), "Code pending\u2026");
         w.sheetDismissed(CaptureSheet::templatePicker);
         ASSERT_TRUE(stored(w, testPhoto(9)));
-        const QString identifier = w.sessionMUID();
+        const QString identifier = w.entries().sessionMUID;
 
         w.endSession();
         EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::endSessionPrompt);
@@ -300,16 +300,16 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         EXPECT_TRUE(settle());
         ASSERT_EQ(jpegs(forUpload()).size(), 1);
         const QVariantMap published = sidecarOf(forUpload() + "/" + jpegs(forUpload()).front());
-        const QString sessionCode = QString(c.entryType) == "email" ? w.sessionMUID() : QString();
+        const QString sessionCode = QString(c.entryType) == "email" ? w.entries().sessionMUID : QString();
         EXPECT_EQ(published.value("code").toString(), c.code.isEmpty() ? identifier : c.code);
         EXPECT_EQ(published.value("email").toString(), c.email);
         EXPECT_EQ(published.value("account").toString(), "studio7");
         // Ready for the next customer, under an identifier of its own.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_FALSE(w.selectedTemplateSet());
+        EXPECT_FALSE(w.login().selectedTemplateSet());
         EXPECT_TRUE(w.capturedPhotos().empty());
-        EXPECT_NE(w.basecode(), "");
+        EXPECT_NE(w.entries().basecode, "");
         QDir(forUpload()).removeRecursively();
         Q_UNUSED(sessionCode);
     }
@@ -435,7 +435,7 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
 
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
     ASSERT_TRUE(testsupport::handlePostedEvents());
-    EXPECT_EQ(w.accountName(), "other");
+    EXPECT_EQ(w.login().accountName(), "other");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(succeeded.size(), 1);
 }
@@ -499,8 +499,8 @@ TEST_F(SessionLifecycle, AProgramThatEndsMidHandOffLosesNothingAndSendsNothingTw
     ASSERT_EQ(w.capturedPhotos().size(), std::size_t(kPhotos));
     w.requestEndSession();
     w.endSession();
-    ASSERT_TRUE(w.isHandingOff());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return w.handOffPhoto() >= 3; }, 120s));
+    ASSERT_TRUE(w.session().isHandingOff());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.session().handOffPhoto() >= 3; }, 120s));
     workflow.reset(); // as the program's end does: the photo under way finishes, no other starts
 
     const QStringList left = jpegs(sessions());
@@ -543,7 +543,7 @@ TEST_F(SessionLifecycle, AFullQueueDiskAtTheEndIsSaidAndThePhotosStay)
     startWith(w, {"FULL1"});
     disk.fill();
     w.endSession();
-    EXPECT_TRUE(w.isHandingOff());
+    EXPECT_TRUE(w.session().isHandingOff());
     EXPECT_TRUE(settle());
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);

@@ -442,7 +442,7 @@ QWidget* CaptureScreen::buildPhotoArea()
         this);
     m_grid = new PhotoGrid(m_gridModel, PhotoGrid::Options(), m_content);
     m_grid->setOnTap([this](const PhotoGridItem& item) {
-        if (m_model.workflow().isSelecting())
+        if (m_model.workflow().selection().isSelecting())
             m_model.toggleSelection(QUuid::fromString(item.id));
     });
     m_grid->setOnDoubleTap([this](const PhotoGridItem& item) {
@@ -450,8 +450,8 @@ QWidget* CaptureScreen::buildPhotoArea()
             emit photoActivated(*row);
     });
     m_grid->setSelectedTest([this](const PhotoGridItem& item) {
-        return m_model.workflow().isSelecting()
-            && m_model.workflow().selectedIDs().contains(QUuid::fromString(item.id));
+        return m_model.workflow().selection().isSelecting()
+            && m_model.workflow().selection().ids().contains(QUuid::fromString(item.id));
     });
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         const CaptureScreenSettings& s = m_model.settings();
@@ -477,9 +477,9 @@ QWidget* CaptureScreen::buildPhotoArea()
             painter.setPen(ContentColors::mark());
             painter.drawText(badge, Qt::AlignCenter, number);
         }
-        if (m_model.workflow().isSelecting()) {
+        if (m_model.workflow().selection().isSelecting()) {
             // The mark sits bottom-right, like the strip's tick box.
-            const bool selected = m_model.workflow().selectedIDs().contains(
+            const bool selected = m_model.workflow().selection().ids().contains(
                 QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
             const QColor fill = selectionColor(s.selectionColor(), palette().color(QPalette::Highlight));
@@ -685,8 +685,8 @@ void CaptureScreen::refreshSpotlight(SpotlightStripLayout layout)
     const CaptureScreenSettings& s = m_model.settings();
     const CaptureWorkflow& w = m_model.workflow();
     SpotlightOptions options;
-    options.isSelecting = w.isSelecting();
-    options.selectedIDs = w.selectedIDs();
+    options.isSelecting = w.selection().isSelecting();
+    options.selectedIDs = w.selection().ids();
     options.useVraxTemplate = s.templatePreview();
     if (options.useVraxTemplate) {
         options.vraxTemplate = m_model.activeTemplate();
@@ -723,10 +723,10 @@ void CaptureScreen::refresh()
     const CaptureScreenSettings& s = m_model.settings();
     const int count = int(m_model.photos().size());
 
-    m_codesLabel->setText(w.captureDisplayLabel() + QStringLiteral(": "));
-    m_codes->setText(w.captureDisplayCodes());
-    m_muid->setText(QStringLiteral("MUID: ") + w.sessionMUID());
-    m_muid->setVisible(!w.sessionMUID().isEmpty());
+    m_codesLabel->setText(w.entries().captureDisplayLabel() + QStringLiteral(": "));
+    m_codes->setText(w.entries().captureDisplayCodes());
+    m_muid->setText(QStringLiteral("MUID: ") + w.entries().sessionMUID);
+    m_muid->setVisible(!w.entries().sessionMUID.isEmpty());
     // The account's banner; drawn anew only when the login brings another one.
     const QImage banner = w.login().headerImage().value_or(QImage());
     if (banner.cacheKey() != m_bannerKey) {
@@ -771,11 +771,11 @@ void CaptureScreen::refresh()
     m_grid->viewport()->update();
     refreshSidebar();
 
-    const bool selecting = w.isSelecting();
+    const bool selecting = w.selection().isSelecting();
     m_bars->setCurrentIndex(selecting ? 1 : 0);
     m_takePhoto->setEnabled(m_model.isTakePhotoEnabled());
     m_select->setEnabled(count > 0);
-    m_signOut->setVisible(w.isDeferredEntry());
+    m_signOut->setVisible(w.entries().isDeferredEntry());
     const bool any = m_model.selectedCount() > 0;
     m_selectedCount->setText(m_model.selectedCountText());
     const bool all = m_model.allSelected();
@@ -785,7 +785,7 @@ void CaptureScreen::refresh()
     m_reassign->setEnabled(any);
     m_delete->setEnabled(any);
     // A failure stays shown until the next selection starts.
-    if (selecting && !w.selectionFailure())
+    if (selecting && !w.selection().failure)
         m_message->hide();
     m_dropHighlight->setVisible(m_model.isDragHovering());
     if (m_dropHighlight->isVisible())

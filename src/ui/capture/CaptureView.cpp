@@ -162,7 +162,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     });
     connect(w, &CaptureWorkflow::templateSetChanged, this, [this] {
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
-            picker->setSelected(m_workflow.selectedTemplateSet());
+            picker->setSelected(m_workflow.login().selectedTemplateSet());
     });
     // What holds the session's photos is said on Home as soon as it changes.
     connect(w, &CaptureWorkflow::cameraWaitChanged, this, &CaptureView::showCapture);
@@ -207,16 +207,18 @@ void CaptureView::showFlow()
 
 void CaptureView::showHandOff()
 {
-    m_handOff->setProgress(m_workflow.handOffText(), m_workflow.handOffPhoto(), m_workflow.handOffTotal());
+    m_handOff->setProgress(
+        m_workflow.session().handOffText(), m_workflow.session().handOffPhoto(), m_workflow.session().handOffTotal());
 }
 
 void CaptureView::showBasecode()
 {
-    const auto& account = m_workflow.accountData();
-    m_basecode->setState({m_workflow.isEmailEntry(), m_workflow.multipleEntries(), m_workflow.scanOnlyActive(),
-        m_options.cameraAvailable, m_workflow.basecode(), m_workflow.entryList(), m_workflow.entryIsEmpty(),
-        m_workflow.entryToDelete(), m_workflow.legal().isLoading(), account ? account->event() : QString()});
-    if (m_workflow.basecodeFieldFocused() && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
+    const auto& account = m_workflow.login().accountData();
+    m_basecode->setState({m_workflow.entries().isEmailEntry(), m_workflow.multipleEntries(),
+        m_workflow.entries().scanOnlyActive(), m_options.cameraAvailable, m_workflow.entries().basecode,
+        m_workflow.entries().entryList, m_workflow.entries().entryIsEmpty(), m_workflow.entries().entryToDelete,
+        m_workflow.legal().isLoading(), account ? account->event() : QString()});
+    if (m_workflow.entries().basecodeFieldFocused && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
         m_basecode->entryField()->setFocus();
         m_workflow.setBasecodeFieldFocused(false);
     }
@@ -265,7 +267,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
             m_options.defaults ? *m_options.defaults : DefaultsStore::shared(), QImage(), QImage(), window());
         // The overlays are decoded on a worker: shown when they are there, never waited for.
         const auto overlay = [w, dialog] {
-            const auto& overlays = w->liveOverlays();
+            const auto& overlays = w->overlays().liveOverlays();
             dialog->setOverlays(
                 overlays ? (overlays->landscape.isNull() ? overlays->frame : overlays->landscape) : QImage(),
                 overlays ? overlays->portrait : QImage());
@@ -277,8 +279,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::templatePicker: {
-        auto* dialog
-            = new CaptureTemplatePickerSheet(m_workflow.templateSets(), m_workflow.selectedTemplateSet(), window());
+        auto* dialog = new CaptureTemplatePickerSheet(
+            m_workflow.templateSets(), m_workflow.login().selectedTemplateSet(), window());
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
             [w](const TemplateSet& set) { w->selectTemplateSet(set); });
         connect(dialog, &CaptureTemplatePickerSheet::continued, w, &CaptureWorkflow::continueTemplatePicker);
@@ -290,7 +292,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
             return nullptr;
         auto* dialog = new CanonLivePreviewView(*m_options.camera, QImage(), QImage(), window());
         const auto overlay = [w, dialog] {
-            const auto& overlays = w->liveOverlays();
+            const auto& overlays = w->overlays().liveOverlays();
             dialog->setOverlays(overlays ? overlays->landscape : QImage(), overlays ? overlays->portrait : QImage());
         };
         overlay();
@@ -324,8 +326,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
-        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.basecode(), m_workflow.accountName(),
-            m_workflow.locationCode(), m_workflow.pictures(), window());
+        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().basecode,
+            m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
@@ -340,7 +342,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     }
     case CaptureSheet::inboxCleanup: {
         auto* dialog = new InboxOrphanSheet(
-            m_workflow.inboxOrphanURLs(), m_workflow.basecode(), m_workflow.pictures(), window());
+            m_workflow.inboxOrphanURLs(), m_workflow.entries().basecode, m_workflow.pictures(), window());
         connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
         connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -391,7 +393,7 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
             = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Reassign")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
             w->setRenameBasecode(text);
-            prompt->setText(w->renameBasecode());
+            prompt->setText(w->selection().renameBasecode);
             prompt->setAcceptEnabled(w->canReassign());
         });
         connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::renameSelected);
@@ -403,7 +405,7 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
             = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Submit")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
             w->setEndSessionCode(text);
-            prompt->setText(w->endSessionCode());
+            prompt->setText(w->entries().endSessionCode);
             prompt->setAcceptEnabled(w->canSubmitEndSessionCode());
         });
         connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::submitEndSessionCode);

@@ -286,7 +286,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 {
     savePhotos(4);
     uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
-    ASSERT_TRUE(workflow->isSelecting());
+    ASSERT_TRUE(workflow->selection().isSelecting());
     EXPECT_TRUE(screen->keepButton()->isVisible());
     EXPECT_FALSE(screen->keepButton()->isEnabled());
     EXPECT_EQ(uitest::named<QLabel>(screen, "selectedCountLabel")->text(), "0 photos selected");
@@ -294,10 +294,10 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
 
     // Taps select in selection mode (each once the double-click interval has passed).
     for (int row : {0, 2}) {
-        const qsizetype before = workflow->selectedIDs().size();
+        const qsizetype before = workflow->selection().ids().size();
         QTest::mouseClick(
             screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(row).center().toPoint());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == before + 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selection().ids().size() == before + 1; }));
     }
     EXPECT_EQ(uitest::named<QLabel>(screen, "selectedCountLabel")->text(), "2 photos selected");
     EXPECT_TRUE(uitest::named<QPushButton>(screen, "deleteButton")->isEnabled());
@@ -316,7 +316,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     destroy->click();
     ASSERT_TRUE(storedPhotos(2));
     EXPECT_EQ(jpegs(sessions()).size(), 2);
-    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_FALSE(workflow->selection().isSelecting());
     EXPECT_TRUE(uitest::named<CaptureOverlayButton>(screen, "takePhotoButton")->isVisible());
 
     // Select All, then Cancel leaves the photos alone.
@@ -324,7 +324,7 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     uitest::named<QPushButton>(screen, "selectAllButton")->click();
     EXPECT_EQ(uitest::named<QPushButton>(screen, "selectAllButton")->text(), "Deselect All");
     uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
-    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_FALSE(workflow->selection().isSelecting());
     EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
 
     // Keep hands the photo over on the worker: the click returns at once and
@@ -332,10 +332,10 @@ TEST_F(CaptureScreenTest, SelectionModeKeepsReassignsAndDeletes)
     uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
     QTest::mouseClick(
         screen->photoGrid()->viewport(), Qt::LeftButton, {}, screen->photoGrid()->cellRect(0).center().toPoint());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selection().ids().size() == 1; }));
     screen->keepButton()->click();
     EXPECT_TRUE(workflow->isBusy());
-    EXPECT_FALSE(workflow->isSelecting());
+    EXPECT_FALSE(workflow->selection().isSelecting());
     EXPECT_EQ(workflow->capturedPhotos().size(), 2u);
     EXPECT_EQ(jpegs(sessions()).size(), 2);
     ASSERT_TRUE(settle());
@@ -635,7 +635,7 @@ TEST_F(CaptureScreenTest, PhotosAreChosenByKeyboardAndHeardAsSelected)
     QTest::keyClick(grid, Qt::Key_Right);
     QTest::keyClick(grid, Qt::Key_Right);
     QTest::keyClick(grid, Qt::Key_Space);
-    ASSERT_EQ(workflow->selectedIDs().size(), 2);
+    ASSERT_EQ(workflow->selection().ids().size(), 2);
     QList<bool> heard;
     for (int row = 0; row < 3; ++row)
         heard << bool(list->child(row)->state().selected);
@@ -692,7 +692,7 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
             uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
             QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
                 screen->photoGrid()->cellRect(0).center().toPoint());
-            ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selectedIDs().size() == 1; }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selection().ids().size() == 1; }));
             picture = readAll(QStringLiteral("selection"));
             EXPECT_TRUE(uitest::screenshot(picture, shot));
             const QRect cell = screen->photoGrid()->cellRect(0).toRect();

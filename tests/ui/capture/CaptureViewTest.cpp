@@ -251,7 +251,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
     EXPECT_FALSE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     type(entry->entryField(), QStringLiteral("AB 12"));
-    EXPECT_EQ(workflow->basecode(), QStringLiteral("AB12"));
+    EXPECT_EQ(workflow->entries().basecode, QStringLiteral("AB12"));
     ASSERT_TRUE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     shoot(home, QStringLiteral("home-basecode"));
     uitest::named<ThemedButton>(entry, "mainButton")->click();
@@ -482,12 +482,12 @@ TEST_F(CaptureViewTest, DeferredEntryAsksForTheCodeAtTheEndAndSubmitsOnlyAUsable
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(uitest::named<PhotoGrid>(chooser, "grid")->model()->rowCount(), 2);
     EXPECT_FALSE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled()); // nothing chosen by itself
-    EXPECT_FALSE(workflow->selectedTemplateSet());
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
     shoot(*home.sheet(), QStringLiteral("home-template-picker"));
     PhotoGrid* sets = uitest::named<PhotoGrid>(chooser, "grid");
     QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
-    ASSERT_TRUE(workflow->selectedTemplateSet());
-    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
     press(home.sheet(), QStringLiteral("Cancel"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return home.sheet() == nullptr; }));
@@ -544,10 +544,10 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
     ASSERT_NE(list->focusChild(), nullptr);
     EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(1).caption);
     EXPECT_TRUE(list->focusChild()->state().focused);
-    EXPECT_FALSE(workflow->selectedTemplateSet());
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
     QTest::keyClick(sets, Qt::Key_Space);
-    ASSERT_TRUE(workflow->selectedTemplateSet());
-    EXPECT_EQ(workflow->selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->displayTitle, sets->model()->item(1).caption);
     EXPECT_TRUE(uitest::named<QPushButton>(chooser, "continueButton")->isEnabled());
     // Heard as the chosen one.
     EXPECT_TRUE(list->child(1)->state().selected);
@@ -655,7 +655,7 @@ TEST_F(CaptureViewTest, AScannedCodeIsFilteredAsATypedOne)
         ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }, 20s));
         EXPECT_FALSE(workflow->navigation().isSheetRaised(CaptureSheet::basecodeScanner));
         if (c.multiple) {
-            EXPECT_EQ(workflow->entryList(), QStringList{c.code});
+            EXPECT_EQ(workflow->entries().entryList, QStringList{c.code});
             uitest::named<ThemedButton>(entry, "mainButton")->click(); // "Start Session"
         } else if (!c.scanOnly) {
             EXPECT_EQ(entry->entryField()->text(), c.code);
@@ -861,7 +861,7 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
 
         workflow->selectTemplateSet(set);
         workflow->openCamera();
-        EXPECT_FALSE(workflow->liveOverlays()) << "decoded off this thread";
+        EXPECT_FALSE(workflow->overlays().liveOverlays()) << "decoded off this thread";
         const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (tethered) {
             // The preview is open at once, with no overlay until it arrives.
@@ -877,15 +877,15 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
                 [&] { return builtIn() && uitest::showsCameraPicture(builtInPreview(builtIn())); }, 20s));
             ASSERT_TRUE(testsupport::waitUntil([&] { return paintsOverlay(builtIn(), expected); }, 20s));
         }
-        ASSERT_TRUE(workflow->liveOverlays());
-        EXPECT_EQ(workflow->liveOverlays()->portrait.size(), QSize(1066, 1600));
+        ASSERT_TRUE(workflow->overlays().liveOverlays());
+        EXPECT_EQ(workflow->overlays().liveOverlays()->portrait.size(), QSize(1066, 1600));
         // Once per set: choosing it again takes the decoded overlays at once.
         ASSERT_GE(workflow->templateSets().size(), 2);
         workflow->selectTemplateSet(workflow->templateSets()[1]);
-        EXPECT_FALSE(workflow->liveOverlays());
+        EXPECT_FALSE(workflow->overlays().liveOverlays());
         workflow->selectTemplateSet(set);
-        ASSERT_TRUE(workflow->liveOverlays());
-        EXPECT_EQ(workflow->liveOverlays()->landscape, expected);
+        ASSERT_TRUE(workflow->overlays().liveOverlays());
+        EXPECT_EQ(workflow->overlays().liveOverlays()->landscape, expected);
 
         view.reset();
         workflow.reset();
@@ -1096,7 +1096,7 @@ QList<HomeScreen> homeScreens()
                     files << t.temp.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
                     ASSERT_TRUE(testPhoto(i + 4).save(files.back(), "JPG"));
                 }
-                InboxOrphanSheet sheet(files, t.workflow->basecode(), t.workflow->pictures(), t.view.get());
+                InboxOrphanSheet sheet(files, t.workflow->entries().basecode, t.workflow->pictures(), t.view.get());
                 sheet.show();
                 look(&sheet, QStringLiteral("sheet"));
             }},
@@ -1108,7 +1108,7 @@ QList<HomeScreen> homeScreens()
                 QApplication::processEvents();
                 QTest::mouseClick(screen->photoGrid()->viewport(), Qt::LeftButton, {},
                     screen->photoGrid()->cellRect(0).center().toPoint());
-                ASSERT_TRUE(testsupport::waitUntil([&] { return t.workflow->selectedIDs().size() == 1; }));
+                ASSERT_TRUE(testsupport::waitUntil([&] { return t.workflow->selection().ids().size() == 1; }));
                 look(&home, QStringLiteral("selection"));
                 uitest::named<QPushButton>(screen, "reassignButton")->click();
                 ASSERT_TRUE(testsupport::waitUntil([&] { return home.alert() != nullptr; }));
@@ -1137,7 +1137,7 @@ QList<HomeScreen> homeScreens()
                 look(picker, QStringLiteral("none"));
                 PhotoGrid* sets = uitest::named<PhotoGrid>(picker, "grid");
                 QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->cellRect(1).center().toPoint());
-                ASSERT_TRUE(t.workflow->selectedTemplateSet());
+                ASSERT_TRUE(t.workflow->login().selectedTemplateSet());
                 look(picker, QStringLiteral("chosen"));
             }},
         {"PhotoInspector",

@@ -168,7 +168,7 @@ TEST_F(CustomerScreens, EndSessionWaitingForTheCameraSaysSoOnHomeInEveryTheme)
     pressTakePhoto();
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     workflow->endSession();
-    ASSERT_TRUE(workflow->isWaitingForCamera());
+    ASSERT_TRUE(workflow->session().isWaitingForCamera());
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return statusLine().contains("waiting for 1 photo from the camera"); }, 5s))
         << statusLine().toStdString();
