@@ -38,8 +38,7 @@ std::vector<Case> cases()
                 {takeAgain, false, true}, {end}}},
         {"a file gone under the pass makes one more pass",
             {{start, true, true}, {askAgain, false, true}, {takeAgain, true, true}, {takeAgain, false, true}}},
-        {"a request after the end starts a new refresh",
-            {{start, true, true}, {end}, {start, true, true}}},
+        {"a request after the end starts a new refresh", {{start, true, true}, {end}, {start, true, true}}},
         {"a refresh given up keeps no request for the next one",
             {{start, true, true}, {start, false, true}, {end}, {start, true, true}, {takeAgain, false, true}}},
         {"nothing is asked again while no refresh runs",
@@ -51,7 +50,7 @@ std::vector<Case> cases()
     };
 }
 
-class CanonCameraRollRefresh : public ::testing::TestWithParam<Case> {};
+class CanonCameraRollRefresh : public ::testing::TestWithParam<Case> { };
 
 TEST_P(CanonCameraRollRefresh, Sequence)
 {
@@ -109,8 +108,8 @@ TEST(CanonCameraRollItems, NewestFirstUndatedLastEachFileNewOnce)
     thumbnail.fill(Qt::red);
     roll.setThumbnail(file(1, {}, {}).id(), thumbnail);
     seen.clear();
-    roll.update({file(1, QStringLiteral("A.JPG"), morning), file(4, QStringLiteral("D.JPG"), morning.addSecs(-60))},
-        firstSeen);
+    roll.update(
+        {file(1, QStringLiteral("A.JPG"), morning), file(4, QStringLiteral("D.JPG"), morning.addSecs(-60))}, firstSeen);
     EXPECT_EQ(names(roll.items()), (QStringList{u"A.JPG"_s, u"D.JPG*"_s}));
     EXPECT_EQ(seen, QStringList{u"D.JPG"_s});
     EXPECT_EQ(roll.items().front().thumbnail, thumbnail);
