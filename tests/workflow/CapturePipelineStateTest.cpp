@@ -51,8 +51,7 @@ std::vector<Case> cases()
     return {
         {"nothing comes, nothing opens", {finish()}, {"none on screen"}, {}},
         {"the first photo comes on screen at once", {camera("a")}, {"open a"}, {"a"}},
-        {"a second waits behind the first, its screen not made",
-            {camera("a"), camera("b")}, {"open a"}, {"a", "b"}},
+        {"a second waits behind the first, its screen not made", {camera("a"), camera("b")}, {"open a"}, {"a", "b"}},
         {"the first finished: the second comes on screen", {camera("a"), camera("b"), finish()},
             {"open a", "open b", "a done"}, {"b"}},
         {"three in the order taken", {camera("a"), camera("b"), camera("c"), finish(), finish(), finish()},
