@@ -83,7 +83,8 @@ std::vector<Case> cases()
             {search(true, S, 0, false, {D}), search(false, S, 0, false), stopSearching(true, D, 0, false, {S}),
                 stopSearching(false, D, 0, false)}},
         {"a camera is opened, set up and ready",
-            {search(true, S, 0, false, {D}), open(1, {S}), opened(1, true, C, 1, true), ready(1, true, R, 1, true, {C})}},
+            {search(true, S, 0, false, {D}), open(1, {S}), opened(1, true, C, 1, true),
+                ready(1, true, R, 1, true, {C})}},
         {"a search or its end leaves an opening and a ready camera alone",
             {open(1, {D}), search(false, C, 1, false), stopSearching(false, C, 1, false), opened(1, true, C, 1, true),
                 ready(1, true, R, 1, true, {C}), search(false, R, 1, true), stopSearching(false, R, 1, true)}},
@@ -160,8 +161,8 @@ TEST_P(CanonConnectionTest, Sequence)
         for (std::size_t i = 0; i < generations.size(); ++i) {
             const int opening = int(i) + 1;
             EXPECT_EQ(connection.isCurrent(generations[i]), opening == step.current) << "opening " << opening;
-            EXPECT_EQ(connection.isSettingUp(generations[i]), opening == step.current && step.controller
-                    && step.shown == C)
+            EXPECT_EQ(
+                connection.isSettingUp(generations[i]), opening == step.current && step.controller && step.shown == C)
                 << "opening " << opening;
             EXPECT_EQ(connection.awaitsOpen(generations[i]), opening == step.current && !step.controller)
                 << "opening " << opening;
