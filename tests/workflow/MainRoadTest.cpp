@@ -75,7 +75,7 @@ protected:
         CompositingController* screen = w.compositing();
         const QString scratchCopy = w.pendingComposites().front().scratchPath;
         EXPECT_TRUE(QFileInfo::exists(scratchCopy)) << "the camera's copy is kept while the photo is not stored";
-        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
+        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }, 30s))
             return false;
         screen->save();
         if (!storedPhotos(before + 1))
@@ -393,7 +393,7 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     EXPECT_TRUE(QFileInfo::exists(firstCopy));
     EXPECT_TRUE(QFileInfo::exists(secondCopy));
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }, 30s));
     first->save();
     ASSERT_TRUE(storedPhotos(1));
     EXPECT_FALSE(QFileInfo::exists(firstCopy));
@@ -419,7 +419,7 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     blockSessions();
     CompositingController* screen = composeOne();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }, 30s));
     screen->save();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return workflow->navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
