@@ -34,7 +34,9 @@ void failJpeg(j_common_ptr info)
     std::longjmp(static_cast<Failure*>(info->err)->jump, 1);
 }
 
-void ignoreJpegMessage(j_common_ptr) {}
+void ignoreJpegMessage(j_common_ptr)
+{
+}
 
 void prepare(Failure& failure)
 {

@@ -117,7 +117,8 @@ TEST(JpegRecode, StoresTheSameBytesAsTheFullDecodeAndEncode)
     const QImage small = photoLike(QSize(333, 251), 1);
     const QByteArray plain = written(small);
     const Case cases[] = {
-        {"a camera's photo at full size, 6000 x 4000, 4:2:2", written(photoLike(QSize(6000, 4000), 2), [](Writing& w) { w.vSampling = 1; })},
+        {"a camera's photo at full size, 6000 x 4000, 4:2:2",
+            written(photoLike(QSize(6000, 4000), 2), [](Writing& w) { w.vSampling = 1; })},
         {"4:2:0, sides no multiple of a block", plain},
         {"4:4:4", written(small, [](Writing& w) { w.hSampling = w.vSampling = 1; })},
         {"4:2:2 with restart markers", written(small, [](Writing& w) { w.vSampling = 1, w.restartRows = 1; })},
@@ -130,7 +131,8 @@ TEST(JpegRecode, StoresTheSameBytesAsTheFullDecodeAndEncode)
         {"turned half round", testimages::jpeg(small, 3)},
         {"mirrored", testimages::jpeg(small, 2)},
         {"an orientation written as text", testimages::jpeg(small, 6, testimages::OrientationEntry::asciiText)},
-        {"with a colour profile", written(small, [](Writing& w) { w.icc = QColorSpace(QColorSpace::DisplayP3).iccProfile(); })},
+        {"with a colour profile",
+            written(small, [](Writing& w) { w.icc = QColorSpace(QColorSpace::DisplayP3).iccProfile(); })},
         {"grey", written(small, [](Writing& w) { w.grey = true; })},
         {"CMYK", written(small, [](Writing& w) { w.cmyk = true; })},
         {"cut short halfway", plain.left(plain.size() / 2)},
