@@ -2,8 +2,8 @@
 
 #include "presentation/ThemeManager.h"
 #include "ui/capture/CaptureViewStylePicker.h"
-#include "ui/common/TextStyles.h"
 #include "ui/common/Icons.h"
+#include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 #include "workflow/CaptureScreenModel.h"
 
@@ -150,8 +150,8 @@ CaptureHeaderBar::CaptureHeaderBar(CaptureScreenModel& model, QWidget* parent)
 
     m_editButton = iconButton(this);
     m_editButton->setObjectName(QStringLiteral("editButton"));
-    connect(m_editButton, &QToolButton::clicked, this,
-        [this] { m_model.setEditingLayout(!m_model.isEditingLayout()); });
+    connect(
+        m_editButton, &QToolButton::clicked, this, [this] { m_model.setEditingLayout(!m_model.isEditingLayout()); });
     row->addWidget(m_editButton);
 
     connect(&m_model, &CaptureScreenModel::entriesChanged, this, &CaptureHeaderBar::showEntries);
