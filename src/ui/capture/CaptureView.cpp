@@ -151,21 +151,17 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
     connect(w, &CaptureWorkflow::loginChanged, this, &CaptureView::showBasecode);
     connect(&w->legal(), &LegalPageLoader::changed, this, &CaptureView::showBasecode);
-    connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showCapture);
-    connect(w, &CaptureWorkflow::cameraSourceChanged, this, &CaptureView::showCapture);
-    connect(w, &CaptureWorkflow::photosChanged, this, &CaptureView::showPhotos);
     connect(w, &CaptureWorkflow::sheetsChanged, this, &CaptureView::syncSheet);
     connect(w, &CaptureWorkflow::alertsChanged, this, &CaptureView::syncAlert);
     connect(w, &CaptureWorkflow::pipelineChanged, this, [this] {
         if (auto* picker = qobject_cast<ContinuousPhotoPickerView*>(m_sheet.data()))
-            picker->setPhotos(m_workflow.continuousShotPhotos());
+            picker->setPhotos(m_workflow.pipeline().burstImages());
     });
     connect(w, &CaptureWorkflow::templateSetChanged, this, [this] {
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
             picker->setSelected(m_workflow.login().selectedTemplateSet());
     });
-    // What holds the session's photos is said on Home as soon as it changes.
-    connect(w, &CaptureWorkflow::cameraWaitChanged, this, &CaptureView::showCapture);
+    // The capture screen's camera line follows the camera; the model hears of the workflow's own facts itself.
     if (m_options.camera) {
         connect(m_options.camera, &PTPCameraManaging::connectionChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::failuresChanged, this, &CaptureView::showCapture);
@@ -176,7 +172,6 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     }
 
     showFlow();
-    showPhotos();
     syncSheet();
     syncAlert();
 }
@@ -226,12 +221,7 @@ void CaptureView::showBasecode()
 
 void CaptureView::showCapture()
 {
-    m_capture->refresh();
-}
-
-void CaptureView::showPhotos()
-{
-    m_capture->refresh();
+    m_captureModel->refreshCamera();
 }
 
 std::unique_ptr<VideoCamera> CaptureView::videoCamera() const
@@ -301,7 +291,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::burstPicker: {
-        auto* dialog = new ContinuousPhotoPickerView(m_workflow.continuousShotPhotos(), window());
+        auto* dialog = new ContinuousPhotoPickerView(m_workflow.pipeline().burstImages(), window());
         connect(dialog, &ContinuousPhotoPickerView::photoSelected, w, [w, dialog] {
             if (const auto index = dialog->selectedIndex())
                 w->selectBurstPhoto(*index);
@@ -310,7 +300,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::compositing: {
-        CompositingController* controller = m_workflow.compositing();
+        CompositingController* controller = m_workflow.pipeline().compositing();
         if (!controller)
             return nullptr;
         auto* dialog = new TemplateCompositingView(*controller, window());
