@@ -90,8 +90,8 @@ struct Queue : ::testing::Test {
         EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
         photo.write("\xFF\xD8" + name.toUtf8() + "\xFF\xD9");
         photo.close();
-        EXPECT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "OLD"}, {"n", 3}},
-            PropertyList::Format::xml)
+        EXPECT_TRUE(
+            PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "OLD"}, {"n", 3}}, PropertyList::Format::xml)
                 .has_value());
         return path;
     }
