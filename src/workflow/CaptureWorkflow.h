@@ -477,8 +477,9 @@ private:
     /// A photo the session folder did not take: where it waits, and the alert.
     /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
     /// path, or why not. Any thread.
-    static std::expected<QString, QString> keepCopy(const QString& folder, const QImage& image,
-        const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
+    static std::expected<QString, QString> keepCopy(const QString& folder,
+        const std::optional<PlatformImage::RecodedJpeg>& photo, const std::optional<CaptureTag>& tag,
+        const std::optional<QVariantMap>& compositeFields);
     QString keptFolder() const;
     /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
     void keepUnstored(const QString& waiting, const QString& why = {});

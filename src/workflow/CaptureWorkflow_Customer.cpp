@@ -115,18 +115,18 @@ QString CaptureWorkflow::keptFolder() const
     return m_deps.keptFolder.isEmpty() ? keptPhotosFolder() : m_deps.keptFolder;
 }
 
-std::expected<QString, QString> CaptureWorkflow::keepCopy(const QString& folder, const QImage& image,
-    const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
+std::expected<QString, QString> CaptureWorkflow::keepCopy(const QString& folder,
+    const std::optional<PlatformImage::RecodedJpeg>& photo, const std::optional<CaptureTag>& tag,
+    const std::optional<QVariantMap>& compositeFields)
 {
     // Nothing else holds this photo: it goes to a private folder with its customer beside it.
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const auto jpeg = PlatformImage::jpegData(image, 0.92);
-    if (!jpeg)
+    if (!photo)
         return std::unexpected(QStringLiteral("not encoded"));
     return ScratchFolder::saveUnique(folder,
         QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
-        QStringLiteral("jpg"), *jpeg, CaptureSessionStore::waitingSidecar(tag, compositeFields));
+        QStringLiteral("jpg"), photo->jpeg, CaptureSessionStore::waitingSidecar(tag, compositeFields));
 }
 
 void CaptureWorkflow::keepUnstored(const QString& waiting, const QString& why)

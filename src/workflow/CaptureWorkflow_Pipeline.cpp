@@ -5,6 +5,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/FullSizeDecode.h"
+#include "foundation/JpegRecode.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
@@ -415,23 +416,26 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
     auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
     const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
-        QImage image = std::exchange(*picture, QImage());
-        // A camera's photo is decoded once at full size, for the 0.92 encode: while its file was
+        const QImage image = std::exchange(*picture, QImage());
+        // A camera's photo is decoded once at full size, into the 0.92 encode: while its file was
         // written when the camera was asked to, here otherwise.
-        if (image.isNull() && storing.decode)
-            image = storing.decode->take();
-        if (image.isNull() && !storing.scratchPath.isEmpty()) {
+        std::optional<PlatformImage::RecodedJpeg> photo;
+        if (!image.isNull())
+            photo = CaptureSessionStore::encoded(image);
+        else if (storing.decode)
+            photo = storing.decode->take();
+        if (!photo && image.isNull() && !storing.scratchPath.isEmpty()) {
             QFile file(storing.scratchPath);
             if (file.open(QIODevice::ReadOnly))
-                image = PlatformImage::from(file.readAll()).value_or(QImage());
+                photo = PlatformImage::recodedJpeg(file.readAll(), PlatformImage::kStoredJpegQuality);
         }
         StoreOutcome outcome;
-        outcome.photo = store.save(image, customer.code, customer.account, customer.location, customer.email,
+        outcome.photo = store.save(photo, customer.code, customer.account, customer.location, customer.email,
             storing.compositeFields, storing.tag);
         if (outcome.photo && !storing.heldPath.isEmpty())
             QFile::remove(storing.heldPath);
         if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, image, storing.tag, storing.compositeFields);
+            outcome.kept = keepCopy(keptIn, photo, storing.tag, storing.compositeFields);
         return outcome;
     };
     const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
