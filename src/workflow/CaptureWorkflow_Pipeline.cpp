@@ -5,6 +5,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/FullSizeDecode.h"
+#include "foundation/JpegRecode.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"
@@ -114,9 +115,11 @@ void CaptureWorkflow::savedPhotosChanged()
     m_lastSavedPhotoCount = count;
     if (!arrived)
         return; // a listing refreshed or a file removed
-    // The manager counts only photos whose file is complete: the photo is taken from its file.
-    const QStringList urls = camera->savedPhotoURLs();
-    const QString scratch = urls.isEmpty() ? QString() : urls.front();
+    // The manager counts only photos whose file is complete: the photo is taken from its file,
+    // its customer from the tag the download came with (no file is read here).
+    const auto& arrival = camera->lastArrival();
+    const QString scratch = arrival ? arrival->file : QString();
+    const std::optional<CaptureTag> tag = arrival ? arrival->tag : std::nullopt;
     // Asked for while the photo came; one not stored right away is let go on the file worker.
     std::shared_ptr<FullSizeDecode> decode = camera->takeArrivalDecode(scratch);
     const auto unused = qScopeGuard([&] {
@@ -125,7 +128,7 @@ void CaptureWorkflow::savedPhotosChanged()
     });
     askForArrivalDecodes();
     // A photo of a session that has ended goes to that session's customer, never to this one.
-    if (fileUnderItsOwnCustomer(scratch))
+    if (fileUnderItsOwnCustomer(scratch, tag))
         return;
     const CameraSource source = cameraSource();
     if (source != CameraSource::ptpCamera || flowState() != CaptureFlowState::capturing || scratch.isEmpty()) {
@@ -143,7 +146,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{QImage(), scratch, camera->tagOf(scratch)}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
+    route(Captured{QImage(), scratch, tag}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
     if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -163,7 +166,7 @@ bool CaptureWorkflow::continuousShot() const
 
 void CaptureWorkflow::handleCapturedImage(const QImage& image)
 {
-    route(Captured{image, {}, shotTag()});
+    route(Captured{image, {}, m_tagging.shotTag()});
 }
 
 bool CaptureWorkflow::storesArrivals() const
@@ -346,33 +349,19 @@ void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
 {
     Storing storing;
     storing.image = image;
-    storing.tag = shotTag();
+    storing.tag = m_tagging.shotTag();
     storing.ifNotStored = IfNotStored::reported;
     store(std::move(storing), std::move(done));
-}
-
-CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
-{
-    if (!tag || ofOpenSession(tag->session))
-        return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
-    // Its session has ended: its own customer, never the one open now.
-    Customer customer{tag->code, tag->account, tag->location, tag->email};
-    if (const auto decided = m_decidedSessions.constFind(tag->session); decided != m_decidedSessions.cend()) {
-        customer.code = decided->code;
-        if (!decided->email.isEmpty())
-            customer.email = decided->email;
-    }
-    return customer;
 }
 
 void CaptureWorkflow::store(Storing storing, StoreDone done)
 {
     if (!storing.tag)
-        storing.tag = shotTag();
+        storing.tag = m_tagging.shotTag();
     const Customer customer = customerOf(storing.tag);
     ++m_storing[storing.tag ? storing.tag->session : QUuid()];
     // On screen as soon as its bytes are in: the camera's file is shown until the stored one takes its place.
-    const bool ours = !storing.tag || ofOpenSession(storing.tag->session);
+    const bool ours = !storing.tag || m_tagging.ofOpenSession(storing.tag->session);
     if (storing.image.isNull() && !storing.scratchPath.isEmpty() && ours)
         storing.shownAs = showArriving(storing.scratchPath, customer.code);
     m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session.generation(), std::move(done)));
@@ -427,23 +416,26 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
     auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
     const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
-        QImage image = std::exchange(*picture, QImage());
-        // A camera's photo is decoded once at full size, for the 0.92 encode: while its file was
+        const QImage image = std::exchange(*picture, QImage());
+        // A camera's photo is decoded once at full size, into the 0.92 encode: while its file was
         // written when the camera was asked to, here otherwise.
-        if (image.isNull() && storing.decode)
-            image = storing.decode->take();
-        if (image.isNull() && !storing.scratchPath.isEmpty()) {
+        std::optional<PlatformImage::RecodedJpeg> photo;
+        if (!image.isNull())
+            photo = CaptureSessionStore::encoded(image);
+        else if (storing.decode)
+            photo = storing.decode->take();
+        if (!photo && image.isNull() && !storing.scratchPath.isEmpty()) {
             QFile file(storing.scratchPath);
             if (file.open(QIODevice::ReadOnly))
-                image = PlatformImage::from(file.readAll()).value_or(QImage());
+                photo = PlatformImage::recodedJpeg(file.readAll(), PlatformImage::kStoredJpegQuality);
         }
         StoreOutcome outcome;
-        outcome.photo = store.save(image, customer.code, customer.account, customer.location, customer.email,
+        outcome.photo = store.save(photo, customer.code, customer.account, customer.location, customer.email,
             storing.compositeFields, storing.tag);
         if (outcome.photo && !storing.heldPath.isEmpty())
             QFile::remove(storing.heldPath);
         if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, image, storing.tag, storing.compositeFields);
+            outcome.kept = keepCopy(keptIn, photo, storing.tag, storing.compositeFields);
         return outcome;
     };
     const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
@@ -457,7 +449,8 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (outcome.photo) {
         discardScratch(storing.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
-        const bool ours = storing.tag ? ofOpenSession(storing.tag->session) : session == m_session.generation();
+        const bool ours
+            = storing.tag ? m_tagging.ofOpenSession(storing.tag->session) : session == m_session.generation();
         if (shown) {
             // Listed already, from the camera's copy.
         } else if (ours) {

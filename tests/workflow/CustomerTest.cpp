@@ -13,6 +13,12 @@ using namespace workflowtest;
 
 namespace {
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// The mean difference of the colour channels of two pictures of one size, 0-255 (255 for unequal sizes).
 double meanDifference(const QImage& a, const QImage& b)
 {
@@ -282,6 +288,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         std::optional<CapturedPhoto> first;
         bool arriving = false;
         QImage pixels; ///< of the camera's copy
+        QByteArray bytes; ///< the camera's copy
     };
     std::vector<Arrival> arrivals;
     int seen = camera->savedPhotoCount();
@@ -291,10 +298,16 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
             return;
         seen = camera->savedPhotoCount();
         const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
+        // What the workflow takes for its customer: the tag written beside the photo, from the download.
+        const auto& handed = camera->lastArrival();
+        EXPECT_TRUE(handed && handed->file == camera->savedPhotoURLs().front());
+        EXPECT_TRUE(handed && handed->tag && tag && handed->tag->shot == tag->shot
+            && handed->tag->session == tag->session && handed->tag->code == tag->code);
         const std::optional<CapturedPhoto> first
             = w.capturedPhotos().empty() ? std::nullopt : std::optional(w.capturedPhotos().front());
         arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first,
-            first && w.isArriving(first->id), QImage(camera->savedPhotoURLs().front())});
+            first && w.isArriving(first->id), QImage(camera->savedPhotoURLs().front()),
+            readAll(camera->savedPhotoURLs().front())});
         // Until it is stored, a Keep or Reassign cannot take it.
         if (first) {
             w.setSelecting(true);
@@ -331,7 +344,9 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
         EXPECT_EQ(tag->session, w.session().tag()->session);
-        // Its own pixels, whichever decode the stored copy was made of.
+        // Its own pixels, whichever decode the stored copy was made of: the very file a full
+        // decode of the camera's copy and the 0.92 encode make.
+        EXPECT_TRUE(readAll(photo.fileURL) == PlatformImage::jpegData(*PlatformImage::from(arrival.bytes), 0.92));
         const QImage stored(photo.fileURL);
         const double own = meanDifference(stored, arrival.pixels);
         EXPECT_LT(own, 3.0);
@@ -343,6 +358,27 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     }
     EXPECT_EQ(jpegs(sessions()).size(), std::size_t(kShots));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty()) << "each camera copy goes once stored";
+}
+
+// The entry type changes in Settings while a session runs: the session's
+// photos, shot before and after, stay its customer's (the customer is the
+// session's from its start, never read again from the entries).
+TEST_F(Customer, ASessionsPhotosKeepItsCustomerWhenTheEntrySettingChanges)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    set("prefEntryType", "email");
+    ASSERT_TRUE(shoot());
+    set("prefCameraSource", "builtin");
+    w.handleCapturedImage(testPhoto(12));
+    ASSERT_TRUE(storedPhotos(3));
+    for (const CapturedPhoto& photo : w.capturedPhotos()) {
+        const QVariantMap sidecar = sidecarOf(photo.fileURL);
+        EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
+        EXPECT_EQ(sidecar.value("email").toString(), "");
+        EXPECT_EQ(photo.code, "CUST-A");
+    }
 }
 
 // End Session right after a photo of the built-in camera, whose store is
