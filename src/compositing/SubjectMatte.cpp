@@ -453,22 +453,42 @@ cv::Mat probability(
     return refined;
 }
 
-cv::Mat region(const cv::Mat& probability)
+namespace {
+
+// `mask` (255 / 0) with its components smaller than `minArea` cleared; with
+// `enclosedOnly`, only those that do not touch the mask's edge.
+void clearSmall(cv::Mat& mask, double minArea, int connectivity, bool enclosedOnly)
 {
-    cv::Mat on = probability >= 0.5f;
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(on, labels, stats, centroids, 8, CV_32S);
-    const double minArea = kMinRegionShare * static_cast<double>(probability.total());
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, connectivity, CV_32S);
     std::vector<uchar> keep(static_cast<size_t>(count), 0);
-    for (int i = 1; i < count; ++i)
-        keep[static_cast<size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= minArea ? 255 : 0;
-    for (int y = 0; y < on.rows; ++y) {
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const bool atEdge = x == 0 || y == 0 || x + stats.at<int>(i, cv::CC_STAT_WIDTH) == mask.cols
+            || y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows;
+        const bool small = stats.at<int>(i, cv::CC_STAT_AREA) < minArea && !(enclosedOnly && atEdge);
+        keep[static_cast<size_t>(i)] = small ? 0 : 255;
+    }
+    for (int y = 0; y < mask.rows; ++y) {
         const int* l = labels.ptr<int>(y);
-        uchar* o = on.ptr<uchar>(y);
-        for (int x = 0; x < on.cols; ++x)
+        uchar* o = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
             o[x] = keep[static_cast<size_t>(l[x])];
     }
-    return on;
+}
+
+} // namespace
+
+cv::Mat region(const cv::Mat& probability)
+{
+    const double minArea = kMinRegionShare * static_cast<double>(probability.total());
+    cv::Mat on = probability >= 0.5f;
+    clearSmall(on, minArea, 8, false);
+    // A hole as small inside the subject is no background seen through it
+    // but a buckle or a glint that the networks were unsure of: filled.
+    cv::Mat off = ~on;
+    clearSmall(off, minArea, 4, true);
+    return ~off;
 }
 
 bool hasSubject(const cv::Mat& region)

@@ -25,7 +25,8 @@ cv::Mat probability(
 
 /// The decided subject region from `probability`: 255 where the subject is,
 /// 0 elsewhere, at the probability's size; specks too small to be a person
-/// dropped. Empty (all 0) when nothing stands out as a subject.
+/// dropped, holes as small inside it filled. Empty (all 0) when nothing
+/// stands out as a subject.
 cv::Mat region(const cv::Mat& probability);
 
 /// Whether `region` holds a subject.

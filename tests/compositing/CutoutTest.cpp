@@ -7,6 +7,8 @@
 #include "compositing/BackgroundRemover.h"
 
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -120,6 +122,43 @@ TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
         } else {
             EXPECT_TRUE(c.result.error() == BackgroundRemover::RemovalError::noMaskGenerated) << scene;
         }
+    }
+}
+
+// The demo's photo, made as the simulated camera makes it (a sky, the
+// astronaut's portrait in the middle, colour bars along the bottom): her suit
+// has no hole through which the new background shows (the metal buckle at
+// her waist came out as one).
+TEST(Cutout, TheDemoAstronautHasNoHoleInHerSuit)
+{
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, photo.height());
+        sky.setColorAt(0, QColor::fromHsv(0, 90, 230));
+        sky.setColorAt(1, QColor::fromHsv(180, 140, 90));
+        painter.fillRect(photo.rect(), sky);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const int side = photo.height() * 3 / 5;
+        painter.drawImage(QRect((photo.width() - side) / 2, photo.height() / 5, side, side), fixture("astronaut"));
+        const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
+        for (int i = 0; i < 8; ++i)
+            painter.fillRect(
+                i * photo.width() / 8, photo.height() * 4 / 5, photo.width() / 8, photo.height() / 5, bars[i]);
+    }
+    const auto result = BackgroundRemover::removeBackground(photo, modelPath());
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    const cv::Mat clear = cutoutscenes::alphaOf(*result) < 128;
+    // Every clear part larger than a few pixels of the edge's transition
+    // reaches the photo's edge: none is enclosed by her.
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(clear, labels, stats, centroids, 4, CV_32S);
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        EXPECT_TRUE(area <= 50 || x == 0 || y == 0 || x + w == clear.cols || y + h == clear.rows)
+            << "a hole of " << area << " px at " << x << "," << y;
     }
 }
 
