@@ -143,8 +143,7 @@ QString PhotoStorer::notStoredText(
 {
     QStringList sentences;
     if (unkept) {
-        sentences.append((unkept->count == 1 ? QStringLiteral("A photo")
-                                             : CaptureTexts::countedPhotos(unkept->count))
+        sentences.append((unkept->count == 1 ? QStringLiteral("A photo") : CaptureTexts::countedPhotos(unkept->count))
             + QStringLiteral(" could not be stored in %1 nor kept in %2: %3.")
                   .arg(native(unkept->stored.folder), native(unkept->keptFolder), unkept->why));
     }
@@ -157,7 +156,8 @@ QString PhotoStorer::notStoredText(
         }
         const bool one = waiting.size() == 1;
         sentences.append(CaptureTexts::countedPhotos(waiting.size()) + QStringLiteral(" could not be stored (")
-            + causeText(*why) + QStringLiteral("). ") + (unkept ? QStringLiteral("Of these nothing is lost: ") : QStringLiteral("Nothing is lost: "))
+            + causeText(*why) + QStringLiteral("). ")
+            + (unkept ? QStringLiteral("Of these nothing is lost: ") : QStringLiteral("Nothing is lost: "))
             + (one ? QStringLiteral("it waits in ") : QStringLiteral("they wait in "))
             + folders.join(QStringLiteral(", ")) + QStringLiteral(" and ")
             + (one ? QStringLiteral("is stored into its session ") : QStringLiteral("are stored into their session "))

@@ -138,8 +138,8 @@ public:
     static std::expected<QString, QString> keepCopy(const QString& folder, const QImage& image,
         const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
     /// The text for these facts.
-    static QString notStoredText(const QStringList& waiting, const std::optional<NotStoredReason>& why,
-        const std::optional<Unkept>& unkept);
+    static QString notStoredText(
+        const QStringList& waiting, const std::optional<NotStoredReason>& why, const std::optional<Unkept>& unkept);
 
 signals:
     /// Photos were newly not stored: the alert comes up.

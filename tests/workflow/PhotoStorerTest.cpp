@@ -124,8 +124,8 @@ TEST_P(PhotoStorerTest, WhatWaitsAndWhatTheAlertSaysAreOneState)
         case Op::storeUnkeptable: store(QImage(), PhotoStorer::IfNotStored::keptCopy); break;
         case Op::storeReported: store(workflowtest::testPhoto(8), PhotoStorer::IfNotStored::reported); break;
         case Op::waitToo:
-            storer.waitToo({download()},
-                PhotoStorer::whyNotStored(sessions(), "the Sessions folder could not take it", 1));
+            storer.waitToo(
+                {download()}, PhotoStorer::whyNotStored(sessions(), "the Sessions folder could not take it", 1));
             break;
         case Op::startFindsNone: storer.found({}, {}); break;
         case Op::tryEnds: {
@@ -162,13 +162,13 @@ std::vector<Case> cases()
         {"a photo the folder does not take is kept and waits", {block, storeKept}, 1,
             "1 photo could not be stored (the Sessions folder could not take it", "it waits in", 1},
         {"a drop the folder does not take is only the caller's", {block, storeReported}, 0, "", "", 0},
-        {"the count is that of the photos waiting now", {block, storeKept, storeKept}, 2, "2 photos could not be stored",
-            "they wait in", 2},
-        {"a try under the same cause leaves them waiting", {block, storeKept, tryEnds}, 1, "1 photo could not be stored",
-            "Check that", 1},
+        {"the count is that of the photos waiting now", {block, storeKept, storeKept}, 2,
+            "2 photos could not be stored", "they wait in", 2},
+        {"a try under the same cause leaves them waiting", {block, storeKept, tryEnds}, 1,
+            "1 photo could not be stored", "Check that", 1},
         {"a try with room stores them and nothing is left to say", {block, storeKept, unblock, tryEnds}, 0, "", "", 1},
-        {"a photo stored nowhere is said", {block, storeUnkeptable}, 0, "A photo could not be stored in",
-            "nor kept in", 1},
+        {"a photo stored nowhere is said", {block, storeUnkeptable}, 0, "A photo could not be stored in", "nor kept in",
+            1},
         {"a photo stored nowhere stays said when the others are stored",
             {block, storeUnkeptable, storeKept, unblock, tryEnds}, 0, "A photo could not be stored in", "not encoded",
             2},
@@ -200,8 +200,8 @@ TEST(PhotoStorerText, TheAdviceFollowsTheCause)
         "2 photos could not be stored (the Sessions folder cannot be written). Nothing is lost: they wait in "
         "/scratch, /kept and are stored into their session as soon as the folder can be written. Make "
         "/docs/Sessions writable: its disk may be mounted read-only, or the folder may not be this user's to write.");
-    EXPECT_EQ(PhotoStorer::notStoredText({waiting.back()}, why(NotStoredCause::other, "every name is taken"),
-                  std::nullopt),
+    EXPECT_EQ(
+        PhotoStorer::notStoredText({waiting.back()}, why(NotStoredCause::other, "every name is taken"), std::nullopt),
         "1 photo could not be stored (every name is taken). Nothing is lost: it waits in /kept and is stored into "
         "its session as soon as the folder takes them. Check that /docs/Sessions is a folder this user can write "
         "to.");
