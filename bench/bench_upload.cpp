@@ -232,12 +232,13 @@ void postWithOurQueue(const UploadDestination& destination, const QStringList& s
     QSet<QUuid> done;
     QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
         for (const UploadItem& item : manager.items()) {
-            if (item.state == UploadItemState::uploading && !started.contains(item.id)) {
+            const UploadItemState state = manager.stateOf(item);
+            if (state == UploadItemState::uploading && !started.contains(item.id)) {
                 started.insert(item.id, clock.nsecsElapsed());
-            } else if ((item.state == UploadItemState::completed || item.state == UploadItemState::failed)
+            } else if ((state == UploadItemState::completed || state == UploadItemState::failed)
                 && !done.contains(item.id)) {
                 done.insert(item.id);
-                if (item.state == UploadItemState::failed)
+                if (state == UploadItemState::failed)
                     ++ours.failures;
                 else if (started.contains(item.id))
                     ours.posts.push_back(double(clock.nsecsElapsed() - started.value(item.id)) / 1e9);

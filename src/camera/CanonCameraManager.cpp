@@ -14,6 +14,7 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
     , m_deviceBrowser(m_deps.browser)
     , m_scratch(m_deps.scratchDirectory.isEmpty() ? saveDirectory() : m_deps.scratchDirectory)
     , m_executor(*this, m_deps.scheduler)
+    , m_connection([this](const PTPConnectionState& replaced) { connectionStateChanged(replaced); })
 {
     if (!m_deps.sleeper)
         m_deps.sleeper = Sleeper::system();
@@ -34,11 +35,12 @@ CanonCameraManager::~CanonCameraManager()
     // Suspended sequences go first, so nothing resumes into a manager being taken apart.
     m_scope.destroyAll();
     // The camera is left as a disconnect leaves it, here without waiting for the event loop.
-    auto controller = std::exchange(m_controller, nullptr);
+    auto controller = m_connection.controller();
     auto camera = std::exchange(m_connectedCamera, nullptr);
     if (controller) {
-        m_executor.submitToDevice(
-            [controller, transport = m_transport, unlock = m_uiLocked] { handBack(controller, transport, unlock); });
+        m_executor.submitToDevice([controller, transport = m_connection.transport(), unlock = m_uiLocked] {
+            handBack(controller, transport, unlock);
+        });
     }
     m_executor.shutDown();
     if (camera) {
@@ -85,12 +87,9 @@ QString CanonCameraManager::message(CameraError error)
     return {};
 }
 
-void CanonCameraManager::setConnectionState(const PTPConnectionState& state)
+void CanonCameraManager::connectionStateChanged(const PTPConnectionState& replaced)
 {
-    if (state == m_connectionState)
-        return;
-    const PTPConnectionState replaced = m_connectionState;
-    m_connectionState = state;
+    const PTPConnectionState state = m_connection.published();
     emit connectionChanged();
     emit canonCameraStateChanged(QVariantMap{{QStringLiteral("state"), stateText(state)}});
     const bool isConnected = state.kind() == PTPConnectionState::Kind::connected;
@@ -165,9 +164,10 @@ void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
 
 std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QString& noCamera)
 {
-    if (!m_controller)
+    auto controller = m_connection.controller();
+    if (!controller)
         setDebugLog(noCamera);
-    return m_controller;
+    return controller;
 }
 
 void CanonCameraManager::setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/CanonCameraRoll.h"
+#include "camera/CanonConnection.h"
 #include "camera/CanonSettings.h"
 #include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
@@ -119,7 +120,7 @@ public:
     static QString stateText(const PTPConnectionState& state);
 
     // PTPCameraManaging: properties.
-    PTPConnectionState connectionState() const override { return m_connectionState; }
+    PTPConnectionState connectionState() const override { return m_connection.published(); }
     QString cameraName() const override { return m_cameraName; }
     QString cameraManufacturer() const override { return m_cameraManufacturer; }
     std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
@@ -250,7 +251,7 @@ public:
     void setAutoStartSessionOnConnect(bool on) { m_autoStartSessionOnConnect = on; }
 
     /// The command controller of the open session, or none.
-    std::shared_ptr<CanonCameraController> currentController() const { return m_controller; }
+    std::shared_ptr<CanonCameraController> currentController() const { return m_connection.controller(); }
     /// The camera the manager serves, or none.
     std::shared_ptr<CameraDevice> connectedCamera() const { return m_connectedCamera; }
 
@@ -310,7 +311,8 @@ private:
     friend class CanonDebugCommands;
 
     // State changes that notify.
-    void setConnectionState(const PTPConnectionState& state);
+    /// Announces the connection's change from `replaced` to its state now.
+    void connectionStateChanged(const PTPConnectionState& replaced);
     void setLastErrorMessage(std::optional<QString> message);
     void setDebugLog(const QString& text);
     void setIsDownloading(bool on);
@@ -336,9 +338,9 @@ private:
     void connectCamera(const std::shared_ptr<CameraDevice>& device);
     /// Offers the devices already present to the connection logic (a retry after a failure).
     void offerPresentDevices();
-    /// Drops the served camera: loops stop, then, in this order, its UI lock is reset,
-    /// it leaves remote mode and its session closes. The connection state is left alone.
-    void releaseCamera();
+    /// Drops the served camera: loops stop, the connection goes to `after`, then, in this
+    /// order, its UI lock is reset, it leaves remote mode and its session closes.
+    void releaseCamera(CanonConnection::After after);
     /// Gives the body its controls back and leaves remote mode, quickly; on the worker.
     static void handBack(const std::shared_ptr<CanonCameraController>& controller,
         const std::shared_ptr<PTPTransport>& transport, bool unlock);
@@ -351,9 +353,9 @@ private:
     void deviceDidBecomeReady();
 
     // Session opening and set-up (Setup).
-    void deviceDidOpenSession(const std::optional<CameraDeviceError>& error);
+    /// The device's answer to the open request of the opening `generation`.
+    void deviceDidOpenSession(std::uint64_t generation, const std::optional<CameraDeviceError>& error);
     Co::Task<> runCameraSetup(std::shared_ptr<CanonCameraController> controller, std::uint64_t generation);
-    bool isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const;
     /// An event the camera pushed on its interrupt pipe.
     void handleRawPTPEvent(const PTPEvent& event);
 
@@ -454,7 +456,6 @@ private:
     void clearCameraRollDownloads();
 
     // Published state.
-    PTPConnectionState m_connectionState = PTPConnectionState::disconnected();
     QString m_cameraName;
     QString m_cameraManufacturer;
     std::optional<QString> m_lastErrorMessage;
@@ -486,18 +487,11 @@ private:
     /// The loops that run; whether one runs is read from here only.
     TetherLoops m_loops;
 
-    /// The served camera's session is being opened.
-    bool m_openPending = false;
-
     // The served camera.
     std::shared_ptr<CameraDevice> m_connectedCamera;
-    std::shared_ptr<PTPTransport> m_transport;
-    std::shared_ptr<PTPSession> m_ptpSession;
-    std::shared_ptr<CanonCameraController> m_controller;
-    /// Grows with each camera served and each release, so that a sequence of an
-    /// earlier session never changes the state of a later one.
-    std::uint64_t m_sessionGeneration = 0;
-    std::optional<std::stop_source> m_setupStop;
+    /// Its session: searching, opening, ready; a sequence of an earlier opening asks it
+    /// whether it is still current, so that it never changes the state of a later one.
+    CanonConnection m_connection;
     /// The camera's own controls are locked by a command of the manager.
     bool m_uiLocked = false;
     /// Cameras let go whose session is not closed yet (compared, never dereferenced).

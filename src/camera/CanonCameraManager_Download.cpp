@@ -24,7 +24,7 @@ bool leftoverOf(const PhotoLedger::Entry* entry)
 
 Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP(std::uint32_t handle)
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return DownloadOutcome::noCamera;
     Log& log = Log::shared();
@@ -42,7 +42,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // What the camera holds under the handle now: a body may give a released handle to a later picture.
     const auto describe = [controller, handle] { return controller->getObjectInfo(handle); };
     const auto info = co_await m_executor.onDevice(describe);
-    if (controller != m_controller)
+    if (controller != m_connection.controller())
         co_return DownloadOutcome::noCamera;
     std::optional<ObjectIdentity> identity;
     if (info) {
@@ -77,7 +77,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     };
     auto [bytes, transferTime] = co_await m_executor.onDevice(transfer);
     // Cut off (a pulled cable): no attempt of its own; the shot waits for the body with its ledger.
-    if (!bytes && controller != m_controller)
+    if (!bytes && controller != m_connection.controller())
         co_return DownloadOutcome::noCamera;
     if (!bytes) {
         const QString description = bytes.error().message();
@@ -122,7 +122,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // From here to the end nothing suspends: an observer of the photo count
     // finds the file on disk, first in the list.
     // A camera let go meanwhile took its ledger along; what reached the disk is still published.
-    const bool released = controller != m_controller;
+    const bool released = controller != m_connection.controller();
     const bool leftover = leftoverOf(ledger->find(handle));
     const bool photo = stored.photoSize.has_value();
     if (!photo) {
@@ -254,7 +254,7 @@ QString CanonCameraManager::hostCannotSaveMessage() const
 
 Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController> controller, std::uint32_t handle)
 {
-    if (controller == m_controller) {
+    if (controller == m_connection.controller()) {
         // Only what is on disk is ever acknowledged.
         if (!m_ledger->mayAcknowledge(handle))
             co_return;

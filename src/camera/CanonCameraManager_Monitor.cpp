@@ -32,8 +32,8 @@ void CanonCameraManager::startAutoMonitor()
         return;
     m_isAutoMonitoring = true;
     Log::shared().info("ptp", QStringLiteral("startAutoMonitor \u2014 browser running for app lifetime"));
-    if (m_connectionState.kind() != PTPConnectionState::Kind::connected)
-        setConnectionState(PTPConnectionState::searching());
+    // A camera being opened or ready stays so.
+    m_connection.search();
     if (m_deviceBrowser) {
         // The browser is shared with the Nikon manager: one it started already reports nothing new.
         const bool wasBrowsing = m_deviceBrowser->isBrowsing();
@@ -46,14 +46,13 @@ void CanonCameraManager::startAutoMonitor()
 
 void CanonCameraManager::startSearching()
 {
-    using Kind = PTPConnectionState::Kind;
-    const Kind kind = m_connectionState.kind();
-    if (kind == Kind::connecting || kind == Kind::connected)
+    const CanonConnection::State& state = m_connection.state();
+    if (std::holds_alternative<CanonConnection::Opening>(state)
+        || std::holds_alternative<CanonConnection::Ready>(state))
         return;
     // Searching already (after "Disconnect" while the browser runs for the program's life):
     // the state stays, but the cameras on the bus are offered again below.
-    if (kind != Kind::searching)
-        setConnectionState(PTPConnectionState::searching());
+    m_connection.search();
     Log::shared().debug("ptp",
         QStringLiteral("startSearching \u2014 browsedDeviceTypeMask=0x") + QString::number(kBrowsedDeviceTypeMask, 16));
     if (!m_deviceBrowser)
@@ -71,16 +70,15 @@ void CanonCameraManager::stopSearching()
     if (m_deviceBrowser)
         m_deviceBrowser->stop();
     m_isAutoMonitoring = false;
-    if (m_connectionState.kind() == PTPConnectionState::Kind::searching)
-        setConnectionState(PTPConnectionState::disconnected());
+    m_connection.stopSearching();
 }
 
 void CanonCameraManager::disconnect()
 {
     m_loops.stopCameraLoops();
     emit runningChanged();
-    releaseCamera();
-    setConnectionState(m_isAutoMonitoring ? PTPConnectionState::searching() : PTPConnectionState::disconnected());
+    releaseCamera(m_isAutoMonitoring ? CanonConnection::After{CanonConnection::Searching{}}
+                                     : CanonConnection::After{CanonConnection::Disconnected{}});
     m_cameraName.clear();
     m_cameraManufacturer.clear();
     emit connectionChanged();
@@ -93,25 +91,19 @@ void CanonCameraManager::disconnect()
     m_knownObjectsSeeded = false;
 }
 
-void CanonCameraManager::releaseCamera()
+void CanonCameraManager::releaseCamera(CanonConnection::After after)
 {
-    // Whatever an earlier session's sequences do from now on, they change nothing.
-    ++m_sessionGeneration;
-    if (m_setupStop)
-        m_setupStop->request_stop();
-    m_setupStop.reset();
     m_roll.forgetThumbnails();
-    if (std::exchange(m_openPending, false))
-        m_executor.requestAnswered(); // its answer no longer comes here
-
-    auto controller = std::exchange(m_controller, nullptr);
+    auto controller = m_connection.controller();
     auto camera = std::exchange(m_connectedCamera, nullptr);
-    m_transport.reset();
-    m_ptpSession.reset();
     const bool unlock = std::exchange(m_uiLocked, false);
+    if (camera)
+        QObject::disconnect(camera.get(), nullptr, this, nullptr);
+    // Whatever an earlier session's sequences do from now on, they change nothing.
+    if (m_connection.letGo(std::move(after)))
+        m_executor.requestAnswered(); // its answer no longer comes here
     if (!camera)
         return;
-    QObject::disconnect(camera.get(), nullptr, this, nullptr);
     m_tearingDown.insert(camera.get());
     spawn(teardown(std::move(controller), std::move(camera), unlock));
 }
@@ -176,14 +168,15 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
     }
     const QString name = device->name().isEmpty() ? QStringLiteral("Canon Camera") : device->name();
     Log::shared().info("ptp", QStringLiteral("  \u2014 connecting to ") + name);
-    setConnectionState(PTPConnectionState::connecting());
+    const std::uint64_t generation = m_connection.open();
     m_cameraName = name;
     m_cameraManufacturer = manufacturerName(device->usbVendorID());
     emit connectionChanged();
     m_connectedCamera = device;
-    ++m_sessionGeneration;
     CameraDevice* camera = device.get();
-    connect(camera, &CameraDevice::didOpenSession, this, &CanonCameraManager::deviceDidOpenSession);
+    // The answer names its opening: one that comes for an opening let go meanwhile is refused.
+    connect(camera, &CameraDevice::didOpenSession, this,
+        [this, generation](const std::optional<CameraDeviceError>& error) { deviceDidOpenSession(generation, error); });
     connect(camera, &CameraDevice::didCloseSession, this, &CanonCameraManager::deviceDidCloseSession);
     connect(camera, &CameraDevice::didRemove, this, &CanonCameraManager::deviceDidRemove);
     connect(camera, &CameraDevice::didReceivePTPEvent, this, &CanonCameraManager::handleRawPTPEvent);
@@ -191,7 +184,6 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
     connect(camera, &CameraDevice::didRemoveItems, this, &CanonCameraManager::camerasItemsRemoved);
     connect(camera, &CameraDevice::deviceDidBecomeReadyWithCompleteContentCatalog, this,
         &CanonCameraManager::deviceDidBecomeReady);
-    m_openPending = true;
     m_executor.requestSent();
     device->requestOpenSession();
 }
@@ -222,15 +214,17 @@ void CanonCameraManager::deviceDidRemove()
 
 void CanonCameraManager::deviceDidCloseSession(const std::optional<CameraDeviceError>&)
 {
+    // Without an open session it is the close of the one before, let go and asked for again
+    // ("Search for Camera" at once after "Disconnect"): the opening goes on.
+    if (!m_connection.controller())
+        return;
     // A closed session answers nothing: its set-up and loops stop here, so that
     // a set-up still under way cannot mark the camera connected afterwards.
-    ++m_sessionGeneration;
-    if (m_setupStop)
-        m_setupStop->request_stop();
-    m_setupStop.reset();
     m_loops.stopCameraLoops();
     emit runningChanged();
-    setConnectionState(PTPConnectionState::disconnected());
+    // Its controller goes with it: the camera stays served until it is let go, but nothing
+    // is sent over a link that has ended.
+    m_connection.letGo(CanonConnection::Disconnected{});
 }
 
 void CanonCameraManager::deviceDidBecomeReady()
@@ -246,7 +240,7 @@ Co::Task<bool> CanonCameraManager::sendUILock(std::shared_ptr<CanonCameraControl
         m_uiLocked = true;
     const auto job = [controller, lock] { return lock ? controller->setUILock() : controller->resetUILock(); };
     const bool accepted = co_await m_executor.onDevice(job);
-    if (!lock && accepted && controller == m_controller)
+    if (!lock && accepted && controller == m_connection.controller())
         m_uiLocked = false;
     co_return accepted;
 }

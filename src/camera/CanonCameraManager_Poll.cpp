@@ -13,7 +13,7 @@ constexpr auto kAutoPollPause = std::chrono::seconds(1);
 
 Co::Task<> CanonCameraManager::pollEventsTask()
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return;
     Log& log = Log::shared();
@@ -25,7 +25,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     QList<std::uint32_t> found;
     auto failed = [&](const PTPError& error) {
         // What the earlier requests announced was taken off the camera's event queue: it is kept.
-        if (controller == m_controller)
+        if (controller == m_connection.controller())
             queueFoundHandles(found);
         setDebugLog(QStringLiteral("Poll failed: ") + error.context());
         log.error("ptp.poll", QStringLiteral("Poll failed: ") + error.message());
@@ -57,7 +57,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     }
 
     // Handles of a camera that was let go during the poll do not belong in the new queue.
-    if (controller != m_controller)
+    if (controller != m_connection.controller())
         co_return;
     queueFoundHandles(found);
     const QList<std::uint32_t>& queue = m_lastPollHandles;
@@ -112,7 +112,7 @@ Co::Task<> CanonCameraManager::autoPollLoop()
 
 Co::Task<> CanonCameraManager::pollOnce()
 {
-    if (!m_controller || m_isDownloading)
+    if (!m_connection.controller() || m_isDownloading)
         co_return;
     Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll tick \u2192 calling debugPollEvents()"));
     co_await pollEventsTask();
@@ -126,7 +126,7 @@ Co::Task<> CanonCameraManager::pollOnce()
 
 Co::Task<> CanonCameraManager::downloadAllTask()
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     Log& log = Log::shared();
     if (!controller) {
         setDebugLog(QStringLiteral("Download: no camera connected"));
@@ -186,13 +186,13 @@ void CanonCameraManager::scanForNewObjects()
 
 Co::Task<> CanonCameraManager::scanForNewObjectsTask()
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return;
     Log& log = Log::shared();
     const auto job = [controller] { return controller->getObjectHandles(); };
     const std::vector<std::uint32_t> handles = co_await m_executor.onDevice(job);
-    if (controller != m_controller)
+    if (controller != m_connection.controller())
         co_return;
     log.debug("ptp",
         QStringLiteral("storage scan: ") + QString::number(handles.size()) + QStringLiteral(" total objects, ")

@@ -76,7 +76,7 @@ Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
         // A shot the body saved on its card is not reported again: its storages tell.
         const auto list = [controller] { return controller->listObjectHandles(); };
         const auto stored = co_await m_executor.onDevice(list);
-        if (controller != m_controller)
+        if (controller != m_connection.controller())
             co_return QList<std::uint32_t>{};
         if (stored)
             held.unite(QSet<std::uint32_t>(stored->cbegin(), stored->cend()));
@@ -87,7 +87,7 @@ Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
                 continue;
             const auto describe = [controller, handle] { return controller->getObjectInfo(handle); };
             const auto info = co_await m_executor.onDevice(describe);
-            if (controller != m_controller)
+            if (controller != m_connection.controller())
                 co_return QList<std::uint32_t>{};
             if (info)
                 held.insert(handle);

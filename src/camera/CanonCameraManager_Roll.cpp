@@ -85,26 +85,26 @@ void CanonCameraManager::refreshItems()
 
 void CanonCameraManager::refreshCameraRoll()
 {
-    if (!m_connectedCamera || !m_controller)
+    if (!m_connectedCamera || !m_connection.controller())
         return;
     // Refreshes asked for while one runs are folded into one more pass.
     if (!m_roll.startRefresh())
         return;
-    spawn(catalogueRefreshTask(m_connectedCamera, m_sessionGeneration));
+    spawn(catalogueRefreshTask(m_connectedCamera, m_connection.generation()));
 }
 
 void CanonCameraManager::scheduleCameraRollRefresh()
 {
     if (!m_connectedCamera || !m_roll.arm())
         return;
-    spawn(delayedCameraRollRefresh(m_sessionGeneration));
+    spawn(delayedCameraRollRefresh(m_connection.generation()));
 }
 
 Co::Task<> CanonCameraManager::delayedCameraRollRefresh(std::uint64_t generation)
 {
     co_await m_executor.pause(kCameraRollRefreshDelay);
     m_roll.disarm();
-    if (generation == m_sessionGeneration)
+    if (m_connection.isCurrent(generation))
         refreshCameraRoll();
 }
 
@@ -115,7 +115,7 @@ Co::Task<> CanonCameraManager::catalogueRefreshTask(std::shared_ptr<CameraDevice
         CanonCameraRoll& roll;
         ~Finished() { roll.endRefresh(); }
     } finished{m_roll};
-    auto current = [&] { return generation == m_sessionGeneration; };
+    auto current = [&] { return m_connection.isCurrent(generation); };
     do {
         // The device reads the card on its own worker; its requests take turns with tethering on the one link.
         auto request = camera->requestCatalogue();

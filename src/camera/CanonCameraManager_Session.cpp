@@ -156,7 +156,7 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
             log.info("ptp.download", QStringLiteral("background task cancelled \u2014 exiting"));
             co_return;
         }
-        const auto controller = m_controller;
+        const auto controller = m_connection.controller();
         if (!controller || m_lastPollHandles.isEmpty()) {
             // A handle queued meanwhile ends the wait at once.
             co_await m_executor.pause(kDownloaderIdleWait, m_queueWake.get_token());

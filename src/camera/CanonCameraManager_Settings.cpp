@@ -62,7 +62,7 @@ Co::Task<> CanonCameraManager::changeImageQuality(QString label)
 
 Co::Task<> CanonCameraManager::setLabelTask(std::uint16_t propertyCode, QString label)
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return;
     const auto write = [controller, propertyCode, label] {
@@ -102,7 +102,7 @@ void CanonCameraManager::setImageQuality(const QString& label)
 
 Co::Task<> CanonCameraManager::setImageQualityTask(QString label)
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return;
     const auto match
@@ -129,7 +129,7 @@ void CanonCameraManager::refreshAllSettings()
 
 Co::Task<> CanonCameraManager::refreshAllSettingsTask()
 {
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller)
         co_return;
     const auto job = [controller] { return controller->pollEvents(false); };
@@ -140,6 +140,6 @@ Co::Task<> CanonCameraManager::refreshAllSettingsTask()
     }
     // The batch is gone from the camera's event queue: objects it announces are queued, not dropped.
     const QList<std::uint32_t> handles = processPropertyEvents(*events);
-    if (controller == m_controller)
+    if (controller == m_connection.controller())
         queueFoundHandles(handles);
 }

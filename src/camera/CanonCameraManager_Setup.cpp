@@ -22,12 +22,11 @@ bool announcesObject(std::uint32_t code)
 
 } // namespace
 
-void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceError>& error)
+void CanonCameraManager::deviceDidOpenSession(std::uint64_t generation, const std::optional<CameraDeviceError>& error)
 {
-    if (std::exchange(m_openPending, false))
-        m_executor.requestAnswered();
+    // An opening let go meanwhile has had its request answered already.
     const std::shared_ptr<CameraDevice> device = m_connectedCamera;
-    if (!device)
+    if (!device || !m_connection.awaitsOpen(generation))
         return;
     const QString name = device->name();
     Log::shared().info("ptp",
@@ -36,11 +35,11 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     const std::shared_ptr<PTPTransport> transport = device->ptpTransport();
     if (error || !transport) {
         // The camera is let go, so that re-plugging it or searching again connects it.
-        releaseCamera();
-        setConnectionState(
-            PTPConnectionState::error(error ? error->localizedDescription() : CameraDeviceError::gone().message));
+        releaseCamera(
+            CanonConnection::Disconnected{error ? error->localizedDescription() : CameraDeviceError::gone().message});
         return;
     }
+    m_executor.requestAnswered();
 
     // Over USB the model name is known only once the session reads the device info.
     if (!name.isEmpty() && name != m_cameraName) {
@@ -53,19 +52,14 @@ void CanonCameraManager::deviceDidOpenSession(const std::optional<CameraDeviceEr
     // The USB session is the tethered link itself: there is nothing further to enable.
     StandardOutput::printLine(QStringLiteral("[IC] enabling tethered capture\u2026"));
     StandardOutput::printLine(QStringLiteral("[IC] tethered capture enabled, tetheredCaptureEnabled=true"));
-    m_transport = transport;
-    m_ptpSession = std::make_shared<PTPSession>(transport, m_deps.sleeper);
-    m_controller = std::make_shared<CanonCameraController>(m_ptpSession, m_deps.capacity);
+    auto session = std::make_shared<PTPSession>(transport, m_deps.sleeper);
+    auto controller = std::make_shared<CanonCameraController>(session, m_deps.capacity);
+    const std::optional<std::stop_token> stop
+        = m_connection.sessionOpened(generation, {transport, std::move(session), controller});
     forgetObjects();
     // The same body back after a disconnection takes up its ledger again.
     resumeLedgerOf(bodyKey(*device));
-    m_setupStop.emplace();
-    spawn(runCameraSetup(m_controller, m_sessionGeneration), m_setupStop->get_token());
-}
-
-bool CanonCameraManager::isCurrentSession(std::uint64_t generation, const std::stop_token& stop) const
-{
-    return generation == m_sessionGeneration && !stop.stop_requested();
+    spawn(runCameraSetup(std::move(controller), generation), *stop);
 }
 
 Co::Task<> CanonCameraManager::runCameraSetup(
@@ -76,12 +70,11 @@ Co::Task<> CanonCameraManager::runCameraSetup(
 
     // Every guarded step ends the set-up the same way; a set-up whose session
     // was closed or released in the meantime ends without a word.
-    auto current = [&] { return isCurrentSession(generation, stop); };
+    auto current = [&] { return m_connection.isSettingUp(generation) && !stop.stop_requested(); };
     auto fail = [&](const PTPError& error) {
         log.error("ptp", QStringLiteral("enterRemoteMode FAILED: ") + error.message());
         // A camera that could not be set up is let go, so a retry can open it afresh.
-        releaseCamera();
-        setConnectionState(PTPConnectionState::error(QStringLiteral("Couldn't enter remote mode: ") + error.message()));
+        releaseCamera(CanonConnection::Disconnected{QStringLiteral("Couldn't enter remote mode: ") + error.message()});
     };
 
     // Whatever the body announces until the session has settled was there before it.
@@ -202,8 +195,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     m_ledger->setSettling(false);
     log.info(
         "ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
-    m_setupStop.reset();
-    setConnectionState(PTPConnectionState::connected());
+    m_connection.ready(generation);
     refreshCameraRoll();
     if (m_autoStartSessionOnConnect) {
         log.info("ptp", QStringLiteral("auto-starting session (poller + downloader)\u2026"));

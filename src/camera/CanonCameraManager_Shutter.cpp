@@ -71,7 +71,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
         else
             shutterFailed(message);
     };
-    const auto controller = m_controller;
+    const auto controller = m_connection.controller();
     if (!controller) {
         refuse(QStringLiteral("No camera connected"));
         co_return;
@@ -99,7 +99,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
         failure = fired.error();
         const std::uint16_t answer = failure->responseCode();
         const bool notReady = answer == PTPResponse::deviceBusy || answer == PTPResponse::canonNotReady;
-        if (!notReady || controller != m_controller || m_executor.now() >= giveUpAt)
+        if (!notReady || controller != m_connection.controller() || m_executor.now() >= giveUpAt)
             break;
         Log::shared().info("ptp",
             QStringLiteral("release answered ") + failure->message() + QStringLiteral(" \u2014 trying again (attempt ")
@@ -108,7 +108,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     }
     if (failure) {
         Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + failure->message());
-        if (controller == m_controller)
+        if (controller == m_connection.controller())
             m_ledger->withdrawRelease();
         shutterFailed(QStringLiteral("Capture failed: ") + failure->message());
         co_return;
@@ -129,7 +129,7 @@ void CanonCameraManager::captureAndDownload(QObject* context, std::function<void
 
 Co::Task<> CanonCameraManager::captureAndDownloadTask()
 {
-    if (!m_controller) {
+    if (!m_connection.controller()) {
         shutterFailed(QStringLiteral("No camera connected"));
         co_return;
     }

@@ -130,7 +130,7 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
                 ++tried;
             }
         }
-        if (controller != camera.m_controller) {
+        if (controller != camera.m_connection.controller()) {
             stopped = QStringLiteral(", stopped: camera gone");
             camera.setCollectedHandles({});
             break;

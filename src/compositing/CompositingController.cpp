@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 /// The template's pictures for a photo: the background, and the overlay when the set has one.
 struct CompositingController::TemplatePictures {
     std::optional<QImage> background;
@@ -123,9 +125,15 @@ namespace {
 // The cut-outs and colour passes of every compositing screen. A screen that
 // closes never waits for its work: what it left running ends on its own and
 // its result, delivered through the application object, resumes nothing.
+// The program's end does wait for it (its destructor does): a network still
+// running while the libraries unload crashed the program on its way out.
 JobQueue& passes()
 {
-    static auto* queue = new BackgroundJobs(2); // never destroyed: nothing at the program's end waits for it
+    static BackgroundJobs* queue = nullptr;
+    if (!queue) {
+        queue = new BackgroundJobs(2);
+        qAddPostRoutine([] { delete std::exchange(queue, nullptr); });
+    }
     return *queue;
 }
 

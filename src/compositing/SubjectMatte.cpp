@@ -109,17 +109,23 @@ struct Maps {
     std::vector<float> presence;
 };
 
-Maps inferAll(const SegmentationModel& model, const std::vector<cv::Mat>& inputs)
+// Each input through its own network.
+Maps inferAll(const std::vector<const SegmentationModel*>& models, const std::vector<cv::Mat>& inputs)
 {
     Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f)};
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int k = range.start; k < range.end; ++k) {
             const auto i = static_cast<size_t>(k);
             out.maps[i].create(kTile, kTile, CV_32F);
-            out.presence[i] = model.infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
+            out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
         }
     });
     return out;
+}
+
+Maps inferAll(const SegmentationModel& model, const std::vector<cv::Mat>& inputs)
+{
+    return inferAll(std::vector<const SegmentationModel*>(inputs.size(), &model), inputs);
 }
 
 // Where the square tiles of an image of `size` start.
@@ -338,28 +344,57 @@ cv::Mat probability(
         inputs.push_back(window(mid, square, kTile));
         crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
     }
-    const Maps out = inferAll(pose, inputs);
+    // Outside a close-up (where the selfie network's two views already see
+    // the subject whole) each crop is also seen mirrored left to right by the
+    // pose model, and by the selfie network at the person's own size: the
+    // pose model's map of a person changes with the way they face (of a tank
+    // on the back it keeps more in one of the two), and it leaves out what is
+    // not body, which the selfie network keeps.
+    const size_t n = inputs.size();
+    std::vector<const SegmentationModel*> models(n, &pose);
+    if (!closeUp) {
+        for (size_t k = 0; k < n; ++k) {
+            cv::Mat mirrored;
+            cv::flip(inputs[k], mirrored, 1);
+            inputs.push_back(mirrored);
+        }
+        for (size_t k = 0; k < n; ++k)
+            inputs.push_back(inputs[k]);
+        models.resize(2 * n, &pose);
+        models.resize(3 * n, &selfie);
+    }
+    const Maps out = inferAll(models, inputs);
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
     cv::Mat refined(tiles.size(), CV_32F, cv::Scalar::all(0));
-    for (size_t k = 0; k < crops.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
-        cv::Mat back;
-        cv::warpAffine(out.maps[k], back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        const auto placed = [&](const cv::Mat& map) {
+            cv::Mat back;
+            cv::warpAffine(map, back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            return back;
+        };
         if (closeUp) {
-            cv::max(refined, back, refined);
+            cv::max(refined, placed(out.maps[k]), refined);
             continue;
         }
-        // Inside the crop the two networks' maps are averaged: the pose
-        // model's alone leaves people thinner than they are, the tiles' alone
-        // take busy background along. The pose model weighs more, so that
-        // neither keeps anything on its own that the other does not see at all.
         const cv::Rect area = cv::Rect(crop) & frame;
         if (area.empty())
             continue;
+        cv::Mat unmirrored;
+        cv::flip(out.maps[n + k], unmirrored, 1);
+        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
+        // Inside the crop the pose model's map and the selfie network's
+        // (the larger of the tiles' and the crop's own) are averaged: the
+        // pose model's alone leaves people thinner than they are, the selfie
+        // network's alone takes busy background along. The pose model weighs
+        // more, so that neither keeps anything on its own that the other does
+        // not see at all.
+        cv::Mat seenBySelfie;
+        cv::max(tiles(area), placed(out.maps[2 * n + k])(area), seenBySelfie);
         cv::Mat both;
-        cv::addWeighted(back(area), kPoseWeight, tiles(area), 1 - kPoseWeight, 0, both);
+        cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
         cv::max(refined, back, refined);
     }

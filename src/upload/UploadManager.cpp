@@ -78,10 +78,10 @@ std::optional<UploadByteProgress> UploadManager::byteProgress() const
 {
     if (state() != ManagerState::uploading)
         return std::nullopt;
-    const auto it = std::ranges::find(m_queue.items(), UploadItemState::uploading, &UploadItem::state);
-    if (it == m_queue.items().end() || it->totalBytes <= 0)
+    const UploadItem* item = m_queue.uploading();
+    if (!item || item->totalBytes <= 0)
         return std::nullopt;
-    return UploadByteProgress{it->bytesUploaded, it->totalBytes};
+    return UploadByteProgress{item->bytesUploaded, item->totalBytes};
 }
 
 bool UploadManager::refusesChanges(const UploadItem& item) const
@@ -236,9 +236,8 @@ void UploadManager::startNextUpload()
             return;
         }
         UploadItem& item = *next;
-        // The phase first, so the state reads uploading while the photo is.
+        // Its row reads uploading from now on.
         m_pipeline.setPhase(UploadPipeline::WritingBody{item.id});
-        item.state = UploadItemState::uploading;
         emit itemsChanged();
 
         UploadConsoleLog::starting(uploadURL(), item.fileURL, item.filename, item.metadata);
@@ -324,19 +323,17 @@ void UploadManager::bodyArrived(Body body)
         if (!m_pipeline.isPaused() && ahead.usable())
             m_ahead = std::move(ahead);
     };
+    // A pause or a removal ends the phase of a photo whose body is being written.
     const auto* waiting = std::get_if<UploadPipeline::WritingBody>(&m_pipeline.phase());
     if (!waiting) {
         keepAhead(std::move(body));
         return;
     }
     UploadItem* item = m_queue.find(waiting->item);
-    if (item && item->state == UploadItemState::uploading && (!m_destination.enabled || stopReason())) {
-        // Disabled or stopped while its body was written: it was never posted.
-        item->state = UploadItemState::pending;
+    if (!item || m_pipeline.isPaused() || !m_destination.enabled || stopReason()) {
+        // Disabled or stopped while its body was written: never posted, it waits again.
+        m_pipeline.endPhase();
         emit itemsChanged();
-    }
-    if (!item || item->state != UploadItemState::uploading || m_pipeline.isPaused()) {
-        // Paused, removed or disabled while the body was written.
         keepAhead(std::move(body));
         startNextUpload();
         return;
@@ -374,6 +371,8 @@ void UploadManager::prepareAhead()
 
 void UploadManager::failItem(UploadItem& item, const QString& message, Retry retry)
 {
+    if (m_pipeline.itemOnItsWay() == item.id)
+        m_pipeline.endPhase();
     m_queue.fail(item, message, retry);
     emit itemsChanged();
 }
@@ -443,9 +442,7 @@ void UploadManager::handleCompletion(const QString& photoPath, const std::option
         if (!error)
             handlePostUpload(photoPath);
     } else if (error) {
-        it->state = UploadItemState::failed;
-        it->errorMessage = *error;
-        emit itemsChanged();
+        failItem(*it, *error);
     } else {
         it->bytesUploaded = it->totalBytes;
         // Removing or moving 8 MB held the GUI thread for up to a tenth of a
@@ -465,15 +462,16 @@ Co::Task<void> UploadManager::tidyAfterUpload(QString photoPath)
     tidied(problem);
     // Looked up again: the list may have changed while the photo was tidied.
     UploadItem* it = m_queue.findPath(photoPath);
-    if (it && it->state == UploadItemState::uploading) {
+    if (it && m_pipeline.isTidying(it->id)) {
+        m_pipeline.endPhase();
         if (!problem.isEmpty()) {
             // Sent, but still in the queue folder: kept in the list so it is
             // never sent again; a retry only tidies up.
-            it->state = UploadItemState::failed;
+            it->outcome = UploadItem::Outcome::failed;
             it->uploaded = true;
             it->errorMessage = QStringLiteral("Uploaded, but ") + problem;
         } else {
-            it->state = UploadItemState::completed;
+            it->outcome = UploadItem::Outcome::completed;
             const QUuid id = it->id;
             QTimer::singleShot(kCompletedShownFor, this, [this, id] {
                 if (m_queue.removeCompleted(id))
@@ -557,11 +555,15 @@ void UploadManager::pause()
     stopScanning();
     cancelAutoRetry();
     m_ahead.reset();
-    // A sent photo being tidied is not sent again: its tidying ends it.
-    m_queue.putBack(m_pipeline.tidyingItem());
-    emit itemsChanged();
-    if (abortPost())
+    // The photo on its way waits to go again, from its first byte; a sent
+    // one being tidied is not sent again: its tidying ends it.
+    if (!m_pipeline.tidyingItem()) {
+        if (UploadItem* item = m_queue.uploading())
+            item->bytesUploaded = 0;
+        abortPost();
         m_pipeline.setPhase(UploadPipeline::Idle{});
+    }
+    emit itemsChanged();
 }
 
 void UploadManager::resume()
@@ -610,26 +612,28 @@ bool UploadManager::removeItem(const QUuid& id)
     if (!item || refusesChanges(*item))
         return false;
     const QString photo = item->fileURL;
-    // Only its own post is aborted: a photo whose body is being written leaves that phase when it arrives.
-    const bool aborted = item->state == UploadItemState::uploading && abortPost();
+    // Its phase ends with it: its post is aborted, a body being written is dropped when it arrives.
+    const bool onItsWay = m_pipeline.itemOnItsWay() == id;
+    if (onItsWay) {
+        abortPost();
+        m_pipeline.endPhase();
+    }
     // A photo left on disk would be listed and sent again: its entry stays.
-    if (const QString problem = deletePair(photo); !problem.isEmpty()) {
+    const QString problem = deletePair(photo);
+    if (!problem.isEmpty()) {
         Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
         if (UploadItem* left = m_queue.find(id)) {
-            left->state = UploadItemState::failed;
+            left->outcome = UploadItem::Outcome::failed;
             left->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
         }
-        emit itemsChanged();
-        if (aborted)
-            startNextUpload();
-        return false;
+    } else {
+        m_queue.remove(id);
     }
-    m_queue.remove(id);
     emit itemsChanged();
     // A removal while uploading must not leave the chain without a task.
-    if (aborted)
+    if (onItsWay)
         startNextUpload();
-    return true;
+    return problem.isEmpty();
 }
 
 bool UploadManager::reuploadFromDone(const QString& photoPath)

@@ -77,6 +77,10 @@ public:
     /// Sent, its photo being moved or deleted: it is neither removed nor
     /// reassigned meanwhile, nor sent again.
     bool isBeingTidied(const QUuid& id) const { return m_pipeline.isTidying(id); }
+    /// The photo in a phase of its upload; none while idle or between two photos.
+    std::optional<QUuid> itemOnItsWay() const { return m_pipeline.itemOnItsWay(); }
+    /// `uploading` exactly for the photo on its way, else what became of its last try.
+    UploadItemState stateOf(const UploadItem& item) const { return m_queue.stateOf(item); }
     /// (bytes sent, photo size) of the running upload while uploading.
     std::optional<UploadByteProgress> byteProgress() const override;
     void refreshSource() override { refreshItems(); }
@@ -172,7 +176,7 @@ private:
     void prepareAhead();
     void post(UploadItem& item, Body body);
     using Retry = UploadQueue::Retry;
-    /// Fails the photo, announced.
+    /// Fails the photo, announced; the photo on its way leaves its phase first.
     void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
     /// Removes a body file on the body worker, after the body being written.
     void discardBody(std::unique_ptr<QTemporaryFile> file);
@@ -202,7 +206,8 @@ private:
     std::expected<QUrl, QString> m_uploadURL;
     std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
-    UploadQueue m_queue;
+    // Reads the photo on its way from the pipeline: no row holds it.
+    UploadQueue m_queue{[this] { return m_pipeline.itemOnItsWay(); }};
     // The photo on its way and its phase, paused, the retry's clock.
     UploadPipeline m_pipeline{this};
     int m_doneOnDiskCount = 0;

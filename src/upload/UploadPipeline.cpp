@@ -37,7 +37,8 @@ std::optional<QUuid> UploadPipeline::itemOnItsWay() const
 {
     return std::visit(
         [](const auto& phase) -> std::optional<QUuid> {
-            if constexpr (std::is_same_v<std::decay_t<decltype(phase)>, Idle>)
+            using Of = std::decay_t<decltype(phase)>;
+            if constexpr (std::is_same_v<Of, Idle> || std::is_same_v<Of, Ended>)
                 return std::nullopt;
             else
                 return phase.item;
@@ -54,20 +55,25 @@ std::optional<QUuid> UploadPipeline::tidyingItem() const
 UploadPipeline::Posting* UploadPipeline::runningPost(quint64 post)
 {
     auto* posting = std::get_if<Posting>(&m_phase);
-    return posting && posting->post != 0 && posting->post == post ? posting : nullptr;
+    return posting && posting->post == post ? posting : nullptr;
 }
 
 std::optional<UploadPipeline::Posting> UploadPipeline::takePost()
 {
     auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting || posting->post == 0)
+    if (!posting)
         return std::nullopt;
     Posting taken = std::move(*posting);
-    // Spent: a late word of the same post finds no running one.
-    posting->item = taken.item;
-    posting->photoPath = taken.photoPath;
-    posting->post = 0;
+    // A late word of the same post finds no running one.
+    m_phase = Ended{};
     return taken;
+}
+
+void UploadPipeline::endPhase()
+{
+    // Busy before and after: the state stays.
+    if (isBusy())
+        m_phase = Ended{};
 }
 
 void UploadPipeline::armRetry(std::chrono::milliseconds delay)

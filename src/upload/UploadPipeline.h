@@ -15,8 +15,9 @@
 /// request body being written, then posted, then (once sent) the photo moved
 /// or deleted. Also whether the operator holds the queue, and the clock of
 /// the next automatic retry. Which photo uploads and which one is being
-/// tidied away is read from the phase alone: no flag on the photo's row
-/// says it a second time.
+/// tidied away is read from the phase alone: no field of the photo's row
+/// says it a second time, so the row reads uploading exactly while a phase
+/// names its photo.
 class UploadPipeline final : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     struct Posting {
         QUuid item;
         QString photoPath;
-        quint64 post = 0; // of the transport; 0 once it ended
+        quint64 post = 0; // of the transport
         std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
     };
     /// Sent; the photo is being moved or deleted on the body worker.
@@ -40,7 +41,11 @@ public:
         QUuid item;
         QString photoPath;
     };
-    using Phase = std::variant<Idle, WritingBody, Posting, Tidying>;
+    /// The last photo's phase ended and its row says how it went; the next
+    /// photo's phase (or idle) is set next. Names no photo, yet the queue
+    /// still reads uploading: the state does not change between two photos.
+    struct Ended { };
+    using Phase = std::variant<Idle, WritingBody, Posting, Tidying, Ended>;
 
     explicit UploadPipeline(QObject* parent = nullptr);
 
@@ -53,7 +58,7 @@ public:
     void setPhase(Phase phase);
     void setPaused(bool paused);
 
-    /// The photo in a phase; none while idle.
+    /// The photo in a phase; none while idle or between two photos.
     std::optional<QUuid> itemOnItsWay() const;
     /// The photo sent and being moved or deleted: neither sent again, nor
     /// removed or reassigned meanwhile.
@@ -61,10 +66,12 @@ public:
     bool isTidying(const QUuid& item) const { return tidyingItem() == item; }
     /// The post still running, or null.
     Posting* runningPost(quint64 post);
-    /// Takes the running post out of its phase, which stays, spent, until the
-    /// next one is set (the state does not change between two photos). None
+    /// Takes the running post out of its phase, which ends (`Ended`). None
     /// when no post runs.
     std::optional<Posting> takePost();
+    /// The photo on its way leaves its phase (`Ended`), before its row is
+    /// given how it went; nothing while idle.
+    void endPhase();
 
     /// Starts the clock of the next automatic retry unless it runs already;
     /// `retryDue` when it ends.

@@ -12,6 +12,7 @@
 namespace {
 
 const QString category = QStringLiteral("upload");
+using Outcome = UploadItem::Outcome;
 
 // Logs each new photo that is never sent as it stands, naming it and why.
 // Once per photo: it stays listed, so no later scan finds it again.
@@ -72,7 +73,7 @@ UploadQueue::Scanned UploadQueue::scan(const QString& folder, const QStringList&
         item.filename = photo.fileName;
         if (!photo.notAPhoto.isEmpty()) {
             // Listed so the operator sees it; never sent, and its file is never followed.
-            item.state = UploadItemState::failed;
+            item.outcome = Outcome::failed;
             item.held = true;
             item.nameUnreadable = photo.nameUnreadable;
             item.errorMessage = photo.notAPhoto;
@@ -81,7 +82,7 @@ UploadQueue::Scanned UploadQueue::scan(const QString& folder, const QStringList&
             item.compositeMetadata = std::move(photo.sidecar->second);
         } else {
             // Listed, so the operator sees it and can delete it or give it a code.
-            item.state = UploadItemState::failed;
+            item.outcome = Outcome::failed;
             item.sidecarUnreadable = true;
             item.errorMessage = photo.sidecarProblem;
         }
@@ -110,9 +111,11 @@ UploadQueue::Merged UploadQueue::take(Scanned& result)
 {
     reportUnsendable(result.added);
     // Only a scan adds items and one runs at a time: none of the new ones
-    // joined meanwhile. The list stays in name order.
+    // joined meanwhile. The list stays in name order. The photo on its way
+    // stays whatever the folder holds: its phase ends it.
+    const std::optional<QUuid> onItsWay = m_onItsWay();
     const qsizetype removed = result.vanished.isEmpty() ? 0 : m_items.removeIf([&](const UploadItem& i) {
-        return i.state == UploadItemState::pending && result.vanished.contains(i.fileURL);
+        return i.outcome == Outcome::pending && i.id != onItsWay && result.vanished.contains(i.fileURL);
     });
     const bool added = !result.added.empty();
     if (added && qsizetype(result.added.size()) * 32 < m_items.size()) {
@@ -140,9 +143,29 @@ UploadQueue::Merged UploadQueue::take(Scanned& result)
     return {added, added || removed > 0};
 }
 
+UploadItemState UploadQueue::stateOf(const UploadItem& item) const
+{
+    return stateOf(item, m_onItsWay());
+}
+
+UploadItemState UploadQueue::stateOf(const UploadItem& item, const std::optional<QUuid>& onItsWay)
+{
+    if (item.id == onItsWay)
+        return UploadItemState::uploading;
+    switch (item.outcome) {
+    case Outcome::pending: return UploadItemState::pending;
+    case Outcome::completed: return UploadItemState::completed;
+    case Outcome::failed: break;
+    }
+    return UploadItemState::failed;
+}
+
 qint64 UploadQueue::count(UploadItemState state) const
 {
-    return static_cast<qint64>(std::ranges::count(m_items, state, &UploadItem::state));
+    // The photo on its way is asked for once, not once per row.
+    const std::optional<QUuid> onItsWay = m_onItsWay();
+    return static_cast<qint64>(
+        std::ranges::count_if(m_items, [&](const UploadItem& i) { return stateOf(i, onItsWay) == state; }));
 }
 
 bool UploadQueue::anyRetryable() const
@@ -156,45 +179,49 @@ UploadItem* UploadQueue::find(const QUuid& id)
     return it == m_items.end() ? nullptr : &*it;
 }
 
+const UploadItem* UploadQueue::find(const QUuid& id) const
+{
+    const auto it = std::ranges::find(m_items, id, &UploadItem::id);
+    return it == m_items.end() ? nullptr : &*it;
+}
+
 UploadItem* UploadQueue::findPath(const QString& photoPath)
 {
     const auto it = std::ranges::find(m_items, photoPath, &UploadItem::fileURL);
     return it == m_items.end() ? nullptr : &*it;
 }
 
-UploadItem* UploadQueue::nextPending()
-{
-    const auto it = std::ranges::find(m_items, UploadItemState::pending, &UploadItem::state);
-    return it == m_items.end() ? nullptr : &*it;
-}
-
 UploadItem* UploadQueue::uploading()
 {
-    const auto it = std::ranges::find(m_items, UploadItemState::uploading, &UploadItem::state);
+    const std::optional<QUuid> id = m_onItsWay();
+    return id ? find(*id) : nullptr;
+}
+
+const UploadItem* UploadQueue::uploading() const
+{
+    const std::optional<QUuid> id = m_onItsWay();
+    return id ? find(*id) : nullptr;
+}
+
+UploadItem* UploadQueue::nextPending()
+{
+    const std::optional<QUuid> onItsWay = m_onItsWay();
+    const auto it = std::ranges::find_if(
+        m_items, [&](const UploadItem& i) { return i.outcome == Outcome::pending && i.id != onItsWay; });
     return it == m_items.end() ? nullptr : &*it;
 }
 
 void UploadQueue::fail(UploadItem& item, const QString& message, Retry retry)
 {
-    item.state = UploadItemState::failed;
+    item.outcome = Outcome::failed;
     item.errorMessage = message;
     item.held = retry == Retry::needsTheOperator;
-}
-
-void UploadQueue::putBack(const std::optional<QUuid>& keep)
-{
-    for (UploadItem& item : m_items) {
-        if (item.state == UploadItemState::uploading && item.id != keep) {
-            item.state = UploadItemState::pending;
-            item.bytesUploaded = 0;
-        }
-    }
 }
 
 void UploadQueue::requeueFailed(Retry which, const std::function<QString(const QString& photoPath)>& tidy)
 {
     for (UploadItem& item : m_items) {
-        if (item.state != UploadItemState::failed)
+        if (item.outcome != Outcome::failed)
             continue;
         // Only the operator's retry tries again what waits for the operator; a
         // name that names no file waits for a rename in the folder.
@@ -203,14 +230,14 @@ void UploadQueue::requeueFailed(Retry which, const std::function<QString(const Q
         if (item.uploaded) {
             const QString problem = tidy(item.fileURL);
             if (problem.isEmpty())
-                item.state = UploadItemState::completed;
+                item.outcome = Outcome::completed;
             else
                 item.errorMessage = QStringLiteral("Uploaded, but ") + problem;
             continue;
         }
         if (item.sidecarUnreadable && !rereadSidecar(item))
             continue; // still without its codes
-        item.state = UploadItemState::pending;
+        item.outcome = Outcome::pending;
         item.bytesUploaded = 0;
         item.errorMessage.reset();
         item.held = false;
@@ -220,13 +247,12 @@ void UploadQueue::requeueFailed(Retry which, const std::function<QString(const Q
 
 bool UploadQueue::removeCompleted()
 {
-    return m_items.removeIf([](const UploadItem& i) { return i.state == UploadItemState::completed; }) > 0;
+    return m_items.removeIf([](const UploadItem& i) { return i.outcome == Outcome::completed; }) > 0;
 }
 
 bool UploadQueue::removeCompleted(const QUuid& id)
 {
-    return m_items.removeIf([&](const UploadItem& i) { return i.id == id && i.state == UploadItemState::completed; })
-        > 0;
+    return m_items.removeIf([&](const UploadItem& i) { return i.id == id && i.outcome == Outcome::completed; }) > 0;
 }
 
 void UploadQueue::remove(const QUuid& id)
@@ -270,7 +296,7 @@ UploadQueue::Coded UploadQueue::writeCode(UploadItem& item, const QString& code)
     }
     // Written anew with the code: the photo can go.
     Log::shared().info(category, item.filename + QStringLiteral(" has a new sidecar with the code ") + code);
-    item.state = UploadItemState::pending;
+    item.outcome = Outcome::pending;
     item.errorMessage.reset();
     return Coded::queued;
 }

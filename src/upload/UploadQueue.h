@@ -13,17 +13,23 @@
 #include <utility>
 #include <vector>
 
+/// How a photo of the HTTP queue reads: `uploading` while it is on its way,
+/// else what became of its last try.
 enum class UploadItemState { pending, uploading, completed, failed };
 
 /// One photo of the HTTP queue, with its sidecar's texts.
 struct UploadItem {
+    /// What became of its last try: `pending` until one ends. Whether it is
+    /// on its way is none of the row's: the pipeline's phase names that photo.
+    enum class Outcome { pending, completed, failed };
+
     QUuid id;
     QString fileURL; // the photo in the queue folder
     QString plistURL; // the photo's path and ".plist"
     QString filename;
     UploadRequest::Metadata metadata; // sent as data.xml
     UploadRequest::Metadata compositeMetadata; // shown, never sent
-    UploadItemState state = UploadItemState::pending;
+    Outcome outcome = Outcome::pending;
     qint64 bytesUploaded = 0;
     qint64 totalBytes = 0;
     std::optional<QString> errorMessage;
@@ -41,15 +47,22 @@ struct UploadItem {
     bool nameUnreadable = false;
 
     /// Failed for a reason another try may mend.
-    bool isRetryable() const { return state == UploadItemState::failed && !held && !sidecarUnreadable; }
+    bool isRetryable() const { return outcome == Outcome::failed && !held && !sidecarUnreadable; }
 };
 
 /// The photos of one HTTP queue as the operator sees them, in name order:
 /// what the scans of the queue folder found, merged in, and the operator's
 /// changes to them (a new code, a deletion, another try). Sends nothing.
-/// Lives on the GUI thread; only `scan` runs elsewhere.
+/// Which photo is on its way it asks of whoever sends (`OnItsWay`), and
+/// reads that row uploading. Lives on the GUI thread; only `scan` runs elsewhere.
 class UploadQueue {
 public:
+    using OnItsWay = std::function<std::optional<QUuid>()>;
+    explicit UploadQueue(OnItsWay onItsWay)
+        : m_onItsWay(std::move(onItsWay))
+    {
+    }
+
     /// The row of a photo whose sidecar cannot be read.
     static constexpr const char* kSidecarUnreadable = "The sidecar cannot be read";
 
@@ -72,25 +85,26 @@ public:
     };
     /// Takes a scan's result in one step: new photos join (each whose
     /// sidecar cannot be read logged once), pending photos the listing no
-    /// longer holds leave.
+    /// longer holds leave, but the one on its way.
     Merged take(Scanned& result);
 
     const QList<UploadItem>& items() const { return m_items; }
+    UploadItemState stateOf(const UploadItem& item) const;
     qint64 size() const { return m_items.size(); }
     qint64 count(UploadItemState state) const;
     /// Some failed photo that an automatic retry may send.
     bool anyRetryable() const;
     UploadItem* find(const QUuid& id);
+    const UploadItem* find(const QUuid& id) const;
     UploadItem* findPath(const QString& photoPath);
-    /// The first photo, in name order, that waits to go.
+    /// The first photo, in name order, that waits to go and is not on its way.
     UploadItem* nextPending();
-    /// The photo read uploading, or null.
+    /// The photo on its way, or null.
     UploadItem* uploading();
+    const UploadItem* uploading() const;
 
     enum class Retry { mayMend, needsTheOperator };
     void fail(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
-    /// Every photo read uploading but `keep` waits to go again, from its first byte.
-    void putBack(const std::optional<QUuid>& keep);
     /// Failed photos wait to go again: those another try may mend, or
     /// (`needsTheOperator`, the operator's retry) every one but a name that
     /// names no file. A sent one is only tidied away by `tidy` (which says
@@ -112,5 +126,8 @@ public:
     Coded writeCode(UploadItem& item, const QString& code);
 
 private:
+    static UploadItemState stateOf(const UploadItem& item, const std::optional<QUuid>& onItsWay);
+
+    OnItsWay m_onItsWay;
     QList<UploadItem> m_items;
 };

@@ -113,8 +113,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
 CaptureWorkflow::~CaptureWorkflow()
 {
     // The compositing screen's results must not reach a half-destroyed workflow.
-    if (m_compositing)
-        m_compositing->disconnect(this);
+    if (CompositingController* screen = m_pipeline.compositing())
+        screen->disconnect(this);
     // The work under way finishes first: each job posts its result to an object still here.
     m_files.reset();
     m_decoding.reset();
@@ -483,8 +483,8 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         break;
     case CaptureSheet::compositing:
         // Closing the screen without a result is "Don't Save": the photo is not stored.
-        if (m_compositing)
-            m_compositing->decline();
+        if (CompositingController* screen = m_pipeline.compositing())
+            screen->decline();
         break;
     default: break;
     }

@@ -12,6 +12,7 @@
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
 #include "workflow/CaptureNavigation.h"
+#include "workflow/CapturePipeline.h"
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoSelection.h"
@@ -30,7 +31,6 @@
 #include <QVariantMap>
 
 #include <chrono>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -46,23 +46,7 @@ class DestinationRegistry;
 class FullSizeDecode;
 class LegalPageLoader;
 class LoginController;
-class QTemporaryDir;
 class ThumbnailStore;
-
-/// A captured photo waiting for the compositing screen. The queue of them is
-/// shown one at a time, oldest first; a later photo never replaces one on screen.
-struct PendingComposite {
-    QUuid id; ///< new for every record: each one is a new screen
-    QImage photo;
-    QString subfolder; ///< the template set's image-cache folder
-    /// The photo's file, read by the compositing screen: the camera's scratch
-    /// copy of a tethered photo, else a private copy the workflow wrote.
-    QString photoPath;
-    /// The camera's scratch copy, removed once the photo (or its composite) is stored.
-    QString scratchPath;
-    /// The capture session the photo was taken in.
-    std::optional<CaptureTag> tag;
-};
 
 /// The whole state of the Home tab's capture view, headless: login (through
 /// the `LoginController`), terms, customer entries, the session and its
@@ -263,18 +247,10 @@ public:
     /// goes first in `capturedPhotos` and `done` is called. An image dropped on
     /// the capture screen: one the folder does not take is only reported to `done`.
     void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// The burst waiting for the picker.
-    QList<QImage> continuousShotPhotos() const;
     /// "Use Photo" in the burst picker with the photo at `index`; the picker closes.
     void selectBurstPhoto(int index);
-    /// Composites waiting, the one on screen first.
-    const std::deque<PendingComposite>& pendingComposites() const { return m_pendingComposites; }
-    /// The compositing screen's state for the composite on screen, or null.
-    CompositingController* compositing() const { return m_compositing.get(); }
-    /// The template title the compositing screen shows.
-    QString compositingTitle() const;
-    /// The photos that could not be stored (the store failed); kept, not lost.
-    int unsavedPhotoCount() const { return m_unsavedPhotoCount; }
+    /// The shots held, the burst for the picker, the composites and the screen on show.
+    const CapturePipeline& pipeline() const { return m_pipeline; }
 
     // ---- Sheets ----------------------------------------------------------------------
     /// The step, the sheets and alerts that are up, and the one of each shown.
@@ -404,7 +380,10 @@ private:
     void handleContinuousPickerDismiss();
     void enqueueComposite(Captured captured, const QString& subfolder);
     void enqueueComposites(std::vector<HeldShots::Release> released);
-    void showNextComposite();
+    /// The compositing screen for a composite coming on screen.
+    std::unique_ptr<CompositingController> openCompositing(const PendingComposite& composite);
+    /// The template title the compositing screen shows.
+    QString compositingTitle(const QString& subfolder) const;
     void compositingFinished(const CompositingOutcome& outcome);
     using IfNotStored = PhotoStorer::IfNotStored;
     using Storing = PhotoStorer::Request;
@@ -432,7 +411,6 @@ private:
     void discardScratch(const QString& path);
     /// The chosen set's live overlays from the cache, else their decode on a worker.
     void prepareLiveOverlays();
-    QString holdPhoto(const QImage& image);
     /// The hand-off's file work alone; any thread.
     static HandOffReport handOffReport(const SessionHandOff& handOff, const HandOffRequest& request);
     /// A hand-off for a worker: to the destinations as they stand now (the registry belongs to the GUI thread).
@@ -501,7 +479,7 @@ private:
 
     /// Where the view is; the compositing screen and the inspector are up while their own state says so.
     CaptureNavigation m_navigation{[this](CaptureSheet sheet) {
-        return (sheet == CaptureSheet::compositing && m_compositing)
+        return (sheet == CaptureSheet::compositing && m_pipeline.compositing())
             || (sheet == CaptureSheet::inspector && m_inspectedIndex.has_value());
     }};
     bool m_viewVisible = false;
@@ -513,14 +491,8 @@ private:
     std::optional<QString> m_sessionEndFailure;
     std::optional<std::pair<QString, QString>> m_deferredDecision;
 
-    // The pipeline.
-    HeldShots m_held;
-    std::deque<PendingComposite> m_pendingComposites;
-    std::unique_ptr<CompositingController> m_compositing;
-    int m_unsavedPhotoCount = 0;
+    CapturePipeline m_pipeline{[this](const PendingComposite& composite) { return openCompositing(composite); }};
     int m_lastSavedPhotoCount = 0;
-    QString m_lastRoutedScratch;
-    std::unique_ptr<QTemporaryDir> m_holding;
 
     // Whom each photo belongs to (the open session's own tag is the session's).
     /// The code and e-mail decided at the end of deferred sessions, for their late photos.

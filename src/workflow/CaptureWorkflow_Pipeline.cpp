@@ -14,9 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -157,11 +155,6 @@ bool CaptureWorkflow::continuousShot() const
     return defaults().get(SettingsKeys::continuousShot, AppSettings::factoryDefaults().continuousShot);
 }
 
-QList<QImage> CaptureWorkflow::continuousShotPhotos() const
-{
-    return m_held.burstImages();
-}
-
 void CaptureWorkflow::handleCapturedImage(const QImage& image)
 {
     route(Captured{image, {}, shotTag()});
@@ -195,17 +188,17 @@ void CaptureWorkflow::route(Captured captured, std::shared_ptr<FullSizeDecode> d
     if (useTemplate && subfolder) {
         if (!continuous) {
             // A photo still waiting for its screen goes into the queue, never overwritten.
-            enqueueComposites(m_held.stash(std::move(captured), *subfolder));
+            enqueueComposites(m_pipeline.held().stash(std::move(captured), *subfolder));
             Log::shared().info("capture",
-                (std::holds_alternative<HeldShots::Stashed>(m_held.state())
+                (std::holds_alternative<HeldShots::Stashed>(m_pipeline.held().state())
                         ? QStringLiteral("Stashed photo for compositing (subfolder=")
                         : QStringLiteral("Photo sent to compositing while a burst waits for its pick (subfolder="))
                     + *subfolder + QLatin1Char(')'));
         } else {
             // A single photo still held goes into the queue first, under its own subfolder.
-            enqueueComposites(m_held.collect(std::move(captured), *subfolder));
+            enqueueComposites(m_pipeline.held().collect(std::move(captured), *subfolder));
             Log::shared().info("capture",
-                QStringLiteral("Collected photo ") + QString::number(m_held.burstImages().size())
+                QStringLiteral("Collected photo ") + QString::number(m_pipeline.held().burstImages().size())
                     + QStringLiteral(" for picker (continuous mode)"));
         }
         notify(&CaptureWorkflow::pipelineChanged);
@@ -225,12 +218,12 @@ void CaptureWorkflow::route(Captured captured, std::shared_ptr<FullSizeDecode> d
 
 void CaptureWorkflow::presentCompositingIfNeeded()
 {
-    const qsizetype burst = m_held.burstImages().size();
+    const qsizetype burst = m_pipeline.held().burstImages().size();
     Log::shared().debug("capture",
         QStringLiteral("presentCompositingIfNeeded: photo=")
-            + flag(std::holds_alternative<HeldShots::Stashed>(m_held.state())) + QStringLiteral(", continuousPhotos=")
-            + QString::number(burst));
-    HeldShots::Presented presented = m_held.present();
+            + flag(std::holds_alternative<HeldShots::Stashed>(m_pipeline.held().state()))
+            + QStringLiteral(", continuousPhotos=") + QString::number(burst));
+    HeldShots::Presented presented = m_pipeline.held().present();
     if (presented.picker) {
         Log::shared().info("capture",
             QStringLiteral("presentCompositingIfNeeded \u2192 ") + QString::number(burst)
@@ -255,14 +248,14 @@ void CaptureWorkflow::presentCompositingIfNeeded()
 
 void CaptureWorkflow::selectBurstPhoto(int index)
 {
-    if (!m_held.pick(index))
+    if (!m_pipeline.held().pick(index))
         return;
     sheetDismissed(CaptureSheet::burstPicker);
 }
 
 void CaptureWorkflow::handleContinuousPickerDismiss()
 {
-    HeldShots::Picked picked = m_held.closePicker();
+    HeldShots::Picked picked = m_pipeline.held().closePicker();
     // The operator chose: the other photos of the burst are let go, their camera copies with them.
     for (const Captured& c : picked.dropped)
         discardScratch(c.scratchPath);
@@ -279,80 +272,53 @@ void CaptureWorkflow::enqueueComposites(std::vector<HeldShots::Release> released
 
 // ---- The compositing queue ------------------------------------------------------------
 
-QString CaptureWorkflow::holdPhoto(const QImage& image)
-{
-    // The compositing screen reads a file; a photo of the built-in camera has none yet.
-    if (!m_holding)
-        m_holding = std::make_unique<QTemporaryDir>();
-    const QString path = m_holding->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg");
-    QImageWriter writer(path, "jpg");
-    writer.setQuality(95);
-    if (!writer.write(image))
-        Log::shared().error(
-            "capture", QStringLiteral("could not keep the photo for compositing: ") + writer.errorString());
-    return path;
-}
-
 void CaptureWorkflow::enqueueComposite(Captured captured, const QString& subfolder)
 {
-    PendingComposite pending;
-    pending.id = QUuid::createUuid();
-    pending.photo = captured.image;
-    pending.subfolder = subfolder;
-    pending.scratchPath = captured.scratchPath;
-    pending.tag = captured.tag;
-    pending.photoPath = captured.scratchPath.isEmpty() ? holdPhoto(captured.image) : captured.scratchPath;
-    m_pendingComposites.push_back(std::move(pending));
-    showNextComposite();
+    if (m_pipeline.enqueue(std::move(captured), subfolder))
+        notify(&CaptureWorkflow::sheetsChanged);
     notify(&CaptureWorkflow::pipelineChanged);
 }
 
-QString CaptureWorkflow::compositingTitle() const
+QString CaptureWorkflow::compositingTitle(const QString& subfolder) const
 {
     const auto& set = selectedTemplateSet();
     if (set && !set->displayTitle.isEmpty())
         return set->displayTitle;
-    return m_pendingComposites.empty() ? QString() : m_pendingComposites.front().subfolder;
+    return subfolder;
 }
 
-void CaptureWorkflow::showNextComposite()
+std::unique_ptr<CompositingController> CaptureWorkflow::openCompositing(const PendingComposite& composite)
 {
-    if (m_compositing || m_pendingComposites.empty())
-        return;
-    const PendingComposite& next = m_pendingComposites.front();
-    m_compositing = std::make_unique<CompositingController>(m_deps.compositing);
-    connect(m_compositing.get(), &CompositingController::finished, this, &CaptureWorkflow::compositingFinished,
+    auto screen = std::make_unique<CompositingController>(m_deps.compositing);
+    connect(screen.get(), &CompositingController::finished, this, &CaptureWorkflow::compositingFinished,
         Qt::QueuedConnection);
     CompositingTemplate compositingTemplate;
-    compositingTemplate.subfolder = next.subfolder;
-    compositingTemplate.title = compositingTitle();
-    compositingTemplate.image
-        = [subfolder = next.subfolder](const QString& key) { return ImageResourceCache::loadTemplate(subfolder, key); };
-    m_compositing->start(next.photoPath, std::move(compositingTemplate), currentUploadInfo());
-    notify(&CaptureWorkflow::sheetsChanged);
+    compositingTemplate.subfolder = composite.subfolder;
+    compositingTemplate.title = compositingTitle(composite.subfolder);
+    compositingTemplate.image = [subfolder = composite.subfolder](
+                                    const QString& key) { return ImageResourceCache::loadTemplate(subfolder, key); };
+    screen->start(composite.photoPath(), std::move(compositingTemplate), currentUploadInfo());
+    return screen;
 }
 
 void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
 {
-    if (m_pendingComposites.empty() || !m_compositing)
+    // The next composite comes on screen at once: none waits with no screen up.
+    std::optional<PendingComposite> finished = m_pipeline.finish();
+    if (!finished)
         return;
-    const PendingComposite done = m_pendingComposites.front();
-    m_pendingComposites.pop_front();
-    // The screen's controller may still be on the stack of whoever showed it.
-    m_compositing.release()->deleteLater();
-
+    const PendingComposite& done = *finished;
     if (outcome.composite || outcome.keepOriginal) {
         // The composite with its fields, or the photo itself when the operator asked for it ("Save Original").
         Storing storing;
         storing.image = outcome.composite ? outcome.composite->image : done.photo;
         storing.compositeFields = outcome.plistFields();
         storing.tag = done.tag;
-        storing.scratchPath = done.scratchPath;
-        if (done.photoPath != done.scratchPath)
-            storing.heldPath = done.photoPath;
+        storing.scratchPath = done.scratchPath();
+        storing.heldPath = done.heldPath();
         // A composite not stored is kept; the camera's copy of the photo stays too, so nothing of it is lost.
         storing.ifNotStored
-            = outcome.composite || done.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
+            = outcome.composite || storing.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
         store(std::move(storing));
     } else {
         // "Don't Save", or the screen closed another way: the operator chose not to keep this
@@ -360,13 +326,12 @@ void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
         Log::shared().info("capture",
             QStringLiteral("compositing closed without a composite \u2014 photo not stored")
                 + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" (") + outcome.failure + QLatin1Char(')')));
-        discardScratch(done.scratchPath);
-        if (done.photoPath != done.scratchPath)
-            QFile::remove(done.photoPath);
+        discardScratch(done.scratchPath());
+        if (const QString held = done.heldPath(); !held.isEmpty())
+            QFile::remove(held);
     }
     notify(&CaptureWorkflow::sheetsChanged);
     notify(&CaptureWorkflow::pipelineChanged);
-    showNextComposite();
 }
 
 // ---- The session store ----------------------------------------------------------------------
@@ -484,7 +449,7 @@ void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<Captu
                     + QFileInfo(photo->fileURL).fileName());
         }
     } else if (stored.ifNotStored != IfNotStored::reported) {
-        ++m_unsavedPhotoCount;
+        m_pipeline.countUnsaved();
     }
 }
 

@@ -117,10 +117,8 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
             co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
-        for (const QString& path : m_held.scratchPaths())
+        for (const QString& path : m_pipeline.scratchPaths())
             held.insert(path);
-        for (const PendingComposite& p : m_pendingComposites)
-            held.insert(p.scratchPath);
         // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
         for (const QString& file : waiting) {
             if (!held.contains(file) && !m_deps.camera->tagOf(file))

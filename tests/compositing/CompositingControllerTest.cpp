@@ -10,19 +10,28 @@
 #include "foundation/async/JobQueue.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <map>
+#include <thread>
 
 namespace {
 
 using Stage = CompositingController::Stage;
 using compositingtest::solid;
+
+/// The exit code of a copy of the program that still computed after its end had begun.
+constexpr int kWorkAfterTheEnd = 3;
 
 /// A template set of pictures in memory that notes which keys were asked for.
 struct TemplateSet {
@@ -381,3 +390,67 @@ TEST_F(CompositingControllerTest, DestroyedWhileCuttingOutWaitsForNothing)
 }
 
 } // namespace
+
+// The program's end while a photo is being cut out: each run is a copy of the
+// program that starts a cut-out of its own 24 MP photo and quits while the
+// networks run. Work left running as the libraries unload crashed it on its
+// way out (now and then); the copy also says when anything still computed
+// after its end had begun, which that work always does.
+TEST_F(CompositingControllerTest, TheProgramEndsCleanlyWhileAPhotoIsBeingCutOut)
+{
+    const QImage person = segmentationtest::fixture(QStringLiteral("astronaut"))
+                              .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    for (int run = 0; run < 3; ++run) {
+        QImage photo = person;
+        for (int y = 0; y < 64; ++y) // each run's photo its own
+            for (int x = 0; x < 64; ++x)
+                photo.setPixel(x, y, qRgb(run * 60, 200, 40));
+        const QString path = dir.filePath(QStringLiteral("quit%1.jpg").arg(run));
+        ASSERT_TRUE(photo.save(path, "JPEG", 90));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEX_TEST_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QUORVEX_QUIT_PHOTO"), path);
+        env.insert(QStringLiteral("QUORVEX_QUIT_AFTER_MS"), QString::number(50 + 150 * run));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--gtest_filter=CompositingQuitChild.DISABLED_QuitsWhileCutting"),
+            QStringLiteral("--gtest_also_run_disabled_tests")});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start();
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "run " << run << " crashed on its way out";
+        EXPECT_NE(child.exitCode(), kWorkAfterTheEnd) << "run " << run << ": a cut-out still ran after the end";
+        EXPECT_EQ(child.exitCode(), 0) << "run " << run;
+    }
+}
+
+// The copy of the program the test above starts.
+TEST(CompositingQuitChild, DISABLED_QuitsWhileCutting)
+{
+    // Runs once main() has returned and the application object is gone, before
+    // the statics made earlier are destroyed: nothing may compute any more.
+    std::atexit([] {
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
+        const double before = cpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (cpuMs() - before > 60)
+            std::_Exit(kWorkAfterTheEnd);
+    });
+    CompositingController::Options options;
+    options.modelPath = segmentationtest::modelPath();
+    CompositingController c(std::move(options));
+    TemplateSet set;
+    set.images[QStringLiteral("bglandscape")] = solid(300, 200, Qt::green);
+    c.start(qEnvironmentVariable("QUORVEX_QUIT_PHOTO"), set.make());
+    ASSERT_EQ(c.stage(), Stage::removingBackground);
+    ASSERT_GT(c.jobs().inFlight(), 0);
+    QTest::qWait(qEnvironmentVariableIntValue("QUORVEX_QUIT_AFTER_MS"));
+    // Quits here, the cut-out still under way.
+}

@@ -72,17 +72,20 @@ TEST(Cutout, InsideOfAPersonIsSolid)
 {
     // The share of a person's inside that may be even half transparent: next
     // to none, and in a portrait that one person fills from head to foot (a
-    // close-up) less still.
+    // close-up) less still. In a group each person is small and carries a
+    // dark air tank on the back that the pose model leaves out.
     const struct {
         const char* scene;
+        double inside;
         double holes;
-    } cases[] = {{"single, forest", 0.02}, {"pair, deck", 0.02}, {"single, portrait, pier", 0.01}};
-    for (const auto& [scene, maxHoles] : cases) {
+    } cases[] = {{"single, forest", 0.97, 0.02}, {"pair, deck", 0.97, 0.02}, {"single, portrait, pier", 0.97, 0.01},
+        {"six in a row, forest", 0.98, 0.02}, {"eight in two rows, building", 0.95, 0.05}};
+    for (const auto& [scene, minInside, maxHoles] : cases) {
         const Cut c = cut(scene);
         ASSERT_TRUE(c.result.has_value()) << scene;
         const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
         const cv::Mat solid = c.made.truth == 255;
-        EXPECT_GE(cv::mean(alpha, solid)[0] / 255.0, 0.97) << scene;
+        EXPECT_GE(cv::mean(alpha, solid)[0] / 255.0, minInside) << scene;
         // Not a veil.
         const double holes = cv::countNonZero(solid & (alpha < 128));
         EXPECT_LE(holes / cv::countNonZero(solid), maxHoles) << scene;

@@ -63,7 +63,7 @@ TEST_F(Removal, HttpEntryWhosePhotoStaysOnDiskStaysListedAsFailed)
     turnIntoFolder(photo + ".plist");
     EXPECT_FALSE(m.removeItem(id));
     ASSERT_EQ(m.items().size(), 2);
-    EXPECT_EQ(m.items()[0].state, UploadItemState::failed);
+    EXPECT_EQ(m.stateOf(m.items()[0]), UploadItemState::failed);
     EXPECT_TRUE(m.items()[0].errorMessage.value_or("").contains("deleted"));
 
     EXPECT_TRUE(m.removeItem(m.items()[1].id));

@@ -97,6 +97,13 @@ struct HttpQueue : ::testing::Test {
         return nullptr;
     }
 
+    /// How the photo's row reads; none while it is not listed.
+    std::optional<UploadItemState> stateOf(const QString& name) const
+    {
+        const UploadItem* row = item(name);
+        return row ? std::optional(manager->stateOf(*row)) : std::nullopt;
+    }
+
     int sent() const { return stub.requestCount("/upload"); }
 
     void fault(ServiceStub::Fault f) { stub.injectFault("/upload", f); }
@@ -133,7 +140,7 @@ TEST_F(HttpQueue, UploadsInNameOrderThenDeletesOrMoves)
         EXPECT_FALSE(requests[0].body.contains("mode"));
         EXPECT_TRUE(requests[1].body.contains("filename=\"b.jpg\""));
         ASSERT_NE(item("b.jpg"), nullptr);
-        EXPECT_EQ(item("b.jpg")->state, UploadItemState::completed);
+        EXPECT_EQ(stateOf("b.jpg"), UploadItemState::completed);
         EXPECT_EQ(item("b.jpg")->bytesUploaded, item("b.jpg")->totalBytes);
         EXPECT_EQ(QDir(queue()).entryList(QDir::Files), (QStringList{"c.jpeg", "c.jpeg.plist"}));
         if (action == PostUploadAction::move) {
@@ -166,12 +173,11 @@ TEST_F(HttpQueue, OnlyA2xxAnswerCountsAsSuccess)
         const QString path = addPhoto(name);
         fault({.status = c.status});
         ASSERT_TRUE(waitFor([&] {
-            return item(name) && item(name)->state != UploadItemState::pending
-                && item(name)->state != UploadItemState::uploading;
+            return stateOf(name) == UploadItemState::completed || stateOf(name) == UploadItemState::failed;
         })) << c.status;
         EXPECT_EQ(QFile::exists(path), !c.ok) << c.status;
         if (!c.ok) {
-            EXPECT_EQ(item(name)->state, UploadItemState::failed);
+            EXPECT_EQ(stateOf(name), UploadItemState::failed);
             EXPECT_EQ(item(name)->errorMessage, QStringLiteral("Server error %1: HTTP %1").arg(c.status));
             EXPECT_TRUE(QFile::exists(path + ".plist"));
         }
@@ -297,7 +303,7 @@ TEST_F(HttpQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
     ASSERT_TRUE(waitFor([&] { return item("good.jpg") == nullptr && !m.isRetryArmed(); }, 5s));
     EXPECT_EQ(sent(), 2);
     ASSERT_NE(item("bad\nname.jpg"), nullptr);
-    EXPECT_EQ(item("bad\nname.jpg")->state, UploadItemState::failed);
+    EXPECT_EQ(stateOf("bad\nname.jpg"), UploadItemState::failed);
     // The operator's retry tries it again, and it waits for the operator again.
     m.retryFailed();
     EXPECT_EQ(m.failedCount(), 1);
@@ -360,7 +366,7 @@ TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCar
         bool seen = false;
         QObject::connect(&m, &UploadManager::itemsChanged, &m, [&] {
             const UploadItem* b = item("b.jpg");
-            if (seen || !b || b->state != UploadItemState::uploading)
+            if (seen || !b || m.stateOf(*b) != UploadItemState::uploading)
                 return;
             if (c.phase == Phase::posting) {
                 seen = b->bytesUploaded > 0;
@@ -385,6 +391,166 @@ TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCar
         EXPECT_EQ(m.failedCount(), 1) << row;
         EXPECT_EQ(m.uploadingCount(), 0) << row;
         stub.clearFaults();
+    }
+}
+
+// Which row reads uploading is the pipeline's to say: the photo its phase
+// names, that photo's row alone, and none once the phase ends, whatever the
+// service answers or the operator does meanwhile.
+TEST_F(HttpQueue, TheRowReadingUploadingIsAlwaysThePhotoOnItsWay)
+{
+    enum class Moment { none, writingBody, posting, tidying };
+    enum class Act { none, pauseAndResume, remove, removeFails, vanishAndRefresh, disable };
+    struct Case {
+        const char* name;
+        Moment moment; // when the operator acts on a.jpg
+        Act act;
+        std::optional<ServiceStub::Fault> fault;
+        bool moveFails; // a.jpg's name in the done folder is taken
+        int postsOfA;
+        bool aStays; // it or its sidecar in the queue folder at the end
+        int failed;
+    };
+    const ServiceStub::Fault slow{.delay = 600ms, .count = 1};
+    const Case cases[] = {
+        {"both sent and deleted", Moment::none, Act::none, {}, false, 1, false, 0},
+        {"the service refuses the first", Moment::none, Act::none, ServiceStub::Fault{.status = 500, .count = 1}, false,
+            1, true, 1},
+        {"the move after sending fails", Moment::none, Act::none, {}, true, 1, true, 1},
+        {"paused while posted, resumed", Moment::posting, Act::pauseAndResume, slow, false, 2, false, 0},
+        {"paused while its body is written, resumed", Moment::writingBody, Act::pauseAndResume, {}, false, 1, false, 0},
+        {"paused while tidied, resumed", Moment::tidying, Act::pauseAndResume, {}, false, 1, false, 0},
+        {"removed while posted", Moment::posting, Act::remove, slow, false, 1, false, 0},
+        {"removed while its body is written", Moment::writingBody, Act::remove, {}, false, 0, false, 0},
+        {"its removal fails while posted", Moment::posting, Act::removeFails, slow, false, 1, true, 1},
+        {"its removal fails while its body is written", Moment::writingBody, Act::removeFails, {}, false, 0, true, 1},
+        {"it leaves the folder while posted, a refresh comes", Moment::posting, Act::vanishAndRefresh, slow, false, 1,
+            false, 0},
+        {"the destination is disabled while its body is written", Moment::writingBody, Act::disable, {}, false, 1,
+            false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destination = makeDestination();
+        destination.autoRetry = false;
+        destination.postAction = c.moveFails ? PostUploadAction::move : PostUploadAction::deleteFiles;
+        if (c.moveFails) {
+            ASSERT_TRUE(QDir().mkpath(done() + "/a.jpg/inside"));
+        }
+        const qsizetype before = stub.requests().size();
+        const QString a = addPhoto("a.jpg");
+        addPhoto("b.jpg");
+        if (c.fault)
+            fault(*c.fault);
+        manager = std::make_unique<UploadManager>(destination);
+        UploadManager& m = *manager;
+
+        QStringList wrong;
+        const auto check = [&m, &wrong](const char* when) {
+            const std::optional<QUuid> onItsWay = m.itemOnItsWay();
+            int uploading = 0;
+            bool named = false;
+            for (const UploadItem& row : m.items()) {
+                const bool reads = m.stateOf(row) == UploadItemState::uploading;
+                uploading += reads;
+                named = named || row.id == onItsWay;
+                if (reads != (row.id == onItsWay) || (m.isBeingTidied(row.id) && !reads))
+                    wrong << QStringLiteral("%1: %2 reads %3, the phase names %4")
+                                 .arg(when, row.filename, QString::number(int(m.stateOf(row))),
+                                     onItsWay == row.id ? "it" : "another or none");
+            }
+            if (onItsWay && !named)
+                wrong << QStringLiteral("%1: the phase names a photo no longer listed").arg(when);
+            if (uploading > 1 || m.uploadingCount() != uploading
+                || (uploading > 0 && m.state() == UploadManager::ManagerState::idle))
+                wrong << QStringLiteral("%1: %2 rows read uploading").arg(when).arg(uploading);
+            if (m.pendingCount() + m.uploadingCount() + m.completedCount() + m.failedCount() != m.totalItems())
+                wrong << QStringLiteral("%1: the counts do not add up").arg(when);
+        };
+        QObject::connect(&m, &UploadManager::itemsChanged, &m, [&check] { check("items changed"); });
+        QObject::connect(&m, &UploadManager::stateChanged, &m, [&check] { check("state changed"); });
+
+        bool acted = false;
+        const auto act = [&] {
+            acted = true;
+            const UploadItem* row = item("a.jpg");
+            ASSERT_NE(row, nullptr);
+            const QUuid id = row->id;
+            switch (c.act) {
+            case Act::none: break;
+            case Act::pauseAndResume:
+                m.pause();
+                check("paused");
+                m.resume();
+                break;
+            case Act::remove: EXPECT_TRUE(m.removeItem(id)); break;
+            case Act::removeFails:
+                ASSERT_TRUE(QFile::remove(a + ".plist"));
+                ASSERT_TRUE(QDir().mkpath(a + ".plist/inside"));
+                EXPECT_FALSE(m.removeItem(id));
+                break;
+            case Act::vanishAndRefresh:
+                ASSERT_TRUE(QFile::remove(a));
+                ASSERT_TRUE(QFile::remove(a + ".plist"));
+                m.refreshItems();
+                break;
+            case Act::disable:
+                destination.enabled = false;
+                m.update(destination);
+                break;
+            }
+            check("acted");
+        };
+        QTimer untilPosted;
+        untilPosted.setInterval(5);
+        QObject::connect(&untilPosted, &QTimer::timeout, &m, [&] {
+            // The service holds the whole request and delays its answer: the post is under way.
+            if (stub.requests().size() > before) {
+                untilPosted.stop();
+                act();
+            }
+        });
+        bool seen = c.moment == Moment::none;
+        QObject::connect(&m, &UploadManager::itemsChanged, &m, [&] {
+            const UploadItem* row = item("a.jpg");
+            if (seen || !row || m.stateOf(*row) != UploadItemState::uploading)
+                return;
+            if (c.moment == Moment::posting) {
+                seen = row->bytesUploaded > 0;
+                if (seen)
+                    untilPosted.start();
+                return;
+            }
+            seen = c.moment == Moment::tidying ? m.isBeingTidied(row->id)
+                                               : !m.isBeingTidied(row->id) && row->bytesUploaded == 0;
+            // As the operator's click comes: queued now, before the worker's answer that ends the phase.
+            if (seen)
+                QMetaObject::invokeMethod(&m, act, Qt::QueuedConnection);
+        });
+        m.startScanning();
+        if (c.act == Act::disable) {
+            ASSERT_TRUE(waitFor([&] { return acted && m.state() == UploadManager::ManagerState::idle; }));
+            EXPECT_EQ(m.pendingCount(), 2);
+            EXPECT_EQ(stub.requests().size(), before);
+            destination.enabled = true;
+            m.update(destination);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return !QFile::exists(queue() + "/b.jpg") && m.state() == UploadManager::ManagerState::idle
+                && m.pendingCount() == 0;
+        }));
+        EXPECT_EQ(acted, c.act != Act::none);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+        int postsOfA = 0;
+        for (const ServiceStub::Request& request : stub.requests().mid(before))
+            postsOfA += request.body.contains("filename=\"a.jpg\"");
+        EXPECT_EQ(postsOfA, c.postsOfA);
+        EXPECT_EQ(stub.requests().size() - before, c.postsOfA + 1); // b.jpg once
+        EXPECT_EQ(QFileInfo::exists(a) || QFileInfo::exists(a + ".plist"), c.aStays);
+        EXPECT_EQ(m.failedCount(), c.failed);
+        EXPECT_EQ(m.uploadingCount(), 0);
+        stub.clearFaults();
+        manager.reset();
     }
 }
 
@@ -420,20 +586,20 @@ TEST_F(HttpQueue, TransportFailuresKeepThePhoto)
     // A dropped connection fails the attempt; nothing is sent again without the queue.
     fault({.drop = true, .count = -1});
     addPhoto("dropped.jpg");
-    ASSERT_TRUE(waitFor([&] { return item("dropped.jpg") && item("dropped.jpg")->state == UploadItemState::failed; }));
+    ASSERT_TRUE(waitFor([&] { return stateOf("dropped.jpg") == UploadItemState::failed; }));
     stub.clearFaults();
     EXPECT_FALSE(item("dropped.jpg")->errorMessage->isEmpty());
     EXPECT_FALSE(item("dropped.jpg")->errorMessage->startsWith("Server error"));
 
     fault({.delay = 3000ms});
     addPhoto("slow.jpg");
-    ASSERT_TRUE(waitFor([&] { return item("slow.jpg") && item("slow.jpg")->state == UploadItemState::failed; }));
+    ASSERT_TRUE(waitFor([&] { return stateOf("slow.jpg") == UploadItemState::failed; }));
     EXPECT_EQ(item("slow.jpg")->errorMessage, "The request timed out.");
 
     m.setRequestTimeout(5000ms);
     fault({.delay = 300ms});
     addPhoto("late.jpg");
-    ASSERT_TRUE(waitFor([&] { return item("late.jpg") && item("late.jpg")->state == UploadItemState::completed; }));
+    ASSERT_TRUE(waitFor([&] { return stateOf("late.jpg") == UploadItemState::completed; }));
     for (const QString& name : QStringList{"dropped.jpg", "slow.jpg"}) {
         EXPECT_TRUE(QFile::exists(queue() + "/" + name));
         EXPECT_TRUE(QFile::exists(queue() + "/" + name + ".plist"));
@@ -540,7 +706,7 @@ TEST_F(HttpQueue, APhotoWhoseSidecarCannotBeReadIsReportedOnceAndNeverSentWithou
     UploadManager& m = start();
     ASSERT_TRUE(waitFor([&] { return sent() == 1 && m.state() == UploadManager::ManagerState::idle; }));
     ASSERT_NE(item("a.jpg"), nullptr);
-    EXPECT_EQ(item("a.jpg")->state, UploadItemState::failed);
+    EXPECT_EQ(stateOf("a.jpg"), UploadItemState::failed);
     EXPECT_EQ(item("a.jpg")->errorMessage, QStringLiteral("The sidecar cannot be read"));
     for (int i = 0; i < 3; ++i) {
         m.refreshItems();
@@ -584,7 +750,7 @@ TEST_F(HttpQueue, DisablingTheDestinationLetsThePostInFlightEndAndStartsNoOther)
     ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
     destination.enabled = false; // as the settings' switch hands it over
     m.update(destination);
-    ASSERT_TRUE(waitFor([&] { return item("a.jpg") && item("a.jpg")->state == UploadItemState::completed; }));
+    ASSERT_TRUE(waitFor([&] { return stateOf("a.jpg") == UploadItemState::completed; }));
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
     EXPECT_FALSE(happensWithin([&] { return sent() > 1 || m.pendingCount() != 2; }, 5));
     EXPECT_EQ(m.state(), UploadManager::ManagerState::idle);
@@ -860,8 +1026,7 @@ TEST_F(HttpQueue, AnUploadURLThatCannotBeUsedStopsTheQueueAndSendsNowhereElse)
         EXPECT_EQ(m.stopReason(), QString::fromUtf8(c.reason));
         EXPECT_EQ(static_cast<const UploadBannerSource&>(m).stopReason(), QString::fromUtf8(c.reason));
         EXPECT_TRUE(m.uploadURL().isEmpty());
-        EXPECT_FALSE(
-            waitFor([&] { return factory.posts > 0 || item("a.jpg")->state != UploadItemState::pending; }, 1s));
+        EXPECT_FALSE(waitFor([&] { return factory.posts > 0 || stateOf("a.jpg") != UploadItemState::pending; }, 1s));
         EXPECT_TRUE(QFile::exists(queue() + "/a.jpg"));
         const QString lines = log.lines({"upload"}).join("\n");
         EXPECT_TRUE(lines.contains("cannot be used")) << lines.toStdString();
@@ -1038,7 +1203,7 @@ TEST_F(HttpQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
     for (const Case& c : cases) {
         const UploadItem* listed = item(c.shownName);
         ASSERT_NE(listed, nullptr) << c.shownName.toStdString();
-        EXPECT_EQ(listed->state, UploadItemState::failed) << c.shownName.toStdString();
+        EXPECT_EQ(manager->stateOf(*listed), UploadItemState::failed) << c.shownName.toStdString();
         EXPECT_EQ(listed->errorMessage, c.row) << c.shownName.toStdString();
     }
     EXPECT_TRUE(log.lines({"upload"}).join("\n").contains("\"code\" is a number, not a text"));

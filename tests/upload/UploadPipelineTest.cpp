@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Op { write, post, take, tidy, idle, paused, resumed };
+enum class Op { write, post, take, end, tidy, idle, paused, resumed };
 
 struct Step {
     Op op;
@@ -34,6 +34,7 @@ Step tidy(char item)
     return {Op::tidy, item};
 }
 constexpr Step take{Op::take};
+constexpr Step end{Op::end};
 constexpr Step idle{Op::idle};
 constexpr Step paused{Op::paused};
 constexpr Step resumed{Op::resumed};
@@ -53,7 +54,7 @@ struct Case {
     const char* name;
     std::vector<Step> steps;
     UploadPipeline::State state;
-    char onItsWay; // 0: none
+    char onItsWay; // 0: none; '-': none, between two photos (still busy)
     char tidying; // 0: none
     quint64 running; // the post still running, 0: none
     int announced; // how often `stateChanged` came
@@ -69,6 +70,7 @@ void run(UploadPipeline& pipeline, const std::vector<Step>& steps)
                 idOf(step.item), pathOf(step.item), step.post, std::make_unique<QTemporaryFile>()});
             break;
         case Op::take: pipeline.takePost(); break;
+        case Op::end: pipeline.endPhase(); break;
         case Op::tidy: pipeline.setPhase(UploadPipeline::Tidying{idOf(step.item), pathOf(step.item)}); break;
         case Op::idle: pipeline.setPhase(UploadPipeline::Idle{}); break;
         case Op::paused: pipeline.setPaused(true); break;
@@ -80,8 +82,8 @@ void run(UploadPipeline& pipeline, const std::vector<Step>& steps)
 } // namespace
 
 // Which photo uploads and which is being tidied are read from the phase
-// alone: one photo at most, the one the phase names, and none once the next
-// phase is set.
+// alone: one photo at most, the one the phase names, and none once its
+// phase ended or the next one is set.
 TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
 {
     using S = UploadPipeline::State;
@@ -89,8 +91,12 @@ TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
         {"nothing on its way", {}, S::idle, 0, 0, 0, 0},
         {"a body being written is on its way", {writing('a')}, S::uploading, 'a', 0, 0, 1},
         {"a post runs", {writing('a'), post('a', 7)}, S::uploading, 'a', 0, 7, 1},
-        {"a spent post still names its photo, running no more", {writing('a'), post('a', 7), take}, S::uploading, 'a',
-            0, 0, 1},
+        {"a taken post names no photo, and the queue still uploads", {writing('a'), post('a', 7), take}, S::uploading,
+            '-', 0, 0, 1},
+        {"an ended body names no photo", {writing('a'), end}, S::uploading, '-', 0, 0, 1},
+        {"an ended tidying names no photo", {writing('a'), post('a', 7), take, tidy('a'), end}, S::uploading, '-', 0, 0,
+            1},
+        {"ending while idle changes nothing", {end}, S::idle, 0, 0, 0, 0},
         {"a sent photo is being tidied", {writing('a'), post('a', 7), take, tidy('a')}, S::uploading, 'a', 'a', 0, 1},
         {"the next photo's phase ends the tidying of the last",
             {writing('a'), post('a', 7), take, tidy('a'), writing('b')}, S::uploading, 'b', 0, 0, 1},
@@ -106,9 +112,9 @@ TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
         {"resumed after the pause ended the upload", {writing('a'), paused, idle, resumed}, S::idle, 0, 0, 0, 3},
         {"resumed while a body is still written", {writing('a'), paused, resumed}, S::uploading, 'a', 0, 0, 3},
         {"paused while idle", {paused}, S::paused, 0, 0, 0, 1},
-        {"a post aborted by the pause stays spent", {writing('a'), post('a', 7), paused, take}, S::paused, 'a', 0, 0,
+        {"a post aborted by the pause names no photo", {writing('a'), post('a', 7), paused, take}, S::paused, '-', 0, 0,
             2},
-        {"a second take finds no post", {writing('a'), post('a', 7), take, take}, S::uploading, 'a', 0, 0, 1},
+        {"a second take finds no post", {writing('a'), post('a', 7), take, take}, S::uploading, '-', 0, 0, 1},
         {"a photo's new post replaces the spent one", {writing('a'), post('a', 7), take, writing('a'), post('a', 8)},
             S::uploading, 'a', 0, 8, 1},
     };
@@ -119,7 +125,8 @@ TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
         run(pipeline, c.steps);
         EXPECT_EQ(pipeline.state(), c.state);
         EXPECT_EQ(pipeline.isBusy(), c.onItsWay != 0);
-        EXPECT_EQ(pipeline.itemOnItsWay(), c.onItsWay ? std::optional(idOf(c.onItsWay)) : std::nullopt);
+        const bool named = c.onItsWay != 0 && c.onItsWay != '-';
+        EXPECT_EQ(pipeline.itemOnItsWay(), named ? std::optional(idOf(c.onItsWay)) : std::nullopt);
         for (const char item : {'a', 'b'})
             EXPECT_EQ(pipeline.isTidying(idOf(item)), item == c.tidying) << item;
         for (const quint64 post : {1, 2, 7, 8})
@@ -140,11 +147,9 @@ TEST(UploadPipeline, TakingThePostHandsOverItsBodyOnce)
     EXPECT_EQ(taken->photoPath, pathOf('a'));
     EXPECT_EQ(taken->body.get(), file);
     EXPECT_FALSE(pipeline.takePost());
-    // The spent phase keeps the photo's name for what follows it.
-    const auto* spent = std::get_if<UploadPipeline::Posting>(&pipeline.phase());
-    ASSERT_TRUE(spent);
-    EXPECT_EQ(spent->photoPath, pathOf('a'));
-    EXPECT_EQ(spent->body, nullptr);
+    // What is left names neither the photo nor a post until the next phase comes.
+    EXPECT_TRUE(std::holds_alternative<UploadPipeline::Ended>(pipeline.phase()));
+    EXPECT_EQ(pipeline.runningPost(7), nullptr);
 }
 
 // An armed retry keeps its time: a second failure does not push it back.

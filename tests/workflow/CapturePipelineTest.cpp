@@ -7,7 +7,7 @@ using namespace workflowtest;
 
 namespace {
 
-class CapturePipeline : public WorkflowRig {
+class CapturePipelineRoad : public WorkflowRig {
 protected:
     /// Capturing for "P1" with a compositing account; the first set chosen when `withSet`.
     CaptureWorkflow& capturing(bool withSet = true, bool compositing = true)
@@ -27,7 +27,7 @@ protected:
     /// Waits for the compositing screen to be ready, then saves or declines.
     bool finishCompositing(CaptureWorkflow& w, bool save)
     {
-        CompositingController* screen = w.compositing();
+        CompositingController* screen = w.pipeline().compositing();
         if (!screen)
             return false;
         if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
@@ -35,10 +35,10 @@ protected:
         const std::size_t before = w.capturedPhotos().size();
         if (!save) {
             // "Don't Save": the screen goes, and nothing joins the session.
-            const std::size_t waiting = w.pendingComposites().size();
+            const std::size_t waiting = w.pipeline().pendingComposites().size();
             screen->decline();
-            return testsupport::waitUntil([&] { return w.pendingComposites().size() == waiting - 1; }) && settle()
-                && w.capturedPhotos().size() == before;
+            return testsupport::waitUntil([&] { return w.pipeline().pendingComposites().size() == waiting - 1; })
+                && settle() && w.capturedPhotos().size() == before;
         }
         screen->save();
         return storedPhotos(before + 1);
@@ -65,7 +65,7 @@ QRgb centre(const QImage& image)
 
 // Two photos taken before the camera sheet closes both reach the compositing
 // screen, one after the other; neither replaces the other.
-TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
+TEST_F(CapturePipelineRoad, PhotosWaitingForCompositingAreQueuedNotReplaced)
 {
     CaptureWorkflow& w = capturing();
     ASSERT_TRUE(openCameraSheet(w));
@@ -76,29 +76,29 @@ TEST_F(CapturePipeline, PhotosWaitingForCompositingAreQueuedNotReplaced)
     w.handleCapturedImage(second);
     EXPECT_TRUE(w.capturedPhotos().empty()); // nothing stored before compositing
     w.sheetDismissed(CaptureSheet::camera);
-    ASSERT_EQ(w.pendingComposites().size(), 2u);
+    ASSERT_EQ(w.pipeline().pendingComposites().size(), 2u);
     EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::compositing);
-    EXPECT_EQ(centre(w.pendingComposites()[0].photo), centre(first));
-    EXPECT_EQ(centre(w.pendingComposites()[1].photo), centre(second));
-    EXPECT_EQ(w.pendingComposites()[0].subfolder, "template_1");
-    EXPECT_EQ(w.compositingTitle(), "Summer");
+    EXPECT_EQ(centre(w.pipeline().pendingComposites()[0].photo), centre(first));
+    EXPECT_EQ(centre(w.pipeline().pendingComposites()[1].photo), centre(second));
+    EXPECT_EQ(w.pipeline().pendingComposites()[0].subfolder, "template_1");
+    EXPECT_EQ(w.pipeline().compositing()->compositingTemplate().title, "Summer");
 
     // The first is declined: nothing of it is stored. The second is saved as a composite.
     ASSERT_TRUE(finishCompositing(w, false));
     EXPECT_TRUE(w.capturedPhotos().empty());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
-    ASSERT_EQ(w.pendingComposites().size(), 1u);
+    ASSERT_EQ(w.pipeline().pendingComposites().size(), 1u);
     ASSERT_TRUE(finishCompositing(w, true));
     const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
     EXPECT_EQ(sidecar.value("compositeMetaData").toMap().value("template_subfolder").toString(), "template_1");
     EXPECT_EQ(sidecar.value("code").toString(), "P1");
-    EXPECT_TRUE(w.pendingComposites().empty());
-    EXPECT_EQ(w.compositing(), nullptr);
+    EXPECT_TRUE(w.pipeline().pendingComposites().empty());
+    EXPECT_EQ(w.pipeline().compositing(), nullptr);
     EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);
     EXPECT_EQ(jpegs(sessions()).size(), 1);
 }
 
-TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
+TEST_F(CapturePipelineRoad, BurstOfSeveralGoesThroughThePicker)
 {
     set("prefContinuousShot", true);
     struct Case {
@@ -114,28 +114,28 @@ TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
             burst.push_back(testPhoto(30 + i));
             w.handleCapturedImage(burst.back());
         }
-        EXPECT_EQ(w.continuousShotPhotos().size(), c.photos);
+        EXPECT_EQ(w.pipeline().burstImages().size(), c.photos);
         w.sheetDismissed(CaptureSheet::camera);
         if (c.photos == 1) {
             // A burst of one needs no picker.
             EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::compositing);
-            EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+            EXPECT_TRUE(w.pipeline().burstImages().isEmpty());
             ASSERT_TRUE(finishCompositing(w, true));
             continue;
         }
         ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::burstPicker);
         if (c.pick) {
             w.selectBurstPhoto(*c.pick);
-            ASSERT_EQ(w.pendingComposites().size(), 1u);
-            EXPECT_EQ(centre(w.pendingComposites()[0].photo), centre(burst[std::size_t(*c.pick)]));
+            ASSERT_EQ(w.pipeline().pendingComposites().size(), 1u);
+            EXPECT_EQ(centre(w.pipeline().pendingComposites()[0].photo), centre(burst[std::size_t(*c.pick)]));
             ASSERT_TRUE(finishCompositing(w, true));
             EXPECT_EQ(w.capturedPhotos().size(), 1u);
         } else {
             w.sheetDismissed(CaptureSheet::burstPicker);
-            EXPECT_TRUE(w.pendingComposites().empty());
+            EXPECT_TRUE(w.pipeline().pendingComposites().empty());
             EXPECT_TRUE(w.capturedPhotos().empty());
         }
-        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
+        EXPECT_TRUE(w.pipeline().burstImages().isEmpty());
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);
         QDir(sessions()).removeRecursively();
     }
@@ -143,7 +143,7 @@ TEST_F(CapturePipeline, BurstOfSeveralGoesThroughThePicker)
 
 // Switching continuous shooting on or off while the camera is up: the single
 // photo and the burst each keep their own way, and neither loses the other.
-TEST_F(CapturePipeline, ASingleAndABurstTakenTogetherBothReachCompositing)
+TEST_F(CapturePipelineRoad, ASingleAndABurstTakenTogetherBothReachCompositing)
 {
     struct Case {
         const char* name;
@@ -166,24 +166,25 @@ TEST_F(CapturePipeline, ASingleAndABurstTakenTogetherBothReachCompositing)
             shots.push_back(testPhoto(60 + int(shots.size())));
             w.handleCapturedImage(shots.back());
         }
-        EXPECT_EQ(w.continuousShotPhotos().size(), 2);
+        EXPECT_EQ(w.pipeline().burstImages().size(), 2);
         w.sheetDismissed(CaptureSheet::camera);
         ASSERT_TRUE(w.navigation().isSheetRaised(CaptureSheet::burstPicker));
         w.selectBurstPhoto(1);
-        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
-        ASSERT_EQ(w.pendingComposites().size(), c.composited.size());
+        EXPECT_TRUE(w.pipeline().burstImages().isEmpty());
+        ASSERT_EQ(w.pipeline().pendingComposites().size(), c.composited.size());
         for (std::size_t i = 0; i < c.composited.size(); ++i) {
-            EXPECT_EQ(centre(w.pendingComposites()[i].photo), centre(shots[std::size_t(c.composited[i])])) << i;
-            EXPECT_EQ(w.pendingComposites()[i].subfolder, "template_1");
+            EXPECT_EQ(centre(w.pipeline().pendingComposites()[i].photo), centre(shots[std::size_t(c.composited[i])]))
+                << i;
+            EXPECT_EQ(w.pipeline().pendingComposites()[i].subfolder, "template_1");
         }
         for (std::size_t i = 0; i < c.composited.size(); ++i)
             ASSERT_TRUE(finishCompositing(w, false));
-        EXPECT_TRUE(w.pendingComposites().empty());
+        EXPECT_TRUE(w.pipeline().pendingComposites().empty());
         set("prefContinuousShot", false);
     }
 }
 
-TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
+TEST_F(CapturePipelineRoad, WithoutCompositingEveryPhotoIsStoredAtOnce)
 {
     struct Case {
         const char* name;
@@ -205,14 +206,14 @@ TEST_F(CapturePipeline, WithoutCompositingEveryPhotoIsStoredAtOnce)
         EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
         ASSERT_TRUE(settle());
         ASSERT_EQ(w.capturedPhotos().size(), 2u);
-        EXPECT_TRUE(w.continuousShotPhotos().isEmpty());
-        EXPECT_TRUE(w.pendingComposites().empty());
+        EXPECT_TRUE(w.pipeline().burstImages().isEmpty());
+        EXPECT_TRUE(w.pipeline().pendingComposites().empty());
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "P1");
         QDir(sessions()).removeRecursively();
     }
 }
 
-TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
+TEST_F(CapturePipelineRoad, CameraOpensOnlyAfterThePickerClosesWithContinue)
 {
     struct Case {
         const char* name;
@@ -260,7 +261,7 @@ TEST_F(CapturePipeline, CameraOpensOnlyAfterThePickerClosesWithContinue)
     }
 }
 
-TEST_F(CapturePipeline, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
+TEST_F(CapturePipelineRoad, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
 {
     CaptureWorkflow& w = capturing(false, false);
     ASSERT_TRUE(stored(w, testPhoto(50)));

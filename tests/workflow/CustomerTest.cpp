@@ -416,7 +416,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
         << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
-    EXPECT_EQ(w.unsavedPhotoCount(), 2);
+    EXPECT_EQ(w.pipeline().unsavedPhotoCount(), 2);
 
     disk.free();
     ASSERT_TRUE(storedPhotos(2, 20s));

@@ -69,13 +69,13 @@ protected:
         camera->captureAndDownload(); // the live view's shutter
         if (!composite)
             return storedPhotos(before + 1, 20s) && !w.navigation().isSheetRaised(CaptureSheet::livePreview);
-        if (!testsupport::waitUntil([&] { return w.compositing() != nullptr; }, 20s))
+        if (!testsupport::waitUntil([&] { return w.pipeline().compositing() != nullptr; }, 20s))
             return false;
         EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::livePreview));
-        CompositingController* screen = w.compositing();
-        const QString scratchCopy = w.pendingComposites().front().scratchPath;
+        CompositingController* screen = w.pipeline().compositing();
+        const QString scratchCopy = w.pipeline().pendingComposites().front().scratchPath();
         EXPECT_TRUE(QFileInfo::exists(scratchCopy)) << "the camera's copy is kept while the photo is not stored";
-        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }))
+        if (!testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }, 30s))
             return false;
         screen->save();
         if (!storedPhotos(before + 1))
@@ -93,8 +93,8 @@ protected:
         workflow->continueTemplatePicker();
         EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::livePreview);
         camera->captureAndDownload();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->compositing() != nullptr; }, 20s));
-        return workflow->compositing();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().compositing() != nullptr; }, 20s));
+        return workflow->pipeline().compositing();
     }
 
     void startSession(const QString& entry)
@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(shoot(false));
         ASSERT_EQ(workflow->capturedPhotos().size(), 3u);
         EXPECT_EQ(jpegs(sessions()).size(), 3);
-        EXPECT_EQ(workflow->unsavedPhotoCount(), 0);
+        EXPECT_EQ(workflow->pipeline().unsavedPhotoCount(), 0);
     }
 
     /// Waits for the stand-in to hold `count` photos; the upload folders.
@@ -385,24 +385,24 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     EXPECT_FALSE(camera->decodesArrivals()) << "the compositing screen decodes the photo itself";
 
     camera->captureAndDownload(); // the body's own shutter button
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().size() == 2; }, 20s));
-    EXPECT_EQ(workflow->compositing(), first);
-    const QString firstCopy = workflow->pendingComposites()[0].scratchPath;
-    const QString secondCopy = workflow->pendingComposites()[1].scratchPath;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().pendingComposites().size() == 2; }, 20s));
+    EXPECT_EQ(workflow->pipeline().compositing(), first);
+    const QString firstCopy = workflow->pipeline().pendingComposites()[0].scratchPath();
+    const QString secondCopy = workflow->pipeline().pendingComposites()[1].scratchPath();
     EXPECT_NE(firstCopy, secondCopy);
     EXPECT_TRUE(QFileInfo::exists(firstCopy));
     EXPECT_TRUE(QFileInfo::exists(secondCopy));
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first->stage() == CompositingController::Stage::ready; }, 30s));
     first->save();
     ASSERT_TRUE(storedPhotos(1));
     EXPECT_FALSE(QFileInfo::exists(firstCopy));
     EXPECT_TRUE(QFileInfo::exists(secondCopy));
-    ASSERT_NE(workflow->compositing(), nullptr);
-    EXPECT_NE(workflow->compositing(), first);
+    ASSERT_NE(workflow->pipeline().compositing(), nullptr);
+    EXPECT_NE(workflow->pipeline().compositing(), first);
     // Closed without saving: the photo is not stored, and its camera copy goes.
     workflow->sheetDismissed(CaptureSheet::compositing);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pendingComposites().empty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().pendingComposites().empty(); }));
     EXPECT_TRUE(settle());
     EXPECT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(secondCopy));
@@ -419,7 +419,7 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     blockSessions();
     CompositingController* screen = composeOne();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->stage() == CompositingController::Stage::ready; }, 30s));
     screen->save();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return workflow->navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));

@@ -158,7 +158,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(w, &CaptureWorkflow::alertsChanged, this, &CaptureView::syncAlert);
     connect(w, &CaptureWorkflow::pipelineChanged, this, [this] {
         if (auto* picker = qobject_cast<ContinuousPhotoPickerView*>(m_sheet.data()))
-            picker->setPhotos(m_workflow.continuousShotPhotos());
+            picker->setPhotos(m_workflow.pipeline().burstImages());
     });
     connect(w, &CaptureWorkflow::templateSetChanged, this, [this] {
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
@@ -301,7 +301,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::burstPicker: {
-        auto* dialog = new ContinuousPhotoPickerView(m_workflow.continuousShotPhotos(), window());
+        auto* dialog = new ContinuousPhotoPickerView(m_workflow.pipeline().burstImages(), window());
         connect(dialog, &ContinuousPhotoPickerView::photoSelected, w, [w, dialog] {
             if (const auto index = dialog->selectedIndex())
                 w->selectBurstPhoto(*index);
@@ -310,7 +310,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::compositing: {
-        CompositingController* controller = m_workflow.compositing();
+        CompositingController* controller = m_workflow.pipeline().compositing();
         if (!controller)
             return nullptr;
         auto* dialog = new TemplateCompositingView(*controller, window());

@@ -129,7 +129,8 @@ QList<QueueEntry> HttpQueueSource::entries() const
     entries.reserve(m_manager.items().size());
     for (const UploadItem& item : m_manager.items()) {
         QueueEntry e{item.id, item.fileURL, item.plistURL, item.filename, {}, {}, {},
-            static_cast<QueueItemState>(item.state), item.bytesUploaded, item.totalBytes, item.errorMessage};
+            static_cast<QueueItemState>(m_manager.stateOf(item)), item.bytesUploaded, item.totalBytes,
+            item.errorMessage};
         fillTexts(e, item.metadata);
         entries << e;
     }

@@ -764,7 +764,7 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
     uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(builtIn(), "cameraView"), "shutterButton")->click();
     const auto screen = [&] { return qobject_cast<TemplateCompositingView*>(view->sheet()); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen() != nullptr; }, 20s));
-    CompositingController* controller = workflow->compositing();
+    CompositingController* controller = workflow->pipeline().compositing();
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return controller->stage() == CompositingController::Stage::ready; }, 60s));
@@ -772,7 +772,8 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
     screen()->button(QStringLiteral("saveJob"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return controller->jobSaved(); }, 30s));
     screen()->button(QStringLiteral("dontSave"))->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr && !workflow->compositing(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return view->sheet() == nullptr && !workflow->pipeline().compositing(); }));
     EXPECT_TRUE(settle());
     EXPECT_TRUE(workflow->capturedPhotos().empty());
     EXPECT_EQ(step->gridModel()->rowCount(), 0);
@@ -816,9 +817,9 @@ TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTappe
         QSignalSpy frame(camera, &VideoCamera::frameArrived);
         ASSERT_TRUE(frame.wait(5000));
         uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet(), "cameraView"), "shutterButton")->click();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->continuousShotPhotos().size() == shot; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().burstImages().size() == shot; }));
     }
-    const QList<QImage> burst = workflow->continuousShotPhotos();
+    const QList<QImage> burst = workflow->pipeline().burstImages();
     ASSERT_NE(burst.at(0), burst.at(1));
     uitest::named<QPushButton>(sheet(), "closeButton")->click();
 
@@ -831,9 +832,9 @@ TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTappe
     uitest::button(picker(), QStringLiteral("Use Photo"))->click();
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TemplateCompositingView*>(view->sheet()); }, 20s));
-    ASSERT_EQ(workflow->pendingComposites().size(), 1u);
-    EXPECT_EQ(workflow->pendingComposites().front().photo, burst.at(1));
-    EXPECT_TRUE(workflow->continuousShotPhotos().isEmpty()); // the other two are let go
+    ASSERT_EQ(workflow->pipeline().pendingComposites().size(), 1u);
+    EXPECT_EQ(workflow->pipeline().pendingComposites().front().photo, burst.at(1));
+    EXPECT_TRUE(workflow->pipeline().burstImages().isEmpty()); // the other two are let go
 }
 
 // The live previews' overlays of a print-sized template set: opening a
