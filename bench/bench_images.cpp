@@ -1,5 +1,8 @@
 // A 300-pixel thumbnail of a 24-megapixel JPEG: decoding straight at the
 // reduced size against decoding in full and scaling down, side by side.
+// The photo as stored (the 0.92 JPEG of the camera's): a full decode and then
+// the encode, against the decode streamed into the encoder on two threads.
+#include "foundation/JpegRecode.h"
 #include "foundation/PlatformImage.h"
 
 #include <QBuffer>
@@ -83,7 +86,31 @@ void BM_Thumbnail_ReducedSizeDecode(benchmark::State& state)
 }
 BENCHMARK(BM_Thumbnail_ReducedSizeDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Prints the ratio of the two figures for each picture after the usual table.
+void BM_StoredPhoto_DecodeThenEncode(benchmark::State& state)
+{
+    const QByteArray& bytes = jpegOf(int(state.range(0)));
+    for (auto _ : state) {
+        const auto stored = PlatformImage::jpegData(*PlatformImage::from(bytes), 0.92);
+        benchmark::DoNotOptimize(stored->constData());
+    }
+    state.SetLabel(state.range(0) == 0 ? "photo" : "grainy");
+    state.counters["jpegMB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_StoredPhoto_DecodeThenEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_StoredPhoto_Streamed(benchmark::State& state)
+{
+    const QByteArray& bytes = jpegOf(int(state.range(0)));
+    for (auto _ : state) {
+        const auto stored = PlatformImage::recodedJpeg(bytes, 0.92);
+        benchmark::DoNotOptimize(stored->jpeg.constData());
+    }
+    state.SetLabel(state.range(0) == 0 ? "photo" : "grainy");
+    state.counters["jpegMB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_StoredPhoto_Streamed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Prints the ratio of each pair's figures for each picture after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -92,25 +119,33 @@ public:
             if (run.run_type != Run::RT_Iteration)
                 continue;
             const std::string name = run.benchmark_name();
-            const bool full = name.find("FullDecode") != std::string::npos;
-            (full ? m_full : m_reduced)[run.report_label] = run.GetAdjustedRealTime();
+            const bool stored = name.find("StoredPhoto") != std::string::npos;
+            const bool slow
+                = name.find("FullDecode") != std::string::npos || name.find("ThenEncode") != std::string::npos;
+            m_times[stored][slow][run.report_label] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [label, full] : m_full) {
-            const auto reduced = m_reduced.find(label);
-            if (reduced != m_reduced.end() && reduced->second > 0)
-                std::printf("300-pixel thumbnail of a 24 MP JPEG (%s): full decode + scale %.1f ms, "
-                            "reduced-size decode %.1f ms, %.1fx faster\n",
-                    label.c_str(), full, reduced->second, full / reduced->second);
+        const char* const lines[] = {
+            "300-pixel thumbnail of a 24 MP JPEG (%s): full decode + scale %.1f ms, reduced-size decode %.1f ms, "
+            "%.2fx faster\n",
+            "stored 0.92 JPEG of a 24 MP JPEG (%s): full decode, then encode %.1f ms, decode streamed into the "
+            "encoder %.1f ms, %.2fx faster\n",
+        };
+        for (int stored = 0; stored < 2; ++stored) {
+            for (const auto& [label, slow] : m_times[stored][1]) {
+                const auto fast = m_times[stored][0].find(label);
+                if (fast != m_times[stored][0].end() && fast->second > 0)
+                    std::printf(lines[stored], label.c_str(), slow, fast->second, slow / fast->second);
+            }
         }
     }
 
 private:
-    std::map<std::string, double> m_full, m_reduced;
+    std::map<std::string, double> m_times[2][2]; // [stored photo][slower way][label]
 };
 
 } // namespace

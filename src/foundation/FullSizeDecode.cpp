@@ -1,6 +1,5 @@
 #include "foundation/FullSizeDecode.h"
 
-#include "foundation/PlatformImage.h"
 #include "foundation/async/JobQueue.h"
 
 #include <utility>
@@ -13,7 +12,7 @@ struct FullSizeDecode::Unfinished {
     }
     Unfinished(const Unfinished&) = delete;
     Unfinished& operator=(const Unfinished&) = delete;
-    ~Unfinished() { target->finish(QImage()); }
+    ~Unfinished() { target->finish(std::nullopt); }
 
     std::shared_ptr<FullSizeDecode> target;
 };
@@ -22,28 +21,29 @@ std::shared_ptr<FullSizeDecode> FullSizeDecode::start(JobQueue& jobs, QByteArray
 {
     std::shared_ptr<FullSizeDecode> decode(new FullSizeDecode);
     auto unfinished = std::make_shared<Unfinished>(decode);
-    // The bytes are let go on the pool as soon as they are decoded.
+    // The bytes are let go on the pool as soon as they are encoded.
     jobs.submit([unfinished, data = std::move(data)]() mutable {
-        unfinished->target->finish(PlatformImage::from(std::exchange(data, QByteArray())).value_or(QImage()));
+        unfinished->target->finish(
+            PlatformImage::recodedJpeg(std::exchange(data, QByteArray()), PlatformImage::kStoredJpegQuality));
     });
     return decode;
 }
 
-void FullSizeDecode::finish(QImage image)
+void FullSizeDecode::finish(std::optional<PlatformImage::RecodedJpeg> photo)
 {
     {
         const std::lock_guard lock(m_mutex);
         if (m_done)
             return;
         m_done = true;
-        m_image = std::move(image);
+        m_photo = std::move(photo);
     }
     m_finished.notify_all();
 }
 
-QImage FullSizeDecode::take()
+std::optional<PlatformImage::RecodedJpeg> FullSizeDecode::take()
 {
     std::unique_lock lock(m_mutex);
     m_finished.wait(lock, [this] { return m_done; });
-    return std::exchange(m_image, QImage());
+    return std::exchange(m_photo, std::nullopt);
 }

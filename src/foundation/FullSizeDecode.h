@@ -1,33 +1,36 @@
 #pragma once
 
+#include "foundation/JpegRecode.h"
+
 #include <QByteArray>
-#include <QImage>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class JobQueue;
 
-/// A photo's full-size decode, begun on a pool as soon as its bytes are in
-/// memory (while its file is still being written) and taken once by whoever
-/// stores the photo. Made on any thread; `take` never on the GUI thread.
+/// A photo's full-size decode into the JPEG it is stored as, begun on a pool as
+/// soon as its bytes are in memory (while its file is still being written) and
+/// taken once by whoever stores the photo. Made on any thread; `take` never on
+/// the GUI thread.
 class FullSizeDecode {
 public:
-    /// Decodes `data` as `PlatformImage::from` does, on `jobs`.
+    /// `PlatformImage::recodedJpeg(data, PlatformImage::kStoredJpegQuality)`, on `jobs`.
     static std::shared_ptr<FullSizeDecode> start(JobQueue& jobs, QByteArray data);
 
-    /// Waits for the decode and takes the picture out; a null image when the
-    /// bytes did not decode, the job was dropped unrun, or it was taken before.
-    QImage take();
+    /// Waits for the encode and takes it out; none when the bytes did not
+    /// decode, the job was dropped unrun, or it was taken before.
+    std::optional<PlatformImage::RecodedJpeg> take();
 
 private:
     struct Unfinished;
     FullSizeDecode() = default;
-    void finish(QImage image);
+    void finish(std::optional<PlatformImage::RecodedJpeg> photo);
 
     std::mutex m_mutex;
     std::condition_variable m_finished;
     bool m_done = false;
-    QImage m_image;
+    std::optional<PlatformImage::RecodedJpeg> m_photo;
 };

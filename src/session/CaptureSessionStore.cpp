@@ -149,19 +149,33 @@ QString CaptureSessionStore::sidecarPath(const QString& photoPath)
     return photoPath + QStringLiteral(".plist");
 }
 
+std::optional<PlatformImage::RecodedJpeg> CaptureSessionStore::encoded(const QImage& image)
+{
+    auto jpeg = PlatformImage::jpegData(image, PlatformImage::kStoredJpegQuality);
+    if (!jpeg)
+        return std::nullopt;
+    return PlatformImage::RecodedJpeg{std::move(*jpeg), image.size()};
+}
+
 std::optional<CapturedPhoto> CaptureSessionStore::save(const QImage& image, const QString& basecode,
     const QString& account, const QString& location, const QString& email,
     const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag) const
 {
-    const auto jpeg = PlatformImage::jpegData(image, 0.92);
-    if (!jpeg) {
+    return save(encoded(image), basecode, account, location, email, compositeFields, tag);
+}
+
+std::optional<CapturedPhoto> CaptureSessionStore::save(const std::optional<PlatformImage::RecodedJpeg>& photo,
+    const QString& basecode, const QString& account, const QString& location, const QString& email,
+    const std::optional<QVariantMap>& compositeFields, const std::optional<CaptureTag>& tag) const
+{
+    if (!photo) {
         Log::shared().error(category, QStringLiteral("photo not encoded"));
         return std::nullopt;
     }
-    auto path = saveJpeg(*jpeg, basecode, account, location, email, compositeFields, tag);
+    auto path = saveJpeg(photo->jpeg, basecode, account, location, email, compositeFields, tag);
     if (!path)
         return std::nullopt;
-    return CapturedPhoto{QUuid::createUuid(), creationDate(QFileInfo(*path)), *path, basecode, image.size()};
+    return CapturedPhoto{QUuid::createUuid(), creationDate(QFileInfo(*path)), *path, basecode, photo->size};
 }
 
 std::expected<QString, QString> CaptureSessionStore::saveJpeg(const QByteArray& jpeg, const QString& basecode,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CaptureTag.h"
+#include "foundation/JpegRecode.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -82,6 +83,14 @@ public:
         const QString& location, const QString& email = {},
         const std::optional<QVariantMap>& compositeFields = std::nullopt,
         const std::optional<CaptureTag>& tag = std::nullopt) const;
+    /// The same for a photo encoded already (`encoded`, `PlatformImage::recodedJpeg`); none is a
+    /// photo that could not be encoded, logged as such.
+    std::optional<CapturedPhoto> save(const std::optional<PlatformImage::RecodedJpeg>& photo, const QString& basecode,
+        const QString& account, const QString& location, const QString& email = {},
+        const std::optional<QVariantMap>& compositeFields = std::nullopt,
+        const std::optional<CaptureTag>& tag = std::nullopt) const;
+    /// A picture encoded as photos are stored; none for a null one.
+    static std::optional<PlatformImage::RecodedJpeg> encoded(const QImage& image);
     /// The same for a photo already encoded; the path, or why it failed (also logged).
     std::expected<QString, QString> saveJpeg(const QByteArray& jpeg, const QString& basecode, const QString& account,
         const QString& location, const QString& email = {},

@@ -5,6 +5,7 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
+#include "service/LoginController.h"
 #include "templates/VraxTemplatePair.h"
 #include "workflow/CaptureTexts.h"
 #include "workflow/CaptureWorkflow.h"
@@ -75,8 +76,14 @@ CaptureScreenModel::CaptureScreenModel(
     m_lastActivePath = activeTemplatePath();
     m_lastPreview = m_settings.templatePreview();
     m_lastCount = int(photos().size());
-    connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::photosChanged);
-    connect(&workflow, &CaptureWorkflow::selectionChanged, this, &CaptureScreenModel::changed);
+    connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::takePhotos);
+    connect(&workflow, &CaptureWorkflow::selectionChanged, this, &CaptureScreenModel::selectionChanged);
+    connect(&workflow, &CaptureWorkflow::selectionActionFailed, this, &CaptureScreenModel::message);
+    connect(&workflow, &CaptureWorkflow::entriesChanged, this, &CaptureScreenModel::entriesChanged);
+    connect(&workflow, &CaptureWorkflow::loginChanged, this, &CaptureScreenModel::bannerChanged);
+    // The line says what holds the session's photos, and which source takes them.
+    connect(&workflow, &CaptureWorkflow::cameraSourceChanged, this, &CaptureScreenModel::cameraChanged);
+    connect(&workflow, &CaptureWorkflow::cameraWaitChanged, this, &CaptureScreenModel::cameraChanged);
     connect(&defaults, &DefaultsStore::valueChanged, this, [this](const QString& key) {
         if (!CaptureScreenSettings::isOwnKey(key))
             return;
@@ -102,12 +109,34 @@ const std::vector<CapturedPhoto>& CaptureScreenModel::photos() const
     return m_workflow.capturedPhotos();
 }
 
+ThumbnailStore& CaptureScreenModel::pictures() const
+{
+    return m_workflow.pictures();
+}
+
 void CaptureScreenModel::notify()
 {
     emit changed();
 }
 
 // ---- Header ----------------------------------------------------------------------------
+
+CaptureScreenModel::Customer CaptureScreenModel::customer() const
+{
+    const CustomerEntries& entries = m_workflow.entries();
+    return {entries.captureDisplayLabel() + QStringLiteral(": "), entries.captureDisplayCodes(), entries.sessionMUID,
+        entries.isDeferredEntry()};
+}
+
+QImage CaptureScreenModel::banner() const
+{
+    return m_workflow.login().headerImage().value_or(QImage());
+}
+
+void CaptureScreenModel::refreshCamera()
+{
+    emit cameraChanged();
+}
 
 bool CaptureScreenModel::isTakePhotoEnabled() const
 {
@@ -202,7 +231,7 @@ void CaptureScreenModel::setEditingLayout(bool on)
     if (m_editingLayout == on)
         return;
     m_editingLayout = on;
-    notify();
+    emit editingLayoutChanged();
 }
 
 void CaptureScreenModel::toggleTemplatePreview()
@@ -393,33 +422,56 @@ void CaptureScreenModel::autoSwapTemplate(QSize photo)
     setSessionTemplatePath(*sibling);
 }
 
-void CaptureScreenModel::photosChanged()
+void CaptureScreenModel::takePhotos()
 {
     const auto& list = photos();
     const int count = int(list.size());
-    if (count == m_lastCount) {
-        notify();
-        return;
-    }
-    m_lastCount = count;
-    m_spotlightIndex = 0;
-    // Runs on the first photo too, so it also fits the template's orientation.
-    if (count > 0) {
-        if (!m_settings.templatePreview()) {
-            Log::shared().debug(kVrax, "count-driven SKIP: overlay off");
-        } else if (m_suppressImage1) {
-            Log::shared().debug(kVrax, "count-driven SKIP: image1 fallback suppressed");
-        } else {
-            if (m_slotSources.remove(kImage1) > 0)
-                Log::shared().debug(kVrax, "count-driven: releasing image1 drag-assignment for new capture");
-            Log::shared().debug(kVrax, QStringLiteral("count-driven: photo at idx 0 id=") + shortId(list.front().id));
-            autoSwapTemplate(list.front().size);
+    // Another count brings the spotlight back to the newest photo.
+    const bool counted = count != m_lastCount;
+    if (counted) {
+        m_lastCount = count;
+        m_spotlightIndex = 0;
+        // Runs on the first photo too, so it also fits the template's orientation.
+        if (count > 0) {
+            if (!m_settings.templatePreview()) {
+                Log::shared().debug(kVrax, "count-driven SKIP: overlay off");
+            } else if (m_suppressImage1) {
+                Log::shared().debug(kVrax, "count-driven SKIP: image1 fallback suppressed");
+            } else {
+                if (m_slotSources.remove(kImage1) > 0)
+                    Log::shared().debug(kVrax, "count-driven: releasing image1 drag-assignment for new capture");
+                Log::shared().debug(
+                    kVrax, QStringLiteral("count-driven: photo at idx 0 id=") + shortId(list.front().id));
+                autoSwapTemplate(list.front().size);
+            }
         }
     }
-    notify();
+    emit photosChanged();
+    if (counted)
+        notify();
 }
 
 // ---- Selection ---------------------------------------------------------------------------------
+
+bool CaptureScreenModel::isSelecting() const
+{
+    return m_workflow.selection().isSelecting();
+}
+
+void CaptureScreenModel::setSelecting(bool on)
+{
+    m_workflow.setSelecting(on);
+}
+
+const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
+{
+    return m_workflow.selection().ids();
+}
+
+bool CaptureScreenModel::selectionFailed() const
+{
+    return m_workflow.selection().failure.has_value();
+}
 
 void CaptureScreenModel::toggleSelection(const QUuid& id)
 {
@@ -470,6 +522,16 @@ QString CaptureScreenModel::deleteMessage() const
 void CaptureScreenModel::keepSelected()
 {
     m_workflow.moveSelectedToUpload();
+}
+
+void CaptureScreenModel::requestReassign()
+{
+    m_workflow.requestReassign();
+}
+
+void CaptureScreenModel::deleteSelected()
+{
+    m_workflow.deleteSelected();
 }
 
 // ---- Drops -----------------------------------------------------------------------------------
@@ -584,7 +646,7 @@ void CaptureScreenModel::setDragHovering(bool on)
     if (m_dragHovering == on)
         return;
     m_dragHovering = on;
-    notify();
+    emit dragHoveringChanged();
 }
 
 QString CaptureScreenModel::forLog(const QString& text, int max)

@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 class BackgroundJobs;
 class CaptureWorkflow;
 class QMimeData;
+class ThumbnailStore;
 
 /// The parsed template of a path, read again only when the file's
 /// modification time or size changes, so a screen may ask on every repaint.
@@ -64,9 +67,12 @@ struct UsbCameraState {
 };
 
 /// The capture screen without its widgets: the session's photos and
-/// selection as the workflow holds them, the screen's settings, the template
+/// selection as the workflow holds them, the customer's codes and the
+/// account's banner, the camera line, the screen's settings, the template
 /// slots and their sources, the spotlight, drops of images and image files.
-/// Operations on photos go through the workflow. GUI thread only.
+/// Operations on photos go through the workflow; the screen sees only this
+/// model, and each of its signals names the facts that changed, so a part
+/// of the screen redraws only when its own facts do. GUI thread only.
 class CaptureScreenModel final : public QObject {
     Q_OBJECT
 public:
@@ -81,16 +87,36 @@ public:
         qint64 maxDropBytes = 200ll * 1024 * 1024;
     };
 
+    /// The longer side of the pictures a template slot shows.
+    static constexpr int kPreviewSide = 1600;
+
     CaptureScreenModel(CaptureWorkflow& workflow, DefaultsStore& defaults, Options options, QObject* parent = nullptr);
     ~CaptureScreenModel() override;
 
-    CaptureWorkflow& workflow() const { return m_workflow; }
     CaptureScreenSettings& settings() { return m_settings; }
     const CaptureScreenSettings& settings() const { return m_settings; }
     const std::vector<CapturedPhoto>& photos() const;
+    /// The session's thumbnails and previews, made off the GUI thread.
+    ThumbnailStore& pictures() const;
 
     // ---- Header -------------------------------------------------------------------
+    /// Whose session it is, as the header and the action bar show it.
+    struct Customer {
+        /// "CODE: ", "EMAIL: " and the like, before the codes.
+        QString label;
+        /// The session's codes or addresses, as typed or read.
+        QString codes;
+        /// The session's identifier; empty before a session has one.
+        QString sessionMUID;
+        /// Sign Out is offered: the customer's entry is taken here at the camera.
+        bool offersSignOut = false;
+    };
+    Customer customer() const;
+    /// The account's banner; a null image when it has none.
+    QImage banner() const;
     bool isTakePhotoEnabled() const;
+    /// The camera's state changed (its manager said so): the camera line and Take Photo are read again.
+    void refreshCamera();
     /// Empty for the tethered source (no line).
     QList<StatusPiece> cameraStatus() const;
     static QList<StatusPiece> usbStatus(const UsbCameraState& camera);
@@ -123,12 +149,16 @@ public:
     int spotlightIndex() const { return m_spotlightIndex; }
     /// A thumbnail tap: in selection mode a toggle, else the spotlight moves and the re-tap rule runs.
     void tapThumbnail(int index);
-    void handleThumbnailRetap(int index);
-    /// Switches to the template's landscape or portrait sibling to fit the photo.
-    void autoSwapTemplate(QSize photo);
     VraxTemplateCache& templateCache() { return m_templates; }
 
     // ---- Selection -------------------------------------------------------------------------
+    bool isSelecting() const;
+    /// Starts selection mode, or ends it and forgets the selection.
+    void setSelecting(bool on);
+    /// The selected photos; none while not selecting.
+    const QSet<QUuid>& selectedIDs() const;
+    /// The last reassign or delete left photos as they were (its message went out as `message`).
+    bool selectionFailed() const;
     void toggleSelection(const QUuid& id);
     /// Every listed photo selected (stale identifiers do not count).
     bool allSelected() const;
@@ -139,6 +169,10 @@ public:
     QString deleteMessage() const;
     /// "Keep": the selected photos go to the upload destinations now.
     void keepSelected();
+    /// "Reassign": asks for the code the selected photos move to.
+    void requestReassign();
+    /// The confirmed "Delete": the selected photos leave the session folder.
+    void deleteSelected();
 
     // ---- Drops ---------------------------------------------------------------------------
     /// Image data or local files; never text alone.
@@ -156,15 +190,30 @@ public:
     static QString forLog(const QString& text, int max = 64);
 
 signals:
-    /// Settings, slots, spotlight, edit mode or hover changed.
+    /// Settings, slots, the template or the spotlight changed.
     void changed();
+    /// The session's photos (their list, and so their count).
+    void photosChanged();
+    /// Selection mode or the selected photos.
+    void selectionChanged();
+    /// `customer()`.
+    void entriesChanged();
+    void bannerChanged();
+    /// The camera line and whether Take Photo is enabled.
+    void cameraChanged();
+    void editingLayoutChanged();
+    void dragHoveringChanged();
     /// A drop or another operation wants the operator told something.
     void message(const QString& text);
     /// A dropped picture was saved (or could not be).
     void dropFinished(bool saved);
 
 private:
-    void photosChanged();
+    /// The re-tap rule: "image1" goes back to the spotlight photo, fitted to it.
+    void handleThumbnailRetap(int index);
+    /// Switches to the template's landscape or portrait sibling to fit the photo.
+    void autoSwapTemplate(QSize photo);
+    void takePhotos();
     void templateChanged();
     void ingestImage(const QImage& image, const QString& session);
     Co::Task<> readAndSave(QString path, QString session);

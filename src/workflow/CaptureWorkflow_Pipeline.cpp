@@ -5,6 +5,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/FullSizeDecode.h"
+#include "foundation/JpegRecode.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/ThumbnailStore.h"

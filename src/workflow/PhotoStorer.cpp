@@ -3,6 +3,7 @@
 #include "camera/ScratchFolder.h"
 #include "foundation/FileSystem.h"
 #include "foundation/FullSizeDecode.h"
+#include "foundation/JpegRecode.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
@@ -119,18 +120,18 @@ std::optional<NotStoredReason> PhotoStorer::whyWaiting(const QString& folder, co
     return whyNotStored(folder, filed.failure, FileSystem::fileSize(filed.waiting.front()).value_or(1));
 }
 
-std::expected<QString, QString> PhotoStorer::keepCopy(const QString& folder, const QImage& image,
-    const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields)
+std::expected<QString, QString> PhotoStorer::keepCopy(const QString& folder,
+    const std::optional<PlatformImage::RecodedJpeg>& photo, const std::optional<CaptureTag>& tag,
+    const std::optional<QVariantMap>& compositeFields)
 {
     // Nothing else holds this photo: it goes to a private folder with its customer beside it.
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const auto jpeg = PlatformImage::jpegData(image, 0.92);
-    if (!jpeg)
+    if (!photo)
         return std::unexpected(QStringLiteral("not encoded"));
     return ScratchFolder::saveUnique(folder,
         QStringLiteral("photo-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")),
-        QStringLiteral("jpg"), *jpeg, CaptureSessionStore::waitingSidecar(tag, compositeFields));
+        QStringLiteral("jpg"), photo->jpeg, CaptureSessionStore::waitingSidecar(tag, compositeFields));
 }
 
 QString PhotoStorer::notStoredText() const
@@ -216,28 +217,31 @@ Co::Task<> PhotoStorer::storeOnWorker(Request request, Customer customer, Done d
     // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
     auto picture = std::make_shared<QImage>(std::exchange(request.image, QImage()));
     const auto work = [store = m_options.store, picture, request, customer, keptIn = keptFolder()] {
-        QImage image = std::exchange(*picture, QImage());
-        // A camera's photo is decoded once at full size, for the 0.92 encode: while its file was
+        const QImage image = std::exchange(*picture, QImage());
+        // A camera's photo is decoded once at full size, into the 0.92 encode: while its file was
         // written when the camera was asked to, here otherwise.
-        if (image.isNull() && request.decode)
-            image = request.decode->take();
-        if (image.isNull() && !request.scratchPath.isEmpty()) {
+        std::optional<PlatformImage::RecodedJpeg> photo;
+        if (!image.isNull())
+            photo = CaptureSessionStore::encoded(image);
+        else if (request.decode)
+            photo = request.decode->take();
+        if (!photo && image.isNull() && !request.scratchPath.isEmpty()) {
             QFile file(request.scratchPath);
             if (file.open(QIODevice::ReadOnly))
-                image = PlatformImage::from(file.readAll()).value_or(QImage());
+                photo = PlatformImage::recodedJpeg(file.readAll(), PlatformImage::kStoredJpegQuality);
         }
         Stored outcome;
-        outcome.photo = store.save(image, customer.code, customer.account, customer.location, customer.email,
+        outcome.photo = store.save(photo, customer.code, customer.account, customer.location, customer.email,
             request.compositeFields, request.tag);
         if (outcome.photo && !request.heldPath.isEmpty())
             QFile::remove(request.heldPath);
         if (outcome.photo || request.ifNotStored == IfNotStored::reported)
             return outcome;
         // Asked of the folder here, where its file work is: the advice follows the cause.
-        outcome.why = whyNotStored(store.sessionsFolder(), image.isNull() ? QStringLiteral("not decoded") : QString(),
+        outcome.why = whyNotStored(store.sessionsFolder(), photo ? QString() : QStringLiteral("not decoded"),
             request.scratchPath.isEmpty() ? 1 : FileSystem::fileSize(request.scratchPath).value_or(1));
         if (request.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, image, request.tag, request.compositeFields);
+            outcome.kept = keepCopy(keptIn, photo, request.tag, request.compositeFields);
         return outcome;
     };
     const Stored outcome = co_await Co::runOn(*m_options.files, this, work);

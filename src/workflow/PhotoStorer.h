@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CaptureTag.h"
+#include "foundation/JpegRecode.h"
 #include "foundation/async/CoTask.h"
 #include "session/CaptureSessionStore.h"
 #include "session/LeftoverFiler.h"
@@ -135,8 +136,9 @@ public:
     static std::optional<NotStoredReason> whyWaiting(const QString& folder, const LeftoverFiler::Filed& filed);
     /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
     /// path, or why not. Any thread.
-    static std::expected<QString, QString> keepCopy(const QString& folder, const QImage& image,
-        const std::optional<CaptureTag>& tag, const std::optional<QVariantMap>& compositeFields);
+    static std::expected<QString, QString> keepCopy(const QString& folder,
+        const std::optional<PlatformImage::RecodedJpeg>& photo, const std::optional<CaptureTag>& tag,
+        const std::optional<QVariantMap>& compositeFields);
     /// The text for these facts.
     static QString notStoredText(
         const QStringList& waiting, const std::optional<NotStoredReason>& why, const std::optional<Unkept>& unkept);

@@ -147,9 +147,10 @@ TEST_F(CaptureTest, APhotoAskedForAtFullSizeIsDecodedAsItArrivesAndHandedOverOnc
     const std::shared_ptr<FullSizeDecode> decode = manager->takeArrivalDecode(newest);
     ASSERT_NE(decode, nullptr);
     EXPECT_EQ(manager->takeArrivalDecode(newest), nullptr) << "handed over once";
-    const QImage picture = decode->take();
-    EXPECT_EQ(picture.size(), QSize(600, 400));
-    EXPECT_EQ(picture, newestPixels);
+    const auto stored = decode->take();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->size, QSize(600, 400));
+    EXPECT_TRUE(stored->jpeg == PlatformImage::jpegData(newestPixels, 0.92)) << "the newest photo as it is stored";
 
     // No longer asked for: the one not taken goes, and the next photo comes without one.
     manager->takePicture();

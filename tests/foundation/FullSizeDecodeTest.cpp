@@ -25,8 +25,8 @@ QByteArray jpeg(QSize size)
     return PlatformImage::jpegData(image, 0.9).value_or(QByteArray());
 }
 
-// The wait for the picture always ends, with the picture or none, and gives it out once.
-TEST(FullSizeDecode, GivesThePictureOnceOrNoneAndNeverLeavesTheTakerWaiting)
+// The wait for the stored photo always ends, with the photo or none, and gives it out once.
+TEST(FullSizeDecode, GivesTheStoredPhotoOnceOrNoneAndNeverLeavesTheTakerWaiting)
 {
     struct Case {
         const char* name;
@@ -46,13 +46,14 @@ TEST(FullSizeDecode, GivesThePictureOnceOrNoneAndNeverLeavesTheTakerWaiting)
         SCOPED_TRACE(c.name);
         const std::shared_ptr<FullSizeDecode> decode
             = FullSizeDecode::start(c.dropped ? static_cast<JobQueue&>(dropping) : pool, c.bytes);
-        const QImage first = decode->take();
-        EXPECT_EQ(first.isNull(), c.size.isEmpty());
-        if (!c.size.isEmpty()) {
-            EXPECT_EQ(first.size(), c.size);
-            EXPECT_EQ(first, PlatformImage::from(c.bytes).value_or(QImage()));
+        const auto first = decode->take();
+        EXPECT_EQ(first.has_value(), !c.size.isEmpty());
+        if (first && !c.size.isEmpty()) {
+            EXPECT_EQ(first->size, c.size);
+            EXPECT_TRUE(first->jpeg == PlatformImage::jpegData(*PlatformImage::from(c.bytes), 0.92))
+                << "the photo as it is stored";
         }
-        EXPECT_TRUE(decode->take().isNull()) << "taken once";
+        EXPECT_FALSE(decode->take().has_value()) << "taken once";
     }
 }
 

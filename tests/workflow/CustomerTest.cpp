@@ -14,6 +14,12 @@ using namespace workflowtest;
 
 namespace {
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// The mean difference of the colour channels of two pictures of one size, 0-255 (255 for unequal sizes).
 double meanDifference(const QImage& a, const QImage& b)
 {
@@ -283,6 +289,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         std::optional<CapturedPhoto> first;
         bool arriving = false;
         QImage pixels; ///< of the camera's copy
+        QByteArray bytes; ///< the camera's copy
     };
     std::vector<Arrival> arrivals;
     int seen = camera->savedPhotoCount();
@@ -295,7 +302,8 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const std::optional<CapturedPhoto> first
             = w.capturedPhotos().empty() ? std::nullopt : std::optional(w.capturedPhotos().front());
         arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first,
-            first && w.isArriving(first->id), QImage(camera->savedPhotoURLs().front())});
+            first && w.isArriving(first->id), QImage(camera->savedPhotoURLs().front()),
+            readAll(camera->savedPhotoURLs().front())});
         // Until it is stored, a Keep or Reassign cannot take it.
         if (first) {
             w.setSelecting(true);
@@ -332,7 +340,9 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->shot, arrivals[std::size_t(i)].shot);
         EXPECT_EQ(tag->session, w.session().tag()->session);
-        // Its own pixels, whichever decode the stored copy was made of.
+        // Its own pixels, whichever decode the stored copy was made of: the very file a full
+        // decode of the camera's copy and the 0.92 encode make.
+        EXPECT_TRUE(readAll(photo.fileURL) == PlatformImage::jpegData(*PlatformImage::from(arrival.bytes), 0.92));
         const QImage stored(photo.fileURL);
         const double own = meanDifference(stored, arrival.pixels);
         EXPECT_LT(own, 3.0);

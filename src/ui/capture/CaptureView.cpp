@@ -151,9 +151,6 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
     connect(w, &CaptureWorkflow::loginChanged, this, &CaptureView::showBasecode);
     connect(&w->legal(), &LegalPageLoader::changed, this, &CaptureView::showBasecode);
-    connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showCapture);
-    connect(w, &CaptureWorkflow::cameraSourceChanged, this, &CaptureView::showCapture);
-    connect(w, &CaptureWorkflow::photosChanged, this, &CaptureView::showPhotos);
     connect(w, &CaptureWorkflow::sheetsChanged, this, &CaptureView::syncSheet);
     connect(w, &CaptureWorkflow::alertsChanged, this, &CaptureView::syncAlert);
     connect(w, &CaptureWorkflow::pipelineChanged, this, [this] {
@@ -164,8 +161,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
         if (auto* picker = qobject_cast<CaptureTemplatePickerSheet*>(m_sheet.data()))
             picker->setSelected(m_workflow.login().selectedTemplateSet());
     });
-    // What holds the session's photos is said on Home as soon as it changes.
-    connect(w, &CaptureWorkflow::cameraWaitChanged, this, &CaptureView::showCapture);
+    // The capture screen's camera line follows the camera; the model hears of the workflow's own facts itself.
     if (m_options.camera) {
         connect(m_options.camera, &PTPCameraManaging::connectionChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::failuresChanged, this, &CaptureView::showCapture);
@@ -176,7 +172,6 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     }
 
     showFlow();
-    showPhotos();
     syncSheet();
     syncAlert();
 }
@@ -226,12 +221,7 @@ void CaptureView::showBasecode()
 
 void CaptureView::showCapture()
 {
-    m_capture->refresh();
-}
-
-void CaptureView::showPhotos()
-{
-    m_capture->refresh();
+    m_captureModel->refreshCamera();
 }
 
 std::unique_ptr<VideoCamera> CaptureView::videoCamera() const

@@ -60,7 +60,6 @@ private:
     void showBasecode();
     void showCapture();
     void showHandOff();
-    void showPhotos();
     void syncSheet();
     void syncAlert();
     QDialog* makeSheet(CaptureSheet sheet);

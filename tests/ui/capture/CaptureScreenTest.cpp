@@ -11,6 +11,8 @@
 #include "support/SlotMarks.h"
 #include "support/ThemeScreenshots.h"
 #include "support/WorkflowRig.h"
+#include "ui/capture/CaptureHeaderBar.h"
+#include "ui/capture/CapturePhotoArea.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 #include "ui/capture/VraxTemplatePreview.h"
@@ -34,6 +36,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -45,6 +53,8 @@ protected:
     std::unique_ptr<CaptureScreen> screen;
     /// The customer's code, as typed or read from a QR code.
     QString scanned = QStringLiteral("AB12");
+    /// The USB camera the model reads; none, as without a Canon manager.
+    std::optional<UsbCameraState> usb;
 
     void SetUp() override
     {
@@ -57,6 +67,7 @@ protected:
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
         options.cameraAvailable = [] { return true; };
+        options.usbCamera = [this] { return usb; };
         model = std::make_unique<CaptureScreenModel>(w, defaults, options);
         screen = std::make_unique<CaptureScreen>(*model);
         screen->resize(820, 620);
@@ -122,6 +133,20 @@ protected:
         uitest::inLightAndDark(name, [&](const QString& shot) {
             QApplication::processEvents();
             EXPECT_TRUE(uitest::screenshot(*screen, shot));
+        });
+    }
+
+    /// Until every cell in view has its thumbnail (they are made off the GUI thread).
+    bool thumbnailsShown()
+    {
+        return testsupport::waitUntil([&] {
+            for (int row = 0; row < screen->gridModel()->rowCount(); ++row) {
+                if (!screen->gridModel()
+                         ->data(screen->gridModel()->index(row), PhotoGridModel::ThumbnailRole)
+                         .isValid())
+                    return false;
+            }
+            return true;
         });
     }
 
@@ -704,4 +729,136 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
             QTest::qWait(QApplication::doubleClickInterval() + 10);
         });
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The parts see the model and nothing behind it: it offers no way to the workflow.
+template <typename Model>
+constexpr bool offersTheWorkflow = requires(Model& model)
+{
+    model.workflow();
+};
+static_assert(!offersTheWorkflow<CaptureScreenModel>);
+
+// Each part built on its own from the model alone does what the screen does: shows the session's
+// codes and count, selects, asks for the reassign, deletes after its confirmation.
+TEST_F(CaptureScreenTest, ItsPartsWorkFromTheModelAlone)
+{
+    savePhotos(3);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* header = new CaptureHeaderBar(*model, &window);
+    auto* area = new CapturePhotoArea(*model, &window);
+    auto* actions = new CaptureActionBar(*model, &window);
+    column->addWidget(header);
+    column->addWidget(area, 1);
+    column->addWidget(actions);
+    window.resize(820, 620);
+    window.show();
+    EXPECT_EQ(uitest::named<QLabel>(header, "codesValue")->text(), scanned);
+    EXPECT_EQ(uitest::named<QLabel>(header, "muidLabel")->text(), "MUID: " + workflow->entries().sessionMUID);
+    EXPECT_EQ(uitest::named<QLabel>(header, "countLabel")->text(), "3");
+    ASSERT_EQ(area->gridModel()->rowCount(), 3);
+
+    uitest::named<CaptureOverlayButton>(actions, "selectButton")->click();
+    ASSERT_TRUE(workflow->selection().isSelecting());
+    QTest::mouseClick(
+        area->photoGrid()->viewport(), Qt::LeftButton, {}, area->photoGrid()->cellRect(0).center().toPoint());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selection().ids().size() == 1; }));
+    EXPECT_EQ(uitest::named<QLabel>(actions, "selectedCountLabel")->text(), "1 photo selected");
+    uitest::named<QPushButton>(actions, "reassignButton")->click();
+    EXPECT_EQ(workflow->navigation().currentAlert(), CaptureAlert::reassign);
+    workflow->alertDismissed(CaptureAlert::reassign);
+
+    uitest::named<QPushButton>(actions, "deleteButton")->click();
+    ASSERT_NE(actions->deleteConfirmation(), nullptr);
+    for (QAbstractButton* button : actions->deleteConfirmation()->buttons())
+        if (button->text() == "Delete 1 Photo")
+            button->click();
+    ASSERT_TRUE(storedPhotos(2));
+    EXPECT_EQ(jpegs(sessions()).size(), 2);
+    EXPECT_EQ(uitest::named<QLabel>(header, "countLabel")->text(), "2");
+    EXPECT_EQ(area->gridModel()->rowCount(), 2);
+    uitest::named<QPushButton>(actions, "cancelSelectionButton")->click();
+    EXPECT_FALSE(workflow->selection().isSelecting());
+}
+
+namespace {
+
+/// Counts the paints of a widget and everything in it.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget& root)
+    {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// One fact changing redraws the part that shows it and leaves the others' pixels alone: the camera
+// line does not repaint hundreds of thumbnails, a selection does not repaint the header.
+TEST_F(CaptureScreenTest, AChangedFactRedrawsOnlyItsPart)
+{
+    enum Part { header, photos, actions };
+    const char* const partNames[] = {"header bar", "photo area", "action bar"};
+    struct Case {
+        const char* fact;
+        std::function<void()> change;
+        std::set<Part> redrawn;
+    };
+    usb = UsbCameraState{PTPConnectionState::connected(), QStringLiteral("EOS R6"), true, false};
+    workflow->setCameraSource(CameraSource::ptpCamera);
+    savePhotos(4);
+    ASSERT_TRUE(thumbnailsShown());
+    PhotoGrid* grid = screen->photoGrid();
+    // The focus is where the operator's clicks put it, so its move draws nothing in the cases.
+    grid->setFocus(Qt::MouseFocusReason);
+    auto click = [grid](int cell) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(cell).center().toPoint());
+    };
+    // In order: each case starts where the one before left the screen.
+    const std::vector<Case> cases{
+        {"the camera downloads",
+            [&] {
+                usb->downloading = true;
+                model->refreshCamera();
+            },
+            {header}},
+        {"the index badges go", [&] { model->settings().setShowIndex(false); }, {photos}},
+        {"selection starts", [&] { uitest::named<CaptureOverlayButton>(screen, "selectButton")->click(); },
+            {photos, actions}},
+        {"a photo is selected", [&] { click(1); }, {photos, actions}},
+        {"the camera is ready",
+            [&] {
+                usb->downloading = false;
+                model->refreshCamera();
+            },
+            {header}},
+    };
+    for (const Case& c : cases) {
+        QApplication::processEvents();
+        std::map<Part, std::unique_ptr<PaintCount>> counts;
+        counts[header] = std::make_unique<PaintCount>(*screen->headerBar());
+        counts[photos] = std::make_unique<PaintCount>(*screen->photoArea());
+        counts[actions] = std::make_unique<PaintCount>(*screen->actionBar());
+        c.change();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return std::ranges::all_of(c.redrawn, [&](Part part) { return counts[part]->paints > 0; });
+        })) << c.fact;
+        // Whatever else was marked for drawing is drawn in the same pass as the part that changed.
+        QApplication::processEvents();
+        for (const auto& [part, count] : counts)
+            EXPECT_EQ(count->paints > 0, c.redrawn.contains(part)) << c.fact << ": " << partNames[part];
+    }
 }
