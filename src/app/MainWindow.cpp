@@ -5,6 +5,7 @@
 #include "foundation/DefaultsStore.h"
 #include "platform/AppRelauncher.h"
 #include "presentation/ThemeManager.h"
+#include "profiles/CameraProfileListModel.h"
 #include "profiles/CameraProfileStore.h"
 #include "ui/camera/CameraCapturePanel.h"
 #include "ui/camera/CameraRollView.h"
@@ -36,9 +37,10 @@ ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCa
         case MacRootView::Section::capture:
             return canon ? static_cast<QWidget*>(new TetheredCaptureView(*canon)) : new CameraCapturePanel(shown);
         case MacRootView::Section::settings:
-            return canon ? static_cast<QWidget*>(new CameraSettingsPanel(*canon, CameraProfileStore::shared()))
+            return canon ? static_cast<QWidget*>(new CameraSettingsPanel(
+                       *canon, new CameraProfileListModel(CameraProfileStore::shared(), *canon)))
                          : new NikonSettingsPanel(shown);
-        case MacRootView::Section::roll: return canon ? new CameraRollView(*canon) : nullptr;
+        case MacRootView::Section::roll: return canon ? new CameraRollView(*canon, *canon) : nullptr;
         }
         return nullptr;
     };

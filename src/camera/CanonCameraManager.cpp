@@ -2,6 +2,7 @@
 #include "camera/CanonCameraManager.h"
 
 #include "camera/CameraBrowser.h"
+#include "camera/LiveViewController.h"
 #include "foundation/Paths.h"
 #include "platform/UsbIds.h"
 
@@ -160,6 +161,11 @@ void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
         return;
     m_collectedHandles = std::move(collected);
     emit handlesChanged();
+}
+
+LiveViewLink CanonCameraManager::liveViewLink()
+{
+    return {this, &m_executor, [this] { return m_connection.controller(); }};
 }
 
 std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QString& noCamera)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/CameraRollAccess.h"
 #include "camera/CanonCameraRoll.h"
 #include "camera/CanonConnection.h"
 #include "camera/CanonSettings.h"
@@ -37,6 +38,8 @@
 #include <optional>
 #include <stop_token>
 
+struct LiveViewLink;
+
 /// The one object through which the application drives a tethered Canon
 /// body: it watches for cameras, opens the one it serves, sets it up for
 /// tethered shooting, publishes its state and settings, collects the handles
@@ -55,7 +58,7 @@
 /// its file is safely on disk), announced and counted. A failed download or
 /// save is counted, shown, retried at once a few times without holding up
 /// the handles behind it, then held and tried again when it can succeed.
-class CanonCameraManager final : public PTPCameraManaging {
+class CanonCameraManager final : public PTPCameraManaging, public CameraRollAccess {
     Q_OBJECT
 public:
     /// What the manager is built over; `shared()` uses the real ones.
@@ -139,6 +142,13 @@ public:
     std::shared_ptr<FullSizeDecode> takeArrivalDecode(const QString& file);
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
+    /// The photo counted last and the capture tag written beside it, as the download had
+    /// them in memory: whoever takes the photo as it comes reads no file for its customer.
+    struct Arrival {
+        QString file;
+        std::optional<CaptureTag> tag;
+    };
+    const std::optional<Arrival>& lastArrival() const { return m_lastArrival; }
     bool isDownloading() const override { return m_isDownloading; }
     QString aperture() const override { return m_settings.aperture; }
     QString shutterSpeed() const override { return m_settings.shutterSpeed; }
@@ -255,9 +265,10 @@ public:
     /// The camera the manager serves, or none.
     std::shared_ptr<CameraDevice> connectedCamera() const { return m_connectedCamera; }
 
-    /// Where the manager's sequences wait (the camera's worker, the background pool, pauses,
-    /// camera requests); the live view drives the device through it, in the manager's turn.
-    DeviceExecutor& executor() { return m_executor; }
+    /// What the live view drives: this manager's shutter, its session's controller and the
+    /// executor its sequences wait on (the camera's worker, the background pool, pauses, camera
+    /// requests), so that the live view's device jobs come in the manager's turn.
+    LiveViewLink liveViewLink();
 
     /// Device jobs, background jobs and requests to the camera device not yet
     /// answered; for tests that run the manager on a virtual clock.
@@ -277,10 +288,10 @@ public:
     void downloadAllItems();
     /// The same, then `done` on the GUI thread once the last file has been
     /// tried (not when `context` is gone by then).
-    void downloadAllItems(QObject* context, std::function<void()> done);
+    void downloadAllItems(QObject* context, std::function<void()> done) override;
     /// Downloads one camera-roll file and shows it as the last captured image.
     void autoDownload(const CameraItem& item);
-    UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const;
+    UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const override;
     /// Reads the camera's catalogue again (batched behind tethering work).
     void refreshCameraRoll();
     /// Where camera-roll files are copied: private, emptied at each disconnect.
@@ -468,6 +479,7 @@ private:
     std::shared_ptr<FullSizeDecode> m_arrivalDecode;
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
+    std::optional<Arrival> m_lastArrival;
     CanonSettings m_settings;
     QList<std::uint32_t> m_lastPollHandles;
     QList<std::uint32_t> m_collectedHandles;

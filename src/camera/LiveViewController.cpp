@@ -1,6 +1,6 @@
 #include "camera/LiveViewController.h"
 
-#include "camera/CanonCameraManager.h"
+#include "camera/DeviceExecutor.h"
 #include "foundation/PlatformImage.h"
 #include "ptp/PTPFormat.h"
 
@@ -18,10 +18,10 @@ const QString kNoController = QStringLiteral("\u2717 No controller \u2014 camera
 
 } // namespace
 
-LiveViewController::LiveViewController(CanonCameraManager& manager, QObject* parent)
+LiveViewController::LiveViewController(LiveViewLink link, QObject* parent)
     : QObject(parent)
-    , m_manager(manager)
-    , m_device(manager.executor())
+    , m_link(std::move(link))
+    , m_device(*m_link.executor)
 {
 }
 
@@ -134,7 +134,7 @@ void LiveViewController::stopStreaming()
 Co::Task<> LiveViewController::streamLoop(std::uint64_t)
 {
     const std::stop_token stop = co_await Co::stopToken();
-    if (const auto controller = m_manager.currentController()) {
+    if (const auto controller = m_link.controller()) {
         // A refused request shows later as frame requests that fail or carry no image.
         const auto job = [controller] { (void)controller->setPropertyEOS(kEvfOutputDevice, kOutputToComputer); };
         co_await m_device.onDevice(job);
@@ -144,7 +144,7 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
         co_await m_device.pause(kOutputSettle);
     }
     while (!stop.stop_requested()) {
-        const auto controller = m_manager.currentController();
+        const auto controller = m_link.controller();
         if (!controller)
             break;
         const auto job = [controller] { return controller->getLiveViewData(); };
@@ -171,7 +171,7 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
         }
         co_await m_device.pause(kFramePause);
     }
-    if (!m_manager.currentController())
+    if (!m_link.controller())
         m_outputOn = false; // the camera is gone, and its output with it
     setDebugLog(QStringLiteral("Stream stopped \u2014 ") + QString::number(m_streamFrameCount)
         + QStringLiteral(" frames total."));
@@ -183,7 +183,7 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
     if (reportToLog)
         setDebugLog(start ? QStringLiteral("Starting LV\u2026 (EvfOutputDevice=0xD1B0 \u2190 2 / PC)")
                           : QStringLiteral("Stopping LV\u2026 (EvfOutputDevice=0xD1B0 \u2190 0)"));
-    const auto controller = m_manager.currentController();
+    const auto controller = m_link.controller();
     if (!controller) {
         if (reportToLog)
             setDebugLog(kNoController);
@@ -205,7 +205,7 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
 
 bool LiveViewController::canTakePhoto() const
 {
-    return !m_shutterPending && !m_manager.isCapturing();
+    return !m_shutterPending && !m_link.camera->isCapturing();
 }
 
 void LiveViewController::takePhoto()
@@ -221,7 +221,7 @@ Co::Task<> LiveViewController::takePhotoTask()
     emit changed();
     stopStreaming();
     co_await m_device.pause(kShutterDelay);
-    m_manager.captureAndDownload();
+    m_link.camera->captureAndDownload();
     m_shutterPending = false;
     emit changed();
     emit shutterRequested();
@@ -245,7 +245,7 @@ void LiveViewController::probeSingleFrame()
 Co::Task<> LiveViewController::probeTask()
 {
     setDebugLog(QStringLiteral("Probing\u2026 (calling 0x9153 GetLiveviewData with 256KB hint)"));
-    const auto controller = m_manager.currentController();
+    const auto controller = m_link.controller();
     if (!controller) {
         setDebugLog(kNoController);
         co_return;

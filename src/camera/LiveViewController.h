@@ -2,6 +2,7 @@
 
 #include "foundation/async/CoTask.h"
 #include "ptp/CanonCameraController.h"
+#include "ptp/PTPCameraManaging.h"
 
 #include <QByteArrayView>
 #include <QImage>
@@ -10,11 +11,22 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
-class CanonCameraManager;
 class DeviceExecutor;
+
+/// What the live view drives: the camera through its interface (its shutter, and whether a
+/// press is under way), the open session's controller, and the executor the camera's own
+/// sequences wait on, so that the live view's device jobs take their turn with tethering.
+struct LiveViewLink {
+    PTPCameraManaging* camera = nullptr;
+    DeviceExecutor* executor = nullptr;
+    /// The controller of the session open now; none without one.
+    std::function<std::shared_ptr<CanonCameraController>()> controller;
+};
 
 /// What the live-view sheet shows and does, without the widgets: it switches
 /// the camera's live-view output to the computer, streams viewfinder frames,
@@ -32,7 +44,7 @@ public:
     static constexpr std::uint32_t kOutputToComputer = 2;
     static constexpr std::uint32_t kOutputOff = 0;
 
-    explicit LiveViewController(CanonCameraManager& manager, QObject* parent = nullptr);
+    explicit LiveViewController(LiveViewLink link, QObject* parent = nullptr);
     ~LiveViewController() override;
 
     /// The offset of the first JPEG start of image (FF D8 FF) in `bytes`; none in fewer than 4 bytes.
@@ -83,7 +95,7 @@ private:
     Co::Task<> probeTask();
     void setDebugLog(const QString& text);
 
-    CanonCameraManager& m_manager;
+    LiveViewLink m_link;
     /// The manager's executor: the device is driven in the manager's turn, one job at a time.
     DeviceExecutor& m_device;
     Co::Scope m_scope;

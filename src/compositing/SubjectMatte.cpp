@@ -123,11 +123,6 @@ Maps inferAll(const std::vector<const SegmentationModel*>& models, const std::ve
     return out;
 }
 
-Maps inferAll(const SegmentationModel& model, const std::vector<cv::Mat>& inputs)
-{
-    return inferAll(std::vector<const SegmentationModel*>(inputs.size(), &model), inputs);
-}
-
 // Where the square tiles of an image of `size` start.
 std::vector<cv::Point> tileOrigins(cv::Size size)
 {
@@ -187,38 +182,62 @@ cv::Mat midCopy(const cv::Mat& bgra)
             std::max(1, static_cast<int>(std::lround(bgra.rows * g)))));
 }
 
-Views views(const SegmentationModel& selfie, const cv::Mat& mid)
+namespace {
+
+// The selfie network's two views of the photo (CV_32F, 0..1, at the same
+// size, smaller than the photo, its aspect the photo's).
+struct Views {
+    // Where people might be: the network on square tiles of `mid` (the photo
+    // is never squeezed into one square), at two scales, so that a person
+    // standing in a group is as wide in the network's input as a single
+    // portrait's subject is.
+    cv::Mat tiles;
+    // The whole photo squeezed into the network's square input, as the
+    // network was trained: it sees a close-up's subject whole.
+    cv::Mat whole;
+};
+
+// The network's inputs for the views: the coarse tiles, the fine tiles (none
+// in a photo too small for them), the whole photo squeezed.
+struct ViewInputs {
+    cv::Size coarseSize, fineSize;
+    std::vector<cv::Point> coarseAt, fineAt;
+    std::vector<cv::Mat> inputs;
+};
+
+ViewInputs viewInputs(const cv::Mat& mid)
 {
     const cv::Size photo = mid.size();
     const bool fineToo = std::min(photo.width, photo.height) >= kFineShort;
-    const cv::Size coarseSize = withShortSide(photo, kTile);
-    const cv::Size fineSize = fineToo ? withShortSide(photo, kFineShort) : coarseSize;
-    // Every input of the three views, run at once: the coarse tiles, the fine
-    // tiles, the whole photo squeezed.
-    const cv::Mat coarseRgb = rgbAt(mid, coarseSize);
-    const cv::Mat fineRgb = fineToo ? rgbAt(mid, fineSize) : cv::Mat();
-    const std::vector<cv::Point> coarseAt = tileOrigins(coarseSize);
-    const std::vector<cv::Point> fineAt = fineToo ? tileOrigins(fineSize) : std::vector<cv::Point>();
-    std::vector<cv::Mat> inputs;
-    for (const cv::Point& at : coarseAt)
-        inputs.push_back(coarseRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
-    for (const cv::Point& at : fineAt)
-        inputs.push_back(fineRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
-    inputs.push_back(rgbAt(mid, cv::Size(kTile, kTile)));
-    const Maps out = inferAll(selfie, inputs);
-    const auto firstFine = out.maps.begin() + static_cast<std::ptrdiff_t>(coarseAt.size());
-
-    Views v;
-    v.tiles = blended(coarseSize, coarseAt, std::vector<cv::Mat>(out.maps.begin(), firstFine));
-    if (fineToo) {
-        cv::resize(v.tiles, v.tiles, fineSize, 0, 0, cv::INTER_LINEAR);
-        cv::max(v.tiles, blended(fineSize, fineAt, std::vector<cv::Mat>(firstFine, out.maps.end() - 1)), v.tiles);
-    }
-    cv::resize(out.maps.back(), v.whole, fineSize, 0, 0, cv::INTER_LINEAR);
-    return v;
+    ViewInputs in;
+    in.coarseSize = withShortSide(photo, kTile);
+    in.fineSize = fineToo ? withShortSide(photo, kFineShort) : in.coarseSize;
+    const cv::Mat coarseRgb = rgbAt(mid, in.coarseSize);
+    const cv::Mat fineRgb = fineToo ? rgbAt(mid, in.fineSize) : cv::Mat();
+    in.coarseAt = tileOrigins(in.coarseSize);
+    if (fineToo)
+        in.fineAt = tileOrigins(in.fineSize);
+    for (const cv::Point& at : in.coarseAt)
+        in.inputs.push_back(coarseRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
+    for (const cv::Point& at : in.fineAt)
+        in.inputs.push_back(fineRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
+    in.inputs.push_back(rgbAt(mid, cv::Size(kTile, kTile)));
+    return in;
 }
 
-namespace {
+// The views from the network's maps of `in`'s inputs, in their order.
+Views viewsFrom(const ViewInputs& in, const std::vector<cv::Mat>& maps)
+{
+    const auto firstFine = maps.begin() + static_cast<std::ptrdiff_t>(in.coarseAt.size());
+    Views v;
+    v.tiles = blended(in.coarseSize, in.coarseAt, std::vector<cv::Mat>(maps.begin(), firstFine));
+    if (!in.fineAt.empty()) {
+        cv::resize(v.tiles, v.tiles, in.fineSize, 0, 0, cv::INTER_LINEAR);
+        cv::max(v.tiles, blended(in.fineSize, in.fineAt, std::vector<cv::Mat>(firstFine, maps.end() - 1)), v.tiles);
+    }
+    cv::resize(maps.back(), v.whole, in.fineSize, 0, 0, cv::INTER_LINEAR);
+    return v;
+}
 
 // Whether the whole-photo view shows a close-up of one subject.
 bool isCloseUp(const cv::Mat& whole)
@@ -237,20 +256,20 @@ bool isCloseUp(const cv::Mat& whole)
         && share <= kCloseUpMaxShare;
 }
 
-// The people the detector finds in `mid`, in its pixels: on the whole photo
-// (a close-up's subject, a tall group) and on three squares of the photo's
-// short side, at either end and in the middle (a person of a wide group is
-// then as large in the input as the detector sees people best, and each
-// person is whole in one of them).
-std::vector<PersonDetector::Person> people(const PersonDetector& detector, const cv::Mat& mid)
+// The detector's inputs for `mid`: the whole photo (a close-up's subject, a
+// tall group) and three squares of the photo's short side, at either end and
+// in the middle (a person of a wide group is then as large in the input as
+// the detector sees people best, and each person is whole in one of them).
+struct DetectorInput {
+    cv::Mat rgb;
+    double scale; // input pixels per pixel of mid
+    cv::Point2d origin; // in mid
+};
+
+std::vector<DetectorInput> detectorInputs(const cv::Mat& mid)
 {
     constexpr int n = PersonDetector::kSize;
-    struct Input {
-        cv::Mat rgb;
-        double scale; // input pixels per pixel of mid
-        cv::Point2d origin; // in mid
-    };
-    std::vector<Input> inputs;
+    std::vector<DetectorInput> inputs;
     const double whole = static_cast<double>(n) / std::max(mid.cols, mid.rows);
     cv::Mat letterbox(n, n, CV_8UC3, cv::Scalar::all(0));
     const cv::Mat small = rgbAt(mid,
@@ -264,12 +283,13 @@ std::vector<PersonDetector::Person> people(const PersonDetector& detector, const
             const cv::Rect square = mid.cols > mid.rows ? cv::Rect(at, 0, side, side) : cv::Rect(0, at, side, side);
             inputs.push_back({rgbAt(mid(square), cv::Size(n, n)), static_cast<double>(n) / side, square.tl()});
         }
-    std::vector<std::vector<PersonDetector::Person>> found(inputs.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
-        for (int k = range.start; k < range.end; ++k)
-            found[static_cast<size_t>(k)]
-                = detector.find(inputs[static_cast<size_t>(k)].rgb.ptr<uchar>(), kMinPersonScore);
-    });
+    return inputs;
+}
+
+// The people found in each of `inputs`, in mid's pixels, each once.
+std::vector<PersonDetector::Person> peopleFrom(
+    const std::vector<DetectorInput>& inputs, const std::vector<std::vector<PersonDetector::Person>>& found)
+{
     std::vector<PersonDetector::Person> all;
     for (size_t k = 0; k < inputs.size(); ++k)
         for (PersonDetector::Person p : found[k]) {
@@ -323,12 +343,32 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 cv::Mat probability(
     const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid)
 {
-    const Views seen = views(selfie, mid);
+    // The selfie network's views and the detector's passes, all at once:
+    // the detector's few passes are long and the network's many short, so
+    // together they keep the cores busy. The detector's start first.
+    const ViewInputs viewIn = viewInputs(mid);
+    const std::vector<DetectorInput> detectorIn = detectorInputs(mid);
+    const size_t passes = detectorIn.size();
+    std::vector<std::vector<PersonDetector::Person>> foundIn(passes);
+    std::vector<cv::Mat> viewMaps(viewIn.inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(passes + viewMaps.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const auto i = static_cast<size_t>(k);
+            if (i < passes) {
+                foundIn[i] = detector.find(detectorIn[i].rgb.ptr<uchar>(), kMinPersonScore);
+                continue;
+            }
+            cv::Mat& map = viewMaps[i - passes];
+            map.create(kTile, kTile, CV_32F);
+            selfie.infer(viewIn.inputs[i - passes].ptr<uchar>(), map.ptr<float>());
+        }
+    });
+    const Views seen = viewsFrom(viewIn, viewMaps);
     const cv::Mat& tiles = seen.tiles;
     // Only where the detector finds a person: animals and objects that the
     // segmentation networks take for people are background, and a photo
     // without a person has no subject.
-    const std::vector<PersonDetector::Person> found = people(detector, mid);
+    const std::vector<PersonDetector::Person> found = peopleFrom(detectorIn, foundIn);
     if (found.empty())
         return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
     const bool closeUp = isCloseUp(seen.whole);

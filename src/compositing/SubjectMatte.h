@@ -14,21 +14,8 @@ namespace SubjectMatte {
 /// side of 1536 pixels); the photo itself when it is no larger.
 cv::Mat midCopy(const cv::Mat& bgra);
 
-/// The selfie network's two views of the photo (CV_32F, 0..1, at the same
-/// size, smaller than the photo, its aspect the photo's).
-struct Views {
-    /// Where people might be: the network on square tiles of `mid` (the
-    /// photo is never squeezed into one square), at two scales, so that a
-    /// person standing in a group is as wide in the network's input as a
-    /// single portrait's subject is.
-    cv::Mat tiles;
-    /// The whole photo squeezed into the network's square input, as the
-    /// network was trained: it sees a close-up's subject whole.
-    cv::Mat whole;
-};
-Views views(const SegmentationModel& selfie, const cv::Mat& mid);
-
-/// The person probability at the views' size. Nothing where the person
+/// The person probability at the size of the selfie network's views of
+/// `mid` (smaller than it, its aspect). Nothing where the person
 /// detector finds no person (the photo then has no subject). Each person the
 /// detector found is cut out of `mid` as a square crop and segmented again by
 /// the pose model; the rest is background. A close-up (the whole view shows

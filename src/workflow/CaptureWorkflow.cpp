@@ -45,7 +45,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_files(std::make_unique<BackgroundJobs>(1))
     , m_overlays(*m_decoding, kPreviewSide)
     , m_storer({m_store, m_files.get(), m_deps.keptFolder, [this] { return leftoverFiler(); },
-          [this] { return m_decidedSessions; }, [this](const auto& stored) { retried(stored); }})
+          [this] { return m_tagging.decided(); }, [this](const auto& stored) { retried(stored); }})
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     {

@@ -25,14 +25,7 @@ constexpr auto category = "capture";
 
 void CaptureWorkflow::openSession()
 {
-    CaptureTag tag;
-    tag.session = QUuid::createUuid();
-    tag.code = m_entries.photoCode();
-    tag.email = m_entries.photoEmail();
-    tag.account = accountName();
-    tag.location = locationCode();
-    tag.deferred = m_entries.isDeferredEntry();
-    tag.sessionStart = QDateTime::currentDateTime();
+    const CaptureTag tag = CustomerTagging::sessionTag(entriesCustomer(), m_entries.isDeferredEntry());
     m_session.open(tag);
     if (m_deps.camera)
         m_deps.camera->setCaptureTag(tag);
@@ -46,16 +39,14 @@ void CaptureWorkflow::closeSession()
         m_deps.camera->setCaptureTag(std::nullopt);
 }
 
-bool CaptureWorkflow::ofOpenSession(const QUuid& session) const
+CaptureWorkflow::Customer CaptureWorkflow::entriesCustomer() const
 {
-    const std::optional<CaptureTag> open = m_session.tag();
-    return open && open->session == session;
+    return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
 }
 
-std::optional<CaptureTag> CaptureWorkflow::shotTag() const
+CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
 {
-    const std::optional<CaptureTag> open = m_session.tag();
-    return open ? std::optional(open->forNewShot()) : std::nullopt;
+    return m_tagging.customerOf(tag, entriesCustomer());
 }
 
 LeftoverFiler CaptureWorkflow::leftoverFiler() const
@@ -71,12 +62,9 @@ LeftoverFiler CaptureWorkflow::leftoverFiler() const
     return LeftoverFiler(m_store, std::move(scratch));
 }
 
-bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
+bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch, const std::optional<CaptureTag>& tag)
 {
-    if (!m_deps.camera || scratch.isEmpty())
-        return false;
-    const std::optional<CaptureTag> tag = m_deps.camera->tagOf(scratch);
-    if (!tag || ofOpenSession(tag->session))
+    if (!m_deps.camera || scratch.isEmpty() || !m_tagging.ofEndedSession(tag))
         return false;
     m_scope.spawn(fileArrivedLeftover(scratch, tag->code));
     return true;
@@ -84,7 +72,7 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
 
 Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
 {
-    const auto work = [filer = leftoverFiler(), store = m_store, scratch, decided = m_decidedSessions] {
+    const auto work = [filer = leftoverFiler(), store = m_store, scratch, decided = m_tagging.decided()] {
         LeftoverFiler::Filed filed = filer.fileTaggedLeftovers({scratch}, decided);
         std::optional<NotStoredReason> why = PhotoStorer::whyWaiting(store.sessionsFolder(), filed);
         return std::pair(std::move(filed), std::move(why));
@@ -120,7 +108,7 @@ void CaptureWorkflow::retried(const std::vector<PhotoStorer::Retried>& stored)
         m_deps.camera->refreshScratchFolder();
     bool ours = false;
     for (const PhotoStorer::Retried& photo : stored) {
-        if (!photo.tag || !ofOpenSession(photo.tag->session))
+        if (!photo.tag || !m_tagging.ofOpenSession(photo.tag->session))
             continue;
         // Stored now into the session that is open: it joins its photos.
         m_capturedPhotos.insert(m_capturedPhotos.begin(),

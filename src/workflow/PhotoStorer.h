@@ -5,6 +5,7 @@
 #include "foundation/async/CoTask.h"
 #include "session/CaptureSessionStore.h"
 #include "session/LeftoverFiler.h"
+#include "workflow/CustomerTagging.h"
 #include "workflow/WaitingPhotos.h"
 
 #include <QDateTime>
@@ -60,12 +61,7 @@ public:
         std::shared_ptr<FullSizeDecode> decode;
     };
     /// Whom a stored photo is filed under.
-    struct Customer {
-        QString code;
-        QString account;
-        QString location;
-        QString email;
-    };
+    using Customer = CustomerTagging::Customer;
     /// A waiting photo a retry stored, read back on the worker.
     struct Retried {
         QString path;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         CameraRig::SetUp();
-        sheet = std::make_unique<LiveViewController>(*manager);
+        sheet = std::make_unique<LiveViewController>(manager->liveViewLink());
     }
     void TearDown() override
     {

@@ -31,7 +31,7 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
         testsupport::waitUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); }, 20s))
         << CanonCameraManager::stateText(manager.connectionState()).toStdString();
 
-    LiveViewController liveView(manager);
+    LiveViewController liveView(manager.liveViewLink());
     liveView.appeared();
     ASSERT_TRUE(testsupport::waitUntil([&] { return liveView.streamFrameCount() >= 3; }, 20s))
         << liveView.debugLog().toStdString();

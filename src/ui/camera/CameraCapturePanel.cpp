@@ -1,6 +1,5 @@
 #include "ui/camera/CameraCapturePanel.h"
 
-#include "camera/CanonCameraManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
 #include "ui/camera/CapturedImageWatch.h"
 #include "ui/common/Icons.h"
@@ -16,9 +15,10 @@ namespace {
 constexpr QSize kPreviewSize(480, 320);
 } // namespace
 
-CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent)
+CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, std::optional<Canon> canon, QWidget* parent)
     : QWidget(parent)
     , m_camera(camera)
+    , m_canon(std::move(canon))
     , m_liveView(ui::withSymbol(new QPushButton(QStringLiteral("Live View"), this), u"camera.viewfinder"))
     , m_takePhoto(ui::withSymbol(new QPushButton(QStringLiteral("Take Photo"), this), u"camera.fill"))
     , m_count(new QLabel(this))
@@ -47,9 +47,9 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* paren
 
     connect(m_takePhoto, &QPushButton::clicked, &m_camera, &PTPCameraManaging::captureAndDownload);
     // Live view speaks the Canon command set.
-    if (auto* canon = dynamic_cast<CanonCameraManager*>(&m_camera)) {
-        connect(m_liveView, &QPushButton::clicked, this, [this, canon] {
-            auto* sheet = new CanonLivePreviewView(*canon, {}, {}, window());
+    if (m_canon) {
+        connect(m_liveView, &QPushButton::clicked, this, [this] {
+            auto* sheet = new CanonLivePreviewView(m_canon->liveView, {}, {}, window());
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->open();
         });
@@ -67,13 +67,12 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, QWidget* paren
 void CameraCapturePanel::update()
 {
     // Leftovers from before the camera connected and raw files are not this session's photos.
-    const auto* canon = dynamic_cast<const CanonCameraManager*>(&m_camera);
     m_count->setText(QStringLiteral("Photos saved this session: %1")
-                         .arg(canon ? canon->sessionPhotoCount() : m_camera.savedPhotoCount()));
+                         .arg(m_canon ? m_canon->sessionPhotoCount() : m_camera.savedPhotoCount()));
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
     QImage image = m_camera.lastCapturedImage();
-    if (image.isNull() && !saved.isEmpty() && !canon) {
+    if (image.isNull() && !saved.isEmpty() && !m_canon) {
         // A manager that keeps no decoded photo (the Nikon one): the newest file, decoded at the shown size.
         QImageReader reader(saved.first());
         reader.setAutoTransform(true);

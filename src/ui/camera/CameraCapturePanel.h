@@ -1,6 +1,11 @@
 #pragma once
 
+#include "camera/LiveViewController.h"
+
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class PTPCameraManaging;
 class QLabel;
@@ -11,12 +16,22 @@ class QPushButton;
 class CameraCapturePanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit CameraCapturePanel(PTPCameraManaging& camera, QWidget* parent = nullptr);
+    /// What a Canon body adds. Without it (the Nikon manager) there is no live view, every
+    /// saved photo counts, and the newest is read from its file since no decoded one is kept.
+    struct Canon {
+        LiveViewLink liveView;
+        /// Photos of this camera session: leftovers and raw files are not counted.
+        std::function<int()> sessionPhotoCount;
+    };
+
+    explicit CameraCapturePanel(
+        PTPCameraManaging& camera, std::optional<Canon> canon = std::nullopt, QWidget* parent = nullptr);
 
 private:
     void update();
 
     PTPCameraManaging& m_camera;
+    std::optional<Canon> m_canon;
     QPushButton* m_liveView;
     QPushButton* m_takePhoto;
     QLabel* m_count;

@@ -1,7 +1,8 @@
 #include "ui/camera/CameraRollView.h"
 
-#include "camera/CanonCameraManager.h"
+#include "camera/CameraRollAccess.h"
 #include "presentation/PhotoGridModel.h"
+#include "ptp/PTPCameraManaging.h"
 #include "ui/common/BusySpinner.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
@@ -27,9 +28,10 @@ QString CameraRollView::confirmTitle(int count)
     return QStringLiteral("Download all ") + QString::number(count) + QStringLiteral(" items from the camera?");
 }
 
-CameraRollView::CameraRollView(CanonCameraManager& camera, QWidget* parent)
+CameraRollView::CameraRollView(PTPCameraManaging& camera, CameraRollAccess& card, QWidget* parent)
     : QWidget(parent)
     , m_camera(camera)
+    , m_card(card)
     , m_bar(new QWidget(this))
     , m_count(new QLabel(m_bar))
     , m_downloadAll(ui::withSymbol(new QPushButton(QStringLiteral("Download All"), m_bar), u"arrow.down.circle"))
@@ -136,7 +138,7 @@ void CameraRollView::inspect(const QString& id)
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_camera.items().size()); };
     source.infoFor = [this](int i) -> std::optional<UnifiedPhotoInfo> {
-        return m_camera.unifiedInfo(m_camera.items().at(std::size_t(i)));
+        return m_card.unifiedInfo(m_camera.items().at(std::size_t(i)));
     };
     source.thumbnailFor = [this](int i) -> std::optional<QImage> {
         const QImage image = m_camera.items().at(std::size_t(i)).thumbnail;
@@ -174,7 +176,7 @@ void CameraRollView::askDownloadAll()
 void CameraRollView::startDownloadAll()
 {
     setDownloadingAll(true);
-    m_camera.downloadAllItems(this, [this] { setDownloadingAll(false); });
+    m_card.downloadAllItems(this, [this] { setDownloadingAll(false); });
 }
 
 void CameraRollView::setDownloadingAll(bool on)

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-class CanonCameraManager;
+class CameraRollAccess;
+class PTPCameraManaging;
 class PhotoGrid;
 class PhotoGridModel;
 class QLabel;
@@ -20,7 +21,7 @@ class QStackedWidget;
 class CameraRollView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CameraRollView(CanonCameraManager& camera, QWidget* parent = nullptr);
+    CameraRollView(PTPCameraManaging& camera, CameraRollAccess& card, QWidget* parent = nullptr);
 
     /// "1 item on camera", "12 items on camera".
     static QString countText(int count);
@@ -40,7 +41,8 @@ private:
     void askDownloadAll();
     void setDownloadingAll(bool on);
 
-    CanonCameraManager& m_camera;
+    PTPCameraManaging& m_camera;
+    CameraRollAccess& m_card;
     QWidget* m_bar;
     QLabel* m_count;
     QPushButton* m_downloadAll;

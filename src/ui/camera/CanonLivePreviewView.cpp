@@ -1,6 +1,5 @@
 #include "ui/camera/CanonLivePreviewView.h"
 
-#include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/LivePreviewArea.h"
@@ -27,9 +26,9 @@ constexpr int kIndicatorSpacing = 4;
 } // namespace
 
 CanonLivePreviewView::CanonLivePreviewView(
-    CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent)
+    LiveViewLink camera, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent)
     : QDialog(parent)
-    , m_controller(std::make_unique<LiveViewController>(cameraManager))
+    , m_controller(std::make_unique<LiveViewController>(camera))
     , m_landscapeOverlay(std::move(landscapeOverlay))
     , m_portraitOverlay(std::move(portraitOverlay))
     , m_preview(new LivePreviewArea(this))
@@ -93,7 +92,7 @@ CanonLivePreviewView::CanonLivePreviewView(
     connect(m_takePhoto, &QPushButton::clicked, m_controller.get(), &LiveViewController::takePhoto);
     connect(m_controller.get(), &LiveViewController::shutterRequested, this, &CanonLivePreviewView::shutterReleased);
     connect(m_controller.get(), &LiveViewController::changed, this, &CanonLivePreviewView::refresh);
-    connect(&cameraManager, &PTPCameraManaging::capturingChanged, this, &CanonLivePreviewView::refresh);
+    connect(camera.camera, &PTPCameraManaging::capturingChanged, this, &CanonLivePreviewView::refresh);
     refresh();
 }
 

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QImage>
 
-class CanonCameraManager;
 class LiveViewController;
+struct LiveViewLink;
 class LiveViewDebugPanel;
 class LivePreviewArea;
 class QCheckBox;
@@ -22,7 +22,7 @@ class CanonLivePreviewView final : public QDialog {
     Q_OBJECT
 public:
     CanonLivePreviewView(
-        CanonCameraManager& cameraManager, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent = nullptr);
+        LiveViewLink camera, QImage landscapeOverlay, QImage portraitOverlay, QWidget* parent = nullptr);
     ~CanonLivePreviewView() override;
     /// The overlays, also once they arrive after the sheet opened (null: none).
     void setOverlays(QImage landscape, QImage portrait);

@@ -1,6 +1,7 @@
 #include "ui/camera/TetheredCaptureView.h"
 
 #include "camera/CanonCameraManager.h"
+#include "camera/LiveViewController.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -268,7 +269,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     connect(m_shutter, &QAbstractButton::clicked, this, &TetheredCaptureView::triggerShutter);
     connect(m_photos, &QPushButton::clicked, this, &TetheredCaptureView::openSavedPhotos);
     connect(m_liveView, &QPushButton::clicked, this, [this] {
-        auto* sheet = new CanonLivePreviewView(m_camera, {}, {}, window());
+        auto* sheet = new CanonLivePreviewView(m_camera.liveViewLink(), {}, {}, window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });

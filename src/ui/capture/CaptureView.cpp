@@ -1,6 +1,7 @@
 #include "ui/capture/CaptureView.h"
 
 #include "camera/CanonCameraManager.h"
+#include "camera/LiveViewController.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "service/LegalPageLoader.h"
@@ -280,7 +281,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::livePreview: {
         if (!m_options.camera)
             return nullptr;
-        auto* dialog = new CanonLivePreviewView(*m_options.camera, QImage(), QImage(), window());
+        auto* dialog = new CanonLivePreviewView(m_options.camera->liveViewLink(), QImage(), QImage(), window());
         const auto overlay = [w, dialog] {
             const auto& overlays = w->overlays().liveOverlays();
             dialog->setOverlays(overlays ? overlays->landscape : QImage(), overlays ? overlays->portrait : QImage());

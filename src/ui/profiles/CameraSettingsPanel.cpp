@@ -1,8 +1,8 @@
 #include "ui/profiles/CameraSettingsPanel.h"
 
-#include "camera/CanonCameraManager.h"
 #include "presentation/ThemeManager.h"
-#include "profiles/CameraProfileListModel.h"
+#include "profiles/ProfileListModel.h"
+#include "ptp/PTPCameraManaging.h"
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -69,11 +69,12 @@ void SettingPicker::choose(const QString& option)
 }
 
 CameraSettingsPanel::CameraSettingsPanel(
-    CanonCameraManager& manager, CameraProfileStore& profiles, ui::settings::RevealFiles share, QWidget* parent)
+    PTPCameraManaging& camera, ProfileListModel* profiles, ui::settings::RevealFiles share, QWidget* parent)
     : QWidget(parent)
-    , m_manager(manager)
-    , m_profileModel(new CameraProfileListModel(profiles, manager, this))
+    , m_manager(camera)
+    , m_profileModel(profiles)
 {
+    m_profileModel->setParent(this);
     setObjectName(QStringLiteral("cameraSettings"));
     setMinimumWidth(480);
     QVBoxLayout* form = ui::scrollingForm(this);
@@ -101,26 +102,26 @@ CameraSettingsPanel::CameraSettingsPanel(
     m_profiles->setObjectName(QStringLiteral("profileList"));
     form->addWidget(section(QStringLiteral("Profiles"), {m_profiles}));
 
-    CanonCameraManager* camera = &m_manager;
+    PTPCameraManaging* const shown = &m_manager;
     m_aperture = new SettingPicker(
-        QStringLiteral("Aperture"), [camera](const QString& v) { camera->setAperture(v); }, body);
+        QStringLiteral("Aperture"), [shown](const QString& v) { shown->setAperture(v); }, body);
     m_aperture->setObjectName(QStringLiteral("aperturePicker"));
     m_shutter = new SettingPicker(
-        QStringLiteral("Shutter Speed"), [camera](const QString& v) { camera->setShutterSpeed(v); }, body);
+        QStringLiteral("Shutter Speed"), [shown](const QString& v) { shown->setShutterSpeed(v); }, body);
     m_shutter->setObjectName(QStringLiteral("shutterPicker"));
     m_iso = new SettingPicker(
-        QStringLiteral("ISO"), [camera](const QString& v) { camera->setISO(v); }, body);
+        QStringLiteral("ISO"), [shown](const QString& v) { shown->setISO(v); }, body);
     m_iso->setObjectName(QStringLiteral("isoPicker"));
     m_whiteBalance = new SettingPicker(
-        QStringLiteral("White Balance"), [camera](const QString& v) { camera->setWhiteBalance(v); }, body);
+        QStringLiteral("White Balance"), [shown](const QString& v) { shown->setWhiteBalance(v); }, body);
     m_quality = new SettingPicker(
-        QStringLiteral("Quality / Resolution"), [camera](const QString& v) { camera->setImageQuality(v); }, body);
+        QStringLiteral("Quality / Resolution"), [shown](const QString& v) { shown->setImageQuality(v); }, body);
     m_quality->setObjectName(QStringLiteral("qualityPicker"));
     form->addWidget(section(QStringLiteral("Exposure"), {m_aperture, m_shutter, m_iso}));
     form->addWidget(section(QStringLiteral("Color"), {m_whiteBalance}));
     form->addWidget(section(QStringLiteral("Image"), {m_quality}));
     m_refresh = rowButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh from Camera"), body);
-    connect(m_refresh, &QPushButton::clicked, this, [camera] { camera->refreshAllSettings(); });
+    connect(m_refresh, &QPushButton::clicked, this, [shown] { shown->refreshAllSettings(); });
     form->addWidget(section({}, {m_refresh},
         QStringLiteral("Allowed options depend on the camera's shooting mode and attached lens. Switch the camera to "
                        "Manual (M) mode for full control of aperture, shutter, and ISO.")));

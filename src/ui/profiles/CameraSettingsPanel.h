@@ -6,9 +6,8 @@
 
 #include <functional>
 
-class CameraProfileListModel;
-class CameraProfileStore;
-class CanonCameraManager;
+class PTPCameraManaging;
+class ProfileListModel;
 class ProfileListView;
 class QLabel;
 class QPushButton;
@@ -40,7 +39,8 @@ private:
 class CameraSettingsPanel final : public QWidget {
     Q_OBJECT
 public:
-    CameraSettingsPanel(CanonCameraManager& manager, CameraProfileStore& profiles, ui::settings::RevealFiles share = {},
+    /// `profiles`: the camera's profiles over the same camera; the panel takes it.
+    CameraSettingsPanel(PTPCameraManaging& camera, ProfileListModel* profiles, ui::settings::RevealFiles share = {},
         QWidget* parent = nullptr);
 
     /// The camera's values shown again.
@@ -49,8 +49,8 @@ public:
 private:
     QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer = {});
 
-    CanonCameraManager& m_manager;
-    CameraProfileListModel* m_profileModel;
+    PTPCameraManaging& m_manager;
+    ProfileListModel* m_profileModel;
     ProfileListView* m_profiles;
     QLabel* m_manufacturer;
     QLabel* m_model;

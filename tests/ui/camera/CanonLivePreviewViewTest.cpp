@@ -1,4 +1,5 @@
 #include "ui/camera/CanonLivePreviewView.h"
+
 #include "camera/LiveViewController.h"
 #include "support/CameraRig.h"
 #include "ui/camera/CameraCapturePanel.h"
@@ -46,8 +47,8 @@ protected:
 
     void openSheet()
     {
-        sheet
-            = std::make_unique<CanonLivePreviewView>(*manager, solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue));
+        sheet = std::make_unique<CanonLivePreviewView>(
+            manager->liveViewLink(), solid({300, 200}, Qt::red), solid({200, 300}, Qt::blue));
         QObject::connect(sheet.get(), &CanonLivePreviewView::shutterReleased, sheet.get(), [this] { ++shutters; });
         sheet->show();
     }
@@ -83,7 +84,7 @@ TEST_F(CanonLivePreviewViewTest, TheWaitingCaptionReadsOverABrightOverlayAndIsHe
     connectCamera();
     // A template whose overlay is light all over: the caption must still read.
     sheet = std::make_unique<CanonLivePreviewView>(
-        *manager, solid({300, 200}, Qt::white), solid({200, 300}, Qt::lightGray));
+        manager->liveViewLink(), solid({300, 200}, Qt::white), solid({200, 300}, Qt::lightGray));
     sheet->resize(900, 700);
     sheet->show();
     auto* area = sheet->findChild<LivePreviewArea*>();
@@ -149,7 +150,8 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
     connectCamera();
     ASSERT_FALSE(manager->isSessionRunning());
     // The sheet as the camera window opens it.
-    CameraCapturePanel panel(*manager);
+    CameraCapturePanel panel(
+        *manager, CameraCapturePanel::Canon{manager->liveViewLink(), [this] { return manager->sessionPhotoCount(); }});
     uitest::named<QPushButton>(panel, "liveViewButton")->click();
     auto* shown = panel.findChild<CanonLivePreviewView*>();
     ASSERT_NE(shown, nullptr);

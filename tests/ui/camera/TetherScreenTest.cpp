@@ -386,7 +386,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
 TEST_F(TetherScreenTest, EveryTextReadsAfterTheThemeChanges)
 {
     openScreen();
-    CameraRollView roll(*manager);
+    CameraRollView roll(*manager, *manager);
     roll.resize(720, 640);
     roll.show();
     connectCamera();
@@ -415,7 +415,7 @@ TEST_F(TetherScreenTest, EveryTextReadsAfterTheThemeChanges)
 
 TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
 {
-    CameraRollView roll(*manager);
+    CameraRollView roll(*manager, *manager);
     roll.resize(720, 640);
     roll.show();
     EXPECT_FALSE(roll.showsGrid());

@@ -233,7 +233,7 @@ protected:
     {
         CameraRig::SetUp();
         store = std::make_unique<CameraProfileStore>(temp.path() + u"/CanonProfiles"_s);
-        panel = std::make_unique<CameraSettingsPanel>(*manager, *store);
+        panel = std::make_unique<CameraSettingsPanel>(*manager, new CameraProfileListModel(*store, *manager));
         panel->resize(560, 900);
         panel->show();
     }
