@@ -142,6 +142,13 @@ public:
     std::shared_ptr<FullSizeDecode> takeArrivalDecode(const QString& file);
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
+    /// The photo counted last and the capture tag written beside it, as the download had
+    /// them in memory: whoever takes the photo as it comes reads no file for its customer.
+    struct Arrival {
+        QString file;
+        std::optional<CaptureTag> tag;
+    };
+    const std::optional<Arrival>& lastArrival() const { return m_lastArrival; }
     bool isDownloading() const override { return m_isDownloading; }
     QString aperture() const override { return m_settings.aperture; }
     QString shutterSpeed() const override { return m_settings.shutterSpeed; }
@@ -472,6 +479,7 @@ private:
     std::shared_ptr<FullSizeDecode> m_arrivalDecode;
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
+    std::optional<Arrival> m_lastArrival;
     CanonSettings m_settings;
     QList<std::uint32_t> m_lastPollHandles;
     QList<std::uint32_t> m_collectedHandles;

@@ -93,7 +93,9 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
 
     // The customer goes to disk with the photo, before the camera may forget it.
     QByteArray tagBytes;
+    std::optional<CaptureTag> tag;
     if (const PhotoLedger::Entry* claimed = ledger->find(handle); claimed && claimed->tag) {
+        tag = claimed->tag;
         auto encoded = PropertyList::encode(
             QVariantMap{{SidecarKeys::capture, claimed->tag->toMap()}}, PropertyList::Format::xml);
         if (!encoded)
@@ -154,6 +156,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     if (ledger->isNewPhoto(handle)) {
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
+        m_lastArrival = Arrival{*stored.file, std::move(tag)};
         log.debug("ptp.download",
             QStringLiteral("image saved to ") + *stored.file + QStringLiteral(" (total: ")
                 + QString::number(m_savedPhotoCount) + QLatin1Char(')'));

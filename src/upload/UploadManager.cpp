@@ -84,20 +84,6 @@ std::optional<UploadByteProgress> UploadManager::byteProgress() const
     return UploadByteProgress{item->bytesUploaded, item->totalBytes};
 }
 
-bool UploadManager::refusesChanges(const UploadItem& item) const
-{
-    if (m_pipeline.isTidying(item.id)) {
-        Log::shared().info(category, item.filename + QStringLiteral(" was sent and is being moved or deleted"));
-        return true;
-    }
-    if (item.nameUnreadable) {
-        Log::shared().info(
-            category, item.filename + QStringLiteral(": its name names no file; rename it in the folder"));
-        return true;
-    }
-    return false;
-}
-
 void UploadManager::update(const UploadDestination& destination)
 {
     const bool enabling = destination.enabled && !m_destination.enabled;
@@ -537,6 +523,14 @@ void UploadManager::cancelAutoRetry()
     m_pipeline.cancelRetry();
 }
 
+std::optional<UploadQueue::InFlight> UploadManager::inFlight() const
+{
+    const std::optional<QUuid> item = m_pipeline.itemOnItsWay();
+    if (!item)
+        return std::nullopt;
+    return UploadQueue::InFlight{*item, m_pipeline.isTidying(*item)};
+}
+
 bool UploadManager::abortPost()
 {
     std::optional<UploadPipeline::Posting> posting = m_pipeline.takePost();
@@ -595,10 +589,10 @@ void UploadManager::removeCompleted()
 bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 {
     UploadItem* item = m_queue.find(id);
-    if (!item || refusesChanges(*item))
+    if (!item)
         return false;
     const UploadQueue::Coded coded = m_queue.writeCode(*item, code);
-    if (coded == UploadQueue::Coded::notWritten)
+    if (coded == UploadQueue::Coded::refused || coded == UploadQueue::Coded::notWritten)
         return false;
     emit itemsChanged();
     if (coded == UploadQueue::Coded::queued && m_scanner.isScanning())
@@ -609,31 +603,20 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
 bool UploadManager::removeItem(const QUuid& id)
 {
     UploadItem* item = m_queue.find(id);
-    if (!item || refusesChanges(*item))
+    if (!item || m_queue.refusesChanges(*item))
         return false;
-    const QString photo = item->fileURL;
     // Its phase ends with it: its post is aborted, a body being written is dropped when it arrives.
     const bool onItsWay = m_pipeline.itemOnItsWay() == id;
     if (onItsWay) {
         abortPost();
         m_pipeline.endPhase();
     }
-    // A photo left on disk would be listed and sent again: its entry stays.
-    const QString problem = deletePair(photo);
-    if (!problem.isEmpty()) {
-        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
-        if (UploadItem* left = m_queue.find(id)) {
-            left->outcome = UploadItem::Outcome::failed;
-            left->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
-        }
-    } else {
-        m_queue.remove(id);
-    }
+    const UploadQueue::Removed removed = m_queue.deletePhoto(id);
     emit itemsChanged();
     // A removal while uploading must not leave the chain without a task.
     if (onItsWay)
         startNextUpload();
-    return problem.isEmpty();
+    return removed == UploadQueue::Removed::removed;
 }
 
 bool UploadManager::reuploadFromDone(const QString& photoPath)

@@ -196,18 +196,16 @@ private:
     /// starts the queue unless paused: those another try may mend, or
     /// (`needsTheOperator`, the operator's retry) every one.
     void requeueFailed(Retry which);
+    std::optional<UploadQueue::InFlight> inFlight() const;
     /// Aborts the post in flight; true when there was one. The phase is left to the caller.
     bool abortPost();
-    /// A sent photo being tidied, or one whose name names no file: neither
-    /// removed nor reassigned (said in the log).
-    bool refusesChanges(const UploadItem& item) const;
 
     UploadDestination m_destination;
     std::expected<QUrl, QString> m_uploadURL;
     std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     // Reads the photo on its way from the pipeline: no row holds it.
-    UploadQueue m_queue{[this] { return m_pipeline.itemOnItsWay(); }};
+    UploadQueue m_queue{[this] { return inFlight(); }};
     // The photo on its way and its phase, paused, the retry's clock.
     UploadPipeline m_pipeline{this};
     int m_doneOnDiskCount = 0;

@@ -113,7 +113,7 @@ UploadQueue::Merged UploadQueue::take(Scanned& result)
     // Only a scan adds items and one runs at a time: none of the new ones
     // joined meanwhile. The list stays in name order. The photo on its way
     // stays whatever the folder holds: its phase ends it.
-    const std::optional<QUuid> onItsWay = m_onItsWay();
+    const std::optional<QUuid> onItsWay = itemOnItsWay();
     const qsizetype removed = result.vanished.isEmpty() ? 0 : m_items.removeIf([&](const UploadItem& i) {
         return i.outcome == Outcome::pending && i.id != onItsWay && result.vanished.contains(i.fileURL);
     });
@@ -148,9 +148,15 @@ UploadItemState UploadQueue::stateOf(const UploadItem& item) const
     return stateOf(item, m_onItsWay());
 }
 
-UploadItemState UploadQueue::stateOf(const UploadItem& item, const std::optional<QUuid>& onItsWay)
+std::optional<QUuid> UploadQueue::itemOnItsWay() const
 {
-    if (item.id == onItsWay)
+    const std::optional<InFlight> inFlight = m_onItsWay();
+    return inFlight ? std::optional(inFlight->item) : std::nullopt;
+}
+
+UploadItemState UploadQueue::stateOf(const UploadItem& item, const std::optional<InFlight>& onItsWay)
+{
+    if (onItsWay && item.id == onItsWay->item)
         return UploadItemState::uploading;
     switch (item.outcome) {
     case Outcome::pending: return UploadItemState::pending;
@@ -163,7 +169,7 @@ UploadItemState UploadQueue::stateOf(const UploadItem& item, const std::optional
 qint64 UploadQueue::count(UploadItemState state) const
 {
     // The photo on its way is asked for once, not once per row.
-    const std::optional<QUuid> onItsWay = m_onItsWay();
+    const std::optional<InFlight> onItsWay = m_onItsWay();
     return static_cast<qint64>(
         std::ranges::count_if(m_items, [&](const UploadItem& i) { return stateOf(i, onItsWay) == state; }));
 }
@@ -193,19 +199,19 @@ UploadItem* UploadQueue::findPath(const QString& photoPath)
 
 UploadItem* UploadQueue::uploading()
 {
-    const std::optional<QUuid> id = m_onItsWay();
+    const std::optional<QUuid> id = itemOnItsWay();
     return id ? find(*id) : nullptr;
 }
 
 const UploadItem* UploadQueue::uploading() const
 {
-    const std::optional<QUuid> id = m_onItsWay();
+    const std::optional<QUuid> id = itemOnItsWay();
     return id ? find(*id) : nullptr;
 }
 
 UploadItem* UploadQueue::nextPending()
 {
-    const std::optional<QUuid> onItsWay = m_onItsWay();
+    const std::optional<QUuid> onItsWay = itemOnItsWay();
     const auto it = std::ranges::find_if(
         m_items, [&](const UploadItem& i) { return i.outcome == Outcome::pending && i.id != onItsWay; });
     return it == m_items.end() ? nullptr : &*it;
@@ -255,13 +261,41 @@ bool UploadQueue::removeCompleted(const QUuid& id)
     return m_items.removeIf([&](const UploadItem& i) { return i.id == id && i.outcome == Outcome::completed; }) > 0;
 }
 
-void UploadQueue::remove(const QUuid& id)
+bool UploadQueue::refusesChanges(const UploadItem& item) const
 {
+    if (const std::optional<InFlight> onItsWay = m_onItsWay();
+        onItsWay && onItsWay->item == item.id && onItsWay->sent) {
+        Log::shared().info(category, item.filename + QStringLiteral(" was sent and is being moved or deleted"));
+        return true;
+    }
+    if (item.nameUnreadable) {
+        Log::shared().info(
+            category, item.filename + QStringLiteral(": its name names no file; rename it in the folder"));
+        return true;
+    }
+    return false;
+}
+
+UploadQueue::Removed UploadQueue::deletePhoto(const QUuid& id)
+{
+    UploadItem* item = find(id);
+    if (!item || refusesChanges(*item))
+        return Removed::refused;
+    // A photo left on disk would be listed and sent again: its row stays.
+    if (const QString problem = deletePair(item->fileURL); !problem.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("could not remove: ") + problem);
+        item->outcome = Outcome::failed;
+        item->errorMessage = QStringLiteral("Could not be deleted: ") + problem;
+        return Removed::leftOnDisk;
+    }
     m_items.removeIf([&](const UploadItem& i) { return i.id == id; });
+    return Removed::removed;
 }
 
 UploadQueue::Coded UploadQueue::writeCode(UploadItem& item, const QString& code)
 {
+    if (refusesChanges(item))
+        return Coded::refused;
     // A sidecar that is a link is replaced, never read through.
     const auto stored = QFileInfo(item.plistURL).isSymLink()
         ? std::expected<QVariant, QString>(std::unexpected(QStringLiteral("a link")))

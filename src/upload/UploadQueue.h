@@ -57,7 +57,13 @@ struct UploadItem {
 /// reads that row uploading. Lives on the GUI thread; only `scan` runs elsewhere.
 class UploadQueue {
 public:
-    using OnItsWay = std::function<std::optional<QUuid>()>;
+    /// The photo on its way; `sent` once it was sent and is being moved or
+    /// deleted (then it is neither removed nor given a new code).
+    struct InFlight {
+        QUuid item;
+        bool sent = false;
+    };
+    using OnItsWay = std::function<std::optional<InFlight>()>;
     explicit UploadQueue(OnItsWay onItsWay)
         : m_onItsWay(std::move(onItsWay))
     {
@@ -114,9 +120,20 @@ public:
     bool removeCompleted();
     /// The photo leaves if it is still shown as completed; true when it left.
     bool removeCompleted(const QUuid& id);
-    void remove(const QUuid& id);
+
+    /// A sent photo being tidied, or one whose name names no file: neither
+    /// removed nor given a new code (said in the log).
+    bool refusesChanges(const UploadItem& item) const;
+    enum class Removed {
+        removed, // its photo and sidecar deleted, its row gone
+        refused, // touching nothing
+        leftOnDisk, // its row stays, failed, instead of coming back as new
+    };
+    /// Deletes the photo and its sidecar, then its row.
+    Removed deletePhoto(const QUuid& id);
 
     enum class Coded {
+        refused, // touching nothing
         notWritten, // the old code kept
         written,
         queued, // its sidecar could not be read before: it now waits to go
@@ -126,7 +143,8 @@ public:
     Coded writeCode(UploadItem& item, const QString& code);
 
 private:
-    static UploadItemState stateOf(const UploadItem& item, const std::optional<QUuid>& onItsWay);
+    static UploadItemState stateOf(const UploadItem& item, const std::optional<InFlight>& onItsWay);
+    std::optional<QUuid> itemOnItsWay() const;
 
     OnItsWay m_onItsWay;
     QList<UploadItem> m_items;

@@ -13,6 +13,7 @@
 #include "session/SessionHandOff.h"
 #include "workflow/CaptureNavigation.h"
 #include "workflow/CapturePipeline.h"
+#include "workflow/CustomerTagging.h"
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoSelection.h"
@@ -408,13 +409,7 @@ private:
         /// takes it instead of decoding the file.
         std::shared_ptr<FullSizeDecode> decode;
     };
-    /// Whom a stored photo is filed under.
-    struct Customer {
-        QString code;
-        QString account;
-        QString location;
-        QString email;
-    };
+    using Customer = CustomerTagging::Customer;
     /// Encode and sidecar on the file worker, in the order asked; the photo joins the
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
@@ -423,9 +418,11 @@ private:
     /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
     void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
     Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
-    /// The session open now's entries for its own tag, else the tag's own customer
-    /// (a deferred session's decided one once known).
+    /// The tag's own customer (a deferred session's decided one once it has ended); the
+    /// entries' for a photo taken outside any session.
     Customer customerOf(const std::optional<CaptureTag>& tag) const;
+    /// The customer the entries name now, with the account's name and location.
+    Customer entriesCustomer() const;
     void discardScratch(const QString& path);
     /// The chosen set's live overlays from the cache, else their decode on a worker.
     void prepareLiveOverlays();
@@ -471,11 +468,9 @@ private:
     void openSession();
     /// No session; the camera tags no more shots.
     void closeSession();
-    /// `session` is the one open now.
-    bool ofOpenSession(const QUuid& session) const;
-    std::optional<CaptureTag> shotTag() const;
-    /// A tethered photo of another (ended) session: stored under its own customer.
-    bool fileUnderItsOwnCustomer(const QString& scratch);
+    /// A tethered photo of another (ended) session, by the tag its download came with:
+    /// stored under its own customer.
+    bool fileUnderItsOwnCustomer(const QString& scratch, const std::optional<CaptureTag>& tag);
     /// Tagged camera downloads and kept photos stored into their sessions' photos (on the
     /// worker, at a session start): what could not be stored is reported.
     void leftoversFiled(const LeftoverFiler::Filed& filed);
@@ -503,6 +498,8 @@ private:
     CaptureSessionStore m_store;
     CustomerEntries m_entries;
     SessionController m_session;
+    /// Whom each photo belongs to (the open session's tag is the session's).
+    CustomerTagging m_tagging{m_session};
 
     /// Where the view is; the compositing screen and the inspector are up while their own state says so.
     CaptureNavigation m_navigation{[this](CaptureSheet sheet) {
@@ -516,14 +513,10 @@ private:
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;
     std::optional<QString> m_sessionEndFailure;
-    std::optional<std::pair<QString, QString>> m_deferredDecision;
 
     CapturePipeline m_pipeline{[this](const PendingComposite& composite) { return openCompositing(composite); }};
     int m_lastSavedPhotoCount = 0;
 
-    // Whom each photo belongs to (the open session's own tag is the session's).
-    /// The code and e-mail decided at the end of deferred sessions, for their late photos.
-    QHash<QUuid, DecidedEntry> m_decidedSessions;
     /// Photos that could not be stored: camera downloads or kept copies.
     WaitingPhotos m_waiting;
     QStringList m_orphanGroups;

@@ -30,14 +30,7 @@ QString CaptureWorkflow::keptPhotosFolder()
 
 void CaptureWorkflow::openSession()
 {
-    CaptureTag tag;
-    tag.session = QUuid::createUuid();
-    tag.code = m_entries.photoCode();
-    tag.email = m_entries.photoEmail();
-    tag.account = accountName();
-    tag.location = locationCode();
-    tag.deferred = m_entries.isDeferredEntry();
-    tag.sessionStart = QDateTime::currentDateTime();
+    const CaptureTag tag = CustomerTagging::sessionTag(entriesCustomer(), m_entries.isDeferredEntry());
     m_session.open(tag);
     if (m_deps.camera)
         m_deps.camera->setCaptureTag(tag);
@@ -51,16 +44,14 @@ void CaptureWorkflow::closeSession()
         m_deps.camera->setCaptureTag(std::nullopt);
 }
 
-bool CaptureWorkflow::ofOpenSession(const QUuid& session) const
+CaptureWorkflow::Customer CaptureWorkflow::entriesCustomer() const
 {
-    const std::optional<CaptureTag> open = m_session.tag();
-    return open && open->session == session;
+    return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
 }
 
-std::optional<CaptureTag> CaptureWorkflow::shotTag() const
+CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
 {
-    const std::optional<CaptureTag> open = m_session.tag();
-    return open ? std::optional(open->forNewShot()) : std::nullopt;
+    return m_tagging.customerOf(tag, entriesCustomer());
 }
 
 LeftoverFiler CaptureWorkflow::leftoverFiler() const
@@ -76,12 +67,9 @@ LeftoverFiler CaptureWorkflow::leftoverFiler() const
     return LeftoverFiler(m_store, std::move(scratch));
 }
 
-bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
+bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch, const std::optional<CaptureTag>& tag)
 {
-    if (!m_deps.camera || scratch.isEmpty())
-        return false;
-    const std::optional<CaptureTag> tag = m_deps.camera->tagOf(scratch);
-    if (!tag || ofOpenSession(tag->session))
+    if (!m_deps.camera || scratch.isEmpty() || !m_tagging.ofEndedSession(tag))
         return false;
     m_scope.spawn(fileArrivedLeftover(scratch, tag->code));
     return true;
@@ -89,7 +77,7 @@ bool CaptureWorkflow::fileUnderItsOwnCustomer(const QString& scratch)
 
 Co::Task<> CaptureWorkflow::fileArrivedLeftover(QString scratch, QString code)
 {
-    const auto work = [filer = leftoverFiler(), scratch, decided = m_decidedSessions] {
+    const auto work = [filer = leftoverFiler(), scratch, decided = m_tagging.decided()] {
         return filer.fileTaggedLeftovers({scratch}, decided);
     };
     const LeftoverFiler::Filed filed = co_await Co::runOn(*m_files, this, work);
@@ -199,7 +187,7 @@ struct Retried {
 
 Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
 {
-    const auto work = [filer = leftoverFiler(), tried, decided = m_decidedSessions] {
+    const auto work = [filer = leftoverFiler(), tried, decided = m_tagging.decided()] {
         QStringList files;
         for (const QString& file : tried) {
             if (QFileInfo::exists(file))
@@ -220,7 +208,7 @@ Co::Task<> CaptureWorkflow::retryOnWorker(QStringList tried)
         m_deps.camera->refreshScratchFolder();
     bool ours = false;
     for (const Retried& photo : stored) {
-        if (!photo.tag || !ofOpenSession(photo.tag->session))
+        if (!photo.tag || !m_tagging.ofOpenSession(photo.tag->session))
             continue;
         // Stored now into the session that is open: it joins its photos.
         m_capturedPhotos.insert(m_capturedPhotos.begin(),

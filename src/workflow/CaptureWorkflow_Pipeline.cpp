@@ -115,9 +115,11 @@ void CaptureWorkflow::savedPhotosChanged()
     m_lastSavedPhotoCount = count;
     if (!arrived)
         return; // a listing refreshed or a file removed
-    // The manager counts only photos whose file is complete: the photo is taken from its file.
-    const QStringList urls = camera->savedPhotoURLs();
-    const QString scratch = urls.isEmpty() ? QString() : urls.front();
+    // The manager counts only photos whose file is complete: the photo is taken from its file,
+    // its customer from the tag the download came with (no file is read here).
+    const auto& arrival = camera->lastArrival();
+    const QString scratch = arrival ? arrival->file : QString();
+    const std::optional<CaptureTag> tag = arrival ? arrival->tag : std::nullopt;
     // Asked for while the photo came; one not stored right away is let go on the file worker.
     std::shared_ptr<FullSizeDecode> decode = camera->takeArrivalDecode(scratch);
     const auto unused = qScopeGuard([&] {
@@ -126,7 +128,7 @@ void CaptureWorkflow::savedPhotosChanged()
     });
     askForArrivalDecodes();
     // A photo of a session that has ended goes to that session's customer, never to this one.
-    if (fileUnderItsOwnCustomer(scratch))
+    if (fileUnderItsOwnCustomer(scratch, tag))
         return;
     const CameraSource source = cameraSource();
     if (source != CameraSource::ptpCamera || flowState() != CaptureFlowState::capturing || scratch.isEmpty()) {
@@ -144,7 +146,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{QImage(), scratch, camera->tagOf(scratch)}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
+    route(Captured{QImage(), scratch, tag}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
     if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -164,7 +166,7 @@ bool CaptureWorkflow::continuousShot() const
 
 void CaptureWorkflow::handleCapturedImage(const QImage& image)
 {
-    route(Captured{image, {}, shotTag()});
+    route(Captured{image, {}, m_tagging.shotTag()});
 }
 
 bool CaptureWorkflow::storesArrivals() const
@@ -347,33 +349,19 @@ void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
 {
     Storing storing;
     storing.image = image;
-    storing.tag = shotTag();
+    storing.tag = m_tagging.shotTag();
     storing.ifNotStored = IfNotStored::reported;
     store(std::move(storing), std::move(done));
-}
-
-CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const
-{
-    if (!tag || ofOpenSession(tag->session))
-        return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
-    // Its session has ended: its own customer, never the one open now.
-    Customer customer{tag->code, tag->account, tag->location, tag->email};
-    if (const auto decided = m_decidedSessions.constFind(tag->session); decided != m_decidedSessions.cend()) {
-        customer.code = decided->code;
-        if (!decided->email.isEmpty())
-            customer.email = decided->email;
-    }
-    return customer;
 }
 
 void CaptureWorkflow::store(Storing storing, StoreDone done)
 {
     if (!storing.tag)
-        storing.tag = shotTag();
+        storing.tag = m_tagging.shotTag();
     const Customer customer = customerOf(storing.tag);
     ++m_storing[storing.tag ? storing.tag->session : QUuid()];
     // On screen as soon as its bytes are in: the camera's file is shown until the stored one takes its place.
-    const bool ours = !storing.tag || ofOpenSession(storing.tag->session);
+    const bool ours = !storing.tag || m_tagging.ofOpenSession(storing.tag->session);
     if (storing.image.isNull() && !storing.scratchPath.isEmpty() && ours)
         storing.shownAs = showArriving(storing.scratchPath, customer.code);
     m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session.generation(), std::move(done)));
@@ -461,7 +449,8 @@ Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, qu
     if (outcome.photo) {
         discardScratch(storing.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
-        const bool ours = storing.tag ? ofOpenSession(storing.tag->session) : session == m_session.generation();
+        const bool ours
+            = storing.tag ? m_tagging.ofOpenSession(storing.tag->session) : session == m_session.generation();
         if (shown) {
             // Listed already, from the camera's copy.
         } else if (ours) {

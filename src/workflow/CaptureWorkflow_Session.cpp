@@ -61,7 +61,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     const std::optional<CaptureTag> open = m_session.tag();
     const QUuid running = open ? open->session : QUuid();
     const auto list
-        = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_decidedSessions, running] {
+        = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_tagging.decided(), running] {
               store.tidy();
               QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
               files += ScratchFolder(kept).list();
@@ -109,18 +109,25 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
     QStringList found;
     const CameraSource source = cameraSource();
     if (source == CameraSource::ptpCamera && m_deps.camera) {
-        // The folder is listed on the worker; the camera's own list stays on this thread.
-        const auto list = [folder = m_deps.camera->scratchFolder()] { return folder.list(); };
-        const QStringList waiting = co_await Co::runOn(*m_files, this, list);
+        // The folder and the files' tags are read on the worker; the camera's own list stays on this thread.
+        // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
+        const auto list = [folder = m_deps.camera->scratchFolder()] {
+            QStringList untagged;
+            for (const QString& file : folder.list()) {
+                if (!ScratchFolder::tagOf(file))
+                    untagged.append(file);
+            }
+            return untagged;
+        };
+        const QStringList untagged = co_await Co::runOn(*m_files, this, list);
         if (session != m_session.generation() || !m_deps.camera)
             co_return;
         // A photo the workflow still holds (waiting for compositing) is no leftover.
         QSet<QString> held;
         for (const QString& path : m_pipeline.scratchPaths())
             held.insert(path);
-        // Photos taken in a session belong to it (those not stored yet wait for room): not unclaimed.
-        for (const QString& file : waiting) {
-            if (!held.contains(file) && !m_deps.camera->tagOf(file))
+        for (const QString& file : untagged) {
+            if (!held.contains(file))
                 found.append(file);
         }
     }
@@ -232,7 +239,7 @@ void CaptureWorkflow::finishSession()
         request.decided = std::pair(request.code, request.email);
         // Its photos that arrive later go out under the same decided customer.
         if (const std::optional<CaptureTag> tag = m_session.tag())
-            m_decidedSessions.insert(tag->session, DecidedEntry{request.code, request.email});
+            m_tagging.decide(tag->session, DecidedEntry{request.code, request.email});
     } else {
         request.code = m_entries.photoCode();
         request.email = m_entries.photoEmail();

@@ -298,6 +298,11 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
             return;
         seen = camera->savedPhotoCount();
         const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
+        // What the workflow takes for its customer: the tag written beside the photo, from the download.
+        const auto& handed = camera->lastArrival();
+        EXPECT_TRUE(handed && handed->file == camera->savedPhotoURLs().front());
+        EXPECT_TRUE(handed && handed->tag && tag && handed->tag->shot == tag->shot
+            && handed->tag->session == tag->session && handed->tag->code == tag->code);
         const std::optional<CapturedPhoto> first
             = w.capturedPhotos().empty() ? std::nullopt : std::optional(w.capturedPhotos().front());
         arrivals.push_back(Arrival{tag ? tag->shot : QUuid(), w.isBusy(), w.capturedPhotos().size(), first,
@@ -353,6 +358,27 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     }
     EXPECT_EQ(jpegs(sessions()).size(), std::size_t(kShots));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty()) << "each camera copy goes once stored";
+}
+
+// The entry type changes in Settings while a session runs: the session's
+// photos, shot before and after, stay its customer's (the customer is the
+// session's from its start, never read again from the entries).
+TEST_F(Customer, ASessionsPhotosKeepItsCustomerWhenTheEntrySettingChanges)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    set("prefEntryType", "email");
+    ASSERT_TRUE(shoot());
+    set("prefCameraSource", "builtin");
+    w.handleCapturedImage(testPhoto(12));
+    ASSERT_TRUE(storedPhotos(3));
+    for (const CapturedPhoto& photo : w.capturedPhotos()) {
+        const QVariantMap sidecar = sidecarOf(photo.fileURL);
+        EXPECT_EQ(sidecar.value("code").toString(), "CUST-A");
+        EXPECT_EQ(sidecar.value("email").toString(), "");
+        EXPECT_EQ(photo.code, "CUST-A");
+    }
 }
 
 // End Session right after a photo of the built-in camera, whose store is
