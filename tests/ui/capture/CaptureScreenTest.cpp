@@ -847,7 +847,9 @@ TEST_F(CaptureScreenTest, AChangedFactRedrawsOnlyItsPart)
             {header}},
     };
     for (const Case& c : cases) {
+        // What the case before left to draw is drawn now, before the counting starts.
         QApplication::processEvents();
+        screen->repaint();
         std::map<Part, std::unique_ptr<PaintCount>> counts;
         counts[header] = std::make_unique<PaintCount>(*screen->headerBar());
         counts[photos] = std::make_unique<PaintCount>(*screen->photoArea());
