@@ -1,8 +1,14 @@
 #include "foundation/FileSystem.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +76,32 @@ std::optional<qint64> fileSize(const QString& path)
     if (!info.exists())
         return std::nullopt;
     return info.size();
+}
+
+std::optional<std::error_code> writeProblem(const QString& folder, qint64 needed)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a hidden name of this process, gone at once.
+        const QByteArray probe
+            = QFile::encodeName(folder + QStringLiteral("/.quorvex-probe-") + QString::number(::getpid()));
+        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::unlink(probe.constData());
+    }
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return std::error_code(errno, std::generic_category());
+    }
+    ::close(fd);
+    // A file without bytes fits on a full disk; nothing else does.
+    struct statvfs space { };
+    if (::statvfs(path.constData(), &space) == 0 && space.f_blocks > 0
+        && qint64(space.f_bavail) * qint64(space.f_frsize) < std::max<qint64>(needed, 1))
+        return std::make_error_code(std::errc::no_space_on_device);
+    return std::nullopt;
 }
 
 } // namespace FileSystem

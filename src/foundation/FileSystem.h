@@ -36,4 +36,10 @@ std::expected<QStringList, FileSystemError> entryNames(const QString& folder);
 /// The size in bytes of what is at `path`; none when it is missing or unreadable.
 std::optional<qint64> fileSize(const QString& path);
 
+/// Why no file can be written in `folder` now, as the system's error: also
+/// `no_space_on_device` when its disk has fewer than `needed` bytes left.
+/// None when one can, or when the folder does not exist yet (whoever writes
+/// there makes it). Tried by making a file there and dropping it at once.
+std::optional<std::error_code> writeProblem(const QString& folder, qint64 needed = 1);
+
 } // namespace FileSystem

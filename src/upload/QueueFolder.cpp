@@ -1,5 +1,6 @@
 #include "upload/QueueFolder.h"
 
+#include "foundation/FileSystem.h"
 #include "foundation/Paths.h"
 #include "foundation/PendingFile.h"
 #include "foundation/PropertyList.h"
@@ -18,7 +19,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace QueueFolder {
@@ -369,34 +369,18 @@ QString deletePair(const QString& photoPath)
 
 std::optional<QString> whyUnwritable(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // No unnamed files here: a hidden name of this process, gone at once.
-        const QByteArray probe
-            = QFile::encodeName(folder + QStringLiteral("/.quorvex-probe-") + QString::number(::getpid()));
-        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::unlink(probe.constData());
+    const std::optional<std::error_code> problem = FileSystem::writeProblem(folder);
+    if (!problem)
+        return std::nullopt;
+    switch (problem->value()) {
+    case EROFS: return QStringLiteral("read-only");
+    case EACCES:
+    case EPERM: return QStringLiteral("no permission");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("full");
+    case ENOTDIR: return QStringLiteral("not a folder");
+    default: return reason(problem->value());
     }
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT: return std::nullopt;
-        case EROFS: return QStringLiteral("read-only");
-        case EACCES:
-        case EPERM: return QStringLiteral("no permission");
-        case ENOSPC:
-        case EDQUOT: return QStringLiteral("full");
-        case ENOTDIR: return QStringLiteral("not a folder");
-        default: return reason(errno);
-        }
-    }
-    ::close(fd);
-    // A file without bytes fits on a full disk; nothing else does.
-    struct statvfs space { };
-    if (::statvfs(path.constData(), &space) == 0 && space.f_blocks > 0 && space.f_bavail == 0)
-        return QStringLiteral("full");
-    return std::nullopt;
 }
 
 std::optional<QString> unwritableFolder(const QStringList& folders)

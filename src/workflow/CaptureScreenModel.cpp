@@ -184,7 +184,7 @@ QList<StatusPiece> CaptureScreenModel::cameraStatus() const
         waiting.append({QStringLiteral("\u2022"), Tone::dim, false});
         waiting.append({text, Tone::orange});
     }
-    if (const int count = m_workflow.waitingPhotoCount(); count > 0) {
+    if (const int count = m_workflow.storer().waitingCount(); count > 0) {
         waiting.append({QStringLiteral("\u2022"), Tone::dim, false});
         waiting.append({QString::number(count)
                 + (count == 1 ? QStringLiteral(" photo waits for room") : QStringLiteral(" photos wait for room")),

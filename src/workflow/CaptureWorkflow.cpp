@@ -37,14 +37,15 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_entries([this] { return entrySettings(); })
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
-                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storing.value(tag.session)};
+                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
-    , m_waiting({[this](const QStringList& tried) { m_scope.spawn(retryOnWorker(tried)); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
     , m_overlays(*m_decoding, kPreviewSide)
+    , m_storer({m_store, m_files.get(), m_deps.keptFolder, [this] { return leftoverFiler(); },
+          [this] { return m_tagging.decided(); }, [this](const auto& stored) { retried(stored); }})
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     {
@@ -62,6 +63,13 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
+    connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
+    connect(&m_storer, &PhotoStorer::changed, this, [this] {
+        // Nothing left to say once every photo is stored and any lost one was read.
+        if (m_storer.notStoredText().isEmpty())
+            setAlert(CaptureAlert::photosNotStored, false);
+        notify(&CaptureWorkflow::cameraWaitChanged);
+    });
     connect(&m_session, &SessionController::handOffChanged, this, [this] { notify(&CaptureWorkflow::handOffChanged); });
     connect(&m_session, &SessionController::cameraWaitChanged, this,
         [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
@@ -516,6 +524,8 @@ void CaptureWorkflow::alertDismissed(CaptureAlert alert)
     // Read on Home: the camera window no longer says it either.
     if (alert == CaptureAlert::photosNotDownloaded && m_deps.camera)
         m_deps.camera->dismissLostPhotoReports();
+    if (alert == CaptureAlert::photosNotStored)
+        m_storer.alertDismissed();
 }
 
 void CaptureWorkflow::lostPhotosChanged()
@@ -549,7 +559,7 @@ AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
     facts.emailEntry = m_entries.isEmailEntry();
     facts.deferredEntry = m_entries.isDeferredEntry();
     facts.sessionEndFailure = m_sessionEndFailure.value_or(QString());
-    facts.notStored = m_notStoredMessage;
+    facts.notStored = m_storer.notStoredText();
     if (m_deps.camera)
         facts.notDownloaded = m_deps.camera->lostPhotoReports().join(QLatin1Char('\n'));
     return CaptureNavigation::textsOf(alert, facts);

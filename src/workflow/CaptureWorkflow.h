@@ -17,8 +17,8 @@
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoSelection.h"
+#include "workflow/PhotoStorer.h"
 #include "workflow/SessionController.h"
-#include "workflow/WaitingPhotos.h"
 
 #include <QCache>
 #include <QHash>
@@ -84,7 +84,7 @@ public:
         CompositingController::Options compositing;
         /// How long End Session waits for photos released in the session that are not stored yet.
         std::chrono::milliseconds cameraWait{15000};
-        /// Where a photo that cannot be stored is kept (private); `keptPhotosFolder()` when empty.
+        /// Where a photo that cannot be stored is kept (private); `PhotoStorer::keptPhotosFolder()` when empty.
         QString keptFolder;
     };
 
@@ -161,11 +161,9 @@ public:
     JobUploadInfo currentUploadInfo() const;
 
     // ---- Whom each photo belongs to ----------------------------------------------
-    /// Photos that could not be stored and wait where the alert says, counted.
-    int waitingPhotoCount() const { return m_waiting.count(); }
-    /// Where a photo that cannot be stored waits when the camera keeps no copy
-    /// (the built-in camera, a composite): "Kept Photos" in the documents folder, private.
-    static QString keptPhotosFolder();
+    /// Storing each photo: the stores queued, the photos the Sessions folder did not take
+    /// (waiting where the alert says, counted, and tried again) and the alert's text.
+    const PhotoStorer& storer() const { return m_storer; }
     /// The photos of earlier sessions offered at the start, one line per
     /// session: "3 photos of CUST-A, taken at 14:02".
     QStringList orphanGroups() const { return m_orphanGroups; }
@@ -322,7 +320,7 @@ signals:
     void selectionActionFailed(const QString& message);
     /// A photo was stored in the session.
     void photoStored(const CapturedPhoto& photo);
-    /// `isWaitingForCamera`, `cameraWaitText`, `waitingPhotoCount`.
+    /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
     void cameraWaitChanged();
     /// Any of the above.
     void changed();
@@ -388,36 +386,26 @@ private:
     /// The template title the compositing screen shows.
     QString compositingTitle(const QString& subfolder) const;
     void compositingFinished(const CompositingOutcome& outcome);
-    /// What becomes of a photo the session folder does not take.
-    enum class IfNotStored {
-        waits, ///< it waits in the camera's copy (`Storing::scratchPath`)
-        keptCopy, ///< a copy waits in the private "Kept Photos" folder
-        reported, ///< only the caller hears of it (a drop)
-    };
-    /// A photo on its way into the session folder.
-    struct Storing {
-        QImage image;
-        std::optional<QVariantMap> compositeFields;
-        std::optional<CaptureTag> tag; ///< the capture session it was taken in
-        QString scratchPath; ///< the camera's copy, removed once the photo is stored
-        QString heldPath; ///< the compositing screen's private copy, removed once stored
-        IfNotStored ifNotStored = IfNotStored::keptCopy;
-        /// The photo shown from the camera's copy until it is stored (`image` is then empty:
-        /// the worker decodes the file).
-        std::optional<QUuid> shownAs;
-        /// The camera's photo decoded at full size while its file was written; the worker
-        /// takes it instead of decoding the file.
-        std::shared_ptr<FullSizeDecode> decode;
-    };
+    using IfNotStored = PhotoStorer::IfNotStored;
+    using Storing = PhotoStorer::Request;
     using Customer = CustomerTagging::Customer;
     /// Encode and sidecar on the file worker, in the order asked; the photo joins the
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
     /// A camera's photo of the open session goes first in the list from its file, before it is stored.
-    QUuid showArriving(const QString& scratchPath, const QString& code);
+    void showArriving(const QUuid& id, const QString& scratchPath, const QString& code);
     /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
     void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
-    Co::Task<> storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done);
+    /// What a store's end needs of the photo, copied when it was asked for.
+    struct Stored {
+        std::optional<QUuid> shownAs;
+        QString scratchPath;
+        std::optional<CaptureTag> tag;
+        IfNotStored ifNotStored = IfNotStored::keptCopy;
+        quint64 generation = 0; ///< the session's when asked
+    };
+    /// A store is through: the photo takes its place in the list (or leaves it), and its camera copy goes.
+    void storeEnded(const Stored& stored, const std::optional<CapturedPhoto>& photo);
     /// The tag's own customer (a deferred session's decided one once it has ended); the
     /// entries' for a photo taken outside any session.
     Customer customerOf(const std::optional<CaptureTag>& tag) const;
@@ -472,19 +460,10 @@ private:
     /// stored under its own customer.
     bool fileUnderItsOwnCustomer(const QString& scratch, const std::optional<CaptureTag>& tag);
     /// Tagged camera downloads and kept photos stored into their sessions' photos (on the
-    /// worker, at a session start): what could not be stored is reported.
-    void leftoversFiled(const LeftoverFiler::Filed& filed);
-    /// A photo the session folder did not take: where it waits, and the alert.
-    /// A copy in `folder` (private) with the tag and the compositing fields beside it; the
-    /// path, or why not. Any thread.
-    static std::expected<QString, QString> keepCopy(const QString& folder,
-        const std::optional<PlatformImage::RecodedJpeg>& photo, const std::optional<CaptureTag>& tag,
-        const std::optional<QVariantMap>& compositeFields);
-    QString keptFolder() const;
-    /// `waiting` waits for room (empty: no copy could be kept in `keptFolder()`, for `why`).
-    void keepUnstored(const QString& waiting, const QString& why = {});
-    void reportWaiting(const QString& reason);
-    Co::Task<> retryOnWorker(QStringList tried);
+    /// worker, at a session start): what could not be stored waits, for `why`.
+    void leftoversFiled(const LeftoverFiler::Filed& filed, const std::optional<NotStoredReason>& why);
+    /// Waiting photos a retry stored: those of the session open now join its photos.
+    void retried(const std::vector<PhotoStorer::Retried>& stored);
     Co::Task<> fileArrivedLeftover(QString scratch, QString code);
     /// The filer of camera downloads and kept photos, for a worker.
     LeftoverFiler leftoverFiler() const;
@@ -517,10 +496,7 @@ private:
     CapturePipeline m_pipeline{[this](const PendingComposite& composite) { return openCompositing(composite); }};
     int m_lastSavedPhotoCount = 0;
 
-    /// Photos that could not be stored: camera downloads or kept copies.
-    WaitingPhotos m_waiting;
     QStringList m_orphanGroups;
-    QString m_notStoredMessage;
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;
@@ -528,8 +504,8 @@ private:
     std::unique_ptr<BackgroundJobs> m_files;
     /// The live overlays of the chosen set, decoded on `m_decoding`.
     LiveOverlayCache m_overlays;
-    /// Stores queued on the file worker, by the capture session of their tag.
-    QHash<QUuid, int> m_storing;
+    /// Stores on the file worker, and the photos it did not take.
+    PhotoStorer m_storer;
     /// Photos a Keep, Reassign or the session's hand-off is working on; not offered to another.
     QSet<QUuid> m_working;
     /// Photos shown from the camera's copy while they are stored; nothing else may take them yet.

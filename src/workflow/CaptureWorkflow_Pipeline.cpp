@@ -23,12 +23,6 @@
 
 namespace {
 
-/// What a store on the worker did: the photo, else the copy kept (or why none).
-struct StoreOutcome {
-    std::optional<CapturedPhoto> photo;
-    std::optional<std::expected<QString, QString>> kept;
-};
-
 QString flag(bool on)
 {
     return on ? QStringLiteral("true") : QStringLiteral("false");
@@ -359,18 +353,29 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
     if (!storing.tag)
         storing.tag = m_tagging.shotTag();
     const Customer customer = customerOf(storing.tag);
-    ++m_storing[storing.tag ? storing.tag->session : QUuid()];
     // On screen as soon as its bytes are in: the camera's file is shown until the stored one takes its place.
     const bool ours = !storing.tag || m_tagging.ofOpenSession(storing.tag->session);
     if (storing.image.isNull() && !storing.scratchPath.isEmpty() && ours)
-        storing.shownAs = showArriving(storing.scratchPath, customer.code);
-    m_scope.spawn(storeOnWorker(std::move(storing), customer, m_session.generation(), std::move(done)));
+        storing.shownAs = QUuid::createUuid();
+    // What the list needs afterwards; the storer takes the rest to the worker.
+    Stored stored{storing.shownAs, storing.scratchPath, storing.tag, storing.ifNotStored, m_session.generation()};
+    // Queued first, so End Session counts it from the moment it is on screen.
+    m_storer.store(std::move(storing), customer,
+        [this, stored, done = std::move(done)](const std::optional<CapturedPhoto>& photo) {
+            storeEnded(stored, photo);
+            if (done)
+                done(photo);
+            // End Session may be waiting for this one.
+            m_session.tick();
+        });
+    if (stored.shownAs)
+        showArriving(*stored.shownAs, stored.scratchPath, customer.code);
 }
 
-QUuid CaptureWorkflow::showArriving(const QString& scratchPath, const QString& code)
+void CaptureWorkflow::showArriving(const QUuid& id, const QString& scratchPath, const QString& code)
 {
     CapturedPhoto photo;
-    photo.id = QUuid::createUuid();
+    photo.id = id;
     photo.date = QDateTime::currentDateTime();
     photo.fileURL = scratchPath;
     photo.code = code;
@@ -382,7 +387,6 @@ QUuid CaptureWorkflow::showArriving(const QString& scratchPath, const QString& c
     // The grid's and the strip's picture is made now, not when the cell first paints.
     m_pictures->request(scratchPath);
     notify(&CaptureWorkflow::photosChanged);
-    return photo.id;
 }
 
 void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored)
@@ -410,73 +414,33 @@ void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const
     notify(&CaptureWorkflow::photosChanged);
 }
 
-Co::Task<> CaptureWorkflow::storeOnWorker(Storing storing, Customer customer, quint64 session, StoreDone done)
+void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<CapturedPhoto>& photo)
 {
-    // The 0.92 encode and the sidecar run after the file work asked before, so photos keep the order shot.
-    // The worker takes the picture out: its last reference (96 MB at 24 MP) is let go there, not here.
-    auto picture = std::make_shared<QImage>(std::exchange(storing.image, QImage()));
-    const auto work = [store = m_store, picture, storing, customer, keptIn = keptFolder()] {
-        const QImage image = std::exchange(*picture, QImage());
-        // A camera's photo is decoded once at full size, into the 0.92 encode: while its file was
-        // written when the camera was asked to, here otherwise.
-        std::optional<PlatformImage::RecodedJpeg> photo;
-        if (!image.isNull())
-            photo = CaptureSessionStore::encoded(image);
-        else if (storing.decode)
-            photo = storing.decode->take();
-        if (!photo && image.isNull() && !storing.scratchPath.isEmpty()) {
-            QFile file(storing.scratchPath);
-            if (file.open(QIODevice::ReadOnly))
-                photo = PlatformImage::recodedJpeg(file.readAll(), PlatformImage::kStoredJpegQuality);
-        }
-        StoreOutcome outcome;
-        outcome.photo = store.save(photo, customer.code, customer.account, customer.location, customer.email,
-            storing.compositeFields, storing.tag);
-        if (outcome.photo && !storing.heldPath.isEmpty())
-            QFile::remove(storing.heldPath);
-        if (!outcome.photo && storing.ifNotStored == IfNotStored::keptCopy)
-            outcome.kept = keepCopy(keptIn, photo, storing.tag, storing.compositeFields);
-        return outcome;
-    };
-    const StoreOutcome outcome = co_await Co::runOn(*m_files, this, work);
-    const QUuid tagSession = storing.tag ? storing.tag->session : QUuid();
-    if (--m_storing[tagSession] <= 0)
-        m_storing.remove(tagSession);
-    const bool shown = storing.shownAs
-        && std::ranges::find(m_capturedPhotos, *storing.shownAs, &CapturedPhoto::id) != m_capturedPhotos.end();
-    if (storing.shownAs)
-        arrived(*storing.shownAs, storing.scratchPath, outcome.photo);
-    if (outcome.photo) {
-        discardScratch(storing.scratchPath);
+    const bool shown = stored.shownAs
+        && std::ranges::find(m_capturedPhotos, *stored.shownAs, &CapturedPhoto::id) != m_capturedPhotos.end();
+    if (stored.shownAs)
+        arrived(*stored.shownAs, stored.scratchPath, photo);
+    if (photo) {
+        discardScratch(stored.scratchPath);
         // Filed under its own session; it joins the list only while that session is open.
         const bool ours
-            = storing.tag ? m_tagging.ofOpenSession(storing.tag->session) : session == m_session.generation();
+            = stored.tag ? m_tagging.ofOpenSession(stored.tag->session) : stored.generation == m_session.generation();
         if (shown) {
             // Listed already, from the camera's copy.
         } else if (ours) {
-            m_capturedPhotos.insert(m_capturedPhotos.begin(), *outcome.photo);
+            m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
             if (m_inspectedIndex)
                 ++*m_inspectedIndex; // the inspector stays on its photo
-            emit photoStored(*outcome.photo);
+            emit photoStored(*photo);
             notify(&CaptureWorkflow::photosChanged);
         } else {
             Log::shared().info("capture",
                 QStringLiteral("photo of an ended session stored under its own code: ")
-                    + QFileInfo(outcome.photo->fileURL).fileName());
+                    + QFileInfo(photo->fileURL).fileName());
         }
-    } else if (storing.ifNotStored != IfNotStored::reported) {
+    } else if (stored.ifNotStored != IfNotStored::reported) {
         m_pipeline.countUnsaved();
-        if (storing.ifNotStored == IfNotStored::waits)
-            keepUnstored(storing.scratchPath);
-        else if (outcome.kept && *outcome.kept)
-            keepUnstored(**outcome.kept);
-        else
-            keepUnstored(QString(), outcome.kept ? outcome.kept->error() : QStringLiteral("not encoded"));
     }
-    if (done)
-        done(outcome.photo);
-    // End Session may be waiting for this one.
-    m_session.tick();
 }
 
 // ---- Live overlays ----------------------------------------------------------------------------

@@ -55,7 +55,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     // Photos of earlier sessions still on their way (camera downloads, kept copies) join their own
     // sessions' photos first, so they are offered under their own codes, never as this customer's.
     const QString scratch = m_deps.camera ? m_deps.camera->scratchFolder().path() : QString();
-    const QString kept = keptFolder();
+    const QString kept = m_storer.keptFolder();
     // This session's own photos may be in the scratch folder by the time it is read (one the
     // compositing screen holds, say): they take their own road, never this one.
     const std::optional<CaptureTag> open = m_session.tag();
@@ -66,12 +66,13 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
               QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
               files += ScratchFolder(kept).list();
               LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);
+              std::optional<NotStoredReason> why = PhotoStorer::whyWaiting(store.sessionsFolder(), filed);
               CaptureSessionStore::Split split = store.loadSplit(code);
               QStringList groups = groupsOf(split.orphans);
-              return std::tuple(std::move(filed), std::move(split), std::move(groups));
+              return std::tuple(std::move(filed), std::move(why), std::move(split), std::move(groups));
           };
-    auto [filed, split, groups] = co_await Co::runOn(*m_files, this, list);
-    leftoversFiled(filed);
+    auto [filed, why, split, groups] = co_await Co::runOn(*m_files, this, list);
+    leftoversFiled(filed, why);
     if (session != m_session.generation())
         co_return; // another session started, or this one ended, while the folder was read
     // A photo stored while the folder was read is listed once, under the record it already has.

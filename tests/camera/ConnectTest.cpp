@@ -173,6 +173,17 @@ TEST_F(ConnectTest, ASetUpOverTakenByADisconnectNeverMarksTheCameraConnected)
     EXPECT_TRUE(testsupport::waitUntil([&] { return !body->hasOpenSession(); }));
 }
 
+TEST_F(ConnectTest, MonitoringStartedWhileTheCameraOpensLeavesItConnecting)
+{
+    plugIn();
+    manager->startSearching();
+    ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::connecting(); }));
+    manager->startAutoMonitor();
+    EXPECT_EQ(manager->connectionState(), PTPConnectionState::connecting());
+    ASSERT_TRUE(runUntil([&] { return isConnected(); })) << manager->connectionState().message().toStdString();
+    EXPECT_EQ(states, (std::vector<QString>{u"searching"_s, u"connecting"_s, u"connected"_s}));
+}
+
 TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
 {
     startSession();

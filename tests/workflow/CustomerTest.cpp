@@ -3,6 +3,7 @@
 // during a download, a photo that arrives after its session ended, a full
 // Sessions folder, and a built-in camera photo that cannot be stored.
 #include "camera/ScratchFolder.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/SmallDisk.h"
 #include "support/WorkflowRig.h"
@@ -216,7 +217,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     w.takePhoto();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
-    EXPECT_EQ(w.waitingPhotoCount(), 1);
+    EXPECT_EQ(w.storer().waitingCount(), 1);
     EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.startsWith("1 photo could not be stored"))
         << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
     EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(scratch())))
@@ -229,7 +230,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
 
     unblockSessions();
     ASSERT_TRUE(storedPhotos(1, 15s));
-    EXPECT_EQ(w.waitingPhotoCount(), 0);
+    EXPECT_EQ(w.storer().waitingCount(), 0);
     EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     w.endSession();
@@ -433,7 +434,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     w.takePhoto();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
-    EXPECT_EQ(w.waitingPhotoCount(), 1);
+    EXPECT_EQ(w.storer().waitingCount(), 1);
     EXPECT_EQ(ScratchFolder(scratch()).list().size(), 1);
     EXPECT_TRUE(w.alertTexts(CaptureAlert::photosNotStored).message.contains(QDir::toNativeSeparators(scratch())))
         << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
@@ -442,7 +443,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     w.handleCapturedImage(testPhoto(9));
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
-    EXPECT_EQ(w.waitingPhotoCount(), 2);
+    EXPECT_EQ(w.storer().waitingCount(), 2);
     const QStringList keptFiles = ScratchFolder(kept()).list();
     ASSERT_EQ(keptFiles.size(), 1);
     ASSERT_TRUE(ScratchFolder::tagOf(keptFiles.front()));
@@ -457,9 +458,105 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     ASSERT_TRUE(storedPhotos(2, 20s));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
-    EXPECT_EQ(w.waitingPhotoCount(), 0);
+    EXPECT_EQ(w.storer().waitingCount(), 0);
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
     EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());
     for (const CapturedPhoto& photo : w.capturedPhotos())
         EXPECT_EQ(sidecarOf(photo.fileURL).value("code").toString(), "CUST-A");
 }
+
+namespace {
+
+/// What keeps the Sessions folder from taking a photo, and the advice the alert must give.
+struct NotStoredCase {
+    const char* name;
+    enum class Block { readOnly, notOurs, fullDisk, fileInTheWay } block;
+    const char* advice; ///< %1: the Sessions folder
+    const char* wrongAdvice;
+};
+
+void PrintTo(const NotStoredCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NotStoredAdvice : public Customer, public ::testing::WithParamInterface<NotStoredCase> { };
+
+} // namespace
+
+// The "Photos Not Stored" alert says what keeps the photo out and advises
+// what helps: freeing space does nothing for a folder that cannot be written.
+// A try under the same cause says the same; once the folder takes the photo
+// again it joins its session and the alert goes.
+TEST_P(NotStoredAdvice, TheAlertAdvisesWhatFitsTheCause)
+{
+    using Block = NotStoredCase::Block;
+    const NotStoredCase& c = GetParam();
+    if (c.block == Block::notOurs) {
+        if (!testsupport::withoutPermissionOverride()) {
+            if (!testsupport::runWithoutPermissionOverride())
+                GTEST_SKIP() << "this system cannot run the test without root's permission override";
+            return;
+        }
+    } else if (c.block != Block::fileInTheWay) {
+        RUN_IN_MOUNT_NAMESPACE();
+    }
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(settle());
+    std::optional<testsupport::ReadOnlyFolder> readOnly;
+    std::optional<testsupport::SmallDisk> disk;
+    switch (c.block) {
+    case Block::readOnly:
+        readOnly.emplace(sessions());
+        ASSERT_TRUE(readOnly->isMounted());
+        break;
+    case Block::notOurs: ASSERT_TRUE(QFile::setPermissions(sessions(), QFile::ReadOwner | QFile::ExeOwner)); break;
+    case Block::fullDisk:
+        disk.emplace(sessions(), 1 << 20);
+        ASSERT_TRUE(disk->isMounted());
+        disk->fill();
+        break;
+    case Block::fileInTheWay: blockSessions(); break;
+    }
+
+    w.takePhoto();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+    const auto text = [&] { return w.alertTexts(CaptureAlert::photosNotStored).message; };
+    const QString advice = QString::fromUtf8(c.advice).arg(QDir::toNativeSeparators(sessions()));
+    EXPECT_TRUE(text().startsWith("1 photo could not be stored")) << text().toStdString();
+    EXPECT_TRUE(text().contains(QDir::toNativeSeparators(scratch()))) << text().toStdString();
+    EXPECT_TRUE(text().contains(advice)) << text().toStdString();
+    EXPECT_FALSE(text().contains(QString::fromUtf8(c.wrongAdvice))) << text().toStdString();
+
+    // The next try finds the same cause and says so.
+    QSignalSpy tries(&w.storer(), &PhotoStorer::changed);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tries.count() > 0; }, 15s));
+    EXPECT_EQ(w.storer().waitingCount(), 1);
+    EXPECT_TRUE(text().contains(advice)) << text().toStdString();
+
+    switch (c.block) {
+    case Block::readOnly: readOnly->writable(); break;
+    case Block::notOurs:
+        ASSERT_TRUE(QFile::setPermissions(sessions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        break;
+    case Block::fullDisk: disk->free(); break;
+    case Block::fileInTheWay: unblockSessions(); break;
+    }
+    ASSERT_TRUE(storedPhotos(1, 15s));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(w.storer().waitingCount(), 0);
+    EXPECT_FALSE(w.navigation().isAlertRaised(CaptureAlert::photosNotStored));
+    EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Customer, NotStoredAdvice,
+    ::testing::Values(NotStoredCase{"a read-only Sessions folder", NotStoredCase::Block::readOnly, "Make %1 writable",
+                          "Free some space"},
+        NotStoredCase{"a Sessions folder not ours to write", NotStoredCase::Block::notOurs, "Make %1 writable",
+            "Free some space"},
+        NotStoredCase{"a full disk", NotStoredCase::Block::fullDisk, "Free some space on the disk of %1", "writable"},
+        NotStoredCase{"a file in the way of the folder", NotStoredCase::Block::fileInTheWay,
+            "Check that %1 is a folder", "Free some space"}),
+    testsupport::CaseNamer());

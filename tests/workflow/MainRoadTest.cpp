@@ -424,7 +424,7 @@ TEST_F(MainRoad, AKeptCompositeKeepsItsCompositingFields)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return workflow->navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
 
-    const QString keptFolder = CaptureWorkflow::keptPhotosFolder();
+    const QString keptFolder = PhotoStorer::keptPhotosFolder();
     const QStringList kept = jpegs(keptFolder);
     ASSERT_EQ(kept.size(), 1);
     const QVariantMap keptSidecar = sidecarOf(keptFolder + "/" + kept.front());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -102,6 +104,48 @@ TEST(WaitingPhotos, EachTryTakesWhatWaitsAndOneRunsAtATime)
         // The clock runs exactly while photos wait between tries.
         const auto* waiting = std::get_if<WaitingPhotos::Waiting>(&photos.state());
         EXPECT_EQ(waiting && waiting->clock && waiting->clock->isActive(), c.kind == Kind::waiting);
+    }
+}
+
+// Why the photos wait is held with them: exactly while some wait, the last
+// reason seen (a try that leaves any of the tried photos waiting saw the
+// folder last).
+TEST(WaitingPhotos, TheReasonIsThatOfThePhotosWaitingNow)
+{
+    const NotStoredReason full{NotStoredCause::full, {}, "/s"};
+    const NotStoredReason readOnly{NotStoredCause::noPermission, {}, "/s"};
+    const NotStoredReason other{NotStoredCause::other, "every name is taken", "/s"};
+    struct ReasonCase {
+        const char* name;
+        std::function<void(WaitingPhotos&)> steps;
+        std::optional<NotStoredReason> why;
+    };
+    const std::vector<ReasonCase> cases = {
+        {"nothing waits: no reason", [](WaitingPhotos&) {}, std::nullopt},
+        {"a photo waits for its reason", [&](WaitingPhotos& w) { w.add({"a"}, full); }, full},
+        {"the later photo's reason is said", [&](WaitingPhotos& w) { w.add({"a"}, full), w.add({"b"}, readOnly); },
+            readOnly},
+        {"a try that leaves them waiting says why anew",
+            [&](WaitingPhotos& w) { w.add({"a"}, full), w.tick(), w.tryEnded({"a"}, readOnly); }, readOnly},
+        {"all stored: no reason is left",
+            [&](WaitingPhotos& w) { w.add({"a"}, full), w.tick(), w.tryEnded({}, other); }, std::nullopt},
+        {"a photo that began to wait during a try keeps its reason",
+            [&](WaitingPhotos& w) { w.add({"a"}, full), w.tick(), w.add({"b"}, readOnly), w.tryEnded({}, other); },
+            readOnly},
+        {"a start's listing brings its own reason",
+            [&](WaitingPhotos& w) { w.add({"a"}, full), w.replace({"b"}, other); }, other},
+        {"a start that finds none: no reason", [&](WaitingPhotos& w) { w.add({"a"}, full), w.replace({}, other); },
+            std::nullopt},
+        {"a start during a try that finds none: no reason once the try ends",
+            [&](WaitingPhotos& w) { w.add({"a"}, full), w.tick(), w.replace({}, other), w.tryEnded({"a"}, readOnly); },
+            std::nullopt},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitingPhotos photos({[](const QStringList&) {}, 1h});
+        c.steps(photos);
+        EXPECT_EQ(photos.why(), c.why);
+        EXPECT_EQ(photos.why().has_value(), photos.count() > 0);
     }
 }
 
