@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace templatetest;
@@ -29,9 +31,10 @@ protected:
         picker->appear();
         return picker;
     }
+    // A 5000 px layout with shadows renders for seconds, more under the sanitizers on a busy machine.
     static bool settled(const VraxTemplatePickerController& p)
     {
-        return testsupport::waitUntil([&] { return !p.isRenderingPreview(); });
+        return testsupport::waitUntil([&] { return !p.isRenderingPreview(); }, std::chrono::seconds(60));
     }
 
     VraxTree tree;
