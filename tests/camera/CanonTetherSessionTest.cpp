@@ -38,8 +38,7 @@ struct LoopCase {
 std::vector<LoopCase> loopCases()
 {
     return {
-        {"the session starts loop by loop",
-            {{Op::start, C, true, {1, 0, 0}}, {Op::start, D, true, {1, 1, 0}}}},
+        {"the session starts loop by loop", {{Op::start, C, true, {1, 0, 0}}, {Op::start, D, true, {1, 1, 0}}}},
         {"a stop is announced once and a second stop not at all",
             {{Op::start, D, true, {0, 1, 0}}, {Op::stop, D, true, {0, 0, 0}}, {Op::stop, D, false, {0, 0, 0}}}},
         {"a disconnect is announced once with every loop stopped",
@@ -74,8 +73,9 @@ TEST_P(CanonTetherSessionLoops, Sequence)
         }
         const std::array<bool, 4> now{session.isPollerRunning(), session.isDownloaderRunning(),
             session.isAutoPollerRunning(), session.isSessionRunning()};
-        EXPECT_EQ(now, (std::array<bool, 4>{step.running[0], step.running[1], step.running[2],
-                           step.running[0] && step.running[1]}));
+        EXPECT_EQ(now,
+            (std::array<bool, 4>{
+                step.running[0], step.running[1], step.running[2], step.running[0] && step.running[1]}));
         ASSERT_EQ(heard.size(), step.announced ? 1u : 0u);
         if (step.announced) {
             EXPECT_EQ(heard.front(), now) << "a listener read the state before the change";
@@ -119,8 +119,7 @@ std::vector<BodyCase> bodyCases()
     using enum BodyOp;
     return {
         {"a body gone with a shot not on disk is awaited and the shot still counts",
-            {{open, "", 0, 0, true}, {serve, "A", 0, 0, true}, {release, "", 0, 1, true},
-                {forget, "", 1, 1, true}}},
+            {{open, "", 0, 0, true}, {serve, "A", 0, 0, true}, {release, "", 0, 1, true}, {forget, "", 1, 1, true}}},
         {"the same body back takes its ledger up and the set-up asks it",
             {{open, "", 0, 0, true}, {serve, "A", 0, 0, true}, {release, "", 0, 1, true}, {forget, "", 1, 1, true},
                 {serve, "A", 0, 1, true, true}, {release, "", 0, 2, true}}},
