@@ -37,7 +37,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_entries([this] { return entrySettings(); })
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
-                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storer.queuedFor(tag.session)};
+                         m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
+                         m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
     , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
