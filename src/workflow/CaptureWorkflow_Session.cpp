@@ -284,7 +284,7 @@ void CaptureWorkflow::sessionHandedOff(
         m_entries.basecode = m_entries.sessionMUID;
         openSession();
         notify(&CaptureWorkflow::entriesChanged);
-        selectTemplateSet(std::nullopt);
+        m_camera.selectTemplateSet(std::nullopt);
         setFlowState(CaptureFlowState::capturing);
         setSheet(CaptureSheet::templatePicker, true);
     } else {
