@@ -27,6 +27,12 @@ QByteArray digestOf(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
 }
 
+bool writeByte(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
 /// The saved files' digests against the body's shots: every shot saved exactly once.
 void expectEveryShotSavedOnce(const SimulatedNikonBody& body, const QStringList& saved)
 {
@@ -329,13 +335,9 @@ TEST_F(NikonCapture, ACardFileIsCopiedUnderOneSafeNameBesideTheOthers)
 TEST_F(NikonCapture, TheScratchFolderKeepsItsOwnFilesOnly)
 {
     QDir().mkpath(scratch());
-    const auto write = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-    };
-    ASSERT_TRUE(write(scratch() + u"/a.JPG"_s));
-    ASSERT_TRUE(write(scratch() + u"/b.png"_s));
-    ASSERT_TRUE(write(temp.path() + u"/outside.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/a.JPG"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/b.png"_s));
+    ASSERT_TRUE(writeByte(temp.path() + u"/outside.jpg"_s));
     manager->refreshScratchFolder();
     EXPECT_EQ(manager->savedPhotoURLs(), QStringList{scratch() + u"/a.JPG"_s});
     // A path outside the folder is never deleted through it.
@@ -352,15 +354,11 @@ TEST_F(NikonCapture, TheScratchFolderKeepsItsOwnFilesOnly)
 TEST_F(NikonCapture, ARemovedFileLeavesTheListWithoutTheFolderBeingReadAgain)
 {
     QDir().mkpath(scratch());
-    const auto write = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-    };
-    ASSERT_TRUE(write(scratch() + u"/a.jpg"_s));
-    ASSERT_TRUE(write(scratch() + u"/b.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/a.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/b.jpg"_s));
     manager->refreshScratchFolder();
     ASSERT_EQ(manager->savedPhotoURLs().size(), 2);
-    ASSERT_TRUE(write(scratch() + u"/later.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/later.jpg"_s));
     int published = 0;
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] { ++published; });
 
