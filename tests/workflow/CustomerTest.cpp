@@ -83,7 +83,7 @@ protected:
         CaptureWorkflow& w = makeWithCamera(0ms);
         startSession(code);
         EXPECT_TRUE(settle());
-        w.handleCapturedImage(testPhoto(11));
+        w.pipeline().handleCapturedImage(testPhoto(11));
         return w;
     }
 };
@@ -190,7 +190,7 @@ TEST_F(Customer, AShotTheCameraHoldsPastItsSessionsEndStaysThatSessionsWhateverT
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     w.endSession();
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera->isSessionRunning(); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera->tether().isSessionRunning(); }, 10s));
 
     clock->jump(5min);
     body->holdShots(false);
@@ -247,7 +247,7 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     blockSessions();
-    w.handleCapturedImage(testPhoto(7));
+    w.pipeline().handleCapturedImage(testPhoto(7));
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(w.capturedPhotos().empty());
@@ -298,7 +298,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         if (camera->savedPhotoCount() <= seen)
             return;
         seen = camera->savedPhotoCount();
-        const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
+        const auto tag = ScratchFolder::tagOf(camera->savedPhotoURLs().front());
         // What the workflow takes for its customer: the tag written beside the photo, from the download.
         const auto& handed = camera->lastArrival();
         EXPECT_TRUE(handed && handed->file == camera->savedPhotoURLs().front());
@@ -372,7 +372,7 @@ TEST_F(Customer, ASessionsPhotosKeepItsCustomerWhenTheEntrySettingChanges)
     set("prefEntryType", "email");
     ASSERT_TRUE(shoot());
     set("prefCameraSource", "builtin");
-    w.handleCapturedImage(testPhoto(12));
+    w.pipeline().handleCapturedImage(testPhoto(12));
     ASSERT_TRUE(storedPhotos(3));
     for (const CapturedPhoto& photo : w.capturedPhotos()) {
         const QVariantMap sidecar = sidecarOf(photo.fileURL);
@@ -440,7 +440,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
         << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
 
     set("prefCameraSource", "builtin");
-    w.handleCapturedImage(testPhoto(9));
+    w.pipeline().handleCapturedImage(testPhoto(9));
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
     EXPECT_EQ(w.storer().waitingCount(), 2);
