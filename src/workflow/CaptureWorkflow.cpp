@@ -41,6 +41,13 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
                          m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
+    , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
+          .choice = [this] { return routeChoice(); },
+          .shotTag = [this] { return m_tagging.shotTag(); },
+          .store = [this](Storing storing, StoreDone done) { store(std::move(storing), std::move(done)); },
+          .discard = [this](const QString& scratch) { discardScratch(scratch); },
+          .raisePicker = [this] { setSheet(CaptureSheet::burstPicker, true); },
+          .closePicker = [this] { sheetDismissed(CaptureSheet::burstPicker); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -63,6 +70,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
+    connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
@@ -115,7 +124,7 @@ CaptureWorkflow::~CaptureWorkflow()
 {
     // The compositing screen's results must not reach a half-destroyed workflow.
     if (CompositingController* screen = m_pipeline.compositing())
-        screen->disconnect(this);
+        screen->disconnect(&m_pipeline);
     // The work under way finishes first: each job posts its result to an object still here.
     m_files.reset();
     m_decoding.reset();
@@ -470,8 +479,8 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
             this->openCamera();
         break;
     case CaptureSheet::camera:
-    case CaptureSheet::livePreview: presentCompositingIfNeeded(); break;
-    case CaptureSheet::burstPicker: handleContinuousPickerDismiss(); break;
+    case CaptureSheet::livePreview: m_pipeline.presentCompositingIfNeeded(); break;
+    case CaptureSheet::burstPicker: m_pipeline.handleContinuousPickerDismiss(); break;
     case CaptureSheet::inspector:
         m_inspectedIndex.reset();
         notify(&CaptureWorkflow::inspectorChanged);
