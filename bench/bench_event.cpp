@@ -163,7 +163,7 @@ void BM_Event(benchmark::State& state)
 
         // Session start: the earlier photos listed and shown.
         watchdog.begin();
-        workflow.setBasecode(kCustomer);
+        workflow.entries().setBasecode(kCustomer);
         workflow.startCaptureSession();
         bench::waitUntil(
             [&] {

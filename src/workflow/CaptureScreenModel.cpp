@@ -79,7 +79,7 @@ CaptureScreenModel::CaptureScreenModel(
     connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::takePhotos);
     connect(&workflow, &CaptureWorkflow::selectionChanged, this, &CaptureScreenModel::selectionChanged);
     connect(&workflow, &CaptureWorkflow::selectionActionFailed, this, &CaptureScreenModel::message);
-    connect(&workflow, &CaptureWorkflow::entriesChanged, this, &CaptureScreenModel::entriesChanged);
+    connect(&workflow.entries(), &EntriesController::entriesChanged, this, &CaptureScreenModel::entriesChanged);
     connect(&workflow, &CaptureWorkflow::loginChanged, this, &CaptureScreenModel::bannerChanged);
     // The line says what holds the session's photos, and which source takes them.
     connect(&workflow, &CaptureWorkflow::cameraSourceChanged, this, &CaptureScreenModel::cameraChanged);
@@ -123,7 +123,7 @@ void CaptureScreenModel::notify()
 
 CaptureScreenModel::Customer CaptureScreenModel::customer() const
 {
-    const CustomerEntries& entries = m_workflow.entries();
+    const CustomerEntries& entries = m_workflow.entries().values();
     return {entries.captureDisplayLabel() + QStringLiteral(": "), entries.captureDisplayCodes(), entries.sessionMUID,
         entries.isDeferredEntry()};
 }
@@ -549,7 +549,7 @@ bool CaptureScreenModel::drop(const QMimeData& data)
 {
     if (!acceptsDrop(data))
         return false;
-    const QString session = m_workflow.entries().sessionMUID;
+    const QString session = m_workflow.entries().values().sessionMUID;
     bool any = false;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) {
@@ -616,7 +616,7 @@ Co::Task<> CaptureScreenModel::readAndSave(QString path, QString session)
 void CaptureScreenModel::ingestImage(const QImage& image, const QString& session)
 {
     // A drop read after its session ended belongs to nobody now.
-    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.entries().sessionMUID != session) {
+    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.entries().values().sessionMUID != session) {
         Log::shared().info("capture", "dropped image arrived after its session ended; not saved");
         --m_dropsUnderWay;
         emit dropFinished(false);

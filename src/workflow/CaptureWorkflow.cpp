@@ -34,7 +34,20 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
-    , m_entries([this] { return entrySettings(); })
+    , m_entries({[this] { return entrySettings(); }, [this] { return m_legal->isLoading(); },
+          [this] {
+              return MUIDGenerator::stripped(
+                  MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
+          },
+          [this] { loadLegalAndContinue(); },
+          [this](CaptureSheet scanner) {
+              m_scope.spawn(askCameraPermission([this, scanner] { setSheet(scanner, true); }));
+          },
+          [this] { notify(&CaptureWorkflow::alertsChanged); },
+          [this] {
+              setAlert(CaptureAlert::endSessionPrompt, false);
+              finishSession();
+          }})
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
                          m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storer.queuedFor(tag.session)};
@@ -62,6 +75,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
@@ -75,7 +89,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
         emit loginChanged();
-        emit entriesChanged(); // deferred entry follows the account
+        emit m_entries.entriesChanged(); // deferred entry follows the account
         emit changed();
     });
     connect(m_login, &LoginController::loginSucceeded, this, &CaptureWorkflow::loginSucceeded);
@@ -90,7 +104,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
             emit changed();
         } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
             || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
-            notify(&CaptureWorkflow::entriesChanged);
+            emit m_entries.entriesChanged();
         }
     });
     if (m_deps.camera) {
@@ -147,6 +161,12 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
     emit changed();
 }
 
+void CaptureWorkflow::partChanged()
+{
+    askForArrivalDecodes();
+    emit changed();
+}
+
 // ---- Flow ----------------------------------------------------------------
 
 void CaptureWorkflow::setFlowState(CaptureFlowState state)
@@ -198,14 +218,12 @@ void CaptureWorkflow::loginSucceeded()
 {
     // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.
     m_overlays.forget();
-    if (!m_entries.isDeferredEntry()) {
+    if (!m_entries.values().isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;
     }
     // No entries before the session: it runs under a fresh identifier until its end names the customer.
-    m_entries.sessionMUID
-        = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
-    m_entries.basecode = m_entries.sessionMUID;
+    m_entries.beginDeferred();
     if (!selectedTemplateSet())
         setSheet(CaptureSheet::templatePicker, true);
     startCaptureSession();
@@ -231,67 +249,6 @@ void CaptureWorkflow::declineTerms()
 {
     if (m_navigation.step() == CaptureFlowState::legalAgreement)
         setFlowState(CaptureFlowState::basecode);
-}
-
-// ---- Customer entries ---------------------------------------------------------
-
-bool CaptureWorkflow::multipleEntries() const
-{
-    return entrySettings().multipleEntries;
-}
-
-void CaptureWorkflow::setBasecode(const QString& text)
-{
-    if (m_entries.basecode == text)
-        return;
-    m_entries.basecode = text;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::setBasecodeFieldFocused(bool focused)
-{
-    m_entries.basecodeFieldFocused = focused;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::addToEntryList()
-{
-    m_entries.addToEntryList();
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::submitBasecode()
-{
-    const auto submission = m_entries.submitBasecode(m_legal->isLoading());
-    notify(&CaptureWorkflow::entriesChanged);
-    if (submission == CustomerEntries::Submission::start)
-        loadLegalAndContinue();
-}
-
-void CaptureWorkflow::scannedCode(const QString& text)
-{
-    const auto submission = m_entries.scanned(text, m_legal->isLoading());
-    notify(&CaptureWorkflow::entriesChanged);
-    if (submission == CustomerEntries::Submission::start)
-        loadLegalAndContinue();
-}
-
-void CaptureWorkflow::requestEntryRemoval(const QString& entry)
-{
-    m_entries.entryToDelete = entry;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::confirmEntryRemoval()
-{
-    m_entries.confirmRemoval();
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::cancelEntryRemoval()
-{
-    m_entries.cancelRemoval();
-    notify(&CaptureWorkflow::entriesChanged);
 }
 
 // ---- Selection -----------------------------------------------------------------
@@ -346,7 +303,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
     for (const CapturedPhoto& photo : photos)
         m_working.insert(photo.id);
     // A sidecar that cannot be read is rebuilt for this session's customer, not left holding only a code.
-    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.photoEmail()};
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.values().photoEmail()};
     const auto work = [store = m_store, photos, code, fallback] {
         std::vector<std::optional<CapturedPhoto>> renamed;
         for (const CapturedPhoto& photo : photos)
@@ -477,7 +434,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         notify(&CaptureWorkflow::sheetsChanged);
         break;
     case CaptureSheet::sessionCleanup:
-        if (m_entries.isDeferredEntry() && !selectedTemplateSet())
+        if (m_entries.values().isDeferredEntry() && !selectedTemplateSet())
             setSheet(CaptureSheet::templatePicker, true);
         checkInboxOrphans();
         break;
@@ -488,16 +445,6 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         break;
     default: break;
     }
-}
-
-void CaptureWorkflow::openBasecodeScanner()
-{
-    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::basecodeScanner, true); }));
-}
-
-void CaptureWorkflow::openLoginScanner()
-{
-    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::loginScanner, true); }));
 }
 
 Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
@@ -553,11 +500,11 @@ void CaptureWorkflow::confirmSignOut()
 AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
 {
     AlertFacts facts;
-    facts.basecode = m_entries.basecode;
+    facts.basecode = m_entries.values().basecode;
     facts.selectedPhotos = m_selection.ids().size();
     facts.sessionPhotos = qsizetype(m_capturedPhotos.size());
-    facts.emailEntry = m_entries.isEmailEntry();
-    facts.deferredEntry = m_entries.isDeferredEntry();
+    facts.emailEntry = m_entries.values().isEmailEntry();
+    facts.deferredEntry = m_entries.values().isDeferredEntry();
     facts.sessionEndFailure = m_sessionEndFailure.value_or(QString());
     facts.notStored = m_storer.notStoredText();
     if (m_deps.camera)

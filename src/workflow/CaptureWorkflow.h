@@ -14,6 +14,7 @@
 #include "workflow/CaptureNavigation.h"
 #include "workflow/CapturePipeline.h"
 #include "workflow/CustomerTagging.h"
+#include "workflow/EntriesController.h"
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoSelection.h"
@@ -116,20 +117,9 @@ public:
     void declineTerms();
 
     // ---- Customer entries (base-code screen) ------------------------------
-    const CustomerEntries& entries() const { return m_entries; }
-    bool multipleEntries() const;
-
-    void setBasecode(const QString& text);
-    void setBasecodeFieldFocused(bool focused);
-    void addToEntryList();
-    /// "Start Session" / "Continue" / Return: the session starts (through the terms) when the entries allow.
-    void submitBasecode();
-    /// A text read by the base-code scanner.
-    void scannedCode(const QString& text);
-    /// A list row's remove button: asks for confirmation ("Remove Entry").
-    void requestEntryRemoval(const QString& entry);
-    void confirmEntryRemoval();
-    void cancelEntryRemoval();
+    /// The entries and their operations: the base-code screen, the scanners, a deferred session's end code.
+    EntriesController& entries() { return m_entries; }
+    const EntriesController& entries() const { return m_entries; }
 
     // ---- Session (lifecycle) ----------------------------------------------
     /// The session's photos, newest first. A camera's photo is listed as soon
@@ -267,18 +257,10 @@ public:
     void adoptInboxOrphans();
     /// Inbox cleanup: removes exactly the offered downloads.
     void deleteInboxOrphans();
-    /// Opens the base-code scanner after the camera permission check.
-    void openBasecodeScanner();
-    void openLoginScanner();
 
     // ---- Alerts ----------------------------------------------------------------------
     /// An alert closed by any button; its flag goes down.
     void alertDismissed(CaptureAlert alert);
-    void setEndSessionCode(const QString& text);
-    /// "Submit" is enabled: a code, or in e-mail entry a valid address.
-    bool canSubmitEndSessionCode() const;
-    /// "Submit" in the end-of-session prompt.
-    void submitEndSessionCode();
     /// The sign-out buttons: asks first.
     void requestSignOut();
     /// "Sign Out": entries and session cleared, photos left in the session folder, back to the login.
@@ -292,8 +274,6 @@ public:
 
 signals:
     void flowStateChanged(CaptureFlowState state);
-    /// `entries()` and the values read from it.
-    void entriesChanged();
     /// `capturedPhotos`, `sessionMUID`.
     void photosChanged();
     void selectionChanged();
@@ -367,6 +347,8 @@ private:
     void setSheet(CaptureSheet sheet, bool raised);
     void setAlert(CaptureAlert alert, bool raised);
     void notify(void (CaptureWorkflow::*signal)());
+    /// A part announced a change of its own: the workflow's listeners of any change hear it too.
+    void partChanged();
     void loginSucceeded();
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.
@@ -475,7 +457,7 @@ private:
     LoginController* m_login = nullptr;
     LegalPageLoader* m_legal = nullptr;
     CaptureSessionStore m_store;
-    CustomerEntries m_entries;
+    EntriesController m_entries;
     SessionController m_session;
     /// Whom each photo belongs to (the open session's tag is the session's).
     CustomerTagging m_tagging{m_session};

@@ -15,8 +15,8 @@ protected:
         CaptureWorkflow& w = make();
         stub.setAccount(plainAccount(compositing));
         EXPECT_TRUE(logIn(plainAccount(compositing)));
-        w.setBasecode("P1");
-        w.submitBasecode();
+        w.entries().setBasecode("P1");
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         if (withSet)
@@ -237,8 +237,8 @@ TEST_F(CapturePipelineRoad, CameraOpensOnlyAfterThePickerClosesWithContinue)
         CaptureWorkflow& w = make(std::move(d));
         stub.setAccount(plainAccount(true));
         ASSERT_TRUE(logIn(plainAccount(true)));
-        w.setBasecode("P2");
-        w.submitBasecode();
+        w.entries().setBasecode("P2");
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         if (c.strayContinue)
             w.continueTemplatePicker();

@@ -32,8 +32,8 @@ protected:
         WorkflowRig::SetUp();
         CaptureWorkflow& w = make();
         ASSERT_TRUE(logIn(plainAccount()));
-        w.setBasecode(QStringLiteral("AB12"));
-        w.submitBasecode();
+        w.entries().setBasecode(QStringLiteral("AB12"));
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
