@@ -77,8 +77,8 @@ CaptureScreenModel::CaptureScreenModel(
     m_lastPreview = m_settings.templatePreview();
     m_lastCount = int(photos().size());
     connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::takePhotos);
-    connect(&workflow, &CaptureWorkflow::selectionChanged, this, &CaptureScreenModel::selectionChanged);
-    connect(&workflow, &CaptureWorkflow::selectionActionFailed, this, &CaptureScreenModel::message);
+    connect(&workflow.selection(), &SelectionController::selectionChanged, this, &CaptureScreenModel::selectionChanged);
+    connect(&workflow.selection(), &SelectionController::selectionActionFailed, this, &CaptureScreenModel::message);
     connect(&workflow.entries(), &EntriesController::entriesChanged, this, &CaptureScreenModel::entriesChanged);
     connect(&workflow, &CaptureWorkflow::loginChanged, this, &CaptureScreenModel::bannerChanged);
     // The line says what holds the session's photos, and which source takes them.
@@ -460,7 +460,7 @@ bool CaptureScreenModel::isSelecting() const
 
 void CaptureScreenModel::setSelecting(bool on)
 {
-    m_workflow.setSelecting(on);
+    m_workflow.selection().setSelecting(on);
 }
 
 const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
@@ -470,12 +470,12 @@ const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
 
 bool CaptureScreenModel::selectionFailed() const
 {
-    return m_workflow.selection().failure.has_value();
+    return m_workflow.selection().failure().has_value();
 }
 
 void CaptureScreenModel::toggleSelection(const QUuid& id)
 {
-    m_workflow.setSelected(id, !m_workflow.selection().ids().contains(id));
+    m_workflow.selection().setSelected(id, !m_workflow.selection().ids().contains(id));
 }
 
 bool CaptureScreenModel::allSelected() const
@@ -488,11 +488,11 @@ bool CaptureScreenModel::allSelected() const
 void CaptureScreenModel::toggleSelectAll()
 {
     if (allSelected()) {
-        m_workflow.clearSelection();
+        m_workflow.selection().clearSelection();
         return;
     }
     for (const CapturedPhoto& photo : photos())
-        m_workflow.setSelected(photo.id, true);
+        m_workflow.selection().setSelected(photo.id, true);
 }
 
 int CaptureScreenModel::selectedCount() const
@@ -521,17 +521,17 @@ QString CaptureScreenModel::deleteMessage() const
 
 void CaptureScreenModel::keepSelected()
 {
-    m_workflow.moveSelectedToUpload();
+    m_workflow.selection().moveSelectedToUpload();
 }
 
 void CaptureScreenModel::requestReassign()
 {
-    m_workflow.requestReassign();
+    m_workflow.selection().requestReassign();
 }
 
 void CaptureScreenModel::deleteSelected()
 {
-    m_workflow.deleteSelected();
+    m_workflow.selection().deleteSelected();
 }
 
 // ---- Drops -----------------------------------------------------------------------------------

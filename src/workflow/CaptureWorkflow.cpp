@@ -53,6 +53,12 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
                          m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
+    , m_selection({[this](const QUuid& id) { return m_arriving.contains(id); },
+          [this](bool raised) { setAlert(CaptureAlert::reassign, raised); },
+          [this] { notify(&CaptureWorkflow::alertsChanged); },
+          [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
+          [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
+          [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -76,6 +82,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
     connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
+    connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
+    connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
@@ -253,50 +261,6 @@ void CaptureWorkflow::declineTerms()
 
 // ---- Selection -----------------------------------------------------------------
 
-void CaptureWorkflow::setSelecting(bool on)
-{
-    m_selection.setSelecting(on);
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
-{
-    // A photo still on its way into the session folder is not offered to Keep, Reassign or Delete.
-    if (selected && m_arriving.contains(id))
-        return;
-    m_selection.set(id, selected);
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::clearSelection()
-{
-    m_selection.clear();
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::requestReassign()
-{
-    m_selection.renameBasecode.clear();
-    setAlert(CaptureAlert::reassign, true);
-}
-
-void CaptureWorkflow::renameSelected()
-{
-    setAlert(CaptureAlert::reassign, false);
-    if (!canReassign())
-        return;
-    QList<QUuid> ids;
-    for (const CapturedPhoto& photo : photosOf(m_selection.ids())) {
-        if (!m_working.contains(photo.id))
-            ids.append(photo.id);
-    }
-    const QString code = trimBlanks(m_selection.renameBasecode);
-    m_selection.setSelecting(false);
-    notify(&CaptureWorkflow::selectionChanged);
-    if (!ids.isEmpty())
-        m_scope.spawn(reassignSelected(std::move(ids), code));
-}
-
 Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 {
     std::vector<CapturedPhoto> photos = photosOf(QSet<QUuid>(ids.cbegin(), ids.cend()));
@@ -326,7 +290,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
-        reportSelectionFailure(countedPhotos(failed)
+        m_selection.reportFailure(countedPhotos(failed)
             + QStringLiteral(" could not be reassigned: the sidecar could not be written. They keep their code."));
 }
 
@@ -335,37 +299,36 @@ bool CaptureWorkflow::isBusy() const
     return m_files->inFlight() > 0 || m_session.isHandingOff();
 }
 
-void CaptureWorkflow::deleteSelected()
+int CaptureWorkflow::removeSelected(const QSet<QUuid>& ids)
 {
     int failed = 0;
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) {
-        if (!m_selection.ids().contains(photo.id))
+        if (!ids.contains(photo.id))
             return false;
         if (m_store.remove(photo))
             return true;
         ++failed;
         return false;
     });
-    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
-    if (failed > 0)
-        reportSelectionFailure(
-            countedPhotos(failed) + QStringLiteral(" could not be deleted and stay in the session."));
+    return failed;
+}
+
+void CaptureWorkflow::renameSelected(const QSet<QUuid>& ids, const QString& code)
+{
+    QList<QUuid> free;
+    for (const CapturedPhoto& photo : photosOf(ids)) {
+        if (!m_working.contains(photo.id))
+            free.append(photo.id);
+    }
+    if (!free.isEmpty())
+        m_scope.spawn(reassignSelected(std::move(free), code));
 }
 
 QString CaptureWorkflow::countedPhotos(int count)
 {
     return CaptureTexts::countedPhotos(count);
-}
-
-void CaptureWorkflow::reportSelectionFailure(const QString& message)
-{
-    Log::shared().error("capture", message);
-    m_selection.failure = message;
-    emit selectionActionFailed(message);
-    emit changed();
 }
 
 // ---- Inspector -------------------------------------------------------------------

@@ -17,8 +17,8 @@
 #include "workflow/EntriesController.h"
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
-#include "workflow/PhotoSelection.h"
 #include "workflow/PhotoStorer.h"
+#include "workflow/SelectionController.h"
 #include "workflow/SessionController.h"
 
 #include <QCache>
@@ -159,23 +159,10 @@ public:
     QStringList orphanGroups() const { return m_orphanGroups; }
 
     // ---- Selection (capture screen) -----------------------------------------
-    /// The selected photos (only in selection mode), the reassign field and the last action's failure.
-    const PhotoSelection& selection() const { return m_selection; }
-    void setSelecting(bool on);
-    void setSelected(const QUuid& id, bool selected);
-    void clearSelection();
-    /// The reassign button: opens "Reassign Selected Photos" with an empty field.
-    void requestReassign();
-    /// White space of every kind is dropped as typed.
-    void setRenameBasecode(const QString& text);
-    bool canReassign() const;
-    /// "Reassign": the selected photos take the typed code; selection mode ends.
-    void renameSelected();
-    /// Deletes the selected photos from the session folder; a photo whose file
-    /// stays is kept in the list and reported.
-    void deleteSelected();
-    /// Hands the selected photos to the upload destinations like a session end.
-    void moveSelectedToUpload();
+    /// The selected photos (only in selection mode), the reassign field, the last action's
+    /// failure, and Keep, Reassign and Delete of the selected photos.
+    SelectionController& selection() { return m_selection; }
+    const SelectionController& selection() const { return m_selection; }
 
     // ---- Pictures ---------------------------------------------------------------
     /// The one store of pictures every list of photos shows (the grid and the
@@ -276,7 +263,6 @@ signals:
     void flowStateChanged(CaptureFlowState state);
     /// `capturedPhotos`, `sessionMUID`.
     void photosChanged();
-    void selectionChanged();
     /// `orphanPhotos`, `inboxOrphanURLs`.
     void orphansChanged();
     void cameraSourceChanged(CameraSource source);
@@ -296,8 +282,6 @@ signals:
     void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
-    /// A reassign or delete could not change some photos.
-    void selectionActionFailed(const QString& message);
     /// A photo was stored in the session.
     void photoStored(const CapturedPhoto& photo);
     /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
@@ -411,7 +395,6 @@ private:
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
     void resetSession();
-    void reportSelectionFailure(const QString& message);
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();
     Co::Task<> askCameraPermission(std::function<void()> granted);
@@ -430,6 +413,13 @@ private:
     };
     /// Removals on the worker; what stayed is logged with `failure`; `scratch`: the camera's list follows.
     Co::Task<> removeOnWorker(std::function<Removal()> work, QString failure, bool scratch = false);
+    // What the selection's actions do to the photos (`SelectionController`).
+    /// Deletes the photos from the session folder; how many stay.
+    int removeSelected(const QSet<QUuid>& ids);
+    /// The photos (those no other work holds) take `code` on the file worker.
+    void renameSelected(const QSet<QUuid>& ids, const QString& code);
+    /// The photos (those no other work holds) go to the upload destinations; false when none can.
+    bool keepSelected(const QSet<QUuid>& ids);
     /// The photo records `ids` names, in list order.
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
@@ -469,7 +459,7 @@ private:
     }};
     bool m_viewVisible = false;
     std::vector<CapturedPhoto> m_capturedPhotos;
-    PhotoSelection m_selection;
+    SelectionController m_selection;
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;

@@ -37,7 +37,6 @@ void CaptureWorkflow::startCaptureSession()
     m_sessionEndFailure.reset();
     setAlert(CaptureAlert::sessionEndFailure, false);
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     setFlowState(CaptureFlowState::capturing);
     m_scope.spawn(loadSession(m_session.generation(), code));
 }
@@ -161,17 +160,6 @@ void CaptureWorkflow::endSessionNow()
     finishSession();
 }
 
-void CaptureWorkflow::setRenameBasecode(const QString& text)
-{
-    m_selection.renameBasecode = filteredEntry(text, false);
-    notify(&CaptureWorkflow::alertsChanged);
-}
-
-bool CaptureWorkflow::canReassign() const
-{
-    return !trimBlanks(m_selection.renameBasecode).isEmpty();
-}
-
 void CaptureWorkflow::finishSession()
 {
     if (m_session.isHandingOff())
@@ -226,7 +214,6 @@ void CaptureWorkflow::sessionHandedOff(
         m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
-        notify(&CaptureWorkflow::selectionChanged);
         reportNotTaken(m_capturedPhotos, partial);
         return;
     }
@@ -278,7 +265,6 @@ void CaptureWorkflow::resetSession()
     m_sessionEndFailure.reset();
     m_navigation.setAlert(CaptureAlert::sessionEndFailure, false);
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     notify(&CaptureWorkflow::alertsChanged);
 }
 
@@ -315,26 +301,24 @@ std::vector<CapturedPhoto> CaptureWorkflow::photosOf(const QSet<QUuid>& ids) con
     return photos;
 }
 
-void CaptureWorkflow::moveSelectedToUpload()
+bool CaptureWorkflow::keepSelected(const QSet<QUuid>& ids)
 {
     HandOffRequest request;
     // A photo another Keep or Reassign is working on stays with that one.
-    for (CapturedPhoto& photo : photosOf(m_selection.ids())) {
+    for (CapturedPhoto& photo : photosOf(ids)) {
         if (!m_working.contains(photo.id))
             request.photos.push_back(std::move(photo));
     }
     if (request.photos.empty())
-        return;
+        return false;
     request.code = m_entries.values().photoCode();
     request.email = m_entries.values().photoEmail();
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
-    // Selection mode ends at the click; the photos leave the list once the destinations have them.
-    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
-    notify(&CaptureWorkflow::selectionChanged);
     m_scope.spawn(keep(std::move(request)));
+    return true;
 }
 
 Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
@@ -357,7 +341,6 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
     if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
         m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     if (!notTaken.empty())
         reportNotTaken(notTaken, partial);
 }
@@ -426,7 +409,7 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
-        reportSelectionFailure(
+        m_selection.reportFailure(
             countedPhotos(failed) + QStringLiteral(" could not be reassigned: the sidecar could not be written."));
 }
 

@@ -383,12 +383,12 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
         auto* prompt
             = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Reassign")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
-            w->setRenameBasecode(text);
-            prompt->setText(w->selection().renameBasecode);
-            prompt->setAcceptEnabled(w->canReassign());
+            w->selection().setRenameBasecode(text);
+            prompt->setText(w->selection().renameBasecode());
+            prompt->setAcceptEnabled(w->selection().canReassign());
         });
-        connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::renameSelected);
-        prompt->setAcceptEnabled(m_workflow.canReassign());
+        connect(prompt, &TextPromptAlert::submitted, &w->selection(), &SelectionController::renameSelected);
+        prompt->setAcceptEnabled(m_workflow.selection().canReassign());
         return prompt;
     }
     case CaptureAlert::endSessionPrompt: {

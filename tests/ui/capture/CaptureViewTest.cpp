@@ -585,9 +585,9 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     const auto saved = stored(*workflow, testPhoto(5));
     ASSERT_TRUE(saved);
-    workflow->setSelecting(true);
-    workflow->setSelected(saved->id, true);
-    workflow->requestReassign();
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(saved->id, true);
+    workflow->selection().requestReassign();
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
