@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace SubjectMatte {
@@ -338,6 +339,52 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
     return mirrored;
 }
 
+// A picture inside the photo (a portrait pasted onto a backdrop, a print held
+// up to the camera) has straight sides of its own. The pose model takes a
+// strip of the picture's own background between the person and its side for
+// the person (the demo's flag beside the astronaut's arm, whose red is that of
+// her suit's shadowed folds); mirrored at the picture's sides as at the
+// photo's frame, the crop shows no such strip, and nothing beyond them is
+// kept. A side is a column of pixels across which the colour steps along most
+// of the person's box, in the box's outer quarter (the detector's box reaches
+// past the picture's side onto what lies beyond). Not its top and bottom:
+// mirrored there, the pose model lost a part of the demo's sleeve that the
+// picture's bottom cuts.
+constexpr int kPictureStep = 40;
+constexpr double kPictureSideRun = 0.6;
+
+// The columns of `mid` that a person in it belongs to: the photo's, or a
+// picture's inside it.
+std::pair<int, int> pictureAround(const cv::Mat& mid, const PersonDetector::Person& p)
+{
+    const int x0 = std::max(1, static_cast<int>(std::floor(p.x0))),
+              x1 = std::min(mid.cols - 2, static_cast<int>(std::ceil(p.x1)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(p.y0))),
+              y1 = std::min(mid.rows, static_cast<int>(std::ceil(p.y1)));
+    const auto side = [&](int x) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            const uchar *a = mid.ptr<uchar>(y) + 4 * (x - 1), *b = a + 8;
+            n += std::abs(a[0] - b[0]) >= kPictureStep || std::abs(a[1] - b[1]) >= kPictureStep
+                || std::abs(a[2] - b[2]) >= kPictureStep;
+        }
+        return n >= kPictureSideRun * (p.y1 - p.y0);
+    };
+    const int quarter = (x1 - x0) / 4;
+    int left = 0, right = mid.cols;
+    for (int x = x0 + quarter; x >= x0; --x)
+        if (side(x)) {
+            left = x + 1;
+            break;
+        }
+    for (int x = x1 - quarter; x <= x1; ++x)
+        if (side(x)) {
+            right = x;
+            break;
+        }
+    return {left, right};
+}
+
 } // namespace
 
 cv::Mat probability(
@@ -377,11 +424,15 @@ cv::Mat probability(
     // leaves or the animal beside them.
     const double toViews = static_cast<double>(tiles.cols) / mid.cols;
     std::vector<cv::Rect2d> crops;
+    std::vector<std::pair<int, int>> sides;
     std::vector<cv::Mat> inputs;
     for (const PersonDetector::Person& p : found) {
         const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
         const cv::Rect2d square((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side);
-        inputs.push_back(window(mid, square, kTile));
+        const auto [left, right] = pictureAround(mid, p);
+        const cv::Rect2d inPicture(square.x - left, square.y, side, side);
+        inputs.push_back(window(mid.colRange(left, right), inPicture, kTile));
+        sides.emplace_back(static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews)));
         crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
     }
     // Outside a close-up (where the selfie network's two views already see
@@ -413,6 +464,9 @@ cv::Mat probability(
         const auto placed = [&](const cv::Mat& map) {
             cv::Mat back;
             cv::warpAffine(map, back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            // Nothing of the person beyond the sides of the picture they are in.
+            back.colRange(0, std::clamp(sides[k].first, 0, back.cols)).setTo(0);
+            back.colRange(std::clamp(sides[k].second, 0, back.cols), back.cols).setTo(0);
             return back;
         };
         if (closeUp) {

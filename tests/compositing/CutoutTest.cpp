@@ -126,27 +126,41 @@ TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 }
 
 // The demo's photo, made as the simulated camera makes it (a sky, the
-// astronaut's portrait in the middle, colour bars along the bottom): her suit
-// has no hole through which the new background shows (the metal buckle at
-// her waist came out as one).
+// astronaut's portrait in the middle, colour bars along the bottom), and
+// where the portrait lies in it.
+namespace {
+
+struct DemoPhoto {
+    QImage photo;
+    QRect portrait;
+};
+
+DemoPhoto demoPhoto()
+{
+    DemoPhoto demo{QImage(3000, 2000, QImage::Format_RGB32), {}};
+    QImage& photo = demo.photo;
+    QPainter painter(&photo);
+    QLinearGradient sky(0, 0, 0, photo.height());
+    sky.setColorAt(0, QColor::fromHsv(0, 90, 230));
+    sky.setColorAt(1, QColor::fromHsv(180, 140, 90));
+    painter.fillRect(photo.rect(), sky);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int side = photo.height() * 3 / 5;
+    demo.portrait = QRect((photo.width() - side) / 2, photo.height() / 5, side, side);
+    painter.drawImage(demo.portrait, fixture("astronaut"));
+    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
+    for (int i = 0; i < 8; ++i)
+        painter.fillRect(i * photo.width() / 8, photo.height() * 4 / 5, photo.width() / 8, photo.height() / 5, bars[i]);
+    return demo;
+}
+
+} // namespace
+
+// Her suit has no hole through which the new background shows (the metal
+// buckle at her waist came out as one).
 TEST(Cutout, TheDemoAstronautHasNoHoleInHerSuit)
 {
-    QImage photo(3000, 2000, QImage::Format_RGB32);
-    {
-        QPainter painter(&photo);
-        QLinearGradient sky(0, 0, 0, photo.height());
-        sky.setColorAt(0, QColor::fromHsv(0, 90, 230));
-        sky.setColorAt(1, QColor::fromHsv(180, 140, 90));
-        painter.fillRect(photo.rect(), sky);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const int side = photo.height() * 3 / 5;
-        painter.drawImage(QRect((photo.width() - side) / 2, photo.height() / 5, side, side), fixture("astronaut"));
-        const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
-        for (int i = 0; i < 8; ++i)
-            painter.fillRect(
-                i * photo.width() / 8, photo.height() * 4 / 5, photo.width() / 8, photo.height() / 5, bars[i]);
-    }
-    const auto result = BackgroundRemover::removeBackground(photo, modelPath());
+    const auto result = BackgroundRemover::removeBackground(demoPhoto().photo, modelPath());
     ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     const cv::Mat clear = cutoutscenes::alphaOf(*result) < 128;
     // Every clear part larger than a few pixels of the edge's transition
@@ -159,6 +173,34 @@ TEST(Cutout, TheDemoAstronautHasNoHoleInHerSuit)
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
         EXPECT_TRUE(area <= 50 || x == 0 || y == 0 || x + w == clear.cols || y + h == clear.rows)
             << "a hole of " << area << " px at " << x << "," << y;
+    }
+}
+
+// The strip of the flag between her right arm and the portrait's left edge is
+// dark red like her suit's shadowed folds; it goes with the background, and
+// her sleeve beside it stays.
+TEST(Cutout, TheDemoAstronautKeepsNoFlagBesideHerArm)
+{
+    const DemoPhoto demo = demoPhoto();
+    const auto result = BackgroundRemover::removeBackground(demo.photo, modelPath());
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    const cv::Mat kept = cutoutscenes::alphaOf(*result) >= 128;
+    // Parts of the portrait in its own pixels (256 a side): the arm's outline
+    // runs from x 17 at y 156 to x 11 from y 216 down.
+    const struct {
+        const char* part;
+        QRect inPortrait;
+        double minKept, maxKept;
+    } parts[] = {{"the flag beside her arm", QRect(1, 140, 8, 114), 0.0, 0.15},
+        {"her sleeve beside it", QRect(18, 200, 14, 54), 0.98, 1.0}};
+    const double scale = demo.portrait.width() / 256.0;
+    for (const auto& [part, inPortrait, minKept, maxKept] : parts) {
+        const cv::Rect at(demo.portrait.x() + static_cast<int>(inPortrait.x() * scale),
+            demo.portrait.y() + static_cast<int>(inPortrait.y() * scale), static_cast<int>(inPortrait.width() * scale),
+            static_cast<int>(inPortrait.height() * scale));
+        const double share = cv::countNonZero(kept(at)) / static_cast<double>(at.area());
+        EXPECT_GE(share, minKept) << part;
+        EXPECT_LE(share, maxKept) << part;
     }
 }
 
