@@ -71,7 +71,7 @@ struct Rig {
         manager.startAutoMonitor();
         ready = spinUntil([&] { return manager.connectionState() == PTPConnectionState::connected(); });
         manager.startCaptureSession();
-        ready = ready && spinUntil([&] { return manager.isSessionRunning(); });
+        ready = ready && spinUntil([&] { return manager.tether().isSessionRunning(); });
     }
 
     static SimulatedCanonBody::Options options(QSize imageSize)
@@ -121,8 +121,8 @@ void BM_ShutterToFile(benchmark::State& state)
         const int count = rig.manager.savedPhotoCount();
         Clock::time_point queued{};
         QMetaObject::Connection watch
-            = QObject::connect(&rig.manager, &CanonCameraManager::handlesChanged, &rig.manager, [&] {
-                  if (queued == Clock::time_point{} && !rig.manager.lastPollHandles().isEmpty())
+            = QObject::connect(&rig.manager.tether(), &CanonTetherSession::handlesChanged, &rig.manager, [&] {
+                  if (queued == Clock::time_point{} && !rig.manager.tether().lastPollHandles().isEmpty())
                       queued = Clock::now();
               });
         const auto start = Clock::now();
@@ -135,7 +135,7 @@ void BM_ShutterToFile(benchmark::State& state)
         QObject::disconnect(watch);
         state.SetIterationTime(seconds(saved - start));
 
-        const auto timings = rig.manager.lastTransferTimings();
+        const auto timings = rig.manager.tether().lastTransferTimings();
         const QString file = rig.manager.savedPhotoURLs().first();
         QFile photo(file);
         photo.open(QIODevice::ReadOnly);
@@ -148,7 +148,7 @@ void BM_ShutterToFile(benchmark::State& state)
         rig.manager.removeScratchFile(file);
         // The camera settles before the next release, as an operator's pace gives it, and the
         // removals reach the disk now rather than inside the next shot's flush.
-        spinUntil([&] { return rig.manager.lastPollHandles().isEmpty() && !rig.manager.isDownloading(); });
+        spinUntil([&] { return rig.manager.tether().lastPollHandles().isEmpty() && !rig.manager.isDownloading(); });
         ::sync();
     }
     state.counters["event_ms"] = 1000 * median(eventWait);
@@ -270,7 +270,7 @@ void BM_ShotOnScreen(benchmark::State& state)
     CaptureScreen& screen = capture.screen;
     workflow.entries().setBasecode(QStringLiteral("CUST1"));
     workflow.startCaptureSession();
-    bench::waitUntil([&] { return !workflow.isBusy() && camera.isSessionRunning(); }, 30000);
+    bench::waitUntil([&] { return !workflow.isBusy() && camera.tether().isSessionRunning(); }, 30000);
 
     std::vector<double> visible, stored, transfer, limit, bytes;
     const auto inSessions = [&](const QString& path) { return path.startsWith(sessions); };
@@ -306,7 +306,7 @@ void BM_ShotOnScreen(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds(shownAt - start));
-        const double cable = seconds(camera.lastTransferTimings().transfer);
+        const double cable = seconds(camera.tether().lastTransferTimings().transfer);
         visible.push_back(seconds(shownAt - start));
         stored.push_back(seconds(storedAt - start));
         transfer.push_back(cable);
@@ -314,7 +314,10 @@ void BM_ShotOnScreen(benchmark::State& state)
         bytes.push_back(double(QFileInfo(workflow.capturedPhotos().front().fileURL).size()));
         // The operator's pace: the camera and the file worker are through before the next release.
         bench::waitUntil(
-            [&] { return camera.lastPollHandles().isEmpty() && !camera.isDownloading() && !workflow.isBusy(); }, 60000);
+            [&] {
+                return camera.tether().lastPollHandles().isEmpty() && !camera.isDownloading() && !workflow.isBusy();
+            },
+            60000);
         ::sync();
     }
     const double limitSeconds = median(limit);

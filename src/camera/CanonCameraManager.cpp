@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSignalBlocker>
 
 CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* parent)
     : PTPCameraManaging(parent)
@@ -32,7 +33,9 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
 
 CanonCameraManager::~CanonCameraManager()
 {
-    m_loops.stop(TetherLoops::Loop::autoPoller);
+    // Nobody hears of the loops that go with the manager.
+    const QSignalBlocker quiet(m_tether);
+    m_tether.stop(TetherLoops::Loop::autoPoller);
     // Suspended sequences go first, so nothing resumes into a manager being taken apart.
     m_scope.destroyAll();
     // The camera is left as a disconnect leaves it, here without waiting for the event loop.
@@ -136,33 +139,6 @@ void CanonCameraManager::setIsDownloading(bool on)
     emit isDownloadingChanged();
 }
 
-void CanonCameraManager::setLastPollHandles(QList<std::uint32_t> queue)
-{
-    if (queue == m_lastPollHandles)
-        return;
-    m_lastPollHandles = std::move(queue);
-    wakeDownloader();
-    emit handlesChanged();
-}
-
-void CanonCameraManager::wakeDownloader()
-{
-    // Whoever waits for a queued handle (the downloader when idle, a shutter's wait for its
-    // photo) goes on at once, not at the end of its pause; later waits take a new source.
-    if (m_lastPollHandles.isEmpty())
-        return;
-    m_queueWake.request_stop();
-    m_queueWake = std::stop_source();
-}
-
-void CanonCameraManager::setCollectedHandles(QList<std::uint32_t> collected)
-{
-    if (collected == m_collectedHandles)
-        return;
-    m_collectedHandles = std::move(collected);
-    emit handlesChanged();
-}
-
 LiveViewLink CanonCameraManager::liveViewLink()
 {
     return {this, &m_executor, [this] { return m_connection.controller(); }};
@@ -174,14 +150,4 @@ std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QS
     if (!controller)
         setDebugLog(noCamera);
     return controller;
-}
-
-void CanonCameraManager::setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected)
-{
-    if (queue == m_lastPollHandles && collected == m_collectedHandles)
-        return;
-    m_lastPollHandles = std::move(queue);
-    m_collectedHandles = std::move(collected);
-    wakeDownloader();
-    emit handlesChanged();
 }

@@ -4,6 +4,7 @@
 #include "camera/CanonCameraRoll.h"
 #include "camera/CanonConnection.h"
 #include "camera/CanonSettings.h"
+#include "camera/CanonTetherSession.h"
 #include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
@@ -89,12 +90,6 @@ public:
         noCamera,
     };
 
-    /// How long the last download's phases took.
-    struct TransferTimings {
-        std::chrono::nanoseconds transfer{0};
-        std::chrono::nanoseconds write{0};
-    };
-
     /// Attempts a handle gets one after the other before it is held on the camera.
     static constexpr int kMaxDownloadAttempts = PhotoLedger::kQuickAttempts;
     /// How long a held handle waits before it is tried again.
@@ -160,8 +155,8 @@ public:
     QStringList isoOptions() const override { return m_settings.isoOptions; }
     QStringList whiteBalanceOptions() const override { return m_settings.whiteBalanceOptions; }
     QStringList imageQualityOptions() const override { return m_settings.imageQualityOptions; }
-    int failedPhotoCount() const override { return int(m_ledger->heldHandles().size()); }
-    std::optional<QString> lastPhotoFailure() const override { return m_ledger->lastFailure(); }
+    int failedPhotoCount() const override { return int(m_tether.ledger().heldHandles().size()); }
+    std::optional<QString> lastPhotoFailure() const override { return m_tether.ledger().lastFailure(); }
 
     // PTPCameraManaging: operations.
     void startAutoMonitor() override;
@@ -201,33 +196,14 @@ public:
     /// downloaded with it beside the scratch file, before the camera is told
     /// the transfer is complete.
     void setCaptureTag(std::optional<CaptureTag> tag);
-    const std::optional<CaptureTag>& captureTag() const { return m_ledger->sessionTag(); }
-    /// Shots of `session` released or announced but not on disk yet, those of a body
-    /// that was disconnected before they came in included.
-    int pendingShots(const QUuid& session) const;
-    /// The tag a download was saved with; none for a photo taken outside a capture session.
-    std::optional<CaptureTag> tagOf(const QString& file) const;
     /// How long a release waits for its object before its tag no longer names the next shot.
     static constexpr std::chrono::seconds kShutterTagLifetime{60};
 
     // Further published state.
     QList<CanonImageQuality> availableImageQualities() const { return m_settings.availableImageQualities; }
-    QList<std::uint32_t> lastPollHandles() const { return m_lastPollHandles; }
-    QList<std::uint32_t> collectedHandles() const { return m_collectedHandles; }
-    /// Handles held after failures; their photos stay on the camera until they are saved.
-    QList<std::uint32_t> failedHandles() const { return m_ledger->heldHandles(); }
-    /// Photos of this camera session saved so far; leftovers and raw files are not counted.
-    int sessionPhotoCount() const { return m_ledger->sessionPhotoCount(); }
-    /// Files saved for objects that were on the body before this session.
-    QStringList leftoverPhotoURLs() const { return m_ledger->leftoverFiles(); }
-    /// Every object of this camera session, as the manager follows it.
-    const PhotoLedger& ledger() const { return *m_ledger; }
-    /// Bodies disconnected with shots not on disk yet, by the key `bodyKey` gives: their
-    /// ledgers wait for them to come back.
-    int bodiesAwaitedBack() const { return int(m_awaited.size()); }
-    /// What tells one body from another across its connections: the serial number of its
-    /// DeviceInfo, else of its USB descriptor, else its model and port.
-    static QString bodyKey(const CameraDevice& device);
+    /// The capture session: its loops, its queue, the ledger of every object of this camera
+    /// session (and of bodies awaited back), the shutter, the download counters.
+    const CanonTetherSession& tether() const { return m_tether; }
 
     /// The shots announced (or released) and never downloaded because the body no longer
     /// held them when it came back, one line per session and customer:
@@ -235,24 +211,13 @@ public:
     /// Said on Home and in the camera window until the operator dismisses them.
     QStringList lostPhotoReports() const override { return m_lostPhotoReports; }
     void dismissLostPhotoReports() override;
-    /// Failed download or save attempts since the manager was made.
-    int failedDownloadCount() const { return m_failedDownloadCount; }
     QString debugLog() const { return m_debugLog; }
-    TransferTimings lastTransferTimings() const { return m_lastTimings; }
-    bool isPollerRunning() const { return m_loops.isRunning(TetherLoops::Loop::collector); }
-    bool isDownloaderRunning() const { return m_loops.isRunning(TetherLoops::Loop::downloader); }
-    /// False from the moment the session is stopped or the camera let go, before its loops have ended.
-    bool isSessionRunning() const { return m_loops.isSessionRunning(); }
-    bool isAutoPollerRunning() const { return m_loops.isRunning(TetherLoops::Loop::autoPoller); }
     /// A shutter press is under way: its release (tried again while the body answers Busy
     /// or Not Ready) and its wait for the new object. The screens' shutters wait meanwhile.
-    bool isCapturing() const override { return m_isCapturing; }
+    bool isCapturing() const override { return m_tether.isCapturing(); }
     /// How long a release the body answers Busy or Not Ready is tried again.
     static constexpr std::chrono::seconds kReleaseRetryWindow{2};
     static constexpr std::chrono::milliseconds kReleaseRetryPause{100};
-    /// Why the last shutter press brought no photo (refused, failed); none after one that
-    /// fired, and from the next press on. Home says it beside the camera's state.
-    const std::optional<QString>& shutterFailure() const { return m_shutterFailure; }
 
     /// The screens clear the last failure text before they start an action that may set it.
     void clearLastErrorMessage() { setLastErrorMessage(std::nullopt); }
@@ -305,10 +270,6 @@ public:
 
 signals:
     void debugLogChanged();
-    /// `lastPollHandles` or `collectedHandles`.
-    void handlesChanged();
-    /// `isPollerRunning`, `isDownloaderRunning` or the auto-poller; sent after the change.
-    void runningChanged();
     /// A camera-roll file seen for the first time.
     void newImagePublisher(const CameraItem& item);
 
@@ -327,10 +288,6 @@ private:
     void setLastErrorMessage(std::optional<QString> message);
     void setDebugLog(const QString& text);
     void setIsDownloading(bool on);
-    void setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected);
-    void setLastPollHandles(QList<std::uint32_t> queue);
-    void wakeDownloader();
-    void setCollectedHandles(QList<std::uint32_t> collected);
 
     /// The controller of the open session; without one, `noCamera` becomes the status line.
     std::shared_ptr<CanonCameraController> controllerOr(const QString& noCamera);
@@ -427,9 +384,12 @@ private:
     void forgetObjects();
     /// The ledger a body that comes back left: taken up again when there is one.
     void resumeLedgerOf(const QString& body);
+    /// What tells one body from another across its connections: the serial number of its
+    /// DeviceInfo, else of its USB descriptor, else its model and port.
+    static QString bodyKey(const CameraDevice& device);
     /// After a reconnection, before the stale objects are fetched: the body's objects (those its
     /// events report again and those on its storages) are looked for every unfinished shot; a
-    /// shot it no longer holds leaves the ledger, to be reported (`m_lostOnReturn`). The
+    /// shot it no longer holds leaves the ledger, to be reported once all is in. The
     /// handles to fetch under their own tags.
     Co::Task<QList<std::uint32_t>> resumeUnfinishedShots(
         std::shared_ptr<CanonCameraController> controller, QList<std::uint32_t> reported);
@@ -481,9 +441,6 @@ private:
     QStringList m_savedPhotoURLs;
     std::optional<Arrival> m_lastArrival;
     CanonSettings m_settings;
-    QList<std::uint32_t> m_lastPollHandles;
-    QList<std::uint32_t> m_collectedHandles;
-    int m_failedDownloadCount = 0;
     QString m_debugLog;
     bool m_isDownloading = false;
 
@@ -496,8 +453,9 @@ private:
 
     bool m_isAutoMonitoring = false;
     bool m_autoStartSessionOnConnect = false;
-    /// The loops that run; whether one runs is read from here only.
+    /// The scratch refresh's loop; the camera's loops are the tether session's.
     TetherLoops m_loops;
+    CanonTetherSession m_tether;
 
     // The served camera.
     std::shared_ptr<CameraDevice> m_connectedCamera;
@@ -511,26 +469,10 @@ private:
     /// A camera offered again while its teardown runs: connected once that is through.
     std::shared_ptr<CameraDevice> m_connectAfterTeardown;
 
-    bool m_isCapturing = false;
-    std::optional<QString> m_shutterFailure;
     QSet<std::uint32_t> m_knownObjectHandles;
     /// The storage scan has read the card of the served camera once.
     bool m_knownObjectsSeeded = false;
-    /// Every object the served camera announced.
-    std::shared_ptr<PhotoLedger> m_ledger = std::make_shared<PhotoLedger>();
-    /// The body the ledger follows (`bodyKey`); empty while none is connected.
-    QString m_ledgerBody;
-    /// Ledgers of bodies disconnected with shots not on disk yet, by body.
-    std::map<QString, std::shared_ptr<PhotoLedger>> m_awaited;
-    /// The ledger of the body connected now came back with it: the set-up asks what it still holds.
-    bool m_resumingLedger = false;
-    /// Shots the body no longer held when it came back, said once the set-up has looked at all.
-    std::vector<PhotoLedger::Lost> m_lostOnReturn;
     QStringList m_lostPhotoReports;
-    TransferTimings m_lastTimings;
-    /// Stopped (and made anew) when a handle is queued: the downloader's idle wait and
-    /// the pauses inside polls end then.
-    std::stop_source m_queueWake;
 
     /// The card's files, their thumbnails and the refresh that reads them.
     CanonCameraRoll m_roll;

@@ -31,7 +31,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     const QString handleText = ptpHandleText(handle);
     // The ledger of this body: should the body go meanwhile, the ledger goes along (it waits for
     // the body's return), and what reaches the disk is still entered there.
-    const std::shared_ptr<PhotoLedger> ledger = m_ledger;
+    const std::shared_ptr<PhotoLedger> ledger = m_tether.sharedLedger();
     // Claimed before the first suspension: a second path asking for it meanwhile is skipped.
     if (!ledger->claim(handle)) {
         log.debug("ptp.download",
@@ -119,7 +119,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     };
     const Saved saved = co_await m_executor.inBackground(store);
     const TetheredDownload::Stored& stored = saved.stored;
-    m_lastTimings = TransferTimings{transferTime, stored.writeTime};
+    m_tether.transferred({transferTime, stored.writeTime});
 
     // From here to the end nothing suspends: an observer of the photo count
     // finds the file on disk, first in the list.
@@ -235,9 +235,9 @@ Co::Task<> CanonCameraManager::showNewestPhoto(QString file)
 CanonCameraManager::DownloadOutcome CanonCameraManager::failDownload(
     std::uint32_t handle, PhotoLedger::Failure failure, const QString& prefix, const QString& description)
 {
-    if (m_ledger->find(handle))
-        m_ledger->failed(handle, failure, prefix + description, m_executor.now());
-    ++m_failedDownloadCount;
+    if (m_tether.ledger().find(handle))
+        m_tether.ledger().failed(handle, failure, prefix + description, m_executor.now());
+    m_tether.downloadFailed();
     emit failuresChanged();
     setLastErrorMessage(prefix + description);
     return DownloadOutcome::failed;
@@ -251,7 +251,7 @@ bool CanonCameraManager::hostHasRoomFor(std::uint64_t bytes) const
 
 QString CanonCameraManager::hostCannotSaveMessage() const
 {
-    return QStringLiteral("Capture refused: ") + QString::number(m_ledger->heldHandles().size())
+    return QStringLiteral("Capture refused: ") + QString::number(m_tether.ledger().heldHandles().size())
         + QStringLiteral(" photo(s) wait on the camera until the computer can save them");
 }
 
@@ -259,9 +259,9 @@ Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController
 {
     if (controller == m_connection.controller()) {
         // Only what is on disk is ever acknowledged.
-        if (!m_ledger->mayAcknowledge(handle))
+        if (!m_tether.ledger().mayAcknowledge(handle))
             co_return;
-        m_ledger->acknowledged(handle);
+        m_tether.ledger().acknowledged(handle);
     }
     const auto complete = [controller, handle] { controller->notifyTransferComplete(handle); };
     co_await m_executor.onDevice(complete);
@@ -269,11 +269,11 @@ Co::Task<> CanonCameraManager::acknowledge(std::shared_ptr<CanonCameraController
 
 void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
 {
-    const PhotoLedger::Entry* entry = m_ledger->find(handle);
+    const PhotoLedger::Entry* entry = m_tether.ledger().find(handle);
     if (!entry)
         return;
-    QList<std::uint32_t> queue = m_lastPollHandles;
-    QList<std::uint32_t> collected = m_collectedHandles;
+    QList<std::uint32_t> queue = m_tether.lastPollHandles();
+    QList<std::uint32_t> collected = m_tether.collectedHandles();
     queue.removeAll(handle);
     if (entry->stage == PhotoLedger::Stage::queued) {
         queue.append(handle);
@@ -289,20 +289,21 @@ void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
                 + QString::number(entry->attempts)
                 + QStringLiteral(" failed attempt(s) \u2014 the photo stays on the camera: ") + entry->failureText);
     }
-    setHandles(queue, collected);
+    m_tether.setHandles(queue, collected);
     emit failuresChanged();
 }
 
 void CanonCameraManager::retryFailedPhotos()
 {
-    const QList<std::uint32_t> again = m_ledger->retryAll();
+    const QList<std::uint32_t> again = m_tether.ledger().retryAll();
     requeue(again, QStringLiteral("operator's retry"));
     setDebugLog(QStringLiteral("Retrying ") + QString::number(again.size()) + QStringLiteral(" photo(s)"));
 }
 
 void CanonCameraManager::retryDueHandles()
 {
-    requeue(m_ledger->retryDue(m_executor.now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
+    requeue(
+        m_tether.ledger().retryDue(m_executor.now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
 }
 
 void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QString& why)
@@ -311,16 +312,11 @@ void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QStr
         return;
     Log::shared().info(
         "ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
-    setLastPollHandles(m_lastPollHandles + handles);
+    m_tether.setLastPollHandles(m_tether.lastPollHandles() + handles);
     emit failuresChanged();
 }
 
 void CanonCameraManager::setCaptureTag(std::optional<CaptureTag> tag)
 {
-    m_ledger->setSessionTag(std::move(tag));
-}
-
-std::optional<CaptureTag> CanonCameraManager::tagOf(const QString& file) const
-{
-    return ScratchFolder::tagOf(file);
+    m_tether.ledger().setSessionTag(std::move(tag));
 }

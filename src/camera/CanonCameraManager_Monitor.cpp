@@ -75,8 +75,7 @@ void CanonCameraManager::stopSearching()
 
 void CanonCameraManager::disconnect()
 {
-    m_loops.stopCameraLoops();
-    emit runningChanged();
+    m_tether.stopCameraLoops();
     releaseCamera(m_isAutoMonitoring ? CanonConnection::After{CanonConnection::Searching{}}
                                      : CanonConnection::After{CanonConnection::Disconnected{}});
     m_cameraName.clear();
@@ -85,7 +84,7 @@ void CanonCameraManager::disconnect()
     m_roll.forgetItems();
     clearCameraRollDownloads();
     emit itemsChanged();
-    setHandles({}, {});
+    m_tether.setHandles({}, {});
     forgetObjects();
     m_knownObjectHandles.clear();
     m_knownObjectsSeeded = false;
@@ -220,8 +219,7 @@ void CanonCameraManager::deviceDidCloseSession(const std::optional<CameraDeviceE
         return;
     // A closed session answers nothing: its set-up and loops stop here, so that
     // a set-up still under way cannot mark the camera connected afterwards.
-    m_loops.stopCameraLoops();
-    emit runningChanged();
+    m_tether.stopCameraLoops();
     // Its controller goes with it: the camera stays served until it is let go, but nothing
     // is sent over a link that has ended.
     m_connection.letGo(CanonConnection::Disconnected{});

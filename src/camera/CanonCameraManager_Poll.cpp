@@ -21,7 +21,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
 
     // A handle another poll queues from now on (the collector's, a shutter's) ends this poll's
     // pause: whoever waits for the new photo learns of it at once.
-    const std::stop_token queuedElsewhere = m_queueWake.get_token();
+    const std::stop_token queuedElsewhere = m_tether.queueWake();
     QList<std::uint32_t> found;
     auto failed = [&](const PTPError& error) {
         // What the earlier requests announced was taken off the camera's event queue: it is kept.
@@ -60,7 +60,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     if (controller != m_connection.controller())
         co_return;
     queueFoundHandles(found);
-    const QList<std::uint32_t>& queue = m_lastPollHandles;
+    const QList<std::uint32_t>& queue = m_tether.lastPollHandles();
     const QString summary = QStringLiteral("Poll: ") + QString::number(eventCount) + QStringLiteral(" events, ")
         + QString::number(queue.size()) + QStringLiteral(" handles: ") + HandleText::quotedList(queue)
         + QStringLiteral(", AvailShots=") + QString::number(m_settings.availableShots);
@@ -70,16 +70,16 @@ Co::Task<> CanonCameraManager::pollEventsTask()
 
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
-    m_ledger->expireShutterTags(m_executor.now(), kShutterTagLifetime);
-    QList<std::uint32_t> queue = m_lastPollHandles;
+    m_tether.ledger().expireShutterTags(m_executor.now(), kShutterTagLifetime);
+    QList<std::uint32_t> queue = m_tether.lastPollHandles();
     for (const std::uint32_t handle : found) {
-        if (!m_ledger->announce(handle, QDateTime::currentDateTime()) || queue.contains(handle))
+        if (!m_tether.ledger().announce(handle, QDateTime::currentDateTime()) || queue.contains(handle))
             continue;
         queue.append(handle);
         Log::shared().debug(
             "ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
     }
-    setLastPollHandles(queue);
+    m_tether.setLastPollHandles(queue);
     retryDueHandles();
 }
 
@@ -87,7 +87,7 @@ void CanonCameraManager::startEventPolling()
 {
     Log::shared().info(
         "ptp.poll", QStringLiteral("startEventPolling() invoked \u2014 cancelling any prior task & launching new one"));
-    spawn(autoPollLoop(), m_loops.start(TetherLoops::Loop::autoPoller));
+    spawn(autoPollLoop(), m_tether.start(TetherLoops::Loop::autoPoller));
 }
 
 Co::Task<> CanonCameraManager::autoPollLoop()
@@ -116,10 +116,10 @@ Co::Task<> CanonCameraManager::pollOnce()
         co_return;
     Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll tick \u2192 calling debugPollEvents()"));
     co_await pollEventsTask();
-    if (m_lastPollHandles.isEmpty())
+    if (m_tether.lastPollHandles().isEmpty())
         co_return;
     Log::shared().debug("ptp.poll",
-        QStringLiteral("AutoPoll handles present (") + QString::number(m_lastPollHandles.size())
+        QStringLiteral("AutoPoll handles present (") + QString::number(m_tether.lastPollHandles().size())
             + QStringLiteral(") \u2192 calling debugDownloadAll()"));
     co_await downloadAllTask();
 }
@@ -133,13 +133,13 @@ Co::Task<> CanonCameraManager::downloadAllTask()
         log.info("ptp.download", QStringLiteral("no camera connected"));
         co_return;
     }
-    if (m_lastPollHandles.isEmpty()) {
+    if (m_tether.lastPollHandles().isEmpty()) {
         setDebugLog(QStringLiteral("Download: no handles \u2014 poll first"));
         log.info("ptp.download", QStringLiteral("no handles available \u2014 need to poll first"));
         co_return;
     }
     setIsDownloading(true);
-    const QList<std::uint32_t> batch = m_lastPollHandles;
+    const QList<std::uint32_t> batch = m_tether.lastPollHandles();
     const QString total = QString::number(batch.size());
     log.info("ptp.download",
         QStringLiteral("starting ") + total + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
@@ -172,10 +172,10 @@ Co::Task<> CanonCameraManager::downloadAllTask()
     log.info("ptp.download",
         QStringLiteral("done \u2014 ") + done + QStringLiteral(" image(s) (staying in remote mode)") + failed);
     // Handles queued while this ran stay queued for the next run.
-    QList<std::uint32_t> queue = m_lastPollHandles;
+    QList<std::uint32_t> queue = m_tether.lastPollHandles();
     for (const std::uint32_t handle : processed)
         queue.removeAll(handle);
-    setLastPollHandles(queue);
+    m_tether.setLastPollHandles(queue);
     setIsDownloading(false);
 }
 
@@ -221,7 +221,7 @@ Co::Task<> CanonCameraManager::scanForNewObjectsTask()
             + HandleText::quotedList(fresh));
     for (const std::uint32_t handle : fresh) {
         m_knownObjectHandles.insert(handle);
-        m_ledger->announce(handle, QDateTime::currentDateTime());
+        m_tether.ledger().announce(handle, QDateTime::currentDateTime());
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
         Q_UNUSED(outcome);
     }

@@ -26,49 +26,20 @@ QString CanonCameraManager::bodyKey(const CameraDevice& device)
 
 void CanonCameraManager::forgetObjects()
 {
-    // Handles name objects only within one session of one camera; the capture session goes on.
-    const bool hadFailures = !m_ledger->heldHandles().isEmpty();
-    std::optional<CaptureTag> tag = m_ledger->sessionTag();
-    // Shots the body still owes the host wait for it with their customers: the ledger is kept
-    // for the body's return, its releases ageing no more meanwhile.
-    if (!m_ledgerBody.isEmpty() && m_ledger->hasUnfinishedShots()) {
-        m_ledger->setWatching(false, m_executor.now());
-        Log::shared().info("ptp",
-            QString::number(m_ledger->unfinishedHandles().size())
-                + QStringLiteral(" announced photo(s) and the releases not announced yet wait for this camera to "
-                                 "come back"));
-        m_awaited[m_ledgerBody] = m_ledger;
-    }
-    m_ledger = std::make_shared<PhotoLedger>();
-    m_ledger->setSessionTag(std::move(tag));
-    m_ledgerBody.clear();
-    m_resumingLedger = false;
-    if (hadFailures)
+    if (m_tether.forgetBody(m_executor.now()).failuresChanged)
         emit failuresChanged();
 }
 
 void CanonCameraManager::resumeLedgerOf(const QString& body)
 {
-    m_ledgerBody = body;
-    const auto awaited = m_awaited.find(body);
-    if (awaited == m_awaited.end())
-        return;
-    std::optional<CaptureTag> tag = m_ledger->sessionTag();
-    m_ledger = awaited->second;
-    m_awaited.erase(awaited);
-    m_ledger->setSessionTag(std::move(tag));
-    m_resumingLedger = true;
-    Log::shared().info("ptp",
-        QStringLiteral("camera back with ") + QString::number(m_ledger->unfinishedHandles().size())
-            + QStringLiteral(" photo(s) not downloaded yet \u2014 looking for them"));
-    emit failuresChanged();
+    if (m_tether.serveBody(body).failuresChanged)
+        emit failuresChanged();
 }
 
 Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
     std::shared_ptr<CanonCameraController> controller, QList<std::uint32_t> reported)
 {
-    m_resumingLedger = false;
-    const std::shared_ptr<PhotoLedger> ledger = m_ledger;
+    const std::shared_ptr<PhotoLedger> ledger = m_tether.sharedLedger();
     const QList<std::uint32_t> unfinished = ledger->unfinishedHandles();
     QSet<std::uint32_t> held(reported.cbegin(), reported.cend());
     QSet<std::uint32_t> unknown;
@@ -112,7 +83,7 @@ Co::Task<QList<std::uint32_t>> CanonCameraManager::resumeUnfinishedShots(
                 + QStringLiteral(" photo(s) still on the camera, ") + QString::number(lost.size())
                 + QStringLiteral(" gone"));
     // Said with the releases whose objects do not come either, once the stale objects are in.
-    m_lostOnReturn = std::move(lost);
+    m_tether.setLostOnReturn(std::move(lost));
     co_return fetch;
 }
 
@@ -135,12 +106,4 @@ void CanonCameraManager::dismissLostPhotoReports()
     m_lostPhotoReports.clear();
     emit lostPhotosChanged();
     emit failuresChanged();
-}
-
-int CanonCameraManager::pendingShots(const QUuid& session) const
-{
-    int pending = m_ledger->pendingShots(session);
-    for (const auto& [body, ledger] : m_awaited)
-        pending += ledger->pendingShots(session);
-    return pending;
 }

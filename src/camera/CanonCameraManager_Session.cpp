@@ -68,13 +68,12 @@ Co::Task<> CanonCameraManager::startCaptureSessionTask()
 void CanonCameraManager::startLoop(bool collector)
 {
     const LoopTexts& texts = collector ? kCollector : kDownloader;
-    // One of its kind that runs is stopped first; it ends at its next turn.
-    const std::stop_token stop
-        = m_loops.start(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     Log::shared().info(texts.category, QString::fromUtf8(texts.startLog));
     if (collector)
-        m_ledger->setWatching(true, m_executor.now());
-    emit runningChanged();
+        m_tether.ledger().setWatching(true, m_executor.now());
+    // One of its kind that runs is stopped first; it ends at its next turn.
+    const std::stop_token stop
+        = m_tether.start(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     spawn(collector ? handleCollectorLoop() : handleDownloaderLoop(), stop);
     setDebugLog(QString::fromUtf8(texts.started));
 }
@@ -82,11 +81,10 @@ void CanonCameraManager::startLoop(bool collector)
 void CanonCameraManager::stopLoop(bool collector)
 {
     const LoopTexts& texts = collector ? kCollector : kDownloader;
-    m_loops.stop(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     // A shot released and not announced yet keeps its tag until the camera is asked again.
     if (collector)
-        m_ledger->setWatching(false, m_executor.now());
-    emit runningChanged();
+        m_tether.ledger().setWatching(false, m_executor.now());
+    m_tether.stop(collector ? TetherLoops::Loop::collector : TetherLoops::Loop::downloader);
     setDebugLog(QString::fromUtf8(texts.stopped));
     Log::shared().info(texts.category, QStringLiteral("stopped"));
 }
@@ -125,10 +123,10 @@ Co::Task<> CanonCameraManager::collectHandlesTask()
     Log& log = Log::shared();
     log.debug("ptp.poll", QStringLiteral("=== Collect Handles \u2192 delegating to debugPollEvents() ==="));
     co_await pollEventsTask();
-    QList<std::uint32_t> collected = m_collectedHandles;
+    QList<std::uint32_t> collected = m_tether.collectedHandles();
     int added = 0;
-    for (const std::uint32_t handle : m_lastPollHandles) {
-        const PhotoLedger::Entry* entry = m_ledger->find(handle);
+    for (const std::uint32_t handle : m_tether.lastPollHandles()) {
+        const PhotoLedger::Entry* entry = m_tether.ledger().find(handle);
         const bool inTransfer
             = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
         if (inTransfer || collected.contains(handle))
@@ -137,7 +135,7 @@ Co::Task<> CanonCameraManager::collectHandlesTask()
         ++added;
         log.info("ptp.poll", QStringLiteral("\u2795 NEW handle: ") + ptpHandleText(handle));
     }
-    setCollectedHandles(collected);
+    m_tether.setCollectedHandles(collected);
     const QString list = HandleText::plainList(collected);
     setDebugLog(QStringLiteral("Collected: ") + QString::number(collected.size()) + QStringLiteral(" unique handles [")
         + list + QStringLiteral("] (added ") + QString::number(added) + QLatin1Char(')'));
@@ -157,12 +155,12 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
             co_return;
         }
         const auto controller = m_connection.controller();
-        if (!controller || m_lastPollHandles.isEmpty()) {
+        if (!controller || m_tether.lastPollHandles().isEmpty()) {
             // A handle queued meanwhile ends the wait at once.
-            co_await m_executor.pause(kDownloaderIdleWait, m_queueWake.get_token());
+            co_await m_executor.pause(kDownloaderIdleWait, m_tether.queueWake());
             continue;
         }
-        const std::uint32_t handle = m_lastPollHandles.first();
+        const std::uint32_t handle = m_tether.lastPollHandles().first();
         setIsDownloading(true);
         log.info("ptp.download", QStringLiteral("downloading ") + ptpHandleText(handle) + QStringLiteral("\u2026"));
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
@@ -179,9 +177,9 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
         case DownloadOutcome::saved: {
             log.debug("ptp.download", QStringLiteral("TransferComplete for ") + ptpHandleText(handle));
             co_await acknowledge(controller, handle);
-            QList<std::uint32_t> queue = m_lastPollHandles;
+            QList<std::uint32_t> queue = m_tether.lastPollHandles();
             if (queue.removeOne(handle)) {
-                setLastPollHandles(queue);
+                m_tether.setLastPollHandles(queue);
                 log.debug("ptp.download",
                     QStringLiteral("removed ") + ptpHandleText(handle) + QStringLiteral(" \u2014 ")
                         + QString::number(queue.size()) + QStringLiteral(" remain, freed for reuse"));
@@ -192,11 +190,11 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
         case DownloadOutcome::skipped: {
             // Another path has taken the handle and acknowledges it itself; a copy saved before a
             // disconnection, whose acknowledgement was lost with the link, is acknowledged here.
-            if (m_ledger->mayAcknowledge(handle))
+            if (m_tether.ledger().mayAcknowledge(handle))
                 co_await acknowledge(controller, handle);
-            QList<std::uint32_t> queue = m_lastPollHandles;
+            QList<std::uint32_t> queue = m_tether.lastPollHandles();
             queue.removeOne(handle);
-            setLastPollHandles(queue);
+            m_tether.setLastPollHandles(queue);
             setIsDownloading(false);
             break;
         }

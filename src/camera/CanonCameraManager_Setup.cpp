@@ -78,7 +78,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     };
 
     // Whatever the body announces until the session has settled was there before it.
-    m_ledger->setSettling(true);
+    m_tether.ledger().setSettling(true);
     log.info("ptp", QStringLiteral("entering remote mode\u2026"));
     const auto enterRemote = [controller] { return controller->enterRemoteMode(); };
     const auto entered = co_await m_executor.onDevice(enterRemote);
@@ -106,7 +106,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
 
     // Back after a disconnection with shots not on disk yet: those the body still holds are
     // fetched here under their own tags, the others are reported.
-    const bool resuming = m_resumingLedger;
+    const bool resuming = m_tether.takeResuming();
     if (resuming) {
         stale = co_await resumeUnfinishedShots(controller, stale);
         if (!current())
@@ -118,9 +118,9 @@ Co::Task<> CanonCameraManager::runCameraSetup(
                 + QStringLiteral(" stale handle(s) \u2014 downloading and clearing"));
         for (const std::uint32_t handle : stale) {
             // Releases made before the disconnection take the objects the body reports again, in order.
-            m_ledger->setSettling(!(resuming && m_ledger->hasPendingReleases()));
-            m_ledger->announce(handle, QDateTime::currentDateTime());
-            m_ledger->setSettling(true);
+            m_tether.ledger().setSettling(!(resuming && m_tether.ledger().hasPendingReleases()));
+            m_tether.ledger().announce(handle, QDateTime::currentDateTime());
+            m_tether.ledger().setSettling(true);
             const DownloadOutcome outcome = co_await downloadViaPTP(handle);
             if (!current())
                 co_return;
@@ -129,7 +129,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
             // Acknowledged only once the photo is on disk: a failed one stays on the camera. One
             // saved before a disconnection and never acknowledged is acknowledged now.
             if (outcome == DownloadOutcome::saved
-                || (outcome == DownloadOutcome::skipped && m_ledger->mayAcknowledge(handle)))
+                || (outcome == DownloadOutcome::skipped && m_tether.ledger().mayAcknowledge(handle)))
                 co_await acknowledge(controller, handle);
             if (!current())
                 co_return;
@@ -151,8 +151,8 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     // Releases of before the disconnection whose objects the body did not report again are gone
     // too: all that did not come back is said at once.
     if (resuming) {
-        std::vector<PhotoLedger::Lost> lost = std::exchange(m_lostOnReturn, {});
-        for (PhotoLedger::Lost& released : m_ledger->takePendingReleases())
+        std::vector<PhotoLedger::Lost> lost = m_tether.takeLostOnReturn();
+        for (PhotoLedger::Lost& released : m_tether.ledger().takePendingReleases())
             lost.push_back(std::move(released));
         reportLost(lost);
     }
@@ -192,7 +192,7 @@ Co::Task<> CanonCameraManager::runCameraSetup(
             queueFoundHandles(processPropertyEvents(*events));
     }
 
-    m_ledger->setSettling(false);
+    m_tether.ledger().setSettling(false);
     log.info(
         "ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
     m_connection.ready(generation);
@@ -221,10 +221,10 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     StandardOutput::printLine(QStringLiteral("[IC-PTP] parsed: code=0x") + ptpHex4(event.code)
         + QStringLiteral(" handle=") + ptpHandleText(handle));
     // The same rule as for polled handles: in event mode 2 each announcement comes both ways.
-    m_ledger->expireShutterTags(m_executor.now(), kShutterTagLifetime);
-    if (!m_ledger->announce(handle, QDateTime::currentDateTime()))
+    m_tether.ledger().expireShutterTags(m_executor.now(), kShutterTagLifetime);
+    if (!m_tether.ledger().announce(handle, QDateTime::currentDateTime()))
         return;
-    setLastPollHandles(m_lastPollHandles + QList<std::uint32_t>{handle});
+    m_tether.setLastPollHandles(m_tether.lastPollHandles() + QList<std::uint32_t>{handle});
     setDebugLog(
         QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
 }

@@ -25,24 +25,19 @@ void CanonCameraManager::takePicture()
 
 void CanonCameraManager::setCapturing(bool on)
 {
-    if (m_isCapturing == on)
-        return;
-    m_isCapturing = on;
-    // A new press: what the last one failed of no longer stands.
-    if (on)
-        m_shutterFailure.reset();
-    emit capturingChanged();
+    if (m_tether.setCapturing(on))
+        emit capturingChanged();
 }
 
 void CanonCameraManager::shutterFailed(const QString& message)
 {
-    m_shutterFailure = message;
+    m_tether.shutterFailed(message);
     setLastErrorMessage(message);
 }
 
 bool CanonCameraManager::refuseWhileCapturing()
 {
-    if (!m_isCapturing)
+    if (!m_tether.isCapturing())
         return false;
     // The screens' shutters are disabled meanwhile; a press that still comes is said, not dropped unseen.
     Log::shared().info("ptp", QStringLiteral("shutter pressed while the last release is under way \u2014 refused"));
@@ -64,7 +59,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     // A press already counted as the session's shot is let go again when no shot comes of it.
     const auto refuse = [this, pressRecorded](const QString& message, bool untilFixed = false) {
         if (pressRecorded)
-            m_ledger->withdrawRelease();
+            m_tether.ledger().withdrawRelease();
         // A refusal that lasts while its cause does is shown with the cause, not as this press's failure.
         if (untilFixed)
             setLastErrorMessage(message);
@@ -77,14 +72,15 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
         co_return;
     }
     // With the photos going to the host, a shot the host cannot save exists only in the camera's memory.
-    if (m_ledger->hostCannotSave()) {
+    if (m_tether.ledger().hostCannotSave()) {
         refuse(hostCannotSaveMessage(), true);
         co_return;
     }
     // The customer is the one of the moment the shutter is pressed: counted before the release,
     // so a session that ends meanwhile waits for this shot.
     if (!pressRecorded)
-        m_ledger->shutterReleased(m_ledger->sessionTag(), m_executor.now(), QDateTime::currentDateTime());
+        m_tether.ledger().shutterReleased(
+            m_tether.ledger().sessionTag(), m_executor.now(), QDateTime::currentDateTime());
     Log::shared().debug("ptp", QStringLiteral("takePicture \u2014 firing shutter only\u2026"));
     // A body still busy with the last shot (Busy, Not Ready) takes the press a moment later.
     const auto job = [controller] { return controller->takePicture(); };
@@ -109,7 +105,7 @@ Co::Task<> CanonCameraManager::fireShutter(bool pressRecorded)
     if (failure) {
         Log::shared().error("ptp", QStringLiteral("takePicture FAILED: ") + failure->message());
         if (controller == m_connection.controller())
-            m_ledger->withdrawRelease();
+            m_tether.ledger().withdrawRelease();
         shutterFailed(QStringLiteral("Capture failed: ") + failure->message());
         co_return;
     }
@@ -138,12 +134,12 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
     // From the press until the body is ready for the next one, the screens' shutters say so.
     setCapturing(true);
     // The press counts from now, with the session open now, even while the capture session starts.
-    m_ledger->shutterReleased(m_ledger->sessionTag(), m_executor.now(), QDateTime::currentDateTime());
+    m_tether.ledger().shutterReleased(m_tether.ledger().sessionTag(), m_executor.now(), QDateTime::currentDateTime());
     // Only the session's downloader fetches the new object; without it the photo would wait on the camera.
-    if (!isSessionRunning()) {
+    if (!m_tether.isSessionRunning()) {
         co_await startCaptureSessionTask();
-        if (!isSessionRunning()) {
-            m_ledger->withdrawRelease();
+        if (!m_tether.isSessionRunning()) {
+            m_tether.ledger().withdrawRelease();
             shutterFailed(QStringLiteral("Capture failed: the capture session could not start"));
             setCapturing(false);
             co_return;
@@ -155,14 +151,14 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
 
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)
 {
-    const qsizetype startCount = m_lastPollHandles.size();
+    const qsizetype startCount = m_tether.lastPollHandles().size();
     const auto deadline = m_executor.now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
     int polls = 0;
     // The clock is read before each poll only: a poll begun just before the deadline still counts.
     while (m_executor.now() < deadline) {
         ++polls;
         co_await pollEventsTask();
-        if (m_lastPollHandles.size() > startCount) {
+        if (m_tether.lastPollHandles().size() > startCount) {
             Log::shared().debug("ptp.poll",
                 QStringLiteral("handle appeared after ") + QString::number(polls) + QStringLiteral(" poll(s) (~")
                     + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));

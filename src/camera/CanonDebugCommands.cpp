@@ -65,14 +65,12 @@ void CanonDebugCommands::debugStartPoller()
 {
     m_camera.startEventPolling();
     m_camera.setDebugLog(QStringLiteral("Auto-poller started"));
-    emit m_camera.runningChanged();
 }
 
 void CanonDebugCommands::debugStopPoller()
 {
-    m_camera.m_loops.stop(TetherLoops::Loop::autoPoller);
+    m_camera.m_tether.stop(TetherLoops::Loop::autoPoller);
     m_camera.setDebugLog(QStringLiteral("Auto-poller stopped"));
-    emit m_camera.runningChanged();
 }
 
 void CanonDebugCommands::debugDownloadAll()
@@ -91,7 +89,7 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
     const auto controller = camera.controllerOr(QStringLiteral("DL Collected: no camera"));
     if (!controller)
         co_return;
-    if (camera.m_collectedHandles.isEmpty()) {
+    if (camera.m_tether.collectedHandles().isEmpty()) {
         camera.setDebugLog(QStringLiteral("DL Collected: list empty"));
         co_return;
     }
@@ -100,7 +98,7 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
     int failures = 0;
     int passes = 0;
     QString stopped;
-    while (!camera.m_collectedHandles.isEmpty()) {
+    while (!camera.m_tether.collectedHandles().isEmpty()) {
         // Bounded: a body that keeps reporting what it already gave, or goes away, ends the drain.
         if (passes == kMaxDrainPasses) {
             stopped = QStringLiteral(", stopped after %1 passes").arg(kMaxDrainPasses);
@@ -108,11 +106,11 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
         }
         ++passes;
         int tried = 0;
-        const QList<std::uint32_t> batch = camera.m_collectedHandles;
-        QList<std::uint32_t> queue = camera.m_lastPollHandles;
+        const QList<std::uint32_t> batch = camera.m_tether.collectedHandles();
+        QList<std::uint32_t> queue = camera.m_tether.lastPollHandles();
         for (const std::uint32_t handle : batch)
             queue.removeAll(handle);
-        camera.setHandles(queue, {});
+        camera.m_tether.setHandles(queue, {});
         printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": downloading ")
             + QString::number(batch.size()) + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
         for (const std::uint32_t handle : batch) {
@@ -132,24 +130,24 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
         }
         if (controller != camera.m_connection.controller()) {
             stopped = QStringLiteral(", stopped: camera gone");
-            camera.setCollectedHandles({});
+            camera.m_tether.setCollectedHandles({});
             break;
         }
         if (tried == 0) {
             // Every handle of the pass was skipped: what the camera reports again is nothing new.
             stopped = QStringLiteral(", stopped: nothing new to download");
-            camera.setCollectedHandles({});
+            camera.m_tether.setCollectedHandles({});
             break;
         }
         printCollect(QStringLiteral("drain pass ") + QString::number(passes)
             + QStringLiteral(": re-polling for handles queued during download\u2026"));
         co_await camera.collectHandlesTask();
-        if (camera.m_collectedHandles.isEmpty())
+        if (camera.m_tether.collectedHandles().isEmpty())
             printCollect(QStringLiteral("drain pass ") + QString::number(passes)
                 + QStringLiteral(": queue empty, drain complete"));
         else
             printCollect(QStringLiteral("drain pass ") + QString::number(passes) + QStringLiteral(": ")
-                + QString::number(camera.m_collectedHandles.size())
+                + QString::number(camera.m_tether.collectedHandles().size())
                 + QStringLiteral(" new handle(s) caught during download \u2014 looping"));
     }
     printCollect(QStringLiteral("drain complete, staying in remote mode. Total downloaded ") + QString::number(total));
@@ -198,8 +196,8 @@ Co::Task<> CanonDebugCommands::downloadNext(CanonCameraManager& camera)
     const auto controller = camera.controllerOr(QStringLiteral("DL Next: no camera"));
     if (!controller)
         co_return;
-    QList<std::uint32_t> collected = camera.m_collectedHandles;
-    QList<std::uint32_t> queue = camera.m_lastPollHandles;
+    QList<std::uint32_t> collected = camera.m_tether.collectedHandles();
+    QList<std::uint32_t> queue = camera.m_tether.lastPollHandles();
     if (collected.isEmpty() && queue.isEmpty()) {
         camera.setDebugLog(QStringLiteral("DL Next: no handles \u2014 poll first"));
         StandardOutput::printLine(QStringLiteral("[DL-NEXT] no handles in either list"));
@@ -209,7 +207,7 @@ Co::Task<> CanonDebugCommands::downloadNext(CanonCameraManager& camera)
     const std::uint32_t handle = fromCollected ? collected.first() : queue.first();
     collected.removeAll(handle);
     queue.removeAll(handle);
-    camera.setHandles(queue, collected);
+    camera.m_tether.setHandles(queue, collected);
     camera.setIsDownloading(true);
     const QString handleText = ptpHandleText(handle);
     const qsizetype remaining = collected.size() + queue.size();
@@ -234,8 +232,8 @@ Co::Task<> CanonDebugCommands::downloadNext(CanonCameraManager& camera)
 
 void CanonDebugCommands::debugClearCollected()
 {
-    const qsizetype count = m_camera.m_collectedHandles.size();
-    m_camera.setCollectedHandles({});
+    const qsizetype count = m_camera.m_tether.collectedHandles().size();
+    m_camera.m_tether.setCollectedHandles({});
     m_camera.setDebugLog(QStringLiteral("Cleared ") + QString::number(count) + QStringLiteral(" collected handle(s)"));
     Log::shared().info("ptp.poll", QStringLiteral("cleared ") + QString::number(count) + QStringLiteral(" handle(s)"));
 }
@@ -250,7 +248,7 @@ Co::Task<> CanonDebugCommands::lockDownloadUnlock(CanonCameraManager& camera)
     const auto controller = camera.controllerOr(QStringLiteral("Lock+DL: no camera"));
     if (!controller)
         co_return;
-    if (camera.m_lastPollHandles.isEmpty()) {
+    if (camera.m_tether.lastPollHandles().isEmpty()) {
         camera.setDebugLog(QStringLiteral("Lock+DL: no handles \u2014 poll first"));
         co_return;
     }

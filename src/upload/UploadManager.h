@@ -3,14 +3,12 @@
 #include "foundation/async/CoTask.h"
 #include "foundation/async/JobQueue.h"
 #include "upload/DoneFolderCounter.h"
-#include "upload/HttpUploadTransport.h"
 #include "upload/QueueFolder.h"
 #include "upload/QueueScanner.h"
 #include "upload/UploadBannerSource.h"
 #include "upload/UploadDestination.h"
 #include "upload/UploadPipeline.h"
 #include "upload/UploadQueue.h"
-#include "upload/UploadRequest.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,8 +27,6 @@
 #include <variant>
 #include <vector>
 
-class QTemporaryFile;
-
 /// The HTTP upload queue of one destination: scans its queue folder, posts
 /// the photos one at a time in name order, and moves or deletes each one
 /// once the service answered with a 2xx status.
@@ -39,7 +35,9 @@ class QTemporaryFile;
 /// body is written, then posted, then (once sent) the photo is moved or
 /// deleted. The queue is uploading while a photo is in one of them, paused
 /// while the operator holds it (a body being written or a photo being tidied
-/// still ends), idle otherwise.
+/// still ends), idle otherwise. The rows are `UploadQueue`'s, the phases'
+/// work `UploadPipeline`'s; this keeps the destination, the scans and the
+/// done count, and the operations the screens call.
 class UploadManager final : public UploadBannerSource {
     Q_OBJECT
 public:
@@ -120,7 +118,7 @@ public:
     bool isRetryArmed() const { return m_pipeline.isRetryArmed(); }
 
     /// The longest a request may go without progress (60 s; tests shorten it).
-    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_pipeline.setRequestTimeout(timeout); }
 
 signals:
     void itemsChanged();
@@ -140,84 +138,28 @@ private:
         enum class FollowUp { none, scan, scanAndRecount };
         FollowUp followUp = FollowUp::none;
     };
-    struct FileStamp {
-        qint64 size = 0;
-        QDateTime modified;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    /// A request body written off the GUI thread, for one photo as it was.
-    struct Body {
-        QString photoPath;
-        UploadRequest::Metadata metadata;
-        FileStamp stamp;
-        QString boundary;
-        std::unique_ptr<QTemporaryFile> file;
-        QString error; // the body could not be written
-        QString notAPhoto; // the file is none a queue can stand behind, and was not written
-        bool usable() const { return error.isEmpty() && notAPhoto.isEmpty(); }
-    };
-
-    static FileStamp stampOf(const QString& path);
     void scanFolder();
     void requestScan(bool recountDone);
     Co::Task<void> scanInBackground(bool recountDone);
     void setDoneOnDiskCount(int count);
     /// True when that lifted the last stop.
     bool setFolderProblem(const std::optional<QString>& problem);
-    /// Once the phase of the last photo has ended: the next pending photo's
-    /// first phase, or idle. Never through idle on the way, so the state does
-    /// not change between two photos.
-    void startNextUpload();
-    /// Writes the photo's body on the worker; `bodyArrived` takes it.
-    void prepareBody(const UploadItem& item);
-    Co::Task<void> writeBody(Body body);
-    void bodyArrived(Body body);
-    /// Starts the body of the photo after the running one while it is sent.
-    void prepareAhead();
-    void post(UploadItem& item, Body body);
-    using Retry = UploadQueue::Retry;
-    /// Fails the photo, announced; the photo on its way leaves its phase first.
-    void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
-    /// Removes a body file on the body worker, after the body being written.
-    void discardBody(std::unique_ptr<QTemporaryFile> file);
-    void progressed(quint64 post, qint64 sent, qint64 total);
-    void finished(quint64 post, const HttpPostSender::Result& result);
-    void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
-    /// Moves or deletes a sent photo and its sidecar as the destination
-    /// says. Empty on success, else what went wrong. Safe on any thread.
-    static QString postUploadAction(const UploadDestination& destination, const QString& photoPath);
-    Co::Task<void> tidyAfterUpload(QString photoPath);
-    void tidied(const QString& problem);
-    /// `postUploadAction` here and now; empty on success, else what went wrong.
-    QString handlePostUpload(const QString& photoPath);
-    void scheduleAutoRetry();
-    void cancelAutoRetry();
-    /// Queues the failed photos again (a sent one is only tidied up) and
-    /// starts the queue unless paused: those another try may mend, or
-    /// (`needsTheOperator`, the operator's retry) every one.
-    void requeueFailed(Retry which);
-    std::optional<UploadQueue::InFlight> inFlight() const;
-    /// Aborts the post in flight; true when there was one. The phase is left to the caller.
-    bool abortPost();
+    /// What the pipeline asks of the destination, as it is at the time.
+    UploadPipeline::Destination pipelineDestination();
 
     UploadDestination m_destination;
     std::expected<QUrl, QString> m_uploadURL;
     std::optional<QString> m_folderProblem;
     QueueScanner m_scanner;
     // Reads the photo on its way from the pipeline: no row holds it.
-    UploadQueue m_queue{[this] { return inFlight(); }};
-    // The photo on its way and its phase, paused, the retry's clock.
-    UploadPipeline m_pipeline{this};
+    UploadQueue m_queue{[this] { return m_pipeline.inFlight(); }};
     int m_doneOnDiskCount = 0;
     DoneFolderCounter m_doneCounter;
     int m_scanCount = 0;
-    std::chrono::milliseconds m_requestTimeout{60000};
     std::optional<Scan> m_scan;
-    QStringList m_bodiesInFlight; // photo paths, in the order they are written
-    std::optional<Body> m_ahead; // written for the photo that comes next
-    std::unique_ptr<BackgroundJobs> m_bodyJobs = std::make_unique<BackgroundJobs>(1);
-    // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
-    std::unique_ptr<HttpUploadTransport> m_transport = std::make_unique<HttpUploadTransport>();
+    // The photo on its way: its phases' work, the pause, the retry. After
+    // what its callbacks read, so it ends first.
+    UploadPipeline m_pipeline;
     // A queue of 10,000 sidecars takes long to read: never on the GUI thread.
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     // Last, so a suspended scan ends before the state it would touch.

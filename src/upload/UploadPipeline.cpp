@@ -1,83 +1,403 @@
 #include "upload/UploadPipeline.h"
 
+#include "foundation/Formatting.h"
+#include "foundation/Log.h"
+#include "foundation/async/CoAwait.h"
+#include "upload/QueueFolder.h"
+#include "upload/UploadConsoleLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+
 #include <utility>
 
-UploadPipeline::UploadPipeline(QObject* parent)
+using namespace std::chrono_literals;
+using namespace QueueFolder;
+
+namespace {
+
+const QString category = QStringLiteral("upload");
+constexpr auto kCompletedShownFor = 2s;
+
+} // namespace
+
+UploadPipeline::UploadPipeline(UploadQueue& queue, Destination destination,
+    std::unique_ptr<HttpUploadTransport> transport, std::unique_ptr<BackgroundJobs> bodyJobs, QObject* parent)
     : QObject(parent)
+    , m_queue(queue)
+    , m_destination(std::move(destination))
+    , m_bodyJobs(std::move(bodyJobs))
+    , m_transport(std::move(transport))
 {
-    m_retryTimer.setObjectName(QStringLiteral("retryTimer"));
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &UploadPipeline::retryDue);
+    connect(&m_phase, &UploadPhase::stateChanged, this, &UploadPipeline::stateChanged);
+    connect(&m_phase, &UploadPhase::retryDue, this, [this] {
+        if (!m_queue.anyRetryable() || m_phase.isPaused())
+            return;
+        retry(Retry::mayMend);
+    });
+    connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadPipeline::progressed);
+    connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadPipeline::finished);
 }
 
-UploadPipeline::State UploadPipeline::state() const
+UploadPipeline::~UploadPipeline()
 {
-    if (m_paused)
-        return State::paused;
-    return isBusy() ? State::uploading : State::idle;
+    abortPost();
 }
 
-void UploadPipeline::setPhase(Phase phase)
+std::optional<UploadQueue::InFlight> UploadPipeline::inFlight() const
 {
-    const State before = state();
-    m_phase = std::move(phase);
-    if (state() != before)
-        emit stateChanged();
-}
-
-void UploadPipeline::setPaused(bool paused)
-{
-    const State before = state();
-    m_paused = paused;
-    if (state() != before)
-        emit stateChanged();
-}
-
-std::optional<QUuid> UploadPipeline::itemOnItsWay() const
-{
-    return std::visit(
-        [](const auto& phase) -> std::optional<QUuid> {
-            using Of = std::decay_t<decltype(phase)>;
-            if constexpr (std::is_same_v<Of, Idle> || std::is_same_v<Of, Ended>)
-                return std::nullopt;
-            else
-                return phase.item;
-        },
-        m_phase);
-}
-
-std::optional<QUuid> UploadPipeline::tidyingItem() const
-{
-    const auto* tidying = std::get_if<Tidying>(&m_phase);
-    return tidying ? std::optional(tidying->item) : std::nullopt;
-}
-
-UploadPipeline::Posting* UploadPipeline::runningPost(quint64 post)
-{
-    auto* posting = std::get_if<Posting>(&m_phase);
-    return posting && posting->post == post ? posting : nullptr;
-}
-
-std::optional<UploadPipeline::Posting> UploadPipeline::takePost()
-{
-    auto* posting = std::get_if<Posting>(&m_phase);
-    if (!posting)
+    const std::optional<QUuid> item = m_phase.itemOnItsWay();
+    if (!item)
         return std::nullopt;
-    Posting taken = std::move(*posting);
-    // A late word of the same post finds no running one.
-    m_phase = Ended{};
-    return taken;
+    return UploadQueue::InFlight{*item, m_phase.isTidying(*item)};
 }
 
-void UploadPipeline::endPhase()
+void UploadPipeline::start()
 {
-    // Busy before and after: the state stays.
-    if (isBusy())
-        m_phase = Ended{};
+    // A disabled or stopped destination lists its queue but never sends.
+    if (m_phase.isPaused() || m_phase.isBusy() || !m_destination.target())
+        return;
+    startNext();
 }
 
-void UploadPipeline::armRetry(std::chrono::milliseconds delay)
+void UploadPipeline::startNext()
 {
-    if (!m_retryTimer.isActive())
-        m_retryTimer.start(delay);
+    for (;;) {
+        const std::optional<QUrl> target = m_destination.target();
+        if (m_phase.isPaused() || !target) {
+            // Disabled or stopped while it ran: the post in flight ended, no new one starts.
+            m_phase.setPhase(UploadPhase::Idle{});
+            return;
+        }
+        UploadItem* next = m_queue.nextPending();
+        if (!next) {
+            m_phase.setPhase(UploadPhase::Idle{});
+            scheduleAutoRetry();
+            return;
+        }
+        UploadItem& item = *next;
+        // Its row reads uploading from now on.
+        m_phase.setPhase(UploadPhase::WritingBody{item.id});
+        emit itemsChanged();
+
+        UploadConsoleLog::starting(*target, item.fileURL, item.filename, item.metadata);
+
+        // A link is never opened: it could name any file of the system.
+        if (QFileInfo(item.fileURL).isSymLink()) {
+            failItem(item, QString::fromLatin1(kLink), Retry::needsTheOperator);
+            continue;
+        }
+        QFile photo(item.fileURL);
+        if (!photo.open(QIODevice::ReadOnly)) {
+            failItem(item, QStringLiteral("Cannot read file"));
+            UploadConsoleLog::say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
+            continue;
+        }
+        item.totalBytes = photo.size();
+        photo.close();
+        UploadConsoleLog::say(
+            QStringLiteral("File size: %1 bytes (%2)").arg(item.totalBytes).arg(formattedBytes(item.totalBytes)));
+        if (!UploadRequest::quotedFileName(item.filename)) {
+            failItem(
+                item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
+            continue;
+        }
+        if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->usable()) {
+            Body body = std::move(*m_ahead);
+            m_ahead.reset();
+            bodyArrived(std::move(body));
+            return;
+        }
+        m_ahead.reset();
+        if (!m_bodiesInFlight.contains(item.fileURL))
+            prepareBody(item);
+        return;
+    }
+}
+
+UploadPipeline::FileStamp UploadPipeline::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
+}
+
+void UploadPipeline::prepareBody(const UploadItem& item)
+{
+    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}, {}};
+    auto file = UploadRequest::newBodyFile();
+    if (file)
+        body.file = std::move(*file);
+    else
+        body.error = file.error();
+    m_bodiesInFlight.append(item.fileURL);
+    m_scope.spawn(writeBody(std::move(body)));
+}
+
+Co::Task<void> UploadPipeline::writeBody(Body body)
+{
+    // Writing 8 MB takes tens of milliseconds: never on the GUI thread, and
+    // the next photo's while this one is sent.
+    if (body.file) {
+        auto job = [bodyPath = body.file->fileName(), photoPath = body.photoPath, metadata = body.metadata,
+                       boundary = body.boundary] {
+            // Only a whole photo leaves: an empty or cut-short file is held, never sent and deleted.
+            if (auto problem = photoProblem(photoPath))
+                return std::pair(*problem, QString());
+            const auto written = UploadRequest::writeBody(bodyPath, photoPath, metadata, boundary);
+            return std::pair(QString(), written ? QString() : written.error());
+        };
+        const std::pair<QString, QString> written = co_await Co::runOn(*m_bodyJobs, this, job);
+        body.notAPhoto = written.first;
+        body.error = written.second;
+        if (body.usable() && !body.file->open())
+            body.error = body.file->errorString();
+    }
+    bodyArrived(std::move(body));
+}
+
+void UploadPipeline::bodyArrived(Body body)
+{
+    m_bodiesInFlight.removeOne(body.photoPath);
+    // Kept for later only while it may still be sent: a paused queue keeps no bodies.
+    const auto keepAhead = [this](Body&& ahead) {
+        if (!m_phase.isPaused() && ahead.usable())
+            m_ahead = std::move(ahead);
+    };
+    // A pause or a removal ends the phase of a photo whose body is being written.
+    const auto* waiting = std::get_if<UploadPhase::WritingBody>(&m_phase.phase());
+    if (!waiting) {
+        keepAhead(std::move(body));
+        return;
+    }
+    UploadItem* item = m_queue.find(waiting->item);
+    const std::optional<QUrl> target = m_destination.target();
+    if (!item || m_phase.isPaused() || !target) {
+        // Disabled or stopped while its body was written: never posted, it waits again.
+        m_phase.endPhase();
+        emit itemsChanged();
+        keepAhead(std::move(body));
+        startNext();
+        return;
+    }
+    if (body.photoPath != item->fileURL || body.metadata != item->metadata || body.stamp != stampOf(item->fileURL)) {
+        // Written ahead for another photo, or before a reassignment or a
+        // replaced photo: the item's own body comes next.
+        if (!m_bodiesInFlight.contains(item->fileURL))
+            prepareBody(*item);
+        return;
+    }
+    if (!body.notAPhoto.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("%1 is not sent: %2").arg(item->fileURL, body.notAPhoto));
+        failItem(*item, body.notAPhoto, Retry::needsTheOperator);
+        startNext();
+        return;
+    }
+    if (!body.error.isEmpty()) {
+        Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
+        failItem(*item, QStringLiteral("Cannot write temp file: ") + body.error);
+        startNext();
+        return;
+    }
+    post(*item, *target, std::move(body));
+}
+
+void UploadPipeline::prepareAhead()
+{
+    if (m_ahead || !m_bodiesInFlight.isEmpty())
+        return;
+    const UploadItem* next = m_queue.nextPending();
+    if (next && UploadRequest::quotedFileName(next->filename))
+        prepareBody(*next);
+}
+
+void UploadPipeline::failItem(UploadItem& item, const QString& message, Retry retry)
+{
+    if (m_phase.itemOnItsWay() == item.id)
+        m_phase.endPhase();
+    m_queue.fail(item, message, retry);
+    emit itemsChanged();
+}
+
+void UploadPipeline::post(UploadItem& item, const QUrl& target, Body body)
+{
+    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
+    const quint64 post
+        = m_transport->post(target, UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
+    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, post, std::move(body.file)});
+    prepareAhead();
+}
+
+void UploadPipeline::progressed(quint64 post, qint64 sent, qint64 total)
+{
+    if (!m_phase.runningPost(post))
+        return;
+    UploadItem* item = m_queue.uploading();
+    if (!item)
+        return;
+    item->bytesUploaded = sent;
+    if (item->totalBytes == 0)
+        item->totalBytes = total;
+    emit itemsChanged();
+}
+
+void UploadPipeline::finished(quint64 post, const HttpPostSender::Result& result)
+{
+    if (!m_phase.runningPost(post))
+        return;
+    UploadPhase::Posting running = *m_phase.takePost();
+
+    std::optional<QString> error;
+    bool errorSaid = true; // a server's error status is in its own line
+    if (!result.error.isEmpty()) {
+        // No whole answer: a dropped connection is not sent again here, the
+        // queue's retry sends the photo anew.
+        error = result.error;
+    } else if (result.status < 200 || result.status > 299) {
+        error = QStringLiteral("Server error %1: HTTP %1").arg(result.status);
+        errorSaid = false;
+    } else if (!result.bodySent) {
+        // The service cannot have the whole photo: not a delivery.
+        error = QStringLiteral("The server answered HTTP %1 before the whole photo was sent").arg(result.status);
+    }
+    UploadConsoleLog::answered(running.photoPath, result, errorSaid ? error : std::nullopt);
+    discardBody(std::move(running.body));
+    handleCompletion(running.photoPath, error);
+}
+
+void UploadPipeline::discardBody(std::unique_ptr<QTemporaryFile> file)
+{
+    if (!file)
+        return;
+    // Removing 8 MB while the next body is written held the GUI thread for
+    // tens of milliseconds: the worker that writes bodies removes them too.
+    file->setAutoRemove(false);
+    const QString path = file->fileName();
+    file.reset();
+    m_bodyJobs->submit([path] { QFile::remove(path); });
+}
+
+void UploadPipeline::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
+{
+    UploadItem* it = m_queue.findPath(photoPath);
+    if (!it) {
+        if (!error)
+            tidyNow(photoPath);
+    } else if (error) {
+        failItem(*it, *error);
+    } else {
+        it->bytesUploaded = it->totalBytes;
+        // Removing or moving 8 MB held the GUI thread for up to a tenth of a
+        // second on a busy disk: done on the body worker, the next upload after it.
+        m_phase.setPhase(UploadPhase::Tidying{it->id, photoPath});
+        emit itemsChanged();
+        m_scope.spawn(tidyAfterUpload(photoPath));
+        return;
+    }
+    startNext();
+}
+
+Co::Task<void> UploadPipeline::tidyAfterUpload(QString photoPath)
+{
+    auto job = [destination = m_destination.settings(), photoPath] { return postUploadAction(destination, photoPath); };
+    const QString problem = co_await Co::runOn(*m_bodyJobs, this, job);
+    tidied(problem);
+    // Looked up again: the list may have changed while the photo was tidied.
+    UploadItem* it = m_queue.findPath(photoPath);
+    if (it && m_phase.isTidying(it->id)) {
+        m_phase.endPhase();
+        if (!problem.isEmpty()) {
+            // Sent, but still in the queue folder: kept in the list so it is
+            // never sent again; a retry only tidies up.
+            it->outcome = UploadItem::Outcome::failed;
+            it->uploaded = true;
+            it->errorMessage = QStringLiteral("Uploaded, but ") + problem;
+        } else {
+            it->outcome = UploadItem::Outcome::completed;
+            const QUuid id = it->id;
+            QTimer::singleShot(kCompletedShownFor, this, [this, id] {
+                if (m_queue.removeCompleted(id))
+                    emit itemsChanged();
+            });
+        }
+        emit itemsChanged();
+    }
+    startNext();
+}
+
+QString UploadPipeline::postUploadAction(const UploadDestination& destination, const QString& photoPath)
+{
+    if (destination.postAction != PostUploadAction::move)
+        return deletePair(photoPath);
+    const QString done = destination.doneFolderURL();
+    QDir().mkpath(done);
+    return movePair(photoPath, done, true);
+}
+
+void UploadPipeline::tidied(const QString& problem)
+{
+    if (!problem.isEmpty())
+        Log::shared().error(category, QStringLiteral("after the upload: ") + problem);
+    m_destination.tidied();
+}
+
+QString UploadPipeline::tidyNow(const QString& photoPath)
+{
+    const QString problem = postUploadAction(m_destination.settings(), photoPath);
+    tidied(problem);
+    return problem;
+}
+
+void UploadPipeline::scheduleAutoRetry()
+{
+    const std::optional<std::chrono::milliseconds> delay = m_destination.retryDelay();
+    if (!delay || !m_queue.anyRetryable())
+        return;
+    m_phase.armRetry(*delay);
+}
+
+bool UploadPipeline::abortPost()
+{
+    std::optional<UploadPhase::Posting> posting = m_phase.takePost();
+    if (!posting)
+        return false;
+    // The transport's thread may still read the body as it goes: a removed
+    // file stays readable to it until it lets go.
+    m_transport->abort(posting->post);
+    discardBody(std::move(posting->body));
+    return true;
+}
+
+void UploadPipeline::stopForPause()
+{
+    m_phase.cancelRetry();
+    m_ahead.reset();
+    // The photo on its way waits to go again, from its first byte; a sent
+    // one being tidied is not sent again: its tidying ends it.
+    if (!m_phase.tidyingItem()) {
+        if (UploadItem* item = m_queue.uploading())
+            item->bytesUploaded = 0;
+        abortPost();
+        m_phase.setPhase(UploadPhase::Idle{});
+    }
+    emit itemsChanged();
+}
+
+bool UploadPipeline::leave(const QUuid& id)
+{
+    if (m_phase.itemOnItsWay() != id)
+        return false;
+    abortPost();
+    m_phase.endPhase();
+    return true;
+}
+
+void UploadPipeline::retry(Retry which)
+{
+    m_phase.cancelRetry();
+    m_queue.requeueFailed(which, [this](const QString& photoPath) { return tidyNow(photoPath); });
+    emit itemsChanged();
+    start();
 }

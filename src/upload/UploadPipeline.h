@@ -1,90 +1,149 @@
 #pragma once
 
+#include "foundation/async/CoTask.h"
+#include "foundation/async/JobQueue.h"
+#include "upload/HttpUploadTransport.h"
+#include "upload/UploadDestination.h"
+#include "upload/UploadPhase.h"
+#include "upload/UploadQueue.h"
+#include "upload/UploadRequest.h"
+
+#include <QDateTime>
 #include <QObject>
-#include <QString>
-#include <QTemporaryFile>
-#include <QTimer>
+#include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
-/// Where the HTTP queue's photo on its way is, one photo at a time: its
-/// request body being written, then posted, then (once sent) the photo moved
-/// or deleted. Also whether the operator holds the queue, and the clock of
-/// the next automatic retry. Which photo uploads and which one is being
-/// tidied away is read from the phase alone: no field of the photo's row
-/// says it a second time, so the row reads uploading exactly while a phase
-/// names its photo.
+class QTemporaryFile;
+
+/// Sends the HTTP queue's photos one at a time, in name order, through the
+/// phases of an upload: writes each request body on the body worker (the
+/// next photo's while one is sent), posts it through the transport, moves
+/// or deletes a sent photo, and arms the automatic retry once none waits.
+/// What it needs of its destination it asks afresh each time (`Destination`);
+/// which photo is on its way, paused or idle is its `UploadPhase`'s.
 class UploadPipeline final : public QObject {
     Q_OBJECT
 public:
-    /// Uploading while a photo is in a phase, paused while the operator holds
-    /// the queue (a body being written or a photo being tidied still ends).
-    enum class State { idle, uploading, paused };
+    using State = UploadPhase::State;
+    using Retry = UploadQueue::Retry;
 
-    struct Idle { };
-    /// Its request body is being written on the body worker.
-    struct WritingBody {
-        QUuid item;
+    /// The destination as the pipeline asks it, each time it is needed.
+    struct Destination {
+        /// Where photos are posted; none while the destination is disabled
+        /// or stopped: then nothing new is sent.
+        std::function<std::optional<QUrl>()> target;
+        /// The destination as it is now (where a sent photo goes).
+        std::function<UploadDestination()> settings;
+        /// The wait before an automatic retry; none when it does not retry.
+        std::function<std::optional<std::chrono::milliseconds>()> retryDelay;
+        /// A sent photo was moved or deleted (or that failed): the done folder is counted again.
+        std::function<void()> tidied;
     };
-    struct Posting {
-        QUuid item;
-        QString photoPath;
-        quint64 post = 0; // of the transport
-        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
-    };
-    /// Sent; the photo is being moved or deleted on the body worker.
-    struct Tidying {
-        QUuid item;
-        QString photoPath;
-    };
-    /// The last photo's phase ended and its row says how it went; the next
-    /// photo's phase (or idle) is set next. Names no photo, yet the queue
-    /// still reads uploading: the state does not change between two photos.
-    struct Ended { };
-    using Phase = std::variant<Idle, WritingBody, Posting, Tidying, Ended>;
 
-    explicit UploadPipeline(QObject* parent = nullptr);
+    /// Takes the transport and the body worker for good; reads and changes
+    /// the rows of `queue`, which outlives it.
+    UploadPipeline(UploadQueue& queue, Destination destination, std::unique_ptr<HttpUploadTransport> transport,
+        std::unique_ptr<BackgroundJobs> bodyJobs, QObject* parent = nullptr);
+    ~UploadPipeline() override;
 
-    State state() const;
-    bool isPaused() const { return m_paused; }
-    /// A photo is in a phase.
-    bool isBusy() const { return !std::holds_alternative<Idle>(m_phase); }
-    const Phase& phase() const { return m_phase; }
-    /// Both announce a change of `state()`.
-    void setPhase(Phase phase);
-    void setPaused(bool paused);
-
+    State state() const { return m_phase.state(); }
     /// The photo in a phase; none while idle or between two photos.
-    std::optional<QUuid> itemOnItsWay() const;
-    /// The photo sent and being moved or deleted: neither sent again, nor
-    /// removed or reassigned meanwhile.
-    std::optional<QUuid> tidyingItem() const;
-    bool isTidying(const QUuid& item) const { return tidyingItem() == item; }
-    /// The post still running, or null.
-    Posting* runningPost(quint64 post);
-    /// Takes the running post out of its phase, which ends (`Ended`). None
-    /// when no post runs.
-    std::optional<Posting> takePost();
-    /// The photo on its way leaves its phase (`Ended`), before its row is
-    /// given how it went; nothing while idle.
-    void endPhase();
+    std::optional<QUuid> itemOnItsWay() const { return m_phase.itemOnItsWay(); }
+    bool isTidying(const QUuid& id) const { return m_phase.isTidying(id); }
+    /// The photo on its way, as the queue asks it.
+    std::optional<UploadQueue::InFlight> inFlight() const;
+    bool isRetryArmed() const { return m_phase.isRetryArmed(); }
+    void cancelRetry() { m_phase.cancelRetry(); }
 
-    /// Starts the clock of the next automatic retry unless it runs already;
-    /// `retryDue` when it ends.
-    void armRetry(std::chrono::milliseconds delay);
-    void cancelRetry() { m_retryTimer.stop(); }
-    bool isRetryArmed() const { return m_retryTimer.isActive(); }
+    /// The longest a request may go without progress.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+
+    /// Starts the next pending photo unless paused, a photo is on its way or
+    /// nothing may be sent.
+    void start();
+    /// Once the phase of the last photo has ended: the next pending photo's
+    /// first phase, or idle. Never through idle on the way, so the state does
+    /// not change between two photos.
+    void startNext();
+    /// Both announce a change of `state()`.
+    void setPaused(bool paused) { m_phase.setPaused(paused); }
+    /// What a pause ends: the automatic retry, the body written ahead, and
+    /// the photo on its way unless it is being tidied (it waits to go again,
+    /// from its first byte; a sent one is not sent again).
+    void stopForPause();
+    /// The photo leaves its phase if it is the one on its way (its post
+    /// aborted, a body being written dropped when it comes); true when it was.
+    bool leave(const QUuid& id);
+    /// Queues the failed photos again (a sent one is only tidied up) and
+    /// starts the queue unless paused: those another try may mend, or
+    /// (`needsTheOperator`, the operator's retry) every one.
+    void retry(Retry which);
 
 signals:
+    /// The rows of the queue changed.
+    void itemsChanged();
     void stateChanged();
-    void retryDue();
 
 private:
-    Phase m_phase;
-    bool m_paused = false;
-    QTimer m_retryTimer{this}; // a child named "retryTimer"
+    struct FileStamp {
+        qint64 size = 0;
+        QDateTime modified;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    /// A request body written off the GUI thread, for one photo as it was.
+    struct Body {
+        QString photoPath;
+        UploadRequest::Metadata metadata;
+        FileStamp stamp;
+        QString boundary;
+        std::unique_ptr<QTemporaryFile> file;
+        QString error; // the body could not be written
+        QString notAPhoto; // the file is none a queue can stand behind, and was not written
+        bool usable() const { return error.isEmpty() && notAPhoto.isEmpty(); }
+    };
+
+    static FileStamp stampOf(const QString& path);
+    /// Writes the photo's body on the worker; `bodyArrived` takes it.
+    void prepareBody(const UploadItem& item);
+    Co::Task<void> writeBody(Body body);
+    void bodyArrived(Body body);
+    /// Starts the body of the photo after the running one while it is sent.
+    void prepareAhead();
+    void post(UploadItem& item, const QUrl& target, Body body);
+    /// Fails the photo, announced; the photo on its way leaves its phase first.
+    void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
+    /// Removes a body file on the body worker, after the body being written.
+    void discardBody(std::unique_ptr<QTemporaryFile> file);
+    void progressed(quint64 post, qint64 sent, qint64 total);
+    void finished(quint64 post, const HttpPostSender::Result& result);
+    void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
+    Co::Task<void> tidyAfterUpload(QString photoPath);
+    /// Moves or deletes a sent photo and its sidecar as the destination
+    /// says. Empty on success, else what went wrong. Safe on any thread.
+    static QString postUploadAction(const UploadDestination& destination, const QString& photoPath);
+    void tidied(const QString& problem);
+    /// `postUploadAction` here and now; empty on success, else what went wrong.
+    QString tidyNow(const QString& photoPath);
+    void scheduleAutoRetry();
+    /// Aborts the post in flight; true when there was one. The phase is left to the caller.
+    bool abortPost();
+
+    UploadQueue& m_queue;
+    Destination m_destination;
+    // The photo on its way and its phase, paused, the retry's clock.
+    UploadPhase m_phase{this};
+    std::chrono::milliseconds m_requestTimeout{60000};
+    QStringList m_bodiesInFlight; // photo paths, in the order they are written
+    std::optional<Body> m_ahead; // written for the photo that comes next
+    std::unique_ptr<BackgroundJobs> m_bodyJobs;
+    // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
+    std::unique_ptr<HttpUploadTransport> m_transport;
+    // Last, so a suspended body or tidy ends before the state it would touch.
+    Co::Scope m_scope;
 };

@@ -50,7 +50,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           }})
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
-                         m_deps.camera ? m_deps.camera->pendingShots(tag.session) : 0, m_storer.queuedFor(tag.session)};
+                         m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
+                         m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
     , m_selection({[this](const QUuid& id) { return m_arriving.contains(id); },

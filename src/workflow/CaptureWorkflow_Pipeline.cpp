@@ -86,14 +86,14 @@ void CaptureWorkflow::syncPTPSession()
     const bool shouldRun = cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing;
     if (shouldRun) {
         camera->setAutoStartSessionOnConnect(true);
-        if (camera->connectionState() == PTPConnectionState::connected() && !camera->isSessionRunning()) {
+        if (camera->connectionState() == PTPConnectionState::connected() && !camera->tether().isSessionRunning()) {
             camera->startCaptureSession();
             Log::shared().info(
                 "capture", QStringLiteral("entering capture flow with .ptpCamera \u2014 starting PTP session"));
         }
         return;
     }
-    if (camera->isPollerRunning() || camera->isDownloaderRunning()) {
+    if (camera->tether().isPollerRunning() || camera->tether().isDownloaderRunning()) {
         camera->stopCaptureSession();
         Log::shared().info(
             "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));

@@ -68,7 +68,7 @@ TEST_F(ConnectTest, SetsUpTheBodyInOrderAndEndsConnected)
     EXPECT_TRUE(
         log.messages(u"ptp"_s).filter(QRegularExpression(u"^init complete \u2014 AvailableShots=\\d+$"_s)).size() == 1);
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"connected (manual mode \u2014 click Start Session to begin)"_s));
-    EXPECT_FALSE(manager->isSessionRunning());
+    EXPECT_FALSE(manager->tether().isSessionRunning());
 }
 
 TEST_F(ConnectTest, AStalePictureIsDownloadedAcknowledgedAndRemoteModeIsEnteredAgain)
@@ -190,17 +190,17 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
     tether().debugStopSession();
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
     tether().debugPollEvents();
-    ASSERT_TRUE(runUntil([&] { return !manager->lastPollHandles().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return !manager->tether().lastPollHandles().isEmpty(); }));
 
     monitor->unplug(QString::fromLatin1(SimulatedCanonBody::kPath));
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
     settle();
-    EXPECT_TRUE(manager->lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
     EXPECT_TRUE(manager->cameraName().isEmpty());
     EXPECT_EQ(manager->currentController(), nullptr);
     EXPECT_TRUE(
         log.messages(u"ptp"_s).filter(u"deviceBrowser didRemove: name="_s).first().endsWith(u" vendorID=0x4A9"_s));
-    EXPECT_FALSE(manager->isPollerRunning());
+    EXPECT_FALSE(manager->tether().isPollerRunning());
 }
 
 TEST_F(ConnectTest, ADisconnectGivesTheControlsBackAndLeavesRemoteModeBeforeClosingTheSession)

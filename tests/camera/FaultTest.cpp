@@ -31,10 +31,10 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < n; ++i) {
             manager->takePicture();
-            EXPECT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == i + 1; }));
+            EXPECT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == i + 1; }));
             settle();
         }
-        return manager->lastPollHandles();
+        return manager->tether().lastPollHandles();
     }
 };
 
@@ -45,7 +45,7 @@ TEST_F(FaultTest, BusyAnswersDelayButLoseNothing)
     body->answerError(CanonEOSOpcode::getObject, kBusy, 1);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }));
-    EXPECT_TRUE(manager->failedHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().failedHandles().isEmpty());
     const std::uint32_t handle
         = QFileInfo(manager->savedPhotoURLs().first()).completeBaseName().section(u'_', 3).toUInt(nullptr, 16);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 2);
@@ -73,8 +73,8 @@ TEST_F(FaultTest, AHandleWhoseDownloadFailsNeverHoldsUpTheNext)
     // Its next attempt succeeds: nothing is lost.
     ASSERT_TRUE(runUntil([&] { return sendsOf(CanonEOSOpcode::transferComplete, shots[0]) == 1; }));
     EXPECT_EQ(manager->savedPhotoCount(), 2);
-    EXPECT_TRUE(manager->failedHandles().isEmpty());
-    EXPECT_EQ(manager->failedDownloadCount(), 1);
+    EXPECT_TRUE(manager->tether().failedHandles().isEmpty());
+    EXPECT_EQ(manager->tether().failedDownloadCount(), 1);
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty());
 }
 
@@ -83,14 +83,14 @@ TEST_F(FaultTest, AHandleThatKeepsFailingIsHeldVisiblyAndNeverAcknowledged)
     startSession();
     body->answerError(CanonEOSOpcode::getObject, kGeneralError, CanonCameraManager::kMaxDownloadAttempts);
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return manager->failedHandles().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().failedHandles().size() == 1; }));
     runFor(5s);
-    const std::uint32_t handle = manager->failedHandles().first();
+    const std::uint32_t handle = manager->tether().failedHandles().first();
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 0);
-    EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
+    EXPECT_EQ(manager->tether().failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
-    EXPECT_TRUE(manager->lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
     EXPECT_TRUE(
         log.messages(u"ptp.download"_s)
             .contains(u"holding "_s + ptpHandleText(handle)
@@ -111,7 +111,7 @@ TEST_F(FaultTest, AnUnwritableScratchFolderIsAVisibleFailureAndNothingIsAcknowle
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return manager->failedDownloadCount() >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().failedDownloadCount() >= 1; }));
     settle();
     EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     ASSERT_TRUE(manager->lastErrorMessage().has_value());
@@ -137,7 +137,7 @@ TEST_F(FaultTest, AFullDiskIsAVisibleFailureAndNothingIsAcknowledged)
     small.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     manager->takePicture();
-    const bool failed = runUntil([&] { return manager->failedDownloadCount() >= 1; });
+    const bool failed = runUntil([&] { return manager->tether().failedDownloadCount() >= 1; });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_TRUE(failed);
     EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
@@ -159,7 +159,7 @@ TEST_F(FaultTest, UnpluggingDuringADownloadLeavesNoFileAndAcknowledgesNothing)
     EXPECT_TRUE(scratchFiles().isEmpty());
     EXPECT_EQ(manager->savedPhotoCount(), 0);
     EXPECT_EQ(manager->currentController(), nullptr);
-    EXPECT_FALSE(manager->isSessionRunning());
+    EXPECT_FALSE(manager->tether().isSessionRunning());
 }
 
 TEST_F(FaultTest, AHandleAnnouncedTwiceIsDownloadedAndAcknowledgedOnce)

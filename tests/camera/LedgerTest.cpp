@@ -35,7 +35,7 @@ protected:
 
     bool idle() const
     {
-        return manager->lastPollHandles().isEmpty() && !manager->isDownloading() && !manager->isCapturing();
+        return manager->tether().lastPollHandles().isEmpty() && !manager->isDownloading() && !manager->isCapturing();
     }
 
     /// Switches the body to RAW+JPEG through the manager.
@@ -69,7 +69,7 @@ TEST_F(LedgerTest, APictureUnderAReusedHandleIsANewPhoto)
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 2);
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 2);
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty());
-    EXPECT_EQ(manager->sessionPhotoCount(), 2);
+    EXPECT_EQ(manager->tether().sessionPhotoCount(), 2);
 }
 
 TEST_F(LedgerTest, RawFilesBesideTheJpegsAreListedCountedAndCleanedButNeverAnnounced)
@@ -77,7 +77,7 @@ TEST_F(LedgerTest, RawFilesBesideTheJpegsAreListedCountedAndCleanedButNeverAnnou
     connectCamera();
     shootRawAndJpeg();
     tether().debugStartSession();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     std::vector<int> countsSeen;
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(),
         [&] { countsSeen.push_back(manager->savedPhotoCount()); });
@@ -95,7 +95,7 @@ TEST_F(LedgerTest, RawFilesBesideTheJpegsAreListedCountedAndCleanedButNeverAnnou
     EXPECT_EQ(extensions, (QStringList{u"cr2"_s, u"jpg"_s}));
     // Only the JPEG is announced, and it is first.
     EXPECT_EQ(manager->savedPhotoCount(), 1);
-    EXPECT_EQ(manager->sessionPhotoCount(), 1);
+    EXPECT_EQ(manager->tether().sessionPhotoCount(), 1);
     EXPECT_EQ(std::count_if(countsSeen.begin(), countsSeen.end(), [](int n) { return n == 1; }) >= 1, true);
     EXPECT_EQ(*std::max_element(countsSeen.begin(), countsSeen.end()), 1);
     EXPECT_TRUE(manager->savedPhotoURLs().first().endsWith(u".jpg"_s));
@@ -120,13 +120,13 @@ TEST_F(LedgerTest, LeftoversAreKeptAndListedButNeitherAnnouncedNorCounted)
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
     ASSERT_TRUE(runUntil([&] { return isConnected(); }));
     tether().debugStartSession();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoURLs().size() == 2 && idle(); }));
 
     EXPECT_EQ(manager->savedPhotoCount(), 0) << "a leftover was announced as the new photo";
-    EXPECT_EQ(manager->sessionPhotoCount(), 0);
+    EXPECT_EQ(manager->tether().sessionPhotoCount(), 0);
     EXPECT_TRUE(manager->lastCapturedImage().isNull());
-    QStringList leftovers = manager->leftoverPhotoURLs();
+    QStringList leftovers = manager->tether().leftoverPhotoURLs();
     QStringList listed = manager->savedPhotoURLs();
     leftovers.sort();
     listed.sort();
@@ -136,7 +136,7 @@ TEST_F(LedgerTest, LeftoversAreKeptAndListedButNeitherAnnouncedNorCounted)
     // This session's shot is announced and counted on its own.
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && idle(); }));
-    EXPECT_EQ(manager->sessionPhotoCount(), 1);
+    EXPECT_EQ(manager->tether().sessionPhotoCount(), 1);
     EXPECT_FALSE(leftovers.contains(manager->savedPhotoURLs().first()));
     EXPECT_FALSE(manager->lastCapturedImage().isNull());
 }
@@ -147,7 +147,7 @@ TEST_F(LedgerTest, APhotoTheHostHasNoRoomForIsHeldShownAndSavedOnceRoomReturns)
     freeBytes->store(1'000'000);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->failedPhotoCount() == 1 && idle(); }));
-    const std::uint32_t handle = manager->failedHandles().first();
+    const std::uint32_t handle = manager->tether().failedHandles().first();
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 0) << "nothing is fetched that cannot be saved";
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 0);
     EXPECT_TRUE(manager->lastPhotoFailure().value_or(QString()).startsWith(u"Save failed: not enough free space"_s));
@@ -183,13 +183,13 @@ TEST_F(LedgerTest, APhotoWhoseSaveKeepsFailingIsNotStrandedAfterTheQuickRetries)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return manager->failedHandles().size() == 1; }));
-    EXPECT_EQ(manager->failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().failedHandles().size() == 1; }));
+    EXPECT_EQ(manager->tether().failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     ASSERT_TRUE(QFile::remove(scratch()));
     // Tried again by itself once the pause is over.
     ASSERT_TRUE(
         runUntil([&] { return manager->savedPhotoCount() == 1 && body->picturesAwaitingTransfer().empty(); }, 2min));
-    EXPECT_TRUE(manager->failedHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().failedHandles().isEmpty());
     EXPECT_EQ(scratchFiles().size(), 1);
 }
 
@@ -200,10 +200,10 @@ TEST_F(LedgerTest, AHeldTransferIsTriedAgainOnTheOperatorsRetry)
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->failedPhotoCount() == 1 && idle(); }));
     runFor(5s);
-    const std::uint32_t handle = manager->failedHandles().first();
+    const std::uint32_t handle = manager->tether().failedHandles().first();
     EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), CanonCameraManager::kMaxDownloadAttempts);
     // A camera that would not hand a photo over does not stop the shutter.
-    EXPECT_FALSE(manager->ledger().hostCannotSave());
+    EXPECT_FALSE(manager->tether().ledger().hostCannotSave());
 
     manager->retryFailedPhotos();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && idle(); }, 2s));

@@ -70,7 +70,7 @@ TEST_F(ManagerStateTest, TheCaptureWorkflowCanHaveTheSessionStartOnConnect)
 {
     manager->setAutoStartSessionOnConnect(true);
     connectCamera();
-    EXPECT_TRUE(manager->isSessionRunning());
+    EXPECT_TRUE(manager->tether().isSessionRunning());
     EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Auto session running \u2014 poller + downloader active"_s);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));

@@ -58,17 +58,17 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < kBurst; ++i) {
             manager->takePicture();
-            ASSERT_TRUE(
-                runUntil([&] { return manager->lastPollHandles().size() == i + 1 && !manager->isCapturing(); }));
+            ASSERT_TRUE(runUntil(
+                [&] { return manager->tether().lastPollHandles().size() == i + 1 && !manager->isCapturing(); }));
         }
-        EXPECT_EQ(manager->pendingShots(customer.session), kBurst);
+        EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);
         tether().debugStartHandleDownloader();
         ASSERT_TRUE(runUntil([&] { return !monitor->isPluggedIn(path) && manager->currentController() == nullptr; }));
         settle();
         // Still owed while the cable is out: End Session waits for them.
-        EXPECT_EQ(manager->pendingShots(customer.session), kBurst);
-        EXPECT_EQ(manager->bodiesAwaitedBack(), 1);
+        EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
+        EXPECT_EQ(manager->tether().bodiesAwaitedBack(), 1);
     }
 
     /// The cable back in; true once the body is connected again and nothing is under way.
@@ -77,7 +77,7 @@ protected:
         if (!monitor->plugBack(path))
             return false;
         return runUntil([&] { return isConnected(); }) && runUntil([&] {
-            return manager->pendingShots(customer.session) == 0 || !manager->lostPhotoReports().isEmpty();
+            return manager->tether().pendingShots(customer.session) == 0 || !manager->lostPhotoReports().isEmpty();
         });
     }
 
@@ -105,13 +105,13 @@ TEST_P(BurstCut, ComesInWholeWhenTheBodyKeepsItsPictures)
     ASSERT_TRUE(runUntil([&] { return photos().size() == kBurst; }));
     settle();
     EXPECT_TRUE(manager->lostPhotoReports().isEmpty()) << manager->lostPhotoReports().join('\n').toStdString();
-    EXPECT_EQ(manager->pendingShots(customer.session), 0);
-    EXPECT_EQ(manager->bodiesAwaitedBack(), 0);
+    EXPECT_EQ(manager->tether().pendingShots(customer.session), 0);
+    EXPECT_EQ(manager->tether().bodiesAwaitedBack(), 0);
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty()) << "each one acknowledged once it was on disk";
     QSet<QUuid> shots;
     QSet<QByteArray> digests;
     for (const QString& photo : photos()) {
-        const auto tag = manager->tagOf(photo);
+        const auto tag = ScratchFolder::tagOf(photo);
         ASSERT_TRUE(tag) << photo.toStdString();
         EXPECT_EQ(tag->session, customer.session);
         EXPECT_EQ(tag->code, u"CUST-A"_s);
@@ -145,15 +145,15 @@ TEST_P(BurstCut, WhatTheBodyLostIsSaidByCustomerAndTime)
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(line));
     EXPECT_EQ(reported.size(), 1);
     EXPECT_TRUE(photos().isEmpty());
-    EXPECT_EQ(manager->pendingShots(customer.session), 0);
-    EXPECT_EQ(manager->bodiesAwaitedBack(), 0);
+    EXPECT_EQ(manager->tether().pendingShots(customer.session), 0);
+    EXPECT_EQ(manager->tether().bodiesAwaitedBack(), 0);
 
     manager->dismissLostPhotoReports();
     EXPECT_TRUE(manager->lostPhotoReports().isEmpty());
     // The session goes on: the next shot is CUST-A's.
     manager->captureAndDownload();
     ASSERT_TRUE(runUntil([&] { return photos().size() == 1; }));
-    EXPECT_EQ(manager->tagOf(photos().front())->code, u"CUST-A"_s);
+    EXPECT_EQ(ScratchFolder::tagOf(photos().front())->code, u"CUST-A"_s);
 }
 
 // Small pictures at the start and 20 KB in; a camera's 24 MP photo 90 KB in.

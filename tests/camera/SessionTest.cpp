@@ -36,7 +36,7 @@ TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
     tether().debugPollEvents();
     tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).filter(u"Poll: "_s).size() == 2; }));
-    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
     EXPECT_EQ(log.messages(u"ptp.poll"_s).filter(u"Shutter detected"_s),
         QStringList{u"\U0001F7E2 Shutter detected \u2014 handle "_s + ptpHandleText(handle)});
     EXPECT_TRUE(manager->debugLog().contains(u"1 handles: [\""_s + ptpHandleText(handle) + u"\"], AvailShots="_s))
@@ -54,7 +54,7 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1);
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll failed: "_s); }));
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"Poll failed: General error"_s));
-    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
 }
 
 TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
@@ -62,8 +62,8 @@ TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
     tether().debugStartSession();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
-    EXPECT_FALSE(manager->isPollerRunning());
-    EXPECT_FALSE(manager->isDownloaderRunning());
+    EXPECT_FALSE(manager->tether().isPollerRunning());
+    EXPECT_FALSE(manager->tether().isDownloaderRunning());
 }
 
 TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
@@ -71,7 +71,7 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     connectCamera();
     const int before = operationCount(CanonEOSOpcode::setRemoteMode);
     tether().debugStartSession();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     // Remote mode is entered already: the set-up sends nothing.
     EXPECT_EQ(operationCount(CanonEOSOpcode::setRemoteMode), before);
     EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
@@ -80,12 +80,12 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     tether().debugStartHandleCollector();
     tether().debugStartHandleDownloader();
     runFor(3s);
-    EXPECT_TRUE(manager->isSessionRunning());
+    EXPECT_TRUE(manager->tether().isSessionRunning());
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"background task cancelled \u2014 exiting"_s), 1);
 
     tether().debugStopSession();
-    EXPECT_FALSE(manager->isPollerRunning());
-    EXPECT_FALSE(manager->isDownloaderRunning());
+    EXPECT_FALSE(manager->tether().isPollerRunning());
+    EXPECT_FALSE(manager->tether().isDownloaderRunning());
     EXPECT_EQ(manager->debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
     const int polls = operationCount(CanonEOSOpcode::getEvent);
     runFor(5s);
@@ -109,16 +109,16 @@ TEST_F(SessionTest, TheSessionReadsStoppedWhenItsEndIsAnnounced)
         manager->startSearching();
         ASSERT_TRUE(runUntil([&] { return isConnected(); }));
         tether().debugStartSession();
-        ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+        ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
         std::vector<bool> heard;
-        const auto listening = QObject::connect(
-            manager.get(), &CanonCameraManager::runningChanged, [&] { heard.push_back(manager->isSessionRunning()); });
+        const auto listening = QObject::connect(&manager->tether(), &TetherStatus::runningChanged,
+            [&] { heard.push_back(manager->tether().isSessionRunning()); });
         end();
         ASSERT_TRUE(runUntil([&] { return !heard.empty(); }));
         EXPECT_FALSE(heard.front());
-        EXPECT_FALSE(manager->isSessionRunning());
+        EXPECT_FALSE(manager->tether().isSessionRunning());
         runFor(3s);
-        EXPECT_FALSE(manager->isSessionRunning());
+        EXPECT_FALSE(manager->tether().isSessionRunning());
         EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
         QObject::disconnect(listening);
     }
@@ -132,8 +132,8 @@ TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
     runFor(2s);
     tether().debugCollectHandles();
     runFor(2s);
-    EXPECT_EQ(manager->collectedHandles(), QList<std::uint32_t>{handle});
-    EXPECT_EQ(manager->lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().collectedHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
     EXPECT_EQ(manager->debugLog(), u"Collected: 1 unique handles ["_s + ptpHandleText(handle) + u"] (added 0)"_s);
 }
 
@@ -152,7 +152,7 @@ TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
     EXPECT_EQ(manager->savedPhotoCount(), 2);
     EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {second})).size(), 1);
     EXPECT_FALSE(manager->isDownloading());
-    EXPECT_TRUE(manager->lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
 }
 
 TEST_F(SessionTest, ADrainOfOnePassSaysSoInTheSingular)
@@ -177,7 +177,7 @@ TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
     EXPECT_EQ(manager->debugLog(), u"Downloaded 0 collected (in 3 drain passes), 3 failed"_s);
     EXPECT_TRUE(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).isEmpty());
-    EXPECT_EQ(manager->failedHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().failedHandles(), QList<std::uint32_t>{handle});
     EXPECT_FALSE(manager->isDownloading());
 }
 

@@ -15,13 +15,13 @@ class ShutterButtonTest : public CameraRig { };
 TEST_F(ShutterButtonTest, StartsTheSessionWhenNoneRunsAndThePhotoEndsOnDisk)
 {
     connectCamera();
-    ASSERT_FALSE(manager->isSessionRunning());
+    ASSERT_FALSE(manager->tether().isSessionRunning());
     int announced = 0;
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] { ++announced; });
 
     manager->captureAndDownload();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
-    EXPECT_TRUE(manager->isSessionRunning());
+    EXPECT_TRUE(manager->tether().isSessionRunning());
     EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().value(0)).isFile());
     EXPECT_EQ(scratchFiles().size(), 1);
     EXPECT_EQ(announced, 1);
@@ -50,7 +50,7 @@ TEST_F(ShutterButtonTest, WithoutACameraOrASessionNoShutterFires)
     ASSERT_TRUE(runUntil(
         [&] { return manager->lastErrorMessage() == u"Capture failed: the capture session could not start"_s; }));
     settle();
-    EXPECT_FALSE(manager->isSessionRunning());
+    EXPECT_FALSE(manager->tether().isSessionRunning());
     EXPECT_EQ(body->shotsTaken(), 0);
     EXPECT_EQ(operationCount(CanonEOSOpcode::remoteReleaseOn), 0);
 }

@@ -53,7 +53,7 @@ protected:
         return QFileInfo(path).completeBaseName().section(u'_', 3, 3).section(u'-', 0, 0).toUInt(nullptr, 16);
     }
 
-    bool idle() const { return manager->lastPollHandles().isEmpty() && !manager->isDownloading(); }
+    bool idle() const { return manager->tether().lastPollHandles().isEmpty() && !manager->isDownloading(); }
 
     QByteArray digestOf(const QString& path) const
     {
@@ -75,7 +75,7 @@ protected:
             ++filesOfHandle[handleOf(file)];
             photos += file.endsWith(u".jpg"_s) ? 1 : 0;
         }
-        const QList<std::uint32_t> held = manager->failedHandles();
+        const QList<std::uint32_t> held = manager->tether().failedHandles();
         const auto waiting = body->picturesAwaitingTransfer();
         EXPECT_EQ(QSet<std::uint32_t>(waiting.begin(), waiting.end()), QSet<std::uint32_t>(held.begin(), held.end()));
         int missing = 0;
@@ -88,7 +88,7 @@ protected:
         EXPECT_EQ(missing, held.size());
         EXPECT_EQ(files.size() + held.size(), qsizetype(body->takenObjects().size()));
         EXPECT_EQ(manager->savedPhotoCount(), photos);
-        EXPECT_EQ(manager->sessionPhotoCount(), photos);
+        EXPECT_EQ(manager->tether().sessionPhotoCount(), photos);
         std::map<std::uint32_t, int> acknowledged;
         for (const QString& line : sends().filter(u"send opcode=0x9117 "_s))
             ++acknowledged[line.section(u'[', 1).section(u']', 0, 0).toUInt(nullptr, 16)];
@@ -149,9 +149,9 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
             freeBytes->store(1'000'000);
             ++diskFull;
         }
-        const int failures = manager->failedDownloadCount();
+        const int failures = manager->tether().failedDownloadCount();
         const int saved = manager->savedPhotoCount();
-        const qsizetype failedBefore = manager->failedHandles().size();
+        const qsizetype failedBefore = manager->tether().failedHandles().size();
         const auto captureFailed
             = [&] { return manager->lastErrorMessage().value_or(QString()).startsWith(u"Capture failed"_s); };
         manager->clearLastErrorMessage();
@@ -167,8 +167,8 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
                 << manager->isCapturing();
         }
         ASSERT_TRUE(runUntil([&] {
-            return manager->savedPhotoCount() > saved || manager->failedHandles().size() > failedBefore
-                || (blockScratch && manager->failedDownloadCount() > failures);
+            return manager->savedPhotoCount() > saved || manager->tether().failedHandles().size() > failedBefore
+                || (blockScratch && manager->tether().failedDownloadCount() > failures);
         })) << "shot "
             << i;
         if (blockScratch) {
@@ -177,7 +177,7 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
         }
         if (fillDisk) {
             ASSERT_TRUE(runUntil([&] {
-                return manager->ledger().hostCannotSave() && idle() && !manager->isCapturing();
+                return manager->tether().ledger().hostCannotSave() && idle() && !manager->isCapturing();
             })) << "shot "
                 << i;
             everHeld = true;
@@ -191,7 +191,7 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
             EXPECT_EQ(body->shotsTaken(), shots);
             // The operator makes room; the held photos come in by themselves.
             freeBytes->store(500'000'000ull * 4096);
-            ASSERT_TRUE(runUntil([&] { return !manager->ledger().hostCannotSave(); })) << "shot " << i;
+            ASSERT_TRUE(runUntil([&] { return !manager->tether().ledger().hostCannotSave(); })) << "shot " << i;
         }
         everHeld = everHeld || manager->failedPhotoCount() > 0;
         ASSERT_TRUE(runUntil([&] { return idle() && !manager->isCapturing(); })) << "shot " << i;
@@ -216,7 +216,7 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
 
     // The operator's retry brings in what is still held.
     manager->retryFailedPhotos();
-    ASSERT_TRUE(runUntil([&] { return manager->failedHandles().isEmpty() && idle(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().failedHandles().isEmpty() && idle(); }));
     settle();
     expectEveryObjectOnDiskOnceOrHeld();
     EXPECT_TRUE(body->picturesAwaitingTransfer().empty());

@@ -125,9 +125,9 @@ TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
     }
 }
 
-// The demo's photo, made as the simulated camera makes it (a sky, the
-// astronaut's portrait in the middle, colour bars along the bottom), and
-// where the portrait lies in it.
+// The demo's photo, made as the simulated camera makes its shot `number` (a
+// sky of the shot's hues, the astronaut's portrait in the middle, colour bars
+// along the bottom), and where the portrait lies in it.
 namespace {
 
 struct DemoPhoto {
@@ -135,14 +135,14 @@ struct DemoPhoto {
     QRect portrait;
 };
 
-DemoPhoto demoPhoto()
+DemoPhoto demoPhoto(int number = 0)
 {
     DemoPhoto demo{QImage(3000, 2000, QImage::Format_RGB32), {}};
     QImage& photo = demo.photo;
     QPainter painter(&photo);
     QLinearGradient sky(0, 0, 0, photo.height());
-    sky.setColorAt(0, QColor::fromHsv(0, 90, 230));
-    sky.setColorAt(1, QColor::fromHsv(180, 140, 90));
+    sky.setColorAt(0, QColor::fromHsv((number * 37) % 360, 90, 230));
+    sky.setColorAt(1, QColor::fromHsv((number * 37 + 180) % 360, 140, 90));
     painter.fillRect(photo.rect(), sky);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const int side = photo.height() * 3 / 5;
@@ -181,10 +181,6 @@ TEST(Cutout, TheDemoAstronautHasNoHoleInHerSuit)
 // her sleeve beside it stays.
 TEST(Cutout, TheDemoAstronautKeepsNoFlagBesideHerArm)
 {
-    const DemoPhoto demo = demoPhoto();
-    const auto result = BackgroundRemover::removeBackground(demo.photo, modelPath());
-    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
-    const cv::Mat kept = cutoutscenes::alphaOf(*result) >= 128;
     // Parts of the portrait in its own pixels (256 a side): the arm's outline
     // runs from x 17 at y 156 to x 11 from y 216 down.
     const struct {
@@ -193,14 +189,21 @@ TEST(Cutout, TheDemoAstronautKeepsNoFlagBesideHerArm)
         double minKept, maxKept;
     } parts[] = {{"the flag beside her arm", QRect(1, 140, 8, 114), 0.0, 0.15},
         {"her sleeve beside it", QRect(18, 200, 14, 54), 0.98, 1.0}};
-    const double scale = demo.portrait.width() / 256.0;
-    for (const auto& [part, inPortrait, minKept, maxKept] : parts) {
-        const cv::Rect at(demo.portrait.x() + static_cast<int>(inPortrait.x() * scale),
-            demo.portrait.y() + static_cast<int>(inPortrait.y() * scale), static_cast<int>(inPortrait.width() * scale),
-            static_cast<int>(inPortrait.height() * scale));
-        const double share = cv::countNonZero(kept(at)) / static_cast<double>(at.area());
-        EXPECT_GE(share, minKept) << part;
-        EXPECT_LE(share, maxKept) << part;
+    // Skies of other hues meet the flag's colours at the portrait's edge.
+    for (const int number : {0, 3, 6}) {
+        const DemoPhoto demo = demoPhoto(number);
+        const auto result = BackgroundRemover::removeBackground(demo.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+        const cv::Mat kept = cutoutscenes::alphaOf(*result) >= 128;
+        const double scale = demo.portrait.width() / 256.0;
+        for (const auto& [part, inPortrait, minKept, maxKept] : parts) {
+            const cv::Rect at(demo.portrait.x() + static_cast<int>(inPortrait.x() * scale),
+                demo.portrait.y() + static_cast<int>(inPortrait.y() * scale),
+                static_cast<int>(inPortrait.width() * scale), static_cast<int>(inPortrait.height() * scale));
+            const double share = cv::countNonZero(kept(at)) / static_cast<double>(at.area());
+            EXPECT_GE(share, minKept) << part << ", shot " << number;
+            EXPECT_LE(share, maxKept) << part << ", shot " << number;
+        }
     }
 }
 

@@ -122,7 +122,7 @@ protected:
     {
         connectCamera();
         tether().debugStartSession();
-        ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+        ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     }
 
     /// Files in the scratch folder (hidden ones too), by name.

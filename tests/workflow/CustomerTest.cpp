@@ -190,7 +190,7 @@ TEST_F(Customer, AShotTheCameraHoldsPastItsSessionsEndStaysThatSessionsWhateverT
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     w.endSession();
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera->isSessionRunning(); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera->tether().isSessionRunning(); }, 10s));
 
     clock->jump(5min);
     body->holdShots(false);
@@ -298,7 +298,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         if (camera->savedPhotoCount() <= seen)
             return;
         seen = camera->savedPhotoCount();
-        const auto tag = camera->tagOf(camera->savedPhotoURLs().front());
+        const auto tag = ScratchFolder::tagOf(camera->savedPhotoURLs().front());
         // What the workflow takes for its customer: the tag written beside the photo, from the download.
         const auto& handed = camera->lastArrival();
         EXPECT_TRUE(handed && handed->file == camera->savedPhotoURLs().front());

@@ -105,7 +105,7 @@ protected:
         workflow->entries().submitBasecode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
     }
 
     /// Three photos, the first composited onto the account's first template set.
@@ -177,7 +177,7 @@ TEST_F(MainRoad, BaseCodeSessionReachesTheService)
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::basecode);
     EXPECT_FALSE(workflow->sessionEndFailure());
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
-    EXPECT_FALSE(camera->isSessionRunning()); // the Canon session runs only while capturing
+    EXPECT_FALSE(camera->tether().isSessionRunning()); // the Canon session runs only while capturing
     expectDelivered(delivered(3), {{"code", "ROAD1"}, {"account", account.name}, {"locationid", account.locationCode}});
 }
 
@@ -191,7 +191,7 @@ TEST_F(MainRoad, CameraUnpluggedAndPluggedInAgainLosesAndRepeatsNothing)
         monitor->plugIn(SimulatedCanonBody::usbDeviceInfo(), body);
         ASSERT_TRUE(connected());
         // Still capturing: the session starts again by itself.
-        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
     });
     workflow->endSession();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
@@ -237,7 +237,7 @@ TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
     workflow->sheetDismissed(CaptureSheet::templatePicker);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
     shootThree();
     workflow->endSession();
     ASSERT_EQ(workflow->navigation().currentAlert(), CaptureAlert::endSessionPrompt);
@@ -327,12 +327,12 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
 TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
 {
     ASSERT_TRUE(logIn(account));
-    EXPECT_FALSE(camera->isSessionRunning());
+    EXPECT_FALSE(camera->tether().isSessionRunning());
     EXPECT_FALSE(camera->autoStartSessionOnConnect());
     workflow->entries().setBasecode("SYNC1");
     workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning(); }, 15s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
     EXPECT_TRUE(camera->autoStartSessionOnConnect());
 
     struct Step {
@@ -352,7 +352,7 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.action();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return camera->isSessionRunning() == step.running; }, 15s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning() == step.running; }, 15s));
         EXPECT_EQ(camera->autoStartSessionOnConnect(), step.running);
     }
     EXPECT_EQ(workflow->cameraSource(), CameraSource::ptpCamera);

@@ -109,14 +109,14 @@ AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidge
         }
         column->addLayout(block);
     }
-    connect(&m_camera, &CanonCameraManager::handlesChanged, this, &AdvancedDebugControls::updateCollectLabel);
+    connect(&m_camera.tether(), &CanonTetherSession::handlesChanged, this, &AdvancedDebugControls::updateCollectLabel);
     updateCollectLabel();
 }
 
 void AdvancedDebugControls::updateCollectLabel()
 {
     m_collect->setText(
-        QStringLiteral("Collect (") + QString::number(m_camera.collectedHandles().size()) + QLatin1Char(')'));
+        QStringLiteral("Collect (") + QString::number(m_camera.tether().collectedHandles().size()) + QLatin1Char(')'));
 }
 
 QPushButton* AdvancedDebugControls::button(const QString& label) const

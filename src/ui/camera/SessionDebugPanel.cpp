@@ -144,8 +144,8 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     column->addWidget(m_status);
     setExpanded(false);
 
-    connect(&m_camera, &CanonCameraManager::runningChanged, this, &SessionDebugPanel::updatePill);
-    connect(&m_camera, &CanonCameraManager::handlesChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_camera.tether(), &CanonTetherSession::runningChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_camera.tether(), &CanonTetherSession::handlesChanged, this, &SessionDebugPanel::updatePill);
     connect(&m_camera, &PTPCameraManaging::isDownloadingChanged, this, &SessionDebugPanel::updatePill);
     connect(&m_camera, &CanonCameraManager::debugLogChanged, this, &SessionDebugPanel::updateStatus);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &SessionDebugPanel::updatePill);
@@ -167,8 +167,9 @@ bool SessionDebugPanel::isAdvancedExpanded() const
 
 void SessionDebugPanel::updatePill()
 {
-    m_pill = TetherStatusTexts::sessionPill(m_camera.isPollerRunning(), m_camera.isDownloaderRunning(),
-        m_camera.isDownloading(), int(m_camera.lastPollHandles().size()));
+    m_pill
+        = TetherStatusTexts::sessionPill(m_camera.tether().isPollerRunning(), m_camera.tether().isDownloaderRunning(),
+            m_camera.isDownloading(), int(m_camera.tether().lastPollHandles().size()));
     using Indicator = TetherStatusTexts::SessionPill::Indicator;
     const QColor color = toneColor(m_pill.tone);
     m_spinner->setVisible(m_pill.indicator == Indicator::spinner);

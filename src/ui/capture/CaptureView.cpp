@@ -43,9 +43,10 @@ CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& opti
     model.cameraAvailable = [available = options.cameraAvailable] { return available; };
     if (CanonCameraManager* camera = options.camera) {
         model.usbCamera = [camera]() -> std::optional<UsbCameraState> {
-            return UsbCameraState{camera->connectionState(), camera->cameraName(), camera->isSessionRunning(),
-                camera->isDownloading(), camera->ledger().hostCannotSave() ? camera->failedPhotoCount() : 0,
-                camera->isCapturing(), camera->shutterFailure()};
+            const CanonTetherSession& tether = camera->tether();
+            return UsbCameraState{camera->connectionState(), camera->cameraName(), tether.isSessionRunning(),
+                camera->isDownloading(), tether.hostCannotSave() ? camera->failedPhotoCount() : 0,
+                camera->isCapturing(), tether.shutterFailure()};
         };
     }
     return model;
@@ -169,7 +170,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
         connect(m_options.camera, &PTPCameraManaging::isDownloadingChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::capturingChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::lastErrorMessageChanged, this, &CaptureView::showCapture);
-        connect(m_options.camera, &CanonCameraManager::runningChanged, this, &CaptureView::showCapture);
+        connect(&m_options.camera->tether(), &TetherStatus::runningChanged, this, &CaptureView::showCapture);
     }
 
     showFlow();

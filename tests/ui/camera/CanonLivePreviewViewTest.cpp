@@ -148,10 +148,10 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoStopsTheOutputAndReleasesTheShutter)
 TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStartedBeforehand)
 {
     connectCamera();
-    ASSERT_FALSE(manager->isSessionRunning());
+    ASSERT_FALSE(manager->tether().isSessionRunning());
     // The sheet as the camera window opens it.
-    CameraCapturePanel panel(
-        *manager, CameraCapturePanel::Canon{manager->liveViewLink(), [this] { return manager->sessionPhotoCount(); }});
+    CameraCapturePanel panel(*manager,
+        CameraCapturePanel::Canon{manager->liveViewLink(), [this] { return manager->tether().sessionPhotoCount(); }});
     uitest::named<QPushButton>(panel, "liveViewButton")->click();
     auto* shown = panel.findChild<CanonLivePreviewView*>();
     ASSERT_NE(shown, nullptr);
@@ -170,7 +170,7 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(uitest::named<QLabel>(panel, "countLabel")->text(), u"Photos saved this session: 1"_s);
     EXPECT_EQ(body->shotsTaken(), 1);
-    EXPECT_TRUE(manager->isSessionRunning());
+    EXPECT_TRUE(manager->tether().isSessionRunning());
     shown->reject();
     settle();
 }

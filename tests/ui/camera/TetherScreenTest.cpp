@@ -79,8 +79,8 @@ protected:
                 texts->append(text);
         };
         record();
-        for (const auto& signal : {&CanonCameraManager::runningChanged, &CanonCameraManager::handlesChanged})
-            QObject::connect(manager.get(), signal, view.get(), record);
+        QObject::connect(&manager->tether(), &TetherStatus::runningChanged, view.get(), record);
+        QObject::connect(&manager->tether(), &CanonTetherSession::handlesChanged, view.get(), record);
         QObject::connect(manager.get(), &PTPCameraManaging::isDownloadingChanged, view.get(), record);
         m_pillTexts = texts;
         return *texts;
@@ -136,7 +136,7 @@ TEST_F(TetherScreenTest, StartSessionThenThePillFollowsEachDownload)
     openScreen();
     recordPill();
     uitest::named<QPushButton>(panel(), "startButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     settle();
     EXPECT_EQ(panel().statusLine(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
     EXPECT_TRUE(uitest::named<PulsingDot>(panel(), "pillDot")->isVisible());
@@ -200,15 +200,16 @@ TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
     connectCamera();
     openScreen();
     uitest::named<QPushButton>(panel(), "startButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     body->setDataInBytesPerSecond(200 * 1024); // downloads overlap
     for (int i = 0; i < 3; ++i)
         shootOnBody();
     advanced(u"Poll Event"_s)->click();
-    ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() >= 2; }));
     advanced(u"Download All"_s)->click();
     ASSERT_TRUE(runUntil([&] {
-        return manager->savedPhotoCount() == 3 && manager->lastPollHandles().isEmpty() && !manager->isDownloading();
+        return manager->savedPhotoCount() == 3 && manager->tether().lastPollHandles().isEmpty()
+            && !manager->isDownloading();
     }));
     runFor(3s);
     EXPECT_EQ(scratchFiles().size(), 3) << scratchFiles().join(u", "_s).toStdString();
@@ -223,13 +224,13 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     connectCamera();
     openScreen();
     uitest::named<QPushButton>(panel(), "startButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     // Two photos, the first of them damaged on the card: its every fetch fails.
     advanced(u"Downloader \u25FC\uFE0E"_s)->click();
     const std::uint32_t damaged = shootOnBody();
     const std::uint32_t next = shootOnBody();
     body->answerErrorFor(CanonEOSOpcode::getObject, damaged, kGeneralError);
-    ASSERT_TRUE(runUntil([&] { return manager->lastPollHandles().size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == 2; }));
     advanced(u"Downloader \u25B6\uFE0E"_s)->click();
     const auto attemptsOnDamaged = [&] { return sends().filter(send(CanonEOSOpcode::getObject, {damaged})).size(); };
     qsizetype attemptsBeforeNext = 0;
@@ -240,7 +241,7 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     // The damaged photo went behind the next one after its first failure.
     EXPECT_EQ(attemptsBeforeNext, 1);
     EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().first()).fileName().endsWith(QString::asprintf("_%08X.jpg", next)));
-    ASSERT_TRUE(runUntil([&] { return manager->failedHandles() == QList<std::uint32_t>{damaged}; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().failedHandles() == QList<std::uint32_t>{damaged}; }));
     settle();
     EXPECT_EQ(panel().pillText(), u"Live \u2014 polling every 1s"_s);
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 1"_s);
@@ -254,7 +255,7 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     shootOnBody();
     shootOnBody();
     advanced(u"Collect ("_s)->click();
-    ASSERT_TRUE(runUntil([&] { return manager->collectedHandles().size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().collectedHandles().size() == 2; }));
     body->vanishDuring(CanonEOSOpcode::getObject, 1000);
     advanced(u"DL Collected"_s)->click();
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
@@ -273,7 +274,7 @@ TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)
     body->repeatLastAnnouncement(true);
     shootOnBody();
     advanced(u"Collect ("_s)->click();
-    ASSERT_TRUE(runUntil([&] { return manager->collectedHandles().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().collectedHandles().size() == 1; }));
     advanced(u"DL Collected"_s)->click();
     // The body reports the saved photo again at every poll: nothing new, so the drain stops.
     ASSERT_TRUE(runUntil([&] { return panel().statusLine().startsWith(u"Downloaded "_s); }, 120s))
@@ -300,7 +301,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
         [&] { return uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet") == nullptr; }));
 
     uitest::named<QPushButton>(panel(), "startButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->isSessionRunning(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     for (int i = 0; i < 3; ++i) {
         uitest::named<ShutterButton>(view, "shutterButton")->click();
         ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == i + 1; }));

@@ -1,4 +1,4 @@
-#include "upload/UploadPipeline.h"
+#include "upload/UploadPhase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,26 +53,26 @@ QString pathOf(char item)
 struct Case {
     const char* name;
     std::vector<Step> steps;
-    UploadPipeline::State state;
+    UploadPhase::State state;
     char onItsWay; // 0: none; '-': none, between two photos (still busy)
     char tidying; // 0: none
     quint64 running; // the post still running, 0: none
     int announced; // how often `stateChanged` came
 };
 
-void run(UploadPipeline& pipeline, const std::vector<Step>& steps)
+void run(UploadPhase& pipeline, const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
         switch (step.op) {
-        case Op::write: pipeline.setPhase(UploadPipeline::WritingBody{idOf(step.item)}); break;
+        case Op::write: pipeline.setPhase(UploadPhase::WritingBody{idOf(step.item)}); break;
         case Op::post:
-            pipeline.setPhase(UploadPipeline::Posting{
+            pipeline.setPhase(UploadPhase::Posting{
                 idOf(step.item), pathOf(step.item), step.post, std::make_unique<QTemporaryFile>()});
             break;
         case Op::take: pipeline.takePost(); break;
         case Op::end: pipeline.endPhase(); break;
-        case Op::tidy: pipeline.setPhase(UploadPipeline::Tidying{idOf(step.item), pathOf(step.item)}); break;
-        case Op::idle: pipeline.setPhase(UploadPipeline::Idle{}); break;
+        case Op::tidy: pipeline.setPhase(UploadPhase::Tidying{idOf(step.item), pathOf(step.item)}); break;
+        case Op::idle: pipeline.setPhase(UploadPhase::Idle{}); break;
         case Op::paused: pipeline.setPaused(true); break;
         case Op::resumed: pipeline.setPaused(false); break;
         }
@@ -84,9 +84,9 @@ void run(UploadPipeline& pipeline, const std::vector<Step>& steps)
 // Which photo uploads and which is being tidied are read from the phase
 // alone: one photo at most, the one the phase names, and none once its
 // phase ended or the next one is set.
-TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
+TEST(UploadPhase, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
 {
-    using S = UploadPipeline::State;
+    using S = UploadPhase::State;
     const std::vector<Case> cases = {
         {"nothing on its way", {}, S::idle, 0, 0, 0, 0},
         {"a body being written is on its way", {writing('a')}, S::uploading, 'a', 0, 0, 1},
@@ -120,8 +120,8 @@ TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UploadPipeline pipeline;
-        QSignalSpy announced(&pipeline, &UploadPipeline::stateChanged);
+        UploadPhase pipeline;
+        QSignalSpy announced(&pipeline, &UploadPhase::stateChanged);
         run(pipeline, c.steps);
         EXPECT_EQ(pipeline.state(), c.state);
         EXPECT_EQ(pipeline.isBusy(), c.onItsWay != 0);
@@ -135,28 +135,28 @@ TEST(UploadPipeline, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
     }
 }
 
-TEST(UploadPipeline, TakingThePostHandsOverItsBodyOnce)
+TEST(UploadPhase, TakingThePostHandsOverItsBodyOnce)
 {
-    UploadPipeline pipeline;
+    UploadPhase pipeline;
     auto body = std::make_unique<QTemporaryFile>();
     QTemporaryFile* file = body.get();
-    pipeline.setPhase(UploadPipeline::Posting{idOf('a'), pathOf('a'), 7, std::move(body)});
-    std::optional<UploadPipeline::Posting> taken = pipeline.takePost();
+    pipeline.setPhase(UploadPhase::Posting{idOf('a'), pathOf('a'), 7, std::move(body)});
+    std::optional<UploadPhase::Posting> taken = pipeline.takePost();
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->post, 7u);
     EXPECT_EQ(taken->photoPath, pathOf('a'));
     EXPECT_EQ(taken->body.get(), file);
     EXPECT_FALSE(pipeline.takePost());
     // What is left names neither the photo nor a post until the next phase comes.
-    EXPECT_TRUE(std::holds_alternative<UploadPipeline::Ended>(pipeline.phase()));
+    EXPECT_TRUE(std::holds_alternative<UploadPhase::Ended>(pipeline.phase()));
     EXPECT_EQ(pipeline.runningPost(7), nullptr);
 }
 
 // An armed retry keeps its time: a second failure does not push it back.
-TEST(UploadPipeline, ARetryArmedTwiceComesAtTheFirstTime)
+TEST(UploadPhase, ARetryArmedTwiceComesAtTheFirstTime)
 {
-    UploadPipeline pipeline;
-    QSignalSpy due(&pipeline, &UploadPipeline::retryDue);
+    UploadPhase pipeline;
+    QSignalSpy due(&pipeline, &UploadPhase::retryDue);
     QElapsedTimer clock;
     clock.start();
     pipeline.armRetry(200ms);
