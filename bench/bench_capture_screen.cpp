@@ -54,7 +54,7 @@ struct Session {
         workflow = std::make_unique<CaptureWorkflow>(std::move(d));
         // Each photo its own: one shared picture would be counted once.
         for (int i = 0; i < kSessionPhotos; ++i)
-            workflow->saveCapturedImage(cameraPhoto(i, QSize(1200, 800)));
+            workflow->pipeline().saveCapturedImage(cameraPhoto(i, QSize(1200, 800)));
         bench::waitUntil([&] { return !workflow->isBusy(); }, 600000);
         CaptureScreenModel::Options options;
         options.cameraAvailable = [] { return true; };
@@ -98,7 +98,7 @@ void BM_ArrivalStall(benchmark::State& state)
         int arrived = 0;
         QTimer camera;
         QObject::connect(&camera, &QTimer::timeout, [&] {
-            s.workflow->saveCapturedImage(photo);
+            s.workflow->pipeline().saveCapturedImage(photo);
             ++arrived;
         });
         camera.start(1000);

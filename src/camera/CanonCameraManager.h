@@ -136,7 +136,7 @@ public:
     /// for, taken already, or `file` is not the newest photo.
     std::shared_ptr<FullSizeDecode> takeArrivalDecode(const QString& file);
     int savedPhotoCount() const override { return m_savedPhotoCount; }
-    QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
+    QStringList savedPhotoURLs() const override { return m_savedPhotoURLs.files(); }
     /// The photo counted last and the capture tag written beside it, as the download had
     /// them in memory: whoever takes the photo as it comes reads no file for its customer.
     struct Arrival {
@@ -329,6 +329,8 @@ private:
 
     // Scratch folder (Scratch).
     void loadSavedPhotoURLs();
+    /// Reads the folder on the pool and takes what it found; `atStart`: stray tags are swept first.
+    Co::Task<> listScratchFolder(bool atStart);
     void startScratchRefreshLoop();
     Co::Task<> scratchRefreshLoop(std::stop_token stop);
 
@@ -438,7 +440,7 @@ private:
     /// The full-size decode of `m_newestPhoto`, until taken.
     std::shared_ptr<FullSizeDecode> m_arrivalDecode;
     int m_savedPhotoCount = 0;
-    QStringList m_savedPhotoURLs;
+    ScratchList m_savedPhotoURLs;
     std::optional<Arrival> m_lastArrival;
     CanonSettings m_settings;
     QString m_debugLog;

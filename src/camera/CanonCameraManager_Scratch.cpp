@@ -12,11 +12,8 @@ constexpr auto kScratchRefreshPeriod = std::chrono::seconds(5);
 
 void CanonCameraManager::loadSavedPhotoURLs()
 {
-    if (!QFileInfo(m_scratch.path()).isDir())
-        return;
-    m_scratch.removeStrayTags();
-    m_savedPhotoURLs = m_scratch.listNewestFirst();
-    m_savedPhotoCount = int(m_savedPhotoURLs.size());
+    // Made before any camera can be served: no save, which writes its tag first, is under way.
+    spawn(listScratchFolder(true));
 }
 
 QStringList CanonCameraManager::ptpScratchOrphanURLs() const
@@ -26,13 +23,34 @@ QStringList CanonCameraManager::ptpScratchOrphanURLs() const
 
 void CanonCameraManager::refreshScratchFolder()
 {
-    QStringList sorted = m_scratch.listNewestFirst();
-    if (sorted == m_savedPhotoURLs)
-        return;
-    m_savedPhotoURLs = std::move(sorted);
-    Log::shared().debug("ptp",
-        QStringLiteral("refreshScratchFolder \u2014 now ") + QString::number(m_savedPhotoURLs.size())
-            + QStringLiteral(" on disk"));
+    spawn(listScratchFolder(false));
+}
+
+Co::Task<> CanonCameraManager::listScratchFolder(bool atStart)
+{
+    // The folder is read on the pool, its files' dates one by one; the list is taken here.
+    const ScratchList::Listing listing = m_savedPhotoURLs.listingStarted();
+    const auto list = [folder = m_scratch, atStart] {
+        if (atStart)
+            folder.removeStrayTags();
+        return folder.listNewestFirst();
+    };
+    QStringList listed = co_await m_executor.inBackground(list);
+    switch (m_savedPhotoURLs.listed(listing, std::move(listed))) {
+    case ScratchList::Taken::superseded:
+    case ScratchList::Taken::unchanged: co_return;
+    case ScratchList::Taken::first:
+        // What was waiting from before counts as saved, unless downloads were counted already:
+        // the count only ever grows with a new photo, which the workflow takes it for.
+        if (m_savedPhotoCount == 0)
+            m_savedPhotoCount = int(m_savedPhotoURLs.size());
+        break;
+    case ScratchList::Taken::changed:
+        Log::shared().debug("ptp",
+            QStringLiteral("refreshScratchFolder \u2014 now ") + QString::number(m_savedPhotoURLs.size())
+                + QStringLiteral(" on disk"));
+        break;
+    }
     emit capturedPhotosChanged();
 }
 
@@ -50,10 +68,10 @@ void CanonCameraManager::clearScratchFolder()
     const QStringList files = m_scratch.list();
     for (const QString& file : files)
         ScratchFolder::remove(file);
-    if (!m_savedPhotoURLs.isEmpty()) {
-        m_savedPhotoURLs.clear();
+    const bool listed = !m_savedPhotoURLs.isEmpty();
+    m_savedPhotoURLs.clear();
+    if (listed)
         emit capturedPhotosChanged();
-    }
     Log::shared().debug("ptp",
         QStringLiteral("cleared scratch folder (") + QString::number(files.size()) + QStringLiteral(" file(s))"));
 }
@@ -67,7 +85,7 @@ void CanonCameraManager::startScratchRefreshLoop()
 Co::Task<> CanonCameraManager::scratchRefreshLoop(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
-        refreshScratchFolder();
+        co_await listScratchFolder(false);
         co_await m_executor.pause(kScratchRefreshPeriod);
     }
 }

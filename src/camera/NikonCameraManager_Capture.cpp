@@ -202,7 +202,11 @@ void NikonCameraManager::removeScratchFile(const QString& path)
     const QFileInfo file(path);
     if (file.absoluteDir() == QDir(m_scratch.path()) && ScratchFolder::isOwnedName(file.fileName()))
         ScratchFolder::remove(file.absoluteFilePath());
-    refreshScratchFolder();
+    // The list follows in memory: reading the folder again grows with it.
+    if (!m_savedPhotoURLs.removeOne(path) && !m_savedPhotoURLs.removeOne(file.absoluteFilePath()))
+        return;
+    m_savedPhotoCount = int(m_savedPhotoURLs.size());
+    emit capturedPhotosChanged();
 }
 
 void NikonCameraManager::clearScratchFolder()

@@ -102,6 +102,81 @@ int ScratchFolder::removeStrayTags() const
     return removed;
 }
 
+void ScratchList::prepend(const QString& file)
+{
+    m_files.prepend(file);
+    if (m_listingUnderWay) {
+        m_removed.removeAll(file);
+        m_prepended.append(file);
+    }
+}
+
+void ScratchList::append(const QString& file)
+{
+    m_files.append(file);
+    if (m_listingUnderWay) {
+        m_removed.removeAll(file);
+        m_appended.append(file);
+    }
+}
+
+bool ScratchList::removeOne(const QString& file)
+{
+    // Kept even when it is not listed: the listing may have read it before it left.
+    if (m_listingUnderWay) {
+        m_prepended.removeAll(file);
+        m_appended.removeAll(file);
+        m_removed.append(file);
+    }
+    return m_files.removeOne(file);
+}
+
+void ScratchList::clear()
+{
+    m_files.clear();
+    ++m_listing;
+    m_listingUnderWay = false;
+    m_prepended.clear();
+    m_appended.clear();
+    m_removed.clear();
+}
+
+ScratchList::Listing ScratchList::listingStarted()
+{
+    // Whatever changed before it began is on disk by now, and read by it.
+    m_listingUnderWay = true;
+    m_prepended.clear();
+    m_appended.clear();
+    m_removed.clear();
+    return ++m_listing;
+}
+
+ScratchList::Taken ScratchList::listed(Listing listing, QStringList files)
+{
+    if (listing != m_listing || !m_listingUnderWay)
+        return Taken::superseded;
+    m_listingUnderWay = false;
+    // Few files change while the folder is read: each is looked up in the listing.
+    for (const QString& file : std::as_const(m_removed))
+        files.removeAll(file);
+    for (const QString& file : std::as_const(m_prepended)) {
+        if (!files.contains(file))
+            files.prepend(file);
+    }
+    for (const QString& file : std::as_const(m_appended)) {
+        if (!files.contains(file))
+            files.append(file);
+    }
+    m_prepended.clear();
+    m_appended.clear();
+    m_removed.clear();
+    const bool first = !std::exchange(m_taken, true);
+    if (!first && files == m_files)
+        return Taken::unchanged;
+    m_files = std::move(files);
+    return first ? Taken::first : Taken::changed;
+}
+
 QString ScratchFolder::tetheredBaseName(const QDateTime& time, std::uint32_t handle)
 {
     return QStringLiteral("IMG_") + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_')

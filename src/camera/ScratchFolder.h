@@ -72,3 +72,49 @@ public:
 private:
     QString m_path;
 };
+
+/// The scratch files a manager publishes, newest first; GUI thread only. The
+/// folder is listed on a worker (`listingStarted`, then `listed`); what the
+/// manager adds or removes meanwhile holds over the listing, so a file removed
+/// while the folder was read never comes back, and a download saved meanwhile
+/// is never dropped. Only the newest listing is taken: one that began before
+/// files left the folder behind the manager's back cannot bring them back.
+class ScratchList {
+public:
+    const QStringList& files() const { return m_files; }
+    qsizetype size() const { return m_files.size(); }
+    bool isEmpty() const { return m_files.isEmpty(); }
+
+    /// A download saved now: listed first, or last.
+    void prepend(const QString& file);
+    void append(const QString& file);
+    /// Leaves the list at once; true when it was listed. A listing under way
+    /// does not bring it back, even when it read the folder before the file left.
+    bool removeOne(const QString& file);
+    /// Every file left the folder: the list is empty, a listing under way is dropped.
+    void clear();
+
+    using Listing = std::uint64_t;
+    /// A listing of the folder begins; it replaces any still under way.
+    Listing listingStarted();
+    enum class Taken {
+        /// A later listing began meanwhile: this one is dropped.
+        superseded,
+        unchanged,
+        changed,
+        /// The first listing taken since the list was made.
+        first,
+    };
+    /// The folder as `listing` read it, newest first, taken with the changes made since it began.
+    Taken listed(Listing listing, QStringList files);
+
+private:
+    QStringList m_files;
+    Listing m_listing = 0;
+    bool m_listingUnderWay = false;
+    bool m_taken = false;
+    // What changed since the listing under way began.
+    QStringList m_prepended;
+    QStringList m_appended;
+    QStringList m_removed;
+};

@@ -78,7 +78,10 @@ public:
     virtual void setImageQuality(const QString& label) = 0;
     virtual void refreshAllSettings() = 0;
     virtual QStringList ptpScratchOrphanURLs() const = 0;
+    /// Reads the scratch folder again; the list may follow later, once a worker has read it
+    /// (`capturedPhotosChanged`).
     virtual void refreshScratchFolder() = 0;
+    /// Deletes a file of the scratch folder; it leaves `savedPhotoURLs` at once.
     virtual void removeScratchFile(const QString& path) = 0;
     virtual void clearScratchFolder() = 0;
     /// Copies a camera-roll file to the host: the path of the copy, or why it failed.

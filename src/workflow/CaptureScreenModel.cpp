@@ -623,7 +623,7 @@ void CaptureScreenModel::ingestImage(const QImage& image, const QString& session
         return;
     }
     // Encoded and written on the workflow's file worker; the answer comes back here.
-    m_workflow.saveCapturedImage(image, [self = QPointer(this), size = image.size()](const auto& photo) {
+    m_workflow.pipeline().saveCapturedImage(image, [self = QPointer(this), size = image.size()](const auto& photo) {
         if (!self)
             return;
         --self->m_dropsUnderWay;

@@ -60,6 +60,13 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
           [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
           [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
+    , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
+          .choice = [this] { return routeChoice(); },
+          .shotTag = [this] { return m_tagging.shotTag(); },
+          .store = [this](Storing storing, StoreDone done) { store(std::move(storing), std::move(done)); },
+          .discard = [this](const QString& scratch) { discardScratch(scratch); },
+          .raisePicker = [this] { setSheet(CaptureSheet::burstPicker, true); },
+          .closePicker = [this] { sheetDismissed(CaptureSheet::burstPicker); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -85,6 +92,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
+    connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
+    connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
@@ -137,7 +146,7 @@ CaptureWorkflow::~CaptureWorkflow()
 {
     // The compositing screen's results must not reach a half-destroyed workflow.
     if (CompositingController* screen = m_pipeline.compositing())
-        screen->disconnect(this);
+        screen->disconnect(&m_pipeline);
     // The work under way finishes first: each job posts its result to an object still here.
     m_files.reset();
     m_decoding.reset();
@@ -390,8 +399,8 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
             this->openCamera();
         break;
     case CaptureSheet::camera:
-    case CaptureSheet::livePreview: presentCompositingIfNeeded(); break;
-    case CaptureSheet::burstPicker: handleContinuousPickerDismiss(); break;
+    case CaptureSheet::livePreview: m_pipeline.presentCompositingIfNeeded(); break;
+    case CaptureSheet::burstPicker: m_pipeline.handleContinuousPickerDismiss(); break;
     case CaptureSheet::inspector:
         m_inspectedIndex.reset();
         notify(&CaptureWorkflow::inspectorChanged);

@@ -216,19 +216,10 @@ public:
     void continueTemplatePicker();
 
     // ---- Captured images (pipeline) ----------------------------------------------
-    /// An image from the built-in camera sheet (or any camera without a file).
-    void handleCapturedImage(const QImage& image);
-    /// What a store gives back on the GUI thread: the photo, or none when the folder did not take it.
-    using StoreDone = std::function<void(const std::optional<CapturedPhoto>&)>;
-    /// Stores an image in the session with the session's codes, on the file
-    /// worker after the file work asked before it; once stored the new photo
-    /// goes first in `capturedPhotos` and `done` is called. An image dropped on
-    /// the capture screen: one the folder does not take is only reported to `done`.
-    void saveCapturedImage(const QImage& image, StoreDone done = {});
-    /// "Use Photo" in the burst picker with the photo at `index`; the picker closes.
-    void selectBurstPhoto(int index);
-    /// The shots held, the burst for the picker, the composites and the screen on show.
+    /// The road of each captured image (the camera sheets' and the drop's), the shots
+    /// held, the burst for the picker, the composites and the screen on show.
     const CapturePipeline& pipeline() const { return m_pipeline; }
+    CapturePipeline& pipeline() { return m_pipeline; }
 
     // ---- Sheets ----------------------------------------------------------------------
     /// The step, the sheets and alerts that are up, and the one of each shown.
@@ -337,21 +328,17 @@ private:
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.
     void lostPhotosChanged();
-    /// `decode`: the camera photo's full-size decode begun on its arrival, for the stored copy.
-    void route(Captured captured, std::shared_ptr<FullSizeDecode> decode = {});
     /// Whether a camera photo arriving now goes straight to the session folder (no compositing screen).
     bool storesArrivals() const;
     /// Tells the camera whether to decode arriving photos at full size for the stored copy.
     void askForArrivalDecodes();
-    void presentCompositingIfNeeded();
-    void handleContinuousPickerDismiss();
-    void enqueueComposite(Captured captured, const QString& subfolder);
-    void enqueueComposites(std::vector<HeldShots::Release> released);
+    /// What the pipeline's routing reads at a shot: the account, its chosen set, the settings.
+    CapturePipeline::Choice routeChoice() const;
     /// The compositing screen for a composite coming on screen.
     std::unique_ptr<CompositingController> openCompositing(const PendingComposite& composite);
     /// The template title the compositing screen shows.
     QString compositingTitle(const QString& subfolder) const;
-    void compositingFinished(const CompositingOutcome& outcome);
+    using StoreDone = CapturePipeline::StoreDone;
     using IfNotStored = PhotoStorer::IfNotStored;
     using Storing = PhotoStorer::Request;
     using Customer = CustomerTagging::Customer;
@@ -465,7 +452,7 @@ private:
     QStringList m_inboxOrphanURLs;
     std::optional<QString> m_sessionEndFailure;
 
-    CapturePipeline m_pipeline{[this](const PendingComposite& composite) { return openCompositing(composite); }};
+    CapturePipeline m_pipeline;
     int m_lastSavedPhotoCount = 0;
 
     QStringList m_orphanGroups;

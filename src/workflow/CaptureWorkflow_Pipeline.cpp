@@ -140,14 +140,14 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    route(Captured{QImage(), scratch, tag}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
+    m_pipeline.route(Captured{QImage(), scratch, tag}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
     if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
         sheetDismissed(CaptureSheet::livePreview);
     } else {
         Log::shared().debug("capture", QStringLiteral("PTP path \u2192 calling presentCompositingIfNeeded explicitly"));
-        presentCompositingIfNeeded();
+        m_pipeline.presentCompositingIfNeeded();
     }
 }
 
@@ -158,9 +158,16 @@ bool CaptureWorkflow::continuousShot() const
     return defaults().get(SettingsKeys::continuousShot, AppSettings::factoryDefaults().continuousShot);
 }
 
-void CaptureWorkflow::handleCapturedImage(const QImage& image)
+CapturePipeline::Choice CaptureWorkflow::routeChoice() const
 {
-    route(Captured{image, {}, m_tagging.shotTag()});
+    const auto& account = accountData();
+    const auto& set = selectedTemplateSet();
+    CapturePipeline::Choice choice;
+    choice.useTemplate = account && account->useTemplateCompositing();
+    choice.hasTemplates = account && account->hasTemplates();
+    choice.subfolder = set ? std::optional(set->subfolder()) : std::nullopt;
+    choice.continuous = continuousShot();
+    return choice;
 }
 
 bool CaptureWorkflow::storesArrivals() const
@@ -177,111 +184,6 @@ void CaptureWorkflow::askForArrivalDecodes()
         m_deps.camera->decodeArrivals(storesArrivals());
 }
 
-void CaptureWorkflow::route(Captured captured, std::shared_ptr<FullSizeDecode> decode)
-{
-    const auto& account = accountData();
-    const bool useTemplate = account && account->useTemplateCompositing();
-    const auto& set = selectedTemplateSet();
-    const std::optional<QString> subfolder = set ? std::optional(set->subfolder()) : std::nullopt;
-    const bool continuous = continuousShot();
-    Log::shared().debug("capture",
-        QStringLiteral("handleCapturedImage: useTemplate=") + flag(useTemplate) + QStringLiteral(", subfolder=")
-            + subfolder.value_or(QStringLiteral("nil")) + QStringLiteral(", continuous=") + flag(continuous)
-            + QStringLiteral(", hasTemplates=") + flag(account && account->hasTemplates()));
-    if (useTemplate && subfolder) {
-        if (!continuous) {
-            // A photo still waiting for its screen goes into the queue, never overwritten.
-            enqueueComposites(m_pipeline.held().stash(std::move(captured), *subfolder));
-            Log::shared().info("capture",
-                (std::holds_alternative<HeldShots::Stashed>(m_pipeline.held().state())
-                        ? QStringLiteral("Stashed photo for compositing (subfolder=")
-                        : QStringLiteral("Photo sent to compositing while a burst waits for its pick (subfolder="))
-                    + *subfolder + QLatin1Char(')'));
-        } else {
-            // A single photo still held goes into the queue first, under its own subfolder.
-            enqueueComposites(m_pipeline.held().collect(std::move(captured), *subfolder));
-            Log::shared().info("capture",
-                QStringLiteral("Collected photo ") + QString::number(m_pipeline.held().burstImages().size())
-                    + QStringLiteral(" for picker (continuous mode)"));
-        }
-        notify(&CaptureWorkflow::pipelineChanged);
-        return;
-    }
-    Log::shared().debug("capture",
-        QStringLiteral("handleCapturedImage \u2192 no template path, saving directly (useTemplate=") + flag(useTemplate)
-            + QStringLiteral(", subfolderNil=") + flag(!subfolder) + QLatin1Char(')'));
-    Storing storing;
-    storing.image = std::move(captured.image);
-    storing.tag = std::move(captured.tag);
-    storing.scratchPath = captured.scratchPath;
-    storing.decode = std::move(decode);
-    storing.ifNotStored = captured.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
-    store(std::move(storing));
-}
-
-void CaptureWorkflow::presentCompositingIfNeeded()
-{
-    const qsizetype burst = m_pipeline.held().burstImages().size();
-    Log::shared().debug("capture",
-        QStringLiteral("presentCompositingIfNeeded: photo=")
-            + flag(std::holds_alternative<HeldShots::Stashed>(m_pipeline.held().state()))
-            + QStringLiteral(", continuousPhotos=") + QString::number(burst));
-    HeldShots::Presented presented = m_pipeline.held().present();
-    if (presented.picker) {
-        Log::shared().info("capture",
-            QStringLiteral("presentCompositingIfNeeded \u2192 ") + QString::number(burst)
-                + QStringLiteral(" continuous photos, opening picker"));
-        setSheet(CaptureSheet::burstPicker, true);
-        notify(&CaptureWorkflow::pipelineChanged);
-        return;
-    }
-    if (!presented.release) {
-        Log::shared().debug("capture",
-            QStringLiteral(
-                "presentCompositingIfNeeded \u2192 nothing to do (no stashed photo and no continuous photos)"));
-        return;
-    }
-    Log::shared().info("capture",
-        (burst == 1 ? QStringLiteral("presentCompositingIfNeeded \u2192 single continuous photo, opening compositing")
-                    : QStringLiteral("presentCompositingIfNeeded \u2192 stashed photo, opening compositing"))
-            + QStringLiteral(" (subfolder=") + presented.release->subfolder + QLatin1Char(')'));
-    enqueueComposite(std::move(presented.release->shot), presented.release->subfolder);
-    notify(&CaptureWorkflow::pipelineChanged);
-}
-
-void CaptureWorkflow::selectBurstPhoto(int index)
-{
-    if (!m_pipeline.held().pick(index))
-        return;
-    sheetDismissed(CaptureSheet::burstPicker);
-}
-
-void CaptureWorkflow::handleContinuousPickerDismiss()
-{
-    HeldShots::Picked picked = m_pipeline.held().closePicker();
-    // The operator chose: the other photos of the burst are let go, their camera copies with them.
-    for (const Captured& c : picked.dropped)
-        discardScratch(c.scratchPath);
-    if (picked.pick)
-        enqueueComposite(std::move(picked.pick->shot), picked.pick->subfolder);
-    notify(&CaptureWorkflow::pipelineChanged);
-}
-
-void CaptureWorkflow::enqueueComposites(std::vector<HeldShots::Release> released)
-{
-    for (HeldShots::Release& release : released)
-        enqueueComposite(std::move(release.shot), release.subfolder);
-}
-
-// ---- The compositing queue ------------------------------------------------------------
-
-void CaptureWorkflow::enqueueComposite(Captured captured, const QString& subfolder)
-{
-    if (m_pipeline.enqueue(std::move(captured), subfolder))
-        notify(&CaptureWorkflow::sheetsChanged);
-    notify(&CaptureWorkflow::pipelineChanged);
-}
-
 QString CaptureWorkflow::compositingTitle(const QString& subfolder) const
 {
     const auto& set = selectedTemplateSet();
@@ -293,8 +195,6 @@ QString CaptureWorkflow::compositingTitle(const QString& subfolder) const
 std::unique_ptr<CompositingController> CaptureWorkflow::openCompositing(const PendingComposite& composite)
 {
     auto screen = std::make_unique<CompositingController>(m_deps.compositing);
-    connect(screen.get(), &CompositingController::finished, this, &CaptureWorkflow::compositingFinished,
-        Qt::QueuedConnection);
     CompositingTemplate compositingTemplate;
     compositingTemplate.subfolder = composite.subfolder;
     compositingTemplate.title = compositingTitle(composite.subfolder);
@@ -304,49 +204,7 @@ std::unique_ptr<CompositingController> CaptureWorkflow::openCompositing(const Pe
     return screen;
 }
 
-void CaptureWorkflow::compositingFinished(const CompositingOutcome& outcome)
-{
-    // The next composite comes on screen at once: none waits with no screen up.
-    std::optional<PendingComposite> finished = m_pipeline.finish();
-    if (!finished)
-        return;
-    const PendingComposite& done = *finished;
-    if (outcome.composite || outcome.keepOriginal) {
-        // The composite with its fields, or the photo itself when the operator asked for it ("Save Original").
-        Storing storing;
-        storing.image = outcome.composite ? outcome.composite->image : done.photo;
-        storing.compositeFields = outcome.plistFields();
-        storing.tag = done.tag;
-        storing.scratchPath = done.scratchPath();
-        storing.heldPath = done.heldPath();
-        // A composite not stored is kept; the camera's copy of the photo stays too, so nothing of it is lost.
-        storing.ifNotStored
-            = outcome.composite || storing.scratchPath.isEmpty() ? IfNotStored::keptCopy : IfNotStored::waits;
-        store(std::move(storing));
-    } else {
-        // "Don't Save", or the screen closed another way: the operator chose not to keep this
-        // photo, so nothing of it is stored, kept or sent.
-        Log::shared().info("capture",
-            QStringLiteral("compositing closed without a composite \u2014 photo not stored")
-                + (outcome.failure.isEmpty() ? QString() : QStringLiteral(" (") + outcome.failure + QLatin1Char(')')));
-        discardScratch(done.scratchPath());
-        if (const QString held = done.heldPath(); !held.isEmpty())
-            QFile::remove(held);
-    }
-    notify(&CaptureWorkflow::sheetsChanged);
-    notify(&CaptureWorkflow::pipelineChanged);
-}
-
 // ---- The session store ----------------------------------------------------------------------
-
-void CaptureWorkflow::saveCapturedImage(const QImage& image, StoreDone done)
-{
-    Storing storing;
-    storing.image = image;
-    storing.tag = m_tagging.shotTag();
-    storing.ifNotStored = IfNotStored::reported;
-    store(std::move(storing), std::move(done));
-}
 
 void CaptureWorkflow::store(Storing storing, StoreDone done)
 {

@@ -164,7 +164,7 @@ TEST_P(ScreenTourTest, EveryScreenIsWholeAndReadsInEveryTheme)
     int taken = 0;
     for (const int count : {1, 4, 40}) {
         while (taken < count)
-            workflow->handleCapturedImage(photo(++taken));
+            workflow->pipeline().handleCapturedImage(photo(++taken));
         ASSERT_TRUE(testsupport::waitUntil([&] { return capture->gridModel()->rowCount() == count; }, 30s));
         tour.look(window, QStringLiteral("home-%1-photos").arg(count));
     }

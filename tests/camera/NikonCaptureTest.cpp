@@ -27,6 +27,12 @@ QByteArray digestOf(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
 }
 
+bool writeByte(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
 /// The saved files' digests against the body's shots: every shot saved exactly once.
 void expectEveryShotSavedOnce(const SimulatedNikonBody& body, const QStringList& saved)
 {
@@ -329,13 +335,9 @@ TEST_F(NikonCapture, ACardFileIsCopiedUnderOneSafeNameBesideTheOthers)
 TEST_F(NikonCapture, TheScratchFolderKeepsItsOwnFilesOnly)
 {
     QDir().mkpath(scratch());
-    const auto write = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-    };
-    ASSERT_TRUE(write(scratch() + u"/a.JPG"_s));
-    ASSERT_TRUE(write(scratch() + u"/b.png"_s));
-    ASSERT_TRUE(write(temp.path() + u"/outside.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/a.JPG"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/b.png"_s));
+    ASSERT_TRUE(writeByte(temp.path() + u"/outside.jpg"_s));
     manager->refreshScratchFolder();
     EXPECT_EQ(manager->savedPhotoURLs(), QStringList{scratch() + u"/a.JPG"_s});
     // A path outside the folder is never deleted through it.
@@ -345,6 +347,29 @@ TEST_F(NikonCapture, TheScratchFolderKeepsItsOwnFilesOnly)
     manager->clearScratchFolder();
     EXPECT_EQ(scratchFiles(), QStringList{u"b.png"_s});
     EXPECT_EQ(manager->savedPhotoCount(), 0);
+}
+
+// A removal takes the file out of the list in memory: the folder is not read again for it, so a
+// file that came in behind the manager's back shows only at the next listing.
+TEST_F(NikonCapture, ARemovedFileLeavesTheListWithoutTheFolderBeingReadAgain)
+{
+    QDir().mkpath(scratch());
+    ASSERT_TRUE(writeByte(scratch() + u"/a.jpg"_s));
+    ASSERT_TRUE(writeByte(scratch() + u"/b.jpg"_s));
+    manager->refreshScratchFolder();
+    ASSERT_EQ(manager->savedPhotoURLs().size(), 2);
+    ASSERT_TRUE(writeByte(scratch() + u"/later.jpg"_s));
+    int published = 0;
+    QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] { ++published; });
+
+    manager->removeScratchFile(scratch() + u"/a.jpg"_s);
+    EXPECT_EQ(manager->savedPhotoURLs(), QStringList{scratch() + u"/b.jpg"_s});
+    EXPECT_EQ(manager->savedPhotoCount(), 1);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(scratchFiles(), (QStringList{u"b.jpg"_s, u"later.jpg"_s}));
+    // A path that is not listed changes nothing that is published.
+    manager->removeScratchFile(temp.path() + u"/elsewhere.jpg"_s);
+    EXPECT_EQ(published, 1);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <utime.h>
 
+#include <functional>
+
 using namespace cameratest;
 using namespace Qt::Literals::StringLiterals;
 
@@ -198,6 +200,8 @@ protected:
 
 TEST_F(ScratchManagerTest, TheFirstListingSetsTheCount)
 {
+    // The folder is read on the manager's pool.
+    settle();
     EXPECT_EQ(manager->savedPhotoCount(), 2);
     QStringList listed = names(manager->savedPhotoURLs());
     listed.sort();
@@ -206,11 +210,14 @@ TEST_F(ScratchManagerTest, TheFirstListingSetsTheCount)
 
 TEST_F(ScratchManagerTest, RefreshesPublishOnlyChangesAndNeverCount)
 {
+    settle();
     manager->refreshScratchFolder();
+    settle();
     EXPECT_TRUE(log.messages(u"ptp"_s).isEmpty());
     writeFile(scratch() + u"/e.jpg"_s);
     manager->refreshScratchFolder();
     manager->refreshScratchFolder();
+    settle();
     EXPECT_EQ(log.messages(u"ptp"_s), QStringList{u"refreshScratchFolder \u2014 now 3 on disk"_s});
     EXPECT_EQ(manager->savedPhotoCount(), 2);
 
@@ -244,6 +251,112 @@ TEST_F(ScratchManagerTest, MonitoringRefreshesTheListEveryFiveSeconds)
     // A second start changes nothing.
     manager->startAutoMonitor();
     EXPECT_EQ(log.messages(u"ptp"_s).count(u"startAutoMonitor \u2014 browser running for app lifetime"_s), 1);
+}
+
+// Runs `meanwhile` just before the manager takes the next result handed back to it, so a
+// listing that has read the folder lands only after what the test does.
+class BeforeNextResult : public QObject {
+public:
+    explicit BeforeNextResult(QObject& manager, std::function<void()> meanwhile)
+        : m_meanwhile(std::move(meanwhile))
+    {
+        manager.installEventFilter(this);
+    }
+    bool ran() const { return !m_meanwhile; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && m_meanwhile) {
+            watched->removeEventFilter(this);
+            std::exchange(m_meanwhile, {})();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_meanwhile;
+};
+
+// A listing under way while files leave the folder never brings them back: not in any list
+// published after, nor on disk.
+TEST_F(ScratchManagerTest, AFileRemovedWhileTheFolderIsReadNeverComesBack)
+{
+    struct Race {
+        const char* what;
+        QString file;
+        std::function<void(CanonCameraManager&, const QString&)> meanwhile;
+    };
+    const Race races[] = {
+        {"a listed photo removed through the manager", u"a.JPG"_s,
+            [](CanonCameraManager& camera, const QString& file) { camera.removeScratchFile(file); }},
+        {"a photo not listed yet removed through the manager", u"new.jpg"_s,
+            [](CanonCameraManager& camera, const QString& file) { camera.removeScratchFile(file); }},
+        // As the workflow does with the leftovers it stores: removed on its worker, then a new listing.
+        {"a photo stored behind the manager's back, then listed again", u"b.jpg"_s,
+            [](CanonCameraManager& camera, const QString& file) {
+                ASSERT_TRUE(ScratchFolder::remove(file));
+                camera.refreshScratchFolder();
+            }},
+    };
+    for (const Race& race : races) {
+        SCOPED_TRACE(race.what);
+        QDir(scratch()).removeRecursively();
+        QDir().mkpath(scratch());
+        writeFile(scratch() + u"/a.JPG"_s);
+        writeFile(scratch() + u"/b.jpg"_s);
+        manager->refreshScratchFolder();
+        settle();
+        writeFile(scratch() + u"/new.jpg"_s);
+        const QString file = scratch() + u'/' + race.file;
+
+        std::vector<QStringList> published;
+        const auto watch = QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(),
+            [&] { published.push_back(manager->savedPhotoURLs()); });
+        manager->refreshScratchFolder();
+        const BeforeNextResult hook(*manager, [&] { race.meanwhile(*manager, file); });
+        settle();
+        QObject::disconnect(watch);
+
+        ASSERT_TRUE(hook.ran());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        for (const QStringList& list : published)
+            EXPECT_FALSE(list.contains(file)) << list.join(u", "_s).toStdString();
+        QStringList expected{u"a.JPG"_s, u"b.jpg"_s, u"new.jpg"_s};
+        expected.removeOne(race.file);
+        QStringList listed = names(manager->savedPhotoURLs());
+        listed.sort();
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+class ScratchListingTest : public CameraRig { };
+
+// A photo downloaded while the folder is read stays listed first once the listing is taken.
+TEST_F(ScratchListingTest, APhotoDownloadedWhileTheFolderIsReadStaysListed)
+{
+    startSession();
+    settle();
+    std::vector<QStringList> published;
+    QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(),
+        [&] { published.push_back(manager->savedPhotoURLs()); });
+    const auto start = clock->now();
+    manager->refreshScratchFolder();
+    const BeforeNextResult hook(*manager, [&] {
+        manager->takePicture();
+        ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1 && !manager->isDownloading(); }));
+    });
+    settle();
+    ASSERT_TRUE(hook.ran());
+    // The refresh loop's own next listing would hide the race.
+    ASSERT_LT(clock->now() - start, 5s);
+    ASSERT_EQ(manager->savedPhotoURLs().size(), 1);
+    const QString photo = manager->savedPhotoURLs().first();
+    EXPECT_TRUE(QFileInfo(photo).isFile());
+    const auto arrived = std::ranges::find_if(published, [&](const QStringList& list) { return list.contains(photo); });
+    ASSERT_NE(arrived, published.end());
+    for (auto list = arrived; list != published.end(); ++list)
+        EXPECT_EQ(*list, QStringList{photo});
 }
 
 } // namespace

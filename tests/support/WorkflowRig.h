@@ -92,7 +92,8 @@ inline QStringList saveCameraPhotos(const QString& sessions, const QString& code
 inline std::optional<CapturedPhoto> stored(CaptureWorkflow& workflow, const QImage& image)
 {
     auto result = std::make_shared<std::optional<std::optional<CapturedPhoto>>>();
-    workflow.saveCapturedImage(image, [result](const std::optional<CapturedPhoto>& photo) { *result = photo; });
+    workflow.pipeline().saveCapturedImage(
+        image, [result](const std::optional<CapturedPhoto>& photo) { *result = photo; });
     if (!testsupport::waitUntil([&] { return result->has_value(); }, 30s))
         return std::nullopt;
     return **result;

@@ -1,7 +1,9 @@
 // The compositing queue over a table of sequences: photos that come to the
 // queue (a camera's copy or the built-in camera's picture), screens that
 // finish; which screens open and for which photo, what is on screen and what
-// waits behind it, and how many screens are alive.
+// waits behind it, and how many screens are alive. Then the routing over a
+// table: each shot stored at once, held for the compositing screen or
+// collected for the burst picker, as the account, its set and the settings say.
 #include "workflow/CapturePipeline.h"
 
 #include "compositing/CompositingController.h"
@@ -88,7 +90,7 @@ TEST_P(CapturePipelineTest, ScreensOpenOneAtATimeInOrder)
     const Case& c = GetParam();
     QStringList heard;
     int alive = 0;
-    CapturePipeline pipeline([&](const PendingComposite& composite) {
+    CapturePipeline pipeline({.open = [&](const PendingComposite& composite) {
         // The composite is on screen already while its screen is made.
         EXPECT_EQ(pipeline.showing() ? nameOf(pipeline.showing()->composite) : QString(), nameOf(composite));
         heard << (composite.heldPath().isEmpty() ? QStringLiteral("open ") : QStringLiteral("open held "))
@@ -97,7 +99,7 @@ TEST_P(CapturePipelineTest, ScreensOpenOneAtATimeInOrder)
         ++alive;
         QObject::connect(screen.get(), &QObject::destroyed, [&] { --alive; });
         return screen;
-    });
+    }});
     for (const Step& step : c.steps) {
         switch (step.op) {
         case Op::camera: pipeline.enqueue({QImage(), QString::fromLatin1(step.shot), std::nullopt}, "s"); break;
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CapturePipelineTest, ::testing::ValuesIn(cas
 // A photo without a file is read from a copy of its own, a camera's from the camera's copy.
 TEST(CapturePipelineFiles, EachCompositeReadsOneFile)
 {
-    CapturePipeline pipeline([](const PendingComposite&) { return std::make_unique<CompositingController>(); });
+    CapturePipeline pipeline(
+        {.open = [](const PendingComposite&) { return std::make_unique<CompositingController>(); }});
     pipeline.enqueue({named("x"), QString(), std::nullopt}, "s");
     pipeline.enqueue({QImage(), QStringLiteral("/scratch/a.jpg"), std::nullopt}, "s");
     const std::vector<PendingComposite> queue = pipeline.pendingComposites();
@@ -145,5 +148,162 @@ TEST(CapturePipelineFiles, EachCompositeReadsOneFile)
     EXPECT_TRUE(queue[1].heldPath().isEmpty());
     EXPECT_NE(queue[0].id, queue[1].id);
 }
+
+// ---- Routing ---------------------------------------------------------------------
+
+enum class RouteOp { builtIn, camera, drop, cameraClosed, pick, pickerCancelled, singleShots };
+
+struct RouteStep {
+    RouteOp op;
+    const char* shot = "";
+    int index = 0;
+};
+
+RouteStep shotOf(const char* name)
+{
+    return {RouteOp::builtIn, name};
+}
+RouteStep cameraShot(const char* scratch)
+{
+    return {RouteOp::camera, scratch};
+}
+RouteStep dropped(const char* name)
+{
+    return {RouteOp::drop, name};
+}
+RouteStep cameraClosed()
+{
+    return {RouteOp::cameraClosed};
+}
+RouteStep pick(int index)
+{
+    return {RouteOp::pick, "", index};
+}
+RouteStep pickerCancelled()
+{
+    return {RouteOp::pickerCancelled};
+}
+/// The continuous-shot setting switched off between shots.
+RouteStep singleShots()
+{
+    return {RouteOp::singleShots};
+}
+
+struct RouteCase {
+    const char* name;
+    CapturePipeline::Choice choice;
+    std::vector<RouteStep> steps;
+    /// In order: "stored a" (with "kept", "waits" or "reported" when not stored), "open a",
+    /// "picker up", "picker closed", "let go a".
+    QStringList heard;
+    /// The composites, the one on screen first.
+    QStringList queue;
+    /// The burst still held for the picker.
+    int burst = 0;
+};
+
+const CapturePipeline::Choice kPlain{false, false, std::nullopt, false};
+const CapturePipeline::Choice kSingle{true, true, QStringLiteral("s"), false};
+const CapturePipeline::Choice kContinuous{true, true, QStringLiteral("s"), true};
+
+std::vector<RouteCase> routeCases()
+{
+    const CapturePipeline::Choice noSet{true, true, std::nullopt, false};
+    const CapturePipeline::Choice setWithoutCompositing{false, false, QStringLiteral("s"), true};
+    return {
+        {"without compositing a shot is stored at once", kPlain, {shotOf("a")}, {"stored a kept"}, {}},
+        {"a camera's shot stored at once waits when not stored", kPlain, {cameraShot("a")}, {"stored a waits"}, {}},
+        {"a compositing account with no set chosen stores at once", noSet, {shotOf("a"), cameraClosed()},
+            {"stored a kept"}, {}},
+        {"a set without compositing stores at once, even in continuous mode", setWithoutCompositing,
+            {cameraShot("a"), cameraClosed()}, {"stored a waits"}, {}},
+        {"a single shot waits until the camera closes", kSingle, {shotOf("a")}, {}, {}},
+        {"the camera closed: the single shot comes on screen", kSingle, {cameraShot("a"), cameraClosed()}, {"open a"},
+            {"a"}},
+        {"two singles before the camera closes both reach the screen in order", kSingle,
+            {cameraShot("a"), cameraShot("b"), cameraClosed()}, {"open a"}, {"a", "b"}},
+        {"the camera closed with nothing held does nothing", kSingle, {cameraClosed()}, {}, {}},
+        {"a burst of one goes on without the picker", kContinuous, {cameraShot("a"), cameraClosed()}, {"open a"},
+            {"a"}},
+        {"a burst of several asks for the picker and stays", kContinuous,
+            {cameraShot("a"), cameraShot("b"), cameraShot("c"), cameraClosed()}, {"picker up"}, {}, 3},
+        {"the pick goes on, the others are let go", kContinuous,
+            {cameraShot("a"), cameraShot("b"), cameraShot("c"), cameraClosed(), pick(1)},
+            {"picker up", "picker closed", "let go a", "let go c", "open b"}, {"b"}},
+        {"a pick out of range changes nothing", kContinuous,
+            {cameraShot("a"), cameraShot("b"), cameraClosed(), pick(2), pick(-1)}, {"picker up"}, {}, 2},
+        {"the picker cancelled lets the whole burst go", kContinuous,
+            {cameraShot("a"), cameraShot("b"), cameraClosed(), pickerCancelled()},
+            {"picker up", "let go a", "let go b"}, {}},
+        {"a single held when a burst starts goes on first", kSingle,
+            {cameraShot("a"), RouteStep{RouteOp::singleShots, "on"}, cameraShot("b"), cameraShot("c")}, {"open a"},
+            {"a"}, 2},
+        {"a single while a burst waits for its pick goes on, the burst stays", kContinuous,
+            {cameraShot("a"), cameraShot("b"), cameraClosed(), singleShots(), cameraShot("c")}, {"picker up", "open c"},
+            {"c"}, 2},
+        {"a dropped image is stored and only reported", kContinuous, {dropped("x"), cameraClosed()},
+            {"stored x reported"}, {}},
+    };
+}
+
+class CapturePipelineRouting : public ::testing::TestWithParam<RouteCase> { };
+
+QString storedName(const PhotoStorer::Request& request)
+{
+    const QString name
+        = request.scratchPath.isEmpty() ? request.image.text(QStringLiteral("name")) : request.scratchPath;
+    switch (request.ifNotStored) {
+    case PhotoStorer::IfNotStored::keptCopy: return name + QStringLiteral(" kept");
+    case PhotoStorer::IfNotStored::waits: return name + QStringLiteral(" waits");
+    case PhotoStorer::IfNotStored::reported: return name + QStringLiteral(" reported");
+    }
+    return name;
+}
+
+TEST_P(CapturePipelineRouting, EachShotTakesTheRoadTheChoiceSays)
+{
+    const RouteCase& c = GetParam();
+    CapturePipeline::Choice choice = c.choice;
+    QStringList heard;
+    std::unique_ptr<CapturePipeline> pipeline;
+    pipeline = std::make_unique<CapturePipeline>(CapturePipeline::Road{
+        .open =
+            [&](const PendingComposite& composite) {
+                heard << QStringLiteral("open ") + nameOf(composite);
+                return std::make_unique<CompositingController>();
+            },
+        .choice = [&] { return choice; },
+        .shotTag = [] { return std::optional<CaptureTag>(); },
+        .store = [&](PhotoStorer::Request request,
+                     CapturePipeline::StoreDone) { heard << QStringLiteral("stored ") + storedName(request); },
+        .discard = [&](const QString& scratch) { heard << QStringLiteral("let go ") + scratch; },
+        .raisePicker = [&] { heard << QStringLiteral("picker up"); },
+        .closePicker =
+            [&] {
+                heard << QStringLiteral("picker closed");
+                pipeline->handleContinuousPickerDismiss();
+            },
+    });
+    for (const RouteStep& step : c.steps) {
+        switch (step.op) {
+        case RouteOp::builtIn: pipeline->handleCapturedImage(named(step.shot)); break;
+        case RouteOp::camera: pipeline->route({QImage(), QString::fromLatin1(step.shot), std::nullopt}); break;
+        case RouteOp::drop: pipeline->saveCapturedImage(named(step.shot)); break;
+        case RouteOp::cameraClosed: pipeline->presentCompositingIfNeeded(); break;
+        case RouteOp::pick: pipeline->selectBurstPhoto(step.index); break;
+        case RouteOp::pickerCancelled: pipeline->handleContinuousPickerDismiss(); break;
+        case RouteOp::singleShots: choice.continuous = *step.shot != 0; break;
+        }
+    }
+    EXPECT_EQ(heard, c.heard);
+    QStringList queue;
+    for (const PendingComposite& composite : pipeline->pendingComposites())
+        queue << nameOf(composite);
+    EXPECT_EQ(queue, c.queue);
+    EXPECT_EQ(pipeline->burstImages().size(), c.burst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CapturePipelineRouting, ::testing::ValuesIn(routeCases()), testsupport::CaseNamer());
 
 } // namespace

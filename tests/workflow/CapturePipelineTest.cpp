@@ -72,8 +72,8 @@ TEST_F(CapturePipelineRoad, PhotosWaitingForCompositingAreQueuedNotReplaced)
 
     const QImage first = testPhoto(21);
     const QImage second = testPhoto(22);
-    w.handleCapturedImage(first);
-    w.handleCapturedImage(second);
+    w.pipeline().handleCapturedImage(first);
+    w.pipeline().handleCapturedImage(second);
     EXPECT_TRUE(w.capturedPhotos().empty()); // nothing stored before compositing
     w.sheetDismissed(CaptureSheet::camera);
     ASSERT_EQ(w.pipeline().pendingComposites().size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(CapturePipelineRoad, BurstOfSeveralGoesThroughThePicker)
         std::vector<QImage> burst;
         for (int i = 0; i < c.photos; ++i) {
             burst.push_back(testPhoto(30 + i));
-            w.handleCapturedImage(burst.back());
+            w.pipeline().handleCapturedImage(burst.back());
         }
         EXPECT_EQ(w.pipeline().burstImages().size(), c.photos);
         w.sheetDismissed(CaptureSheet::camera);
@@ -125,7 +125,7 @@ TEST_F(CapturePipelineRoad, BurstOfSeveralGoesThroughThePicker)
         }
         ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::burstPicker);
         if (c.pick) {
-            w.selectBurstPhoto(*c.pick);
+            w.pipeline().selectBurstPhoto(*c.pick);
             ASSERT_EQ(w.pipeline().pendingComposites().size(), 1u);
             EXPECT_EQ(centre(w.pipeline().pendingComposites()[0].photo), centre(burst[std::size_t(*c.pick)]));
             ASSERT_TRUE(finishCompositing(w, true));
@@ -164,12 +164,12 @@ TEST_F(CapturePipelineRoad, ASingleAndABurstTakenTogetherBothReachCompositing)
         for (const bool continuous : c.continuous) {
             set("prefContinuousShot", continuous);
             shots.push_back(testPhoto(60 + int(shots.size())));
-            w.handleCapturedImage(shots.back());
+            w.pipeline().handleCapturedImage(shots.back());
         }
         EXPECT_EQ(w.pipeline().burstImages().size(), 2);
         w.sheetDismissed(CaptureSheet::camera);
         ASSERT_TRUE(w.navigation().isSheetRaised(CaptureSheet::burstPicker));
-        w.selectBurstPhoto(1);
+        w.pipeline().selectBurstPhoto(1);
         EXPECT_TRUE(w.pipeline().burstImages().isEmpty());
         ASSERT_EQ(w.pipeline().pendingComposites().size(), c.composited.size());
         for (std::size_t i = 0; i < c.composited.size(); ++i) {
@@ -201,8 +201,8 @@ TEST_F(CapturePipelineRoad, WithoutCompositingEveryPhotoIsStoredAtOnce)
         SCOPED_TRACE(c.name);
         set("prefContinuousShot", c.continuous);
         CaptureWorkflow& w = capturing(c.withSet, c.compositingAccount);
-        w.handleCapturedImage(testPhoto(40));
-        w.handleCapturedImage(testPhoto(41));
+        w.pipeline().handleCapturedImage(testPhoto(40));
+        w.pipeline().handleCapturedImage(testPhoto(41));
         EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
         ASSERT_TRUE(settle());
         ASSERT_EQ(w.capturedPhotos().size(), 2u);

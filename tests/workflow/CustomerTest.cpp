@@ -83,7 +83,7 @@ protected:
         CaptureWorkflow& w = makeWithCamera(0ms);
         startSession(code);
         EXPECT_TRUE(settle());
-        w.handleCapturedImage(testPhoto(11));
+        w.pipeline().handleCapturedImage(testPhoto(11));
         return w;
     }
 };
@@ -247,7 +247,7 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     blockSessions();
-    w.handleCapturedImage(testPhoto(7));
+    w.pipeline().handleCapturedImage(testPhoto(7));
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(w.capturedPhotos().empty());
@@ -372,7 +372,7 @@ TEST_F(Customer, ASessionsPhotosKeepItsCustomerWhenTheEntrySettingChanges)
     set("prefEntryType", "email");
     ASSERT_TRUE(shoot());
     set("prefCameraSource", "builtin");
-    w.handleCapturedImage(testPhoto(12));
+    w.pipeline().handleCapturedImage(testPhoto(12));
     ASSERT_TRUE(storedPhotos(3));
     for (const CapturedPhoto& photo : w.capturedPhotos()) {
         const QVariantMap sidecar = sidecarOf(photo.fileURL);
@@ -440,7 +440,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
         << w.alertTexts(CaptureAlert::photosNotStored).message.toStdString();
 
     set("prefCameraSource", "builtin");
-    w.handleCapturedImage(testPhoto(9));
+    w.pipeline().handleCapturedImage(testPhoto(9));
     EXPECT_TRUE(w.isBusy()) << "stored on the file worker";
     ASSERT_TRUE(settle());
     EXPECT_EQ(w.storer().waitingCount(), 2);

@@ -266,7 +266,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         };
         overlay();
         connect(w, &CaptureWorkflow::liveOverlaysChanged, dialog, overlay);
-        connect(dialog, &BuiltInCameraSheet::photoCaptured, w, &CaptureWorkflow::handleCapturedImage);
+        connect(dialog, &BuiltInCameraSheet::photoCaptured, &w->pipeline(), &CapturePipeline::handleCapturedImage);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
@@ -296,7 +296,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         auto* dialog = new ContinuousPhotoPickerView(m_workflow.pipeline().burstImages(), window());
         connect(dialog, &ContinuousPhotoPickerView::photoSelected, w, [w, dialog] {
             if (const auto index = dialog->selectedIndex())
-                w->selectBurstPhoto(*index);
+                w->pipeline().selectBurstPhoto(*index);
         });
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;

@@ -17,8 +17,8 @@ class VideoCamera;
 ///     auto* sheet = new BuiltInCameraSheet(VideoCameraSource::create(), DefaultsStore::shared(),
 ///                                          landscapeOverlay, portraitOverlay, window);
 ///     sheet->setAttribute(Qt::WA_DeleteOnClose);
-///     connect(sheet, &BuiltInCameraSheet::photoCaptured, workflow, &Workflow::handleCapturedImage);
-///     connect(sheet, &BuiltInCameraSheet::closed, workflow, ...);
+///     connect(sheet, &BuiltInCameraSheet::photoCaptured, &workflow->pipeline(),
+///     &CapturePipeline::handleCapturedImage); connect(sheet, &BuiltInCameraSheet::closed, workflow, ...);
 ///     sheet->open();
 ///
 /// Every photo is signalled as it arrives, already scaled to the chosen photo

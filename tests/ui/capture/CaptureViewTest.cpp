@@ -273,8 +273,8 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
 
     // Photos from the camera land in the session and in the list, newest first.
-    workflow->handleCapturedImage(testPhoto(1));
-    workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+    workflow->pipeline().handleCapturedImage(testPhoto(1));
+    workflow->pipeline().handleCapturedImage(testPhoto(2, QSize(400, 600)));
     EXPECT_TRUE(settle());
     ASSERT_EQ(step->gridModel()->rowCount(), 2);
     EXPECT_EQ(step->gridModel()->item(0).id, workflow->capturedPhotos().front().id.toString(QUuid::WithoutBraces));
@@ -951,8 +951,8 @@ public:
     /// Two photos in the session, as the camera hands them over.
     void takePhotos()
     {
-        workflow->handleCapturedImage(testPhoto(1));
-        workflow->handleCapturedImage(testPhoto(2, QSize(400, 600)));
+        workflow->pipeline().handleCapturedImage(testPhoto(1));
+        workflow->pipeline().handleCapturedImage(testPhoto(2, QSize(400, 600)));
         ASSERT_TRUE(settle());
     }
 

@@ -192,7 +192,7 @@ TEST_F(CustomerScreens, ThePhotosNotStoredAlertReadsInEveryTheme)
     show();
     startSession("CUST-A");
     blockSessions();
-    workflow->handleCapturedImage(testPhoto(3));
+    workflow->pipeline().handleCapturedImage(testPhoto(3));
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QMessageBox*>(view->alert()) != nullptr; }, 20s));
     auto* alert = qobject_cast<QMessageBox*>(view->alert());
     EXPECT_EQ(alert->windowTitle(), "Photos Not Stored");
