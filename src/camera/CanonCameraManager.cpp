@@ -17,6 +17,9 @@ CanonCameraManager::CanonCameraManager(Dependencies dependencies, QObject* paren
     , m_scratch(m_deps.scratchDirectory.isEmpty() ? saveDirectory() : m_deps.scratchDirectory)
     , m_executor(*this, m_deps.scheduler)
     , m_connection([this](const PTPConnectionState& replaced) { connectionStateChanged(replaced); })
+    , m_settings(m_executor, m_connection,
+          {[this] { emit settingsChanged(); }, [this] { emit optionsChanged(); },
+              [this](const QString& failure) { setLastErrorMessage(failure); }})
 {
     if (!m_deps.sleeper)
         m_deps.sleeper = Sleeper::system();

@@ -2,8 +2,8 @@
 
 #include "camera/CameraRollAccess.h"
 #include "camera/CanonCameraRoll.h"
+#include "camera/CanonCameraSettings.h"
 #include "camera/CanonConnection.h"
-#include "camera/CanonSettings.h"
 #include "camera/CanonTetherSession.h"
 #include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
@@ -145,16 +145,16 @@ public:
     };
     const std::optional<Arrival>& lastArrival() const { return m_lastArrival; }
     bool isDownloading() const override { return m_isDownloading; }
-    QString aperture() const override { return m_settings.aperture; }
-    QString shutterSpeed() const override { return m_settings.shutterSpeed; }
-    QString iso() const override { return m_settings.iso; }
-    QString whiteBalance() const override { return m_settings.whiteBalance; }
-    QString imageQuality() const override { return m_settings.imageQuality; }
-    QStringList apertureOptions() const override { return m_settings.apertureOptions; }
-    QStringList shutterSpeedOptions() const override { return m_settings.shutterSpeedOptions; }
-    QStringList isoOptions() const override { return m_settings.isoOptions; }
-    QStringList whiteBalanceOptions() const override { return m_settings.whiteBalanceOptions; }
-    QStringList imageQualityOptions() const override { return m_settings.imageQualityOptions; }
+    QString aperture() const override { return m_settings.current().aperture; }
+    QString shutterSpeed() const override { return m_settings.current().shutterSpeed; }
+    QString iso() const override { return m_settings.current().iso; }
+    QString whiteBalance() const override { return m_settings.current().whiteBalance; }
+    QString imageQuality() const override { return m_settings.current().imageQuality; }
+    QStringList apertureOptions() const override { return m_settings.current().apertureOptions; }
+    QStringList shutterSpeedOptions() const override { return m_settings.current().shutterSpeedOptions; }
+    QStringList isoOptions() const override { return m_settings.current().isoOptions; }
+    QStringList whiteBalanceOptions() const override { return m_settings.current().whiteBalanceOptions; }
+    QStringList imageQualityOptions() const override { return m_settings.current().imageQualityOptions; }
     int failedPhotoCount() const override { return int(m_tether.ledger().heldHandles().size()); }
     std::optional<QString> lastPhotoFailure() const override { return m_tether.ledger().lastFailure(); }
 
@@ -172,14 +172,6 @@ public:
     void setWhiteBalance(const QString& label) override;
     void setImageQuality(const QString& label) override;
     void refreshAllSettings() override;
-    /// The setters as sequences that end once the camera has answered, for
-    /// callers that send several settings one after another (camera profiles).
-    /// Failures are reported as by the setters, in `lastErrorMessage`.
-    Co::Task<> changeAperture(QString label);
-    Co::Task<> changeShutterSpeed(QString label);
-    Co::Task<> changeISO(QString label);
-    Co::Task<> changeWhiteBalance(QString label);
-    Co::Task<> changeImageQuality(QString label);
     QStringList ptpScratchOrphanURLs() const override;
     void refreshScratchFolder() override;
     void removeScratchFile(const QString& path) override;
@@ -200,7 +192,11 @@ public:
     static constexpr std::chrono::seconds kShutterTagLifetime{60};
 
     // Further published state.
-    QList<CanonImageQuality> availableImageQualities() const { return m_settings.availableImageQualities; }
+    /// The body's settings with the writes that end once it has answered, for callers that
+    /// send several one after another (camera profiles); a refused write is said in
+    /// `lastErrorMessage`, as by the setters.
+    CanonCameraSettings& settings() { return m_settings; }
+    const CanonCameraSettings& settings() const { return m_settings; }
     /// The capture session: its loops, its queue, the ledger of every object of this camera
     /// session (and of bodies awaited back), the shutter, the download counters.
     const CanonTetherSession& tether() const { return m_tether; }
@@ -245,8 +241,6 @@ public:
     void startCaptureSession();
     /// Stops the downloader, then the collector; the camera stays in remote mode.
     void stopCaptureSession();
-    /// Downloads the objects on the card that the manager has not seen (no screen starts it).
-    void scanForNewObjects();
 
     // Camera roll.
     /// Copies every listed camera-roll file into the camera-roll download folder.
@@ -254,19 +248,11 @@ public:
     /// The same, then `done` on the GUI thread once the last file has been
     /// tried (not when `context` is gone by then).
     void downloadAllItems(QObject* context, std::function<void()> done) override;
-    /// Downloads one camera-roll file and shows it as the last captured image.
-    void autoDownload(const CameraItem& item);
     UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const override;
     /// Reads the camera's catalogue again (batched behind tethering work).
     void refreshCameraRoll();
     /// Where camera-roll files are copied: private, emptied at each disconnect.
     static QString cameraRollDownloadDirectory();
-
-    // The coroutines behind the operations, for callers that wait for the end.
-    Co::Task<> takePictureTask();
-    Co::Task<> captureAndDownloadTask();
-    Co::Task<> refreshAllSettingsTask();
-    Co::Task<std::expected<QString, QString>> downloadItemTask(CameraItem item);
 
 signals:
     void debugLogChanged();
@@ -409,12 +395,14 @@ private:
     Co::Task<> autoPollLoop();
     Co::Task<> pollOnce();
     Co::Task<> scanForNewObjectsTask();
+    /// Downloads the objects on the card that the manager has not seen (no screen starts it).
+    void scanForNewObjects();
 
-    // Settings (Settings).
-    /// Applies one GetEvent answer to the published settings; the handles it announces.
-    QList<std::uint32_t> processPropertyEvents(const std::vector<CanonEvent>& events);
-    Co::Task<> setLabelTask(std::uint16_t propertyCode, QString label);
-    Co::Task<> setImageQualityTask(QString label);
+    // The coroutines behind the operations.
+    Co::Task<> takePictureTask();
+    Co::Task<> captureAndDownloadTask();
+    Co::Task<> refreshAllSettingsTask();
+    Co::Task<std::expected<QString, QString>> downloadItemTask(CameraItem item);
 
     // Camera roll (Roll).
     void refreshItems();
@@ -426,6 +414,8 @@ private:
     void camerasItemsRemoved(const std::vector<CameraFile>& files);
     Co::Task<> downloadAllItemsTask();
     Co::Task<> autoDownloadTask(CameraItem item);
+    /// Downloads one camera-roll file and shows it as the last captured image.
+    void autoDownload(const CameraItem& item);
     void clearCameraRollDownloads();
 
     // Published state.
@@ -442,7 +432,6 @@ private:
     int m_savedPhotoCount = 0;
     ScratchList m_savedPhotoURLs;
     std::optional<Arrival> m_lastArrival;
-    CanonSettings m_settings;
     QString m_debugLog;
     bool m_isDownloading = false;
 
@@ -464,6 +453,8 @@ private:
     /// Its session: searching, opening, ready; a sequence of an earlier opening asks it
     /// whether it is still current, so that it never changes the state of a later one.
     CanonConnection m_connection;
+    /// What the body reports of its settings, and the writes (they ask the connection).
+    CanonCameraSettings m_settings;
     /// The camera's own controls are locked by a command of the manager.
     bool m_uiLocked = false;
     /// Cameras let go whose session is not closed yet (compared, never dereferenced).

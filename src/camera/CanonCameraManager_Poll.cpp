@@ -46,7 +46,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
             co_return;
         }
         eventCount += qsizetype(events->size());
-        const QList<std::uint32_t> handles = processPropertyEvents(*events);
+        const QList<std::uint32_t> handles = m_settings.apply(*events);
         found += handles;
         // A request that brought something is followed at once: the photo it announced waits for no pause.
         if (!handles.isEmpty())
@@ -63,7 +63,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     const QList<std::uint32_t>& queue = m_tether.lastPollHandles();
     const QString summary = QStringLiteral("Poll: ") + QString::number(eventCount) + QStringLiteral(" events, ")
         + QString::number(queue.size()) + QStringLiteral(" handles: ") + HandleText::quotedList(queue)
-        + QStringLiteral(", AvailShots=") + QString::number(m_settings.availableShots);
+        + QStringLiteral(", AvailShots=") + QString::number(m_settings.current().availableShots);
     setDebugLog(summary);
     log.debug("ptp.poll", summary);
 }

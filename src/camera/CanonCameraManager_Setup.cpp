@@ -99,10 +99,11 @@ Co::Task<> CanonCameraManager::runCameraSetup(
     }
     log.debug(
         "ptp", QStringLiteral("initial event dump: ") + QString::number(first->size()) + QStringLiteral(" events"));
-    QList<std::uint32_t> stale = processPropertyEvents(*first);
+    QList<std::uint32_t> stale = m_settings.apply(*first);
     log.info("ptp",
-        QStringLiteral("properties \u2014 Av=") + m_settings.aperture + QStringLiteral(" Tv=") + m_settings.shutterSpeed
-            + QStringLiteral(" ISO=") + m_settings.iso + QStringLiteral(" WB=") + m_settings.whiteBalance);
+        QStringLiteral("properties \u2014 Av=") + m_settings.current().aperture + QStringLiteral(" Tv=")
+            + m_settings.current().shutterSpeed + QStringLiteral(" ISO=") + m_settings.current().iso
+            + QStringLiteral(" WB=") + m_settings.current().whiteBalance);
 
     // Back after a disconnection with shots not on disk yet: those the body still holds are
     // fetched here under their own tags, the others are reported.
@@ -189,12 +190,12 @@ Co::Task<> CanonCameraManager::runCameraSetup(
         // Objects announced while settling are not downloaded here, but queued for the capture
         // session: the camera will not announce them again.
         if (!events->empty())
-            queueFoundHandles(processPropertyEvents(*events));
+            queueFoundHandles(m_settings.apply(*events));
     }
 
     m_tether.ledger().setSettling(false);
-    log.info(
-        "ptp", QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.availableShots));
+    log.info("ptp",
+        QStringLiteral("init complete \u2014 AvailableShots=") + QString::number(m_settings.current().availableShots));
     m_connection.ready(generation);
     refreshCameraRoll();
     if (m_autoStartSessionOnConnect) {

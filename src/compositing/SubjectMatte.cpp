@@ -385,6 +385,45 @@ std::pair<int, int> pictureAround(const cv::Mat& mid, const PersonDetector::Pers
     return {left, right};
 }
 
+// Beside a picture's side the selfie network's views still keep tongues of
+// the picture's own background where the pose model is unsure (the flag's
+// white stripe at the astronaut's elbow). There the decided part is opened by
+// a disc of this share of the box's height: what is narrower than the disc
+// goes, the body's outline stays.
+constexpr double kPictureSideOpening = 0.06;
+
+// `map` with its decided part opened in the band between each side of the
+// picture that `box` (both in the map's pixels) reaches past and the box's
+// outer quarter.
+void openBesidePictureSides(cv::Mat& map, const cv::Rect& box, std::pair<int, int> sides)
+{
+    const cv::Rect frame(0, 0, map.cols, map.rows);
+    const int r = std::max(1, static_cast<int>(std::lround(kPictureSideOpening * box.height)));
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1});
+    const auto open = [&](int x0, int x1) {
+        const cv::Rect band = cv::Rect(cv::Point(x0, box.y), cv::Point(x1, box.br().y)) & frame;
+        if (band.empty())
+            return;
+        // The opening sees the decided part around the band too.
+        const cv::Rect around(band.x - 2 * r, band.y - 2 * r, band.width + 4 * r, band.height + 4 * r);
+        const cv::Rect seen = around & frame;
+        const cv::Mat on = map(seen) >= 0.5f;
+        cv::Mat opened;
+        cv::morphologyEx(on, opened, cv::MORPH_OPEN, disc);
+        cv::Mat dropped = on & ~opened;
+        const cv::Rect inBand(band.tl() - seen.tl(), band.size());
+        cv::Mat outside = cv::Mat::ones(seen.size(), CV_8U);
+        outside(inBand).setTo(0);
+        dropped.setTo(0, outside);
+        map(seen).setTo(0, dropped);
+    };
+    const int quarter = box.width / 4;
+    if (sides.first > 0)
+        open(sides.first, std::max(sides.first, box.x + quarter));
+    if (sides.second < map.cols)
+        open(std::min(sides.second, box.br().x - quarter), sides.second);
+}
+
 } // namespace
 
 cv::Mat probability(
@@ -503,6 +542,13 @@ cv::Mat probability(
         cv::max(seen.whole, tiles, high);
         cv::min(high, refined, refined);
         cv::max(low, refined, refined);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const PersonDetector::Person& p = found[k];
+        const cv::Rect box(
+            cv::Point(static_cast<int>(std::floor(p.x0 * toViews)), static_cast<int>(std::floor(p.y0 * toViews))),
+            cv::Point(static_cast<int>(std::ceil(p.x1 * toViews)), static_cast<int>(std::ceil(p.y1 * toViews))));
+        openBesidePictureSides(refined, box, sides[k]);
     }
     return refined;
 }

@@ -122,7 +122,7 @@ CameraProfile CameraProfileStore::capture(const CanonCameraManager& manager, con
     profile.iso = settingFor<CanonISOValues>(manager.iso());
     profile.whiteBalance = settingFor<CanonWhiteBalanceValues>(manager.whiteBalance());
     const QString quality = manager.imageQuality();
-    for (const CanonImageQuality& available : manager.availableImageQualities()) {
+    for (const CanonImageQuality& available : manager.settings().availableImageQualities()) {
         if (available.label() == quality) {
             profile.imageQuality = available;
             break;
@@ -136,23 +136,23 @@ Co::Task<> CameraProfileStore::apply(CameraProfile profile, CanonCameraManager& 
     Log::shared().info(kCategory, QStringLiteral("applying %1 \u2192 %2").arg(profile.name, manager.cameraName()));
     // The stored code counts, not the label shown when it was captured.
     if (profile.aperture)
-        co_await manager.changeAperture(CanonApertureValues::label(profile.aperture->raw));
+        co_await manager.settings().changeAperture(CanonApertureValues::label(profile.aperture->raw));
     if (profile.shutterSpeed)
-        co_await manager.changeShutterSpeed(CanonShutterValues::label(profile.shutterSpeed->raw));
+        co_await manager.settings().changeShutterSpeed(CanonShutterValues::label(profile.shutterSpeed->raw));
     if (profile.iso)
-        co_await manager.changeISO(CanonISOValues::label(profile.iso->raw));
+        co_await manager.settings().changeISO(CanonISOValues::label(profile.iso->raw));
     if (profile.whiteBalance)
-        co_await manager.changeWhiteBalance(CanonWhiteBalanceValues::label(profile.whiteBalance->raw));
+        co_await manager.settings().changeWhiteBalance(CanonWhiteBalanceValues::label(profile.whiteBalance->raw));
     if (profile.imageQuality) {
         std::optional<QString> label;
-        for (const CanonImageQuality& available : manager.availableImageQualities()) {
+        for (const CanonImageQuality& available : manager.settings().availableImageQualities()) {
             if (available == *profile.imageQuality) {
                 label = available.label();
                 break;
             }
         }
         if (label)
-            co_await manager.changeImageQuality(*label);
+            co_await manager.settings().changeImageQuality(*label);
         else
             Log::shared().error(kCategory,
                 QStringLiteral("imageQuality not available on this camera: ") + profile.imageQuality->label());

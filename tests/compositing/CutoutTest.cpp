@@ -187,7 +187,7 @@ TEST(Cutout, TheDemoAstronautKeepsNoFlagBesideHerArm)
         const char* part;
         QRect inPortrait;
         double minKept, maxKept;
-    } parts[] = {{"the flag beside her arm", QRect(1, 140, 8, 114), 0.0, 0.15},
+    } parts[] = {{"the flag beside her arm", QRect(1, 140, 8, 114), 0.0, 0.07},
         {"her sleeve beside it", QRect(18, 200, 14, 54), 0.98, 1.0}};
     // Skies of other hues meet the flag's colours at the portrait's edge.
     for (const int number : {0, 3, 6}) {
