@@ -34,25 +34,26 @@ struct Screen {
     std::optional<bool> selectingAtRemoval;
     std::vector<Seen> seen;
     std::vector<QString> failures;
-    SelectionController selection{{[](const QUuid& id) { return id == kArriving; },
-        [this](bool raised) { alertUp = raised; }, [] {},
-        [this](const QSet<QUuid>& ids, const QString& code) { reassigned.emplace_back(ids, code); },
-        [this](const QSet<QUuid>& ids) {
-            selectingAtRemoval = selection.isSelecting();
-            removed.push_back(ids);
-            return int((ids & stuck).size());
-        },
-        [this](const QSet<QUuid>& ids) {
-            if (ids.isEmpty() || ids.intersects(stuck))
-                return false;
-            kept.push_back(ids);
-            return true;
-        }}};
+    SelectionController selection{
+        {[](const QUuid& id) { return id == kArriving; }, [this](bool raised) { alertUp = raised; }, [] {},
+            [this](const QSet<QUuid>& ids, const QString& code) { reassigned.emplace_back(ids, code); },
+            [this](const QSet<QUuid>& ids) {
+                selectingAtRemoval = selection.isSelecting();
+                removed.push_back(ids);
+                return int((ids & stuck).size());
+            },
+            [this](const QSet<QUuid>& ids) {
+                if (ids.isEmpty() || ids.intersects(stuck))
+                    return false;
+                kept.push_back(ids);
+                return true;
+            }}};
 
     Screen()
     {
-        QObject::connect(&selection, &SelectionController::selectionChanged,
-            [this] { seen.push_back({selection.isSelecting(), selection.ids()}); });
+        QObject::connect(&selection, &SelectionController::selectionChanged, [this] {
+            seen.push_back({selection.isSelecting(), selection.ids()});
+        });
         QObject::connect(&selection, &SelectionController::selectionActionFailed,
             [this](const QString& message) { failures.push_back(message); });
     }
@@ -116,14 +117,15 @@ TEST(SelectionController, EachActionTakesTheSelectionAndAnnouncesOnceMade)
             {}, {}, {}, true, "N99"},
         {"reassign with an empty field changes nothing", {mode(true), pick(kA), reassign, field(" \t"), rename},
             {true, {kA}}, 2},
-        {"reassign hands on the selection and the code", {mode(true), pick(kA), pick(kB), reassign, field("ZZ9"), rename},
-            {false, {}}, 4, {{{kA, kB}, "ZZ9"}}, {}, {}, false, "ZZ9"},
+        {"reassign hands on the selection and the code",
+            {mode(true), pick(kA), pick(kB), reassign, field("ZZ9"), rename}, {false, {}}, 4, {{{kA, kB}, "ZZ9"}}, {},
+            {}, false, "ZZ9"},
         {"delete hands on the selection", {mode(true), pick(kA), remove}, {false, {}}, 3, {}, {{kA}}},
         {"a delete that leaves a photo says so", {mode(true), pick(kA), pick(kB), stuck(kB), remove}, {false, {}}, 4,
             {}, {{kA, kB}}, {}, false, {}, 1},
         {"keep hands on the selection", {mode(true), pick(kA), pick(kB), keep}, {false, {}}, 4, {}, {}, {{kA, kB}}},
-        {"keep of photos another action holds stays in the mode", {mode(true), pick(kA), stuck(kA), keep},
-            {true, {kA}}, 2},
+        {"keep of photos another action holds stays in the mode", {mode(true), pick(kA), stuck(kA), keep}, {true, {kA}},
+            2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
