@@ -318,25 +318,27 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
-        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().values().basecode,
-            m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
+        auto* dialog
+            = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(), m_workflow.entries().values().basecode,
+                m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
-        if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
+        if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
             dialog->descriptionLabel()->setText(
                 dialog->descriptionLabel()->text() + QLatin1Char('\n') + groups.join(QLatin1Char('\n')));
         }
-        connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, w, &CaptureWorkflow::moveOrphansToUpload);
-        connect(dialog, &OrphanPhotosSheet::renameRequested, w, &CaptureWorkflow::reassignOrphans);
-        connect(dialog, &OrphanPhotosSheet::deleteRequested, w, &CaptureWorkflow::deleteOrphans);
+        connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, &w->leftovers(),
+            &LeftoversController::moveOrphansToUpload);
+        connect(dialog, &OrphanPhotosSheet::renameRequested, &w->leftovers(), &LeftoversController::reassignOrphans);
+        connect(dialog, &OrphanPhotosSheet::deleteRequested, &w->leftovers(), &LeftoversController::deleteOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
     case CaptureSheet::inboxCleanup: {
-        auto* dialog = new InboxOrphanSheet(
-            m_workflow.inboxOrphanURLs(), m_workflow.entries().values().basecode, m_workflow.pictures(), window());
-        connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
-        connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
+        auto* dialog = new InboxOrphanSheet(m_workflow.leftovers().inboxOrphanURLs(),
+            m_workflow.entries().values().basecode, m_workflow.pictures(), window());
+        connect(dialog, &InboxOrphanSheet::assignRequested, &w->leftovers(), &LeftoversController::adoptInboxOrphans);
+        connect(dialog, &InboxOrphanSheet::deleteRequested, &w->leftovers(), &LeftoversController::deleteInboxOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
