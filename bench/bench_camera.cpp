@@ -268,7 +268,7 @@ void BM_ShotOnScreen(benchmark::State& state)
     bench::CaptureOnScreen capture(defaults, sessions, camera);
     CaptureWorkflow& workflow = capture.workflow;
     CaptureScreen& screen = capture.screen;
-    workflow.setBasecode(QStringLiteral("CUST1"));
+    workflow.entries().setBasecode(QStringLiteral("CUST1"));
     workflow.startCaptureSession();
     bench::waitUntil([&] { return !workflow.isBusy() && camera.tether().isSessionRunning(); }, 30000);
 

@@ -163,7 +163,7 @@ void BM_Event(benchmark::State& state)
 
         // Session start: the earlier photos listed and shown.
         watchdog.begin();
-        workflow.setBasecode(kCustomer);
+        workflow.entries().setBasecode(kCustomer);
         workflow.startCaptureSession();
         bench::waitUntil(
             [&] {
@@ -255,9 +255,9 @@ void BM_Event(benchmark::State& state)
 
         // Keep of 20, through the capture screen's button.
         watchdog.begin();
-        workflow.setSelecting(true);
+        workflow.selection().setSelecting(true);
         for (int i = 0; i < kKept; ++i)
-            workflow.setSelected(workflow.capturedPhotos()[std::size_t(i * 3)].id, true);
+            workflow.selection().setSelected(workflow.capturedPhotos()[std::size_t(i * 3)].id, true);
         const std::size_t beforeKeep = workflow.capturedPhotos().size();
         screen.keepButton()->click();
         bench::waitUntil([&] { return !workflow.isBusy(); }, 600000);

@@ -352,16 +352,18 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
 // picture's bottom cuts.
 constexpr int kPictureStep = 40;
 constexpr double kPictureSideRun = 0.6;
+// Beyond a side, the share of the tiles that may see a person there.
+constexpr double kNobodyShare = 0.002;
 
 // The columns of `mid` that a person in it belongs to: the photo's, or a
 // picture's inside it.
-std::pair<int, int> pictureAround(const cv::Mat& mid, const PersonDetector::Person& p)
+std::pair<int, int> pictureAround(const cv::Mat& mid, const cv::Mat& tiles, const PersonDetector::Person& p)
 {
     const int x0 = std::max(1, static_cast<int>(std::floor(p.x0))),
               x1 = std::min(mid.cols - 2, static_cast<int>(std::ceil(p.x1)));
     const int y0 = std::max(0, static_cast<int>(std::floor(p.y0))),
               y1 = std::min(mid.rows, static_cast<int>(std::ceil(p.y1)));
-    const auto side = [&](int x) {
+    const auto steps = [&](int x) {
         int n = 0;
         for (int y = y0; y < y1; ++y) {
             const uchar *a = mid.ptr<uchar>(y) + 4 * (x - 1), *b = a + 8;
@@ -371,17 +373,34 @@ std::pair<int, int> pictureAround(const cv::Mat& mid, const PersonDetector::Pers
         return n >= kPictureSideRun * (p.y1 - p.y0);
     };
     const int quarter = (x1 - x0) / 4;
+    // A straight edge with a part of a person beyond it (a hand reaching past
+    // a wall's panel) is no side that the person ends at: the tiles, which
+    // see the photo as it is, see nobody in the quarter's width beyond it.
+    const double toTiles = static_cast<double>(tiles.cols) / mid.cols;
+    const auto nobodyBetween = [&](int from, int to) {
+        const cv::Rect band = cv::Rect(cv::Point(static_cast<int>(from * toTiles), static_cast<int>(y0 * toTiles)),
+                                  cv::Point(static_cast<int>(to * toTiles), static_cast<int>(y1 * toTiles)))
+            & cv::Rect(0, 0, tiles.cols, tiles.rows);
+        return band.empty() || cv::countNonZero(tiles(band) >= 0.5f) <= kNobodyShare * band.area();
+    };
+    // Two pixels of the tiles' size off the edge: the tiles blur it.
+    const int margin = static_cast<int>(std::ceil(2 / toTiles));
     int left = 0, right = mid.cols;
     for (int x = x0 + quarter; x >= x0; --x)
-        if (side(x)) {
-            left = x + 1;
+        if (steps(x)) {
+            if (nobodyBetween(x - quarter, x - margin))
+                left = x + 1;
             break;
         }
     for (int x = x1 - quarter; x <= x1; ++x)
-        if (side(x)) {
-            right = x;
+        if (steps(x)) {
+            if (nobodyBetween(x + margin, x + quarter))
+                right = x;
             break;
         }
+    // A box too narrow for both sides to lie apart: the photo.
+    if (right - left < 2)
+        return {0, mid.cols};
     return {left, right};
 }
 
@@ -468,7 +487,7 @@ cv::Mat probability(
     for (const PersonDetector::Person& p : found) {
         const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
         const cv::Rect2d square((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side);
-        const auto [left, right] = pictureAround(mid, p);
+        const auto [left, right] = pictureAround(mid, tiles, p);
         const cv::Rect2d inPicture(square.x - left, square.y, side, side);
         inputs.push_back(window(mid.colRange(left, right), inPicture, kTile));
         sides.emplace_back(static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews)));

@@ -77,9 +77,9 @@ CaptureScreenModel::CaptureScreenModel(
     m_lastPreview = m_settings.templatePreview();
     m_lastCount = int(photos().size());
     connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::takePhotos);
-    connect(&workflow, &CaptureWorkflow::selectionChanged, this, &CaptureScreenModel::selectionChanged);
-    connect(&workflow, &CaptureWorkflow::selectionActionFailed, this, &CaptureScreenModel::message);
-    connect(&workflow, &CaptureWorkflow::entriesChanged, this, &CaptureScreenModel::entriesChanged);
+    connect(&workflow.selection(), &SelectionController::selectionChanged, this, &CaptureScreenModel::selectionChanged);
+    connect(&workflow.selection(), &SelectionController::selectionActionFailed, this, &CaptureScreenModel::message);
+    connect(&workflow.entries(), &EntriesController::entriesChanged, this, &CaptureScreenModel::entriesChanged);
     connect(&workflow, &CaptureWorkflow::loginChanged, this, &CaptureScreenModel::bannerChanged);
     // The line says what holds the session's photos, and which source takes them.
     connect(&workflow, &CaptureWorkflow::cameraSourceChanged, this, &CaptureScreenModel::cameraChanged);
@@ -123,7 +123,7 @@ void CaptureScreenModel::notify()
 
 CaptureScreenModel::Customer CaptureScreenModel::customer() const
 {
-    const CustomerEntries& entries = m_workflow.entries();
+    const CustomerEntries& entries = m_workflow.entries().values();
     return {entries.captureDisplayLabel() + QStringLiteral(": "), entries.captureDisplayCodes(), entries.sessionMUID,
         entries.isDeferredEntry()};
 }
@@ -460,7 +460,7 @@ bool CaptureScreenModel::isSelecting() const
 
 void CaptureScreenModel::setSelecting(bool on)
 {
-    m_workflow.setSelecting(on);
+    m_workflow.selection().setSelecting(on);
 }
 
 const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
@@ -470,12 +470,12 @@ const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
 
 bool CaptureScreenModel::selectionFailed() const
 {
-    return m_workflow.selection().failure.has_value();
+    return m_workflow.selection().failure().has_value();
 }
 
 void CaptureScreenModel::toggleSelection(const QUuid& id)
 {
-    m_workflow.setSelected(id, !m_workflow.selection().ids().contains(id));
+    m_workflow.selection().setSelected(id, !m_workflow.selection().ids().contains(id));
 }
 
 bool CaptureScreenModel::allSelected() const
@@ -488,11 +488,11 @@ bool CaptureScreenModel::allSelected() const
 void CaptureScreenModel::toggleSelectAll()
 {
     if (allSelected()) {
-        m_workflow.clearSelection();
+        m_workflow.selection().clearSelection();
         return;
     }
     for (const CapturedPhoto& photo : photos())
-        m_workflow.setSelected(photo.id, true);
+        m_workflow.selection().setSelected(photo.id, true);
 }
 
 int CaptureScreenModel::selectedCount() const
@@ -521,17 +521,17 @@ QString CaptureScreenModel::deleteMessage() const
 
 void CaptureScreenModel::keepSelected()
 {
-    m_workflow.moveSelectedToUpload();
+    m_workflow.selection().moveSelectedToUpload();
 }
 
 void CaptureScreenModel::requestReassign()
 {
-    m_workflow.requestReassign();
+    m_workflow.selection().requestReassign();
 }
 
 void CaptureScreenModel::deleteSelected()
 {
-    m_workflow.deleteSelected();
+    m_workflow.selection().deleteSelected();
 }
 
 // ---- Drops -----------------------------------------------------------------------------------
@@ -549,7 +549,7 @@ bool CaptureScreenModel::drop(const QMimeData& data)
 {
     if (!acceptsDrop(data))
         return false;
-    const QString session = m_workflow.entries().sessionMUID;
+    const QString session = m_workflow.entries().values().sessionMUID;
     bool any = false;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) {
@@ -616,7 +616,7 @@ Co::Task<> CaptureScreenModel::readAndSave(QString path, QString session)
 void CaptureScreenModel::ingestImage(const QImage& image, const QString& session)
 {
     // A drop read after its session ended belongs to nobody now.
-    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.entries().sessionMUID != session) {
+    if (m_workflow.flowState() != CaptureFlowState::capturing || m_workflow.entries().values().sessionMUID != session) {
         Log::shared().info("capture", "dropped image arrived after its session ended; not saved");
         --m_dropsUnderWay;
         emit dropFinished(false);

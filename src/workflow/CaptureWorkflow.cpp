@@ -34,13 +34,32 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
-    , m_entries([this] { return entrySettings(); })
+    , m_entries({[this] { return entrySettings(); }, [this] { return m_legal->isLoading(); },
+          [this] {
+              return MUIDGenerator::stripped(
+                  MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
+          },
+          [this] { loadLegalAndContinue(); },
+          [this](CaptureSheet scanner) {
+              m_scope.spawn(askCameraPermission([this, scanner] { setSheet(scanner, true); }));
+          },
+          [this] { notify(&CaptureWorkflow::alertsChanged); },
+          [this] {
+              setAlert(CaptureAlert::endSessionPrompt, false);
+              finishSession();
+          }})
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
                          m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
                          m_storer.queuedFor(tag.session)};
                  },
           m_deps.cameraWait, {}})
+    , m_selection({[this](const QUuid& id) { return m_arriving.contains(id); },
+          [this](bool raised) { setAlert(CaptureAlert::reassign, raised); },
+          [this] { notify(&CaptureWorkflow::alertsChanged); },
+          [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
+          [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
+          [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
     , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
           .choice = [this] { return routeChoice(); },
           .shotTag = [this] { return m_tagging.shotTag(); },
@@ -70,6 +89,9 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
+    connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
+    connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
+    connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
     connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
     connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
@@ -85,7 +107,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
         emit loginChanged();
-        emit entriesChanged(); // deferred entry follows the account
+        emit m_entries.entriesChanged(); // deferred entry follows the account
         emit changed();
     });
     connect(m_login, &LoginController::loginSucceeded, this, &CaptureWorkflow::loginSucceeded);
@@ -100,7 +122,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
             emit changed();
         } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
             || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
-            notify(&CaptureWorkflow::entriesChanged);
+            emit m_entries.entriesChanged();
         }
     });
     if (m_deps.camera) {
@@ -157,6 +179,12 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
     emit changed();
 }
 
+void CaptureWorkflow::partChanged()
+{
+    askForArrivalDecodes();
+    emit changed();
+}
+
 // ---- Flow ----------------------------------------------------------------
 
 void CaptureWorkflow::setFlowState(CaptureFlowState state)
@@ -208,14 +236,12 @@ void CaptureWorkflow::loginSucceeded()
 {
     // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.
     m_overlays.forget();
-    if (!m_entries.isDeferredEntry()) {
+    if (!m_entries.values().isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;
     }
     // No entries before the session: it runs under a fresh identifier until its end names the customer.
-    m_entries.sessionMUID
-        = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
-    m_entries.basecode = m_entries.sessionMUID;
+    m_entries.beginDeferred();
     if (!selectedTemplateSet())
         setSheet(CaptureSheet::templatePicker, true);
     startCaptureSession();
@@ -243,112 +269,7 @@ void CaptureWorkflow::declineTerms()
         setFlowState(CaptureFlowState::basecode);
 }
 
-// ---- Customer entries ---------------------------------------------------------
-
-bool CaptureWorkflow::multipleEntries() const
-{
-    return entrySettings().multipleEntries;
-}
-
-void CaptureWorkflow::setBasecode(const QString& text)
-{
-    if (m_entries.basecode == text)
-        return;
-    m_entries.basecode = text;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::setBasecodeFieldFocused(bool focused)
-{
-    m_entries.basecodeFieldFocused = focused;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::addToEntryList()
-{
-    m_entries.addToEntryList();
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::submitBasecode()
-{
-    const auto submission = m_entries.submitBasecode(m_legal->isLoading());
-    notify(&CaptureWorkflow::entriesChanged);
-    if (submission == CustomerEntries::Submission::start)
-        loadLegalAndContinue();
-}
-
-void CaptureWorkflow::scannedCode(const QString& text)
-{
-    const auto submission = m_entries.scanned(text, m_legal->isLoading());
-    notify(&CaptureWorkflow::entriesChanged);
-    if (submission == CustomerEntries::Submission::start)
-        loadLegalAndContinue();
-}
-
-void CaptureWorkflow::requestEntryRemoval(const QString& entry)
-{
-    m_entries.entryToDelete = entry;
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::confirmEntryRemoval()
-{
-    m_entries.confirmRemoval();
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
-void CaptureWorkflow::cancelEntryRemoval()
-{
-    m_entries.cancelRemoval();
-    notify(&CaptureWorkflow::entriesChanged);
-}
-
 // ---- Selection -----------------------------------------------------------------
-
-void CaptureWorkflow::setSelecting(bool on)
-{
-    m_selection.setSelecting(on);
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::setSelected(const QUuid& id, bool selected)
-{
-    // A photo still on its way into the session folder is not offered to Keep, Reassign or Delete.
-    if (selected && m_arriving.contains(id))
-        return;
-    m_selection.set(id, selected);
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::clearSelection()
-{
-    m_selection.clear();
-    notify(&CaptureWorkflow::selectionChanged);
-}
-
-void CaptureWorkflow::requestReassign()
-{
-    m_selection.renameBasecode.clear();
-    setAlert(CaptureAlert::reassign, true);
-}
-
-void CaptureWorkflow::renameSelected()
-{
-    setAlert(CaptureAlert::reassign, false);
-    if (!canReassign())
-        return;
-    QList<QUuid> ids;
-    for (const CapturedPhoto& photo : photosOf(m_selection.ids())) {
-        if (!m_working.contains(photo.id))
-            ids.append(photo.id);
-    }
-    const QString code = trimBlanks(m_selection.renameBasecode);
-    m_selection.setSelecting(false);
-    notify(&CaptureWorkflow::selectionChanged);
-    if (!ids.isEmpty())
-        m_scope.spawn(reassignSelected(std::move(ids), code));
-}
 
 Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
 {
@@ -356,7 +277,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
     for (const CapturedPhoto& photo : photos)
         m_working.insert(photo.id);
     // A sidecar that cannot be read is rebuilt for this session's customer, not left holding only a code.
-    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.photoEmail()};
+    const CaptureSessionStore::SidecarFallback fallback{accountName(), locationCode(), m_entries.values().photoEmail()};
     const auto work = [store = m_store, photos, code, fallback] {
         std::vector<std::optional<CapturedPhoto>> renamed;
         for (const CapturedPhoto& photo : photos)
@@ -379,7 +300,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
-        reportSelectionFailure(countedPhotos(failed)
+        m_selection.reportFailure(countedPhotos(failed)
             + QStringLiteral(" could not be reassigned: the sidecar could not be written. They keep their code."));
 }
 
@@ -388,37 +309,36 @@ bool CaptureWorkflow::isBusy() const
     return m_files->inFlight() > 0 || m_session.isHandingOff();
 }
 
-void CaptureWorkflow::deleteSelected()
+int CaptureWorkflow::removeSelected(const QSet<QUuid>& ids)
 {
     int failed = 0;
     std::erase_if(m_capturedPhotos, [&](const CapturedPhoto& photo) {
-        if (!m_selection.ids().contains(photo.id))
+        if (!ids.contains(photo.id))
             return false;
         if (m_store.remove(photo))
             return true;
         ++failed;
         return false;
     });
-    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
-    if (failed > 0)
-        reportSelectionFailure(
-            countedPhotos(failed) + QStringLiteral(" could not be deleted and stay in the session."));
+    return failed;
+}
+
+void CaptureWorkflow::renameSelected(const QSet<QUuid>& ids, const QString& code)
+{
+    QList<QUuid> free;
+    for (const CapturedPhoto& photo : photosOf(ids)) {
+        if (!m_working.contains(photo.id))
+            free.append(photo.id);
+    }
+    if (!free.isEmpty())
+        m_scope.spawn(reassignSelected(std::move(free), code));
 }
 
 QString CaptureWorkflow::countedPhotos(int count)
 {
     return CaptureTexts::countedPhotos(count);
-}
-
-void CaptureWorkflow::reportSelectionFailure(const QString& message)
-{
-    Log::shared().error("capture", message);
-    m_selection.failure = message;
-    emit selectionActionFailed(message);
-    emit changed();
 }
 
 // ---- Inspector -------------------------------------------------------------------
@@ -487,7 +407,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         notify(&CaptureWorkflow::sheetsChanged);
         break;
     case CaptureSheet::sessionCleanup:
-        if (m_entries.isDeferredEntry() && !selectedTemplateSet())
+        if (m_entries.values().isDeferredEntry() && !selectedTemplateSet())
             setSheet(CaptureSheet::templatePicker, true);
         checkInboxOrphans();
         break;
@@ -498,16 +418,6 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
         break;
     default: break;
     }
-}
-
-void CaptureWorkflow::openBasecodeScanner()
-{
-    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::basecodeScanner, true); }));
-}
-
-void CaptureWorkflow::openLoginScanner()
-{
-    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::loginScanner, true); }));
 }
 
 Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
@@ -563,11 +473,11 @@ void CaptureWorkflow::confirmSignOut()
 AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
 {
     AlertFacts facts;
-    facts.basecode = m_entries.basecode;
+    facts.basecode = m_entries.values().basecode;
     facts.selectedPhotos = m_selection.ids().size();
     facts.sessionPhotos = qsizetype(m_capturedPhotos.size());
-    facts.emailEntry = m_entries.isEmailEntry();
-    facts.deferredEntry = m_entries.isDeferredEntry();
+    facts.emailEntry = m_entries.values().isEmailEntry();
+    facts.deferredEntry = m_entries.values().isDeferredEntry();
     facts.sessionEndFailure = m_sessionEndFailure.value_or(QString());
     facts.notStored = m_storer.notStoredText();
     if (m_deps.camera)

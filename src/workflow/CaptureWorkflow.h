@@ -14,10 +14,11 @@
 #include "workflow/CaptureNavigation.h"
 #include "workflow/CapturePipeline.h"
 #include "workflow/CustomerTagging.h"
+#include "workflow/EntriesController.h"
 #include "workflow/HeldShots.h"
 #include "workflow/LiveOverlayCache.h"
-#include "workflow/PhotoSelection.h"
 #include "workflow/PhotoStorer.h"
+#include "workflow/SelectionController.h"
 #include "workflow/SessionController.h"
 
 #include <QCache>
@@ -116,20 +117,9 @@ public:
     void declineTerms();
 
     // ---- Customer entries (base-code screen) ------------------------------
-    const CustomerEntries& entries() const { return m_entries; }
-    bool multipleEntries() const;
-
-    void setBasecode(const QString& text);
-    void setBasecodeFieldFocused(bool focused);
-    void addToEntryList();
-    /// "Start Session" / "Continue" / Return: the session starts (through the terms) when the entries allow.
-    void submitBasecode();
-    /// A text read by the base-code scanner.
-    void scannedCode(const QString& text);
-    /// A list row's remove button: asks for confirmation ("Remove Entry").
-    void requestEntryRemoval(const QString& entry);
-    void confirmEntryRemoval();
-    void cancelEntryRemoval();
+    /// The entries and their operations: the base-code screen, the scanners, a deferred session's end code.
+    EntriesController& entries() { return m_entries; }
+    const EntriesController& entries() const { return m_entries; }
 
     // ---- Session (lifecycle) ----------------------------------------------
     /// The session's photos, newest first. A camera's photo is listed as soon
@@ -169,23 +159,10 @@ public:
     QStringList orphanGroups() const { return m_orphanGroups; }
 
     // ---- Selection (capture screen) -----------------------------------------
-    /// The selected photos (only in selection mode), the reassign field and the last action's failure.
-    const PhotoSelection& selection() const { return m_selection; }
-    void setSelecting(bool on);
-    void setSelected(const QUuid& id, bool selected);
-    void clearSelection();
-    /// The reassign button: opens "Reassign Selected Photos" with an empty field.
-    void requestReassign();
-    /// White space of every kind is dropped as typed.
-    void setRenameBasecode(const QString& text);
-    bool canReassign() const;
-    /// "Reassign": the selected photos take the typed code; selection mode ends.
-    void renameSelected();
-    /// Deletes the selected photos from the session folder; a photo whose file
-    /// stays is kept in the list and reported.
-    void deleteSelected();
-    /// Hands the selected photos to the upload destinations like a session end.
-    void moveSelectedToUpload();
+    /// The selected photos (only in selection mode), the reassign field, the last action's
+    /// failure, and Keep, Reassign and Delete of the selected photos.
+    SelectionController& selection() { return m_selection; }
+    const SelectionController& selection() const { return m_selection; }
 
     // ---- Pictures ---------------------------------------------------------------
     /// The one store of pictures every list of photos shows (the grid and the
@@ -258,18 +235,10 @@ public:
     void adoptInboxOrphans();
     /// Inbox cleanup: removes exactly the offered downloads.
     void deleteInboxOrphans();
-    /// Opens the base-code scanner after the camera permission check.
-    void openBasecodeScanner();
-    void openLoginScanner();
 
     // ---- Alerts ----------------------------------------------------------------------
     /// An alert closed by any button; its flag goes down.
     void alertDismissed(CaptureAlert alert);
-    void setEndSessionCode(const QString& text);
-    /// "Submit" is enabled: a code, or in e-mail entry a valid address.
-    bool canSubmitEndSessionCode() const;
-    /// "Submit" in the end-of-session prompt.
-    void submitEndSessionCode();
     /// The sign-out buttons: asks first.
     void requestSignOut();
     /// "Sign Out": entries and session cleared, photos left in the session folder, back to the login.
@@ -283,11 +252,8 @@ public:
 
 signals:
     void flowStateChanged(CaptureFlowState state);
-    /// `entries()` and the values read from it.
-    void entriesChanged();
     /// `capturedPhotos`, `sessionMUID`.
     void photosChanged();
-    void selectionChanged();
     /// `orphanPhotos`, `inboxOrphanURLs`.
     void orphansChanged();
     void cameraSourceChanged(CameraSource source);
@@ -307,8 +273,6 @@ signals:
     void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
-    /// A reassign or delete could not change some photos.
-    void selectionActionFailed(const QString& message);
     /// A photo was stored in the session.
     void photoStored(const CapturedPhoto& photo);
     /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
@@ -358,6 +322,8 @@ private:
     void setSheet(CaptureSheet sheet, bool raised);
     void setAlert(CaptureAlert alert, bool raised);
     void notify(void (CaptureWorkflow::*signal)());
+    /// A part announced a change of its own: the workflow's listeners of any change hear it too.
+    void partChanged();
     void loginSucceeded();
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.
@@ -416,7 +382,6 @@ private:
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
     void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
     void resetSession();
-    void reportSelectionFailure(const QString& message);
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();
     Co::Task<> askCameraPermission(std::function<void()> granted);
@@ -435,6 +400,13 @@ private:
     };
     /// Removals on the worker; what stayed is logged with `failure`; `scratch`: the camera's list follows.
     Co::Task<> removeOnWorker(std::function<Removal()> work, QString failure, bool scratch = false);
+    // What the selection's actions do to the photos (`SelectionController`).
+    /// Deletes the photos from the session folder; how many stay.
+    int removeSelected(const QSet<QUuid>& ids);
+    /// The photos (those no other work holds) take `code` on the file worker.
+    void renameSelected(const QSet<QUuid>& ids, const QString& code);
+    /// The photos (those no other work holds) go to the upload destinations; false when none can.
+    bool keepSelected(const QSet<QUuid>& ids);
     /// The photo records `ids` names, in list order.
     std::vector<CapturedPhoto> photosOf(const QSet<QUuid>& ids) const;
 
@@ -462,7 +434,7 @@ private:
     LoginController* m_login = nullptr;
     LegalPageLoader* m_legal = nullptr;
     CaptureSessionStore m_store;
-    CustomerEntries m_entries;
+    EntriesController m_entries;
     SessionController m_session;
     /// Whom each photo belongs to (the open session's tag is the session's).
     CustomerTagging m_tagging{m_session};
@@ -474,7 +446,7 @@ private:
     }};
     bool m_viewVisible = false;
     std::vector<CapturedPhoto> m_capturedPhotos;
-    PhotoSelection m_selection;
+    SelectionController m_selection;
     std::optional<int> m_inspectedIndex;
     std::vector<CapturedPhoto> m_orphanPhotos;
     QStringList m_inboxOrphanURLs;

@@ -25,7 +25,7 @@ constexpr auto category = "capture";
 
 void CaptureWorkflow::openSession()
 {
-    const CaptureTag tag = CustomerTagging::sessionTag(entriesCustomer(), m_entries.isDeferredEntry());
+    const CaptureTag tag = CustomerTagging::sessionTag(entriesCustomer(), m_entries.values().isDeferredEntry());
     m_session.open(tag);
     if (m_deps.camera)
         m_deps.camera->setCaptureTag(tag);
@@ -41,7 +41,7 @@ void CaptureWorkflow::closeSession()
 
 CaptureWorkflow::Customer CaptureWorkflow::entriesCustomer() const
 {
-    return Customer{m_entries.photoCode(), accountName(), locationCode(), m_entries.photoEmail()};
+    return Customer{m_entries.values().photoCode(), accountName(), locationCode(), m_entries.values().photoEmail()};
 }
 
 CaptureWorkflow::Customer CaptureWorkflow::customerOf(const std::optional<CaptureTag>& tag) const

@@ -6,9 +6,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/Blanks.h"
 #include "foundation/DefaultsStore.h"
-#include "foundation/Email.h"
 #include "foundation/Log.h"
-#include "foundation/MUIDGenerator.h"
 #include "foundation/StandardOutput.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
@@ -28,14 +26,9 @@ void CaptureWorkflow::startCaptureSession()
     // The last session's photos are still on their way: the next session starts when they are through.
     if (m_session.isHandingOff())
         return;
-    m_entries.basecode = trimBlanks(m_entries.basecode);
-    const EntrySettings settings = entrySettings();
-    const bool newIdentifier = m_entries.isEmailEntry() || (settings.multipleEntries && m_entries.entryList.size() > 1);
-    m_entries.sessionMUID = newIdentifier
-        ? MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()))
-        : QString();
+    m_entries.beginSession();
     // The code the photos are saved under finds them again: with several codes that is the joined list.
-    const QString code = m_entries.photoCode();
+    const QString code = m_entries.values().photoCode();
     // The screen comes at once; the folder is read on the worker and its photos follow.
     m_capturedPhotos.clear();
     openSession();
@@ -43,9 +36,7 @@ void CaptureWorkflow::startCaptureSession()
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     setAlert(CaptureAlert::sessionEndFailure, false);
-    notify(&CaptureWorkflow::entriesChanged);
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     setFlowState(CaptureFlowState::capturing);
     m_scope.spawn(loadSession(m_session.generation(), code));
 }
@@ -161,59 +152,11 @@ void CaptureWorkflow::endSession()
 
 void CaptureWorkflow::endSessionNow()
 {
-    if (m_entries.isDeferredEntry() && !m_capturedPhotos.empty()) {
-        m_entries.endSessionCode.clear();
-        notify(&CaptureWorkflow::entriesChanged);
+    if (m_entries.values().isDeferredEntry() && !m_capturedPhotos.empty()) {
+        m_entries.askEndSessionCode();
         setAlert(CaptureAlert::endSessionPrompt, true);
         return;
     }
-    finishSession();
-}
-
-void CaptureWorkflow::setEndSessionCode(const QString& text)
-{
-    m_entries.endSessionCode = text;
-    notify(&CaptureWorkflow::entriesChanged);
-    notify(&CaptureWorkflow::alertsChanged);
-}
-
-namespace {
-
-/// The deferred customer as typed at the end: an e-mail address cleaned and
-/// checked, a code without white space; none when it cannot be used.
-std::optional<QString> decidedEntry(const QString& typed, bool email)
-{
-    if (email) {
-        const QString address = sanitizedEmail(trimBlanks(typed));
-        return isValidEmail(address) ? std::optional(address) : std::nullopt;
-    }
-    const QString code = filteredEntry(typed, false);
-    return code.isEmpty() ? std::nullopt : std::optional(code);
-}
-
-} // namespace
-
-void CaptureWorkflow::setRenameBasecode(const QString& text)
-{
-    m_selection.renameBasecode = filteredEntry(text, false);
-    notify(&CaptureWorkflow::alertsChanged);
-}
-
-bool CaptureWorkflow::canReassign() const
-{
-    return !trimBlanks(m_selection.renameBasecode).isEmpty();
-}
-
-bool CaptureWorkflow::canSubmitEndSessionCode() const
-{
-    return decidedEntry(m_entries.endSessionCode, m_entries.isEmailEntry()).has_value();
-}
-
-void CaptureWorkflow::submitEndSessionCode()
-{
-    if (!canSubmitEndSessionCode())
-        return;
-    setAlert(CaptureAlert::endSessionPrompt, false);
     finishSession();
 }
 
@@ -221,29 +164,29 @@ void CaptureWorkflow::finishSession()
 {
     if (m_session.isHandingOff())
         return;
-    const bool deferred = m_entries.isDeferredEntry();
+    const bool deferred = m_entries.values().isDeferredEntry();
     HandOffRequest request;
     request.photos = m_capturedPhotos;
-    request.storedCode = m_entries.photoCode();
+    request.storedCode = m_entries.values().photoCode();
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
     if (deferred) {
-        const std::optional<QString> typed = decidedEntry(m_entries.endSessionCode, m_entries.isEmailEntry());
+        const std::optional<QString> typed = m_entries.endSessionEntry();
         // A typo in the address would send the photos nowhere: nothing leaves without a usable entry.
         if (!typed && !m_capturedPhotos.empty()) {
             setAlert(CaptureAlert::endSessionPrompt, true);
             return;
         }
-        request.code = m_entries.isEmailEntry() ? m_entries.sessionMUID : typed.value_or(QString());
-        request.email = m_entries.isEmailEntry() ? typed.value_or(QString()) : QString();
+        request.code = m_entries.values().isEmailEntry() ? m_entries.values().sessionMUID : typed.value_or(QString());
+        request.email = m_entries.values().isEmailEntry() ? typed.value_or(QString()) : QString();
         request.decided = std::pair(request.code, request.email);
         // Its photos that arrive later go out under the same decided customer.
         if (const std::optional<CaptureTag> tag = m_session.tag())
             m_tagging.decide(tag->session, DecidedEntry{request.code, request.email});
     } else {
-        request.code = m_entries.photoCode();
-        request.email = m_entries.photoEmail();
+        request.code = m_entries.values().photoCode();
+        request.email = m_entries.values().photoEmail();
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
     if (request.photos.empty()) {
@@ -271,19 +214,15 @@ void CaptureWorkflow::sessionHandedOff(
         m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
-        notify(&CaptureWorkflow::selectionChanged);
         reportNotTaken(m_capturedPhotos, partial);
         return;
     }
 
     resetSession();
-    if (m_entries.isDeferredEntry()) {
+    if (m_entries.values().isDeferredEntry()) {
         // The next customer's photos are kept apart under an identifier of their own.
-        m_entries.sessionMUID
-            = MUIDGenerator::stripped(MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
-        m_entries.basecode = m_entries.sessionMUID;
+        m_entries.beginDeferred();
         openSession();
-        notify(&CaptureWorkflow::entriesChanged);
         selectTemplateSet(std::nullopt);
         setFlowState(CaptureFlowState::capturing);
         setSheet(CaptureSheet::templatePicker, true);
@@ -325,9 +264,7 @@ void CaptureWorkflow::resetSession()
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     m_navigation.setAlert(CaptureAlert::sessionEndFailure, false);
-    notify(&CaptureWorkflow::entriesChanged);
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     notify(&CaptureWorkflow::alertsChanged);
 }
 
@@ -339,16 +276,16 @@ void CaptureWorkflow::resetEntriesAndSession()
 JobUploadInfo CaptureWorkflow::currentUploadInfo() const
 {
     JobUploadInfo info;
-    const bool email = m_entries.isEmailEntry();
-    const bool multiple = multipleEntries();
+    const bool email = m_entries.values().isEmailEntry();
+    const bool multiple = m_entries.multipleEntries();
     info.account = accountName();
     info.location = locationCode();
-    info.code = m_entries.basecode;
-    info.email = email ? m_entries.basecode : QString();
+    info.code = m_entries.values().basecode;
+    info.email = email ? m_entries.values().basecode : QString();
     if (multiple && !email)
-        info.codes = m_entries.entryList;
+        info.codes = m_entries.values().entryList;
     if (multiple && email)
-        info.emails = m_entries.entryList;
+        info.emails = m_entries.values().entryList;
     const auto& account = accountData();
     info.event = account ? account->event() : QString();
     return info;
@@ -364,26 +301,24 @@ std::vector<CapturedPhoto> CaptureWorkflow::photosOf(const QSet<QUuid>& ids) con
     return photos;
 }
 
-void CaptureWorkflow::moveSelectedToUpload()
+bool CaptureWorkflow::keepSelected(const QSet<QUuid>& ids)
 {
     HandOffRequest request;
     // A photo another Keep or Reassign is working on stays with that one.
-    for (CapturedPhoto& photo : photosOf(m_selection.ids())) {
+    for (CapturedPhoto& photo : photosOf(ids)) {
         if (!m_working.contains(photo.id))
             request.photos.push_back(std::move(photo));
     }
     if (request.photos.empty())
-        return;
-    request.code = m_entries.photoCode();
-    request.email = m_entries.photoEmail();
+        return false;
+    request.code = m_entries.values().photoCode();
+    request.email = m_entries.values().photoEmail();
     request.account = accountName();
     request.location = locationCode();
     request.overFrame = applyOverlay();
-    // Selection mode ends at the click; the photos leave the list once the destinations have them.
-    m_selection.setSelecting(false);
     m_inspectedIndex.reset();
-    notify(&CaptureWorkflow::selectionChanged);
     m_scope.spawn(keep(std::move(request)));
+    return true;
 }
 
 Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
@@ -406,7 +341,6 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
     if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
         m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::selectionChanged);
     if (!notTaken.empty())
         reportNotTaken(notTaken, partial);
 }
@@ -451,7 +385,8 @@ void CaptureWorkflow::reassignOrphans()
     std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
     m_orphanPhotos.clear();
     notify(&CaptureWorkflow::orphansChanged);
-    m_scope.spawn(reassignOrphanList(std::move(orphans), m_entries.photoCode(), m_entries.photoEmail()));
+    m_scope.spawn(
+        reassignOrphanList(std::move(orphans), m_entries.values().photoCode(), m_entries.values().photoEmail()));
 }
 
 Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)
@@ -474,7 +409,7 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
     if (failed > 0)
-        reportSelectionFailure(
+        m_selection.reportFailure(
             countedPhotos(failed) + QStringLiteral(" could not be reassigned: the sidecar could not be written."));
 }
 
@@ -522,8 +457,8 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
 {
     const quint64 session = m_session.generation();
     // Each download is decoded and stored again on the worker, its picture released after its save.
-    const auto work = [filer = leftoverFiler(), files, code = m_entries.photoCode(), account = accountName(),
-                          location = locationCode(), email = m_entries.photoEmail()] {
+    const auto work = [filer = leftoverFiler(), files, code = m_entries.values().photoCode(), account = accountName(),
+                          location = locationCode(), email = m_entries.values().photoEmail()] {
         return filer.adoptScratchFiles(files, code, account, location, email);
     };
     LeftoverFiler::Adoption adoption = co_await Co::runOn(*m_files, this, work);

@@ -207,6 +207,39 @@ TEST(Cutout, TheDemoAstronautKeepsNoFlagBesideHerArm)
     }
 }
 
+// A person in front of a straight edge of the background (a wall's flat panel
+// beside them, its edge in the outer part of their box): the part of them
+// beyond it, a hand, an elbow, is theirs, not beyond a picture's side.
+TEST(Cutout, APersonReachingPastAStraightEdgeIsKeptWhole)
+{
+    // Where the panel's edge is, across the person's width from their side.
+    for (const double at : {0.05, 0.1}) {
+        Cut c = cut("single, forest");
+        const cv::Rect person = cv::boundingRect(c.made.truth >= 128);
+        const int edge = person.x + static_cast<int>(at * person.width);
+        QImage& photo = c.made.photo;
+        const QColor panel(40, 40, 200);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            const uchar* alpha = c.made.truth.ptr<uchar>(y);
+            for (int x = 0; x < edge; ++x) {
+                const auto mix
+                    = [&](int ofPhoto, int ofPanel) { return (ofPhoto * alpha[x] + ofPanel * (255 - alpha[x])) / 255; };
+                row[x] = qRgb(mix(qRed(row[x]), panel.red()), mix(qGreen(row[x]), panel.green()),
+                    mix(qBlue(row[x]), panel.blue()));
+            }
+        }
+        const auto result = BackgroundRemover::removeBackground(photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        cv::Mat beyond = c.made.truth == 255;
+        beyond.colRange(edge, beyond.cols).setTo(0);
+        ASSERT_GT(cv::countNonZero(beyond), 1000) << at;
+        EXPECT_GE(cv::mean(alpha, beyond)[0] / 255.0, 0.9) << "the part beyond the edge at " << at;
+        EXPECT_GE(cv::mean(alpha, c.made.truth == 255)[0] / 255.0, 0.97) << at;
+    }
+}
+
 TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
 {
     const Cut c = cut("single, forest", 6000);

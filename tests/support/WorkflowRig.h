@@ -276,8 +276,8 @@ protected:
         if (workflow->flowState() != CaptureFlowState::basecode) {
             ASSERT_TRUE(logIn(plainAccount()));
         }
-        workflow->setBasecode(code);
-        workflow->submitBasecode();
+        workflow->entries().setBasecode(code);
+        workflow->entries().submitBasecode();
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
         if (workflow->cameraSource() == CameraSource::ptpCamera) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));

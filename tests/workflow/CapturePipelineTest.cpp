@@ -15,8 +15,8 @@ protected:
         CaptureWorkflow& w = make();
         stub.setAccount(plainAccount(compositing));
         EXPECT_TRUE(logIn(plainAccount(compositing)));
-        w.setBasecode("P1");
-        w.submitBasecode();
+        w.entries().setBasecode("P1");
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         if (withSet)
@@ -237,8 +237,8 @@ TEST_F(CapturePipelineRoad, CameraOpensOnlyAfterThePickerClosesWithContinue)
         CaptureWorkflow& w = make(std::move(d));
         stub.setAccount(plainAccount(true));
         ASSERT_TRUE(logIn(plainAccount(true)));
-        w.setBasecode("P2");
-        w.submitBasecode();
+        w.entries().setBasecode("P2");
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         if (c.strayContinue)
             w.continueTemplatePicker();
@@ -266,18 +266,18 @@ TEST_F(CapturePipelineRoad, ReassignFieldDropsWhiteSpaceAndRenamesTheSelection)
     CaptureWorkflow& w = capturing(false, false);
     ASSERT_TRUE(stored(w, testPhoto(50)));
     ASSERT_TRUE(stored(w, testPhoto(51)));
-    w.setSelecting(true);
-    w.setSelected(w.capturedPhotos()[0].id, true);
-    w.requestReassign();
+    w.selection().setSelecting(true);
+    w.selection().setSelected(w.capturedPhotos()[0].id, true);
+    w.selection().requestReassign();
     EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::reassign);
     EXPECT_EQ(w.alertTexts(CaptureAlert::reassign).message,
         "Current base code: P1\nEnter a new base code for the 1 selected photo.");
-    w.setRenameBasecode(" \t\n ");
-    EXPECT_EQ(w.selection().renameBasecode, "");
-    EXPECT_FALSE(w.canReassign());
-    w.setRenameBasecode(" N 9\n9 ");
-    EXPECT_EQ(w.selection().renameBasecode, "N99");
-    w.renameSelected();
+    w.selection().setRenameBasecode(" \t\n ");
+    EXPECT_EQ(w.selection().renameBasecode(), "");
+    EXPECT_FALSE(w.selection().canReassign());
+    w.selection().setRenameBasecode(" N 9\n9 ");
+    EXPECT_EQ(w.selection().renameBasecode(), "N99");
+    w.selection().renameSelected();
     EXPECT_TRUE(settle());
     EXPECT_FALSE(w.selection().isSelecting());
     EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), "N99");

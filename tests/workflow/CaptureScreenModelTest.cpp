@@ -32,8 +32,8 @@ protected:
         WorkflowRig::SetUp();
         CaptureWorkflow& w = make();
         ASSERT_TRUE(logIn(plainAccount()));
-        w.setBasecode(QStringLiteral("AB12"));
-        w.submitBasecode();
+        w.entries().setBasecode(QStringLiteral("AB12"));
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
@@ -260,10 +260,10 @@ TEST_F(CaptureScreenModelTest, SelectionTextsCompareTheListedPhotos)
     EXPECT_TRUE(model->allSelected()); // nothing to select: "Deselect All"
     save(1);
     save(2);
-    workflow->setSelecting(true);
+    workflow->selection().setSelecting(true);
     EXPECT_EQ(model->selectedCountText(), "0 photos selected");
-    workflow->setSelected(QUuid::createUuid(), true);
-    workflow->setSelected(QUuid::createUuid(), true);
+    workflow->selection().setSelected(QUuid::createUuid(), true);
+    workflow->selection().setSelected(QUuid::createUuid(), true);
     // Two stale identifiers are not two selected photos.
     EXPECT_FALSE(model->allSelected());
     model->toggleSelection(photo(0).id);
@@ -282,17 +282,17 @@ TEST_F(CaptureScreenModelTest, KeepAfterReassignPublishesUnderTheNewCode)
     enableDestinations(true);
     const CapturedPhoto a = save(1);
     const CapturedPhoto b = save(2);
-    workflow->setSelecting(true);
-    workflow->setSelected(b.id, true);
-    workflow->requestReassign();
-    workflow->setRenameBasecode(QStringLiteral("ZZ9"));
-    workflow->renameSelected();
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(b.id, true);
+    workflow->selection().requestReassign();
+    workflow->selection().setRenameBasecode(QStringLiteral("ZZ9"));
+    workflow->selection().renameSelected();
     EXPECT_TRUE(settle());
     EXPECT_EQ(sidecarOf(b.fileURL).value("code"), "ZZ9");
     EXPECT_EQ(sidecarOf(b.fileURL).value("account"), "studio7");
 
-    workflow->setSelecting(true);
-    workflow->setSelected(b.id, true);
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(b.id, true);
     model->keepSelected();
     EXPECT_TRUE(settle());
     const QString name = QFileInfo(b.fileURL).fileName();
@@ -308,8 +308,8 @@ TEST_F(CaptureScreenModelTest, KeepWithNoDestinationKeepsThePhotosListed)
 {
     enableDestinations(false);
     const CapturedPhoto a = save(1);
-    workflow->setSelecting(true);
-    workflow->setSelected(a.id, true);
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(a.id, true);
     model->keepSelected();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
@@ -329,12 +329,12 @@ TEST_F(CaptureScreenModelTest, ReassignRebuildsAnUnreadableSidecarAndReportsAFai
     QFile::remove(b.fileURL + ".plist");
     ASSERT_TRUE(QDir().mkpath(b.fileURL + ".plist/x"));
 
-    QSignalSpy failed(workflow.get(), &CaptureWorkflow::selectionActionFailed);
-    workflow->setSelecting(true);
-    workflow->setSelected(a.id, true);
-    workflow->setSelected(b.id, true);
-    workflow->setRenameBasecode(QStringLiteral("  CD34\t"));
-    workflow->renameSelected();
+    QSignalSpy failed(&workflow->selection(), &SelectionController::selectionActionFailed);
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(a.id, true);
+    workflow->selection().setSelected(b.id, true);
+    workflow->selection().setRenameBasecode(QStringLiteral("  CD34\t"));
+    workflow->selection().renameSelected();
     EXPECT_TRUE(settle());
     const QVariantMap rebuilt = sidecarOf(a.fileURL);
     EXPECT_EQ(rebuilt.value("code"), "CD34");
@@ -354,11 +354,11 @@ TEST_F(CaptureScreenModelTest, DeleteReportsAPhotoThatStaysAndKeepsItListed)
     // b's file cannot be removed: a non-empty folder stands in its place.
     QFile::remove(b.fileURL);
     ASSERT_TRUE(QDir().mkpath(b.fileURL + "/x"));
-    QSignalSpy failed(workflow.get(), &CaptureWorkflow::selectionActionFailed);
-    workflow->setSelecting(true);
-    workflow->setSelected(a.id, true);
-    workflow->setSelected(b.id, true);
-    workflow->deleteSelected();
+    QSignalSpy failed(&workflow->selection(), &SelectionController::selectionActionFailed);
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(a.id, true);
+    workflow->selection().setSelected(b.id, true);
+    workflow->selection().deleteSelected();
     EXPECT_FALSE(QFileInfo::exists(a.fileURL));
     EXPECT_FALSE(QFileInfo::exists(a.fileURL + ".plist"));
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);

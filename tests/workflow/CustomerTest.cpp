@@ -311,10 +311,10 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
             readAll(camera->savedPhotoURLs().front())});
         // Until it is stored, a Keep or Reassign cannot take it.
         if (first) {
-            w.setSelecting(true);
-            w.setSelected(first->id, true);
+            w.selection().setSelecting(true);
+            w.selection().setSelected(first->id, true);
             EXPECT_FALSE(w.selection().ids().contains(first->id));
-            w.setSelecting(false);
+            w.selection().setSelecting(false);
         }
     });
     constexpr int kShots = 3;

@@ -101,8 +101,8 @@ protected:
     {
         ASSERT_TRUE(logIn(account));
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::basecode);
-        workflow->setBasecode(entry);
-        workflow->submitBasecode();
+        workflow->entries().setBasecode(entry);
+        workflow->entries().submitBasecode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
         ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
@@ -222,7 +222,7 @@ TEST_F(MainRoad, EmailSessionReachesTheService)
 {
     set("prefEntryType", "email");
     startSession("Kunde@Example.org");
-    const QString identifier = workflow->entries().sessionMUID;
+    const QString identifier = workflow->entries().values().sessionMUID;
     ASSERT_EQ(identifier.size(), 16);
     shootThree();
     workflow->endSession();
@@ -241,8 +241,8 @@ TEST_F(MainRoad, DeferredEntryReachesTheServiceWithTheCodeGivenAtTheEnd)
     shootThree();
     workflow->endSession();
     ASSERT_EQ(workflow->navigation().currentAlert(), CaptureAlert::endSessionPrompt);
-    workflow->setEndSessionCode(" DEF 42 ");
-    workflow->submitEndSessionCode();
+    workflow->entries().setEndSessionCode(" DEF 42 ");
+    workflow->entries().submitEndSessionCode();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     expectDelivered(delivered(3), {{"code", "DEF42"}, {"account", account.name}, {"locationid", account.locationCode}});
@@ -261,8 +261,8 @@ TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
     EXPECT_TRUE(jpegs(sessions()).isEmpty());
     const QString left = camera->savedPhotoURLs().front();
 
-    workflow->setBasecode("LATE1");
-    workflow->submitBasecode();
+    workflow->entries().setBasecode("LATE1");
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
     ASSERT_TRUE(workflow->inboxOrphanURLs().contains(left));
@@ -285,8 +285,8 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
         camera->captureAndDownload();
         ASSERT_TRUE(testsupport::waitUntil([&] { return camera->savedPhotoCount() == before + 1; }, 20s));
     }
-    workflow->setBasecode("LATE2");
-    workflow->submitBasecode();
+    workflow->entries().setBasecode("LATE2");
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
     const QStringList offered = workflow->inboxOrphanURLs();
@@ -308,8 +308,8 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     workflow->requestSignOut();
     workflow->confirmSignOut();
     ASSERT_TRUE(logIn(account));
-    workflow->setBasecode("LATE2");
-    workflow->submitBasecode();
+    workflow->entries().setBasecode("LATE2");
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->inboxOrphanURLs(), QStringList{later});
     const QString latest = scratch() + "/IMG_20240517_143200_0000FFFE.jpg";
@@ -329,8 +329,8 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
     ASSERT_TRUE(logIn(account));
     EXPECT_FALSE(camera->tether().isSessionRunning());
     EXPECT_FALSE(camera->autoStartSessionOnConnect());
-    workflow->setBasecode("SYNC1");
-    workflow->submitBasecode();
+    workflow->entries().setBasecode("SYNC1");
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
     EXPECT_TRUE(camera->autoStartSessionOnConnect());

@@ -27,15 +27,15 @@ protected:
 
     void startWith(CaptureWorkflow& w, const QStringList& entries)
     {
-        if (entries.size() == 1 && !w.multipleEntries()) {
-            w.setBasecode(entries.front());
+        if (entries.size() == 1 && !w.entries().multipleEntries()) {
+            w.entries().setBasecode(entries.front());
         } else {
             for (const QString& entry : entries) {
-                w.setBasecode(entry);
-                w.addToEntryList();
+                w.entries().setBasecode(entry);
+                w.entries().addToEntryList();
             }
         }
-        w.submitBasecode();
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
     }
 };
@@ -47,8 +47,8 @@ TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
     CaptureWorkflow& w = atBasecode();
     startWith(w, {" \tAB12  "});
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(w.entries().basecode, "AB12");
-    EXPECT_EQ(w.entries().sessionMUID, "");
+    EXPECT_EQ(w.entries().values().basecode, "AB12");
+    EXPECT_EQ(w.entries().values().sessionMUID, "");
     ASSERT_TRUE(stored(w, testPhoto(1)));
     ASSERT_TRUE(stored(w, testPhoto(2)));
     ASSERT_EQ(w.capturedPhotos().size(), 2u);
@@ -82,8 +82,8 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         CaptureWorkflow& w = atBasecode();
         startWith(w, c.codes);
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-        EXPECT_EQ(w.entries().sessionMUID.size(), c.identifier ? 16 : 0);
-        EXPECT_EQ(w.entries().captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
+        EXPECT_EQ(w.entries().values().sessionMUID.size(), c.identifier ? 16 : 0);
+        EXPECT_EQ(w.entries().values().captureDisplayLabel(), c.codes.size() > 1 ? "CODES" : "CODE");
         ASSERT_TRUE(stored(w, testPhoto(3)));
         EXPECT_EQ(sidecarOf(w.capturedPhotos()[0].fileURL).value("code").toString(), c.codes.join(','));
         w.requestSignOut();
@@ -108,8 +108,8 @@ TEST_F(SessionLifecycle, EmailSessionsEachGetANewIdentifier)
     CaptureWorkflow& w = atBasecode();
     startWith(w, {" Foo@Example.COM "});
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(w.entries().basecode, "foo@example.com");
-    const QString first = w.entries().sessionMUID;
+    EXPECT_EQ(w.entries().values().basecode, "foo@example.com");
+    const QString first = w.entries().values().sessionMUID;
     EXPECT_EQ(first.size(), 16);
     ASSERT_TRUE(stored(w, testPhoto(4)));
     const QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
@@ -160,7 +160,7 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.capturedPhotos().size(), 1u);
     QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
-    EXPECT_EQ(sidecar.value("code").toString(), w.entries().sessionMUID);
+    EXPECT_EQ(sidecar.value("code").toString(), w.entries().values().sessionMUID);
     EXPECT_EQ(sidecar.value("email").toString(), "new@example.org");
     EXPECT_EQ(sidecar.value("account").toString(), "a");
 
@@ -230,7 +230,7 @@ TEST_F(SessionLifecycle, SessionEndWithNoDestinationIsReportedAndKeepsThePhotos)
     EXPECT_TRUE(w.sessionEndFailure()->startsWith("2 photos could not be handed to any upload destination."));
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
     EXPECT_EQ(w.capturedPhotos().size(), 2u);
-    EXPECT_EQ(w.entries().basecode, "AB12");
+    EXPECT_EQ(w.entries().values().basecode, "AB12");
     EXPECT_EQ(jpegs(sessions()).size(), 2);
 
     // With a destination again, the same end goes through.
@@ -269,14 +269,14 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         CaptureWorkflow& w = make();
         stub.setAccount(plainAccount(true));
         ASSERT_TRUE(logIn(plainAccount(true)));
-        ASSERT_TRUE(w.entries().isDeferredEntry());
+        ASSERT_TRUE(w.entries().values().isDeferredEntry());
         // Straight to capturing; the template set is asked for first.
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
-        EXPECT_EQ(w.entries().captureDisplayCodes(), "Code pending\u2026");
+        EXPECT_EQ(w.entries().values().captureDisplayCodes(), "Code pending\u2026");
         w.sheetDismissed(CaptureSheet::templatePicker);
         ASSERT_TRUE(stored(w, testPhoto(9)));
-        const QString identifier = w.entries().sessionMUID;
+        const QString identifier = w.entries().values().sessionMUID;
 
         w.endSession();
         EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::endSessionPrompt);
@@ -284,9 +284,9 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
             QString("1 photo ready. Enter ") + (QString(c.entryType) == "email" ? "an email" : "a code")
                 + " to send to upload.");
         for (const QString& text : c.refused) {
-            w.setEndSessionCode(text);
-            EXPECT_FALSE(w.canSubmitEndSessionCode()) << text.toStdString();
-            w.submitEndSessionCode();
+            w.entries().setEndSessionCode(text);
+            EXPECT_FALSE(w.entries().canSubmitEndSessionCode()) << text.toStdString();
+            w.entries().submitEndSessionCode();
             EXPECT_EQ(w.capturedPhotos().size(), 1u);
         }
         // Cancel keeps everything.
@@ -294,13 +294,13 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         EXPECT_EQ(w.capturedPhotos().size(), 1u);
 
         w.endSession();
-        w.setEndSessionCode(c.typed);
-        ASSERT_TRUE(w.canSubmitEndSessionCode());
-        w.submitEndSessionCode();
+        w.entries().setEndSessionCode(c.typed);
+        ASSERT_TRUE(w.entries().canSubmitEndSessionCode());
+        w.entries().submitEndSessionCode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(jpegs(forUpload()).size(), 1);
         const QVariantMap published = sidecarOf(forUpload() + "/" + jpegs(forUpload()).front());
-        const QString sessionCode = QString(c.entryType) == "email" ? w.entries().sessionMUID : QString();
+        const QString sessionCode = QString(c.entryType) == "email" ? w.entries().values().sessionMUID : QString();
         EXPECT_EQ(published.value("code").toString(), c.code.isEmpty() ? identifier : c.code);
         EXPECT_EQ(published.value("email").toString(), c.email);
         EXPECT_EQ(published.value("account").toString(), "studio7");
@@ -309,7 +309,7 @@ TEST_F(SessionLifecycle, DeferredEndAsksForAUsableEntry)
         EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
         EXPECT_FALSE(w.login().selectedTemplateSet());
         EXPECT_TRUE(w.capturedPhotos().empty());
-        EXPECT_NE(w.entries().basecode, "");
+        EXPECT_NE(w.entries().values().basecode, "");
         QDir(forUpload()).removeRecursively();
         Q_UNUSED(sessionCode);
     }
@@ -352,8 +352,8 @@ TEST_F(SessionLifecycle, SignOutWarningSaysThePhotosStay)
         stub.setAccount(plainAccount(true));
         ASSERT_TRUE(logIn(plainAccount(true)));
         if (!c.deferred) {
-            w.setBasecode("S1");
-            w.submitBasecode();
+            w.entries().setBasecode("S1");
+            w.entries().submitBasecode();
             EXPECT_TRUE(settle());
             w.agreeToTerms();
             EXPECT_TRUE(settle());
@@ -403,14 +403,14 @@ TEST_F(SessionLifecycle, TermsStepComesBeforeTheSession)
     ServiceStub::Account account = plainAccount();
     account.terms = true;
     CaptureWorkflow& w = atBasecode(account);
-    w.setBasecode("T1");
-    w.submitBasecode();
+    w.entries().setBasecode("T1");
+    w.entries().submitBasecode();
     EXPECT_TRUE(settle());
     EXPECT_EQ(w.flowState(), CaptureFlowState::legalAgreement);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !legal->isLoading(); }));
     w.declineTerms();
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
-    w.submitBasecode();
+    w.entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(testsupport::waitUntil([&] { return legal->canAgree(); }));
     w.agreeToTerms();
@@ -428,8 +428,8 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     ASSERT_TRUE(testsupport::waitUntil([&] { return succeeded.size() == 1; }));
     EXPECT_FALSE(DeepLinkManager::shared().pendingLogin());
     EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
-    w.setBasecode("Q1");
-    w.submitBasecode();
+    w.entries().setBasecode("Q1");
+    w.entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
 

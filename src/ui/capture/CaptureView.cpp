@@ -133,15 +133,15 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(m_start, &StartScreen::startRequested, w, &CaptureWorkflow::start);
     connect(m_legal, &LegalAgreementScreen::agreed, w, &CaptureWorkflow::agreeToTerms);
     connect(m_legal, &LegalAgreementScreen::declined, w, &CaptureWorkflow::declineTerms);
-    connect(m_login, &LoginScreen::qrLoginRequested, w, &CaptureWorkflow::openLoginScanner);
+    connect(m_login, &LoginScreen::qrLoginRequested, &w->entries(), &EntriesController::openLoginScanner);
 
-    connect(m_basecode, &BasecodeScreen::basecodeEdited, w, &CaptureWorkflow::setBasecode);
-    connect(m_basecode, &BasecodeScreen::addRequested, w, &CaptureWorkflow::addToEntryList);
-    connect(m_basecode, &BasecodeScreen::submitRequested, w, &CaptureWorkflow::submitBasecode);
-    connect(m_basecode, &BasecodeScreen::scanRequested, w, &CaptureWorkflow::openBasecodeScanner);
-    connect(m_basecode, &BasecodeScreen::removalRequested, w, &CaptureWorkflow::requestEntryRemoval);
-    connect(m_basecode, &BasecodeScreen::removalConfirmed, w, &CaptureWorkflow::confirmEntryRemoval);
-    connect(m_basecode, &BasecodeScreen::removalCancelled, w, &CaptureWorkflow::cancelEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::basecodeEdited, &w->entries(), &EntriesController::setBasecode);
+    connect(m_basecode, &BasecodeScreen::addRequested, &w->entries(), &EntriesController::addToEntryList);
+    connect(m_basecode, &BasecodeScreen::submitRequested, &w->entries(), &EntriesController::submitBasecode);
+    connect(m_basecode, &BasecodeScreen::scanRequested, &w->entries(), &EntriesController::openBasecodeScanner);
+    connect(m_basecode, &BasecodeScreen::removalRequested, &w->entries(), &EntriesController::requestEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::removalConfirmed, &w->entries(), &EntriesController::confirmEntryRemoval);
+    connect(m_basecode, &BasecodeScreen::removalCancelled, &w->entries(), &EntriesController::cancelEntryRemoval);
     connect(m_basecode, &BasecodeScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
 
     connect(m_capture, &CaptureScreen::takePhotoRequested, w, &CaptureWorkflow::takePhoto);
@@ -151,7 +151,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
 
     connect(w, &CaptureWorkflow::flowStateChanged, this, &CaptureView::showFlow);
     connect(w, &CaptureWorkflow::handOffChanged, this, &CaptureView::showHandOff);
-    connect(w, &CaptureWorkflow::entriesChanged, this, &CaptureView::showBasecode);
+    connect(&w->entries(), &EntriesController::entriesChanged, this, &CaptureView::showBasecode);
     connect(w, &CaptureWorkflow::loginChanged, this, &CaptureView::showBasecode);
     connect(&w->legal(), &LegalPageLoader::changed, this, &CaptureView::showBasecode);
     connect(w, &CaptureWorkflow::sheetsChanged, this, &CaptureView::syncSheet);
@@ -213,13 +213,13 @@ void CaptureView::showHandOff()
 void CaptureView::showBasecode()
 {
     const auto& account = m_workflow.login().accountData();
-    m_basecode->setState({m_workflow.entries().isEmailEntry(), m_workflow.multipleEntries(),
-        m_workflow.entries().scanOnlyActive(), m_options.cameraAvailable, m_workflow.entries().basecode,
-        m_workflow.entries().entryList, m_workflow.entries().entryIsEmpty(), m_workflow.entries().entryToDelete,
+    const CustomerEntries& entries = m_workflow.entries().values();
+    m_basecode->setState({entries.isEmailEntry(), m_workflow.entries().multipleEntries(), entries.scanOnlyActive(),
+        m_options.cameraAvailable, entries.basecode, entries.entryList, entries.entryIsEmpty(), entries.entryToDelete,
         m_workflow.legal().isLoading(), account ? account->event() : QString()});
-    if (m_workflow.entries().basecodeFieldFocused && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
+    if (entries.basecodeFieldFocused && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
         m_basecode->entryField()->setFocus();
-        m_workflow.setBasecodeFieldFocused(false);
+        m_workflow.entries().setBasecodeFieldFocused(false);
     }
 }
 
@@ -320,7 +320,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
-        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().basecode,
+        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().values().basecode,
             m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
@@ -336,7 +336,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     }
     case CaptureSheet::inboxCleanup: {
         auto* dialog = new InboxOrphanSheet(
-            m_workflow.inboxOrphanURLs(), m_workflow.entries().basecode, m_workflow.pictures(), window());
+            m_workflow.inboxOrphanURLs(), m_workflow.entries().values().basecode, m_workflow.pictures(), window());
         connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
         connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -347,7 +347,7 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         // The workflow asked for camera access before raising the scanner.
         auto* dialog = new QRScannerSheet(videoCamera(), window(), QRScannerSheet::alreadyGranted());
         if (sheet == CaptureSheet::basecodeScanner)
-            connect(dialog, &QRScannerSheet::codeScanned, w, &CaptureWorkflow::scannedCode);
+            connect(dialog, &QRScannerSheet::codeScanned, &w->entries(), &EntriesController::scannedCode);
         else
             // Queued, so the scanner has closed before a failure's alert opens.
             connect(
@@ -386,24 +386,24 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
         auto* prompt
             = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Reassign")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
-            w->setRenameBasecode(text);
-            prompt->setText(w->selection().renameBasecode);
-            prompt->setAcceptEnabled(w->canReassign());
+            w->selection().setRenameBasecode(text);
+            prompt->setText(w->selection().renameBasecode());
+            prompt->setAcceptEnabled(w->selection().canReassign());
         });
-        connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::renameSelected);
-        prompt->setAcceptEnabled(m_workflow.canReassign());
+        connect(prompt, &TextPromptAlert::submitted, &w->selection(), &SelectionController::renameSelected);
+        prompt->setAcceptEnabled(m_workflow.selection().canReassign());
         return prompt;
     }
     case CaptureAlert::endSessionPrompt: {
         auto* prompt
             = new TextPromptAlert({texts.title, texts.message, texts.placeholder, QStringLiteral("Submit")}, this);
         connect(prompt, &TextPromptAlert::edited, w, [w, prompt](const QString& text) {
-            w->setEndSessionCode(text);
-            prompt->setText(w->entries().endSessionCode);
-            prompt->setAcceptEnabled(w->canSubmitEndSessionCode());
+            w->entries().setEndSessionCode(text);
+            prompt->setText(w->entries().values().endSessionCode);
+            prompt->setAcceptEnabled(w->entries().canSubmitEndSessionCode());
         });
-        connect(prompt, &TextPromptAlert::submitted, w, &CaptureWorkflow::submitEndSessionCode);
-        prompt->setAcceptEnabled(m_workflow.canSubmitEndSessionCode());
+        connect(prompt, &TextPromptAlert::submitted, &w->entries(), &EntriesController::submitEndSessionCode);
+        prompt->setAcceptEnabled(m_workflow.entries().canSubmitEndSessionCode());
         return prompt;
     }
     case CaptureAlert::signOutConfirmation:

@@ -61,8 +61,8 @@ protected:
         WorkflowRig::SetUp();
         CaptureWorkflow& w = make();
         ASSERT_TRUE(logIn(plainAccount()));
-        w.setBasecode(scanned);
-        w.submitBasecode();
+        w.entries().setBasecode(scanned);
+        w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
         CaptureScreenModel::Options options;
@@ -755,7 +755,7 @@ TEST_F(CaptureScreenTest, ItsPartsWorkFromTheModelAlone)
     window.resize(820, 620);
     window.show();
     EXPECT_EQ(uitest::named<QLabel>(header, "codesValue")->text(), scanned);
-    EXPECT_EQ(uitest::named<QLabel>(header, "muidLabel")->text(), "MUID: " + workflow->entries().sessionMUID);
+    EXPECT_EQ(uitest::named<QLabel>(header, "muidLabel")->text(), "MUID: " + workflow->entries().values().sessionMUID);
     EXPECT_EQ(uitest::named<QLabel>(header, "countLabel")->text(), "3");
     ASSERT_EQ(area->gridModel()->rowCount(), 3);
 

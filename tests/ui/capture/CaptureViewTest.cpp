@@ -234,8 +234,8 @@ protected:
     {
         if (!logInByHand(account))
             return false;
-        workflow->setBasecode(QStringLiteral("AB12"));
-        workflow->submitBasecode();
+        workflow->entries().setBasecode(QStringLiteral("AB12"));
+        workflow->entries().submitBasecode();
         return settle() && workflow->flowState() == CaptureFlowState::capturing;
     }
 
@@ -255,7 +255,7 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
     EXPECT_FALSE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     type(entry->entryField(), QStringLiteral("AB 12"));
-    EXPECT_EQ(workflow->entries().basecode, QStringLiteral("AB12"));
+    EXPECT_EQ(workflow->entries().values().basecode, QStringLiteral("AB12"));
     ASSERT_TRUE(uitest::named<ThemedButton>(entry, "mainButton")->isEnabled());
     shoot(home, QStringLiteral("home-basecode"));
     uitest::named<ThemedButton>(entry, "mainButton")->click();
@@ -569,7 +569,7 @@ TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
     d.cameraPermission = [] { return CameraPermission::Result::denied; };
     CaptureView& home = show(std::move(d));
     ASSERT_TRUE(logInByHand(plainAccount()));
-    workflow->openBasecodeScanner();
+    workflow->entries().openBasecodeScanner();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alertBox() != nullptr; }));
     EXPECT_EQ(alertBox()->windowTitle(), QStringLiteral("Camera Access Needed"));
     EXPECT_EQ(home.sheet(), nullptr);
@@ -583,15 +583,15 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
 {
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    workflow->setBasecode(QStringLiteral("AB12"));
-    workflow->submitBasecode();
+    workflow->entries().setBasecode(QStringLiteral("AB12"));
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     const auto saved = stored(*workflow, testPhoto(5));
     ASSERT_TRUE(saved);
-    workflow->setSelecting(true);
-    workflow->setSelected(saved->id, true);
-    workflow->requestReassign();
+    workflow->selection().setSelecting(true);
+    workflow->selection().setSelected(saved->id, true);
+    workflow->selection().requestReassign();
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<TextPromptAlert*>(home.alert()) != nullptr; }));
     auto* prompt = qobject_cast<TextPromptAlert*>(home.alert());
@@ -659,7 +659,7 @@ TEST_F(CaptureViewTest, AScannedCodeIsFilteredAsATypedOne)
         ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }, 20s));
         EXPECT_FALSE(workflow->navigation().isSheetRaised(CaptureSheet::basecodeScanner));
         if (c.multiple) {
-            EXPECT_EQ(workflow->entries().entryList, QStringList{c.code});
+            EXPECT_EQ(workflow->entries().values().entryList, QStringList{c.code});
             uitest::named<ThemedButton>(entry, "mainButton")->click(); // "Start Session"
         } else if (!c.scanOnly) {
             EXPECT_EQ(entry->entryField()->text(), c.code);
@@ -687,8 +687,8 @@ TEST_F(CaptureViewTest, ASessionEndNoDestinationTakesIsReportedAndTheSessionStay
     }
     CaptureView& home = show();
     ASSERT_TRUE(logInByHand(plainAccount()));
-    workflow->setBasecode(QStringLiteral("AB12"));
-    workflow->submitBasecode();
+    workflow->entries().setBasecode(QStringLiteral("AB12"));
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(stored(*workflow, testPhoto(6)));
     uitest::named<CaptureOverlayButton>(uitest::named<CaptureScreen>(home, "captureScreen"), "doneButton")->click();
@@ -711,8 +711,8 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     SimulatedVideoCamera* camera = nullptr;
     showWithWebcam(camera);
     ASSERT_TRUE(logInByHand(plainAccount()));
-    workflow->setBasecode(QStringLiteral("AB12"));
-    workflow->submitBasecode();
+    workflow->entries().setBasecode(QStringLiteral("AB12"));
+    workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
     ASSERT_TRUE(uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->isEnabled());
@@ -1101,7 +1101,8 @@ QList<HomeScreen> homeScreens()
                     files << t.temp.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
                     ASSERT_TRUE(testPhoto(i + 4).save(files.back(), "JPG"));
                 }
-                InboxOrphanSheet sheet(files, t.workflow->entries().basecode, t.workflow->pictures(), t.view.get());
+                InboxOrphanSheet sheet(
+                    files, t.workflow->entries().values().basecode, t.workflow->pictures(), t.view.get());
                 sheet.show();
                 look(&sheet, QStringLiteral("sheet"));
             }},

@@ -365,8 +365,8 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
     for (const bool terms : {false, true}) {
         SCOPED_TRACE(terms);
         if (terms) {
-            workflow().setBasecode(QStringLiteral("AB12"));
-            workflow().submitBasecode();
+            workflow().entries().setBasecode(QStringLiteral("AB12"));
+            workflow().entries().submitBasecode();
             ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
         }
         const CaptureFlowState at = step();
@@ -556,7 +556,7 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
 {
     CaptureView& home = flow();
     ASSERT_TRUE(logInAsDemo());
-    workflow().setBasecode(QStringLiteral("AB12"));
+    workflow().entries().setBasecode(QStringLiteral("AB12"));
     StdoutCapture capture;
     workflow().loadLegalAndContinue();
     ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
@@ -595,7 +595,7 @@ TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
     stub.setAccount(account);
     flow();
     ASSERT_TRUE(logInAsDemo());
-    workflow().setBasecode(QStringLiteral("AB12"));
+    workflow().entries().setBasecode(QStringLiteral("AB12"));
     StdoutCapture capture;
     workflow().loadLegalAndContinue();
     EXPECT_EQ(step(), CaptureFlowState::capturing);
