@@ -398,6 +398,9 @@ std::pair<int, int> pictureAround(const cv::Mat& mid, const cv::Mat& tiles, cons
                 right = x;
             break;
         }
+    // A box too narrow for both sides to lie apart: the photo.
+    if (right - left < 2)
+        return {0, mid.cols};
     return {left, right};
 }
 

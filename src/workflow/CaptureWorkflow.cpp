@@ -60,6 +60,23 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
           [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
           [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
+    , m_leftovers({[this](std::vector<CapturedPhoto> orphans) {
+                       // The sheet closes at the click; the copies run on the worker and what stays
+                       // behind is said then.
+                       if (!orphans.empty())
+                           m_scope.spawn(moveOrphanList(std::move(orphans)));
+                   },
+          [this](std::vector<CapturedPhoto> orphans) {
+              // In an e-mail session the code is the session's identifier and the address goes under "email".
+              m_scope.spawn(reassignOrphanList(
+                  std::move(orphans), m_entries.values().photoCode(), m_entries.values().photoEmail()));
+          },
+          [this](std::vector<CapturedPhoto> orphans) { removeOrphans(orphans); },
+          [this](QStringList files) {
+              if (cameraSource() == CameraSource::ptpCamera && m_deps.camera && !files.isEmpty())
+                  m_scope.spawn(adopt(std::move(files)));
+          },
+          [this](QStringList files) { removeDownloads(files); }})
     , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
           .choice = [this] { return routeChoice(); },
           .shotTag = [this] { return m_tagging.shotTag(); },
@@ -103,6 +120,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
 
     connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
+    connect(&m_leftovers, &LeftoversController::orphansChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
     connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
     connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });

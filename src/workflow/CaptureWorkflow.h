@@ -17,6 +17,7 @@
 #include "workflow/CustomerTagging.h"
 #include "workflow/EntriesController.h"
 #include "workflow/HeldShots.h"
+#include "workflow/LeftoversController.h"
 #include "workflow/LiveOverlayCache.h"
 #include "workflow/PhotoStorer.h"
 #include "workflow/SelectionController.h"
@@ -129,8 +130,6 @@ public:
     const std::vector<CapturedPhoto>& capturedPhotos() const { return m_capturedPhotos; }
     /// The photo is listed from the camera's copy and not stored yet.
     bool isArriving(const QUuid& id) const { return m_arriving.contains(id); }
-    const std::vector<CapturedPhoto>& orphanPhotos() const { return m_orphanPhotos; }
-    const QStringList& inboxOrphanURLs() const { return m_inboxOrphanURLs; }
 
     /// Begins a session from the entries: its own photos, photos of other
     /// codes offered, camera leftovers offered.
@@ -155,9 +154,6 @@ public:
     /// Storing each photo: the stores queued, the photos the Sessions folder did not take
     /// (waiting where the alert says, counted, and tried again) and the alert's text.
     const PhotoStorer& storer() const { return m_storer; }
-    /// The photos of earlier sessions offered at the start, one line per
-    /// session: "3 photos of CUST-A, taken at 14:02".
-    QStringList orphanGroups() const { return m_orphanGroups; }
 
     // ---- Selection (capture screen) -----------------------------------------
     /// The selected photos (only in selection mode), the reassign field, the last action's
@@ -214,15 +210,10 @@ public:
     const CaptureNavigation& navigation() const { return m_navigation; }
     /// A sheet closed, however: its flag goes down and its dismissal runs.
     void sheetDismissed(CaptureSheet sheet);
-    /// Session cleanup: "Move to Upload Folder" publishes them like a session end.
-    void moveOrphansToUpload();
-    /// Session cleanup: the orphans take the session's code and join it.
-    void reassignOrphans();
-    void deleteOrphans();
-    /// Inbox cleanup: the offered downloads become photos of the session.
-    void adoptInboxOrphans();
-    /// Inbox cleanup: removes exactly the offered downloads.
-    void deleteInboxOrphans();
+    /// What the clean-up sheets offer (photos of earlier sessions, unclaimed camera downloads)
+    /// and their actions.
+    LeftoversController& leftovers() { return m_leftovers; }
+    const LeftoversController& leftovers() const { return m_leftovers; }
 
     // ---- Alerts ----------------------------------------------------------------------
     /// An alert closed by any button; its flag goes down.
@@ -242,8 +233,6 @@ signals:
     void flowStateChanged(CaptureFlowState state);
     /// `capturedPhotos`, `sessionMUID`.
     void photosChanged();
-    /// `orphanPhotos`, `inboxOrphanURLs`.
-    void orphansChanged();
     void cameraSourceChanged(CameraSource source);
     /// The stash, the burst, the pending composites or the compositing screen.
     void pipelineChanged();
@@ -377,6 +366,10 @@ private:
     Co::Task<> reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email);
     Co::Task<> adopt(QStringList files);
     Co::Task<> moveOrphanList(std::vector<CapturedPhoto> orphans);
+    /// The offered photos of earlier sessions leave the Sessions folder (on the worker).
+    void removeOrphans(const std::vector<CapturedPhoto>& orphans);
+    /// The offered camera downloads still there leave the scratch folder (on the worker).
+    void removeDownloads(const QStringList& files);
     /// Files a removal on the worker took away, and those that stayed.
     struct Removal {
         QStringList removed;
@@ -432,15 +425,13 @@ private:
     std::vector<CapturedPhoto> m_capturedPhotos;
     SelectionController m_selection;
     std::optional<int> m_inspectedIndex;
-    std::vector<CapturedPhoto> m_orphanPhotos;
-    QStringList m_inboxOrphanURLs;
+    /// Offered at a start: the photos of earlier sessions, the camera downloads no session claimed.
+    LeftoversController m_leftovers;
     std::optional<QString> m_sessionEndFailure;
 
     CapturePipeline m_pipeline;
     CaptureCamera m_camera;
     int m_lastSavedPhotoCount = 0;
-
-    QStringList m_orphanGroups;
 
     std::unique_ptr<BackgroundJobs> m_background;
     std::unique_ptr<BackgroundJobs> m_decoding;

@@ -81,10 +81,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(split.orphans.size())
         + QStringLiteral(" orphan(s) with wrong basecode"));
     if (!split.orphans.empty()) {
-        m_orphanPhotos = std::move(split.orphans);
         // Grouped by the session each was taken in.
-        m_orphanGroups = groups;
-        notify(&CaptureWorkflow::orphansChanged);
+        m_leftovers.offerOrphans(std::move(split.orphans), groups);
         setSheet(CaptureSheet::sessionCleanup, true);
         co_return;
     }
@@ -129,8 +127,7 @@ Co::Task<> CaptureWorkflow::listInboxOrphans(quint64 session)
         StandardOutput::printLine(QStringLiteral("[InboxOrphan]   ") + file);
     if (found.isEmpty())
         co_return;
-    m_inboxOrphanURLs = found;
-    notify(&CaptureWorkflow::orphansChanged);
+    m_leftovers.offerInbox(found);
     setSheet(CaptureSheet::inboxCleanup, true);
 }
 
@@ -353,16 +350,6 @@ void CaptureWorkflow::sortPhotosNewestFirst()
 
 // ---- Session cleanup --------------------------------------------------------------
 
-void CaptureWorkflow::moveOrphansToUpload()
-{
-    // The sheet closes at the click; the copies run on the worker and what stays behind is said then.
-    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
-    m_orphanPhotos.clear();
-    notify(&CaptureWorkflow::orphansChanged);
-    if (!orphans.empty())
-        m_scope.spawn(moveOrphanList(std::move(orphans)));
-}
-
 Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
 {
     const quint64 session = m_session.generation();
@@ -377,16 +364,6 @@ Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
     const std::vector<CapturedPhoto> notTaken = keptAfter(report, orphans, &partial);
     if (!notTaken.empty())
         reportNotTaken(notTaken, partial);
-}
-
-void CaptureWorkflow::reassignOrphans()
-{
-    // In an e-mail session the code is the session's identifier and the address goes under "email".
-    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
-    m_orphanPhotos.clear();
-    notify(&CaptureWorkflow::orphansChanged);
-    m_scope.spawn(
-        reassignOrphanList(std::move(orphans), m_entries.values().photoCode(), m_entries.values().photoEmail()));
 }
 
 Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)
@@ -413,11 +390,8 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
             countedPhotos(failed) + QStringLiteral(" could not be reassigned: the sidecar could not be written."));
 }
 
-void CaptureWorkflow::deleteOrphans()
+void CaptureWorkflow::removeOrphans(const std::vector<CapturedPhoto>& orphans)
 {
-    std::vector<CapturedPhoto> orphans = std::move(m_orphanPhotos);
-    m_orphanPhotos.clear();
-    notify(&CaptureWorkflow::orphansChanged);
     if (orphans.empty())
         return;
     const auto work = [store = m_store, orphans] {
@@ -443,16 +417,6 @@ Co::Task<> CaptureWorkflow::removeOnWorker(std::function<Removal()> work, QStrin
 
 // ---- Inbox cleanup ---------------------------------------------------------------------
 
-void CaptureWorkflow::adoptInboxOrphans()
-{
-    // Exactly the downloads the sheet listed; one that arrived while it was open waits for the next offer.
-    QStringList files = std::move(m_inboxOrphanURLs);
-    m_inboxOrphanURLs.clear();
-    notify(&CaptureWorkflow::orphansChanged);
-    if (cameraSource() == CameraSource::ptpCamera && m_deps.camera && !files.isEmpty())
-        m_scope.spawn(adopt(std::move(files)));
-}
-
 Co::Task<> CaptureWorkflow::adopt(QStringList files)
 {
     const quint64 session = m_session.generation();
@@ -472,11 +436,8 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
     notify(&CaptureWorkflow::photosChanged);
 }
 
-void CaptureWorkflow::deleteInboxOrphans()
+void CaptureWorkflow::removeDownloads(const QStringList& files)
 {
-    QStringList files = std::move(m_inboxOrphanURLs);
-    m_inboxOrphanURLs.clear();
-    notify(&CaptureWorkflow::orphansChanged);
     if (cameraSource() != CameraSource::ptpCamera || !m_deps.camera || files.isEmpty())
         return;
     // Exactly the files the operator was shown, if still there; a download that came later stays.

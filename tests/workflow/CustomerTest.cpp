@@ -63,7 +63,7 @@ protected:
         startSession(code);
         EXPECT_TRUE(testsupport::waitUntil(
             [&] { return workflow->navigation().isSheetRaised(CaptureSheet::sessionCleanup); }, 10s));
-        return workflow->orphanGroups();
+        return workflow->leftovers().orphanGroups();
     }
 
     /// The codes of the photos in the HTTP queue, sorted.
@@ -168,7 +168,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     ASSERT_EQ(groups.size(), 1);
     EXPECT_TRUE(groups.front().startsWith("1 photo of CUST-A, taken at ")) << groups.front().toStdString();
     EXPECT_TRUE(w.capturedPhotos().empty());
-    w.moveOrphansToUpload();
+    w.leftovers().moveOrphansToUpload();
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     ASSERT_TRUE(testsupport::waitUntil([&] { return queuedCodes().size() == 2; }, 10s));
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
@@ -265,10 +265,10 @@ TEST_F(Customer, ABuiltInCameraPhotoThatCannotBeStoredIsKeptAndOfferedAgain)
     w.confirmSignOut();
     unblockSessions();
     startSession("CUST-B");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !w.orphanPhotos().empty(); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w.leftovers().orphanPhotos().empty(); }, 10s));
     EXPECT_TRUE(ScratchFolder(kept()).list().isEmpty());
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
-    EXPECT_EQ(w.orphanPhotos().front().code, "CUST-A");
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    EXPECT_EQ(w.leftovers().orphanPhotos().front().code, "CUST-A");
 }
 
 // Each shot of the body's shutter is on screen as soon as its download is
@@ -411,10 +411,11 @@ TEST_F(Customer, APhotoStoredAfterItsSessionEndedKeepsItsCustomer)
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isSheetRaised(CaptureSheet::sessionCleanup); }, 20s));
     EXPECT_TRUE(w.capturedPhotos().empty()) << "never B's";
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
-    EXPECT_EQ(sidecarOf(w.orphanPhotos().front().fileURL).value("code").toString(), "CUST-A");
-    ASSERT_EQ(w.orphanGroups().size(), 1);
-    EXPECT_TRUE(w.orphanGroups().front().startsWith("1 photo of CUST-A")) << w.orphanGroups().front().toStdString();
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    EXPECT_EQ(sidecarOf(w.leftovers().orphanPhotos().front().fileURL).value("code").toString(), "CUST-A");
+    ASSERT_EQ(w.leftovers().orphanGroups().size(), 1);
+    EXPECT_TRUE(w.leftovers().orphanGroups().front().startsWith("1 photo of CUST-A"))
+        << w.leftovers().orphanGroups().front().toStdString();
 }
 
 // The disk under the Sessions folder fills while the worker stores: a

@@ -169,7 +169,7 @@ TEST_F(MainRoad, BaseCodeSessionReachesTheService)
     for (const CapturedPhoto& photo : workflow->capturedPhotos())
         composited += sidecarOf(photo.fileURL).contains("compositeMetaData") ? 1 : 0;
     EXPECT_EQ(composited, 1);
-    EXPECT_TRUE(jpegs(scratch()).filter("IMG_").isEmpty() || workflow->inboxOrphanURLs().isEmpty());
+    EXPECT_TRUE(jpegs(scratch()).filter("IMG_").isEmpty() || workflow->leftovers().inboxOrphanURLs().isEmpty());
 
     workflow->requestEndSession();
     workflow->endSession();
@@ -265,9 +265,9 @@ TEST_F(MainRoad, PhotoOutsideASessionIsOfferedNotTaken)
     workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
-    ASSERT_TRUE(workflow->inboxOrphanURLs().contains(left));
-    const QStringList offered = workflow->inboxOrphanURLs();
-    workflow->adoptInboxOrphans();
+    ASSERT_TRUE(workflow->leftovers().inboxOrphanURLs().contains(left));
+    const QStringList offered = workflow->leftovers().inboxOrphanURLs();
+    workflow->leftovers().adoptInboxOrphans();
     EXPECT_TRUE(settle());
     workflow->sheetDismissed(CaptureSheet::inboxCleanup);
     EXPECT_EQ(int(workflow->capturedPhotos().size()), int(offered.size()));
@@ -289,13 +289,13 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::inboxCleanup);
-    const QStringList offered = workflow->inboxOrphanURLs();
+    const QStringList offered = workflow->leftovers().inboxOrphanURLs();
     ASSERT_GE(offered.size(), 2);
 
     // A download that arrives while the offer is on screen is not part of it.
     const QString later = scratch() + "/IMG_20240517_143100_0000FFFF.jpg";
     ASSERT_TRUE(QFile::copy(offered.front(), later));
-    workflow->deleteInboxOrphans();
+    workflow->leftovers().deleteInboxOrphans();
     workflow->sheetDismissed(CaptureSheet::inboxCleanup);
     EXPECT_TRUE(workflow->isBusy()) << "deleted on the file worker";
     EXPECT_TRUE(settle());
@@ -311,10 +311,10 @@ TEST_F(MainRoad, LeftoversDeletedOrAdoptedAreExactlyTheOnesOffered)
     workflow->entries().setBasecode("LATE2");
     workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
-    ASSERT_EQ(workflow->inboxOrphanURLs(), QStringList{later});
+    ASSERT_EQ(workflow->leftovers().inboxOrphanURLs(), QStringList{later});
     const QString latest = scratch() + "/IMG_20240517_143200_0000FFFE.jpg";
     ASSERT_TRUE(QFile::copy(later, latest));
-    workflow->adoptInboxOrphans();
+    workflow->leftovers().adoptInboxOrphans();
     EXPECT_TRUE(workflow->isBusy()); // decoding and storing is the worker's
     EXPECT_TRUE(QFileInfo::exists(later));
     EXPECT_TRUE(settle());

@@ -92,7 +92,7 @@ TEST_F(SessionLifecycle, SessionOfSeveralCodesFindsItsOwnPhotos)
         ASSERT_TRUE(logIn(plainAccount()));
         startWith(w, c.codes);
         EXPECT_EQ(w.capturedPhotos().size(), 1u);
-        EXPECT_TRUE(w.orphanPhotos().empty());
+        EXPECT_TRUE(w.leftovers().orphanPhotos().empty());
         EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::sessionCleanup));
         // Reassigned leftovers take the same joined code.
         w.endSession();
@@ -134,9 +134,9 @@ TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
     EXPECT_TRUE(out.lines().contains("[Orphan] Sessions folder: 1 orphan(s) with wrong basecode"));
     EXPECT_FALSE(out.lines().filter("[InboxOrphan]").size());
     ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::sessionCleanup);
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
 
-    w.reassignOrphans();
+    w.leftovers().reassignOrphans();
     EXPECT_TRUE(settle());
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     EXPECT_TRUE(out.lines().contains(QString("[InboxOrphan] Found 0 orphan(s) \u2014 source=builtin")));
@@ -155,8 +155,8 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     set("prefEntryType", "email");
     CaptureWorkflow& w = atBasecode();
     startWith(w, {"new@example.org"});
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
-    w.reassignOrphans();
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    w.leftovers().reassignOrphans();
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.capturedPhotos().size(), 1u);
     QVariantMap sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
@@ -169,8 +169,8 @@ TEST_F(SessionLifecycle, ReassignedOrphansTakeTheSessionsCodeAndAddress)
     set("prefEntryType", "code");
     ASSERT_TRUE(logIn(plainAccount()));
     startWith(w, {"MINE"});
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
-    w.reassignOrphans();
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    w.leftovers().reassignOrphans();
     EXPECT_TRUE(settle());
     sidecar = sidecarOf(w.capturedPhotos()[0].fileURL);
     EXPECT_EQ(sidecar.value("code").toString(), "MINE");
@@ -191,8 +191,8 @@ TEST_F(SessionLifecycle, MovingOrphansToUploadPublishesToEveryDestination)
     const QString name = QFileInfo(orphan->fileURL).fileName();
     CaptureWorkflow& w = atBasecode();
     startWith(w, {"MINE"});
-    ASSERT_EQ(w.orphanPhotos().size(), 1u);
-    w.moveOrphansToUpload();
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    w.leftovers().moveOrphansToUpload();
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     EXPECT_TRUE(w.isBusy()) << "moved on the file worker";
     EXPECT_TRUE(jpegs(forUpload()).isEmpty());

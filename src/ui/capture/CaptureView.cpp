@@ -1,9 +1,10 @@
 #include "ui/capture/CaptureView.h"
 
-#include "camera/CanonCameraManager.h"
 #include "camera/LiveViewController.h"
+#include "camera/TetherStatus.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "ptp/PTPCameraManaging.h"
 #include "service/LegalPageLoader.h"
 #include "service/LoginController.h"
 #include "ui/camera/CanonLivePreviewView.h"
@@ -41,12 +42,12 @@ CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& opti
 {
     CaptureScreenModel::Options model;
     model.cameraAvailable = [available = options.cameraAvailable] { return available; };
-    if (CanonCameraManager* camera = options.camera) {
-        model.usbCamera = [camera]() -> std::optional<UsbCameraState> {
-            const CanonTetherSession& tether = camera->tether();
-            return UsbCameraState{camera->connectionState(), camera->cameraName(), tether.isSessionRunning(),
-                camera->isDownloading(), tether.hostCannotSave() ? camera->failedPhotoCount() : 0,
-                camera->isCapturing(), tether.shutterFailure()};
+    if (PTPCameraManaging* camera = options.camera) {
+        model.usbCamera = [camera, tether = options.tether]() -> std::optional<UsbCameraState> {
+            const bool hostCannotSave = tether && tether->hostCannotSave();
+            return UsbCameraState{camera->connectionState(), camera->cameraName(), tether && tether->isSessionRunning(),
+                camera->isDownloading(), hostCannotSave ? camera->failedPhotoCount() : 0, camera->isCapturing(),
+                tether ? tether->shutterFailure() : std::nullopt};
         };
     }
     return model;
@@ -170,8 +171,9 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
         connect(m_options.camera, &PTPCameraManaging::isDownloadingChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::capturingChanged, this, &CaptureView::showCapture);
         connect(m_options.camera, &PTPCameraManaging::lastErrorMessageChanged, this, &CaptureView::showCapture);
-        connect(&m_options.camera->tether(), &TetherStatus::runningChanged, this, &CaptureView::showCapture);
     }
+    if (m_options.tether)
+        connect(m_options.tether, &TetherStatus::runningChanged, this, &CaptureView::showCapture);
 
     showFlow();
     syncSheet();
@@ -280,9 +282,9 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::livePreview: {
-        if (!m_options.camera)
+        if (!m_options.liveView)
             return nullptr;
-        auto* dialog = new CanonLivePreviewView(m_options.camera->liveViewLink(), QImage(), QImage(), window());
+        auto* dialog = new CanonLivePreviewView(m_options.liveView(), QImage(), QImage(), window());
         const auto overlay = [w, dialog] {
             const auto& overlays = w->overlays().liveOverlays();
             dialog->setOverlays(overlays ? overlays->landscape : QImage(), overlays ? overlays->portrait : QImage());
@@ -318,25 +320,27 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
-        auto* dialog = new OrphanPhotosSheet(m_workflow.orphanPhotos(), m_workflow.entries().values().basecode,
-            m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
+        auto* dialog
+            = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(), m_workflow.entries().values().basecode,
+                m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
-        if (const QStringList groups = m_workflow.orphanGroups(); !groups.isEmpty()) {
+        if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
             dialog->descriptionLabel()->setText(
                 dialog->descriptionLabel()->text() + QLatin1Char('\n') + groups.join(QLatin1Char('\n')));
         }
-        connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, w, &CaptureWorkflow::moveOrphansToUpload);
-        connect(dialog, &OrphanPhotosSheet::renameRequested, w, &CaptureWorkflow::reassignOrphans);
-        connect(dialog, &OrphanPhotosSheet::deleteRequested, w, &CaptureWorkflow::deleteOrphans);
+        connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, &w->leftovers(),
+            &LeftoversController::moveOrphansToUpload);
+        connect(dialog, &OrphanPhotosSheet::renameRequested, &w->leftovers(), &LeftoversController::reassignOrphans);
+        connect(dialog, &OrphanPhotosSheet::deleteRequested, &w->leftovers(), &LeftoversController::deleteOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
     case CaptureSheet::inboxCleanup: {
-        auto* dialog = new InboxOrphanSheet(
-            m_workflow.inboxOrphanURLs(), m_workflow.entries().values().basecode, m_workflow.pictures(), window());
-        connect(dialog, &InboxOrphanSheet::assignRequested, w, &CaptureWorkflow::adoptInboxOrphans);
-        connect(dialog, &InboxOrphanSheet::deleteRequested, w, &CaptureWorkflow::deleteInboxOrphans);
+        auto* dialog = new InboxOrphanSheet(m_workflow.leftovers().inboxOrphanURLs(),
+            m_workflow.entries().values().basecode, m_workflow.pictures(), window());
+        connect(dialog, &InboxOrphanSheet::assignRequested, &w->leftovers(), &LeftoversController::adoptInboxOrphans);
+        connect(dialog, &InboxOrphanSheet::deleteRequested, &w->leftovers(), &LeftoversController::deleteInboxOrphans);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "camera/LiveViewController.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 #include <memory>
 
 class BasecodeScreen;
-class CanonCameraManager;
 class CaptureScreen;
 class CaptureScreenModel;
 class CaptureWorkflow;
@@ -15,9 +16,11 @@ class DefaultsStore;
 class HandOffLayer;
 class LegalAgreementScreen;
 class LoginScreen;
+class PTPCameraManaging;
 class QDialog;
 class QStackedWidget;
 class StartScreen;
+class TetherStatus;
 class VideoCamera;
 enum class CaptureAlert;
 enum class CaptureSheet;
@@ -34,8 +37,13 @@ public:
         bool cameraAvailable = false;
         /// The banners of the base-code screen (camera status, upload queues), made once.
         std::function<QList<QWidget*>()> banners;
-        /// The Canon manager the workflow drives, for the live view and the camera status; none without one.
-        CanonCameraManager* camera = nullptr;
+        /// The tethered camera the workflow drives, for the camera status; none without one.
+        PTPCameraManaging* camera = nullptr;
+        /// Its capture session, for the status line (running, photos the host cannot save,
+        /// the last shutter failure).
+        const TetherStatus* tether = nullptr;
+        /// What the live-view sheet drives; no live view when empty.
+        std::function<LiveViewLink()> liveView;
         /// The settings the camera sheet reads (photo size, continuous shot): the
         /// workflow's; the shared store when null.
         DefaultsStore* defaults = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/shell/ContentView.h"
 
+#include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/StandardOutput.h"
@@ -73,7 +74,11 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     m_workflow = new CaptureWorkflow(std::move(dependencies), this);
     CaptureView::Options options;
     options.cameraAvailable = VideoCameraSource::isCameraAvailable();
-    options.camera = camera;
+    if (camera) {
+        options.camera = camera;
+        options.tether = &camera->tether();
+        options.liveView = [camera] { return camera->liveViewLink(); };
+    }
     m_home = new CaptureView(*m_workflow, std::move(options));
     m_home->setObjectName(QStringLiteral("homeView"));
     QWidget* banners = homeBanners ? homeBanners() : nullptr;

@@ -199,7 +199,11 @@ protected:
         CaptureView::Options options;
         options.cameraAvailable = true;
         options.defaults = &defaults;
-        options.camera = canon;
+        if (canon) {
+            options.camera = canon;
+            options.tether = &canon->tether();
+            options.liveView = [canon] { return canon->liveViewLink(); };
+        }
         options.videoCamera = [] { return std::unique_ptr<VideoCamera>(std::make_unique<SimulatedVideoCamera>()); };
         view = std::make_unique<CaptureView>(*workflow, std::move(options));
         view->resize(760, 640);

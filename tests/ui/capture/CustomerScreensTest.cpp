@@ -42,6 +42,8 @@ protected:
         makeWithCamera(std::move(d));
         CaptureView::Options options;
         options.camera = camera.get();
+        options.tether = &camera->tether();
+        options.liveView = [manager = camera.get()] { return manager->liveViewLink(); };
         options.defaults = &defaults;
         view = std::make_unique<CaptureView>(*workflow, options);
         view->resize(900, 640);
