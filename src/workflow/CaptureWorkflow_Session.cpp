@@ -162,11 +162,13 @@ void CaptureWorkflow::finishSession()
     if (m_session.isHandingOff())
         return;
     const bool deferred = m_entries.values().isDeferredEntry();
+    // The session's own customer, fixed at its start: entries or settings changed since move none of its photos.
+    const Customer customer = customerOf(m_session.tag());
     HandOffRequest request;
     request.photos = m_capturedPhotos;
-    request.storedCode = m_entries.values().photoCode();
-    request.account = accountName();
-    request.location = locationCode();
+    request.storedCode = customer.code;
+    request.account = customer.account;
+    request.location = customer.location;
     request.overFrame = applyOverlay();
     if (deferred) {
         const std::optional<QString> typed = m_entries.endSessionEntry();
@@ -182,8 +184,8 @@ void CaptureWorkflow::finishSession()
         if (const std::optional<CaptureTag> tag = m_session.tag())
             m_tagging.decide(tag->session, DecidedEntry{request.code, request.email});
     } else {
-        request.code = m_entries.values().photoCode();
-        request.email = m_entries.values().photoEmail();
+        request.code = customer.code;
+        request.email = customer.email;
     }
     setAlert(CaptureAlert::endSessionPrompt, false);
     if (request.photos.empty()) {

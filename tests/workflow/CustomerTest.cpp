@@ -382,6 +382,25 @@ TEST_F(Customer, ASessionsPhotosKeepItsCustomerWhenTheEntrySettingChanges)
     }
 }
 
+// The end hands the session off under the customer it was started for: a
+// photo whose sidecar is gone goes out as "CUST-A", not under what the entries
+// say after the entry type was switched mid-session.
+TEST_F(Customer, TheEndHandsOffUnderTheSessionsOwnCustomer)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    ASSERT_TRUE(QFile::remove(CaptureSessionStore::sidecarPath(w.capturedPhotos().front().fileURL)));
+    set("prefEntryType", "email");
+    w.requestEndSession();
+    w.endSession();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.flowState() == CaptureFlowState::basecode; }, 20s));
+    EXPECT_EQ(queuedCodes(), QStringList{"CUST-A"});
+    const QStringList sent = jpegs(forUpload());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sidecarOf(forUpload() + "/" + sent.front()).value("email").toString(), "");
+}
+
 // End Session right after a photo of the built-in camera, whose store is
 // still queued on the file worker: the session waits for it and hands it off
 // with the session's code.
