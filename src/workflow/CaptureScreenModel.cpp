@@ -140,7 +140,7 @@ void CaptureScreenModel::refreshCamera()
 
 bool CaptureScreenModel::isTakePhotoEnabled() const
 {
-    if (m_workflow.cameraSource() == CameraSource::ptpCamera) {
+    if (m_workflow.camera().cameraSource() == CameraSource::ptpCamera) {
         const std::optional<UsbCameraState> camera = m_options.usbCamera ? m_options.usbCamera() : std::nullopt;
         return camera && camera->connection.kind() == PTPConnectionState::Kind::connected && !camera->capturing;
     }
@@ -190,7 +190,7 @@ QList<StatusPiece> CaptureScreenModel::cameraStatus() const
                 + (count == 1 ? QStringLiteral(" photo waits for room") : QStringLiteral(" photos wait for room")),
             Tone::red});
     }
-    switch (m_workflow.cameraSource()) {
+    switch (m_workflow.camera().cameraSource()) {
     case CameraSource::ptpCamera: {
         const UsbCameraState camera
             = m_options.usbCamera ? m_options.usbCamera().value_or(UsbCameraState()) : UsbCameraState();

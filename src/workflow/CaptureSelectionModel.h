@@ -22,8 +22,8 @@ class CaptureSelectionModel final : public QObject {
     Q_OBJECT
 public:
     /// `photos`: the session's photos as the screen lists them.
-    CaptureSelectionModel(SelectionController& selection,
-        std::function<const std::vector<CapturedPhoto>&()> photos, QObject* parent = nullptr);
+    CaptureSelectionModel(SelectionController& selection, std::function<const std::vector<CapturedPhoto>&()> photos,
+        QObject* parent = nullptr);
 
     bool isSelecting() const;
     /// Starts selection mode, or ends it and forgets the selection.

@@ -84,6 +84,18 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           .discard = [this](const QString& scratch) { discardScratch(scratch); },
           .raisePicker = [this] { setSheet(CaptureSheet::burstPicker, true); },
           .closePicker = [this] { sheetDismissed(CaptureSheet::burstPicker); }})
+    , m_camera({.defaults = &defaults(),
+          .camera = m_deps.camera,
+          .account = [this] { return cameraAccount(); },
+          .choose = [this](const std::optional<TemplateSet>& set) { m_login->setSelectedTemplateSet(set); },
+          .handingOff = [this] { return m_session.isHandingOff(); },
+          .capturing = [this] { return flowState() == CaptureFlowState::capturing; },
+          .raise = [this](CaptureSheet sheet) { setSheet(sheet, true); },
+          .dismiss = [this](CaptureSheet sheet) { sheetDismissed(sheet); },
+          .openAfterPicker = [this] { m_navigation.openCameraAfterPicker(); },
+          .askPermission
+          = [this](std::function<void()> granted) { m_scope.spawn(askCameraPermission(std::move(granted))); },
+          .showOverlays = [this](const QString& subfolder) { m_overlays.choose(subfolder); }})
     , m_background(std::make_unique<BackgroundJobs>(1))
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
@@ -112,6 +124,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
     connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
     connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
+    connect(
+        &m_camera, &CaptureCamera::templateSetChanged, this, [this] { notify(&CaptureWorkflow::templateSetChanged); });
     connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
@@ -136,7 +150,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     connect(&defaults(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
         if (key == SettingsKeys::cameraSource.view()) {
             emit cameraSourceChanged(cameraSource());
-            syncPTPSession();
+            m_camera.syncPTPSession();
             emit changed();
         } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
             || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
@@ -192,14 +206,14 @@ EntrySettings CaptureWorkflow::entrySettings() const
 
 void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 {
-    askForArrivalDecodes();
+    m_camera.askForArrivalDecodes();
     emit(this->*signal)();
     emit changed();
 }
 
 void CaptureWorkflow::partChanged()
 {
-    askForArrivalDecodes();
+    m_camera.askForArrivalDecodes();
     emit changed();
 }
 
@@ -218,7 +232,7 @@ void CaptureWorkflow::announceFlow()
         return;
     emit flowStateChanged(state);
     emit changed();
-    syncPTPSession();
+    m_camera.syncPTPSession();
 }
 
 void CaptureWorkflow::start()
@@ -230,7 +244,7 @@ void CaptureWorkflow::start()
 void CaptureWorkflow::setViewVisible(bool visible)
 {
     m_viewVisible = visible;
-    syncPTPSession();
+    m_camera.syncPTPSession();
 }
 
 // ---- Login and terms --------------------------------------------------------
@@ -372,28 +386,19 @@ void CaptureWorkflow::inspect(int index)
 
 // ---- Template sets -------------------------------------------------------------------
 
-QList<TemplateSet> CaptureWorkflow::templateSets() const
-{
-    const auto& account = accountData();
-    return account ? account->templateSets : QList<TemplateSet>();
-}
-
 const std::optional<TemplateSet>& CaptureWorkflow::selectedTemplateSet() const
 {
     return m_login->selectedTemplateSet();
 }
 
-void CaptureWorkflow::selectTemplateSet(const std::optional<TemplateSet>& set)
+CaptureCamera::Account CaptureWorkflow::cameraAccount() const
 {
-    m_login->setSelectedTemplateSet(set);
-    notify(&CaptureWorkflow::templateSetChanged);
-    prepareLiveOverlays();
-}
-
-void CaptureWorkflow::continueTemplatePicker()
-{
-    m_navigation.openCameraAfterPicker();
-    sheetDismissed(CaptureSheet::templatePicker);
+    const auto& account = accountData();
+    CaptureCamera::Account facts;
+    facts.composites = account && account->useTemplateCompositing();
+    facts.sets = account ? account->templateSets : QList<TemplateSet>();
+    facts.chosen = selectedTemplateSet();
+    return facts;
 }
 
 // ---- Sheets ----------------------------------------------------------------------------
@@ -414,7 +419,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
     switch (sheet) {
     case CaptureSheet::templatePicker:
         if (openCamera)
-            this->openCamera();
+            m_camera.openCamera();
         break;
     case CaptureSheet::camera:
     case CaptureSheet::livePreview: m_pipeline.presentCompositingIfNeeded(); break;

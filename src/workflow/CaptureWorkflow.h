@@ -11,6 +11,7 @@
 #include "session/CustomerEntries.h"
 #include "session/LeftoverFiler.h"
 #include "session/SessionHandOff.h"
+#include "workflow/CaptureCamera.h"
 #include "workflow/CaptureNavigation.h"
 #include "workflow/CapturePipeline.h"
 #include "workflow/CustomerTagging.h"
@@ -188,28 +189,15 @@ public:
     void inspect(int index);
 
     // ---- Camera (hand-off) ----------------------------------------------------
-    CameraSource cameraSource() const;
-    /// Stores `SettingsKeys::cameraSource`; the Canon session follows.
-    void setCameraSource(CameraSource source);
-    /// The capture screen's "Take Photo": the template picker first for a
-    /// compositing account with sets, else the camera.
-    void takePhoto();
-    /// One photo by the camera source: Canon shutter (or live view for a
-    /// compositing account), or the built-in camera after the permission check.
-    void openCamera();
-    /// Keeps the Canon session running exactly while capturing with the PTP source.
-    void syncPTPSession();
+    /// The camera source, "Take Photo" and the camera's opening, the template set's
+    /// choice, and the Canon session kept running while capturing with the PTP source.
+    const CaptureCamera& camera() const { return m_camera; }
+    CaptureCamera& camera() { return m_camera; }
 
     // ---- Live overlays ------------------------------------------------------------
     /// What the live previews draw over the picture (the chosen template set's, none
     /// chosen: the frame alone), decoded once per set on a worker; `liveOverlaysChanged`.
     const LiveOverlayCache& overlays() const { return m_overlays; }
-
-    // ---- Template sets ---------------------------------------------------------
-    QList<TemplateSet> templateSets() const;
-    void selectTemplateSet(const std::optional<TemplateSet>& set);
-    /// The picker's "Continue": the camera opens once the picker has closed.
-    void continueTemplatePicker();
 
     // ---- Captured images (pipeline) ----------------------------------------------
     /// The road of each captured image (the camera sheets' and the drop's), the shots
@@ -281,7 +269,9 @@ private:
     static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
     /// "N photo(s)".
     static QString countedPhotos(int count);
-    QString cameraSourceRaw() const;
+    CameraSource cameraSource() const { return m_camera.cameraSource(); }
+    /// What the camera's decisions read of the login.
+    CaptureCamera::Account cameraAccount() const;
     const std::optional<TemplateSet>& selectedTemplateSet() const;
     /// `SettingsKeys::continuousShot`.
     bool continuousShot() const;
@@ -317,10 +307,6 @@ private:
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.
     void lostPhotosChanged();
-    /// Whether a camera photo arriving now goes straight to the session folder (no compositing screen).
-    bool storesArrivals() const;
-    /// Tells the camera whether to decode arriving photos at full size for the stored copy.
-    void askForArrivalDecodes();
     /// What the pipeline's routing reads at a shot: the account, its chosen set, the settings.
     CapturePipeline::Choice routeChoice() const;
     /// The compositing screen for a composite coming on screen.
@@ -354,8 +340,6 @@ private:
     /// The customer the entries name now, with the account's name and location.
     Customer entriesCustomer() const;
     void discardScratch(const QString& path);
-    /// The chosen set's live overlays from the cache, else their decode on a worker.
-    void prepareLiveOverlays();
     /// The hand-off's file work alone; any thread.
     static HandOffReport handOffReport(const SessionHandOff& handOff, const HandOffRequest& request);
     /// A hand-off for a worker: to the destinations as they stand now (the registry belongs to the GUI thread).
@@ -446,6 +430,7 @@ private:
     std::optional<QString> m_sessionEndFailure;
 
     CapturePipeline m_pipeline;
+    CaptureCamera m_camera;
     int m_lastSavedPhotoCount = 0;
 
     std::unique_ptr<BackgroundJobs> m_background;

@@ -30,76 +30,7 @@ QString flag(bool on)
 
 } // namespace
 
-// ---- Camera source and hand-off ------------------------------------------------
-
-CameraSource CaptureWorkflow::cameraSource() const
-{
-    return CameraSources::fromStored(cameraSourceRaw());
-}
-
-QString CaptureWorkflow::cameraSourceRaw() const
-{
-    return defaults().get(SettingsKeys::cameraSource, AppSettings::factoryDefaults().cameraSource);
-}
-
-void CaptureWorkflow::setCameraSource(CameraSource source)
-{
-    defaults().set(SettingsKeys::cameraSource, toRaw(source));
-}
-
-void CaptureWorkflow::takePhoto()
-{
-    if (m_session.isHandingOff())
-        return; // the session has ended; its photos are on their way
-    const auto& account = accountData();
-    if (account && account->useTemplateCompositing() && account->hasTemplates()) {
-        selectTemplateSet(std::nullopt);
-        setSheet(CaptureSheet::templatePicker, true);
-        return;
-    }
-    openCamera();
-}
-
-void CaptureWorkflow::openCamera()
-{
-    prepareLiveOverlays();
-    if (cameraSource() == CameraSource::ptpCamera) {
-        const auto& account = accountData();
-        if (account && account->useTemplateCompositing() && account->hasTemplates()) {
-            setSheet(CaptureSheet::livePreview, true);
-            return;
-        }
-        // The manager reports a missing camera or a refused shutter itself.
-        if (m_deps.camera)
-            m_deps.camera->captureAndDownload();
-        return;
-    }
-    m_scope.spawn(askCameraPermission([this] { setSheet(CaptureSheet::camera, true); }));
-}
-
-void CaptureWorkflow::syncPTPSession()
-{
-    CanonCameraManager* camera = m_deps.camera;
-    if (!camera)
-        return;
-    askForArrivalDecodes();
-    const bool shouldRun = cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing;
-    if (shouldRun) {
-        camera->setAutoStartSessionOnConnect(true);
-        if (camera->connectionState() == PTPConnectionState::connected() && !camera->tether().isSessionRunning()) {
-            camera->startCaptureSession();
-            Log::shared().info(
-                "capture", QStringLiteral("entering capture flow with .ptpCamera \u2014 starting PTP session"));
-        }
-        return;
-    }
-    if (camera->tether().isPollerRunning() || camera->tether().isDownloaderRunning()) {
-        camera->stopCaptureSession();
-        Log::shared().info(
-            "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));
-    }
-    camera->setAutoStartSessionOnConnect(false);
-}
+// ---- Camera arrivals ------------------------------------------------------------
 
 void CaptureWorkflow::savedPhotosChanged()
 {
@@ -120,7 +51,7 @@ void CaptureWorkflow::savedPhotosChanged()
         if (decode)
             m_files->submit([decode = std::exchange(decode, {})]() mutable { decode.reset(); });
     });
-    askForArrivalDecodes();
+    m_camera.askForArrivalDecodes();
     // A photo of a session that has ended goes to that session's customer, never to this one.
     if (fileUnderItsOwnCustomer(scratch, tag))
         return;
@@ -140,7 +71,7 @@ void CaptureWorkflow::savedPhotosChanged()
             + QStringLiteral(", scratch=") + (scratch.isEmpty() ? QStringLiteral("nil") : QFileInfo(scratch).fileName())
             + QStringLiteral(", useTemplate=") + flag(account && account->useTemplateCompositing())
             + QStringLiteral(", selectedTemplateSet=") + (set ? set->subfolder() : QStringLiteral("nil")));
-    m_pipeline.route(Captured{QImage(), scratch, tag}, storesArrivals() ? std::exchange(decode, {}) : nullptr);
+    m_pipeline.route(Captured{QImage(), scratch, tag}, m_camera.storesArrivals() ? std::exchange(decode, {}) : nullptr);
     if (m_navigation.isSheetRaised(CaptureSheet::livePreview)) {
         Log::shared().debug("capture",
             QStringLiteral("PTP path \u2192 dismissing Canon Live Preview; compositing deferred to onDismiss"));
@@ -168,20 +99,6 @@ CapturePipeline::Choice CaptureWorkflow::routeChoice() const
     choice.subfolder = set ? std::optional(set->subfolder()) : std::nullopt;
     choice.continuous = continuousShot();
     return choice;
-}
-
-bool CaptureWorkflow::storesArrivals() const
-{
-    const auto& account = accountData();
-    const bool composited = account && account->useTemplateCompositing() && selectedTemplateSet();
-    return cameraSource() == CameraSource::ptpCamera && flowState() == CaptureFlowState::capturing && !composited;
-}
-
-void CaptureWorkflow::askForArrivalDecodes()
-{
-    // The compositing screen reads the photo itself: a decode made for it here would be a second one.
-    if (m_deps.camera)
-        m_deps.camera->decodeArrivals(storesArrivals());
 }
 
 QString CaptureWorkflow::compositingTitle(const QString& subfolder) const
@@ -299,15 +216,6 @@ void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<Captu
     } else if (stored.ifNotStored != IfNotStored::reported) {
         m_pipeline.countUnsaved();
     }
-}
-
-// ---- Live overlays ----------------------------------------------------------------------------
-
-void CaptureWorkflow::prepareLiveOverlays()
-{
-    const auto& account = accountData();
-    const auto& set = selectedTemplateSet();
-    m_overlays.choose(account && account->useTemplateCompositing() && set ? set->subfolder() : QString());
 }
 
 void CaptureWorkflow::discardScratch(const QString& path)

@@ -220,7 +220,7 @@ void CaptureWorkflow::sessionHandedOff(
         // The next customer's photos are kept apart under an identifier of their own.
         m_entries.beginDeferred();
         openSession();
-        selectTemplateSet(std::nullopt);
+        m_camera.selectTemplateSet(std::nullopt);
         setFlowState(CaptureFlowState::capturing);
         setSheet(CaptureSheet::templatePicker, true);
     } else {

@@ -279,7 +279,7 @@ protected:
         workflow->entries().setBasecode(code);
         workflow->entries().submitBasecode();
         ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
-        if (workflow->cameraSource() == CameraSource::ptpCamera) {
+        if (workflow->camera().cameraSource() == CameraSource::ptpCamera) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
         }
     }

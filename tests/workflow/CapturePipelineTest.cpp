@@ -20,7 +20,7 @@ protected:
         EXPECT_TRUE(settle());
         EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
         if (withSet)
-            w.selectTemplateSet(w.templateSets().front());
+            w.camera().selectTemplateSet(w.camera().templateSets().front());
         return w;
     }
 
@@ -47,11 +47,11 @@ protected:
     /// "Take Photo", the first set, "Continue": the camera sheet is up.
     bool openCameraSheet(CaptureWorkflow& w)
     {
-        w.takePhoto();
+        w.camera().takePhoto();
         if (w.navigation().currentSheet() != CaptureSheet::templatePicker)
             return false;
-        w.selectTemplateSet(w.templateSets().front());
-        w.continueTemplatePicker();
+        w.camera().selectTemplateSet(w.camera().templateSets().front());
+        w.camera().continueTemplatePicker();
         return testsupport::waitUntil([&] { return w.navigation().currentSheet() == CaptureSheet::camera; });
     }
 };
@@ -241,12 +241,12 @@ TEST_F(CapturePipelineRoad, CameraOpensOnlyAfterThePickerClosesWithContinue)
         w.entries().submitBasecode();
         EXPECT_TRUE(settle());
         if (c.strayContinue)
-            w.continueTemplatePicker();
-        w.takePhoto();
+            w.camera().continueTemplatePicker();
+        w.camera().takePhoto();
         ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
         EXPECT_FALSE(w.login().selectedTemplateSet());
         if (c.continued)
-            w.continueTemplatePicker();
+            w.camera().continueTemplatePicker();
         else
             w.sheetDismissed(CaptureSheet::templatePicker);
         EXPECT_FALSE(w.navigation().pendingCameraOpen());

@@ -216,7 +216,7 @@ TEST_F(CaptureScreenModelTest, TemplatesAreParsedOncePerFileVersion)
 
 TEST_F(CaptureScreenModelTest, TakePhotoAndStatusFollowTheCamera)
 {
-    workflow->setCameraSource(CameraSource::builtin);
+    workflow->camera().setCameraSource(CameraSource::builtin);
     EXPECT_TRUE(model->isTakePhotoEnabled());
     EXPECT_EQ(model->cameraStatus().first().text, "Video Camera"); // what it is here, a webcam or capture card
     EXPECT_EQ(model->cameraStatus().last().text, "Ready");

@@ -53,7 +53,7 @@ protected:
     bool shoot()
     {
         const std::size_t before = workflow->capturedPhotos().size();
-        workflow->takePhoto();
+        workflow->camera().takePhoto();
         return storedPhotos(before + 1, 20s);
     }
 
@@ -98,7 +98,7 @@ TEST_F(Customer, EndSessionDuringADownloadWaitsForTheSessionsOwnPhoto)
     startSession("CUST-A");
     ASSERT_TRUE(shoot());
     ptptest::LogCapture log;
-    w.takePhoto();
+    w.camera().takePhoto();
     w.requestEndSession();
     w.endSession();
     EXPECT_TRUE(w.session().isWaitingForCamera());
@@ -123,7 +123,7 @@ TEST_F(Customer, APhotoLateBeyondTheWaitIsLoggedAsLate)
     body->holdShots(true);
     const int shots = body->shotsTaken();
     ptptest::LogCapture log;
-    w.takePhoto();
+    w.camera().takePhoto();
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     w.endSession();
     EXPECT_TRUE(w.session().isWaitingForCamera());
@@ -147,7 +147,7 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     CaptureWorkflow& w = makeWithCamera(0ms);
     startSession("CUST-A");
     ASSERT_TRUE(shoot());
-    w.takePhoto();
+    w.camera().takePhoto();
     w.endSession();
     EXPECT_TRUE(settle()); // the hand-off runs on the file worker
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
@@ -186,7 +186,7 @@ TEST_F(Customer, AShotTheCameraHoldsPastItsSessionsEndStaysThatSessionsWhateverT
     startSession("CUST-A");
     body->holdShots(true);
     const int shots = body->shotsTaken();
-    w.takePhoto();
+    w.camera().takePhoto();
     ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
     w.endSession();
     ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
@@ -214,7 +214,7 @@ TEST_F(Customer, AFullSessionsFolderKeepsThePhotoSaysSoAndStoresItWhenThereIsRoo
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     blockSessions();
-    w.takePhoto();
+    w.camera().takePhoto();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     EXPECT_EQ(w.storer().waitingCount(), 1);
@@ -320,7 +320,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     constexpr int kShots = 3;
     for (int i = 0; i < kShots; ++i) {
         const std::size_t before = arrivals.size();
-        w.takePhoto();
+        w.camera().takePhoto();
         ASSERT_TRUE(testsupport::waitUntil([&] { return arrivals.size() == before + 1; }, 20s));
     }
     ASSERT_TRUE(settle());
@@ -432,7 +432,7 @@ TEST_F(Customer, AFullDiskWhileStoringKeepsEveryPhotoAndSaysSo)
     ASSERT_TRUE(disk.isMounted());
     disk.fill();
 
-    w.takePhoto();
+    w.camera().takePhoto();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     EXPECT_EQ(w.storer().waitingCount(), 1);
@@ -521,7 +521,7 @@ TEST_P(NotStoredAdvice, TheAlertAdvisesWhatFitsTheCause)
     case Block::fileInTheWay: blockSessions(); break;
     }
 
-    w.takePhoto();
+    w.camera().takePhoto();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
     const auto text = [&] { return w.alertTexts(CaptureAlert::photosNotStored).message; };

@@ -58,12 +58,12 @@ protected:
     {
         CaptureWorkflow& w = *workflow;
         const std::size_t before = w.capturedPhotos().size();
-        w.takePhoto();
+        w.camera().takePhoto();
         if (w.navigation().currentSheet() != CaptureSheet::templatePicker)
             return false;
         if (composite)
-            w.selectTemplateSet(w.templateSets().front());
-        w.continueTemplatePicker();
+            w.camera().selectTemplateSet(w.camera().templateSets().front());
+        w.camera().continueTemplatePicker();
         if (w.navigation().currentSheet() != CaptureSheet::livePreview)
             return false;
         camera->captureAndDownload(); // the live view's shutter
@@ -88,9 +88,9 @@ protected:
     /// compositing screen of the photo, or null when it did not come.
     CompositingController* composeOne()
     {
-        workflow->takePhoto();
-        workflow->selectTemplateSet(workflow->templateSets().front());
-        workflow->continueTemplatePicker();
+        workflow->camera().takePhoto();
+        workflow->camera().selectTemplateSet(workflow->camera().templateSets().front());
+        workflow->camera().continueTemplatePicker();
         EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::livePreview);
         camera->captureAndDownload();
         EXPECT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().compositing() != nullptr; }, 20s));
@@ -341,8 +341,8 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
         bool running;
     };
     const Step steps[] = {
-        {"built-in source", [&] { workflow->setCameraSource(CameraSource::builtin); }, false},
-        {"PTP source again", [&] { workflow->setCameraSource(CameraSource::ptpCamera); }, true},
+        {"built-in source", [&] { workflow->camera().setCameraSource(CameraSource::builtin); }, false},
+        {"PTP source again", [&] { workflow->camera().setCameraSource(CameraSource::ptpCamera); }, true},
         {"stored \"tethered\" is no PTP source", [&] { set("prefCameraSource", "tethered"); }, false},
         {"unknown stored text reads as built-in", [&] { set("prefCameraSource", "PTPCAMERA"); }, false},
         {"PTP source", [&] { set("prefCameraSource", "ptpCamera"); }, true},
@@ -355,7 +355,7 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
         EXPECT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning() == step.running; }, 15s));
         EXPECT_EQ(camera->autoStartSessionOnConnect(), step.running);
     }
-    EXPECT_EQ(workflow->cameraSource(), CameraSource::ptpCamera);
+    EXPECT_EQ(workflow->camera().cameraSource(), CameraSource::ptpCamera);
 }
 
 // Without template compositing, "Take Photo" releases the shutter at once and the photo goes straight in.
@@ -366,7 +366,7 @@ TEST_F(MainRoad, PlainAccountShootsWithoutAnySheet)
     startSession("PLAIN1");
     const QStringList leftovers = camera->ptpScratchOrphanURLs();
     for (std::size_t shot = 1; shot <= 2; ++shot) {
-        workflow->takePhoto();
+        workflow->camera().takePhoto();
         EXPECT_EQ(workflow->navigation().currentSheet(), CaptureSheet::none);
         ASSERT_TRUE(storedPhotos(shot, 20s));
     }

@@ -144,7 +144,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     connect(m_basecode, &BasecodeScreen::removalCancelled, &w->entries(), &EntriesController::cancelEntryRemoval);
     connect(m_basecode, &BasecodeScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
 
-    connect(m_capture, &CaptureScreen::takePhotoRequested, w, &CaptureWorkflow::takePhoto);
+    connect(m_capture, &CaptureScreen::takePhotoRequested, &w->camera(), &CaptureCamera::takePhoto);
     connect(m_capture, &CaptureScreen::endSessionRequested, w, &CaptureWorkflow::requestEndSession);
     connect(m_capture, &CaptureScreen::signOutRequested, w, &CaptureWorkflow::requestSignOut);
     connect(m_capture, &CaptureScreen::photoActivated, w, &CaptureWorkflow::inspect);
@@ -274,10 +274,10 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     }
     case CaptureSheet::templatePicker: {
         auto* dialog = new CaptureTemplatePickerSheet(
-            m_workflow.templateSets(), m_workflow.login().selectedTemplateSet(), window());
+            m_workflow.camera().templateSets(), m_workflow.login().selectedTemplateSet(), window());
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
-            [w](const TemplateSet& set) { w->selectTemplateSet(set); });
-        connect(dialog, &CaptureTemplatePickerSheet::continued, w, &CaptureWorkflow::continueTemplatePicker);
+            [w](const TemplateSet& set) { w->camera().selectTemplateSet(set); });
+        connect(dialog, &CaptureTemplatePickerSheet::continued, &w->camera(), &CaptureCamera::continueTemplatePicker);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

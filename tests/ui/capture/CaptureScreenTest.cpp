@@ -818,7 +818,7 @@ TEST_F(CaptureScreenTest, AChangedFactRedrawsOnlyItsPart)
         std::set<Part> redrawn;
     };
     usb = UsbCameraState{PTPConnectionState::connected(), QStringLiteral("EOS R6"), true, false};
-    workflow->setCameraSource(CameraSource::ptpCamera);
+    workflow->camera().setCameraSource(CameraSource::ptpCamera);
     savePhotos(4);
     ASSERT_TRUE(thumbnailsShown());
     PhotoGrid* grid = screen->photoGrid();

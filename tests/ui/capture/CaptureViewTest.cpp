@@ -717,9 +717,9 @@ TEST_F(CaptureViewTest, TakePhotoWithTheBuiltInCameraStoresThePhotoInTheSession)
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
     ASSERT_TRUE(uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->isEnabled());
     // A set chosen earlier: its live image is cached, but this account does not composite.
-    ASSERT_FALSE(workflow->templateSets().empty());
-    const TemplateSet set = workflow->templateSets().front();
-    workflow->selectTemplateSet(set);
+    ASSERT_FALSE(workflow->camera().templateSets().empty());
+    const TemplateSet set = workflow->camera().templateSets().front();
+    workflow->camera().selectTemplateSet(set);
     const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
     ASSERT_TRUE(live);
 
@@ -754,14 +754,14 @@ TEST_F(CaptureViewTest, DontSaveOnTheCompositingScreenStoresAndSendsNothing)
     ASSERT_TRUE(capturingAB12(plainAccount(true)));
     ASSERT_EQ(workflow->flowState(), CaptureFlowState::capturing);
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
-    ASSERT_FALSE(workflow->templateSets().empty());
+    ASSERT_FALSE(workflow->camera().templateSets().empty());
     const int jobsBefore = int(JobStore().loadAll().size());
 
     // "Take Photo", a background, "Continue", the shutter: the compositing screen.
     uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
-    workflow->selectTemplateSet(workflow->templateSets().front());
-    workflow->continueTemplatePicker();
+    workflow->camera().selectTemplateSet(workflow->camera().templateSets().front());
+    workflow->camera().continueTemplatePicker();
     const auto builtIn = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return builtIn() && uitest::showsCameraPicture(builtInPreview(builtIn())); }, 20s));
@@ -810,8 +810,8 @@ TEST_F(CaptureViewTest, ABurstGoesThroughThePickerToCompositingWithThePhotoTappe
     CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
     uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
     ASSERT_EQ(workflow->navigation().currentSheet(), CaptureSheet::templatePicker);
-    workflow->selectTemplateSet(workflow->templateSets().front());
-    workflow->continueTemplatePicker();
+    workflow->camera().selectTemplateSet(workflow->camera().templateSets().front());
+    workflow->camera().continueTemplatePicker();
     const auto sheet = [&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()); };
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return sheet() && camera && uitest::showsCameraPicture(builtInPreview(sheet())); }, 20s));
@@ -858,14 +858,14 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
         set(QStringLiteral("prefCameraSource"), tethered ? QStringLiteral("ptpCamera") : QStringLiteral("builtin"));
         showWithCameras(&canon);
         ASSERT_TRUE(capturingAB12(plainAccount(true)));
-        ASSERT_FALSE(workflow->templateSets().empty());
-        const TemplateSet set = workflow->templateSets().front();
+        ASSERT_FALSE(workflow->camera().templateSets().empty());
+        const TemplateSet set = workflow->camera().templateSets().front();
         const auto live = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("livelandscape"));
         ASSERT_TRUE(live);
         ASSERT_EQ(live->size(), QSize(3600, 2400));
 
-        workflow->selectTemplateSet(set);
-        workflow->openCamera();
+        workflow->camera().selectTemplateSet(set);
+        workflow->camera().openCamera();
         EXPECT_FALSE(workflow->overlays().liveOverlays()) << "decoded off this thread";
         const QImage expected = live->scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (tethered) {
@@ -885,10 +885,10 @@ TEST_F(CaptureViewTest, LiveOverlaysArriveFromAWorkerAtPreviewSize)
         ASSERT_TRUE(workflow->overlays().liveOverlays());
         EXPECT_EQ(workflow->overlays().liveOverlays()->portrait.size(), QSize(1066, 1600));
         // Once per set: choosing it again takes the decoded overlays at once.
-        ASSERT_GE(workflow->templateSets().size(), 2);
-        workflow->selectTemplateSet(workflow->templateSets()[1]);
+        ASSERT_GE(workflow->camera().templateSets().size(), 2);
+        workflow->camera().selectTemplateSet(workflow->camera().templateSets()[1]);
         EXPECT_FALSE(workflow->overlays().liveOverlays());
-        workflow->selectTemplateSet(set);
+        workflow->camera().selectTemplateSet(set);
         ASSERT_TRUE(workflow->overlays().liveOverlays());
         EXPECT_EQ(workflow->overlays().liveOverlays()->landscape, expected);
 
