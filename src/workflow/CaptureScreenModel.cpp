@@ -69,6 +69,7 @@ CaptureScreenModel::CaptureScreenModel(
     CaptureWorkflow& workflow, DefaultsStore& defaults, Options options, QObject* parent)
     : QObject(parent)
     , m_workflow(workflow)
+    , m_selection(workflow.selection(), [this]() -> const std::vector<CapturedPhoto>& { return photos(); })
     , m_settings(defaults)
     , m_options(std::move(options))
     , m_jobs(std::make_unique<BackgroundJobs>(2))
@@ -77,7 +78,6 @@ CaptureScreenModel::CaptureScreenModel(
     m_lastPreview = m_settings.templatePreview();
     m_lastCount = int(photos().size());
     connect(&workflow, &CaptureWorkflow::photosChanged, this, &CaptureScreenModel::takePhotos);
-    connect(&workflow.selection(), &SelectionController::selectionChanged, this, &CaptureScreenModel::selectionChanged);
     connect(&workflow.selection(), &SelectionController::selectionActionFailed, this, &CaptureScreenModel::message);
     connect(&workflow.entries(), &EntriesController::entriesChanged, this, &CaptureScreenModel::entriesChanged);
     connect(&workflow, &CaptureWorkflow::loginChanged, this, &CaptureScreenModel::bannerChanged);
@@ -353,8 +353,8 @@ void CaptureScreenModel::tapThumbnail(int index)
     const auto& list = photos();
     if (index < 0 || index >= int(list.size()))
         return;
-    if (m_workflow.selection().isSelecting()) {
-        toggleSelection(list[std::size_t(index)].id);
+    if (m_selection.isSelecting()) {
+        m_selection.toggleSelection(list[std::size_t(index)].id);
         return;
     }
     m_spotlightIndex = index;
@@ -449,89 +449,6 @@ void CaptureScreenModel::takePhotos()
     emit photosChanged();
     if (counted)
         notify();
-}
-
-// ---- Selection ---------------------------------------------------------------------------------
-
-bool CaptureScreenModel::isSelecting() const
-{
-    return m_workflow.selection().isSelecting();
-}
-
-void CaptureScreenModel::setSelecting(bool on)
-{
-    m_workflow.selection().setSelecting(on);
-}
-
-const QSet<QUuid>& CaptureScreenModel::selectedIDs() const
-{
-    return m_workflow.selection().ids();
-}
-
-bool CaptureScreenModel::selectionFailed() const
-{
-    return m_workflow.selection().failure().has_value();
-}
-
-void CaptureScreenModel::toggleSelection(const QUuid& id)
-{
-    m_workflow.selection().setSelected(id, !m_workflow.selection().ids().contains(id));
-}
-
-bool CaptureScreenModel::allSelected() const
-{
-    const QSet<QUuid>& selected = m_workflow.selection().ids();
-    return std::all_of(
-        photos().begin(), photos().end(), [&](const CapturedPhoto& photo) { return selected.contains(photo.id); });
-}
-
-void CaptureScreenModel::toggleSelectAll()
-{
-    if (allSelected()) {
-        m_workflow.selection().clearSelection();
-        return;
-    }
-    for (const CapturedPhoto& photo : photos())
-        m_workflow.selection().setSelected(photo.id, true);
-}
-
-int CaptureScreenModel::selectedCount() const
-{
-    const QSet<QUuid>& selected = m_workflow.selection().ids();
-    return int(std::count_if(
-        photos().begin(), photos().end(), [&](const CapturedPhoto& photo) { return selected.contains(photo.id); }));
-}
-
-QString CaptureScreenModel::selectedCountText() const
-{
-    return CaptureTexts::countedPhotos(selectedCount()) + QStringLiteral(" selected");
-}
-
-QString CaptureScreenModel::deleteButtonText() const
-{
-    const int count = selectedCount();
-    return QStringLiteral("Delete %1 Photo%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
-}
-
-QString CaptureScreenModel::deleteMessage() const
-{
-    return QStringLiteral("This will permanently delete ") + CaptureTexts::countedPhotos(selectedCount())
-        + QStringLiteral(". This cannot be undone.");
-}
-
-void CaptureScreenModel::keepSelected()
-{
-    m_workflow.selection().moveSelectedToUpload();
-}
-
-void CaptureScreenModel::requestReassign()
-{
-    m_workflow.selection().requestReassign();
-}
-
-void CaptureScreenModel::deleteSelected()
-{
-    m_workflow.selection().deleteSelected();
 }
 
 // ---- Drops -----------------------------------------------------------------------------------

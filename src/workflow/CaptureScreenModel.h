@@ -5,6 +5,7 @@
 #include "session/CaptureSessionStore.h"
 #include "templates/VraxTemplate.h"
 #include "workflow/CaptureScreenSettings.h"
+#include "workflow/CaptureSelectionModel.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -152,27 +153,9 @@ public:
     VraxTemplateCache& templateCache() { return m_templates; }
 
     // ---- Selection -------------------------------------------------------------------------
-    bool isSelecting() const;
-    /// Starts selection mode, or ends it and forgets the selection.
-    void setSelecting(bool on);
-    /// The selected photos; none while not selecting.
-    const QSet<QUuid>& selectedIDs() const;
-    /// The last reassign or delete left photos as they were (its message went out as `message`).
-    bool selectionFailed() const;
-    void toggleSelection(const QUuid& id);
-    /// Every listed photo selected (stale identifiers do not count).
-    bool allSelected() const;
-    void toggleSelectAll();
-    int selectedCount() const;
-    QString selectedCountText() const;
-    QString deleteButtonText() const;
-    QString deleteMessage() const;
-    /// "Keep": the selected photos go to the upload destinations now.
-    void keepSelected();
-    /// "Reassign": asks for the code the selected photos move to.
-    void requestReassign();
-    /// The confirmed "Delete": the selected photos leave the session folder.
-    void deleteSelected();
+    /// The selection as the selection bar and the photo area show it, and its actions.
+    CaptureSelectionModel& selection() { return m_selection; }
+    const CaptureSelectionModel& selection() const { return m_selection; }
 
     // ---- Drops ---------------------------------------------------------------------------
     /// Image data or local files; never text alone.
@@ -194,8 +177,6 @@ signals:
     void changed();
     /// The session's photos (their list, and so their count).
     void photosChanged();
-    /// Selection mode or the selected photos.
-    void selectionChanged();
     /// `customer()`.
     void entriesChanged();
     void bannerChanged();
@@ -220,6 +201,7 @@ private:
     void notify();
 
     CaptureWorkflow& m_workflow;
+    CaptureSelectionModel m_selection;
     CaptureScreenSettings m_settings;
     Options m_options;
     VraxTemplateCache m_templates;

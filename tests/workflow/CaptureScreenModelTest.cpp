@@ -257,24 +257,24 @@ TEST_F(CaptureScreenModelTest, TakePhotoAndStatusFollowTheCamera)
 
 TEST_F(CaptureScreenModelTest, SelectionTextsCompareTheListedPhotos)
 {
-    EXPECT_TRUE(model->allSelected()); // nothing to select: "Deselect All"
+    EXPECT_TRUE(model->selection().allSelected()); // nothing to select: "Deselect All"
     save(1);
     save(2);
     workflow->selection().setSelecting(true);
-    EXPECT_EQ(model->selectedCountText(), "0 photos selected");
+    EXPECT_EQ(model->selection().selectedCountText(), "0 photos selected");
     workflow->selection().setSelected(QUuid::createUuid(), true);
     workflow->selection().setSelected(QUuid::createUuid(), true);
     // Two stale identifiers are not two selected photos.
-    EXPECT_FALSE(model->allSelected());
-    model->toggleSelection(photo(0).id);
-    EXPECT_EQ(model->selectedCountText(), "1 photo selected");
-    EXPECT_EQ(model->deleteButtonText(), "Delete 1 Photo");
-    EXPECT_EQ(model->deleteMessage(), "This will permanently delete 1 photo. This cannot be undone.");
-    model->toggleSelectAll();
-    EXPECT_TRUE(model->allSelected());
-    EXPECT_EQ(model->deleteButtonText(), "Delete 2 Photos");
-    model->toggleSelectAll();
-    EXPECT_EQ(model->selectedCount(), 0);
+    EXPECT_FALSE(model->selection().allSelected());
+    model->selection().toggleSelection(photo(0).id);
+    EXPECT_EQ(model->selection().selectedCountText(), "1 photo selected");
+    EXPECT_EQ(model->selection().deleteButtonText(), "Delete 1 Photo");
+    EXPECT_EQ(model->selection().deleteMessage(), "This will permanently delete 1 photo. This cannot be undone.");
+    model->selection().toggleSelectAll();
+    EXPECT_TRUE(model->selection().allSelected());
+    EXPECT_EQ(model->selection().deleteButtonText(), "Delete 2 Photos");
+    model->selection().toggleSelectAll();
+    EXPECT_EQ(model->selection().selectedCount(), 0);
 }
 
 TEST_F(CaptureScreenModelTest, KeepAfterReassignPublishesUnderTheNewCode)
@@ -293,7 +293,7 @@ TEST_F(CaptureScreenModelTest, KeepAfterReassignPublishesUnderTheNewCode)
 
     workflow->selection().setSelecting(true);
     workflow->selection().setSelected(b.id, true);
-    model->keepSelected();
+    model->selection().keepSelected();
     EXPECT_TRUE(settle());
     const QString name = QFileInfo(b.fileURL).fileName();
     ASSERT_EQ(jpegs(forUpload()), QStringList{name});
@@ -310,7 +310,7 @@ TEST_F(CaptureScreenModelTest, KeepWithNoDestinationKeepsThePhotosListed)
     const CapturedPhoto a = save(1);
     workflow->selection().setSelecting(true);
     workflow->selection().setSelected(a.id, true);
-    model->keepSelected();
+    model->selection().keepSelected();
     EXPECT_TRUE(settle());
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(a.fileURL));

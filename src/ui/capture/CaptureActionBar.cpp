@@ -84,7 +84,7 @@ CaptureActionBar::CaptureActionBar(CaptureScreenModel& model, QWidget* parent)
     addWidget(buildNormal());
     addWidget(buildSelection());
 
-    connect(&m_model, &CaptureScreenModel::selectionChanged, this, &CaptureActionBar::showSelection);
+    connect(&m_model.selection(), &CaptureSelectionModel::selectionChanged, this, &CaptureActionBar::showSelection);
     // A photo that leaves the session leaves its selection too, and Select needs photos.
     connect(&m_model, &CaptureScreenModel::photosChanged, this, &CaptureActionBar::showSelection);
     connect(&m_model, &CaptureScreenModel::cameraChanged, this, &CaptureActionBar::showCamera);
@@ -113,7 +113,7 @@ QWidget* CaptureActionBar::buildNormal()
     for (CaptureOverlayButton* button : {m_takePhoto, m_select, m_done, m_signOut})
         normalRow->addWidget(button);
     connect(m_takePhoto, &QAbstractButton::clicked, this, &CaptureActionBar::takePhotoRequested);
-    connect(m_select, &QAbstractButton::clicked, this, [this] { m_model.setSelecting(true); });
+    connect(m_select, &QAbstractButton::clicked, this, [this] { m_model.selection().setSelecting(true); });
     connect(m_done, &QAbstractButton::clicked, this, &CaptureActionBar::endSessionRequested);
     connect(m_signOut, &QAbstractButton::clicked, this, &CaptureActionBar::signOutRequested);
     return normal;
@@ -149,21 +149,21 @@ QWidget* CaptureActionBar::buildSelection()
     m_cancelSelection = barButton(QStringLiteral("Cancel"), u"", nullptr, selection);
     m_cancelSelection->setObjectName(QStringLiteral("cancelSelectionButton"));
     selectionColumn->addWidget(m_cancelSelection);
-    connect(m_selectAll, &QPushButton::clicked, &m_model, &CaptureScreenModel::toggleSelectAll);
-    connect(m_keep, &QPushButton::clicked, &m_model, &CaptureScreenModel::keepSelected);
-    connect(m_reassign, &QPushButton::clicked, &m_model, &CaptureScreenModel::requestReassign);
+    connect(m_selectAll, &QPushButton::clicked, &m_model.selection(), &CaptureSelectionModel::toggleSelectAll);
+    connect(m_keep, &QPushButton::clicked, &m_model.selection(), &CaptureSelectionModel::keepSelected);
+    connect(m_reassign, &QPushButton::clicked, &m_model.selection(), &CaptureSelectionModel::requestReassign);
     connect(m_delete, &QPushButton::clicked, this, &CaptureActionBar::confirmDelete);
-    connect(m_cancelSelection, &QPushButton::clicked, this, [this] { m_model.setSelecting(false); });
+    connect(m_cancelSelection, &QPushButton::clicked, this, [this] { m_model.selection().setSelecting(false); });
     return selection;
 }
 
 void CaptureActionBar::showSelection()
 {
-    setCurrentIndex(m_model.isSelecting() ? 1 : 0);
+    setCurrentIndex(m_model.selection().isSelecting() ? 1 : 0);
     m_select->setEnabled(!m_model.photos().empty());
-    const bool any = m_model.selectedCount() > 0;
-    m_selectedCount->setText(m_model.selectedCountText());
-    const bool all = m_model.allSelected();
+    const bool any = m_model.selection().selectedCount() > 0;
+    m_selectedCount->setText(m_model.selection().selectedCountText());
+    const bool all = m_model.selection().allSelected();
     const QString selectAll = all ? QStringLiteral("Deselect All") : QStringLiteral("Select All");
     if (m_selectAll->text() != selectAll) {
         m_selectAll->setText(selectAll);
@@ -193,13 +193,13 @@ void CaptureActionBar::confirmDelete()
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Selected Photos?"),
         QStringLiteral("Delete Selected Photos?"), QMessageBox::NoButton, this);
-    box->setInformativeText(m_model.deleteMessage());
-    QPushButton* destroy = box->addButton(m_model.deleteButtonText(), QMessageBox::DestructiveRole);
+    box->setInformativeText(m_model.selection().deleteMessage());
+    QPushButton* destroy = box->addButton(m_model.selection().deleteButtonText(), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton* button) {
         if (button == destroy)
-            m_model.deleteSelected();
+            m_model.selection().deleteSelected();
     });
     m_deleteConfirmation = box;
     box->open();

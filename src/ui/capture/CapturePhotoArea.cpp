@@ -45,7 +45,7 @@ CapturePhotoArea::CapturePhotoArea(CaptureScreenModel& model, QWidget* parent)
         QStringLiteral("Photos view options"));
 
     connect(&m_model, &CaptureScreenModel::photosChanged, this, &CapturePhotoArea::showPhotos);
-    connect(&m_model, &CaptureScreenModel::selectionChanged, this, &CapturePhotoArea::showSelection);
+    connect(&m_model.selection(), &CaptureSelectionModel::selectionChanged, this, &CapturePhotoArea::showSelection);
     connect(&m_model, &CaptureScreenModel::changed, this, &CapturePhotoArea::showLayout);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &CapturePhotoArea::showLayout);
     connect(&m_model, &CaptureScreenModel::editingLayoutChanged, this,
@@ -106,15 +106,16 @@ QWidget* CapturePhotoArea::buildPhotos()
         this);
     m_grid = new PhotoGrid(m_gridModel, PhotoGrid::Options(), m_content);
     m_grid->setOnTap([this](const PhotoGridItem& item) {
-        if (m_model.isSelecting())
-            m_model.toggleSelection(QUuid::fromString(item.id));
+        if (m_model.selection().isSelecting())
+            m_model.selection().toggleSelection(QUuid::fromString(item.id));
     });
     m_grid->setOnDoubleTap([this](const PhotoGridItem& item) {
         if (const auto row = m_gridModel->rowOf(item.id))
             emit photoActivated(*row);
     });
     m_grid->setSelectedTest([this](const PhotoGridItem& item) {
-        return m_model.isSelecting() && m_model.selectedIDs().contains(QUuid::fromString(item.id));
+        return m_model.selection().isSelecting()
+            && m_model.selection().selectedIDs().contains(QUuid::fromString(item.id));
     });
     m_grid->setCellOverlay([this](QPainter& painter, const QRectF& tile, const QModelIndex& index) {
         const CaptureScreenSettings& s = m_model.settings();
@@ -140,10 +141,10 @@ QWidget* CapturePhotoArea::buildPhotos()
             painter.setPen(ContentColors::mark());
             painter.drawText(badge, Qt::AlignCenter, number);
         }
-        if (m_model.isSelecting()) {
+        if (m_model.selection().isSelecting()) {
             // The mark sits bottom-right, like the strip's tick box.
-            const bool selected
-                = m_model.selectedIDs().contains(QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
+            const bool selected = m_model.selection().selectedIDs().contains(
+                QUuid::fromString(index.data(PhotoGridModel::IdRole).toString()));
             const QRectF mark(tile.right() - 30, tile.bottom() - 30, 22, 22);
             const QColor fill = selectionColor(s.selectionColor(), palette().color(QPalette::Highlight));
             // The tick in the selection's own text colour when the mark is the theme's selection.
@@ -174,7 +175,7 @@ QWidget* CapturePhotoArea::buildPhotos()
     m_spotlight->setPictureStore(&m_thumbnails);
     connect(m_spotlight, &CapturedPhotoSpotlightView::thumbnailTapped, &m_model, &CaptureScreenModel::tapThumbnail);
     connect(m_spotlight, &CapturedPhotoSpotlightView::toggleSelectRequested, this,
-        [this](const CapturedPhoto& photo) { m_model.toggleSelection(photo.id); });
+        [this](const CapturedPhoto& photo) { m_model.selection().toggleSelection(photo.id); });
     connect(m_spotlight, &CapturedPhotoSpotlightView::previewDoubleClicked, this,
         [this] { emit photoActivated(m_model.spotlightIndex()); });
     connect(m_spotlight, &CapturedPhotoSpotlightView::assignSlotRequested, &m_model, &CaptureScreenModel::assignSlot);
@@ -295,8 +296,8 @@ void CapturePhotoArea::showSpotlight(SpotlightStripLayout layout)
 {
     const CaptureScreenSettings& s = m_model.settings();
     SpotlightOptions options;
-    options.isSelecting = m_model.isSelecting();
-    options.selectedIDs = m_model.selectedIDs();
+    options.isSelecting = m_model.selection().isSelecting();
+    options.selectedIDs = m_model.selection().selectedIDs();
     options.useVraxTemplate = s.templatePreview();
     if (options.useVraxTemplate) {
         options.vraxTemplate = m_model.activeTemplate();

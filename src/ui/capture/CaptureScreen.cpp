@@ -109,8 +109,8 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
         m_message->show();
     });
     // A failure stays shown until the next selection starts.
-    connect(&m_model, &CaptureScreenModel::selectionChanged, this, [this] {
-        if (m_model.isSelecting() && !m_model.selectionFailed())
+    connect(&m_model.selection(), &CaptureSelectionModel::selectionChanged, this, [this] {
+        if (m_model.selection().isSelecting() && !m_model.selection().selectionFailed())
             m_message->hide();
     });
     showBanner();
