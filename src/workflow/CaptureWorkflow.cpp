@@ -121,7 +121,6 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
     connect(&m_leftovers, &LeftoversController::orphansChanged, this, &CaptureWorkflow::partChanged);
-    connect(&m_selection, &SelectionController::selectionActionFailed, this, &CaptureWorkflow::changed);
     connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
     connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
     connect(
@@ -140,18 +139,13 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     connect(m_login, &LoginController::stateChanged, this, [this] {
         emit loginChanged();
         emit m_entries.entriesChanged(); // deferred entry follows the account
-        emit changed();
     });
     connect(m_login, &LoginController::loginSucceeded, this, &CaptureWorkflow::loginSucceeded);
-    connect(m_legal, &LegalPageLoader::changed, this, [this] {
-        emit loginChanged();
-        emit changed();
-    });
+    connect(m_legal, &LegalPageLoader::changed, this, &CaptureWorkflow::loginChanged);
     connect(&defaults(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
         if (key == SettingsKeys::cameraSource.view()) {
             emit cameraSourceChanged(cameraSource());
             m_camera.syncPTPSession();
-            emit changed();
         } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
             || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
             emit m_entries.entriesChanged();
@@ -208,13 +202,11 @@ void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
 {
     m_camera.askForArrivalDecodes();
     emit(this->*signal)();
-    emit changed();
 }
 
 void CaptureWorkflow::partChanged()
 {
     m_camera.askForArrivalDecodes();
-    emit changed();
 }
 
 // ---- Flow ----------------------------------------------------------------
@@ -231,7 +223,6 @@ void CaptureWorkflow::announceFlow()
     if (!m_navigation.announce(state))
         return;
     emit flowStateChanged(state);
-    emit changed();
     m_camera.syncPTPSession();
 }
 

@@ -254,8 +254,6 @@ signals:
     void photoStored(const CapturedPhoto& photo);
     /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
     void cameraWaitChanged();
-    /// Any of the above.
-    void changed();
 
 private:
     // Read by the workflow itself; the screens ask `login()` and `CaptureTexts`.
@@ -301,7 +299,7 @@ private:
     void setSheet(CaptureSheet sheet, bool raised);
     void setAlert(CaptureAlert alert, bool raised);
     void notify(void (CaptureWorkflow::*signal)());
-    /// A part announced a change of its own: the workflow's listeners of any change hear it too.
+    /// A part announced a change of its own: whether arrivals are decoded may follow it.
     void partChanged();
     void loginSucceeded();
     void savedPhotosChanged();
