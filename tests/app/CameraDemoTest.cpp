@@ -170,6 +170,14 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     EXPECT_EQ(ask("switch-off canon-eos"), QStringLiteral("ok"));
     EXPECT_EQ(ask("plug canon-eos"), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)));
+    // Switched off and on while plugged in, the body leaves the bus and comes back, as a real one does.
+    int left = 0;
+    QObject::connect(&camera, &PTPCameraManaging::connectionChanged, tab, [&] {
+        if (camera.connectionState().kind() != PTPConnectionState::Kind::connected)
+            ++left;
+    });
+    EXPECT_EQ(ask("switch-off canon-eos"), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return left > 0 && tab->showsRootView(); }, std::chrono::seconds(30)));
     EXPECT_EQ(ask("unplug nikon"), QStringLiteral("no simulated device called \"nikon\""));
     EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
     camera.disconnect();
