@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -204,6 +207,41 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     EXPECT_EQ(*sheet->presentedIndex(), files - 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
     EXPECT_EQ(*sheet->textContent(), ""); // z is empty: an empty text, not "Loading…"
+}
+
+// Each sheet deletes itself when its Done is pressed; opening a file again
+// afterwards must make a new sheet, not touch the one already gone.
+TEST(DocumentsBrowserView, FilesOpenAndCloseAgainAndAgain)
+{
+    Fixture fixture;
+    writeFile(fixture.root + "/Logs/app-0.log", "2025-01-01 10:00:00.000 [I] [app] hello\n");
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    QTreeWidget* tree = uitest::documentsTree(view);
+    struct Case {
+        const char* file;
+        const char* sheet;
+    };
+    for (const Case& c : {Case{"a.txt", "detailSheet"}, Case{"Logs/app-0.log", "logViewerSheet"}}) {
+        SCOPED_TRACE(c.file);
+        for (int round = 0; round < 3; ++round) {
+            uitest::clickRow(tree, uitest::documentsRow(tree, c.file));
+            QPointer<QWidget> sheet = uitest::findNamed<QWidget>(view, c.sheet);
+            ASSERT_NE(sheet, nullptr) << "round " << round;
+            ASSERT_TRUE(sheet->isVisible());
+            if (auto* detail = qobject_cast<DocumentsDetailSheet*>(sheet.data())) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return detail->textContent().has_value(); }));
+                EXPECT_EQ(*detail->textContent(), "a");
+                uitest::named<QPushButton>(*sheet, "doneButton")->click();
+            } else {
+                auto* buttons = sheet->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                buttons->button(QDialogButtonBox::Ok)->click();
+            }
+            // Done closes the sheet and it goes away on its own.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.isNull(); })) << "round " << round;
+        }
+    }
 }
 
 } // namespace
