@@ -4,6 +4,7 @@
 #include "foundation/FileKinds.h"
 #include "foundation/Formatting.h"
 #include "foundation/Paths.h"
+#include "foundation/PlatformImage.h"
 #include "platform/FileManager.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Icons.h"
@@ -14,10 +15,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -234,14 +235,11 @@ void DocumentsBrowserView::loadThumbnails()
     watcher->setFuture(QtConcurrent::run([images] {
         Thumbs out;
         for (const auto& [id, path] : images) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid())
-                reader.setScaledSize(size.scaled(kThumbnailSide * 2, kThumbnailSide * 2, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            if (!image.isNull())
-                out.emplace_back(id, image);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            if (auto image = PlatformImage::thumbnail(file.readAll(), kThumbnailSide * 2))
+                out.emplace_back(id, std::move(*image));
         }
         return out;
     }));

@@ -1,6 +1,7 @@
 // The documents browser on a fixture tree: header, rows, opening, deleting.
 #include "ui/documents/DocumentsBrowserView.h"
 #include "foundation/PropertyList.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/detail/PhotoDetailView.h"
@@ -242,6 +243,41 @@ TEST(DocumentsBrowserView, FilesOpenAndCloseAgainAndAgain)
             ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.isNull(); })) << "round " << round;
         }
     }
+}
+
+/// Pixels of `area` in `shown` within 40 of `colour` on every channel.
+int pixelsNear(const QImage& shown, const QRect& area, QColor colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A 1-bit palette picture (left half red, right half transparent) in its row:
+// its red shows, not a grey or black square.
+TEST(DocumentsBrowserView, APalettePictureShowsItsColoursInItsRow)
+{
+    Fixture fixture;
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath("images/one-bit-palette.png"), fixture.root + "/mono.png"));
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    QTreeWidget* tree = uitest::documentsTree(view);
+    QTreeWidgetItem* row = uitest::documentsRow(tree, "mono.png");
+    ASSERT_NE(row, nullptr);
+    const QRect rect = tree->visualItemRect(row);
+    // About a quarter of the 36-pixel square is red once the thumbnail is in.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pixelsNear(tree->viewport()->grab().toImage(), rect, QColor(200, 30, 30)) > 200; }));
+    uitest::ReadingReport reading;
+    reading.readInThemes(&view, QStringLiteral("documents-palette-picture"));
+    reading.expectReadable();
 }
 
 } // namespace
