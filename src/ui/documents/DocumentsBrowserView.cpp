@@ -5,8 +5,8 @@
 #include "foundation/Formatting.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
-#include "platform/FileManager.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/ThemePalette.h"
@@ -341,7 +341,7 @@ void DocumentsBrowserView::showContextMenu(const QPoint& position)
     const QString path = entry->path;
     QMenu menu(this);
     menu.addAction(ui::symbolIcon(u"magnifyingglass", menu), tr("Reveal in File Manager"), this,
-        [path] { FileManager::reveal({path}); });
+        [this, path] { ui::revealInFileManager(this, {path}); });
     menu.addAction(ui::symbolIcon(u"trash", menu), tr("Delete"), this, [this, id] { requestDelete(id); });
     menu.exec(m_tree->viewport()->mapToGlobal(position));
 }

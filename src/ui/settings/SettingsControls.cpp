@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsControls.h"
 
-#include "platform/FileManager.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
@@ -17,11 +17,11 @@
 
 namespace ui::settings {
 
-RevealFiles revealOrFileManager(RevealFiles reveal)
+RevealFiles revealOrFileManager(RevealFiles reveal, QWidget* from)
 {
     if (reveal)
         return reveal;
-    return [](const QStringList& paths) { FileManager::reveal(paths); };
+    return [from](const QStringList& paths) { ui::revealInFileManager(from, paths); };
 }
 
 QCheckBox* makeToggle(const QString& text, QWidget* parent)
