@@ -1,6 +1,7 @@
 #include "templates/VraxLayerList.h"
 
 #include "foundation/NumberText.h"
+#include "templates/VraxWholeNumber.h"
 
 #include <QRegularExpression>
 
@@ -43,10 +44,8 @@ QString inches(double pixels, double dpi)
 
 QString wholeNumber(double value)
 {
-    // 2^63: the first magnitude a 64-bit integer cannot hold.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (std::isfinite(value) && std::fabs(value) < kLimit)
-        return QString::number(static_cast<qint64>(value));
+    if (const auto whole = vraxWholeNumber(value))
+        return QString::number(*whole);
     return NumberText::fixed(value, 0);
 }
 

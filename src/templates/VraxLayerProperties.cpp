@@ -1,5 +1,7 @@
 #include "templates/VraxLayerProperties.h"
 
+#include "templates/VraxWholeNumber.h"
+
 #include <QColor>
 #include <QRegularExpression>
 
@@ -88,10 +90,8 @@ QString gravityLabel(VraxGravity gravity)
 
 QString wholeNumber(double value)
 {
-    // Truncating a NaN, an infinity or a value past 2^63 is undefined.
-    if (!std::isfinite(value) || value <= -9.223372036854775808e18 || value >= 9.223372036854775808e18)
-        return kEmDash;
-    return QString::number(static_cast<qint64>(value));
+    const auto whole = vraxWholeNumber(value);
+    return whole ? QString::number(*whole) : kEmDash;
 }
 
 QString inches(double points, double dpi)

@@ -23,8 +23,9 @@ QString gravityLabel(VraxGravity gravity);
 /// The part after the last "/", a trailing "/" ignored.
 QString lastPathComponent(const QString& path);
 
-/// `value` truncated toward zero, in plain decimal; "—" when it is not a
-/// finite number within the range of a 64-bit integer.
+/// `value` as the file gets it (vraxWholeNumber: halves away from zero), in
+/// plain decimal; "—" when it is not a finite number within the range of a
+/// 64-bit integer.
 QString wholeNumber(double value);
 /// A length in template units as inches at `dpi`: two decimals, trailing
 /// zeros and then a bare point removed, and a straight double quote.

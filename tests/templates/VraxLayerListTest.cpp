@@ -64,7 +64,7 @@ TEST_P(VraxLayerListFigures, InchesTrimZerosInEveryLocale)
 TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
 {
     EXPECT_EQ(L::paperSizeText({1800, 1200}, 300), u"1800 \u00D7 1200 px  (6\" \u00D7 4\")"_qs);
-    EXPECT_EQ(L::paperSizeText({1234.9, 1000}, 300), u"1234 \u00D7 1000 px  (4.12\" \u00D7 3.33\")"_qs);
+    EXPECT_EQ(L::paperSizeText({1234.9, 1000}, 300), u"1235 \u00D7 1000 px  (4.12\" \u00D7 3.33\")"_qs);
 
     struct Case {
         QRectF frame;
@@ -73,7 +73,7 @@ TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
     };
     const Case cases[] = {
         {{150, 300, 600, 450}, u"150, 300 px  (0.5\", 1\")", u"600 \u00D7 450 px  (2\" \u00D7 1.5\")"},
-        {{12.7, -3.2, 600.4, 0.9}, u"12, -3 px  (0.04\", -0.01\")", u"600 \u00D7 0 px  (2\" \u00D7 0\")"},
+        {{12.7, -3.2, 600.4, 0.9}, u"13, -3 px  (0.04\", -0.01\")", u"600 \u00D7 1 px  (2\" \u00D7 0\")"},
         // a negative size: the origin is the smallest corner
         {{100, 50, -40, 20}, u"60, 50 px  (0.2\", 0.17\")", u"40 \u00D7 20 px  (0.13\" \u00D7 0.07\")"},
     };
@@ -89,9 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VraxLayerListTest, WholeNumbersNeverOverflow)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(L::wholeNumber(12.9), u"12"_qs);
+    // As the serializer writes a frame: the nearest whole number, halves away from zero.
+    EXPECT_EQ(L::wholeNumber(12.9), u"13"_qs);
+    EXPECT_EQ(L::wholeNumber(12.4), u"12"_qs);
     EXPECT_EQ(L::wholeNumber(-3.2), u"-3"_qs);
-    EXPECT_EQ(L::wholeNumber(-0.5), u"0"_qs);
+    EXPECT_EQ(L::wholeNumber(-0.5), u"-1"_qs);
+    EXPECT_EQ(L::wholeNumber(-0.4), u"0"_qs);
     EXPECT_EQ(L::wholeNumber(inf), u"inf"_qs);
     EXPECT_EQ(L::wholeNumber(-inf), u"-inf"_qs);
     EXPECT_EQ(L::wholeNumber(std::nan("")), u"nan"_qs);

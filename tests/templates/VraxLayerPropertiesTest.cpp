@@ -1,6 +1,7 @@
 #include "templates/VraxLayerProperties.h"
 
 #include "support/TemplateTestSupport.h"
+#include "templates/VraxSerializerPrimitives.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(VraxLayerPropertiesTest, KindRowsShowOnlyWhatApplies)
         (QStringList{QStringLiteral("key=") + dash, QStringLiteral("filepath=ImageFile")}));
     EXPECT_EQ(rowsOf(textbox(QString())),
         (QStringList{
-            QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 24"), QStringLiteral("color=#80ff0000")}));
+            QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 25"), QStringLiteral("color=#80ff0000")}));
     // A node's empty path shows as it is stored.
     EXPECT_EQ(rowsOf(VraxNodeLayer{{}, 0, QString(), QString()}),
         (QStringList{QStringLiteral("filepath="), QStringLiteral("key=") + dash}));
@@ -82,14 +83,14 @@ TEST(VraxLayerPropertiesTest, KindRowsShowOnlyWhatApplies)
     s.excludeFromPrintToPrinter = true; // the other flag shows nothing
     EXPECT_EQ(rowsOf(s),
         (QStringList{QStringLiteral("key=filename"), QStringLiteral("format=") + dash,
-            QStringLiteral("font=Helvetica 24"), QStringLiteral("align=center"), QStringLiteral("hide ext=yes")}));
+            QStringLiteral("font=Helvetica 25"), QStringLiteral("align=center"), QStringLiteral("hide ext=yes")}));
     s.key = QStringLiteral("FileName");
     s.excludeFromPrintToFile = true;
     EXPECT_EQ(rowsOf(s).last(), QStringLiteral("print=screen only"));
     EXPECT_FALSE(rowsOf(s).join(QLatin1Char('|')).contains(QStringLiteral("hide ext")));
 }
 
-// Rotations are stored in radians; the row shows whole degrees.
+// Rotations are stored in radians; the row shows the nearest whole degrees.
 TEST(VraxLayerPropertiesTest, StampRotationReadsInDegrees)
 {
     struct Case {
@@ -99,9 +100,10 @@ TEST(VraxLayerPropertiesTest, StampRotationReadsInDegrees)
     const Case cases[] = {
         {0, QString()},
         {std::numbers::pi / 2, QStringLiteral("rotation=90\u00B0")},
-        {12.8 * std::numbers::pi / 180, QStringLiteral("rotation=12\u00B0")},
-        {-90.5 * std::numbers::pi / 180, QStringLiteral("rotation=-90\u00B0")},
-        {-1.5, QStringLiteral("rotation=-85\u00B0")},
+        {12.8 * std::numbers::pi / 180, QStringLiteral("rotation=13\u00B0")},
+        {12.4 * std::numbers::pi / 180, QStringLiteral("rotation=12\u00B0")},
+        {-90.5 * std::numbers::pi / 180, QStringLiteral("rotation=-91\u00B0")},
+        {-1.5, QStringLiteral("rotation=-86\u00B0")},
         {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("rotation=") + dash + QStringLiteral("\u00B0")},
     };
     for (const auto& c : cases) {
@@ -125,8 +127,10 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
         double value;
         const char* whole;
     };
-    for (const Case c : {Case{12.9, "12"}, Case{-3.7, "-3"}, Case{-0.4, "0"}, Case{1e18, "1000000000000000000"},
-             Case{1e19, "\u2014"}, Case{-1e30, "\u2014"}, Case{std::numeric_limits<double>::infinity(), "\u2014"},
+    // As the serializer writes a frame: the nearest whole number, halves away from zero.
+    for (const Case c : {Case{12.9, "13"}, Case{12.4, "12"}, Case{206.5, "207"}, Case{-3.7, "-4"}, Case{-2.5, "-3"},
+             Case{-0.4, "0"}, Case{1e18, "1000000000000000000"}, Case{1e19, "\u2014"}, Case{-1e30, "\u2014"},
+             Case{std::numeric_limits<double>::infinity(), "\u2014"},
              Case{std::numeric_limits<double>::quiet_NaN(), "\u2014"}})
         EXPECT_EQ(P::wholeNumber(c.value), QString::fromUtf8(c.whole)) << c.value;
 
@@ -149,8 +153,10 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
     EXPECT_EQ(P::paperInchesLine(paper, 300), QStringLiteral("2\" \u00D7 3\" @ 300 dpi"));
 
     const QRectF frame(10.6, -0.2, 100.99, 50);
-    EXPECT_EQ(P::originLine(frame), QStringLiteral("x: 10  y: 0 pt"));
-    EXPECT_EQ(P::sizeLine(frame), QStringLiteral("100 \u00D7 50 pt"));
+    // The frame's numbers as the serializer writes them (formatFrame).
+    EXPECT_EQ(P::originLine(frame), QStringLiteral("x: 11  y: 0 pt"));
+    EXPECT_EQ(P::sizeLine(frame), QStringLiteral("101 \u00D7 50 pt"));
+    EXPECT_EQ(VraxTemplateSerializer::formatFrame(frame), QStringLiteral("{{11, 0}, {101, 50}}"));
     EXPECT_EQ(P::sizeInchesLine(frame, 300), QStringLiteral("0.34\" \u00D7 0.17\""));
     EXPECT_EQ(P::originalFrameLine({100, 50, 200, 100}), QStringLiteral("orig: 100,50  200\u00D7100"));
     EXPECT_EQ(P::zBadge(-2), QStringLiteral("z-2"));
