@@ -10,10 +10,10 @@
 #include "ui/logs/LogViewerView.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -278,6 +278,31 @@ TEST(DocumentsBrowserView, APalettePictureShowsItsColoursInItsRow)
     uitest::ReadingReport reading;
     reading.readInThemes(&view, QStringLiteral("documents-palette-picture"));
     reading.expectReadable();
+}
+
+// A link to a folder is listed as the file it is, never walked into: drawn
+// as a file, counted as one, and its page says where it leads.
+TEST(DocumentsBrowserView, ALinkToAFolderIsAFileThroughout)
+{
+    Fixture fixture;
+    ASSERT_TRUE(QFile::link(fixture.root + "/A", fixture.root + "/shortcut"));
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    EXPECT_EQ(fileCount(view), "6 files");
+    QTreeWidget* tree = uitest::documentsTree(view);
+    QTreeWidgetItem* link = uitest::documentsRow(tree, "shortcut");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->childCount(), 0);
+    EXPECT_EQ(tree->itemWidget(link, 2), nullptr); // no folder's trash button
+    const auto drawn = [&](QTreeWidgetItem* row) { return row->icon(0).pixmap(36, 36).toImage(); };
+    EXPECT_NE(drawn(link), drawn(uitest::documentsRow(tree, "A")));
+    EXPECT_EQ(drawn(link), drawn(uitest::documentsRow(tree, "z")));
+
+    uitest::clickRow(tree, link);
+    auto* sheet = uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
+    EXPECT_EQ(*sheet->textContent(), "(A link to the folder " + fixture.root + "/A)");
 }
 
 } // namespace
