@@ -134,6 +134,17 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
     EXPECT_TRUE(uitest::named<QComboBox>(http, "retryDelayPicker")->isVisible());
     EXPECT_FALSE(uitest::named<QLineEdit>(http, "uploadURL")->isVisible());
 
+    // The words of a row find it, also where its section holds them apart.
+    view->setSearchText(QStringLiteral("after successful"));
+    for (const auto& spec : settingsSections()) {
+        const bool destination = spec.id == ID::uploadOptions || spec.id == ID::sftpOptions;
+        EXPECT_EQ(view->section(spec.id)->isVisible(), destination) << spec.title.toStdString();
+        if (destination) {
+            EXPECT_EQ(view->section(spec.id)->shownRowCount(), 1) << spec.title.toStdString();
+            EXPECT_TRUE(uitest::named<QComboBox>(view->section(spec.id), "postActionPicker")->isVisible());
+        }
+    }
+
     view->setSearchText(QStringLiteral("about"));
     EXPECT_TRUE(uitest::named<QLabel>(view->section(ID::about), "sectionHeader")->isVisible());
     EXPECT_EQ(view->section(ID::about)->shownRowCount(), 0);
