@@ -9,11 +9,11 @@
 #include "presentation/ThemeManager.h"
 #include "support/FindWidgets.h"
 #include "support/RerunTest.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "ui/documents/DocumentsBrowserView.h"
 #include "ui/documents/DocumentsTree.h"
 #include "ui/settings/BackupRestoreSection.h"
-#include "support/ScreenAudit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,8 +136,8 @@ struct DocumentsScreen {
         if (!testsupport::waitUntil([&] { return !loaded.isEmpty(); }))
             return false;
         QTreeWidget* tree = uitest::documentsTree(view);
-        return uitest::chooseFromContextMenu(
-            tree, uitest::documentsRow(tree, QStringLiteral("Sessions/ma100000000000001.jpg")),
+        return uitest::chooseFromContextMenu(tree,
+            uitest::documentsRow(tree, QStringLiteral("Sessions/ma100000000000001.jpg")),
             QStringLiteral("Reveal in File Manager"));
     }
 };
@@ -209,8 +209,7 @@ TEST(FileReveal, AFileManagerOnTheBusShowsTheFileAndNothingElseIsSaid)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !fileManager.shown().isEmpty(); }));
     EXPECT_EQ(fileManager.shown(), QStringList{QUrl::fromLocalFile(screen.photo).toString()});
     // The answer has come back to the screen, which says nothing.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return screen.view.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.view.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
     EXPECT_EQ(notice(screen.view), nullptr);
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
