@@ -44,28 +44,45 @@ QString inches(double pixels, double dpi)
 
 QString wholeNumber(double value)
 {
+    // 2^63: the first magnitude a 64-bit integer cannot hold.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (std::isfinite(value) && std::fabs(value) < kLimit)
+        return QString::number(static_cast<qint64>(value));
+    return NumberText::fixed(value, 0);
+}
+
+QString frameNumber(double value)
+{
     if (const auto whole = vraxWholeNumber(value))
         return QString::number(*whole);
     return NumberText::fixed(value, 0);
 }
 
+namespace {
+
+QString sizeText(const QSizeF& size, double dpi, QString (*number)(double))
+{
+    return number(size.width()) + kTimes + number(size.height()) + QStringLiteral(" px  (") + inches(size.width(), dpi)
+        + kTimes + inches(size.height(), dpi) + u')';
+}
+
+} // namespace
+
 QString paperSizeText(const QSizeF& paper, double dpi)
 {
-    return wholeNumber(paper.width()) + kTimes + wholeNumber(paper.height()) + QStringLiteral(" px  (")
-        + inches(paper.width(), dpi) + kTimes + inches(paper.height(), dpi) + u')';
+    return sizeText(paper, dpi, &wholeNumber);
 }
 
 QString originText(const QRectF& frame, double dpi)
 {
     const QRectF r = frame.normalized();
-    return wholeNumber(r.x()) + QStringLiteral(", ") + wholeNumber(r.y()) + QStringLiteral(" px  (")
+    return frameNumber(r.x()) + QStringLiteral(", ") + frameNumber(r.y()) + QStringLiteral(" px  (")
         + inches(r.x(), dpi) + QStringLiteral(", ") + inches(r.y(), dpi) + u')';
 }
 
 QString frameSizeText(const QRectF& frame, double dpi)
 {
-    const QRectF r = frame.normalized();
-    return paperSizeText(r.size(), dpi);
+    return sizeText(frame.normalized().size(), dpi, &frameNumber);
 }
 
 bool canMoveForward(const VraxTemplate& vraxTemplate, int index)

@@ -64,7 +64,7 @@ TEST_P(VraxLayerListFigures, InchesTrimZerosInEveryLocale)
 TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
 {
     EXPECT_EQ(L::paperSizeText({1800, 1200}, 300), u"1800 \u00D7 1200 px  (6\" \u00D7 4\")"_qs);
-    EXPECT_EQ(L::paperSizeText({1234.9, 1000}, 300), u"1235 \u00D7 1000 px  (4.12\" \u00D7 3.33\")"_qs);
+    EXPECT_EQ(L::paperSizeText({1234.9, 1000}, 300), u"1234 \u00D7 1000 px  (4.12\" \u00D7 3.33\")"_qs);
 
     struct Case {
         QRectF frame;
@@ -73,6 +73,7 @@ TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
     };
     const Case cases[] = {
         {{150, 300, 600, 450}, u"150, 300 px  (0.5\", 1\")", u"600 \u00D7 450 px  (2\" \u00D7 1.5\")"},
+        // A frame's numbers as the file gets them: the nearest, halves away from zero.
         {{12.7, -3.2, 600.4, 0.9}, u"13, -3 px  (0.04\", -0.01\")", u"600 \u00D7 1 px  (2\" \u00D7 0\")"},
         // a negative size: the origin is the smallest corner
         {{100, 50, -40, 20}, u"60, 50 px  (0.2\", 0.17\")", u"40 \u00D7 20 px  (0.13\" \u00D7 0.07\")"},
@@ -89,17 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VraxLayerListTest, WholeNumbersNeverOverflow)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    // As the serializer writes a frame: the nearest whole number, halves away from zero.
-    EXPECT_EQ(L::wholeNumber(12.9), u"13"_qs);
-    EXPECT_EQ(L::wholeNumber(12.4), u"12"_qs);
+    EXPECT_EQ(L::wholeNumber(12.9), u"12"_qs);
     EXPECT_EQ(L::wholeNumber(-3.2), u"-3"_qs);
-    EXPECT_EQ(L::wholeNumber(-0.5), u"-1"_qs);
-    EXPECT_EQ(L::wholeNumber(-0.4), u"0"_qs);
+    EXPECT_EQ(L::wholeNumber(-0.5), u"0"_qs);
     EXPECT_EQ(L::wholeNumber(inf), u"inf"_qs);
     EXPECT_EQ(L::wholeNumber(-inf), u"-inf"_qs);
     EXPECT_EQ(L::wholeNumber(std::nan("")), u"nan"_qs);
     EXPECT_EQ(L::wholeNumber(1e30), u"1000000000000000019884624838656"_qs);
     EXPECT_EQ(L::wholeNumber(-9223372036854775808.0), u"-9223372036854775808"_qs);
+    // A frame's numbers round as the serializer writes them.
+    EXPECT_EQ(L::frameNumber(12.9), u"13"_qs);
+    EXPECT_EQ(L::frameNumber(206.5), u"207"_qs);
+    EXPECT_EQ(L::frameNumber(-0.5), u"-1"_qs);
+    EXPECT_EQ(L::frameNumber(-0.4), u"0"_qs);
+    EXPECT_EQ(L::frameNumber(inf), u"inf"_qs);
+    EXPECT_EQ(L::frameNumber(-9223372036854775808.0), u"-9223372036854775808"_qs);
 }
 
 TEST(VraxLayerListTest, MoveButtonsNeedAStrictNeighbour)

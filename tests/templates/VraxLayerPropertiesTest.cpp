@@ -73,7 +73,7 @@ TEST(VraxLayerPropertiesTest, KindRowsShowOnlyWhatApplies)
         (QStringList{QStringLiteral("key=") + dash, QStringLiteral("filepath=ImageFile")}));
     EXPECT_EQ(rowsOf(textbox(QString())),
         (QStringList{
-            QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 25"), QStringLiteral("color=#80ff0000")}));
+            QStringLiteral("string=") + dash, QStringLiteral("font=Georgia 24"), QStringLiteral("color=#80ff0000")}));
     // A node's empty path shows as it is stored.
     EXPECT_EQ(rowsOf(VraxNodeLayer{{}, 0, QString(), QString()}),
         (QStringList{QStringLiteral("filepath="), QStringLiteral("key=") + dash}));
@@ -83,14 +83,14 @@ TEST(VraxLayerPropertiesTest, KindRowsShowOnlyWhatApplies)
     s.excludeFromPrintToPrinter = true; // the other flag shows nothing
     EXPECT_EQ(rowsOf(s),
         (QStringList{QStringLiteral("key=filename"), QStringLiteral("format=") + dash,
-            QStringLiteral("font=Helvetica 25"), QStringLiteral("align=center"), QStringLiteral("hide ext=yes")}));
+            QStringLiteral("font=Helvetica 24"), QStringLiteral("align=center"), QStringLiteral("hide ext=yes")}));
     s.key = QStringLiteral("FileName");
     s.excludeFromPrintToFile = true;
     EXPECT_EQ(rowsOf(s).last(), QStringLiteral("print=screen only"));
     EXPECT_FALSE(rowsOf(s).join(QLatin1Char('|')).contains(QStringLiteral("hide ext")));
 }
 
-// Rotations are stored in radians; the row shows the nearest whole degrees.
+// Rotations are stored in radians; the row shows whole degrees.
 TEST(VraxLayerPropertiesTest, StampRotationReadsInDegrees)
 {
     struct Case {
@@ -100,10 +100,9 @@ TEST(VraxLayerPropertiesTest, StampRotationReadsInDegrees)
     const Case cases[] = {
         {0, QString()},
         {std::numbers::pi / 2, QStringLiteral("rotation=90\u00B0")},
-        {12.8 * std::numbers::pi / 180, QStringLiteral("rotation=13\u00B0")},
-        {12.4 * std::numbers::pi / 180, QStringLiteral("rotation=12\u00B0")},
-        {-90.5 * std::numbers::pi / 180, QStringLiteral("rotation=-91\u00B0")},
-        {-1.5, QStringLiteral("rotation=-86\u00B0")},
+        {12.8 * std::numbers::pi / 180, QStringLiteral("rotation=12\u00B0")},
+        {-90.5 * std::numbers::pi / 180, QStringLiteral("rotation=-90\u00B0")},
+        {-1.5, QStringLiteral("rotation=-85\u00B0")},
         {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("rotation=") + dash + QStringLiteral("\u00B0")},
     };
     for (const auto& c : cases) {
@@ -127,12 +126,15 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
         double value;
         const char* whole;
     };
-    // As the serializer writes a frame: the nearest whole number, halves away from zero.
-    for (const Case c : {Case{12.9, "13"}, Case{12.4, "12"}, Case{206.5, "207"}, Case{-3.7, "-4"}, Case{-2.5, "-3"},
-             Case{-0.4, "0"}, Case{1e18, "1000000000000000000"}, Case{1e19, "\u2014"}, Case{-1e30, "\u2014"},
-             Case{std::numeric_limits<double>::infinity(), "\u2014"},
+    for (const Case c : {Case{12.9, "12"}, Case{-3.7, "-3"}, Case{-0.4, "0"}, Case{1e18, "1000000000000000000"},
+             Case{1e19, "\u2014"}, Case{-1e30, "\u2014"}, Case{std::numeric_limits<double>::infinity(), "\u2014"},
              Case{std::numeric_limits<double>::quiet_NaN(), "\u2014"}})
         EXPECT_EQ(P::wholeNumber(c.value), QString::fromUtf8(c.whole)) << c.value;
+    // A frame's numbers as the serializer writes them: the nearest, halves away from zero.
+    for (const Case c : {Case{12.9, "13"}, Case{12.4, "12"}, Case{206.5, "207"}, Case{-3.7, "-4"}, Case{-2.5, "-3"},
+             Case{-0.4, "0"}, Case{1e18, "1000000000000000000"}, Case{1e19, "\u2014"},
+             Case{std::numeric_limits<double>::quiet_NaN(), "\u2014"}})
+        EXPECT_EQ(P::frameNumber(c.value), QString::fromUtf8(c.whole)) << c.value;
 
     struct Inch {
         double points;

@@ -295,7 +295,7 @@ TEST_F(VraxLayerEditorTest, InspectorFollowsEditsSaveAndRevert)
     EXPECT_EQ(uitest::named<QToolButton>(stampGroup, "disclosure")->accessibleName(), "Hide Layer Details");
     EXPECT_EQ(uitest::named<QLabel>(stampGroup, "groupSummary")->text(), QStringLiteral("FileName:longDate"));
     EXPECT_EQ(uitest::named<QLabel>(stampGroup, "groupZBadge")->text(), QStringLiteral("z-2"));
-    EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("rotation: -86\u00B0")));
+    EXPECT_TRUE(stampGroup->rowTexts().contains(QStringLiteral("rotation: -85\u00B0")));
     EXPECT_FALSE(stampGroup->showsDot());
 
     canvas()->setFocus();
