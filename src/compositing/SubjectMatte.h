@@ -6,7 +6,7 @@
 
 class PersonDetector;
 
-// From a photo to the subject's alpha at the photo's full size, for this
+// From a photo to the decided subject region (SubjectEdge makes the alpha), for this
 // folder's sources only (OpenCV types). Stateless; any thread.
 namespace SubjectMatte {
 
@@ -31,11 +31,5 @@ cv::Mat region(const cv::Mat& probability);
 
 /// Whether `region` holds a subject.
 bool hasSubject(const cv::Mat& region);
-
-/// The alpha at the photo's full size (CV_8U): 255 inside the subject, 0 away
-/// from it, and a narrow transition that follows the photo's own edges
-/// (a guided filter with the photo as guide, then a curve), written into
-/// `out`, a CV_8U matrix of the photo's size.
-void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::Mat& out);
 
 } // namespace SubjectMatte
