@@ -24,12 +24,14 @@
 // compositing screen's controller (cut out and composited at the size shown,
 // then "Save": the full-size composite) and stored as the session stores
 // composites; prints the peak and the resident memory of the road, the
-// models' loading and each shot's time.
+// models' loading and each shot's time (with --save DIR, the shots' photos
+// and the session folder stay there).
 #include "BenchSupport.h"
 #include "compositing/BackgroundRemover.h"
 #include "compositing/CompositingController.h"
 #include "compositing/CutoutScenes.h" // tests/compositing
 #include "compositing/PersonDetector.h"
+#include "foundation/LargeBlocks.h"
 #include "session/CaptureSessionStore.h"
 
 #include <QDir>
@@ -200,9 +202,10 @@ int measureSet(const QString& saveDir, const QString& only)
 
 // The road: each shot's photo written as a camera's JPEG, then cut out,
 // composited and saved as the program does, with the memory it takes.
-int road(int shots)
+int road(int shots, const QString& keepIn)
 {
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(keepIn.isEmpty() ? temporary.path() : keepIn);
     const std::vector<Scene>& list = all();
     QStringList photos;
     for (int i = 0; i < shots; ++i) {
@@ -261,6 +264,7 @@ int road(int shots)
             || controller.stage() != CompositingController::Stage::ready)
             return 1;
         const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double peakShown = bench::peakResidentMegabytes();
         controller.save();
         if (!bench::waitUntil([&] { return outcome.has_value(); }, 120000) || !outcome->composite)
             return 1;
@@ -271,8 +275,8 @@ int road(int shots)
         outcome.reset();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         std::printf("shot %2d: shown after %5.0f ms, composite after %5.0f ms, stored after %5.0f ms; "
-                    "resident %.0f MB, peak %.0f MB\n",
-            i + 1, shown, saved, times.back(), bench::residentMegabytes(), bench::peakResidentMegabytes());
+                    "resident %.0f MB, peak %.0f MB (%.0f MB until shown)\n",
+            i + 1, shown, saved, times.back(), bench::residentMegabytes(), bench::peakResidentMegabytes(), peakShown);
     }
     std::sort(times.begin(), times.end());
     std::printf("the road of %d shots: peak %.0f MB (goal 450), resident after %.0f MB; ms a shot median %.0f, "
@@ -286,6 +290,8 @@ int road(int shots)
 
 int main(int argc, char** argv)
 {
+    // As the program's main does.
+    LargeBlocks::returnToTheSystem();
     QGuiApplication app(argc, argv);
     QString saveDir;
     int roadShots = 0;
@@ -299,7 +305,7 @@ int main(int argc, char** argv)
             roadShots = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     if (roadShots > 0)
-        return road(roadShots);
+        return road(roadShots, saveDir);
     if (!saveDir.isEmpty())
         QDir().mkpath(saveDir);
     return measureSet(saveDir, only);

@@ -18,11 +18,11 @@ std::unexpected<BackgroundRemoverError> failure(RemovalError error, QString reas
 }
 
 // The photo's pixels as the edge reads them: opaque or premultiplied.
-QImage edgePixels(const QImage& photo)
+QImage edgePixels(QImage photo)
 {
-    return photo.format() == QImage::Format_RGB32 || photo.format() == QImage::Format_ARGB32_Premultiplied
-        ? photo
-        : photo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (photo.format() == QImage::Format_RGB32 || photo.format() == QImage::Format_ARGB32_Premultiplied)
+        return photo;
+    return photo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The region's matrix when it fits a photo of `size` (its aspect, within a pixel of the region's).
@@ -66,19 +66,23 @@ std::expected<QImage, BackgroundRemoverError> decide(const QImage& photo, const 
     return decided;
 }
 
-std::expected<QImage, BackgroundRemoverError> cutOut(const QImage& photo, const QImage& region)
+std::expected<QImage, BackgroundRemoverError> cutOut(QImage photo, const QImage& region)
 {
     const std::optional<cv::Mat> decided = regionFor(region, photo.size());
     if (photo.isNull() || !decided)
         return failure(RemovalError::noCGImage, QStringLiteral("no photo, or a region decided on another photo"));
-    const QImage pixels = edgePixels(photo);
-    QImage result(photo.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull() || result.isNull())
+    const QColorSpace colorSpace = photo.colorSpace();
+    // A photo handed over whole (the only reference to it) is cut out in its
+    // own pixels: at 24 MP no second picture of 96 MB.
+    QImage pixels = edgePixels(std::move(photo));
+    if (pixels.isNull() || pixels.bits() == nullptr)
         return failure(RemovalError::renderFailed, QStringLiteral("no memory for the cut-out"));
-    cv::Mat out = SegmentationImage::wrap(result);
-    SubjectEdge::cutOut(SegmentationImage::wrap(pixels), *decided, out);
-    result.setColorSpace(photo.colorSpace());
-    return result;
+    cv::Mat in = SegmentationImage::wrap(pixels);
+    SubjectEdge::cutOut(in, *decided, in);
+    if (!pixels.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        return failure(RemovalError::renderFailed, QStringLiteral("no memory for the cut-out"));
+    pixels.setColorSpace(colorSpace);
+    return pixels;
 }
 
 std::expected<QImage, BackgroundRemoverError> mask(const QImage& photo, const QString& modelPath)

@@ -34,9 +34,11 @@ std::expected<QImage, BackgroundRemoverError> decide(
 /// everything outside the subject fully transparent, ARGB32 premultiplied at
 /// the copy's size: solid inside, a soft alpha in a band round the outline
 /// with the subject's own colours there (none of the old background left in
-/// them). Fails with noCGImage for a null photo or region, renderFailed when
-/// the result cannot be allocated.
-std::expected<QImage, BackgroundRemoverError> cutOut(const QImage& photo, const QImage& region);
+/// them). A photo handed over as the only reference to its pixels (moved in)
+/// is cut out in them, without a second picture of its size. Fails with
+/// noCGImage for a null photo or region, renderFailed when the result cannot
+/// be allocated.
+std::expected<QImage, BackgroundRemoverError> cutOut(QImage photo, const QImage& region);
 
 /// Both steps on one photo: same pixel size, ARGB32 premultiplied, with the
 /// failures of either.

@@ -52,7 +52,9 @@ struct CutBy {
     std::optional<QImage> decided;
 };
 
-CutPhoto readAndCut(const QString& path, const CutBy& by, int side)
+/// `keepPhoto` false: the photo is not wanted beside its cut-out, which is
+/// then made in the photo's own pixels.
+CutPhoto readAndCut(const QString& path, const CutBy& by, int side, bool keepPhoto = true)
 {
     CutPhoto cut;
     QFile file(path);
@@ -72,7 +74,7 @@ CutPhoto readAndCut(const QString& path, const CutBy& by, int side)
     if (!cut.pixels.isValid())
         cut.pixels = cut.photo.size();
     if (!by.cutOut || (by.decided && by.decided->isNull())) {
-        cut.subject = SubjectCutout::uncut(cut.photo).image;
+        cut.subject = SubjectCutout::uncut(keepPhoto ? cut.photo : std::move(cut.photo)).image;
         return cut;
     }
     if (by.decided) {
@@ -86,7 +88,7 @@ CutPhoto readAndCut(const QString& path, const CutBy& by, int side)
         }
         cut.region = *region;
     }
-    cut.subject = BackgroundRemover::cutOut(cut.photo, cut.region);
+    cut.subject = BackgroundRemover::cutOut(keepPhoto ? cut.photo : std::move(cut.photo), cut.region);
     return cut;
 }
 
@@ -507,7 +509,7 @@ struct FullSize {
 
 FullSize fullSizeComposite(const FullSizeInput& in)
 {
-    CutPhoto cut = readAndCut(in.path, in.by, 0);
+    CutPhoto cut = readAndCut(in.path, in.by, 0, false);
     if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
         return {std::nullopt, cut.subject.error().message()};
     QImage subject = cut.subject ? std::move(*cut.subject) : SubjectCutout::uncut(cut.photo).image;

@@ -14,8 +14,11 @@ namespace SubjectEdge {
 
 namespace {
 
+// The guide copy's long side: the filter's coefficients vary slowly, so a
+// copy of 0.7 megapixels serves; they are applied to every pixel of the photo.
+constexpr int kGuideLong = 1024;
 // The guided filter's window: this share of the guide copy's long side.
-constexpr int kRadiusShare = 200;
+constexpr int kRadiusShare = 130;
 // Its regularisation: larger keeps the alpha closer to the decided region,
 // smaller follows the photo's colours more closely.
 constexpr float kGuideEps = 1e-3f;
@@ -44,10 +47,15 @@ float curve(float v)
 // Per pixel of the guide copy: alpha = a . colour + b (colour in 0..1, blue
 // green red), and where colours are asked, the subject's and the
 // background's colours seen nearby.
+// Only over the band's bounding box, `roi`: elsewhere the alpha is the
+// decided region's own (`on`, at the guide's size).
 struct Model {
-    cv::Mat a; // CV_32FC3
-    cv::Mat b; // CV_32F
-    cv::Mat fg, bg; // CV_32FC3, empty unless colours are asked
+    cv::Mat on; // CV_8U at the guide's size
+    cv::Rect roi;
+    cv::Mat a; // CV_32FC3 over roi
+    cv::Mat b; // CV_32F over roi
+    cv::Mat fg, bg; // CV_32FC3 over roi, empty unless colours are asked
+    bool colours = false;
 };
 
 // Where the band lies in `on` (the decided region at the guide's size),
@@ -73,28 +81,25 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
     const int rc = kColourWindows * r;
     // Outside the band the alpha is the region's: solid or clear.
     Model m;
-    m.a = cv::Mat(mid.size(), CV_32FC3, cv::Scalar::all(0));
-    m.b = cv::Mat(mid.size(), CV_32F, cv::Scalar::all(0));
-    m.b.setTo(1, on);
-    if (colours) {
-        m.fg = cv::Mat(mid.size(), CV_32FC3, cv::Scalar::all(0));
-        m.bg = cv::Mat(mid.size(), CV_32FC3, cv::Scalar::all(0));
-    }
+    m.on = on;
+    m.colours = colours;
     const cv::Rect roi = bandAround(on, 4 * r + 2 * rc);
+    m.roi = roi;
     if (roi.empty())
         return m;
 
-    cv::Mat bgr;
-    cv::cvtColor(mid(roi), bgr, cv::COLOR_BGRA2BGR);
-    cv::Mat guide;
-    bgr.convertTo(guide, CV_32FC3, 1.0 / 255);
-    bgr.release();
+    // The guide's colour planes, blue green red in 0..1.
+    std::array<cv::Mat, 3> ch;
+    {
+        std::array<cv::Mat, 4> planes;
+        cv::split(mid(roi), planes.data());
+        for (size_t c = 0; c < 3; ++c)
+            planes[c].convertTo(ch[c], CV_32F, 1.0 / 255);
+    }
     const cv::Mat pr = p(roi);
 
     // The colour guided filter (He, Sun, Tang): per window, alpha as a linear
     // function of the photo's colour.
-    std::array<cv::Mat, 3> ch;
-    cv::split(guide, ch.data());
     std::array<cv::Mat, 3> meanI, covIp;
     const cv::Mat meanP = boxMean(pr, r);
     for (size_t c = 0; c < 3; ++c) {
@@ -133,8 +138,9 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
             }
         }
     });
-    for (cv::Mat& c : cov)
-        c.release();
+    for (auto* maps : {&cov[0], &cov[1], &cov[2], &cov[3], &cov[4], &cov[5], &covIp[0], &covIp[1], &covIp[2], &meanI[0],
+             &meanI[1], &meanI[2]})
+        maps->release();
     // Well inside the region solid, well outside clear, whatever the photo
     // shows there: the transition stays near the region's edge.
     // (Distances rather than an erosion and a dilation by a disc: those take
@@ -148,43 +154,31 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
     b.setTo(1, inner);
     a.setTo(cv::Scalar::all(0), farOut);
     b.setTo(0, farOut);
-    boxMean(a, r).copyTo(m.a(roi));
-    boxMean(b, r).copyTo(m.b(roi));
+    m.a = boxMean(a, r);
+    m.b = boxMean(b, r);
     if (!colours)
         return m;
 
     // The colours seen on either side of the edge (Forte and Pitie's blur
     // fusion): the photo's colour weighted by the alpha, and by its rest.
-    cv::Mat alpha3(roi.size(), CV_32FC3), rest3(roi.size(), CV_32FC3), alpha1(roi.size(), CV_32F);
+    cv::Mat alpha1(roi.size(), CV_32F);
     for (int y = 0; y < roi.height; ++y) {
-        const auto* ay = m.a(roi).ptr<cv::Vec3f>(y);
-        const float* by = m.b(roi).ptr<float>(y);
-        const auto* g = guide.ptr<cv::Vec3f>(y);
-        auto* o3 = alpha3.ptr<cv::Vec3f>(y);
-        auto* r3 = rest3.ptr<cv::Vec3f>(y);
-        float* o1 = alpha1.ptr<float>(y);
-        for (int x = 0; x < roi.width; ++x) {
-            const float v = curve(ay[x].dot(g[x]) + by[x]);
-            o1[x] = v;
-            o3[x] = g[x] * v;
-            r3[x] = g[x] * (1 - v);
-        }
+        const auto* ay = m.a.ptr<cv::Vec3f>(y);
+        const float* by = m.b.ptr<float>(y);
+        const float *g0 = ch[0].ptr<float>(y), *g1 = ch[1].ptr<float>(y), *g2 = ch[2].ptr<float>(y);
+        float* o = alpha1.ptr<float>(y);
+        for (int x = 0; x < roi.width; ++x)
+            o[x] = curve(ay[x][0] * g0[x] + ay[x][1] * g1[x] + ay[x][2] * g2[x] + by[x]);
     }
-    const cv::Mat weightIn = boxMean(alpha1, rc) + 1e-5f;
-    const cv::Mat weightOut = boxMean(1.0f - alpha1, rc) + 1e-5f;
-    const cv::Mat sumIn = boxMean(alpha3, rc), sumOut = boxMean(rest3, rc);
-    for (int y = 0; y < roi.height; ++y) {
-        const auto* si = sumIn.ptr<cv::Vec3f>(y);
-        const auto* so = sumOut.ptr<cv::Vec3f>(y);
-        const float* wi = weightIn.ptr<float>(y);
-        const float* wo = weightOut.ptr<float>(y);
-        auto* f = m.fg(roi).ptr<cv::Vec3f>(y);
-        auto* g = m.bg(roi).ptr<cv::Vec3f>(y);
-        for (int x = 0; x < roi.width; ++x) {
-            f[x] = si[x] / wi[x];
-            g[x] = so[x] / wo[x];
-        }
+    const cv::Mat rest = 1.0f - alpha1;
+    const cv::Mat weightIn = boxMean(alpha1, rc) + 1e-5f, weightOut = boxMean(rest, rc) + 1e-5f;
+    std::array<cv::Mat, 3> fg, bg;
+    for (size_t c = 0; c < 3; ++c) {
+        fg[c] = boxMean(ch[c].mul(alpha1), rc) / weightIn;
+        bg[c] = boxMean(ch[c].mul(rest), rc) / weightOut;
     }
+    cv::merge(fg.data(), 3, m.fg);
+    cv::merge(bg.data(), 3, m.bg);
     return m;
 }
 
@@ -200,29 +194,41 @@ struct RowMaps {
 
 void rowAt(const Model& m, int y, int height, RowMaps& row)
 {
-    const int gw = m.a.cols, gh = m.a.rows;
+    const int gw = m.on.cols, gh = m.on.rows;
     const float fy = std::clamp((y + 0.5f) * gh / height - 0.5f, 0.0f, gh - 1.0f);
     const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, gh - 1);
     const float wy = fy - static_cast<float>(y0);
-    const auto *a0 = m.a.ptr<cv::Vec3f>(y0), *a1 = m.a.ptr<cv::Vec3f>(y1);
-    const float *b0 = m.b.ptr<float>(y0), *b1 = m.b.ptr<float>(y1);
+    const uchar* on = m.on.ptr<uchar>(y0);
     for (int x = 0; x < gw; ++x) {
         const auto i = static_cast<size_t>(x);
+        row.a[i] = cv::Vec3f();
+        row.b[i] = on[x] ? 1.0f : 0.0f;
+        row.level[i] = on[x] ? 255 : 0;
+    }
+    row.y0 = y0;
+    row.y1 = y1;
+    row.wy = wy;
+    const cv::Rect& roi = m.roi;
+    if (y0 < roi.y || y1 >= roi.br().y)
+        return;
+    const auto *a0 = m.a.ptr<cv::Vec3f>(y0 - roi.y), *a1 = m.a.ptr<cv::Vec3f>(y1 - roi.y);
+    const float *b0 = m.b.ptr<float>(y0 - roi.y), *b1 = m.b.ptr<float>(y1 - roi.y);
+    for (int x = 0; x < roi.width; ++x) {
+        const auto i = static_cast<size_t>(roi.x + x);
         row.a[i] = a0[x] + wy * (a1[x] - a0[x]);
         row.b[i] = b0[x] + wy * (b1[x] - b0[x]);
         const bool flat = std::abs(row.a[i][0]) + std::abs(row.a[i][1]) + std::abs(row.a[i][2]) < kFlat;
         row.level[i] = flat && row.b[i] > 1 - kFlat ? 255 : (flat && row.b[i] < kFlat ? 0 : -1);
     }
-    row.y0 = y0;
-    row.y1 = y1;
-    row.wy = wy;
 }
 
 // The colours seen inside and outside at guide column x of the row.
+// (Only in the band, which lies inside the model's roi.)
 void coloursAt(const Model& m, const RowMaps& row, int x, cv::Vec3f& fg, cv::Vec3f& bg)
 {
-    const cv::Vec3f f0 = m.fg.at<cv::Vec3f>(row.y0, x), f1 = m.fg.at<cv::Vec3f>(row.y1, x);
-    const cv::Vec3f g0 = m.bg.at<cv::Vec3f>(row.y0, x), g1 = m.bg.at<cv::Vec3f>(row.y1, x);
+    const int y0 = row.y0 - m.roi.y, y1 = row.y1 - m.roi.y, at = x - m.roi.x;
+    const cv::Vec3f f0 = m.fg.at<cv::Vec3f>(y0, at), f1 = m.fg.at<cv::Vec3f>(y1, at);
+    const cv::Vec3f g0 = m.bg.at<cv::Vec3f>(y0, at), g1 = m.bg.at<cv::Vec3f>(y1, at);
     fg = f0 + row.wy * (f1 - f0);
     bg = g0 + row.wy * (g1 - g0);
 }
@@ -237,7 +243,7 @@ template <typename Write, typename Fill>
 void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill fill)
 {
     const int width = bgra.cols, height = bgra.rows;
-    const int gw = m.a.cols;
+    const int gw = m.on.cols;
     // Photo columns [firstPixel[l], firstPixel[l + 1]) lie between guide columns l and l + 1.
     std::vector<int> firstPixel(static_cast<size_t>(gw) + 1, width);
     std::vector<float> wx(static_cast<size_t>(width));
@@ -250,7 +256,7 @@ void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill 
     for (int l = gw - 1; l >= 0; --l)
         firstPixel[static_cast<size_t>(l)]
             = std::min(firstPixel[static_cast<size_t>(l)], firstPixel[static_cast<size_t>(l) + 1]);
-    const bool colours = !m.fg.empty();
+    const bool colours = m.colours && !m.fg.empty();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         const auto n = static_cast<size_t>(gw);
         RowMaps row{std::vector<cv::Vec3f>(n), std::vector<float>(n), std::vector<int>(n)};
@@ -279,7 +285,8 @@ void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill 
                     const cv::Vec3f colour(px[4 * x] / 255.0f, px[4 * x + 1] / 255.0f, px[4 * x + 2] / 255.0f);
                     const float alpha = curve(a.dot(colour) + b);
                     if (colours)
-                        write(o, px, x, alpha, colour, fgLeft + w * (fgRight - fgLeft), bgLeft + w * (bgRight - bgLeft));
+                        write(
+                            o, px, x, alpha, colour, fgLeft + w * (fgRight - fgLeft), bgLeft + w * (bgRight - bgLeft));
                     else
                         write(o, px, x, alpha, colour, cv::Vec3f(), cv::Vec3f());
                 }
@@ -297,10 +304,12 @@ uchar byte(float v)
 
 void alpha(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 {
-    const Model m = model(SubjectMatte::midCopy(bgra), region, false);
+    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region, false);
     apply(
-        bgra, m, out, [](uchar* o, const uchar*, int x, float a, const cv::Vec3f&, const cv::Vec3f&,
-                          const cv::Vec3f&) { o[x] = byte(a); },
+        bgra, m, out,
+        [](uchar* o, const uchar*, int x, float a, const cv::Vec3f&, const cv::Vec3f&, const cv::Vec3f&) {
+            o[x] = byte(a);
+        },
         [](uchar* o, const uchar*, int from, int to, int level) {
             std::fill(o + from, o + to, static_cast<uchar>(level));
         });
@@ -308,12 +317,19 @@ void alpha(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 
 void cutOut(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 {
-    const Model m = model(SubjectMatte::midCopy(bgra), region, true);
+    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region, true);
     apply(
         bgra, m, out,
         [](uchar* o, const uchar* px, int x, float a, const cv::Vec3f& colour, const cv::Vec3f& fg,
             const cv::Vec3f& bg) {
             uchar* d = o + 4 * x;
+            const uchar level = byte(a);
+            if (level == 255 || level == 0) {
+                // Solid or clear as inside or away from the edge: the photo's pixel, or nothing.
+                for (int c = 0; c < 4; ++c)
+                    d[c] = level == 255 ? px[4 * x + c] : uchar(0);
+                return;
+            }
             const uchar own = px[4 * x + 3];
             if (own < 255) {
                 // A photo with its own transparency: its premultiplied pixel scaled by the alpha.
@@ -334,7 +350,8 @@ void cutOut(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
                 std::fill(o + 4 * from, o + 4 * to, uchar(0));
                 return;
             }
-            std::copy(px + 4 * from, px + 4 * to, o + 4 * from);
+            if (o != px) // else cut out in place: the pixels are already there
+                std::copy(px + 4 * from, px + 4 * to, o + 4 * from);
         });
 }
 

@@ -165,7 +165,12 @@ cv::Mat rgbAt(const cv::Mat& bgra, cv::Size size)
 
 cv::Mat midCopy(const cv::Mat& bgra)
 {
-    const double g = std::min(1.0, static_cast<double>(kGuideLong) / std::max(bgra.cols, bgra.rows));
+    return copyWithLongSide(bgra, kGuideLong);
+}
+
+cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide)
+{
+    const double g = std::min(1.0, static_cast<double>(longSide) / std::max(bgra.cols, bgra.rows));
     if (g >= 1.0)
         return bgra;
     return shrink(bgra,

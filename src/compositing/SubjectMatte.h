@@ -13,6 +13,9 @@ namespace SubjectMatte {
 /// The photo (CV_8UC4) shrunk to the size the finer steps work at (a long
 /// side of 1536 pixels); the photo itself when it is no larger.
 cv::Mat midCopy(const cv::Mat& bgra);
+/// The photo averaged down to `longSide` pixels on its long side; the photo
+/// itself when it is no larger.
+cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide);
 
 /// The person probability at the size of the selfie network's views of
 /// `mid` (smaller than it, its aspect). Nothing where the person
