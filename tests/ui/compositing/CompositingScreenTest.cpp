@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -369,7 +371,8 @@ TEST_F(CompositingScreen, SavedFileIsTheCompositeApproved)
         cv::Mat opened;
         cv::morphologyEx(differs, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
         const double share = cv::countNonZero(opened) / static_cast<double>(opened.total());
-        EXPECT_LE(share, 0.002) << scene << ": parts the saved file shows otherwise than the preview";
+        std::printf("%s: %.5f of the preview shown otherwise in the saved file\n", scene, share);
+        EXPECT_LE(share, 0.001) << scene << ": parts the saved file shows otherwise than the preview";
         QFile::remove(stored->fileURL);
     }
 }
