@@ -37,10 +37,14 @@ std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
 {
     if (const auto problem = config.problem())
         return SFTPError::invalidConfiguration(*problem);
+    if (config.authMethod != SFTPConfiguration::AuthMethod::password)
+        return std::nullopt;
     if (!config.unreadSecret.isEmpty())
         return SFTPError::secretUnavailable(config.unreadSecret);
-    if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey)
-        return SFTPError::authenticationFailed(NativeSFTPBackend::keyMethodMessage());
+    // An empty password is never tried: the server would count it against the account.
+    if (config.password.isEmpty())
+        return SFTPError::authenticationFailed(
+            QStringLiteral("no password is stored for user %1: enter it in the SFTP settings").arg(config.username));
     return std::nullopt;
 }
 
@@ -135,11 +139,17 @@ NativeSFTPBackend::NativeSFTPBackend(QString knownHostsPath)
 {
 }
 
-QString NativeSFTPBackend::keyMethodMessage()
+QString NativeSFTPBackend::keyKindsNote()
 {
-    return QStringLiteral(
-        "Native backend doesn't support OpenSSH key files. "
-        "Choose password authentication, or a backend that supports key files for SSH key authentication.");
+    const QString kinds = QStringLiteral(
+        "Key files in the OpenSSH or PEM form: ed25519 and ECDSA keys, with or without a pass phrase (kept in the "
+        "keyring).");
+    if (!SshConnection::rsaSignsBySha1Only())
+        return kinds + QStringLiteral(" RSA keys too.");
+    return kinds
+        + QStringLiteral(" RSA keys only where the server takes SHA-1 signatures (ssh-rsa): this system's libssh2 %1 "
+                         "signs them no other way, and OpenSSH 8.8 and later refuse that unless told to.")
+              .arg(SshConnection::libraryVersion());
 }
 
 NativeSFTPBackend::RemoteTarget NativeSFTPBackend::remoteTarget(const QString& localPath,

@@ -31,7 +31,8 @@ public:
     static RemoteTarget remoteTarget(const QString& localPath, const std::optional<QString>& remoteName,
         const std::optional<QString>& remotePath, const SFTPConfiguration& config);
 
-    static QString keyMethodMessage();
+    /// Which kinds of key file log in: a sentence for the settings page.
+    static QString keyKindsNote();
 
 protected:
     /// Called on the worker once an upload's connection is open, before the
