@@ -4,7 +4,7 @@
 #include "sftp/SFTPBackend.h"
 
 /// The SFTP backend over libssh2. Each call opens its own connection and
-/// closes it before returning. Uploads write to a hidden temporary name in
+/// closes it before returning; a session keeps one for many uploads. Uploads write to a hidden temporary name in
 /// the target folder and rename it into place, so the final name only ever
 /// holds a whole file.
 class NativeSFTPBackend : public SFTPBackend {
@@ -20,6 +20,8 @@ public:
     std::expected<QList<SFTPRemoteFile>, SFTPError> listDirectory(
         const std::optional<QString>& remotePath, const SFTPConfiguration& config) override;
     std::expected<void, SFTPError> testConnection(const SFTPConfiguration& config, const LogFn& log) override;
+    /// One connection for every upload while it works, each folder made sure of once.
+    std::unique_ptr<SFTPSession> session(const SFTPConfiguration& config) override;
 
     /// The remote file path of an upload and the folder it goes into:
     /// "/" + folder without outer slashes + "/" + name, and "/name" for an
@@ -35,8 +37,8 @@ public:
     static QString keyKindsNote();
 
 protected:
-    /// Called on the worker once an upload's connection is open, before the
-    /// folders are made sure of; tests line up concurrent uploads here.
+    /// Called on the worker once an upload's connection is open (or found
+    /// open), before the folders are made sure of; tests line up concurrent uploads here.
     virtual void uploadConnected() { }
 
 private:

@@ -177,9 +177,8 @@ QString SshKeyFile::expandedPath(const QString& path)
 
 std::expected<SshKeyFile, QString> SshKeyFile::read(const QString& path)
 {
-    const auto said = [&](const QString& what) {
-        return std::unexpected(QStringLiteral("the key file %1 %2").arg(path, what));
-    };
+    const auto said
+        = [&](const QString& what) { return std::unexpected(QStringLiteral("the key file %1 %2").arg(path, what)); };
     if (path.trimmed().isEmpty())
         return std::unexpected(QStringLiteral("no private key file is set: enter its path in the SFTP settings"));
     const QString expanded = expandedPath(path);

@@ -59,8 +59,8 @@ TEST_F(KeyLogin, EachKeyKindLogsInOrSaysWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString key
-            = makeSshKey(local.path(), QString::fromLatin1(c.name).replace(u' ', u'-'), c.type, c.keyPassphrase, c.format);
+        const QString key = makeSshKey(
+            local.path(), QString::fromLatin1(c.name).replace(u' ', u'-'), c.type, c.keyPassphrase, c.format);
         if (c.authorized)
             sshd.authorizeKey(key + QStringLiteral(".pub"));
         const int acceptedBefore = sshd.logCount(QStringLiteral("Accepted publickey for "));
@@ -73,7 +73,8 @@ TEST_F(KeyLogin, EachKeyKindLogsInOrSaysWhyNot)
         }
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(), SFTPError::Kind::authenticationFailed);
-        const QString says = QString(c.says).replace(u"<key>"_s, key).replace(u"<port>"_s, QString::number(config.port));
+        const QString says
+            = QString(c.says).replace(u"<key>"_s, key).replace(u"<port>"_s, QString::number(config.port));
         EXPECT_TRUE(result.error().payload().contains(says)) << result.error().message().toStdString();
         if (c.given == QLatin1String("wrong")) { // found out before anything was signed
             EXPECT_EQ(sshd.logCount(QStringLiteral("publickey for")), keysBefore);
@@ -85,8 +86,8 @@ TEST_F(KeyLogin, EachKeyKindLogsInOrSaysWhyNot)
 
 TEST_F(KeyLogin, AKeyThatCannotServeIsRefusedBeforeAnyConnection)
 {
-    const QString protectedKey = makeSshKey(local.path(), QStringLiteral("protected"), QStringLiteral("ed25519"),
-        QStringLiteral("a pass phrase"));
+    const QString protectedKey = makeSshKey(
+        local.path(), QStringLiteral("protected"), QStringLiteral("ed25519"), QStringLiteral("a pass phrase"));
     sshd.authorizeKey(protectedKey + QStringLiteral(".pub"));
     const QString notAKey = writeLocal(QStringLiteral("notes.txt"), "just some text\n");
     struct Case {
@@ -118,8 +119,8 @@ TEST_F(KeyLogin, AKeyThatCannotServeIsRefusedBeforeAnyConnection)
         keyed.privateKeyPath = c.path;
         keyed.unreadPassphrase = c.unreadPassphrase;
         const auto tested = backend().testConnection(keyed, {});
-        const auto uploaded = backend().upload(
-            writeLocal(QStringLiteral("p.jpg"), "x"), std::nullopt, std::nullopt, keyed, {}, {});
+        const auto uploaded
+            = backend().upload(writeLocal(QStringLiteral("p.jpg"), "x"), std::nullopt, std::nullopt, keyed, {}, {});
         for (const SFTPError& error : {tested.error(), *uploaded.error}) {
             EXPECT_EQ(error.kind(), c.kind);
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
@@ -134,8 +135,8 @@ TEST_F(KeyLogin, RsaKeysWorkWhereTheServerTakesSha1Signatures)
     ASSERT_TRUE(sshd.start());
     trustPeer(sshd, knownHostsPath());
     for (const QString& passphrase : {QString(), QStringLiteral("rsa pass phrase")}) {
-        const QString key = makeSshKey(local.path(), QStringLiteral("rsa%1").arg(passphrase.size()),
-            QStringLiteral("rsa"), passphrase);
+        const QString key = makeSshKey(
+            local.path(), QStringLiteral("rsa%1").arg(passphrase.size()), QStringLiteral("rsa"), passphrase);
         sshd.authorizeKey(key + QStringLiteral(".pub"));
         SFTPConfiguration keyed = config;
         keyed.privateKeyPath = key;
@@ -229,7 +230,8 @@ TEST(SshKeyFile, DamagedOrForeignFilesAreNamedNotGuessed)
         {"cut after its first lines", lines.mid(0, 3).join('\n'), "is not a whole OpenSSH private key"},
         {"no base64", "-----BEGIN OPENSSH PRIVATE KEY-----\n%%%%\n-----END OPENSSH PRIVATE KEY-----\n",
             "is not a whole OpenSSH private key"},
-        {"another magic", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + QByteArray("openssh-key-v2").toBase64()
+        {"another magic",
+            "-----BEGIN OPENSSH PRIVATE KEY-----\n" + QByteArray("openssh-key-v2").toBase64()
                 + "\n-----END OPENSSH PRIVATE KEY-----\n",
             "is not a whole OpenSSH private key"},
         {"a PuTTY key", "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n", "is a PuTTY key"},
@@ -249,6 +251,7 @@ TEST(SshKeyFile, DamagedOrForeignFilesAreNamedNotGuessed)
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(whole + QByteArray(SshKeyFile::maxBytes, '\n'));
     big.close();
-    EXPECT_EQ(SshKeyFile::read(large).error(), QStringLiteral("the key file %1 is too large to be a key file").arg(large));
+    EXPECT_EQ(
+        SshKeyFile::read(large).error(), QStringLiteral("the key file %1 is too large to be a key file").arg(large));
     EXPECT_EQ(SshKeyFile::read(dir.path()).error(), QStringLiteral("the key file %1 is a folder").arg(dir.path()));
 }

@@ -40,7 +40,8 @@ inline void runOnPrivateBus(SecretService kind)
         ? QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 3; ")
         : QStringLiteral("gnome-keyring-daemon --start --components=secrets >/dev/null || exit 3; ");
     rerunCurrentTest(QStringLiteral("dbus-run-session"),
-        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), keyring + QStringLiteral("exec \"$0\" \"$1\"")},
+        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+            keyring + QStringLiteral("exec \"$0\" \"$1\"")},
         environment);
 }
 
