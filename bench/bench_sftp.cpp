@@ -28,7 +28,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -200,6 +202,14 @@ void sendWithOurQueue(const Server& server, Side& side, qint64& mostGuiCpuNs)
     SFTPQueueManager manager(destination);
     const SFTPConfiguration config = server.config;
     manager.setConfigurationSource([config] { return QtFuture::makeReadyFuture(config); });
+    // A sent photo leaves the list 2 s after it is done: each is counted as it ends.
+    QSet<QUuid> ended;
+    QObject::connect(&manager, &SFTPQueueManager::itemsChanged, [&] {
+        for (const SFTPQueueManager::Item& item : manager.items()) {
+            if (item.state == SFTPQueueManager::State::completed || item.state == SFTPQueueManager::State::failed)
+                ended.insert(item.id);
+        }
+    });
     bench::StallWatch watch(std::chrono::milliseconds(2));
     QElapsedTimer clock;
     clock.start();
@@ -207,8 +217,7 @@ void sendWithOurQueue(const Server& server, Side& side, qint64& mostGuiCpuNs)
     // The folder is listed only after every photo was answered: listing it every 2 ms would hold the thread up.
     const bool emptied = bench::waitUntil(
         [&] {
-            return manager.completedCount() + manager.failedCount() >= kPhotos
-                && manager.managerState() == SFTPQueueManager::ManagerState::idle
+            return ended.size() >= kPhotos && manager.managerState() == SFTPQueueManager::ManagerState::idle
                 && QDir(queue).entryList(QDir::Files).isEmpty();
         },
         1200000);

@@ -130,6 +130,20 @@ NativeSFTPBackend::NativeSFTPBackend(QString knownHostsPath)
 {
 }
 
+SFTPRemoteFile NativeSFTPBackend::remoteFile(QByteArrayView name, const EntryAttributes& attributes)
+{
+    SFTPRemoteFile entry;
+    entry.name = QString::fromUtf8(name);
+    entry.isDirectory = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
+        && (attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
+    // Sizes past the signed range cannot be real files; they read as the largest value.
+    if (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
+        entry.size = static_cast<qint64>(std::min<quint64>(attributes.size, std::numeric_limits<qint64>::max()));
+    if (attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
+        entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(attributes.mtime), Qt::UTC);
+    return entry;
+}
+
 QString NativeSFTPBackend::keyKindsNote()
 {
     const QString kinds = QStringLiteral(
@@ -508,17 +522,8 @@ std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory
         }
         if (got == 0)
             break;
-        SFTPRemoteFile entry;
-        entry.name = QString::fromUtf8(name.constData(), got);
-        entry.isDirectory = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
-            && (attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
-        // Sizes past the signed range cannot be real files; they read as the largest value.
-        if (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
-            entry.size = static_cast<qint64>(
-                std::min<libssh2_uint64_t>(attributes.filesize, std::numeric_limits<qint64>::max()));
-        if (attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
-            entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(attributes.mtime), Qt::UTC);
-        entries.append(entry);
+        entries.append(remoteFile(QByteArrayView(name.constData(), got),
+            {attributes.flags, attributes.filesize, attributes.permissions, attributes.mtime}));
     }
     libssh2_sftp_close_handle(dir);
     return entries;

@@ -33,6 +33,21 @@ public:
     static RemoteTarget remoteTarget(const QString& localPath, const std::optional<QString>& remoteName,
         const std::optional<QString>& remotePath, const SFTPConfiguration& config);
 
+    /// A listing entry's attributes as the server sent them, the fields the
+    /// listing reads: `flags` as in the SFTP protocol (0x1 size,
+    /// 0x4 permissions, 0x8 access and modification times).
+    struct EntryAttributes {
+        unsigned long flags = 0;
+        quint64 size = 0;
+        unsigned long permissions = 0;
+        unsigned long mtime = 0;
+    };
+    /// One entry of a listing from the server's name and attributes: the
+    /// name as UTF-8 (a byte that is none shows as U+FFFD), a folder by its
+    /// mode bits alone, a size past the signed range as the largest, a time
+    /// only when the server sent one.
+    static SFTPRemoteFile remoteFile(QByteArrayView name, const EntryAttributes& attributes);
+
     /// Which kinds of key file log in: a sentence for the settings page.
     static QString keyKindsNote();
 

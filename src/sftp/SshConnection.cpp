@@ -56,8 +56,9 @@ bool isTimeout(int code)
     return code == LIBSSH2_ERROR_TIMEOUT || code == LIBSSH2_ERROR_SOCKET_TIMEOUT;
 }
 
-// What a server's answer to one SFTP request means.
-QString sftpStatusText(unsigned long code)
+} // namespace
+
+QString SshConnection::statusText(unsigned long code)
 {
     switch (code) {
     case LIBSSH2_FX_NO_SUCH_FILE:
@@ -74,6 +75,8 @@ QString sftpStatusText(unsigned long code)
     default: return QStringLiteral("the server refused it (SFTP status %1)").arg(code);
     }
 }
+
+namespace {
 
 QString keyAlgorithm(int type)
 {
@@ -334,7 +337,7 @@ QString SshConnection::failure(const QString& during) const
 {
     const int code = lastErrno(m_session);
     if (lastFailureWasServerAnswer())
-        return sftpStatusText(libssh2_sftp_last_error(m_sftp));
+        return statusText(libssh2_sftp_last_error(m_sftp));
     if (isTimeout(code))
         return QStringLiteral("%1 stopped answering during %2 (nothing for %3 s)")
             .arg(m_where, during)

@@ -28,6 +28,9 @@ public:
     static std::expected<std::unique_ptr<SshConnection>, SFTPError> open(
         const SFTPConfiguration& config, const KnownHosts& knownHosts);
 
+    /// What a server's status answer to one SFTP request means, in the
+    /// operator's words ("permission denied", "the server's disk is full").
+    static QString statusText(unsigned long code);
     /// The SSH library signs with RSA keys by SHA-1 (ssh-rsa) only.
     static bool rsaSignsBySha1Only();
     /// "1.10.0".
