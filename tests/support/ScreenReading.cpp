@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
@@ -137,6 +138,10 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
         return;
     const QRect visible = local.intersected(widget->visibleRegion().boundingRect());
     if (visible.height() < 4 || visible.width() < 3)
+        return;
+    // A text the edge of a scrolling area cuts is read on the page where it shows whole:
+    // a strip of it may hold no letter at all.
+    if (visible.height() < std::min(local.height(), QFontMetrics(widget->font()).height()))
         return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
     const Measure m = measure(picture, inWindow);
