@@ -30,7 +30,7 @@ public:
     }
 
     void start(quint64 post, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-        std::chrono::milliseconds idleTimeout)
+        std::chrono::milliseconds stallTimeout)
     {
         auto* body = new QFile(bodyPath, this);
         if (!body->open(QIODevice::ReadOnly)) {
@@ -42,7 +42,7 @@ public:
         }
         auto* sender = new HttpPostSender(this);
         m_running.insert(post, {sender, body, {}});
-        sender->setIdleTimeout(idleTimeout);
+        sender->setStallTimeout(stallTimeout);
         connect(sender, &HttpPostSender::progress, this, [this, post](qint64 sent, qint64 total) {
             const auto it = m_running.find(post);
             if (it == m_running.end())
@@ -120,14 +120,14 @@ HttpUploadTransport::~HttpUploadTransport()
 }
 
 quint64 HttpUploadTransport::post(
-    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds idleTimeout)
+    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds stallTimeout)
 {
     const quint64 post = ++m_lastPost;
     m_live.insert(post);
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, post, url, contentType, bodyPath, idleTimeout] {
-            worker->start(post, url, contentType, bodyPath, idleTimeout);
+        [worker = m_worker, post, url, contentType, bodyPath, stallTimeout] {
+            worker->start(post, url, contentType, bodyPath, stallTimeout);
         },
         Qt::QueuedConnection);
     return post;

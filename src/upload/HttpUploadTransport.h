@@ -24,14 +24,15 @@ public:
     ~HttpUploadTransport() override;
 
     /// Starts posting the file at `bodyPath` (its whole content) to `url`;
-    /// a connection that goes `idleTimeout` without a byte either way fails.
+    /// it fails when the peer takes no byte of it and sends none back for
+    /// `stallTimeout`.
     quint64 post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-        std::chrono::milliseconds idleTimeout = std::chrono::seconds(60));
+        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
     /// Stops the post; neither `progress` nor `finished` follows for it.
     void abort(quint64 post);
 
 signals:
-    /// Body bytes handed to the system, at most every 50 ms and once at the end.
+    /// Body bytes the peer took, at most every 50 ms and once at the end.
     void progress(quint64 post, qint64 sent, qint64 total);
     void finished(quint64 post, const HttpPostSender::Result& result);
 

@@ -61,7 +61,8 @@ public:
     bool isRetryArmed() const { return m_phase.isRetryArmed(); }
     void cancelRetry() { m_phase.cancelRetry(); }
 
-    /// The longest a request may go without progress.
+    /// The stall time: the longest the service may take no byte of a photo
+    /// and say nothing.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
     /// Starts the next pending photo unless paused, a photo is on its way or

@@ -35,7 +35,7 @@ struct Posted {
 
     Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s, HttpConnectionPool* pool = nullptr)
     {
-        sender->setIdleTimeout(idle);
+        sender->setStallTimeout(idle);
         QObject::connect(
             sender.get(), &HttpPostSender::finished, [this](const HttpPostSender::Result& r) { result = r; });
         QObject::connect(sender.get(), &HttpPostSender::progress, [this](qint64 sent, qint64) {
