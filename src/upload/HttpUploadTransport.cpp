@@ -59,7 +59,13 @@ public:
         sender->post(url, contentType, body, m_pool);
     }
 
-    void abort(quint64 post) { end(post); }
+    void abort(quint64 post)
+    {
+        end(post);
+        // After the report of a post that ended before this abort, if it did.
+        QMetaObject::invokeMethod(
+            m_transport, [t = m_transport, post] { t->settleAbort(post); }, Qt::QueuedConnection);
+    }
 
 private:
     struct Running {
@@ -137,6 +143,7 @@ void HttpUploadTransport::abort(quint64 post)
 {
     if (!m_live.remove(post))
         return;
+    m_aborting.insert(post);
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
 }
@@ -149,6 +156,23 @@ void HttpUploadTransport::deliverProgress(quint64 post, qint64 sent, qint64 tota
 
 void HttpUploadTransport::deliverFinished(quint64 post, const HttpPostSender::Result& result)
 {
-    if (m_live.remove(post))
+    if (m_live.remove(post)) {
         emit finished(post, result);
+        return;
+    }
+    // Ended over there before the abort came: said with `aborted`.
+    if (m_aborting.contains(post))
+        m_endedBeforeAbort.insert(post, result);
+}
+
+void HttpUploadTransport::settleAbort(quint64 post)
+{
+    if (!m_aborting.remove(post))
+        return;
+    if (!m_endedBeforeAbort.contains(post)) {
+        emit aborted(post, nullptr);
+        return;
+    }
+    const HttpPostSender::Result ended = m_endedBeforeAbort.take(post);
+    emit aborted(post, &ended);
 }
