@@ -27,12 +27,10 @@
 #include "simulated/SimulatedDevices.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
-#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FoldersView.h"
 #include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
-#include "ui/sftp/SFTPExampleContentView.h"
 #include "ui/sftp/SFTPSettingsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
@@ -150,15 +148,11 @@ void QuorvexApp::showMainWindow()
                 destinations.phones = [this] {
                     return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
                 };
+                // Read when the row is chosen: other screens may have changed the stored settings.
                 destinations.sftp = [] {
-                    return new SFTPExampleContentView({}, [](QWidget* sheet) {
-                        QWidget* page = ui::makeSFTPSettingsPage(
-                            DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
-                        page->setParent(sheet);
-                        return page;
-                    });
+                    return ui::makeSFTPSettingsPage(
+                        DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
                 };
-                destinations.documents = [] { return new DocumentsBrowserView(); };
                 destinations.ptpCamera = [] { emit AppEvents::shared().openPTPCameraSheet(); };
                 return new BetaTabView(std::move(destinations));
             },

@@ -101,6 +101,9 @@ signals:
     void settingsChanged();
     /// One of the five option lists.
     void optionsChanged();
+    /// The camera did not take a value a setter sent: why, in words for the operator
+    /// (the label keeps what the camera holds).
+    void settingRefused(const QString& message);
     /// `failedPhotoCount` or `lastPhotoFailure`.
     void failuresChanged();
     /// `isCapturing`.

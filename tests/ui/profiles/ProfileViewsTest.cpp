@@ -7,15 +7,19 @@
 #include "ptp/CanonValueTable.h"
 #include "support/CameraRig.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/profiles/CameraSettingsPanel.h"
 #include "ui/profiles/ProfileListView.h"
 #include "ui/settings/EventProfilesSection.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -146,6 +150,47 @@ TEST_F(EventProfilesSectionTest, TheLoginStaysOnThisComputer)
     EXPECT_EQ(defaults.stringValue(u"prefEventName"_s), u"Spring Gala"_s);
     EXPECT_EQ(defaults.stringValue(u"prefAccount"_s), u"other-account"_s);
     EXPECT_EQ(defaults.stringValue(u"prefLocationCode"_s), u"OTHER-LOC"_s);
+}
+
+// This desktop has no share menu: the files go on the clipboard, and the screen
+// says so and names the folder they are in.
+TEST_F(EventProfilesSectionTest, ExportAndShareSayWhatBecameOfTheFilesAndWhereTheyAre)
+{
+    EventProfilesSection plain{store, *settings, ThemeManager::shared()};
+    plain.resize(520, 420);
+    plain.show();
+    ProfileListView& shown = *uitest::named<ProfileListView>(plain, "profileList");
+    saveAs(u"Studio A"_s);
+    saveAs(u"Garden"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.rowCount(), 2);
+    auto* note = uitest::named<QLabel>(shown, "shareNote");
+    EXPECT_FALSE(note->isVisible());
+    const auto clipboardFiles = [] {
+        QStringList paths;
+        for (const QUrl& url : QApplication::clipboard()->mimeData()->urls())
+            paths << url.toLocalFile();
+        return paths;
+    };
+
+    QTest::mouseClick(uitest::named<QPushButton>(shown, "exportProfiles"), Qt::LeftButton);
+    const QStringList exported = clipboardFiles();
+    ASSERT_EQ(exported.size(), 2);
+    const QString folder = QFileInfo(exported[0]).absolutePath();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+        u"2 profile files are on the clipboard, to paste into a mail or a folder. They are in "_s + folder + u"."_s);
+    EXPECT_TRUE(note->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    action(shown.menuOfRow(0), u"Share\u2026"_s)->trigger();
+    const QStringList one = clipboardFiles();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(note->text(),
+        QFileInfo(one[0]).fileName() + u" is on the clipboard, to paste into a mail or a folder. It is in "_s
+            + QFileInfo(one[0]).absolutePath() + u"."_s);
+    uitest::ReadingReport reading;
+    reading.readInThemes(&plain, u"profiles-export-note"_s);
+    reading.expectReadable();
 }
 
 TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)
