@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kOpenPrefix = QStringLiteral("open ");
@@ -243,12 +245,15 @@ void QuorvexApp::handleForwardedMessage(const QString& message)
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
-    if (DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera")) {
-        if (m_camera)
-            m_camera->startAutoMonitor();
-        if (m_nikon)
-            m_nikon->startAutoMonitor();
+    if (!std::exchange(m_followsCameraSource, true)) {
+        // Settings, an event profile or an import may change the source while the program runs.
+        connect(&DefaultsStore::shared(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
+            if (key == SettingsKeys::cameraSource.view())
+                followCameraSource();
+        });
     }
+    if (DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera"))
+        followCameraSource();
     if (m_queueStartPending)
         return;
     // A disabled destination never uploads, whatever it says about launch.
@@ -265,6 +270,19 @@ void QuorvexApp::runStartTask()
         return;
     }
     startSftpQueue();
+}
+
+void QuorvexApp::followCameraSource()
+{
+    const bool usb = DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera");
+    for (PTPCameraManaging* camera : {m_camera, m_nikon}) {
+        if (!camera)
+            continue;
+        if (usb)
+            camera->startAutoMonitor();
+        else
+            camera->stopSearching();
+    }
 }
 
 void QuorvexApp::startSftpQueue()

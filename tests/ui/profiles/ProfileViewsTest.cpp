@@ -4,6 +4,7 @@
 #include "profiles/CameraProfileListModel.h"
 #include "profiles/EventProfile.h"
 #include "ptp/CanonProperty.h"
+#include "ptp/CanonPropertyFormatter.h"
 #include "ptp/CanonValueTable.h"
 #include "support/CameraRig.h"
 #include "support/FindWidgets.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
 
 #include <sys/stat.h>
 
@@ -360,6 +363,57 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
         QCoreApplication::processEvents();
         ASSERT_TRUE(uitest::screenshot(*panel, shot));
     });
+}
+
+// Each picker changes its own setting on the body and nothing else: a shutter speed chosen
+// is shown as the shutter speed, and the aperture, ISO and white balance still read what
+// the body has. On M, where the body leaves aperture and shutter speed to the host.
+TEST_F(CameraSettingsPanelTest, EachPickerChangesItsOwnSettingAndNoOther)
+{
+    connectCamera();
+    body->turnModeDial(3);
+    manager->refreshAllSettings();
+    ASSERT_TRUE(
+        runUntil([&] { return !manager->apertureOptions().isEmpty() && !manager->shutterSpeedOptions().isEmpty(); }));
+    struct Row {
+        const char* picker;
+        std::uint16_t code;
+    };
+    const Row rows[] = {{"aperturePicker", CanonProperty::aperture}, {"shutterPicker", CanonProperty::shutterSpeed},
+        {"isoPicker", CanonProperty::iso}, {"whiteBalancePicker", CanonProperty::whiteBalance}};
+    const auto button = [&](const Row& row) {
+        return uitest::named<QToolButton>(uitest::named<SettingPicker>(panel, row.picker), "valueButton");
+    };
+    const auto onBody = [&](const Row& row) {
+        return CanonPropertyFormatter::label(row.code, PTPValue::uint32(body->propertyValue(row.code).value_or(0)));
+    };
+    for (const Row& changed : rows) {
+        SCOPED_TRACE(changed.picker);
+        std::map<const char*, QString> before;
+        for (const Row& row : rows) {
+            before[row.picker] = button(row)->text();
+            EXPECT_EQ(before[row.picker], onBody(row)) << row.picker;
+        }
+        // The menu as the operator opens it: the camera's values for this setting.
+        QMenu* menu = button(changed)->menu();
+        menu->popup(button(changed)->mapToGlobal(QPoint(0, 0)));
+        QStringList options;
+        for (const QAction* entry : menu->actions())
+            options << entry->text();
+        menu->hide();
+        ASSERT_GT(options.size(), 2);
+        const QString chosen = options.at(options.indexOf(before[changed.picker]) == 1 ? 2 : 1);
+        action(menu, chosen)->trigger();
+        ASSERT_TRUE(runUntil([&] { return button(changed)->text() == chosen && onBody(changed) == chosen; }))
+            << button(changed)->text().toStdString() << " shown, " << onBody(changed).toStdString() << " on the body";
+        settle();
+        for (const Row& row : rows) {
+            if (&row == &changed)
+                continue;
+            EXPECT_EQ(button(row)->text(), before[row.picker]) << row.picker << " changed with " << changed.picker;
+            EXPECT_EQ(button(row)->text(), onBody(row)) << row.picker;
+        }
+    }
 }
 
 } // namespace
