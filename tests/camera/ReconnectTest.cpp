@@ -58,13 +58,14 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < kBurst; ++i) {
             manager->takePicture();
-            ASSERT_TRUE(runUntil(
-                [&] { return manager->tether().downloadQueue().size() == i + 1 && !manager->isCapturing(); }));
+            ASSERT_TRUE(
+                runUntil([&] { return manager->tether().downloadQueue().size() == i + 1 && !manager->isCapturing(); }));
         }
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);
         tether().debugStartHandleDownloader();
-        ASSERT_TRUE(runUntil([&] { return !monitor->isPluggedIn(path) && manager->currentController() == nullptr; }));
+        ASSERT_TRUE(runUntil(
+            [&] { return !monitor->isPluggedIn(path) && CanonManagerProbe::controller(*manager) == nullptr; }));
         settle();
         // Still owed while the cable is out: End Session waits for them.
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
