@@ -161,7 +161,7 @@ void CaptureWorkflow::showArriving(const QUuid& id, const QString& scratchPath, 
     m_arriving.insert(photo.id);
     // The grid's and the strip's picture is made now, not when the cell first paints.
     m_pictures->request(scratchPath);
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 }
 
 void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored)
@@ -185,7 +185,7 @@ void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const
         else if (m_inspectedIndex && *m_inspectedIndex > index)
             --*m_inspectedIndex;
     }
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 }
 
 void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<CapturedPhoto>& photo)
@@ -205,7 +205,7 @@ void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<Captu
             m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
             if (m_inspectedIndex)
                 ++*m_inspectedIndex; // the inspector stays on its photo
-            notify(&CaptureWorkflow::photosChanged);
+            emit photosChanged();
         } else {
             Log::shared().info("capture",
                 QStringLiteral("photo of an ended session stored under its own code: ")
