@@ -6,17 +6,17 @@
 #include "upload/UploadRequest.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -182,7 +182,16 @@ struct ThreadedSink {
     int listener = -1;
     quint16 port = 0;
     std::atomic<qint64> received{0};
+    std::mutex mutex;
+    std::condition_variable arrived;
     std::thread thread;
+
+    /// Blocks the calling thread, its event loop too, until `bytes` have come or `timeout` passed.
+    void waitForBytes(qint64 bytes, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, timeout, [&] { return received >= bytes; });
+    }
 
     ThreadedSink()
     {
@@ -204,7 +213,9 @@ struct ThreadedSink {
                 const ssize_t n = ::recv(connection, buffer.data(), buffer.size(), 0);
                 if (n <= 0)
                     break;
+                std::lock_guard lock(mutex);
                 received += n;
+                arrived.notify_all();
             }
             ::close(connection);
         });
@@ -232,10 +243,7 @@ TEST(UploadConnections, APhotoGoesOutWhileTheGuiThreadIsBusy)
     UploadManager& m = queue.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sink.received > 0; }, 30s));
     const qint64 before = sink.received;
-    QElapsedTimer busy;
-    busy.start();
-    while (sink.received < size && busy.elapsed() < 20000)
-        QThread::msleep(5); // no event loop here
+    sink.waitForBytes(size, 20s); // no event loop meanwhile
     EXPECT_GE(sink.received - before, size - (8 << 20));
     EXPECT_GE(sink.received, size);
     EXPECT_EQ(m.uploadingCount(), 1);
