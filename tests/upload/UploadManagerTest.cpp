@@ -1642,3 +1642,54 @@ TEST_F(HttpQueue, APauseStopsThePhotoThatFollowedTheLastAnswerAtOnce)
     EXPECT_TRUE(bodies[1].contains(second));
     EXPECT_EQ(peer.connections(), 2);
 }
+
+// What reaches the service is the photo byte for byte and its sidecar's
+// values, each photo once and in name order, whatever its size against the
+// pieces the body is copied in (a camera's 8 MiB, one byte more, a size of
+// no round number).
+TEST_F(HttpQueue, TheServiceReceivesEachPhotoAndItsSidecarValuesByteForByte)
+{
+    struct Photo {
+        QString name;
+        qsizetype size;
+        QVariantMap sidecar;
+    };
+    const QList<Photo> photos{
+        {"a.jpg", 8 << 20, {{"code", "AB12"}, {"keypw", "0a1b2c3d"}, {"email", "a@example.com"}}},
+        {"b.jpg", (8 << 20) + 1, {{"code", "C&D<1>"}}},
+        {"c.jpg", (1 << 20) + 3, {{"code", "EF34"}, {"Zed", ""}}},
+    };
+    QList<QByteArray> bytes;
+    for (const Photo& p : photos) {
+        const QString path = addPhoto(p.name, p.sidecar);
+        bytes << cameraPhotoBytes(p.name, p.size);
+        QFile photo(path);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        ASSERT_EQ(photo.write(bytes.last()), p.size);
+    }
+    const qsizetype before = stub.requests().size();
+    start();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QDir(queue()).entryList(QDir::Files).isEmpty(); }, 30s));
+    const QList<ServiceStub::Request> requests = stub.requests().mid(before);
+    ASSERT_EQ(requests.size(), photos.size());
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i].name.toStdString());
+        QByteArray contentType;
+        for (const auto& [name, value] : requests[i].headers) {
+            if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+                contentType = value;
+        }
+        const QByteArray marker = "boundary=";
+        ASSERT_TRUE(contentType.startsWith("multipart/form-data; " + marker)) << contentType.toStdString();
+        const QString boundary = QString::fromLatin1(contentType.mid(contentType.indexOf(marker) + marker.size()));
+        UploadRequest::Metadata metadata;
+        for (auto it = photos[i].sidecar.cbegin(); it != photos[i].sidecar.cend(); ++it)
+            metadata.insert(it.key(), it.value().toString());
+        const std::optional<QByteArray> expected
+            = UploadRequest::multipartBody(bytes[i], photos[i].name, metadata, boundary);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(requests[i].body.size(), expected->size());
+        EXPECT_TRUE(requests[i].body == *expected);
+    }
+    EXPECT_TRUE(noBodiesLeft());
+}
