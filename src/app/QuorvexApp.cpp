@@ -6,6 +6,7 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/PrivateFolders.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "foundation/StandardOutput.h"
 #include "media/LocalPhotosManager.h"
@@ -120,6 +121,10 @@ void QuorvexApp::startUp()
     log.alwaysWrite("app", edge + QStringLiteral("  ") + systemInfo());
     log.alwaysWrite("app", edge + QStringLiteral("  logLevel=") + label(level));
     log.alwaysWrite("app", rule);
+
+    // Made by an earlier run under a wider umask, or by an older release: closed now.
+    for (const QString& folder : PrivateFolders::narrowOwnFolders())
+        log.info("app", QStringLiteral("closed to other users: ") + folder);
 }
 
 void QuorvexApp::registerSimulatedDevices()

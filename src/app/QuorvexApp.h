@@ -26,7 +26,8 @@ public:
     ~QuorvexApp() override;
 
     /// Registered defaults, the camera-source migration, the log level, the
-    /// three sinks and the session banner, in that order.
+    /// three sinks and the session banner, in that order; then the program's
+    /// folders that others could enter are closed to them.
     static void startUp();
     /// Adds the simulated devices named in QUORVEX_SIMULATED_DEVICES to the
     /// system's device browser (`scripts/run --demo`); before the camera manager is made.

@@ -6,6 +6,7 @@
 #include "camera/NikonCameraManager.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/PrivateFolders.h"
 #include "platform/AppRelauncher.h"
 #include "platform/FolderLock.h"
 #include "platform/InstanceChannel.h"
@@ -35,6 +36,9 @@ QStringList urlArguments(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before any file or folder is made: whatever the program writes is its customers'.
+    PrivateFolders::restrictNewFiles();
+
     // Answered before Qt looks for a display, so they work in a terminal without one.
     if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
         const QString text
@@ -69,7 +73,7 @@ int main(int argc, char** argv)
     // One copy per documents folder too, whatever its runtime folder: another
     // login session, seat or container on the same folder would send every
     // queued photo a second time.
-    FolderLock documents(Paths::documentsDirectory(), QLatin1Char('.') + appId + QStringLiteral(".lock"));
+    FolderLock documents(Paths::documentsDirectory());
     const std::chrono::milliseconds wait = relaunching ? kRelaunchWait : std::chrono::milliseconds(0);
     if (channel.tryLock(wait)) {
         switch (documents.tryLock(wait)) {
@@ -80,9 +84,12 @@ int main(int argc, char** argv)
                     + QStringLiteral(" Another copy is using the folder %1.").arg(Paths::documentsDirectory()));
             return 0;
         case FolderLock::Outcome::unavailable:
-            // Nothing can be written there either, and the queues send nothing while so.
-            Log::shared().error("app", QStringLiteral("the documents folder cannot be locked: ") + documents.problem());
-            break;
+            // Unlocked, a second copy could use the folder at the same time and send every photo twice.
+            SingleInstanceGuard::refuseStart(QStringLiteral("Quorvex cannot start"),
+                QStringLiteral("Its documents folder cannot be opened (%1). Make it a folder you can read and "
+                               "write, then start Quorvex again.")
+                    .arg(documents.problem()));
+            return 1;
         }
         channel.listen();
     } else if (relaunching) {
