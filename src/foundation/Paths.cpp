@@ -38,6 +38,12 @@ QString documentsSubfolder(const QString& name)
     return documentsDirectory() + QLatin1Char('/') + name;
 }
 
+QString workDirectory()
+{
+    QDir().mkpath(documentsDirectory());
+    return privateFolder(documentsSubfolder(QStringLiteral(".work")));
+}
+
 QString cachesDirectory()
 {
     return xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/Quorvex");

@@ -12,6 +12,11 @@ QString documentsDirectory();
 /// A sub-folder of the documents folder ("Logs", "Sessions", ...).
 QString documentsSubfolder(const QString& name);
 
+/// The documents folder's private area, ".work" in it: files of work under
+/// way (composites being handed off), which no earlier run's leftovers may
+/// outlive. Created with mode 0700; empty when it cannot be made private.
+QString workDirectory();
+
 /// $XDG_CACHE_HOME/Quorvex.
 QString cachesDirectory();
 
