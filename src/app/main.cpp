@@ -13,6 +13,7 @@
 #include "ui/common/AppStyle.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -45,6 +46,13 @@ int main(int argc, char** argv)
             = request == CommandLine::Request::help ? CommandLine::helpText() : CommandLine::versionText() + u'\n';
         std::fputs(text.toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // Without a runtime folder from the login session, the program's own private one serves Qt
+    // too, which would otherwise make one in the shared temp folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        if (const QString own = Paths::runtimeDirectory(); !own.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
     }
 
     QApplication app(argc, argv);
@@ -116,7 +124,9 @@ int main(int argc, char** argv)
         Log::shared().info("app", QStringLiteral("resources in ") + resources);
     else
         Log::shared().error("app", QStringLiteral("no resources: %1 is not a folder").arg(Paths::resourcesLocation()));
+#if QUORVEX_TEST_HOOKS
     QuorvexApp::registerSimulatedDevices();
+#endif
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());
     quorvex.setNikonCameraManager(&NikonCameraManager::shared());

@@ -42,7 +42,7 @@ QString resourcesDirectory();
 QString resourcesLocation();
 
 /// Runtime directory for sockets and locks: $XDG_RUNTIME_DIR, else the
-/// private folder "quorvex-<uid>" in the temp folder. Empty when that folder
+/// private folder "Runtime" in dataDirectory(). Empty when that folder
 /// cannot be made private to this user (see privateFolder).
 QString runtimeDirectory();
 

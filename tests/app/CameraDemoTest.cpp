@@ -5,6 +5,8 @@
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
+#include "foundation/Paths.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -26,6 +28,8 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -119,13 +123,13 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
 }
 
 // The demo's cable, pulled and put back from outside the running program
-// through the control socket it listens on: the camera window follows the
-// body going and coming back, and a body switched off meanwhile is said.
+// through the control socket it listens on, in its private runtime folder: the
+// camera window follows the body going and coming back, and a body switched
+// off meanwhile is said.
 TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
 {
-    QTemporaryDir folder;
-    const QString socket = folder.filePath(QStringLiteral("control"));
-    qputenv("QUORVEX_SIMULATED_CONTROL", socket.toUtf8());
+    qputenv("QUORVEX_SIMULATED_CONTROL", "demo-control");
+    const QString socket = Paths::runtimeDirectory() + QStringLiteral("/demo-control");
     auto& camera = simulatedCanon();
     MainWindow window(&camera);
     window.show();
@@ -135,6 +139,10 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     QLocalSocket control;
     control.connectToServer(socket);
     ASSERT_TRUE(control.waitForConnected(5000)) << control.errorString().toStdString();
+    struct stat info { };
+    ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may pull the cables";
     const auto ask = [&](const char* command) {
         control.write(QByteArray(command) + '\n');
         control.flush();
@@ -152,6 +160,12 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+
+    // A path, in the shared temp folder or anywhere else, is refused.
+    QTemporaryDir shared;
+    qputenv("QUORVEX_SIMULATED_CONTROL", shared.filePath(QStringLiteral("control")).toUtf8());
+    EXPECT_FALSE(SimulatedDevices::listenForControlFromEnvironment());
+    EXPECT_FALSE(QFileInfo::exists(shared.filePath(QStringLiteral("control"))));
     qunsetenv("QUORVEX_SIMULATED_CONTROL");
 }
 

@@ -46,21 +46,33 @@ TEST(InstanceProcessTest, SecondCopyForwardsLoginURLsAndOtherwiseWarns)
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 
-// Without a runtime folder from the session, the lock lives in a private folder of the user.
-TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUser)
+// Without a runtime folder from the session, the lock and the socket live in a private
+// folder of the user's own data folder: a folder another user made in the shared temp
+// folder under the name an earlier release used stops nothing.
+TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUsersData)
 {
     QTemporaryDir tmp;
+    QTemporaryDir data;
+    const QString planted = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkdir(planted));
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
     QProcessEnvironment env;
     env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     env.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
     const QStringList unset{QStringLiteral("XDG_RUNTIME_DIR")};
     Program first({}, env, unset);
     ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
-    const QString folder = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    const QString folder = data.path() + QStringLiteral("/Quorvex/Runtime");
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/org.quorvex.Quorvex.lock")));
     struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QDir(planted).isEmpty());
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QFileInfo(planted).fileName()});
 
     Program second({}, env, unset);
     ASSERT_TRUE(second.waitForExit());

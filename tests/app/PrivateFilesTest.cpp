@@ -95,7 +95,8 @@ TEST(PrivateFiles, TheProgramsStartClosesItsFoldersAndMakesNothingOpen)
         const QString said = program.output();
         return said.contains(QStringLiteral("resources in ")) || said.contains(QStringLiteral("no resources: "));
     })) << program.output().toStdString();
-    EXPECT_TRUE(program.output().contains(QStringLiteral("closed to other users: ") + documents + QStringLiteral("/forUpload")))
+    EXPECT_TRUE(
+        program.output().contains(QStringLiteral("closed to other users: ") + documents + QStringLiteral("/forUpload")))
         << program.output().toStdString();
 
     // Made by the program under the umask it was given: private all the same.
