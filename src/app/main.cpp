@@ -4,6 +4,7 @@
 #include "app/SingleInstanceGuard.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
+#include "foundation/LargeBlocks.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PrivateFolders.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     // Before any file or folder is made: whatever the program writes is its customers'.
     PrivateFolders::restrictNewFiles();
 
+    LargeBlocks::returnToTheSystem();
     // Answered before Qt looks for a display, so they work in a terminal without one.
     if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
         const QString text
