@@ -14,6 +14,7 @@
 
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace {
 
@@ -183,6 +184,7 @@ bool LoginController::endIfCancelled()
     m_loginThumbnail.reset();
     emit stateChanged();
     emit loginCancelled();
+    followHeldLink();
     return true;
 }
 
@@ -208,16 +210,46 @@ void LoginController::takeCredentials(const LoginQRParser::Credentials& credenti
         performLogin();
 }
 
-void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep)
+void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
+    std::function<void(const LoginQRParser::Credentials&)> offer)
 {
-    connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links, enterLoginStep] {
+    m_enterLoginStep = std::move(enterLoginStep);
+    m_offerLink = std::move(offer);
+    connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links] {
         const auto credentials = links.pendingLogin();
         if (!credentials)
             return;
         links.setPendingLogin(std::nullopt);
-        takeCredentials(*credentials, false);
-        if (enterLoginStep && enterLoginStep())
-            performLogin();
+        followLink(*credentials);
+    });
+}
+
+void LoginController::followLink(const LoginQRParser::Credentials& credentials)
+{
+    if (m_isLoggingIn) {
+        m_heldLink = credentials; // a later link replaces an earlier one
+        return;
+    }
+    if (m_enterLoginStep && m_enterLoginStep()) {
+        takeCredentials(credentials, true);
+        return;
+    }
+    // Logged in: a link from a web page or a mail must not move the station to another account.
+    if (m_offerLink)
+        m_offerLink(credentials);
+}
+
+void LoginController::followHeldLink()
+{
+    if (!m_heldLink)
+        return;
+    // After the login's own signals have been handled: the workflow has moved on by then.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_heldLink || m_isLoggingIn)
+            return;
+        const LoginQRParser::Credentials credentials = *m_heldLink;
+        m_heldLink.reset();
+        followLink(credentials);
     });
 }
 
@@ -228,6 +260,7 @@ void LoginController::fail(const QString& message)
     m_loginError = message;
     emit stateChanged();
     emit loginFailed(message);
+    followHeldLink();
 }
 
 void LoginController::setStatus(const QString& status)
@@ -280,6 +313,7 @@ Co::Task<> LoginController::login(QString account, QString location)
 
     const bool sameAccount = lastAccount() == account && lastLocationCode() == location;
     m_accountData = parsed;
+    m_signedIn = LoginQRParser::Credentials{account, location};
     QJsonObject fields;
     for (auto it = parsed.fields.cbegin(); it != parsed.fields.cend(); ++it)
         fields.insert(it.key(), it.value());
@@ -308,6 +342,7 @@ Co::Task<> LoginController::login(QString account, QString location)
     m_loginStatus.clear();
     emit stateChanged();
     emit loginSucceeded();
+    followHeldLink();
 }
 
 Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAccountAsBefore)

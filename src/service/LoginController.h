@@ -57,6 +57,10 @@ public:
 
     /// The answer of the last successful login.
     const std::optional<AccountData>& accountData() const { return m_accountData; }
+    /// The account name and location code the last successful login sent: the
+    /// account every session belongs to, whatever the fields hold since. None
+    /// before the first.
+    const std::optional<LoginQRParser::Credentials>& signedIn() const { return m_signedIn; }
     std::optional<QImage> headerImage() const { return m_headerImage; }
     const std::optional<TemplateSet>& selectedTemplateSet() const { return m_selectedTemplateSet; }
     void setSelectedTemplateSet(std::optional<TemplateSet> set);
@@ -86,11 +90,14 @@ public:
     bool loginWithScannedCode(const QString& text);
     /// Fills both fields; logs in when `startLogin`.
     void takeCredentials(const LoginQRParser::Credentials& credentials, bool startLogin);
-    /// Takes every login code that `links` publishes and clears it there.
-    /// `enterLoginStep` is asked each time: true when the workflow is at (or
-    /// has just moved to) its login step, so the login starts; otherwise only
-    /// the fields are filled.
-    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep);
+    /// Takes every login code that `links` publishes and clears it there. A
+    /// link logs in only where the operator would: `enterLoginStep` is asked
+    /// (true when the workflow is at, or has just moved to, its login step),
+    /// and then the link fills both fields and logs in. Otherwise nothing
+    /// changes and `offer` is handed the link, for the operator to accept or
+    /// not. A link that comes while a login runs is followed once that ends.
+    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
+        std::function<void(const LoginQRParser::Credentials&)> offer);
 
     /// The cached live-preview overlay of the chosen set, when the account
     /// composites onto templates; read from the cache at every call.
@@ -115,6 +122,10 @@ private:
     Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore);
     Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets);
     void fail(const QString& message);
+    /// What becomes of a link now (see `followDeepLinks`).
+    void followLink(const LoginQRParser::Credentials& credentials);
+    /// The link that came during the running login, followed after its end.
+    void followHeldLink();
     bool endIfCancelled();
     void setStatus(const QString& status);
     std::optional<QImage> liveOverlay(const QString& key) const;
@@ -128,6 +139,10 @@ private:
     std::optional<QImage> m_loginThumbnail;
     std::optional<QString> m_loginError;
     std::optional<AccountData> m_accountData;
+    std::optional<LoginQRParser::Credentials> m_signedIn;
+    std::function<bool()> m_enterLoginStep;
+    std::function<void(const LoginQRParser::Credentials&)> m_offerLink;
+    std::optional<LoginQRParser::Credentials> m_heldLink;
     std::optional<QImage> m_headerImage;
     std::optional<TemplateSet> m_selectedTemplateSet;
     std::stop_source m_loginStop; // of the login running now
