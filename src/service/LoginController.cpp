@@ -253,10 +253,26 @@ void LoginController::followHeldLink()
     });
 }
 
+QString LoginController::tooManySets(qsizetype named, int allowed)
+{
+    return QStringLiteral("The service named %1 template sets for this account; at most %2 are taken. Nothing was "
+                          "stored.")
+        .arg(named)
+        .arg(allowed);
+}
+
+QString LoginController::picturesTooLarge(qint64 allowed)
+{
+    return QStringLiteral("The pictures of this account come to more than %1 MB, more than one login may fetch. "
+                          "The login was stopped; template sets not fetched whole were removed.")
+        .arg(allowed / (1024 * 1024));
+}
+
 void LoginController::fail(const QString& message)
 {
     m_isLoggingIn = false;
     m_loginStatus.clear();
+    m_loginThumbnail.reset();
     m_loginError = message;
     emit stateChanged();
     emit loginFailed(message);
@@ -310,6 +326,24 @@ Co::Task<> LoginController::login(QString account, QString location)
         fail(kInvalidResponse);
         co_return;
     }
+    if (parsed.templateSets.size() > m_limits.maxTemplateSets) {
+        const QString message = tooManySets(parsed.templateSets.size(), m_limits.maxTemplateSets);
+        say(QStringLiteral("Error: ") + message);
+        Log::shared().error("login", message);
+        fail(message);
+        co_return;
+    }
+    // One budget for every picture of this login; an https service's come over https only.
+    HttpDownload::Limits pictures = m_limits.image;
+    pictures.httpsOnly = base->scheme() == QLatin1String("https");
+    pictures.budget = std::make_shared<std::atomic<qint64>>(m_limits.maxPictureBytes);
+    const auto spent = [budget = pictures.budget] { return budget->load() < 0; };
+    const auto failSpent = [this] {
+        const QString message = picturesTooLarge(m_limits.maxPictureBytes);
+        say(QStringLiteral("Error: ") + message);
+        Log::shared().error("login", message);
+        fail(message);
+    };
 
     const bool sameAccount = lastAccount() == account && lastLocationCode() == location;
     m_accountData = parsed;
@@ -328,13 +362,21 @@ Co::Task<> LoginController::login(QString account, QString location)
         say(QStringLiteral("  [%1] %2").arg(set.priority).arg(set.displayTitle));
     TemplateSetStore::save(parsed.templateSets, m_defaults);
 
-    co_await fetchAccountImages(parsed, sameAccount);
+    co_await fetchAccountImages(parsed, sameAccount, pictures);
+    if (spent()) {
+        failSpent();
+        co_return;
+    }
     if (endIfCancelled())
         co_return;
     if (parsed.hasTemplates())
         setStatus(QStringLiteral("Loading templates…"));
     // Also without sets: the folders of sets this account does not have must go.
-    co_await downloadTemplateImagesWithStatus(parsed.templateSets);
+    co_await downloadTemplateImagesWithStatus(parsed.templateSets, pictures);
+    if (spent()) {
+        failSpent();
+        co_return;
+    }
     if (endIfCancelled())
         co_return;
 
@@ -345,7 +387,8 @@ Co::Task<> LoginController::login(QString account, QString location)
     followHeldLink();
 }
 
-Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAccountAsBefore)
+Co::Task<> LoginController::fetchAccountImages(
+    AccountData account, bool sameAccountAsBefore, HttpDownload::Limits pictures)
 {
     // A failed download answers the cached copy: it must never be another account's.
     if (!sameAccountAsBefore) {
@@ -357,8 +400,7 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
     if (account.headerURL().isEmpty()) {
         ImageResourceCache::remove(kHeader);
     } else {
-        auto header
-            = ImageResourceCache::fetch(kHeader, account.headerURL(), true, m_limits.image, m_loginStop.get_token());
+        auto header = ImageResourceCache::fetch(kHeader, account.headerURL(), true, pictures, m_loginStop.get_token());
         const auto image = co_await Co::result(header, this);
         if (image && *image)
             m_headerImage = **image;
@@ -373,7 +415,7 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
             ImageResourceCache::remove(key);
             continue;
         }
-        auto overlay = ImageResourceCache::fetch(key, from, true, m_limits.image, m_loginStop.get_token());
+        auto overlay = ImageResourceCache::fetch(key, from, true, pictures, m_loginStop.get_token());
         co_await Co::result(overlay, this);
     }
 }
@@ -393,7 +435,7 @@ struct PendingSet {
 
 } // namespace
 
-Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets)
+Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets, HttpDownload::Limits pictures)
 {
     m_loginThumbnail.reset();
     emit stateChanged();
@@ -408,7 +450,7 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
             const QString from = set.url(key);
             if (!from.isEmpty())
                 started.images.append(
-                    {key, ImageResourceCache::fetchTemplate(set.subfolder(), key, from, m_limits.image, stop)});
+                    {key, ImageResourceCache::fetchTemplate(set.subfolder(), key, from, pictures, stop)});
         }
         pending.append(std::move(started));
     };
@@ -462,6 +504,9 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
             if (!stop.stop_requested())
                 setStatus(QStringLiteral("Loading %1 %2…").arg(set.set.displayTitle, image.key));
             const auto fetched = co_await Co::result(image.image, this);
+            // The budget ran out: the rest is given up as with a cancel, and the login fails.
+            if (pictures.budget->load() < 0 && !m_loginStop.stop_requested())
+                m_loginStop.request_stop();
             if (!stop.stop_requested() && fetched && *fetched) {
                 m_loginThumbnail = **fetched;
                 emit stateChanged();

@@ -31,9 +31,14 @@ class DeepLinkManager;
 class LoginController final : public QObject {
     Q_OBJECT
 public:
+    /// What one login may fetch. An answer with more sets, or pictures that
+    /// together come to more bytes, fails the login with a message that says
+    /// so; sets not fetched whole are removed.
     struct Limits {
         HttpDownload::Limits request{std::chrono::seconds(30), 4 * 1024 * 1024};
         HttpDownload::Limits image{};
+        int maxTemplateSets = 64;
+        qint64 maxPictureBytes = 512ll * 1024 * 1024;
     };
 
     explicit LoginController(DefaultsStore& defaults, QObject* parent = nullptr);
@@ -109,6 +114,10 @@ public:
     static inline const QString kInvalidLocationCode = QStringLiteral("Invalid location code format.");
     static inline const QString kUnrecognizedCode = QStringLiteral("Unrecognized QR code format");
     static inline const QString kInvalidResponse = QStringLiteral("Invalid response from server");
+    /// The login's failure when the answer names more template sets than `Limits::maxTemplateSets`.
+    static QString tooManySets(qsizetype named, int allowed);
+    /// The login's failure when its pictures came to more than `Limits::maxPictureBytes`.
+    static QString picturesTooLarge(qint64 allowed);
 
 signals:
     /// Any value of the login state changed.
@@ -119,8 +128,8 @@ signals:
 
 private:
     Co::Task<> login(QString account, QString location);
-    Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore);
-    Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets);
+    Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore, HttpDownload::Limits pictures);
+    Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets, HttpDownload::Limits pictures);
     void fail(const QString& message);
     /// What becomes of a link now (see `followDeepLinks`).
     void followLink(const LoginQRParser::Credentials& credentials);
