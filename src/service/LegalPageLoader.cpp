@@ -20,6 +20,20 @@ int userCharacters(const QString& text)
     return count;
 }
 
+// A UTF-16 body decodes without error even with halves of surrogate pairs on
+// their own: each becomes a replacement character, so the page is well-formed text.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace
 
 LegalPageLoader::LegalPageLoader(std::shared_ptr<Scheduler> scheduler, QObject* parent)
@@ -58,9 +72,9 @@ QString LegalPageLoader::decode(const QByteArray& body)
 {
     if (auto declared = QStringConverter::encodingForHtml(body)) {
         QStringDecoder decoder(*declared, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(body);
+        QString text = decoder.decode(body);
         if (!decoder.hasError())
-            return text;
+            return withoutLoneSurrogates(std::move(text));
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);

@@ -57,7 +57,8 @@ public:
 
     /// The failure page for a reason, which is shown as text.
     static QString failurePage(const QString& reason);
-    /// A page's text: its declared charset, else UTF-8, else Latin-1.
+    /// A page's text: its declared charset, else UTF-8, else Latin-1; always
+    /// well-formed (a lone half of a surrogate pair is a replacement character).
     static QString decode(const QByteArray& body);
 
     static inline const QString kNoAnswer = QStringLiteral("the server did not answer within 10 seconds");

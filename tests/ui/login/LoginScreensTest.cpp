@@ -785,6 +785,8 @@ TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)
         {"<p>Caf\xc3\xa9</p>", QStringLiteral("<p>Caf\u00e9</p>")},
         {"<p>Caf\xe9</p>", QStringLiteral("<p>Caf\u00e9</p>")}, // not UTF-8: Latin-1
         {"", QString()},
+        // UTF-16 by its byte-order mark, with half a surrogate pair: a replacement character.
+        {QByteArray("\xff\xfe<\0p\0>\0\0\xd8x\0", 12), QStringLiteral("<p>\ufffdx")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LegalPageLoader::decode(c.body), c.text) << c.body.toStdString();
