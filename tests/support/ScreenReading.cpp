@@ -140,6 +140,10 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     const QRect visible = local.intersected(widget->visibleRegion().boundingRect());
     if (visible.height() < 4 || visible.width() < 3)
         return;
+    // A text the edge of a scrolling area cuts is read on the page where it shows whole:
+    // a strip of it may hold no letter at all.
+    if (visible.height() < std::min(local.height(), QFontMetrics(widget->font()).height()))
+        return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
     const Measure m = measure(picture, inWindow);
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});

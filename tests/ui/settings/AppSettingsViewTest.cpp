@@ -232,8 +232,14 @@ TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
     EXPECT_FALSE(upload.destination().enabled);
     EXPECT_EQ(defaults.value(QStringLiteral("prefHttpUploadEnabled")), QJsonValue(false));
 
-    EXPECT_FALSE(uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->isEnabled());
+    // The SFTP queue retries on its own too: its switch reaches the queue.
+    EXPECT_TRUE(uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->isEnabled());
+    EXPECT_TRUE(uitest::named<QComboBox>(sftpSection, "retryDelayPicker")->isEnabled());
+    uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->setChecked(false);
     EXPECT_FALSE(uitest::named<QComboBox>(sftpSection, "retryDelayPicker")->isEnabled());
+    EXPECT_FALSE(sftp.destination().autoRetry);
+    uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->setChecked(true);
+    EXPECT_TRUE(sftp.destination().autoRetry);
     uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(false);
     EXPECT_FALSE(uitest::named<QComboBox>(http, "retryDelayPicker")->isEnabled());
     uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(true);
