@@ -6,6 +6,7 @@
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
+#include "service/LoginQRParser.h"
 #include "service/TemplateSet.h"
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
@@ -222,6 +223,10 @@ public:
     void requestSignOut();
     /// "Sign Out": entries and session cleared, photos left in the session folder, back to the login.
     void confirmSignOut();
+    /// The login a login link asks for while the station is logged in ("linkLogin"); none when none waits.
+    const std::optional<LoginQRParser::Credentials>& offeredLogin() const { return m_offeredLogin; }
+    /// "Log In" on that question: the session is left as Sign Out leaves it, and the link logs in.
+    void acceptOfferedLogin();
     /// Why the last session end (or move to upload) left photos behind; none when it did not.
     std::optional<QString> sessionEndFailure() const { return m_sessionEndFailure; }
 
@@ -399,6 +404,10 @@ private:
     /// The filer of camera downloads and kept photos, for a worker.
     LeftoverFiler leftoverFiler() const;
     void endSessionNow();
+    /// A login link while logged in: asked about, nothing else changes.
+    void offerLogin(const LoginQRParser::Credentials& credentials);
+    /// The question is up while a link waits, except during a hand-off (it comes after).
+    void askAboutOfferedLogin();
 
     Dependencies m_deps;
     std::unique_ptr<LoginController> m_ownLogin;
@@ -423,6 +432,7 @@ private:
     /// Offered at a start: the photos of earlier sessions, the camera downloads no session claimed.
     LeftoversController m_leftovers;
     std::optional<QString> m_sessionEndFailure;
+    std::optional<LoginQRParser::Credentials> m_offeredLogin;
 
     CapturePipeline m_pipeline;
     CaptureCamera m_camera;

@@ -435,11 +435,22 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
 
+    // Logged in, a link changes nothing: it is asked about.
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
     ASSERT_TRUE(testsupport::handlePostedEvents());
-    EXPECT_EQ(w.login().accountName(), "other");
+    EXPECT_EQ(w.login().accountName(), "studio7");
+    EXPECT_EQ(w.login().locationCode(), "LOC12345");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.offeredLogin(), (LoginQRParser::Credentials{"other", "LOC99999"}));
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::linkLogin);
+    const AlertTexts question = w.alertTexts(CaptureAlert::linkLogin);
+    EXPECT_EQ(question.title, "Log in to other at LOC99999?");
+    EXPECT_TRUE(question.message.contains("studio7 at LOC12345")) << question.message.toStdString();
     EXPECT_EQ(succeeded.size(), 1);
+    EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
+    w.alertDismissed(CaptureAlert::linkLogin); // "Cancel"
+    EXPECT_FALSE(w.offeredLogin());
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
 }
 
 // A session of 200 camera-sized photos, each looked at as a thumbnail and as

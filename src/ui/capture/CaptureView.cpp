@@ -319,9 +319,11 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
+        const LoginQRParser::Credentials signedIn
+            = m_workflow.login().signedIn().value_or(LoginQRParser::Credentials{});
         auto* dialog
             = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(), m_workflow.entries().values().basecode,
-                m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
+                signedIn.account, signedIn.locationCode, m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
@@ -366,6 +368,13 @@ void CaptureView::syncAlert()
     DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.navigation().currentAlert(); },
         [this](CaptureAlert alert) { return makeAlert(alert); }, [this](CaptureAlert alert) { alertClosed(alert); }, {}}
         .sync(this);
+    // A newer login link replaces the question: it must name the account that "Log In" logs in to.
+    if (auto* box = qobject_cast<QMessageBox*>(m_alert.data()); box && m_alertKind == CaptureAlert::linkLogin) {
+        const AlertTexts texts = m_workflow.alertTexts(CaptureAlert::linkLogin);
+        box->setWindowTitle(texts.title);
+        box->setText(texts.title);
+        box->setInformativeText(texts.message);
+    }
 }
 
 void CaptureView::alertClosed(CaptureAlert alert)
@@ -414,10 +423,16 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
         return CaptureAlerts::confirmation(
             texts.title, texts.message, QStringLiteral("End Session"), [w] { w->endSession(); }, this,
             /*cancelIsDefault=*/true);
+    case CaptureAlert::linkLogin:
+        // Return cancels: a link may come from any web page.
+        return CaptureAlerts::confirmation(
+            texts.title, texts.message, QStringLiteral("Log In"), [w] { w->acceptOfferedLogin(); }, this,
+            /*cancelIsDefault=*/true);
     case CaptureAlert::cameraAccess:
     case CaptureAlert::sessionEndFailure:
     case CaptureAlert::photosNotStored:
-    case CaptureAlert::photosNotDownloaded: return CaptureAlerts::notice(texts.title, texts.message, this);
+    case CaptureAlert::photosNotDownloaded:
+    case CaptureAlert::loginCodeRefused: return CaptureAlerts::notice(texts.title, texts.message, this);
     }
     return nullptr;
 }

@@ -8,11 +8,13 @@
 #include "service/LoginController.h"
 #include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScreenReading.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "support/VirtualScheduler.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/ThemedButton.h"
@@ -150,7 +152,9 @@ protected:
     DefaultsStore defaults{dir.filePath("defaults.json")};
     ServiceStub stub{dir.filePath("stub")};
     LoginController login{defaults};
-    LegalPageLoader legal;
+    /// The terms' wait for an answer runs on it: the test moves it on.
+    std::shared_ptr<cameratest::VirtualScheduler> clock = std::make_shared<cameratest::VirtualScheduler>();
+    LegalPageLoader legal{clock};
     CameraPermission::Result permission = CameraPermission::Result::granted;
     std::atomic<int> permissionAsks = 0;
     std::unique_ptr<CaptureWorkflow> m_workflow;
@@ -361,7 +365,8 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
     EXPECT_EQ(stub.requestCount("/account/authorize"), requests + 1);
     EXPECT_EQ(step(), CaptureFlowState::basecode);
 
-    // At later steps the link only fills the fields.
+    // At later steps the link changes nothing: it is asked about, and "Cancel" keeps everything.
+    const LoginQRParser::Credentials other{QStringLiteral("other"), QStringLiteral("ZZZZ9999")};
     for (const bool terms : {false, true}) {
         SCOPED_TRACE(terms);
         if (terms) {
@@ -370,13 +375,16 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
             ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
         }
         const CaptureFlowState at = step();
-        login.setAccountName(QString());
-        login.setLocationCode(QString());
         requests = stub.requestCount("/account/authorize");
-        DeepLinkManager::shared().setPendingLogin(demo);
+        DeepLinkManager::shared().setPendingLogin(other);
         EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
         EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
         EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
+        auto* question = qobject_cast<QMessageBox*>(flow().alert());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), QStringLiteral("Log in to other at ZZZZ9999?"));
+        uitest::button(question, QStringLiteral("Cancel"))->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return flow().alert() == nullptr; }));
         EXPECT_FALSE(login.isLoggingIn());
         EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
         EXPECT_EQ(step(), at);
@@ -580,12 +588,112 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
 
     uitest::button(terms, QStringLiteral("Decline"))->click();
     EXPECT_EQ(step(), CaptureFlowState::basecode); // back to the entries, no session
-    workflow().loadLegalAndContinue(); // asked again, fetched again
-    EXPECT_TRUE(terms->showsLoading());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
-    EXPECT_EQ(stub.requestCount("/terms"), 2);
+    workflow().loadLegalAndContinue(); // asked again, shown from memory at once
+    EXPECT_FALSE(terms->showsLoading());
+    EXPECT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+    EXPECT_EQ(stub.requestCount("/terms"), 1);
     uitest::button(terms, QStringLiteral("I Agree"))->click();
     EXPECT_EQ(step(), CaptureFlowState::capturing);
+}
+
+// The terms are fetched once per login: every later customer is shown them at
+// once, until the next login or an answer naming another page. A failure is
+// not kept: the next customer tries again.
+TEST_F(LoginScreensTest, TheTermsAreFetchedOncePerLogin)
+{
+    CaptureView& home = flow();
+    const auto customer = [&](const QString& code) {
+        workflow().entries().setBasecode(code);
+        workflow().entries().submitBasecode();
+        EXPECT_EQ(step(), CaptureFlowState::legalAgreement);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+        uitest::button(uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen"), QStringLiteral("I Agree"))
+            ->click();
+        EXPECT_EQ(step(), CaptureFlowState::capturing);
+        workflow().requestEndSession();
+        workflow().endSession();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }));
+    };
+    const auto signOut = [&] {
+        workflow().requestSignOut();
+        workflow().confirmSignOut();
+        ASSERT_EQ(step(), CaptureFlowState::login);
+    };
+    ASSERT_TRUE(logInAsDemo());
+    for (const QString& code : {QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")})
+        customer(code);
+    EXPECT_EQ(stub.requestCount("/terms"), 1);
+
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    customer(QStringLiteral("C4"));
+    customer(QStringLiteral("C5"));
+    EXPECT_EQ(stub.requestCount("/terms"), 2) << "fetched again at the next login";
+
+    // The service's answer names another page: that one is fetched.
+    ServiceStub::Account changed = ServiceStub::demoAccount();
+    changed.answer
+        = stub.accountXml(changed).replace(stub.url("/terms").toUtf8(), stub.url("/terms?edition=2").toUtf8());
+    stub.setAccount(changed);
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    const int editions = stub.requestCountUnder("/terms?edition=2");
+    customer(QStringLiteral("C6"));
+    customer(QStringLiteral("C7"));
+    EXPECT_EQ(stub.requestCountUnder("/terms?edition=2"), editions + 1);
+
+    // A page that could not be had is tried again for the next customer.
+    stub.setAccount(ServiceStub::demoAccount());
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    const int before = stub.requestCountUnder("/terms");
+    stub.injectFault(QStringLiteral("/terms"), {.drop = true});
+    customer(QStringLiteral("C8"));
+    customer(QStringLiteral("C9"));
+    customer(QStringLiteral("C10"));
+    EXPECT_EQ(stub.requestCountUnder("/terms"), before + 2);
+}
+
+// A terms server that takes the request and never answers holds a customer
+// no longer than the wait for an answer: then the failure page, and "I Agree".
+TEST_F(LoginScreensTest, AHungTermsServerHoldsTheCustomerOnlyUntilTheWaitIsUp)
+{
+    LocalHttpServer hung;
+    hung.stall(QStringLiteral("/terms"));
+    ServiceStub::Account account = ServiceStub::demoAccount();
+    account.answer = stub.accountXml(account).replace(stub.url("/terms").toUtf8(), hung.url("/terms").toUtf8());
+    stub.setAccount(account);
+    CaptureView& home = flow();
+    ASSERT_TRUE(logInAsDemo());
+    for (const QString& code : {QStringLiteral("AB12"), QStringLiteral("CD34")}) {
+        SCOPED_TRACE(code.toStdString());
+        BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
+        entry->entryField()->setFocus();
+        QTest::keyClicks(entry->entryField(), code);
+        uitest::named<ThemedButton>(entry, "mainButton")->click();
+        ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
+        LegalAgreementScreen* terms = uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen");
+        const int asked = hung.requestCount("/terms");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hung.requestCount("/terms") == asked + 1; }));
+        EXPECT_TRUE(terms->showsLoading());
+        EXPECT_FALSE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        // Not a moment before the wait is up.
+        EXPECT_FALSE(clock->fireNext(clock->now() + LegalPageLoader::kAnswerWait - 1ms));
+        EXPECT_TRUE(terms->showsLoading());
+        StdoutCapture capture;
+        ASSERT_TRUE(clock->fireNext(clock->now() + LegalPageLoader::kAnswerWait));
+        EXPECT_FALSE(terms->showsLoading());
+        EXPECT_EQ(uitest::named<LegalWebView>(terms, "pageView")->toPlainText(),
+            QStringLiteral("Failed to load terms: ") + LegalPageLoader::kNoAnswer);
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("[Legal] Failed to load: ")).size(), 1);
+        ASSERT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        uitest::button(terms, QStringLiteral("I Agree"))->click();
+        EXPECT_EQ(step(), CaptureFlowState::capturing);
+        workflow().requestEndSession();
+        workflow().endSession();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }));
+    }
+    EXPECT_EQ(clock->liveTimers(), 0u);
 }
 
 TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
@@ -677,6 +785,8 @@ TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)
         {"<p>Caf\xc3\xa9</p>", QStringLiteral("<p>Caf\u00e9</p>")},
         {"<p>Caf\xe9</p>", QStringLiteral("<p>Caf\u00e9</p>")}, // not UTF-8: Latin-1
         {"", QString()},
+        // UTF-16 by its byte-order mark, with half a surrogate pair: a replacement character.
+        {QByteArray("\xff\xfe<\0p\0>\0\0\xd8x\0", 12), QStringLiteral("<p>\ufffdx")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LegalPageLoader::decode(c.body), c.text) << c.body.toStdString();
