@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -351,6 +354,31 @@ inline int runWithWidgets(int argc, char** argv, const std::function<void()>& af
     if (afterwards)
         afterwards();
     return 0;
+}
+
+/// A tmpfs (/dev/shm) where there is one, else the temporary folder: benches that write gigabytes.
+inline QString scratchBase()
+{
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
+/// Runs this program again inside scripts/slow-link (`script`), in a network
+/// namespace with a host `delayMs` away, unless it runs there already, was
+/// told it cannot, or QUORVEX_BENCH_NO_LINK is set; returns only when it
+/// does not (the script sets QUORVEX_SLOW_LINK_UNAVAILABLE to say why).
+inline void runOverSlowLink(int argc, char** argv, const char* script, const char* delayMs)
+{
+    if (qEnvironmentVariableIsSet("QUORVEX_SLOW_LINK_INSIDE")
+        || qEnvironmentVariableIsSet("QUORVEX_SLOW_LINK_UNAVAILABLE")
+        || qEnvironmentVariableIsSet("QUORVEX_BENCH_NO_LINK"))
+        return;
+    std::vector<char*> command{
+        const_cast<char*>(script), const_cast<char*>("--delay"), const_cast<char*>(delayMs), const_cast<char*>("--")};
+    for (int i = 0; i < argc; ++i)
+        command.push_back(argv[i]);
+    command.push_back(nullptr);
+    ::execv(script, command.data());
+    std::fprintf(stderr, "cannot run %s: the %s ms link is not measured\n", script, delayMs);
 }
 
 } // namespace bench

@@ -7,6 +7,7 @@
 //   IoU      people's alpha >= 0.5 against the cut-out's alpha >= 0.5
 //   SAD      sum of |alpha - truth| over the photo, in thousands
 //   edge     mean |alpha - truth| within 40 px of the people's outline
+//   soft     the same where the truth is neither clear nor solid (hair, soft edges)
 //   kept     people of whom at least half (of what is visible) has alpha >= 0.5
 //   inside   mean alpha where the truth is 1
 //   bg       alpha summed more than 40 px away from every person, as a
@@ -15,16 +16,30 @@
 // A photo in which the remover finds no subject is measured as the screen
 // uses it: the whole photo, uncut. A scene without people is right when the
 // remover finds no subject or keeps almost nothing.
-// Run: bench_cutout [--save DIR] (writes each scene, its truth, each person
-// and the alpha as PNG, at a quarter of the size).
+// Run: bench_cutout [--only TEXT] [--save DIR] (only the scenes whose name has TEXT; --save writes each scene, its
+// truth, each person and the alpha as PNG, at a quarter of the size).
+//
+// bench_cutout --road N: the cut-out road as the program runs it, N shots of
+// 24 MP (each its own photo, a JPEG file as a camera's) through the
+// compositing screen's controller (cut out and composited at the size shown,
+// then "Save": the full-size composite) and stored as the session stores
+// composites; prints the peak and the resident memory of the road, the
+// models' loading and each shot's time (with --save DIR, the shots' photos
+// and the session folder stay there).
+#include "BenchSupport.h"
 #include "compositing/BackgroundRemover.h"
+#include "compositing/CompositingController.h"
 #include "compositing/CutoutScenes.h" // tests/compositing
+#include "compositing/PersonDetector.h"
+#include "foundation/LargeBlocks.h"
+#include "session/CaptureSessionStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 
@@ -67,25 +82,50 @@ QString load()
                                           : QStringLiteral("?");
 }
 
-} // namespace
+// The goals the figures are held to, printed with each result.
+struct Goal {
+    const char* what;
+    double value;
+    double goal;
+    bool atMost;
+};
 
-int main(int argc, char** argv)
+void printGoals(const std::vector<Goal>& goals)
 {
-    QGuiApplication app(argc, argv);
-    QString saveDir;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--save")
-            saveDir = QString::fromLocal8Bit(argv[i + 1]);
-    if (!saveDir.isEmpty())
-        QDir().mkpath(saveDir);
+    std::printf("\n%-44s %9s %9s  %s\n", "goal", "measured", "goal", "met");
+    for (const Goal& g : goals) {
+        const bool met = g.atMost ? g.value <= g.goal : g.value >= g.goal;
+        std::printf("%-44s %9.3f %s%8.3f  %s\n", g.what, g.value, g.atMost ? "<=" : ">=", g.goal, met ? "yes" : "NO");
+    }
+}
+
+void add(Figures& sum, const Figures& f)
+{
+    sum.iou += f.iou;
+    sum.sad += f.sad;
+    sum.edge += f.edge;
+    sum.soft += f.soft;
+    sum.inside += f.inside;
+    sum.background += f.background;
+    sum.kept += f.kept;
+    sum.people += f.people;
+}
+
+int measureSet(const QString& saveDir, const QString& only)
+{
     std::printf("load average at start: %s\n", qPrintable(load()));
-    std::printf("%-34s %6s %7s %6s %6s %6s %6s %8s\n", "scene", "IoU", "SAD(k)", "edge", "kept", "inside", "bg", "ms");
-    Figures total;
-    int personScenes = 0, emptyScenesRight = 0, emptyScenes = 0;
+    std::printf("%-34s %6s %7s %6s %6s %6s %6s %6s %8s\n", "scene", "IoU", "SAD(k)", "edge", "soft", "kept", "inside",
+        "bg", "ms");
+    Figures total, heldOut;
+    int heldOutScenes = 0;
+    int personScenes = 0, emptyScenesRight = 0, emptyScenes = 0, groupPeopleLost = 0;
+    double worstIou = 1;
     std::vector<double> times;
     const std::vector<Scene>& list = all();
     for (size_t index = 0; index < list.size(); ++index) {
         const Scene& scene = list[index];
+        if (!only.isEmpty() && !QString::fromLatin1(scene.name).contains(only))
+            continue;
         const Made made = make(scene, kSources);
         if (made.photo.isNull()) {
             std::fprintf(stderr, "%s: cannot read its pictures in %s\n", scene.name, qPrintable(kSources));
@@ -115,30 +155,158 @@ int main(int argc, char** argv)
         if (made.people.empty()) {
             ++emptyScenes;
             const double keptOfFrame = noSubject ? 0.0 : cv::sum(alpha)[0] / 255.0 / static_cast<double>(alpha.total());
-            const bool right = keptOfFrame < 0.01;
+            // Never a fragment: nothing kept (no subject, the photo whole) or next to nothing.
+            const bool right = noSubject || keptOfFrame < 0.01;
             emptyScenesRight += right;
             std::printf("%-34s %s (kept %.3f of the frame)%*s %8.0f\n", scene.name,
-                noSubject ? "no subject found" : "subject found", keptOfFrame, 3, "", ms);
+                noSubject ? "no subject: composited whole" : "subject found", keptOfFrame, 3, "", ms);
             continue;
         }
         ++personScenes;
-        total.iou += f.iou;
-        total.sad += f.sad;
-        total.edge += f.edge;
-        total.inside += f.inside;
-        total.background += f.background;
-        total.kept += f.kept;
-        total.people += f.people;
-        std::printf("%-34s %6.3f %7.1f %6.3f %3d/%-2d %6.3f %6.3f %8.0f%s\n", scene.name, f.iou, f.sad, f.edge, f.kept,
-            f.people, f.inside, f.background, ms, noSubject ? "  (no subject found: uncut)" : "");
+        if (scene.heldOut) {
+            ++heldOutScenes;
+            add(heldOut, f);
+        }
+        worstIou = std::min(worstIou, f.iou);
+        add(total, f);
+        if (f.people > 1)
+            groupPeopleLost += f.people - f.kept;
+        std::printf("%-34s %6.3f %7.1f %6.3f %6.3f %3d/%-2d %6.3f %6.3f %8.0f%s\n", scene.name, f.iou, f.sad, f.edge,
+            f.soft, f.kept, f.people, f.inside, f.background, ms, noSubject ? "  (no subject found: uncut)" : "");
+        if (scene.heldOut)
+            std::printf("%34s (held out)\n", "");
     }
     std::sort(times.begin(), times.end());
     const double n = personScenes;
-    std::printf("%-34s %6.3f %7.1f %6.3f %3d/%-2d %6.3f %6.3f %8.0f\n", "mean over scenes with people", total.iou / n,
-        total.sad / n, total.edge / n, total.kept, total.people, total.inside / n, total.background / n,
-        times[times.size() / 2]);
-    std::printf("scenes without people left uncut or empty: %d of %d\n", emptyScenesRight, emptyScenes);
+    std::printf("%-34s %6.3f %7.1f %6.3f %6.3f %3d/%-2d %6.3f %6.3f %8.0f\n", "mean over scenes with people",
+        total.iou / n, total.sad / n, total.edge / n, total.soft / n, total.kept, total.people, total.inside / n,
+        total.background / n, times[times.size() / 2]);
+    if (heldOutScenes > 0) {
+        const double h = heldOutScenes;
+        std::printf("%-34s %6.3f %7.1f %6.3f %6.3f %3d/%-2d %6.3f %6.3f\n", "mean over held-out scenes",
+            heldOut.iou / h, heldOut.sad / h, heldOut.edge / h, heldOut.soft / h, heldOut.kept, heldOut.people,
+            heldOut.inside / h, heldOut.background / h);
+    }
+    std::printf("scenes without people composited whole or empty: %d of %d\n", emptyScenesRight, emptyScenes);
     std::printf("ms per 24 MP photo: median %.0f, slowest %.0f\n", times[times.size() / 2], times.back());
+    printGoals({{"mean IoU", total.iou / n, 0.93, false}, {"worst photo's IoU", worstIou, 0.85, false},
+        {"people lost in groups (of up to 8)", static_cast<double>(groupPeopleLost), 0, true},
+        {"mean alpha inside people", total.inside / n, 0.97, false},
+        {"background kept, of the people's area", total.background / n, 0.03, true},
+        {"edge-band error (40 px)", total.edge / n, 0.15, true}, {"soft-edge (hair) error", total.soft / n, 0.15, true},
+        {"photos without people given a fragment", static_cast<double>(emptyScenes - emptyScenesRight), 0, true},
+        {"ms per 24 MP photo, slowest", times.back(), 1000, true}});
     std::printf("load average at end: %s (16 cores)\n", qPrintable(load()));
     return 0;
+}
+
+// The road: each shot's photo written as a camera's JPEG, then cut out,
+// composited and saved as the program does, with the memory it takes.
+int road(int shots, const QString& keepIn)
+{
+    QTemporaryDir temporary;
+    const QDir dir(keepIn.isEmpty() ? temporary.path() : keepIn);
+    const std::vector<Scene>& list = all();
+    QStringList photos;
+    for (int i = 0; i < shots; ++i) {
+        Made made = make(list[static_cast<size_t>(i) % list.size()], kSources);
+        if (made.photo.isNull())
+            return 1;
+        // Each shot its own photo: the scenes again, mirrored and with a stripe of their own.
+        QImage photo = (i / static_cast<int>(list.size())) % 2 ? made.photo.mirrored(true, false) : made.photo;
+        for (int y = 0; y < 8; ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(photo.scanLine(y)) + i * 40, 40, qRgb(i * 8, 255 - i * 8, 128));
+        const QString path = dir.filePath(QStringLiteral("shot%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (!photo.save(path, "JPEG", 92))
+            return 1;
+        photos.append(path);
+    }
+    // The peak from here on: the photos' making is no part of the road.
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    std::printf("load average at start: %s; resident before the road %.0f MB\n", qPrintable(load()),
+        bench::residentMegabytes());
+    QElapsedTimer loading;
+    loading.start();
+    (void)SegmentationModel::shared(kModel);
+    (void)SegmentationModel::shared(SegmentationModel::posePathBeside(kModel));
+    (void)PersonDetector::shared(PersonDetector::pathBeside(kModel));
+    std::printf("models loaded in %.0f ms, resident %.0f MB\n", static_cast<double>(loading.nsecsElapsed()) / 1e6,
+        bench::residentMegabytes());
+    const CaptureSessionStore store(dir.filePath(QStringLiteral("Sessions")), QStringLiteral("pw"));
+    CompositingTemplate set;
+    set.subfolder = QStringLiteral("road");
+    set.image = [](const QString& key) -> std::optional<QImage> {
+        if (!key.startsWith(QLatin1String("bg")))
+            return std::nullopt;
+        QImage background(
+            key == QLatin1String("bglandscape") ? QSize(3600, 2400) : QSize(2400, 3600), QImage::Format_RGB32);
+        background.fill(QColor(40, 90, 160));
+        return background;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < shots; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        CompositingController::Options options;
+        options.modelPath = kModel;
+        CompositingController controller(options);
+        std::optional<CompositingOutcome> outcome;
+        QObject::connect(
+            &controller, &CompositingController::finished, [&](const CompositingOutcome& o) { outcome = o; });
+        controller.start(photos[i], set);
+        if (!bench::waitUntil(
+                [&] {
+                    return controller.stage() == CompositingController::Stage::ready
+                        || controller.stage() == CompositingController::Stage::failed;
+                },
+                120000)
+            || controller.stage() != CompositingController::Stage::ready)
+            return 1;
+        const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double peakShown = bench::peakResidentMegabytes();
+        controller.save();
+        if (!bench::waitUntil([&] { return outcome.has_value(); }, 120000) || !outcome->composite)
+            return 1;
+        const double saved = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (!store.save(outcome->composite->image, QStringLiteral("ROAD"), QStringLiteral("acct"),
+                QStringLiteral("loc"), {}, outcome->composite->plistFields()))
+            return 1;
+        outcome.reset();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        std::printf("shot %2d: shown after %5.0f ms, composite after %5.0f ms, stored after %5.0f ms; "
+                    "resident %.0f MB, peak %.0f MB (%.0f MB until shown)\n",
+            i + 1, shown, saved, times.back(), bench::residentMegabytes(), bench::peakResidentMegabytes(), peakShown);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("the road of %d shots: peak %.0f MB (goal 450), resident after %.0f MB; ms a shot median %.0f, "
+                "slowest %.0f\n",
+        shots, bench::peakResidentMegabytes(), bench::residentMegabytes(), times[times.size() / 2], times.back());
+    std::printf("load average at end: %s (16 cores)\n", qPrintable(load()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the program's main does.
+    LargeBlocks::returnToTheSystem();
+    QGuiApplication app(argc, argv);
+    QString saveDir;
+    int roadShots = 0;
+    QString only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--save")
+            saveDir = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--only")
+            only = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--road")
+            roadShots = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    if (roadShots > 0)
+        return road(roadShots, saveDir);
+    if (!saveDir.isEmpty())
+        QDir().mkpath(saveDir);
+    return measureSet(saveDir, only);
 }

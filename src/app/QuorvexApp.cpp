@@ -27,12 +27,10 @@
 #include "simulated/SimulatedDevices.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
-#include "ui/documents/DocumentsBrowserView.h"
 #include "ui/folders/FoldersView.h"
 #include "ui/folders/UploadBannerView.h"
 #include "ui/phones/ICCCameraView.h"
 #include "ui/settings/AppSettingsView.h"
-#include "ui/sftp/SFTPExampleContentView.h"
 #include "ui/sftp/SFTPSettingsView.h"
 #include "upload/DestinationRegistry.h"
 #include "upload/SFTPQueueManager.h"
@@ -46,6 +44,8 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -150,15 +150,11 @@ void QuorvexApp::showMainWindow()
                 destinations.phones = [this] {
                     return new ICCCameraView(*m_iccCameraManager, *m_localPhotosManager, ThemeManager::shared());
                 };
+                // Read when the row is chosen: other screens may have changed the stored settings.
                 destinations.sftp = [] {
-                    return new SFTPExampleContentView({}, [](QWidget* sheet) {
-                        QWidget* page = ui::makeSFTPSettingsPage(
-                            DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
-                        page->setParent(sheet);
-                        return page;
-                    });
+                    return ui::makeSFTPSettingsPage(
+                        DefaultsStore::shared(), KeychainSecretStore::shared(), KnownHosts::defaultPath());
                 };
-                destinations.documents = [] { return new DocumentsBrowserView(); };
                 destinations.ptpCamera = [] { emit AppEvents::shared().openPTPCameraSheet(); };
                 return new BetaTabView(std::move(destinations));
             },
@@ -250,12 +246,15 @@ void QuorvexApp::handleForwardedMessage(const QString& message)
 void QuorvexApp::runStartTask()
 {
     cleanupOldCache();
-    if (DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera")) {
-        if (m_camera)
-            m_camera->startAutoMonitor();
-        if (m_nikon)
-            m_nikon->startAutoMonitor();
+    if (!std::exchange(m_followsCameraSource, true)) {
+        // Settings, an event profile or an import may change the source while the program runs.
+        connect(&DefaultsStore::shared(), &DefaultsStore::valueChanged, this, [this](const QString& key) {
+            if (key == SettingsKeys::cameraSource.view())
+                followCameraSource();
+        });
     }
+    if (DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera"))
+        followCameraSource();
     if (m_queueStartPending)
         return;
     // A disabled destination never uploads, whatever it says about launch.
@@ -272,6 +271,19 @@ void QuorvexApp::runStartTask()
         return;
     }
     startSftpQueue();
+}
+
+void QuorvexApp::followCameraSource()
+{
+    const bool usb = DefaultsStore::shared().get(SettingsKeys::cameraSource) == QLatin1String("ptpCamera");
+    for (PTPCameraManaging* camera : {m_camera, m_nikon}) {
+        if (!camera)
+            continue;
+        if (usb)
+            camera->startAutoMonitor();
+        else
+            camera->stopSearching();
+    }
 }
 
 void QuorvexApp::startSftpQueue()

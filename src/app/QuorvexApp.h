@@ -82,6 +82,9 @@ signals:
 private:
     void runStartTask();
     void startSftpQueue();
+    /// The camera managers look for USB cameras exactly while the camera source is the USB
+    /// camera: from the start task on, a change of the setting takes effect at once.
+    void followCameraSource();
 
     // Made after the log sinks are installed, once per process.
     std::unique_ptr<ICCCameraManager> m_iccCameraManager;
@@ -93,4 +96,5 @@ private:
     QPointer<MainWindow> m_window;
     std::chrono::milliseconds m_httpStartDelay{10'000};
     bool m_queueStartPending = false;
+    bool m_followsCameraSource = false;
 };

@@ -4,6 +4,7 @@
 #include "app/SingleInstanceGuard.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
+#include "foundation/LargeBlocks.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/AppRelauncher.h"
@@ -35,6 +36,7 @@ QStringList urlArguments(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    LargeBlocks::returnToTheSystem();
     // Answered before Qt looks for a display, so they work in a terminal without one.
     if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
         const QString text

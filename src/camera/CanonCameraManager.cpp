@@ -144,7 +144,7 @@ void CanonCameraManager::setIsDownloading(bool on)
 
 LiveViewLink CanonCameraManager::liveViewLink()
 {
-    return {this, &m_executor, [this] { return m_connection.controller(); }};
+    return {this, &m_executor, [this] { return m_connection.controller(); }, &m_tether};
 }
 
 std::shared_ptr<CanonCameraController> CanonCameraManager::controllerOr(const QString& noCamera)

@@ -119,6 +119,7 @@ public:
 
     // PTPCameraManaging: properties.
     PTPConnectionState connectionState() const override { return m_connection.published(); }
+    bool cameraWentAway() const override { return m_cameraWentAway; }
     QString cameraName() const override { return m_cameraName; }
     QString cameraManufacturer() const override { return m_cameraManufacturer; }
     std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
@@ -304,6 +305,8 @@ private:
     Co::Task<bool> sendUILock(std::shared_ptr<CanonCameraController> controller, bool lock);
     void deviceDidCloseSession(const std::optional<CameraDeviceError>& error);
     void deviceDidRemove();
+    /// The served camera left the bus: it is let go, and the screens say it went.
+    void cameraLeft();
     void deviceDidBecomeReady();
 
     // Session opening and set-up (Setup).
@@ -457,6 +460,8 @@ private:
     CanonCameraSettings m_settings;
     /// The camera's own controls are locked by a command of the manager.
     bool m_uiLocked = false;
+    /// The served camera left the bus; until a camera is opened again.
+    bool m_cameraWentAway = false;
     /// Cameras let go whose session is not closed yet (compared, never dereferenced).
     QSet<const CameraDevice*> m_tearingDown;
     /// A camera offered again while its teardown runs: connected once that is through.

@@ -302,8 +302,10 @@ void CanonCameraManager::retryFailedPhotos()
 
 void CanonCameraManager::retryDueHandles()
 {
-    requeue(
-        m_tether.ledger().retryDue(m_executor.now(), kHeldRetryPause, hostHasRoomFor(0)), QStringLiteral("retry due"));
+    // A photo held for want of room is fetched again only once there is room for it: some room
+    // short of its size would have it described and held again at every poll.
+    const auto roomFor = [this](std::uint64_t bytes) { return hostHasRoomFor(bytes); };
+    requeue(m_tether.ledger().retryDue(m_executor.now(), kHeldRetryPause, roomFor), QStringLiteral("retry due"));
 }
 
 void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QString& why)

@@ -168,6 +168,7 @@ void CanonCameraManager::connectCamera(const std::shared_ptr<CameraDevice>& devi
     const QString name = device->name().isEmpty() ? QStringLiteral("Canon Camera") : device->name();
     Log::shared().info("ptp", QStringLiteral("  \u2014 connecting to ") + name);
     const std::uint64_t generation = m_connection.open();
+    m_cameraWentAway = false;
     m_cameraName = name;
     m_cameraManufacturer = manufacturerName(device->usbVendorID());
     emit connectionChanged();
@@ -203,11 +204,18 @@ void CanonCameraManager::deviceBrowserDidRemove(const std::shared_ptr<CameraDevi
         QStringLiteral("deviceBrowser didRemove: name=") + nameOrNil(*device) + QStringLiteral(" vendorID=0x")
             + upperHex(device->usbVendorID()));
     if (device == m_connectedCamera)
-        disconnect();
+        cameraLeft();
 }
 
 void CanonCameraManager::deviceDidRemove()
 {
+    cameraLeft();
+}
+
+void CanonCameraManager::cameraLeft()
+{
+    // Said as such until a camera is opened again: not the operator's "Disconnect".
+    m_cameraWentAway = true;
     disconnect();
 }
 

@@ -72,7 +72,7 @@ public:
     /// Files saved for objects that were on the body before this session.
     QStringList leftoverPhotoURLs() const { return m_ledger->leftoverFiles(); }
     const std::optional<CaptureTag>& captureTag() const { return m_ledger->sessionTag(); }
-    bool hostCannotSave() const override { return m_ledger->hostCannotSave(); }
+    PhotoLedger::HostHold hostHold() const override { return m_ledger->hostHold(); }
     /// Shots of `session` released or announced but not on disk yet, those of a body that was
     /// disconnected before they came in included.
     int pendingShots(const QUuid& session) const;

@@ -1,6 +1,8 @@
 #include "camera/LiveViewController.h"
 
 #include "camera/DeviceExecutor.h"
+#include "camera/TetherStatus.h"
+#include "camera/TetherStatusTexts.h"
 #include "foundation/PlatformImage.h"
 #include "ptp/PTPFormat.h"
 
@@ -23,6 +25,12 @@ LiveViewController::LiveViewController(LiveViewLink link, QObject* parent)
     , m_link(std::move(link))
     , m_device(*m_link.executor)
 {
+    m_wasConnected = cameraConnected();
+    if (PTPCameraManaging* camera = m_link.camera) {
+        connect(camera, &PTPCameraManaging::connectionChanged, this, &LiveViewController::followCamera);
+        connect(camera, &PTPCameraManaging::capturingChanged, this, &LiveViewController::followCamera);
+        connect(camera, &PTPCameraManaging::failuresChanged, this, &LiveViewController::followCamera);
+    }
 }
 
 LiveViewController::~LiveViewController()
@@ -81,6 +89,64 @@ void LiveViewController::setDebugLog(const QString& text)
     emit changed();
 }
 
+bool LiveViewController::cameraConnected() const
+{
+    return m_link.camera && m_link.camera->connectionState().kind() == PTPConnectionState::Kind::connected;
+}
+
+std::optional<QString> LiveViewController::shootingBlocked() const
+{
+    if (!m_link.camera)
+        return TetherStatusTexts::shootingBlocked(PTPConnectionState::disconnected(), false, {});
+    return TetherStatusTexts::shootingBlocked(m_link.camera->connectionState(), m_link.camera->cameraWentAway(),
+        m_link.tether ? m_link.tether->hostHold() : PhotoLedger::HostHold());
+}
+
+std::optional<QString> LiveViewController::cameraMessage() const
+{
+    if (auto blocked = shootingBlocked())
+        return blocked;
+    if (m_link.tether && m_link.camera && !m_link.camera->isCapturing())
+        return m_link.tether->shutterFailure();
+    return std::nullopt;
+}
+
+QString LiveViewController::placeholderText() const
+{
+    if (!cameraConnected())
+        return QStringLiteral("Waiting for the camera\u2026");
+    return hasStream() ? QStringLiteral("Waiting for first frame\u2026") : QStringLiteral("Starting live view\u2026");
+}
+
+void LiveViewController::followCamera()
+{
+    const bool connected = cameraConnected();
+    if (!connected) {
+        // The camera went: its last picture goes with it (no frame stands still as if live),
+        // and nothing is sent to a camera that is not there.
+        if (m_stream) {
+            m_stream->request_stop();
+            m_stream.reset();
+        }
+        m_outputOn = false;
+        m_livePreviewImage = QImage();
+    }
+    const bool back = connected && !m_wasConnected;
+    m_wasConnected = connected;
+    const bool pressOver = m_pressUnderWay && !m_link.camera->isCapturing();
+    if (pressOver)
+        m_pressUnderWay = false;
+    if (back || pressOver)
+        resumeStream();
+    emit changed();
+}
+
+void LiveViewController::resumeStream()
+{
+    if (m_visible && cameraConnected() && !m_shutterPending && !m_pressUnderWay && !isStreaming())
+        startStreaming();
+}
+
 void LiveViewController::appeared()
 {
     m_visible = true;
@@ -131,8 +197,9 @@ void LiveViewController::stopStreaming()
     m_scope.spawn(outputRequest(kOutputOff, false));
 }
 
-Co::Task<> LiveViewController::streamLoop(std::uint64_t)
+Co::Task<> LiveViewController::streamLoop(std::uint64_t id)
 {
+    m_runningLoop = id;
     const std::stop_token stop = co_await Co::stopToken();
     if (const auto controller = m_link.controller()) {
         // A refused request shows later as frame requests that fail or carry no image.
@@ -154,7 +221,8 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
                 // Decoded off the GUI thread, so a large frame never stalls the window.
                 const auto decode = [slice = frame->data.sliced(*start)] { return PlatformImage::from(slice); };
                 const auto image = co_await m_device.inBackground(decode);
-                if (image) {
+                // A frame that comes after its camera went is not shown as if it were live.
+                if (image && cameraConnected()) {
                     m_livePreviewImage = *image;
                     ++m_streamFrameCount;
                     if (m_streamFrameCount % kStatusEveryFrames == 0) {
@@ -173,6 +241,8 @@ Co::Task<> LiveViewController::streamLoop(std::uint64_t)
     }
     if (!m_link.controller())
         m_outputOn = false; // the camera is gone, and its output with it
+    if (m_runningLoop == id)
+        m_runningLoop = 0;
     setDebugLog(QStringLiteral("Stream stopped \u2014 ") + QString::number(m_streamFrameCount)
         + QStringLiteral(" frames total."));
 }
@@ -205,7 +275,7 @@ Co::Task<> LiveViewController::outputRequest(std::uint32_t value, bool reportToL
 
 bool LiveViewController::canTakePhoto() const
 {
-    return !m_shutterPending && !m_link.camera->isCapturing();
+    return !m_shutterPending && cameraConnected() && !m_link.camera->isCapturing() && !shootingBlocked();
 }
 
 void LiveViewController::takePhoto()
@@ -223,6 +293,10 @@ Co::Task<> LiveViewController::takePhotoTask()
     co_await m_device.pause(kShutterDelay);
     m_link.camera->captureAndDownload();
     m_shutterPending = false;
+    // The live picture comes back once the press is over, whatever it brought: the camera's
+    // answer ends it (`followCamera`), or it was refused at once.
+    m_pressUnderWay = m_link.camera->isCapturing();
+    resumeStream();
     emit changed();
     emit shutterRequested();
 }

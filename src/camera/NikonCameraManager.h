@@ -155,7 +155,8 @@ private:
     void setConnectionState(const PTPConnectionState& state);
     void setLastErrorMessage(std::optional<QString> message);
     void setIsDownloading(bool on);
-    void setLabel(QString NikonCameraManager::*field, const QString& label);
+    /// The text of a raw value of one of the four settings, as the value tables write it.
+    static QString bodyLabel(std::uint16_t code, std::uint32_t raw);
 
     // Discovery and connection.
     void deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing);

@@ -3,6 +3,7 @@
 
 #include "ptp/NikonPTP.h"
 #include "ptp/NikonProperties.h"
+#include "ptp/PTPFormat.h"
 
 namespace {
 
@@ -18,10 +19,14 @@ std::optional<std::uint32_t> widened(std::optional<std::uint16_t> value)
 
 } // namespace
 
-void NikonCameraManager::setLabel(QString NikonCameraManager::*field, const QString& label)
+QString NikonCameraManager::bodyLabel(std::uint16_t code, std::uint32_t raw)
 {
-    this->*field = label;
-    emit settingsChanged();
+    switch (code) {
+    case kFNumber: return NikonApertureValues::label(static_cast<std::uint16_t>(raw));
+    case kExposureTime: return NikonShutterValues::label(raw);
+    case kExposureIndex: return NikonISOValues::label(static_cast<std::uint16_t>(raw));
+    default: return NikonWhiteBalanceValues::label(static_cast<std::uint16_t>(raw));
+    }
 }
 
 void NikonCameraManager::setAperture(const QString& label)
@@ -57,24 +62,49 @@ Co::Task<> NikonCameraManager::setPropertyTask(
     const auto controller = m_controller;
     if (!controller || !value)
         co_return;
-    const auto write = [controller, code, wide, raw = *value] {
-        return wide ? controller->setProperty32(code, raw)
-                    : controller->setProperty16(code, static_cast<std::uint16_t>(raw));
+    struct Answer {
+        NikonCameraController::Result<void> written;
+        std::optional<std::uint32_t> held;
     };
-    const auto written = co_await onDevice(write);
+    // The body may round what it takes (1/4000 becomes 1/3333) or keep its own value when it
+    // refuses one: the label is read back from it either way.
+    const auto write = [controller, code, wide, raw = *value] {
+        Answer answer{wide ? controller->setProperty32(code, raw)
+                           : controller->setProperty16(code, static_cast<std::uint16_t>(raw)),
+            std::nullopt};
+        answer.held = wide ? controller->getProperty32(code).value_or(std::nullopt)
+                           : widened(controller->getProperty16(code).value_or(std::nullopt));
+        return answer;
+    };
+    const Answer answer = co_await onDevice(write);
     if (controller != m_controller)
         co_return;
-    // The label follows the camera's answer: a refused value leaves the one the camera still has.
-    if (!written) {
-        setLastErrorMessage(
-            QStringLiteral("Failed to set ") + label + QStringLiteral(": ") + written.error().message());
-        co_return;
-    }
     QString NikonCameraManager::*field = code == kFNumber ? &NikonCameraManager::m_aperture
         : code == kExposureTime                           ? &NikonCameraManager::m_shutterSpeed
         : code == kExposureIndex                          ? &NikonCameraManager::m_iso
                                                           : &NikonCameraManager::m_whiteBalance;
-    setLabel(field, label);
+    // Taken but not read back: the body holds what was written.
+    const std::optional<std::uint32_t> held = answer.held ? answer.held : answer.written ? value : std::nullopt;
+    if (held) {
+        this->*field = bodyLabel(code, *held);
+        emit settingsChanged();
+    }
+    if (answer.written)
+        co_return;
+    const PTPError& error = answer.written.error();
+    const char* setting = code == kFNumber ? "aperture"
+        : code == kExposureTime            ? "shutter speed"
+        : code == kExposureIndex           ? "ISO"
+                                           : "white balance";
+    QString message
+        = QStringLiteral("The camera refused the %1 %2: %3").arg(QLatin1String(setting), label, error.message());
+    if (error.kind() == PTPError::Kind::cameraError)
+        message += QStringLiteral(" (0x") + ptpHex4(error.responseCode()) + QLatin1Char(')');
+    message += QLatin1Char('.');
+    if (held)
+        message += QStringLiteral(" It stays at ") + this->*field + QLatin1Char('.');
+    setLastErrorMessage(message);
+    emit settingRefused(message);
 }
 
 void NikonCameraManager::refreshAllSettings()
@@ -106,12 +136,12 @@ Co::Task<> NikonCameraManager::refreshAllSettingsTask()
     if (controller != m_controller)
         co_return;
     if (values.aperture)
-        m_aperture = NikonApertureValues::label(*values.aperture);
+        m_aperture = bodyLabel(kFNumber, *values.aperture);
     if (values.shutter)
-        m_shutterSpeed = NikonShutterValues::label(*values.shutter);
+        m_shutterSpeed = bodyLabel(kExposureTime, *values.shutter);
     if (values.iso)
-        m_iso = NikonISOValues::label(*values.iso);
+        m_iso = bodyLabel(kExposureIndex, *values.iso);
     if (values.whiteBalance)
-        m_whiteBalance = NikonWhiteBalanceValues::label(*values.whiteBalance);
+        m_whiteBalance = bodyLabel(kWhiteBalance, *values.whiteBalance);
     emit settingsChanged();
 }

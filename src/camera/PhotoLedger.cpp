@@ -172,14 +172,21 @@ PhotoLedger::Next PhotoLedger::failed(std::uint32_t handle, Failure failure, con
     return Next::held;
 }
 
-QList<std::uint32_t> PhotoLedger::retryDue(Time now, Time pause, bool hostCanSave)
+QList<std::uint32_t> PhotoLedger::retryDue(
+    Time now, Time pause, const std::function<bool(std::uint64_t bytes)>& roomFor)
 {
     QList<std::uint32_t> due;
     for (const std::uint32_t handle : std::as_const(m_held)) {
         const Entry& held = m_entries.at(handle);
-        const bool ready = held.failure == Failure::transfer
-            ? now - held.failedAt >= pause
-            : hostCanSave && (held.failure == Failure::noSpace || now - held.failedAt >= pause);
+        const bool paused = now - held.failedAt >= pause;
+        // Room for this object, not merely some room: one that still cannot fit is not fetched again.
+        const auto room = [&] { return roomFor(held.identity ? held.identity->size : 0); };
+        bool ready = false;
+        switch (held.failure.value_or(Failure::transfer)) {
+        case Failure::transfer: ready = paused; break;
+        case Failure::noSpace: ready = room(); break;
+        case Failure::save: ready = paused && room(); break;
+        }
         if (ready)
             due.append(handle);
     }
@@ -222,13 +229,23 @@ QList<std::uint32_t> PhotoLedger::heldHandles() const
     return m_held;
 }
 
-bool PhotoLedger::hostCannotSave() const
+PhotoLedger::HostHold PhotoLedger::hostHold() const
 {
+    HostHold hold;
+    Time latest{-1};
     for (const std::uint32_t handle : m_held) {
-        if (m_entries.at(handle).failure != Failure::transfer)
-            return true;
+        const Entry& held = m_entries.at(handle);
+        if (held.failure == Failure::noSpace) {
+            ++hold.noRoom;
+        } else if (held.failure == Failure::save) {
+            ++hold.unsaved;
+            if (held.failedAt >= latest) {
+                latest = held.failedAt;
+                hold.failure = held.failureText;
+            }
+        }
     }
-    return false;
+    return hold;
 }
 
 std::optional<QString> PhotoLedger::lastFailure() const
@@ -283,6 +300,7 @@ void PhotoLedger::reconnected()
 {
     for (const std::uint32_t handle : unfinishedHandles()) {
         Entry& known = m_entries.at(handle);
+        known.heldWhenCameraWent = known.stage == Stage::held ? known.failure : std::nullopt;
         known.stage = Stage::queued;
         known.attempts = 0;
         known.wasHeld = false;
@@ -298,7 +316,7 @@ std::optional<PhotoLedger::Lost> PhotoLedger::gone(std::uint32_t handle)
     const auto it = m_entries.find(handle);
     if (it == m_entries.end())
         return std::nullopt;
-    Lost lost{it->second.tag, it->second.seenAt};
+    Lost lost{it->second.tag, it->second.seenAt, it->second.heldWhenCameraWent};
     m_entries.erase(it);
     m_announcedAgain.erase(handle);
     m_held.removeAll(handle);

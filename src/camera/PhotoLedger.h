@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -92,12 +93,29 @@ public:
         QDateTime seenAt;
         /// Taken up again after the camera was disconnected: the object must still be the one described before.
         bool resumed = false;
+        /// Why it was held when the camera went, if it was: what kept it on the camera.
+        std::optional<Failure> heldWhenCameraWent = std::nullopt;
     };
 
-    /// A shot the camera no longer holds: whose it was, and when it was announced (or released).
+    /// A shot the camera no longer holds: whose it was, when it was announced (or released),
+    /// and what kept it on the camera before, when it was held there.
     struct Lost {
         std::optional<CaptureTag> tag;
         QDateTime at;
+        std::optional<Failure> heldFor = std::nullopt;
+    };
+
+    /// Photos held because the host could not save them, by cause.
+    struct HostHold {
+        /// The scratch folder's disk has no room for them.
+        int noRoom = 0;
+        /// Their save failed otherwise (a folder not writable).
+        int unsaved = 0;
+        /// The latest save failure's text among the others.
+        QString failure;
+
+        int count() const { return noRoom + unsaved; }
+        friend bool operator==(const HostHold&, const HostHold&) = default;
     };
 
     /// Attempts made one after the other before a handle is held.
@@ -163,9 +181,11 @@ public:
     Next failed(std::uint32_t handle, Failure failure, const QString& text, Time at);
 
     /// Held handles whose retry is due: after `pause` for a camera that did not
-    /// hand the object over, and once the host can save again for the others.
+    /// hand the object over; once `roomFor` says the host has room for the object
+    /// (its size as the camera described it, 0 when unknown) for one the host had
+    /// no room for; and after `pause` with room for a save that failed otherwise.
     /// They are queued again; in the order they were held.
-    QList<std::uint32_t> retryDue(Time now, Time pause, bool hostCanSave);
+    QList<std::uint32_t> retryDue(Time now, Time pause, const std::function<bool(std::uint64_t bytes)>& roomFor);
     /// The operator's retry: every held handle is queued again.
     QList<std::uint32_t> retryAll();
 
@@ -199,7 +219,9 @@ public:
     /// Held handles, in the order they were held.
     QList<std::uint32_t> heldHandles() const;
     /// Some object waits because the host could not save it.
-    bool hostCannotSave() const;
+    bool hostCannotSave() const { return hostHold().count() > 0; }
+    /// The objects that wait because the host could not save them, by cause.
+    HostHold hostHold() const;
     /// The text of the latest failure of a handle still held.
     std::optional<QString> lastFailure() const;
     /// Files saved for leftovers.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "camera/PhotoLedger.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,8 +17,10 @@ public:
 
     /// The collector and the downloader both run.
     virtual bool isSessionRunning() const = 0;
-    /// A photo is held on the camera because the host has no room for it.
-    virtual bool hostCannotSave() const = 0;
+    /// The photos held on the camera because the host could not save them, by cause.
+    virtual PhotoLedger::HostHold hostHold() const = 0;
+    /// Some photo is held on the camera because the host could not save it.
+    bool hostCannotSave() const { return hostHold().count() > 0; }
     /// Why the last shutter press brought no photo; none after one that fired.
     virtual std::optional<QString> shutterFailure() const = 0;
 

@@ -75,11 +75,36 @@ CameraBanner cameraBanner(
     return {QStringLiteral("camera.fill"), CameraBanner::Tint::green, headline, subtitle};
 }
 
+namespace {
+
+/// Why shots were lost: what kept them on the camera, when something did, else `otherwise`.
+QString lostBecause(const std::optional<PhotoLedger::Failure>& heldFor, bool several, const QString& otherwise)
+{
+    // A shot that waited on the camera was lost there for what kept it there, not for the cable.
+    if (!heldFor)
+        return otherwise;
+    const QString they = several ? QStringLiteral("they") : QStringLiteral("it");
+    const QString them = several ? QStringLiteral("them") : QStringLiteral("it");
+    const QString gone = QStringLiteral(" waited on the camera, and the camera no longer had ") + them
+        + QStringLiteral(" when it came back");
+    switch (*heldFor) {
+    case PhotoLedger::Failure::noSpace: return QStringLiteral("the computer's disk was full, so ") + they + gone;
+    case PhotoLedger::Failure::save:
+        return QStringLiteral("the computer could not save ") + them + QStringLiteral(", so ") + they + gone;
+    case PhotoLedger::Failure::transfer: break;
+    }
+    return QStringLiteral("the camera did not hand ") + them + QStringLiteral(" over, and no longer had ") + them
+        + QStringLiteral(" when it came back");
+}
+
+} // namespace
+
 QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString& why)
 {
     struct Group {
         QString customer;
         QDateTime first;
+        std::optional<PhotoLedger::Failure> heldFor;
         int count = 0;
     };
     std::vector<QString> order;
@@ -87,8 +112,9 @@ QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString
     for (const PhotoLedger::Lost& shot : lost) {
         // An e-mail session is the customer's address; a code session its code.
         const QString customer = !shot.tag ? QString() : shot.tag->email.isEmpty() ? shot.tag->code : shot.tag->email;
-        const QString key = shot.tag ? shot.tag->session.toString() : QString();
-        auto [at, added] = groups.try_emplace(key, Group{customer, shot.at, 0});
+        const QString key = (shot.tag ? shot.tag->session.toString() : QString()) + QLatin1Char('/')
+            + (shot.heldFor ? QString::number(int(*shot.heldFor)) : QString());
+        auto [at, added] = groups.try_emplace(key, Group{customer, shot.at, shot.heldFor, 0});
         if (added)
             order.push_back(key);
         Group& group = at->second;
@@ -108,10 +134,32 @@ QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString
                 + QLocale::c().toString(group.first, QStringLiteral("HH:mm"))
                 + (group.customer.isEmpty() ? QString() : QStringLiteral(","));
         line += (group.count == 1 ? QStringLiteral(" was not downloaded: ") : QStringLiteral(" were not downloaded: "))
-            + why;
+            + lostBecause(group.heldFor, group.count > 1, why);
         lines.append(line);
     }
     return lines;
+}
+
+std::optional<QString> shootingBlocked(
+    const PTPConnectionState& state, bool cameraWentAway, const PhotoLedger::HostHold& hold)
+{
+    using Kind = PTPConnectionState::Kind;
+    switch (state.kind()) {
+    case Kind::connected: break;
+    case Kind::connecting: return QStringLiteral("Connecting to the camera\u2026");
+    case Kind::error: return QStringLiteral("Camera error: ") + state.message().simplified();
+    case Kind::disconnected:
+    case Kind::searching:
+        return cameraWentAway ? QStringLiteral("The camera was disconnected") : QStringLiteral("No camera connected");
+    }
+    // Where the photos are, and why: a further shot would exist only in the camera's memory.
+    const QString kept = hold.count() == 1 ? QStringLiteral("the photo is kept on the camera")
+                                           : QStringLiteral("%1 photos are kept on the camera").arg(hold.count());
+    if (hold.noRoom > 0)
+        return QStringLiteral("The computer's disk is full: ") + kept;
+    if (hold.unsaved > 0)
+        return QStringLiteral("The computer cannot save photos (") + hold.failure + QStringLiteral("): ") + kept;
+    return std::nullopt;
 }
 
 } // namespace TetherStatusTexts

@@ -49,7 +49,14 @@ CameraBanner cameraBanner(
     const PTPConnectionState& state, const QString& cameraName, const QString& manufacturer, int pendingInScratch);
 
 /// Shots that were never downloaded, one line per capture session (its customer, the time
-/// of its first lost shot): "1 photo of CUST-A, taken at 14:02, was not downloaded: " + `why`.
+/// of its first lost shot) and cause: "1 photo of CUST-A, taken at 14:02, was not
+/// downloaded: " + `why`, or what kept a shot on the camera when something did.
 QStringList lostPhotos(const std::vector<PhotoLedger::Lost>& lost, const QString& why);
+
+/// Why the shutter cannot bring a photo in now, as the live view and Home say it beside
+/// their disabled "Take Photo" ("The camera was disconnected", "The computer's disk is
+/// full: the photo is kept on the camera"); none while it can.
+std::optional<QString> shootingBlocked(
+    const PTPConnectionState& state, bool cameraWentAway, const PhotoLedger::HostHold& hold);
 
 } // namespace TetherStatusTexts

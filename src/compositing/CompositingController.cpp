@@ -39,9 +39,22 @@ struct CutPhoto {
     QSize pixels; ///< the photo's own size, upright
     QImage photo;
     std::expected<QImage, BackgroundRemoverError> subject = QImage();
+    /// The subject's region as decided (null: no subject, the photo uncut).
+    QImage region;
 };
 
-CutPhoto readAndCut(const QString& path, const QString& modelPath, bool cutOut, int side)
+/// How a photo is cut out: decided on this copy, or along a region decided
+/// before (on the copy the screen showed), so the picture saved is the one
+/// approved.
+struct CutBy {
+    QString modelPath;
+    bool cutOut = true;
+    std::optional<QImage> decided;
+};
+
+/// `keepPhoto` false: the photo is not wanted beside its cut-out, which is
+/// then made in the photo's own pixels.
+CutPhoto readAndCut(const QString& path, const CutBy& by, int side, bool keepPhoto = true)
 {
     CutPhoto cut;
     QFile file(path);
@@ -60,12 +73,22 @@ CutPhoto readAndCut(const QString& path, const QString& modelPath, bool cutOut, 
     cut.photo = std::move(*photo);
     if (!cut.pixels.isValid())
         cut.pixels = cut.photo.size();
-    if (!cutOut) {
-        cut.subject = SubjectCutout::uncut(cut.photo).image;
+    if (!by.cutOut || (by.decided && by.decided->isNull())) {
+        cut.subject = SubjectCutout::uncut(keepPhoto ? cut.photo : std::move(cut.photo)).image;
         return cut;
     }
-    cut.subject = BackgroundRemover::removeBackground(
-        cut.photo, modelPath.isEmpty() ? SegmentationModel::defaultPath() : modelPath);
+    if (by.decided) {
+        cut.region = *by.decided;
+    } else {
+        const auto region = BackgroundRemover::decide(
+            cut.photo, by.modelPath.isEmpty() ? SegmentationModel::defaultPath() : by.modelPath);
+        if (!region) {
+            cut.subject = std::unexpected(region.error());
+            return cut;
+        }
+        cut.region = *region;
+    }
+    cut.subject = BackgroundRemover::cutOut(keepPhoto ? cut.photo : std::move(cut.photo), cut.region);
     return cut;
 }
 
@@ -184,8 +207,8 @@ Co::Task<> CompositingController::processImage()
 {
     setStage(Stage::removingBackground, QStringLiteral("Removing background…"));
     // Read and cut out at the size the screen shows it, off the GUI thread.
-    auto job = [path = m_photoPath, model = m_options.modelPath, cutOut = m_options.cutOut] {
-        return readAndCut(path, model, cutOut, kSubjectSide);
+    auto job = [path = m_photoPath, by = CutBy{m_options.modelPath, m_options.cutOut, std::nullopt}] {
+        return readAndCut(path, by, kSubjectSide);
     };
     CutPhoto cut = co_await Co::runOn(passes(), delivery(), job);
     if (m_stage != Stage::removingBackground)
@@ -195,11 +218,13 @@ Co::Task<> CompositingController::processImage()
     QImage subject;
     if (cut.subject) {
         subject = *cut.subject;
+        m_decided = cut.region;
     } else if (cut.subject.error() == BackgroundRemover::RemovalError::noMaskGenerated) {
         Log::shared().info(kCategory,
             QStringLiteral("no segmentation mask — using original photo unmasked (template=%1)")
                 .arg(m_template.subfolder));
         subject = SubjectCutout::uncut(m_photo).image;
+        m_decided = QImage();
     } else {
         Log::shared().error(kCategory,
             QStringLiteral("processImage failed: %1 — photo=%2, template=%3")
@@ -426,14 +451,14 @@ Co::Task<> CompositingController::saveJobTask()
         existing->adjustment = m_adjustment;
         existing->modifiedAt = QDateTime::currentDateTimeUtc();
     }
-    auto job = [store = m_options.jobStore, existing, path = m_photoPath, model = m_options.modelPath,
-                   cutOut = m_options.cutOut,
+    auto job = [store = m_options.jobStore, existing, path = m_photoPath,
+                   by = CutBy{m_options.modelPath, m_options.cutOut, m_decided},
                    made = CompositeJob::make(m_template.subfolder, m_template.resolvedTitle(), m_adjustment,
                        QFileInfo(m_photoPath).fileName(), m_uploadInfo)]() -> std::expected<void, JobStoreError> {
         // The images stored with a reopened job stay as they are.
         if (existing)
             return store.save(*existing, std::nullopt, std::nullopt);
-        CutPhoto cut = readAndCut(path, model, cutOut, 0);
+        CutPhoto cut = readAndCut(path, by, 0);
         if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
             return std::unexpected(JobStoreError{cut.subject.error().message()});
         const QImage subject = cut.subject ? *cut.subject : SubjectCutout::uncut(cut.photo).image;
@@ -469,8 +494,7 @@ namespace {
 /// picture is let go as soon as the next step has it.
 struct FullSizeInput {
     QString path;
-    QString modelPath;
-    bool cutOut = true;
+    CutBy by;
     CompositingTemplate::ImageSource image;
     SubjectAdjustment adjustment;
     ColorSettings settings;
@@ -485,7 +509,7 @@ struct FullSize {
 
 FullSize fullSizeComposite(const FullSizeInput& in)
 {
-    CutPhoto cut = readAndCut(in.path, in.modelPath, in.cutOut, 0);
+    CutPhoto cut = readAndCut(in.path, in.by, 0, false);
     if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
         return {std::nullopt, cut.subject.error().message()};
     QImage subject = cut.subject ? std::move(*cut.subject) : SubjectCutout::uncut(cut.photo).image;
@@ -518,8 +542,8 @@ FullSize fullSizeComposite(const FullSizeInput& in)
 
 Co::Task<> CompositingController::saveFullSize()
 {
-    auto job = [in = FullSizeInput{m_photoPath, m_options.modelPath, m_options.cutOut, m_template.image, m_adjustment,
-                    m_colorSettings}] { return fullSizeComposite(in); };
+    auto job = [in = FullSizeInput{m_photoPath, CutBy{m_options.modelPath, m_options.cutOut, m_decided},
+                    m_template.image, m_adjustment, m_colorSettings}] { return fullSizeComposite(in); };
     const FullSize made = co_await Co::runOn(passes(), delivery(), job);
     m_saving = false;
     if (m_stage == Stage::finished)

@@ -30,6 +30,9 @@ class JobQueue;
 /// (a JPEG decoded straight at about that size), cut out and the template's
 /// pictures made off the GUI thread, once, so placement and colour changes
 /// never repeat them; placement composites on the GUI thread from those.
+/// The subject is decided once, on the copy shown: the full-size pictures of
+/// "Save" and "Save Job" are cut along that same region, so what is saved is
+/// what the operator approved.
 /// Colour passes run on a worker, on the same pictures (at most one pass at a
 /// time, always with the latest settings, so a drag never queues a
 /// backlog). The full-size picture exists only in the one full-size pass that
@@ -162,6 +165,9 @@ private:
     QImage m_photo;
     QSize m_photoPixels;
     QImage m_subject;
+    /// The subject's region as decided on the copy shown (null: no subject);
+    /// the full-size pictures are cut along it. None until the cut-out is through.
+    std::optional<QImage> m_decided;
     QImage m_background;
     std::optional<QImage> m_overlay;
     QImage m_rawComposite;

@@ -10,8 +10,10 @@ namespace OnnxFile {
 namespace {
 
 // Copies of one network that run at once, at most (each holds its weights
-// and buffers: 15 MB for the person detector).
-constexpr int kMaxCopies = 8;
+// and buffers: 15 MB for the person detector, the three networks together
+// about 85 MB at their peak). Two: the compositing screen's cut-outs stay
+// within their memory, at some speed on a machine with many idle cores.
+constexpr int kMaxCopies = 2;
 
 } // namespace
 

@@ -15,7 +15,10 @@ SubjectCutout SubjectCutout::fromMask(const QImage& photo, const QImage& mask)
     return {std::move(out), false};
 }
 
-SubjectCutout SubjectCutout::uncut(const QImage& photo)
+SubjectCutout SubjectCutout::uncut(QImage photo)
 {
+    // Opaque pixels are premultiplied already: taken as they are.
+    if (photo.format() == QImage::Format_RGB32 && photo.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        return {std::move(photo), true};
     return {photo.convertToFormat(QImage::Format_ARGB32_Premultiplied), true};
 }

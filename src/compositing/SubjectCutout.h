@@ -19,6 +19,7 @@ struct SubjectCutout {
     /// A null photo or mask gives a null image.
     static SubjectCutout fromMask(const QImage& photo, const QImage& mask);
 
-    /// The uncut photo, for a photo in which nothing stands out as a subject.
-    static SubjectCutout uncut(const QImage& photo);
+    /// The uncut photo, for a photo in which nothing stands out as a subject
+    /// (an opaque photo handed over whole keeps its own pixels).
+    static SubjectCutout uncut(QImage photo);
 };

@@ -38,15 +38,11 @@ constexpr double kPoseWeight = 0.6;
 // it that the view took the background along.
 constexpr double kCloseUpHeight = 0.6;
 constexpr double kCloseUpShare = 0.15, kCloseUpMaxShare = 0.6;
-// The guided filter works on a copy with this long side; its coefficients
-// are then applied to the full photo.
+// The share of that subject within the people's boxes (a little enlarged).
+constexpr double kCloseUpInBoxes = 0.6;
+constexpr double kCloseUpBoxMargin = 0.1;
+// The finer steps work on a copy with this long side.
 constexpr int kGuideLong = 1536;
-constexpr double kGuideEps = 2e-3;
-// The curve after the filter: below lo transparent, above hi solid.
-constexpr float kCurveLo = 0.3f, kCurveHi = 0.7f;
-// Coefficients this close to a constant 0 or 1 give that alpha whatever the
-// pixel (well below a step of 1/255).
-constexpr float kFlat = 1e-4f;
 
 // The photo averaged down to `size`: a whole-number box reduction first
 // (OpenCV runs it on every core, its general area resize on one).
@@ -165,17 +161,16 @@ cv::Mat rgbAt(const cv::Mat& bgra, cv::Size size)
     return rgb;
 }
 
-float smoothstep(float v)
-{
-    const float t = std::clamp((v - kCurveLo) / (kCurveHi - kCurveLo), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
 } // namespace
 
 cv::Mat midCopy(const cv::Mat& bgra)
 {
-    const double g = std::min(1.0, static_cast<double>(kGuideLong) / std::max(bgra.cols, bgra.rows));
+    return copyWithLongSide(bgra, kGuideLong);
+}
+
+cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide)
+{
+    const double g = std::min(1.0, static_cast<double>(longSide) / std::max(bgra.cols, bgra.rows));
     if (g >= 1.0)
         return bgra;
     return shrink(bgra,
@@ -240,8 +235,11 @@ Views viewsFrom(const ViewInputs& in, const std::vector<cv::Mat>& maps)
     return v;
 }
 
-// Whether the whole-photo view shows a close-up of one subject.
-bool isCloseUp(const cv::Mat& whole)
+// Whether the whole-photo view shows a close-up of one subject, and that
+// subject is a person: most of it within the people's boxes (`boxes`, in the
+// view's pixels). A large animal or object seen with a person beside it is
+// no close-up of the person.
+bool isCloseUp(const cv::Mat& whole, const std::vector<cv::Rect>& boxes)
 {
     const cv::Mat on = whole >= 0.5f;
     cv::Mat labels, stats, centroids;
@@ -252,9 +250,15 @@ bool isCloseUp(const cv::Mat& whole)
             largest = i;
     if (largest == 0)
         return false;
-    const double share = stats.at<int>(largest, cv::CC_STAT_AREA) / static_cast<double>(whole.total());
-    return stats.at<int>(largest, cv::CC_STAT_HEIGHT) >= kCloseUpHeight * whole.rows && share >= kCloseUpShare
-        && share <= kCloseUpMaxShare;
+    const int area = stats.at<int>(largest, cv::CC_STAT_AREA);
+    const double share = area / static_cast<double>(whole.total());
+    if (stats.at<int>(largest, cv::CC_STAT_HEIGHT) < kCloseUpHeight * whole.rows || share < kCloseUpShare
+        || share > kCloseUpMaxShare)
+        return false;
+    cv::Mat inBoxes = cv::Mat::zeros(whole.size(), CV_8U);
+    for (const cv::Rect& box : boxes)
+        inBoxes(box & cv::Rect(0, 0, whole.cols, whole.rows)).setTo(255);
+    return cv::countNonZero((labels == largest) & inBoxes) >= kCloseUpInBoxes * area;
 }
 
 // The detector's inputs for `mid`: the whole photo (a close-up's subject, a
@@ -287,7 +291,7 @@ std::vector<DetectorInput> detectorInputs(const cv::Mat& mid)
     return inputs;
 }
 
-// The people found in each of `inputs`, in mid's pixels, each once.
+// Every box found in each of `inputs`, in mid's pixels (one person may have several).
 std::vector<PersonDetector::Person> peopleFrom(
     const std::vector<DetectorInput>& inputs, const std::vector<std::vector<PersonDetector::Person>>& found)
 {
@@ -298,7 +302,7 @@ std::vector<PersonDetector::Person> peopleFrom(
             const auto ox = static_cast<float>(inputs[k].origin.x), oy = static_cast<float>(inputs[k].origin.y);
             all.push_back({p.x0 * s + ox, p.y0 * s + oy, p.x1 * s + ox, p.y1 * s + oy, p.score});
         }
-    return PersonDetector::merged(std::move(all));
+    return all;
 }
 
 // A square window of `mid` as an RGB input of side n. Where the window
@@ -445,41 +449,28 @@ void openBesidePictureSides(cv::Mat& map, const cv::Rect& box, std::pair<int, in
 
 } // namespace
 
-cv::Mat probability(
-    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid)
+namespace {
+
+// A box the pose model does not see a person in (a big animal, a person and
+// the animal behind them in one box) while it holds a smaller box the
+// detector also gave, in which the pose model is sure of a person: that
+// person is who is there.
+constexpr float kNoPerson = 0.1f, kSurePerson = 0.8f;
+// The smaller box: mostly inside the large one and at most this share of it.
+constexpr double kHeldShare = 0.6;
+
+struct Crops {
+    cv::Mat refined; // at the views' size
+    std::vector<float> presence; // per person, the larger of the pose model's two views
+};
+
+// Each person again through the pose model, on a square crop around their
+// box: it segments the one person it is centred on, not the leaves or the
+// animal beside them.
+Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, const cv::Mat& mid, const Views& seen,
+    const std::vector<PersonDetector::Person>& found, bool closeUp)
 {
-    // The selfie network's views and the detector's passes, all at once:
-    // the detector's few passes are long and the network's many short, so
-    // together they keep the cores busy. The detector's start first.
-    const ViewInputs viewIn = viewInputs(mid);
-    const std::vector<DetectorInput> detectorIn = detectorInputs(mid);
-    const size_t passes = detectorIn.size();
-    std::vector<std::vector<PersonDetector::Person>> foundIn(passes);
-    std::vector<cv::Mat> viewMaps(viewIn.inputs.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(passes + viewMaps.size())), [&](const cv::Range& range) {
-        for (int k = range.start; k < range.end; ++k) {
-            const auto i = static_cast<size_t>(k);
-            if (i < passes) {
-                foundIn[i] = detector.find(detectorIn[i].rgb.ptr<uchar>(), kMinPersonScore);
-                continue;
-            }
-            cv::Mat& map = viewMaps[i - passes];
-            map.create(kTile, kTile, CV_32F);
-            selfie.infer(viewIn.inputs[i - passes].ptr<uchar>(), map.ptr<float>());
-        }
-    });
-    const Views seen = viewsFrom(viewIn, viewMaps);
     const cv::Mat& tiles = seen.tiles;
-    // Only where the detector finds a person: animals and objects that the
-    // segmentation networks take for people are background, and a photo
-    // without a person has no subject.
-    const std::vector<PersonDetector::Person> found = peopleFrom(detectorIn, foundIn);
-    if (found.empty())
-        return cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0));
-    const bool closeUp = isCloseUp(seen.whole);
-    // Each person again through the pose model, on a square crop around
-    // their box: it segments the one person it is centred on, not the
-    // leaves or the animal beside them.
     const double toViews = static_cast<double>(tiles.cols) / mid.cols;
     std::vector<cv::Rect2d> crops;
     std::vector<std::pair<int, int>> sides;
@@ -513,9 +504,11 @@ cv::Mat probability(
         models.resize(3 * n, &selfie);
     }
     const Maps out = inferAll(models, inputs);
+    Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n)};
+    cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
-    cv::Mat refined(tiles.size(), CV_32F, cv::Scalar::all(0));
     for (size_t k = 0; k < n; ++k) {
+        result.presence[k] = closeUp ? out.presence[k] : std::max(out.presence[k], out.presence[n + k]);
         const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
@@ -569,7 +562,112 @@ cv::Mat probability(
             cv::Point(static_cast<int>(std::ceil(p.x1 * toViews)), static_cast<int>(std::ceil(p.y1 * toViews))));
         openBesidePictureSides(refined, box, sides[k]);
     }
-    return refined;
+    return result;
+}
+
+float areaOf(const PersonDetector::Person& p)
+{
+    return std::max(0.0f, p.x1 - p.x0) * std::max(0.0f, p.y1 - p.y0);
+}
+
+// The share of `inner` that lies inside `outer`.
+float insideShare(const PersonDetector::Person& inner, const PersonDetector::Person& outer)
+{
+    const float w = std::max(0.0f, std::min(inner.x1, outer.x1) - std::max(inner.x0, outer.x0));
+    const float h = std::max(0.0f, std::min(inner.y1, outer.y1) - std::max(inner.y0, outer.y0));
+    return w * h / std::max(1e-6f, areaOf(inner));
+}
+
+// The boxes of `all` that the merge gave up to `box`: mostly inside it and
+// clearly smaller, each once, the best first.
+std::vector<PersonDetector::Person> heldIn(
+    const PersonDetector::Person& box, const std::vector<PersonDetector::Person>& all)
+{
+    std::vector<PersonDetector::Person> held;
+    for (const PersonDetector::Person& p : all)
+        if (insideShare(p, box) > 0.8f && areaOf(p) <= kHeldShare * areaOf(box))
+            held.push_back(p);
+    return PersonDetector::merged(std::move(held));
+}
+
+} // namespace
+
+cv::Mat probability(
+    const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid)
+{
+    // The selfie network's views and the detector's passes, all at once:
+    // the detector's few passes are long and the network's many short, so
+    // together they keep the cores busy. The detector's start first.
+    const ViewInputs viewIn = viewInputs(mid);
+    const std::vector<DetectorInput> detectorIn = detectorInputs(mid);
+    const size_t passes = detectorIn.size();
+    std::vector<std::vector<PersonDetector::Person>> foundIn(passes);
+    std::vector<cv::Mat> viewMaps(viewIn.inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(passes + viewMaps.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const auto i = static_cast<size_t>(k);
+            if (i < passes) {
+                foundIn[i] = detector.find(detectorIn[i].rgb.ptr<uchar>(), kMinPersonScore);
+                continue;
+            }
+            cv::Mat& map = viewMaps[i - passes];
+            map.create(kTile, kTile, CV_32F);
+            selfie.infer(viewIn.inputs[i - passes].ptr<uchar>(), map.ptr<float>());
+        }
+    });
+    const Views seen = viewsFrom(viewIn, viewMaps);
+    // Only where the detector finds a person: animals and objects that the
+    // segmentation networks take for people are background, and a photo
+    // without a person has no subject.
+    const std::vector<PersonDetector::Person> all = peopleFrom(detectorIn, foundIn);
+    std::vector<PersonDetector::Person> found = PersonDetector::merged(all);
+    if (found.empty())
+        return cv::Mat(seen.tiles.size(), CV_32F, cv::Scalar::all(0));
+    std::vector<cv::Rect> boxes;
+    const double toViews = static_cast<double>(seen.whole.cols) / mid.cols;
+    for (const PersonDetector::Person& p : found) {
+        const double mx = kCloseUpBoxMargin * (p.x1 - p.x0), my = kCloseUpBoxMargin * (p.y1 - p.y0);
+        boxes.emplace_back(cv::Point(static_cast<int>((p.x0 - mx) * toViews), static_cast<int>((p.y0 - my) * toViews)),
+            cv::Point(static_cast<int>(std::ceil((p.x1 + mx) * toViews)),
+                static_cast<int>(std::ceil((p.y1 + my) * toViews))));
+    }
+    const bool closeUp = isCloseUp(seen.whole, boxes);
+    Crops crops = cropped(selfie, pose, mid, seen, found, closeUp);
+
+    // A box that is no person though it holds one: the person it holds, as
+    // the pose model sees them in their own box, and the rest background
+    // (then no close-up: the large subject was not a person).
+    std::vector<PersonDetector::Person> probes;
+    std::vector<size_t> probed;
+    for (size_t k = 0; k < found.size(); ++k)
+        if (crops.presence[k] < kNoPerson)
+            for (const PersonDetector::Person& p : heldIn(found[k], all)) {
+                probes.push_back(p);
+                probed.push_back(k);
+            }
+    if (probes.empty())
+        return crops.refined;
+    std::vector<const SegmentationModel*> models(probes.size(), &pose);
+    std::vector<cv::Mat> inputs;
+    for (const PersonDetector::Person& p : probes) {
+        const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
+        inputs.push_back(
+            window(mid, cv::Rect2d((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side), kTile));
+    }
+    const Maps probe = inferAll(models, inputs);
+    std::vector<bool> replaced(found.size(), false);
+    std::vector<PersonDetector::Person> people;
+    for (size_t i = 0; i < probes.size(); ++i)
+        if (probe.presence[i] >= kSurePerson) {
+            replaced[probed[i]] = true;
+            people.push_back(probes[i]);
+        }
+    if (people.empty())
+        return crops.refined;
+    for (size_t k = 0; k < found.size(); ++k)
+        if (!replaced[k])
+            people.push_back(found[k]);
+    return cropped(selfie, pose, mid, seen, PersonDetector::merged(std::move(people)), false).refined;
 }
 
 namespace {
@@ -613,102 +711,6 @@ cv::Mat region(const cv::Mat& probability)
 bool hasSubject(const cv::Mat& region)
 {
     return cv::countNonZero(region) > 0;
-}
-
-void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::Mat& out)
-{
-    const int width = bgra.cols, height = bgra.rows;
-    const cv::Size guideSize = mid.size();
-    cv::Mat guide;
-    cv::cvtColor(mid, guide, cv::COLOR_BGRA2GRAY);
-    guide.convertTo(guide, CV_32F, 1.0 / 255);
-    cv::Mat p;
-    region.convertTo(p, CV_32F, 1.0 / 255);
-    cv::resize(p, p, guideSize, 0, 0, cv::INTER_LINEAR);
-
-    // The guided filter (He, Sun, Tang): per window, the mask as a linear
-    // function of the photo's brightness, a * I + b.
-    const int r = std::max(2, guideSize.width / 200);
-    const cv::Size box(2 * r + 1, 2 * r + 1);
-    cv::Mat meanI, meanP, corrIP, corrII;
-    cv::boxFilter(guide, meanI, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-    cv::boxFilter(p, meanP, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-    cv::boxFilter(guide.mul(p), corrIP, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-    cv::boxFilter(guide.mul(guide), corrII, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-    cv::Mat varI = corrII - meanI.mul(meanI);
-    cv::Mat a = (corrIP - meanI.mul(meanP)) / (varI + kGuideEps);
-    cv::Mat b = meanP - a.mul(meanI);
-    // Well inside the region solid, well outside clear, whatever the photo
-    // shows there: the transition stays near the region's edge.
-    // (Distances rather than an erosion and a dilation by a disc: those take
-    // ten times as long at this radius.)
-    const cv::Mat on = p >= 0.5f;
-    cv::Mat toOff, toOn;
-    cv::distanceTransform(on, toOff, cv::DIST_L2, cv::DIST_MASK_5);
-    cv::distanceTransform(~on, toOn, cv::DIST_L2, cv::DIST_MASK_5);
-    const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
-    a.setTo(0, inner);
-    b.setTo(1, inner);
-    a.setTo(0, farOut);
-    b.setTo(0, farOut);
-    cv::Mat meanA, meanB;
-    cv::boxFilter(a, meanA, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-    cv::boxFilter(b, meanB, CV_32F, box, {-1, -1}, true, cv::BORDER_REPLICATE);
-
-    // The coefficients enlarged to the photo and applied to its own pixels,
-    // row by row on every core, without a full-size copy of anything. Most
-    // of a photo is well inside or well outside the subject, where the
-    // coefficients say solid or clear whatever the pixel: those runs are
-    // filled without reading the photo.
-    const int gw = guideSize.width, gh = guideSize.height;
-    std::vector<int> firstPixel(static_cast<size_t>(gw) + 1, width);
-    std::vector<float> wx(static_cast<size_t>(width));
-    for (int x = width - 1; x >= 0; --x) {
-        const float fx = std::clamp((x + 0.5f) * gw / width - 0.5f, 0.0f, gw - 1.0f);
-        const int left = static_cast<int>(fx);
-        firstPixel[static_cast<size_t>(left)] = x;
-        wx[static_cast<size_t>(x)] = fx - static_cast<float>(left);
-    }
-    for (int l = gw - 1; l >= 0; --l)
-        firstPixel[static_cast<size_t>(l)]
-            = std::min(firstPixel[static_cast<size_t>(l)], firstPixel[static_cast<size_t>(l) + 1]);
-    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-        std::vector<float> rowA(static_cast<size_t>(gw)), rowB(static_cast<size_t>(gw));
-        std::vector<int> level(static_cast<size_t>(gw));
-        for (int y = rows.start; y < rows.end; ++y) {
-            const float fy = std::clamp((y + 0.5f) * gh / height - 0.5f, 0.0f, gh - 1.0f);
-            const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, gh - 1);
-            const float wy = fy - static_cast<float>(y0);
-            const float *a0 = meanA.ptr<float>(y0), *a1 = meanA.ptr<float>(y1);
-            const float *b0 = meanB.ptr<float>(y0), *b1 = meanB.ptr<float>(y1);
-            for (int x = 0; x < gw; ++x) {
-                const auto i = static_cast<size_t>(x);
-                rowA[i] = a0[x] + wy * (a1[x] - a0[x]);
-                rowB[i] = b0[x] + wy * (b1[x] - b0[x]);
-                const bool flat = std::abs(rowA[i]) < kFlat;
-                level[i] = flat && rowB[i] > 1 - kFlat ? 255 : (flat && rowB[i] < kFlat ? 0 : -1);
-            }
-            const uchar* px = bgra.ptr<uchar>(y);
-            uchar* o = out.ptr<uchar>(y);
-            for (int l = 0; l < gw; ++l) {
-                const auto left = static_cast<size_t>(l), right = static_cast<size_t>(std::min(l + 1, gw - 1));
-                const int from = firstPixel[left], to = firstPixel[left + 1];
-                if (from >= to)
-                    continue;
-                if (level[left] >= 0 && level[left] == level[right]) {
-                    std::fill(o + from, o + to, static_cast<uchar>(level[left]));
-                    continue;
-                }
-                for (int x = from; x < to; ++x) {
-                    const float w = wx[static_cast<size_t>(x)];
-                    const float ca = rowA[left] + w * (rowA[right] - rowA[left]);
-                    const float cb = rowB[left] + w * (rowB[right] - rowB[left]);
-                    const float grey = (0.114f * px[4 * x] + 0.587f * px[4 * x + 1] + 0.299f * px[4 * x + 2]) / 255.0f;
-                    o[x] = static_cast<uchar>(std::lround(255.0f * smoothstep(ca * grey + cb)));
-                }
-            }
-        }
-    });
 }
 
 } // namespace SubjectMatte

@@ -6,13 +6,16 @@
 
 class PersonDetector;
 
-// From a photo to the subject's alpha at the photo's full size, for this
+// From a photo to the decided subject region (SubjectEdge makes the alpha), for this
 // folder's sources only (OpenCV types). Stateless; any thread.
 namespace SubjectMatte {
 
 /// The photo (CV_8UC4) shrunk to the size the finer steps work at (a long
 /// side of 1536 pixels); the photo itself when it is no larger.
 cv::Mat midCopy(const cv::Mat& bgra);
+/// The photo averaged down to `longSide` pixels on its long side; the photo
+/// itself when it is no larger.
+cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide);
 
 /// The person probability at the size of the selfie network's views of
 /// `mid` (smaller than it, its aspect). Nothing where the person
@@ -31,11 +34,5 @@ cv::Mat region(const cv::Mat& probability);
 
 /// Whether `region` holds a subject.
 bool hasSubject(const cv::Mat& region);
-
-/// The alpha at the photo's full size (CV_8U): 255 inside the subject, 0 away
-/// from it, and a narrow transition that follows the photo's own edges
-/// (a guided filter with the photo as guide, then a curve), written into
-/// `out`, a CV_8U matrix of the photo's size.
-void alpha(const cv::Mat& bgra, const cv::Mat& mid, const cv::Mat& region, cv::Mat& out);
 
 } // namespace SubjectMatte

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -98,6 +99,9 @@ QString textFor(const QByteArray& bytes)
 
 QString loadTextContent(const QString& path)
 {
+    // Listed as the file it is, never walked into: say where it leads instead of failing to read it.
+    if (const QFileInfo link(path); link.isSymLink() && link.isDir())
+        return QStringLiteral("(A link to the folder %1)").arg(link.symLinkTarget());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString::fromUtf8(kUnreadable);

@@ -1,6 +1,6 @@
 #include "foundation/FileKinds.h"
 
-#include "foundation/FileSystem.h"
+#include <QFileInfo>
 
 namespace FileKinds {
 
@@ -44,7 +44,8 @@ bool isVideoFile(const QString& path)
 
 QString fileIcon(const QString& path)
 {
-    if (FileSystem::isExistingDirectory(path))
+    // The item's own kind, as the documents' tree takes it: a link to a folder is no folder there.
+    if (const QFileInfo info(path); info.isDir() && !info.isSymLink())
         return QStringLiteral("folder.fill");
     static const QHash<QString, QString> byExtension{
         {QStringLiteral("jpg"), QStringLiteral("photo")},

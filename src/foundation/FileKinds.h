@@ -16,7 +16,7 @@ bool isImageFile(const QString& path);
 bool isVideoFile(const QString& path);
 
 /// The symbol that stands for the item in file lists: "folder.fill" for an
-/// existing folder, else by extension "photo", "doc.text", "curlybraces",
+/// existing folder (not for a link to one), else by extension "photo", "doc.text", "curlybraces",
 /// "doc.richtext", "film" or "doc". Its own list: bmp, webp and avi take "doc".
 QString fileIcon(const QString& path);
 

@@ -24,6 +24,11 @@ QSize thumbnailSize(QSize size, double targetSize)
         std::max(1, static_cast<int>(std::lround(size.height() * factor)))};
 }
 
+bool hasPalette(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+}
+
 bool usableTarget(double targetSize)
 {
     return std::isfinite(targetSize) && targetSize > 0 && targetSize <= 65535;
@@ -127,7 +132,13 @@ QImage resizedForThumbnail(const QImage& image, double targetSize)
 {
     if (image.isNull() || !usableTarget(targetSize))
         return image;
-    return image.scaled(thumbnailSize(image.size(), targetSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize size = thumbnailSize(image.size(), targetSize);
+    // Qt's smooth scaling of a palette image loses its colours (a 1-bit one comes out as noise)
+    // or picks pixels without averaging them: scale its colours, not its indices.
+    if (hasPalette(image.format()))
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 namespace {
@@ -189,6 +200,11 @@ std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
         if (!image)
             return std::nullopt;
         return resizedForThumbnail(*image, targetSize);
+    }
+    // The readers' own scaling of palette pictures is Qt's smooth scaling (see resizedForThumbnail).
+    if (hasPalette(reader.imageFormat())) {
+        auto image = readFrom(reader);
+        return image ? std::optional(resizedForThumbnail(*image, targetSize)) : std::nullopt;
     }
     reader.setScaledSize(thumb);
     return readFrom(reader);

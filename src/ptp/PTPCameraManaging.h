@@ -24,6 +24,9 @@ public:
 
     // Properties.
     virtual PTPConnectionState connectionState() const = 0;
+    /// The camera served last went away by itself (its cable pulled, switched off) and none
+    /// has been connected since; `connectionChanged` tells.
+    virtual bool cameraWentAway() const { return false; }
     virtual QString cameraName() const = 0;
     virtual QString cameraManufacturer() const = 0;
     virtual std::optional<QString> lastErrorMessage() const = 0;
@@ -101,6 +104,9 @@ signals:
     void settingsChanged();
     /// One of the five option lists.
     void optionsChanged();
+    /// The camera did not take a value a setter sent: why, in words for the operator
+    /// (the label keeps what the camera holds).
+    void settingRefused(const QString& message);
     /// `failedPhotoCount` or `lastPhotoFailure`.
     void failuresChanged();
     /// `isCapturing`.

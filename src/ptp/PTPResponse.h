@@ -25,6 +25,9 @@ inline constexpr std::uint16_t objectWriteProtected = 0x200D;
 inline constexpr std::uint16_t storeReadOnly = 0x200E;
 inline constexpr std::uint16_t accessDenied = 0x200F;
 inline constexpr std::uint16_t noThumbnailPresent = 0x2010;
+inline constexpr std::uint16_t invalidDevicePropFormat = 0x201B;
+/// The body does not take the value written to a device property (an aperture its lens lacks).
+inline constexpr std::uint16_t invalidDevicePropValue = 0x201C;
 inline constexpr std::uint16_t invalidParameter = 0x201D;
 inline constexpr std::uint16_t sessionAlreadyOpen = 0x201E;
 inline constexpr std::uint16_t storeNotAvailable = 0x2013;

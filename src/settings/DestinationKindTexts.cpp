@@ -24,7 +24,7 @@ const DestinationKindTexts& DestinationKindTexts::of(DestinationKind kind)
         .enabledKeywords = QStringLiteral("sftp ssh enable disable"),
         .autoStartLabel = QStringLiteral("Auto-start SFTP uploader on app launch"),
         .autoStartKeywords = QStringLiteral("sftp ssh auto launch start"),
-        .autoRetryImplemented = false,
+        .autoRetryImplemented = true,
         .enabledLegacyKey = SettingsKeys::sftpEnabled,
         .autoStartLegacyKey = SettingsKeys::autoSFTPOnLaunch,
     };

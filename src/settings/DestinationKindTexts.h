@@ -13,7 +13,7 @@ struct DestinationKindTexts {
     QString enabledKeywords;
     QString autoStartLabel;
     QString autoStartKeywords;
-    /// The SFTP queue retries only on the operator's command.
+    /// The queue tries failed photos again on its own after the retry delay.
     bool autoRetryImplemented = false;
     /// The older per-kind flags, kept in step with the destination.
     SettingsKey<bool> enabledLegacyKey;

@@ -2,6 +2,8 @@
 
 #include "settings/DestinationKindTexts.h"
 
+#include <algorithm>
+
 namespace {
 
 // Spaces, tabs and the other space separators; line breaks stay.
@@ -43,12 +45,15 @@ bool settingsMatches(QStringView query, std::initializer_list<QStringView> field
 
 bool SettingsSectionSpec::isVisible(QStringView query) const
 {
-    return titleSearched ? settingsMatches(query, {title, keywords}) : settingsMatches(query, {keywords});
+    if (titleSearched ? settingsMatches(query, {title, keywords}) : settingsMatches(query, {keywords}))
+        return true;
+    return std::ranges::any_of(rowKeywords, [query](const QString& words) { return settingsMatches(query, {words}); });
 }
 
 bool SettingsSectionSpec::isRowVisible(int row, QStringView query) const
 {
-    return isVisible(query) && row >= 0 && row < rowKeywords.size() && settingsMatches(query, {rowKeywords.at(row)});
+    // A matching row makes its section shown.
+    return row >= 0 && row < rowKeywords.size() && settingsMatches(query, {rowKeywords.at(row)});
 }
 
 const std::vector<SettingsSectionSpec>& settingsSections()

@@ -38,8 +38,10 @@ struct SettingsSectionSpec {
     /// False for the one section found by its keywords alone.
     bool titleSearched = true;
 
+    /// Its own title or words match, or one of its rows' words do: a row is found by
+    /// what it says even where the section's words hold them apart or not at all.
     bool isVisible(QStringView query) const;
-    /// A row shows only inside a shown section and when its own words match.
+    /// A row shows when its own words match (its section then shows too).
     bool isRowVisible(int row, QStringView query) const;
 };
 

@@ -1,12 +1,16 @@
 #include "sftp/NativeSFTPBackend.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/CrashPoint.h"
 #include "sftp/SshConnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
+
+#include <cstring>
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
@@ -37,10 +41,14 @@ std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
 {
     if (const auto problem = config.problem())
         return SFTPError::invalidConfiguration(*problem);
+    if (config.authMethod != SFTPConfiguration::AuthMethod::password)
+        return std::nullopt;
     if (!config.unreadSecret.isEmpty())
         return SFTPError::secretUnavailable(config.unreadSecret);
-    if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey)
-        return SFTPError::authenticationFailed(NativeSFTPBackend::keyMethodMessage());
+    // An empty password is never tried: the server would count it against the account.
+    if (config.password.isEmpty())
+        return SFTPError::authenticationFailed(
+            QStringLiteral("no password is stored for user %1: enter it in the SFTP settings").arg(config.username));
     return std::nullopt;
 }
 
@@ -102,19 +110,6 @@ bool removeRemote(LIBSSH2_SFTP* sftp, const QByteArray& path)
     return libssh2_sftp_unlink_ex(sftp, path.constData(), static_cast<unsigned>(path.size())) == 0;
 }
 
-// A failed upload takes its part with it: over the same connection while it
-// works, else over a new one, since the server may still be there when the
-// connection has dropped. Only an unreachable server keeps the part.
-void removePart(
-    SshConnection& connection, const SFTPConfiguration& config, const KnownHosts& knownHosts, const QByteArray& path)
-{
-    if (!connection.isBroken() && (removeRemote(connection.sftp(), path) || connection.lastFailureWasServerAnswer()))
-        return;
-    auto again = SshConnection::open(config, knownHosts);
-    if (again)
-        removeRemote((*again)->sftp(), path);
-}
-
 // Writes every byte, letting libssh2 keep many write requests in flight; none when a write failed.
 std::optional<qint64> writeAll(LIBSSH2_SFTP_HANDLE* handle, const char* data, qint64 size)
 {
@@ -135,11 +130,31 @@ NativeSFTPBackend::NativeSFTPBackend(QString knownHostsPath)
 {
 }
 
-QString NativeSFTPBackend::keyMethodMessage()
+SFTPRemoteFile NativeSFTPBackend::remoteFile(QByteArrayView name, const EntryAttributes& attributes)
 {
-    return QStringLiteral(
-        "Native backend doesn't support OpenSSH key files. "
-        "Choose password authentication, or a backend that supports key files for SSH key authentication.");
+    SFTPRemoteFile entry;
+    entry.name = QString::fromUtf8(name);
+    entry.isDirectory = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
+        && (attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
+    // Sizes past the signed range cannot be real files; they read as the largest value.
+    if (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
+        entry.size = static_cast<qint64>(std::min<quint64>(attributes.size, std::numeric_limits<qint64>::max()));
+    if (attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
+        entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(attributes.mtime), Qt::UTC);
+    return entry;
+}
+
+QString NativeSFTPBackend::keyKindsNote()
+{
+    const QString kinds = QStringLiteral(
+        "Key files in the OpenSSH or PEM form: ed25519 and ECDSA keys, with or without a pass phrase (kept in the "
+        "keyring).");
+    if (!SshConnection::rsaSignsBySha1Only())
+        return kinds + QStringLiteral(" RSA keys too.");
+    return kinds
+        + QStringLiteral(" RSA keys only where the server takes SHA-1 signatures (ssh-rsa): this system's libssh2 %1 "
+                         "signs them no other way, and OpenSSH 8.8 and later refuse that unless told to.")
+              .arg(SshConnection::libraryVersion());
 }
 
 NativeSFTPBackend::RemoteTarget NativeSFTPBackend::remoteTarget(const QString& localPath,
@@ -152,15 +167,140 @@ NativeSFTPBackend::RemoteTarget NativeSFTPBackend::remoteTarget(const QString& l
     return {u'/' + directory, u'/' + directory + u'/' + name};
 }
 
-SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std::optional<QString>& remoteName,
-    const std::optional<QString>& remotePath, const SFTPConfiguration& config, const LogFn& log,
-    const ProgressFn& progress)
+namespace {
+
+using Connection = SFTPTransferResult::Connection;
+
+// One connection carrying uploads one after another: opened by the first,
+// replaced by the next upload once it was lost. The folders made sure of are
+// remembered, so a run of photos into one folder checks it once.
+class NativeSession final : public SFTPSession {
+public:
+    NativeSession(QString knownHostsPath, SFTPConfiguration config, std::function<void()> connected)
+        : m_knownHosts(std::move(knownHostsPath))
+        , m_config(std::move(config))
+        , m_connected(std::move(connected))
+    {
+    }
+
+    SFTPTransferResult upload(const QString& localPath, const std::optional<QString>& remoteName,
+        const std::optional<QString>& remotePath, const SFTPBackend::LogFn& log,
+        const SFTPBackend::ProgressFn& progress) override;
+    int connectionsOpened() const override { return m_opened; }
+
+private:
+    // The open connection, opening one when there is none or it was lost.
+    std::expected<SshConnection*, SFTPError> connection();
+    std::expected<void, SFTPError> ensureFolder(const QString& folder);
+    // A failed upload takes its part with it: over the same connection while
+    // it works, else over a new one (which the next upload then uses), since
+    // the server may still be there when the connection has dropped. Only an
+    // unreachable server keeps the part.
+    void removePart(const QByteArray& path);
+    // The final name already holds this very file (a hand-over cut off
+    // between the server's rename and the local move): the same size, and
+    // the same bytes where the server lets them be read back.
+    std::expected<bool, QString> holdsTheSame(const QByteArray& path, const char* content, qint64 size);
+
+    KnownHosts m_knownHosts;
+    const SFTPConfiguration m_config;
+    std::function<void()> m_connected;
+    std::unique_ptr<SshConnection> m_connection;
+    QSet<QString> m_folders;
+    int m_opened = 0;
+};
+
+std::expected<SshConnection*, SFTPError> NativeSession::connection()
+{
+    if (m_connection && !m_connection->isBroken())
+        return m_connection.get();
+    m_connection.reset();
+    m_folders.clear();
+    auto opened = SshConnection::open(m_config, m_knownHosts);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ++m_opened;
+    m_connection = std::move(*opened);
+    return m_connection.get();
+}
+
+std::expected<void, SFTPError> NativeSession::ensureFolder(const QString& folder)
+{
+    if (m_folders.contains(folder))
+        return {};
+    if (auto made = ensureRemoteDirectory(*m_connection, folder); !made)
+        return made;
+    m_folders.insert(folder);
+    return {};
+}
+
+void NativeSession::removePart(const QByteArray& path)
+{
+    if (!m_connection->isBroken()
+        && (removeRemote(m_connection->sftp(), path) || m_connection->lastFailureWasServerAnswer()))
+        return;
+    m_connection.reset();
+    if (auto again = connection())
+        removeRemote((*again)->sftp(), path);
+}
+
+std::expected<bool, QString> NativeSession::holdsTheSame(const QByteArray& path, const char* content, qint64 size)
+{
+    LIBSSH2_SFTP* sftp = m_connection->sftp();
+    LIBSSH2_SFTP_ATTRIBUTES attributes{};
+    if (!remoteExists(sftp, path, &attributes)) {
+        if (m_connection->isBroken())
+            return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
+        return false;
+    }
+    if (!(attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) || attributes.filesize != quint64(size))
+        return false;
+    LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_open_ex(
+        sftp, path.constData(), static_cast<unsigned>(path.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (!handle) {
+        if (m_connection->isBroken())
+            return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
+        // A drop folder that lets nobody read back: the size is all there is to go by.
+        return true;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 compared = 0;
+    bool same = true;
+    while (same) {
+        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (m_connection->isBroken())
+                return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
+            libssh2_sftp_close_handle(handle);
+            return true; // refused part-way: the size is all there is to go by
+        }
+        if (got == 0)
+            break;
+        same = compared + got <= size && std::memcmp(buffer.constData(), content + compared, size_t(got)) == 0;
+        compared += got;
+    }
+    libssh2_sftp_close_handle(handle);
+    return same && compared == size;
+}
+
+SFTPTransferResult NativeSession::upload(const QString& localPath, const std::optional<QString>& remoteName,
+    const std::optional<QString>& remotePath, const SFTPBackend::LogFn& log, const SFTPBackend::ProgressFn& progress)
 {
     QElapsedTimer timer;
     timer.start();
-    const RemoteTarget target = remoteTarget(localPath, remoteName, remotePath, config);
+    const SFTPConfiguration& config = m_config;
+    const NativeSFTPBackend::RemoteTarget target
+        = NativeSFTPBackend::remoteTarget(localPath, remoteName, remotePath, config);
+    Connection used = Connection::notNeeded;
     const auto failed = [&](SFTPError error) {
-        return SFTPTransferResult{localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
+        SFTPTransferResult result{localPath, target.filePath, false, std::move(error), 0, secondsSince(timer)};
+        result.connection = used;
+        return result;
+    };
+    // A failure over the connection: whether the connection went with it.
+    const auto failedOver = [&](SFTPError error) {
+        used = m_connection && m_connection->isBroken() ? Connection::lost : Connection::kept;
+        return failed(std::move(error));
     };
 
     if (const auto problem = config.problem())
@@ -190,22 +330,40 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     }
     const char* content = mapped ? reinterpret_cast<const char*>(mapped) : copied.constData();
 
-    KnownHosts knownHosts(m_knownHostsPath);
-    auto opened = SshConnection::open(config, knownHosts);
-    if (!opened)
+    auto opened = connection();
+    if (!opened) {
+        used = Connection::notOpened;
         return failed(opened.error());
+    }
     SshConnection& connection = **opened;
     LIBSSH2_SFTP* sftp = connection.sftp();
-    uploadConnected();
+    if (m_connected)
+        m_connected();
 
     if (config.createRemoteDirs) {
-        if (auto made = ensureRemoteDirectory(connection, target.directory); !made)
-            return failed(made.error());
+        if (auto made = ensureFolder(target.directory); !made)
+            return failedOver(made.error());
     }
     const QByteArray finalPath = target.filePath.toUtf8();
-    if (!config.overwriteExisting && remoteExists(sftp, finalPath))
-        return failed(
-            SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off")));
+    const auto taken = [&] {
+        return SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off"))
+            .settled();
+    };
+    if (!config.overwriteExisting) {
+        const auto same = holdsTheSame(finalPath, content, size);
+        if (!same)
+            return failedOver(SFTPError::uploadFailed(same.error()));
+        if (*same) {
+            if (log)
+                log(QStringLiteral("%1 is on the server whole already: nothing sent").arg(target.filePath));
+            SFTPTransferResult result{localPath, target.filePath, true, std::nullopt, 0, secondsSince(timer)};
+            result.connection = Connection::kept;
+            result.alreadyThere = true;
+            return result;
+        }
+        if (remoteExists(sftp, finalPath))
+            return failedOver(taken());
+    }
 
     if (log)
         log(QStringLiteral("Uploading %1 → %2 (%3 bytes)")
@@ -223,9 +381,9 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE);
     if (!handle) {
         if (connection.lastFailureWasServerAnswer())
-            return failed(SFTPError::uploadFailed(
+            return failedOver(SFTPError::uploadFailed(
                 QStringLiteral("cannot create a file in %1: %2").arg(target.directory, connection.failure(QString()))));
-        return failed(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
+        return failedOver(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
     }
     const auto written = writeAll(handle, content, size);
     QString why = written ? QString() : writeFailure(connection, target.directory, size);
@@ -233,7 +391,8 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     if (!connection.isBroken() && libssh2_sftp_close_handle(handle) != 0 && why.isEmpty())
         why = writeFailure(connection, target.directory, size);
     if (!why.isEmpty()) {
-        removePart(connection, config, knownHosts, temporaryPath);
+        used = connection.isBroken() ? Connection::lost : Connection::kept;
+        removePart(temporaryPath);
         return failed(SFTPError::uploadFailed(why));
     }
 
@@ -251,21 +410,39 @@ SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std
     }
     if (renamed != 0) {
         const QString reason = connection.failure(QStringLiteral("the upload"));
-        const bool exists = !connection.isBroken() && remoteExists(sftp, finalPath);
-        removePart(connection, config, knownHosts, temporaryPath);
+        used = connection.isBroken() ? Connection::lost : Connection::kept;
+        const bool exists = used == Connection::kept && remoteExists(sftp, finalPath);
+        removePart(temporaryPath);
         if (!config.overwriteExisting && exists)
-            return failed(
-                SFTPError::uploadFailed(target.filePath + QStringLiteral(" already exists and overwriting is off")));
+            return failed(taken());
         return failed(SFTPError::uploadFailed(
             QStringLiteral("cannot put the file in place as %1: %2").arg(target.filePath, reason)));
     }
+    // The photo is whole on the server under its name; its queue has not moved it on yet.
+    CrashPoint::reached("sftp.renamed");
 
     if (progress)
         progress(SFTPProgress{fileName, *written, size});
     const double duration = secondsSince(timer);
     if (log)
         log(QStringLiteral("✓ Upload complete in %1s").arg(formatSeconds(duration)));
-    return SFTPTransferResult{localPath, target.filePath, true, std::nullopt, *written, duration};
+    SFTPTransferResult result{localPath, target.filePath, true, std::nullopt, *written, duration};
+    result.connection = Connection::kept;
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<SFTPSession> NativeSFTPBackend::session(const SFTPConfiguration& config)
+{
+    return std::make_unique<NativeSession>(m_knownHostsPath, config, [this] { uploadConnected(); });
+}
+
+SFTPTransferResult NativeSFTPBackend::upload(const QString& localPath, const std::optional<QString>& remoteName,
+    const std::optional<QString>& remotePath, const SFTPConfiguration& config, const LogFn& log,
+    const ProgressFn& progress)
+{
+    return session(config)->upload(localPath, remoteName, remotePath, log, progress);
 }
 
 SFTPTransferResult NativeSFTPBackend::download(
@@ -345,17 +522,8 @@ std::expected<QList<SFTPRemoteFile>, SFTPError> NativeSFTPBackend::listDirectory
         }
         if (got == 0)
             break;
-        SFTPRemoteFile entry;
-        entry.name = QString::fromUtf8(name.constData(), got);
-        entry.isDirectory = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
-            && (attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
-        // Sizes past the signed range cannot be real files; they read as the largest value.
-        if (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
-            entry.size = static_cast<qint64>(
-                std::min<libssh2_uint64_t>(attributes.filesize, std::numeric_limits<qint64>::max()));
-        if (attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
-            entry.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(attributes.mtime), Qt::UTC);
-        entries.append(entry);
+        entries.append(remoteFile(QByteArrayView(name.constData(), got),
+            {attributes.flags, attributes.filesize, attributes.permissions, attributes.mtime}));
     }
     libssh2_sftp_close_handle(dir);
     return entries;

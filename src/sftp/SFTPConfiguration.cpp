@@ -57,7 +57,7 @@ std::optional<SFTPBackendKind> sftpBackendKindFromRaw(const QString& raw)
 
 bool supportsOpenSSHKeys(SFTPBackendKind)
 {
-    return false;
+    return true;
 }
 
 QString SFTPConfiguration::toRaw(AuthMethod method)
@@ -276,13 +276,16 @@ QFuture<SFTPConfiguration> SFTPConfiguration::load(DefaultsStore& defaults, Secr
                 Log::shared().info(category,
                     QStringLiteral("load: could not read the %1: %2").arg(reading[i], answer.error().message));
                 // A password login without its password would send an empty one and blame the server.
-                if (reading[i] == QLatin1String("password") && config.authMethod == AuthMethod::password) {
-                    config.unreadSecret = answer.error().unavailable
-                        ? QStringLiteral("%1: the SFTP password cannot be read, so no login was tried")
-                              .arg(SecretStore::unavailableText())
-                        : QStringLiteral("The SFTP password could not be read (%1), so no login was tried")
-                              .arg(answer.error().message);
-                }
+                const bool password = reading[i] == QLatin1String("password");
+                const QString why = answer.error().unavailable
+                    ? QStringLiteral("%1: the SFTP %2 cannot be read, so no login was tried")
+                          .arg(SecretStore::unavailableText(), password ? reading[i] : QStringLiteral("pass phrase"))
+                    : QStringLiteral("The SFTP %1 could not be read (%2), so no login was tried")
+                          .arg(password ? reading[i] : QStringLiteral("pass phrase"), answer.error().message);
+                if (password && config.authMethod == AuthMethod::password)
+                    config.unreadSecret = why;
+                else if (!password && config.authMethod == AuthMethod::publicKey)
+                    config.unreadPassphrase = why;
             }
             return loaded(config);
         });

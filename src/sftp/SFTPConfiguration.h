@@ -53,6 +53,9 @@ struct SFTPConfiguration {
     /// store runs, or it failed); set by `load`, never stored. No login is
     /// tried then, so no empty password reaches the server.
     QString unreadSecret;
+    /// The same for the key file's pass phrase, which only a protected key
+    /// needs: a key without one still logs in.
+    QString unreadPassphrase;
 
     bool operator==(const SFTPConfiguration&) const = default;
 

@@ -17,3 +17,21 @@ QString SFTPError::message() const
     }
     return QStringLiteral("Unknown error: ") + m_payload;
 }
+
+bool SFTPError::mayMendItself() const
+{
+    switch (m_kind) {
+    case Kind::connectionFailed: return !m_hostKey;
+    case Kind::sftpSessionFailed:
+    case Kind::remoteDirectoryCreationFailed:
+    case Kind::uploadFailed:
+    case Kind::downloadFailed:
+    case Kind::unknown: return !m_settled;
+    case Kind::invalidConfiguration:
+    case Kind::authenticationFailed:
+    case Kind::fileNotFound:
+    case Kind::backendUnavailable:
+    case Kind::secretUnavailable: return false;
+    }
+    return false;
+}

@@ -60,6 +60,20 @@ public:
         return error;
     }
 
+    /// The same error, marked as an answer that stays until someone acts (a
+    /// name taken on the server and overwriting off).
+    SFTPError settled() &&
+    {
+        m_settled = true;
+        return std::move(*this);
+    }
+    /// Whether trying again later may go otherwise with nobody doing
+    /// anything: a connection lost or not made, the server's disk or
+    /// folders. Not a refused login (each try would count against the
+    /// account), a host key or settings the operator must look at, the
+    /// keyring, the local file, or an answer marked settled.
+    bool mayMendItself() const;
+
     Kind kind() const { return m_kind; }
     const std::optional<HostKeyIssue>& hostKeyIssue() const { return m_hostKey; }
     /// The payload: the text, the local path, the wrapped description or the kind's raw value.
@@ -77,4 +91,5 @@ private:
     Kind m_kind;
     QString m_payload;
     std::optional<HostKeyIssue> m_hostKey;
+    bool m_settled = false;
 };

@@ -7,6 +7,7 @@
 #include <QPromise>
 
 #include <atomic>
+#include <mutex>
 
 SFTPManager::SFTPManager(SFTPConfiguration config, SFTPBackend::ProgressFn progress, QObject* parent)
     : QObject(parent)
@@ -101,6 +102,57 @@ Co::Task<SFTPTransferResult> SFTPManager::upload(
     co_return result;
 }
 
+// The session's connection and the backend it came from; used by one job at
+// a time (an abandoned upload may still run when the next one starts, so the
+// mutex holds the next back), and let go on a worker.
+struct SFTPManager::Session::Slot {
+    std::mutex mutex;
+    std::shared_ptr<SFTPBackend> backend;
+    std::unique_ptr<SFTPSession> session;
+};
+
+SFTPManager::Session::Session(SFTPManager& manager)
+    : m_manager(manager)
+    , m_slot(std::make_shared<Slot>())
+{
+}
+
+SFTPManager::Session::~Session()
+{
+    // Closing says goodbye to the server, which may take its time: never here on the GUI thread.
+    if (m_slot->backend)
+        operations().submit([slot = std::move(m_slot)]() mutable {
+            const std::lock_guard lock(slot->mutex);
+            slot->session.reset();
+        });
+}
+
+Co::Task<SFTPTransferResult> SFTPManager::Session::upload(
+    QString localPath, std::optional<QString> remoteName, std::optional<QString> remotePath)
+{
+    if (!m_slot->backend)
+        m_slot->backend = std::shared_ptr<SFTPBackend>(m_manager.resolveBackend());
+    const Abandoned abandoned;
+    struct Outcome {
+        SFTPTransferResult result;
+        int opened = 0;
+    };
+    auto job = [slot = m_slot, localPath, remoteName, remotePath, config = m_manager.m_config,
+                   log = m_manager.forwardLog(), progress = m_manager.forwardProgress(), gone = abandoned.flag()] {
+        const std::lock_guard lock(slot->mutex);
+        if (*gone)
+            return Outcome{};
+        if (!slot->session)
+            slot->session = slot->backend->session(config);
+        Outcome outcome{slot->session->upload(localPath, remoteName, remotePath, log, progress), 0};
+        outcome.opened = slot->session->connectionsOpened();
+        return outcome;
+    };
+    Outcome outcome = co_await Co::runOn(operations(), deliveryContext(), job);
+    m_opened = outcome.opened;
+    co_return std::move(outcome.result);
+}
+
 Co::Task<SFTPTransferResult> SFTPManager::download(QString remotePath, QString localDestPath)
 {
     const Abandoned abandoned;
@@ -145,36 +197,25 @@ namespace {
 struct Batch {
     QStringList files;
     std::optional<QString> remotePath;
-    int concurrency = 0;
     qsizetype next = 0;
-    int inFlight = 0;
+    int lanes = 0;
     QList<SFTPTransferResult> results;
     QPromise<int> done; // Co::result awaits futures with a value
-    // Lives in the batch's own frame: ending the batch ends its uploads.
-    Co::Scope* uploads = nullptr;
 };
 
-Co::Task<void> batchUpload(SFTPManager* manager, std::shared_ptr<Batch> batch, QString file);
-
-// Starts uploads while there is room; ends the batch when none is left.
-void fill(SFTPManager* manager, const std::shared_ptr<Batch>& batch)
+// One lane of a batch: takes the next file while any is left, over its own connection.
+Co::Task<void> lane(SFTPManager* manager, std::shared_ptr<Batch> batch)
 {
-    while (batch->inFlight < batch->concurrency && batch->next < batch->files.size()) {
-        ++batch->inFlight;
-        batch->uploads->spawn(batchUpload(manager, batch, batch->files[batch->next++]));
+    SFTPManager::Session session(*manager);
+    while (batch->next < batch->files.size()) {
+        const QString file = batch->files[batch->next++];
+        SFTPTransferResult result = co_await session.upload(file, std::nullopt, batch->remotePath);
+        batch->results.append(std::move(result));
     }
-    if (batch->inFlight == 0) {
+    if (--batch->lanes == 0) {
         batch->done.addResult(0);
         batch->done.finish();
     }
-}
-
-Co::Task<void> batchUpload(SFTPManager* manager, std::shared_ptr<Batch> batch, QString file)
-{
-    SFTPTransferResult result = co_await manager->upload(file, std::nullopt, batch->remotePath);
-    batch->results.append(std::move(result));
-    --batch->inFlight;
-    fill(manager, batch);
 }
 
 } // namespace
@@ -187,12 +228,13 @@ Co::Task<QList<SFTPTransferResult>> SFTPManager::uploadBatch(
     auto batch = std::make_shared<Batch>();
     batch->files = std::move(localPaths);
     batch->remotePath = std::move(remotePath);
-    batch->concurrency = concurrency;
-    Co::Scope uploads;
-    batch->uploads = &uploads;
+    batch->lanes = int(std::min<qsizetype>(concurrency, batch->files.size()));
     batch->done.start();
     QFuture<int> finished = batch->done.future();
-    fill(this, batch);
+    // Lives in the batch's own frame: ending the batch ends its lanes.
+    Co::Scope lanes;
+    for (int i = batch->lanes; i > 0; --i)
+        lanes.spawn(lane(this, batch));
     co_await Co::result(finished, this);
     QList<SFTPTransferResult> results = std::move(batch->results);
     co_return results;

@@ -34,8 +34,34 @@ public:
 
     Co::Task<SFTPTransferResult> upload(QString localPath, std::optional<QString> remoteName = std::nullopt,
         std::optional<QString> remotePath = std::nullopt);
-    /// At most `concurrency` uploads at once, started in list order; the
-    /// results come in the order the uploads finished.
+
+    /// Uploads one after another over one connection, kept while it works
+    /// (`SFTPSession`), on the workers of the manager's operations. The
+    /// manager must outlive it. Letting it go never waits for the server:
+    /// the connection is closed on a worker once no upload holds it.
+    class Session {
+    public:
+        explicit Session(SFTPManager& manager);
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        /// As `SFTPManager::upload`, over the session's connection; one at a time.
+        Co::Task<SFTPTransferResult> upload(QString localPath, std::optional<QString> remoteName = std::nullopt,
+            std::optional<QString> remotePath = std::nullopt);
+        /// Connections opened so far, as of the last upload's end.
+        int connectionsOpened() const { return m_opened; }
+
+        struct Slot;
+
+    private:
+        SFTPManager& m_manager;
+        std::shared_ptr<Slot> m_slot;
+        int m_opened = 0;
+    };
+    /// At most `concurrency` uploads at once, started in list order, each
+    /// of the `concurrency` lanes over a connection of its own; the results
+    /// come in the order the uploads finished.
     Co::Task<QList<SFTPTransferResult>> uploadBatch(
         QStringList localPaths, std::optional<QString> remotePath = std::nullopt, int concurrency = 3);
     Co::Task<SFTPTransferResult> download(QString remotePath, QString localDestPath);

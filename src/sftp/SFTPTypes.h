@@ -17,6 +17,22 @@ struct SFTPTransferResult {
     /// Bytes actually written to or read from the server.
     qint64 bytesTransferred = 0;
     double durationSeconds = 0;
+
+    /// What became of the connection the transfer went over.
+    enum class Connection {
+        /// None was needed: the transfer failed on this side first (the settings, the local file).
+        notNeeded = 1,
+        /// It works on after the transfer, whatever its outcome.
+        kept,
+        /// It dropped or stopped answering during the transfer.
+        lost,
+        /// It could not be opened: the server not reached, no SSH greeting, the host key, the login.
+        notOpened,
+    };
+    Connection connection = Connection::notNeeded;
+    /// The server already held this very file under its name (a hand-over
+    /// cut off after the server had it): nothing was sent, and it counts as delivered.
+    bool alreadyThere = false;
 };
 
 /// Progress of one upload.

@@ -1,5 +1,7 @@
 #include "sftp/SshConnection.h"
 
+#include "sftp/SshKeyFile.h"
+
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
@@ -54,8 +56,9 @@ bool isTimeout(int code)
     return code == LIBSSH2_ERROR_TIMEOUT || code == LIBSSH2_ERROR_SOCKET_TIMEOUT;
 }
 
-// What a server's answer to one SFTP request means.
-QString sftpStatusText(unsigned long code)
+} // namespace
+
+QString SshConnection::statusText(unsigned long code)
 {
     switch (code) {
     case LIBSSH2_FX_NO_SUCH_FILE:
@@ -72,6 +75,8 @@ QString sftpStatusText(unsigned long code)
     default: return QStringLiteral("the server refused it (SFTP status %1)").arg(code);
     }
 }
+
+namespace {
 
 QString keyAlgorithm(int type)
 {
@@ -131,12 +136,56 @@ std::expected<int, QString> connectSocket(const SFTPConfiguration& config, int t
     return std::unexpected(lastError);
 }
 
+// The configuration's key file, when it can serve: read, of a kind the
+// library can use, and with its pass phrase when it has one.
+std::expected<SshKeyFile, SFTPError> usableKey(const SFTPConfiguration& config)
+{
+    auto key = SshKeyFile::read(config.privateKeyPath);
+    if (!key)
+        return std::unexpected(SFTPError::authenticationFailed(key.error()));
+    if (key->kind() == SshKeyFile::Kind::securityKey)
+        return std::unexpected(SFTPError::authenticationFailed(
+            QStringLiteral("the key file %1 holds a security-key (FIDO) key, which this program cannot use: "
+                           "choose an ed25519 or ECDSA key")
+                .arg(config.privateKeyPath)));
+    if (key->isEncrypted() && config.passphrase.isEmpty()) {
+        if (!config.unreadPassphrase.isEmpty())
+            return std::unexpected(SFTPError::secretUnavailable(config.unreadPassphrase));
+        return std::unexpected(SFTPError::authenticationFailed(
+            QStringLiteral("the key file %1 is protected by a pass phrase: enter it in the SFTP settings")
+                .arg(config.privateKeyPath)));
+    }
+    return std::move(*key);
+}
+
+// Why a server that takes keys may still refuse this one, beyond its not being listed.
+QString keyKindCaveat(SshKeyFile::Kind kind)
+{
+    if (kind == SshKeyFile::Kind::rsa && SshConnection::rsaSignsBySha1Only())
+        return QStringLiteral(
+            ". RSA keys sign by SHA-1 (ssh-rsa) with this system's libssh2 %1, which OpenSSH 8.8 and later "
+            "refuse unless the server allows it (PubkeyAcceptedAlgorithms +ssh-rsa): use an ed25519 or ECDSA key")
+            .arg(SshConnection::libraryVersion());
+    if (kind == SshKeyFile::Kind::dsa)
+        return QStringLiteral(". DSA keys (ssh-dss) are refused by OpenSSH 7.0 and later unless the server allows "
+                              "them: use an ed25519 or ECDSA key");
+    return {};
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
     const SFTPConfiguration& config, const KnownHosts& knownHosts)
 {
     initLibrary();
+    // A key that cannot serve is found out before anything is sent to the server.
+    std::optional<SshKeyFile> key;
+    if (config.authMethod == SFTPConfiguration::AuthMethod::publicKey) {
+        auto usable = usableKey(config);
+        if (!usable)
+            return std::unexpected(usable.error());
+        key.emplace(std::move(*usable));
+    }
     const qint64 timeoutSeconds
         = config.connectionTimeoutSeconds > 0 ? config.connectionTimeoutSeconds : fallbackTimeoutSeconds;
     const int timeoutMs = static_cast<int>(std::min<qint64>(timeoutSeconds, 3600) * 1000);
@@ -174,36 +223,29 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
     if (!keyData)
         return std::unexpected(
             SFTPError::connectionFailed(where(config) + QStringLiteral(": the server sent no host key")));
-    const KnownHosts::Key key{keyAlgorithm(keyType), QByteArray(keyData, static_cast<qsizetype>(keyLength))};
-    const auto verdict = knownHosts.check(config.host, config.port, key);
+    const KnownHosts::Key hostKey{keyAlgorithm(keyType), QByteArray(keyData, static_cast<qsizetype>(keyLength))};
+    const auto verdict = knownHosts.check(config.host, config.port, hostKey);
     if (!verdict)
         return std::unexpected(SFTPError::connectionFailed(
             verdict.error() + QStringLiteral("; it was left as it is and nothing was sent to %1").arg(where(config))));
     if (*verdict == KnownHosts::Verdict::changed) {
         return std::unexpected(
-            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::changed, config.host, config.port, key},
+            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::changed, config.host, config.port, hostKey},
                 QStringLiteral(
                     "the host key of %1 has changed since it was recorded (now %2); "
                     "nothing was sent. Forget the recorded key only if the server's key was replaced on purpose.")
-                    .arg(where(config), KnownHosts::fingerprint(key))));
+                    .arg(where(config), KnownHosts::fingerprint(hostKey))));
     }
     if (*verdict == KnownHosts::Verdict::unknown) {
         return std::unexpected(
-            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::unknown, config.host, config.port, key},
+            SFTPError::hostKeyRefused({SFTPError::HostKeyIssue::Kind::unknown, config.host, config.port, hostKey},
                 QStringLiteral("the server %1 has not been accepted yet (its host key is %2); nothing was sent. "
                                "Check and accept its key with Test Connection in the SFTP settings.")
-                    .arg(where(config), KnownHosts::fingerprint(key))));
+                    .arg(where(config), KnownHosts::fingerprint(hostKey))));
     }
 
-    const QByteArray user = config.username.toUtf8();
-    const QByteArray password = config.password.toUtf8();
-    const int auth = libssh2_userauth_password_ex(session, user.constData(), static_cast<unsigned>(user.size()),
-        password.constData(), static_cast<unsigned>(password.size()), nullptr);
-    if (auth == LIBSSH2_ERROR_AUTHENTICATION_FAILED || auth == LIBSSH2_ERROR_PASSWORD_EXPIRED)
-        return std::unexpected(SFTPError::authenticationFailed(
-            QStringLiteral("the server %1 refused the password of user %2").arg(where(config), config.username)));
-    if (auth != 0)
-        return std::unexpected(SFTPError::connectionFailed(connection->failure(QStringLiteral("the login"))));
+    if (auto loggedIn = key ? connection->logInWithKey(config, *key) : connection->logInWithPassword(config); !loggedIn)
+        return std::unexpected(loggedIn.error());
 
     connection->m_sftp = libssh2_sftp_init(session);
     if (!connection->m_sftp) {
@@ -214,6 +256,70 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
             SFTPError::sftpSessionFailed(QStringLiteral("%1 offers no SFTP service to this user").arg(where(config))));
     }
     return connection;
+}
+
+std::expected<void, SFTPError> SshConnection::logInWithPassword(const SFTPConfiguration& config)
+{
+    const QByteArray user = config.username.toUtf8();
+    QByteArray password = config.password.toUtf8();
+    const int auth = libssh2_userauth_password_ex(m_session, user.constData(), static_cast<unsigned>(user.size()),
+        password.constData(), static_cast<unsigned>(password.size()), nullptr);
+    wipe(password);
+    if (auth == LIBSSH2_ERROR_AUTHENTICATION_FAILED || auth == LIBSSH2_ERROR_PASSWORD_EXPIRED)
+        return std::unexpected(SFTPError::authenticationFailed(
+            QStringLiteral("the server %1 refused the password of user %2").arg(m_where, config.username)));
+    if (auth != 0)
+        return std::unexpected(SFTPError::connectionFailed(failure(QStringLiteral("the login"))));
+    return {};
+}
+
+std::expected<void, SFTPError> SshConnection::logInWithKey(const SFTPConfiguration& config, const SshKeyFile& key)
+{
+    const QByteArray user = config.username.toUtf8();
+    // Asks which methods the server takes for this user, so a server without key login says so.
+    const char* methods = libssh2_userauth_list(m_session, user.constData(), static_cast<unsigned>(user.size()));
+    if (!methods) {
+        if (libssh2_userauth_authenticated(m_session))
+            return {};
+        return std::unexpected(SFTPError::connectionFailed(failure(QStringLiteral("the login"))));
+    }
+    const QStringList offered = QString::fromLatin1(methods).split(u',', Qt::SkipEmptyParts);
+    if (!offered.contains(QLatin1String("publickey")))
+        return std::unexpected(SFTPError::authenticationFailed(
+            QStringLiteral("the server %1 does not take key login for user %2 (it offers: %3)")
+                .arg(m_where, config.username, offered.join(QStringLiteral(", ")))));
+    QByteArray passphrase = config.passphrase.toUtf8();
+    const int auth = libssh2_userauth_publickey_frommemory(m_session, user.constData(), size_t(user.size()), nullptr, 0,
+        key.bytes().constData(), size_t(key.bytes().size()),
+        key.isEncrypted() && !passphrase.isEmpty() ? passphrase.constData() : nullptr);
+    wipe(passphrase);
+    if (auth == 0)
+        return {};
+    if (auth == LIBSSH2_ERROR_AUTHENTICATION_FAILED || auth == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED)
+        return std::unexpected(
+            SFTPError::authenticationFailed(QStringLiteral("the server %1 did not accept the key in %2 for user %3")
+                                                .arg(m_where, key.path(), config.username)
+                + keyKindCaveat(key.kind())));
+    if (isBroken())
+        return std::unexpected(SFTPError::connectionFailed(failure(QStringLiteral("the login"))));
+    // Every other refusal comes from reading the key before anything is signed.
+    if (key.isEncrypted())
+        return std::unexpected(SFTPError::authenticationFailed(
+            QStringLiteral("the pass phrase of the key file %1 is wrong").arg(key.path())));
+    return std::unexpected(SFTPError::authenticationFailed(
+        QStringLiteral("the key file %1 could not be used: libssh2 %2 cannot read this kind of key")
+            .arg(key.path(), libraryVersion())));
+}
+
+bool SshConnection::rsaSignsBySha1Only()
+{
+    // From 1.11 on libssh2 signs with RSA keys by SHA-2 (rsa-sha2-256/512).
+    return !libssh2_version(0x010b00);
+}
+
+QString SshConnection::libraryVersion()
+{
+    return QString::fromLatin1(libssh2_version(0));
 }
 
 bool SshConnection::lastFailureWasServerAnswer() const
@@ -231,7 +337,7 @@ QString SshConnection::failure(const QString& during) const
 {
     const int code = lastErrno(m_session);
     if (lastFailureWasServerAnswer())
-        return sftpStatusText(libssh2_sftp_last_error(m_sftp));
+        return statusText(libssh2_sftp_last_error(m_sftp));
     if (isTimeout(code))
         return QStringLiteral("%1 stopped answering during %2 (nothing for %3 s)")
             .arg(m_where, during)

@@ -10,6 +10,7 @@
 #include <expected>
 #include <memory>
 
+class SshKeyFile;
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_SFTP;
 
@@ -22,9 +23,18 @@ public:
     /// Connects within the configuration's time-out, checks the host key
     /// against `knownHosts` before any credential is sent (a server not
     /// accepted yet is refused like a changed key), logs in with the password
-    /// and opens the SFTP channel.
+    /// or the key file (read first: a key that cannot serve is refused before
+    /// anything is sent) and opens the SFTP channel.
     static std::expected<std::unique_ptr<SshConnection>, SFTPError> open(
         const SFTPConfiguration& config, const KnownHosts& knownHosts);
+
+    /// What a server's status answer to one SFTP request means, in the
+    /// operator's words ("permission denied", "the server's disk is full").
+    static QString statusText(unsigned long code);
+    /// The SSH library signs with RSA keys by SHA-1 (ssh-rsa) only.
+    static bool rsaSignsBySha1Only();
+    /// "1.10.0".
+    static QString libraryVersion();
 
     ~SshConnection();
     SshConnection(const SshConnection&) = delete;
@@ -45,6 +55,8 @@ public:
 
 private:
     SshConnection() = default;
+    std::expected<void, SFTPError> logInWithPassword(const SFTPConfiguration& config);
+    std::expected<void, SFTPError> logInWithKey(const SFTPConfiguration& config, const SshKeyFile& key);
 
     int m_socket = -1;
     _LIBSSH2_SESSION* m_session = nullptr;

@@ -110,7 +110,13 @@ QString control(const QString& command)
     } else {
         if (!device.canon)
             return QStringLiteral("%1 cannot be switched off here").arg(words[1]);
+        // A body switched off leaves the bus, as a real one does, and comes back when switched on.
+        const bool plugged = monitor->isPluggedIn(path);
+        if (plugged)
+            monitor->unplug(path);
         device.canon->switchOffAndOn();
+        if (plugged)
+            monitor->plugBack(path);
     }
     Log::shared().info("usb", QStringLiteral("simulated device control: ") + command.simplified());
     return QStringLiteral("ok");

@@ -346,25 +346,32 @@ void VraxLayerEditPage::applyGraphicReplacement(int layerIndex, const QString& n
     if (graphic) {
         if (const auto asset = VraxPageAssetResolver::pixelSize(newFilepath)) {
             const QSizeF paper = m_template->size;
+            // Where the operator moved the old picture, saved or not, the new one goes.
+            const QRectF shown = m_shownFrame ? m_shownFrame(layerIndex).value_or(graphic->frame) : graphic->frame;
             // A size that gives no usable frame (a zero or endless side) keeps the old frame.
-            if (const auto fitted = VraxLayerOperations::refitFrame(*asset, paper, graphic->frame)) {
+            if (const auto fitted = VraxLayerOperations::refitFrame(*asset, paper, shown)) {
                 frames.emplace(layerIndex, *fitted);
                 using VraxLayerOperations::wholeNumber;
                 log.info(kCategory,
                     QStringLiteral(
                         "auto-resize layer %1: %2\u00d7%3 \u2192 %4\u00d7%5 (asset %6\u00d7%7, paper %8\u00d7%9)")
-                        .arg(QString::number(layerIndex), wholeNumber(graphic->frame.width()),
-                            wholeNumber(graphic->frame.height()), wholeNumber(fitted->width()),
-                            wholeNumber(fitted->height()), wholeNumber(asset->width()), wholeNumber(asset->height()),
-                            wholeNumber(paper.width()), wholeNumber(paper.height())));
+                        .arg(QString::number(layerIndex), wholeNumber(shown.width()), wholeNumber(shown.height()),
+                            wholeNumber(fitted->width()), wholeNumber(fitted->height()), wholeNumber(asset->width()),
+                            wholeNumber(asset->height()), wholeNumber(paper.width()), wholeNumber(paper.height())));
             }
         }
     }
     const VraxTemplateSerializer::FilepathEdits filepaths{{layerIndex, newFilepath}};
-    write([&](const QString& from, const QString& to) {
-        auto result = VraxTemplateSerializer::saveLayerEdits(from, to, frames, filepaths);
-        if (result)
-            log.info(kCategory, QStringLiteral("applyGraphicReplacement: wrote ") + QFileInfo(to).fileName());
-        return result;
-    });
+    write(
+        [&](const QString& from, const QString& to) {
+            auto result = VraxTemplateSerializer::saveLayerEdits(from, to, frames, filepaths);
+            if (result)
+                log.info(kCategory, QStringLiteral("applyGraphicReplacement: wrote ") + QFileInfo(to).fileName());
+            return result;
+        },
+        [&] {
+            // The file now holds the fitted frame; a Save must not put the old picture's back.
+            if (!frames.empty())
+                emit layerFrameWritten(layerIndex);
+        });
 }

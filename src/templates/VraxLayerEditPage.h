@@ -38,6 +38,8 @@ public:
     /// Asked before a first write would replace an existing edited copy;
     /// true lets it go ahead. Without it such a write is refused.
     using ConfirmReplace = std::function<bool(const QString& destination)>;
+    /// The frame the operator sees for a layer, unsaved edits included; none when it is the file's.
+    using ShownFrame = std::function<std::optional<QRectF>(int index)>;
 
     VraxLayerEditPage(Keys keys, DefaultsStore& store, QObject* parent = nullptr);
 
@@ -57,6 +59,8 @@ public:
     void setActiveLayerIndex(std::optional<int> index);
 
     void setConfirmReplace(ConfirmReplace confirm) { m_confirmReplace = std::move(confirm); }
+    /// A new picture is fitted around the frame the operator sees, not the one last saved.
+    void setShownFrame(ShownFrame shown) { m_shownFrame = std::move(shown); }
 
     // --- Loading and frames ------------------------------------------------
     /// Reads the template; an empty path changes nothing.
@@ -103,6 +107,8 @@ signals:
     void templateLoaded();
     /// A layer was removed from the file: unsaved edits of later layers move down.
     void layerDeleted(int index);
+    /// A new picture's frame was written for the layer: an unsaved frame of it is stale.
+    void layerFrameWritten(int index);
     /// pendingDeleteIndex was set: the page asks.
     void deleteConfirmationRequested();
     /// replacingLayer was set: the page shows the graphics picker.
@@ -120,6 +126,7 @@ private:
     Keys m_keys;
     DefaultsStore& m_store;
     ConfirmReplace m_confirmReplace;
+    ShownFrame m_shownFrame;
     std::optional<VraxTemplate> m_template;
     std::optional<QString> m_loadError;
     std::optional<SaveStatus> m_saveStatus;

@@ -1,6 +1,7 @@
 #include "templates/VraxLayerList.h"
 
 #include "foundation/NumberText.h"
+#include "templates/VraxWholeNumber.h"
 
 #include <QRegularExpression>
 
@@ -50,23 +51,38 @@ QString wholeNumber(double value)
     return NumberText::fixed(value, 0);
 }
 
+QString frameNumber(double value)
+{
+    if (const auto whole = vraxWholeNumber(value))
+        return QString::number(*whole);
+    return NumberText::fixed(value, 0);
+}
+
+namespace {
+
+QString sizeText(const QSizeF& size, double dpi, QString (*number)(double))
+{
+    return number(size.width()) + kTimes + number(size.height()) + QStringLiteral(" px  (") + inches(size.width(), dpi)
+        + kTimes + inches(size.height(), dpi) + u')';
+}
+
+} // namespace
+
 QString paperSizeText(const QSizeF& paper, double dpi)
 {
-    return wholeNumber(paper.width()) + kTimes + wholeNumber(paper.height()) + QStringLiteral(" px  (")
-        + inches(paper.width(), dpi) + kTimes + inches(paper.height(), dpi) + u')';
+    return sizeText(paper, dpi, &wholeNumber);
 }
 
 QString originText(const QRectF& frame, double dpi)
 {
     const QRectF r = frame.normalized();
-    return wholeNumber(r.x()) + QStringLiteral(", ") + wholeNumber(r.y()) + QStringLiteral(" px  (")
+    return frameNumber(r.x()) + QStringLiteral(", ") + frameNumber(r.y()) + QStringLiteral(" px  (")
         + inches(r.x(), dpi) + QStringLiteral(", ") + inches(r.y(), dpi) + u')';
 }
 
 QString frameSizeText(const QRectF& frame, double dpi)
 {
-    const QRectF r = frame.normalized();
-    return paperSizeText(r.size(), dpi);
+    return sizeText(frame.normalized().size(), dpi, &frameNumber);
 }
 
 bool canMoveForward(const VraxTemplate& vraxTemplate, int index)

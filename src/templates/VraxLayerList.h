@@ -23,6 +23,10 @@ QString inches(double pixels, double dpi);
 /// The value truncated toward zero, in decimal; values that are not finite
 /// or do not fit a 64-bit integer are written as printf's "%.0f" would.
 QString wholeNumber(double value);
+/// A frame's number as the file gets it (vraxWholeNumber: halves away from
+/// zero), so the list never shows one less than what is saved; otherwise as
+/// wholeNumber.
+QString frameNumber(double value);
 
 /// "W × H px  (w" × h")" of the paper.
 QString paperSizeText(const QSizeF& paper, double dpi);

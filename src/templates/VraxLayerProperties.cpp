@@ -1,5 +1,7 @@
 #include "templates/VraxLayerProperties.h"
 
+#include "templates/VraxWholeNumber.h"
+
 #include <QColor>
 #include <QRegularExpression>
 
@@ -94,6 +96,12 @@ QString wholeNumber(double value)
     return QString::number(static_cast<qint64>(value));
 }
 
+QString frameNumber(double value)
+{
+    const auto whole = vraxWholeNumber(value);
+    return whole ? QString::number(*whole) : kEmDash;
+}
+
 QString inches(double points, double dpi)
 {
     const double quotient = points / dpi;
@@ -121,7 +129,7 @@ QString aspectRatioString(const QSizeF& paper)
 QString originLine(const QRectF& frame)
 {
     const QRectF r = frame.normalized();
-    return QStringLiteral("x: %1  y: %2 pt").arg(wholeNumber(r.x()), wholeNumber(r.y()));
+    return QStringLiteral("x: %1  y: %2 pt").arg(frameNumber(r.x()), frameNumber(r.y()));
 }
 
 QString originInchesLine(const QRectF& frame, double dpi)
@@ -133,7 +141,7 @@ QString originInchesLine(const QRectF& frame, double dpi)
 QString sizeLine(const QRectF& frame)
 {
     const QRectF r = frame.normalized();
-    return QStringLiteral("%1 \u00D7 %2 pt").arg(wholeNumber(r.width()), wholeNumber(r.height()));
+    return QStringLiteral("%1 \u00D7 %2 pt").arg(frameNumber(r.width()), frameNumber(r.height()));
 }
 
 QString sizeInchesLine(const QRectF& frame, double dpi)
@@ -146,7 +154,7 @@ QString originalFrameLine(const QRectF& frame)
 {
     const QRectF r = frame.normalized();
     return QStringLiteral("orig: %1,%2  %3\u00D7%4")
-        .arg(wholeNumber(r.x()), wholeNumber(r.y()), wholeNumber(r.width()), wholeNumber(r.height()));
+        .arg(frameNumber(r.x()), frameNumber(r.y()), frameNumber(r.width()), frameNumber(r.height()));
 }
 
 QString zBadge(std::int64_t zindex)

@@ -26,6 +26,10 @@ QString lastPathComponent(const QString& path);
 /// `value` truncated toward zero, in plain decimal; "—" when it is not a
 /// finite number within the range of a 64-bit integer.
 QString wholeNumber(double value);
+/// A frame's number as the file gets it (vraxWholeNumber: halves away from
+/// zero), so the inspector never shows one less than what is saved; "—" as
+/// wholeNumber.
+QString frameNumber(double value);
 /// A length in template units as inches at `dpi`: two decimals, trailing
 /// zeros and then a bare point removed, and a straight double quote.
 QString inches(double points, double dpi);

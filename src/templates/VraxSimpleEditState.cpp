@@ -254,6 +254,16 @@ void VraxSimpleEditState::layerRemoved(int index)
     emit changed();
 }
 
+void VraxSimpleEditState::frameWritten(int index)
+{
+    Edits kept = edits();
+    kept.erase(index);
+    m_history.reset(std::move(kept));
+    if (m_activeIndex == index)
+        clearLive();
+    emit changed();
+}
+
 bool VraxSimpleEditState::gestureUnderWay() const
 {
     return !isZero(m_liveOffset) || m_liveResize || m_resizeStartFrame;

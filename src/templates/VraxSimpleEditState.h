@@ -99,6 +99,9 @@ public:
     /// The layer at `index` was removed from the template: its edits go and the
     /// edits of later layers move down one index, so none lands on another layer.
     void layerRemoved(int index);
+    /// The host wrote a new frame for layer `index` into the template: its edit
+    /// goes, from the history too, whose earlier maps hold the old frame for it.
+    void frameWritten(int index);
 
     // ---- Pointer gestures ----
     QSizeF liveOffset() const { return m_liveOffset; }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -124,8 +126,7 @@ HttpPostSender::HttpPostSender(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<HttpPostSender::Result>();
-    m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this] { fail(QStringLiteral("The request timed out."), true); });
+    connect(&m_watch, &QTimer::timeout, this, &HttpPostSender::watchPeer);
 }
 
 HttpPostSender::~HttpPostSender()
@@ -189,6 +190,9 @@ void HttpPostSender::connectTo(QTcpSocket* socket, bool reused)
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpPostSender::received);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpPostSender::closed);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpPostSender::socketFailed);
+    // Often enough that a stall is seen soon after the stall time, seldom
+    // enough to cost nothing on a post of minutes.
+    m_watch.start(std::clamp(m_stallTimeout / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(500)));
     touched();
 }
 
@@ -213,7 +217,7 @@ void HttpPostSender::abort()
     if (m_done)
         return;
     m_done = true;
-    m_idle.stop();
+    m_watch.stop();
     releaseSocket(false);
 }
 
@@ -233,7 +237,57 @@ void HttpPostSender::releaseSocket(bool keep)
 
 void HttpPostSender::touched()
 {
-    m_idle.start(m_idleTimeout);
+    m_sinceTaken.start();
+}
+
+std::optional<qint64> HttpPostSender::unacknowledged() const
+{
+    // Unsent and unacknowledged bytes of the system's send queue: what the
+    // peer has not yet taken of what the socket handed over.
+    int queued = 0;
+    if (!m_socket || m_socket->socketDescriptor() < 0
+        || ::ioctl(int(m_socket->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return queued;
+}
+
+void HttpPostSender::peerTook()
+{
+    if (m_done || !m_socket)
+        return;
+    const std::optional<qint64> unacked = unacknowledged();
+    // Where the system does not say, bytes handed to it count as taken.
+    // Over TLS the queue holds records a little larger than what was written:
+    // the count errs low.
+    const qint64 taken = std::max<qint64>(0, m_written - unacked.value_or(0));
+    if (taken > m_taken) {
+        m_taken = taken;
+        touched();
+    }
+    const qint64 body = std::clamp<qint64>(m_taken - m_head.size(), 0, m_total);
+    // A body sent again over a new connection counts from where the first got to.
+    if (body > m_reported) {
+        m_reported = body;
+        emit progress(body, m_total);
+    }
+}
+
+void HttpPostSender::watchPeer()
+{
+    if (m_done)
+        return;
+    peerTook();
+    if (!m_done && m_sinceTaken.hasExpired(m_stallTimeout.count()))
+        fail(QStringLiteral("The request timed out."), true);
+}
+
+bool HttpPostSender::requestTaken() const
+{
+    if (!m_socket || m_queued < m_total || m_socket->bytesToWrite() > 0)
+        return false;
+    if (const auto* ssl = qobject_cast<const QSslSocket*>(m_socket); ssl && ssl->encryptedBytesToWrite() > 0)
+        return false;
+    return unacknowledged().value_or(0) == 0;
 }
 
 void HttpPostSender::start()
@@ -272,20 +326,16 @@ void HttpPostSender::written(qint64 bytes)
     if (m_done)
         return;
     m_written += bytes;
-    const qint64 sent = std::clamp<qint64>(m_written - m_head.size(), 0, m_total);
-    touched();
     send();
-    // A body sent again over a new connection counts from where the first got to.
-    if (!m_done && sent > m_reported) {
-        m_reported = sent;
-        emit progress(sent, m_total);
-    }
+    peerTook();
 }
 
 void HttpPostSender::received()
 {
     if (m_done)
         return;
+    // The acknowledgement of the last bytes comes with the answer.
+    peerTook();
     touched();
     const QByteArray bytes = m_socket->readAll();
     // An answer may come before the whole body went out (a refusal): it ends the post.
@@ -312,6 +362,7 @@ bool HttpPostSender::sendAgainOnNewConnection()
     releaseSocket(false);
     m_queued = 0;
     m_written = 0;
+    m_taken = 0;
     open();
     return true;
 }
@@ -355,13 +406,16 @@ void HttpPostSender::finish(Result result)
 {
     if (m_done)
         return;
-    result.bodySent = m_socket && m_queued >= m_total && m_socket->bytesToWrite() == 0;
+    peerTook();
+    // An answer while part of the body is still on its way (however little)
+    // cannot be the answer to the whole photo.
+    result.bodySent = requestTaken();
     result.reusedConnection = m_reused;
     // Only a connection through a whole request and its whole answer can carry the next one.
     const bool keep = result.error.isEmpty() && result.bodySent && m_parser.keepsConnection() && m_parser.surplus() == 0
         && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
     m_done = true;
-    m_idle.stop();
+    m_watch.stop();
     releaseSocket(keep);
     emit finished(result);
 }

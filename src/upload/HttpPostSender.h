@@ -52,12 +52,14 @@ private:
 /// the thread that made it and without blocking it. The body is read from a
 /// device in large pieces, each only once the socket has sent most of the one
 /// before. https verifies the certificate and the host name; an error is never
-/// ignored. Given a pool, it posts over a connection kept there and gives the
-/// connection back when the answer leaves it open. A connection that drops is
-/// reported, never opened again, with one exception: a kept connection that
-/// ends before the whole request went out and without a byte of an answer
-/// (the server closed it as it came) is replaced by a new one, and the body
-/// sent once more over that.
+/// ignored. A post is timed by what the peer takes, never by the clock alone:
+/// it fails only when the peer's system acknowledged no byte of it and no
+/// byte of an answer came for the stall time (bytes still buffered on their
+/// way out count as not taken), so a slow link that keeps moving is never cut,
+/// and after the last byte was taken the answer has the stall time to begin. Given a pool, it posts over a connection
+/// kept there and gives the connection back when the answer leaves it open. A connection that drops is reported, never
+/// opened again, with one exception: a kept connection that ends before the whole request went out and without a byte
+/// of an answer (the server closed it as it came) is replaced by a new one, and the body sent once more over that.
 class HttpPostSender final : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +71,8 @@ public:
         QByteArray body; // its first megabyte
         QString error; // empty when an answer was read
         bool timedOut = false;
-        /// Every body byte was handed to the system before the answer came.
+        /// Every body byte was handed to the system, and the peer's system
+        /// had acknowledged all of them, when the answer came.
         bool bodySent = false;
         /// Sent over a connection an earlier answer left open.
         bool reusedConnection = false;
@@ -78,8 +81,9 @@ public:
     explicit HttpPostSender(QObject* parent = nullptr);
     ~HttpPostSender() override;
 
-    /// The longest the connection may go without a byte sent or received.
-    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    /// The longest the peer may take no byte of the request and send no byte
+    /// of an answer.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
     /// Starts the post of `body` (open for reading, of a known size, at its
     /// start) to `url` with the Content-Type `contentType`. The device is read
@@ -93,7 +97,7 @@ public:
     static QByteArray requestHead(const QUrl& url, const QByteArray& contentType, qint64 bodyBytes);
 
 signals:
-    /// Body bytes the socket has handed to the system; never less than before.
+    /// Body bytes the peer's system has acknowledged; never less than before.
     void progress(qint64 sent, qint64 total);
     void finished(const HttpPostSender::Result& result);
 
@@ -111,7 +115,18 @@ private:
     bool sendAgainOnNewConnection();
     void finish(Result result);
     void fail(const QString& why, bool timedOut = false);
+    /// The peer took a byte or said one: the stall clock starts again.
     void touched();
+    /// Reads what the peer has taken so far; reports progress and starts the
+    /// stall clock again when it took more.
+    void peerTook();
+    /// Fails the post when the peer has been still for the stall time.
+    void watchPeer();
+    /// Bytes handed to the system that the peer has not acknowledged; none
+    /// where the system does not say.
+    std::optional<qint64> unacknowledged() const;
+    /// The whole request was handed to the system and acknowledged by the peer.
+    bool requestTaken() const;
     void releaseSocket(bool keep);
 
     QUrl m_url;
@@ -125,9 +140,11 @@ private:
     qint64 m_queued = 0; // body bytes given to the socket
     qint64 m_written = 0; // head and body bytes the socket wrote
     qint64 m_reported = 0; // body bytes last given by `progress`
+    qint64 m_taken = 0; // head and body bytes the peer acknowledged
     HttpResponseParser m_parser;
-    QTimer m_idle{this};
-    std::chrono::milliseconds m_idleTimeout{60000};
+    QTimer m_watch{this}; // looks at what the peer took, while the post runs
+    QElapsedTimer m_sinceTaken; // since the peer last took or said a byte
+    std::chrono::milliseconds m_stallTimeout{60000};
     bool m_done = false;
 };
 

@@ -30,7 +30,7 @@ public:
     }
 
     void start(quint64 post, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-        std::chrono::milliseconds idleTimeout)
+        std::chrono::milliseconds stallTimeout)
     {
         auto* body = new QFile(bodyPath, this);
         if (!body->open(QIODevice::ReadOnly)) {
@@ -42,7 +42,7 @@ public:
         }
         auto* sender = new HttpPostSender(this);
         m_running.insert(post, {sender, body, {}});
-        sender->setIdleTimeout(idleTimeout);
+        sender->setStallTimeout(stallTimeout);
         connect(sender, &HttpPostSender::progress, this, [this, post](qint64 sent, qint64 total) {
             const auto it = m_running.find(post);
             if (it == m_running.end())
@@ -59,7 +59,13 @@ public:
         sender->post(url, contentType, body, m_pool);
     }
 
-    void abort(quint64 post) { end(post); }
+    void abort(quint64 post)
+    {
+        end(post);
+        // After the report of a post that ended before this abort, if it did.
+        QMetaObject::invokeMethod(
+            m_transport, [t = m_transport, post] { t->settleAbort(post); }, Qt::QueuedConnection);
+    }
 
 private:
     struct Running {
@@ -120,14 +126,14 @@ HttpUploadTransport::~HttpUploadTransport()
 }
 
 quint64 HttpUploadTransport::post(
-    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds idleTimeout)
+    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds stallTimeout)
 {
     const quint64 post = ++m_lastPost;
     m_live.insert(post);
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, post, url, contentType, bodyPath, idleTimeout] {
-            worker->start(post, url, contentType, bodyPath, idleTimeout);
+        [worker = m_worker, post, url, contentType, bodyPath, stallTimeout] {
+            worker->start(post, url, contentType, bodyPath, stallTimeout);
         },
         Qt::QueuedConnection);
     return post;
@@ -137,6 +143,7 @@ void HttpUploadTransport::abort(quint64 post)
 {
     if (!m_live.remove(post))
         return;
+    m_aborting.insert(post);
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
 }
@@ -149,6 +156,23 @@ void HttpUploadTransport::deliverProgress(quint64 post, qint64 sent, qint64 tota
 
 void HttpUploadTransport::deliverFinished(quint64 post, const HttpPostSender::Result& result)
 {
-    if (m_live.remove(post))
+    if (m_live.remove(post)) {
         emit finished(post, result);
+        return;
+    }
+    // Ended over there before the abort came: said with `aborted`.
+    if (m_aborting.contains(post))
+        m_endedBeforeAbort.insert(post, result);
+}
+
+void HttpUploadTransport::settleAbort(quint64 post)
+{
+    if (!m_aborting.remove(post))
+        return;
+    if (!m_endedBeforeAbort.contains(post)) {
+        emit aborted(post, nullptr);
+        return;
+    }
+    const HttpPostSender::Result ended = m_endedBeforeAbort.take(post);
+    emit aborted(post, &ended);
 }

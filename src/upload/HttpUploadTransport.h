@@ -3,6 +3,7 @@
 #include "upload/HttpPostSender.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -24,24 +25,33 @@ public:
     ~HttpUploadTransport() override;
 
     /// Starts posting the file at `bodyPath` (its whole content) to `url`;
-    /// a connection that goes `idleTimeout` without a byte either way fails.
+    /// it fails when the peer takes no byte of it and sends none back for
+    /// `stallTimeout`.
     quint64 post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-        std::chrono::milliseconds idleTimeout = std::chrono::seconds(60));
-    /// Stops the post; neither `progress` nor `finished` follows for it.
+        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
+    /// Stops the post; neither `progress` nor `finished` follows for it, but
+    /// `aborted` does, once the post's thread has stopped it.
     void abort(quint64 post);
 
 signals:
-    /// Body bytes handed to the system, at most every 50 ms and once at the end.
+    /// Body bytes the peer took, at most every 50 ms and once at the end.
     void progress(quint64 post, qint64 sent, qint64 total);
     void finished(quint64 post, const HttpPostSender::Result& result);
+    /// An aborted post is stopped; `ended` (valid during the call) holds how
+    /// it had ended when it ended before the abort reached it (an answer read
+    /// just then), else it is null.
+    void aborted(quint64 post, const HttpPostSender::Result* ended);
 
 private:
     class Worker;
     void deliverProgress(quint64 post, qint64 sent, qint64 total);
     void deliverFinished(quint64 post, const HttpPostSender::Result& result);
+    void settleAbort(quint64 post);
 
     QThread m_thread;
     Worker* m_worker = nullptr;
     quint64 m_lastPost = 0;
     QSet<quint64> m_live; // started, neither finished nor aborted
+    QSet<quint64> m_aborting; // aborted, not yet stopped there
+    QHash<quint64, HttpPostSender::Result> m_endedBeforeAbort;
 };

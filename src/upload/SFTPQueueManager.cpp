@@ -1,5 +1,6 @@
 #include "upload/SFTPQueueManager.h"
 
+#include "foundation/AppSettings.h"
 #include "foundation/Log.h"
 #include "foundation/async/CoAwait.h"
 #include "sftp/SFTPManager.h"
@@ -32,6 +33,11 @@ SFTPQueueManager::SFTPQueueManager(UploadDestination destination, QObject* paren
             &SFTPQueueManager::doneOnDiskCountChanged, &SFTPQueueManager::stopReasonChanged})
         connect(this, changed, this, &UploadBannerSource::bannerChanged);
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &SFTPQueueManager::setDoneOnDiskCount);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_state != ManagerState::paused && m_destination.enabled)
+            retry(Retry::mayMend);
+    });
     ensureFolders();
     refreshDoneOnDiskCount();
 }
@@ -82,10 +88,26 @@ void SFTPQueueManager::kick()
     QTimer::singleShot(0, this, [this] { m_scope.spawn(scanAndProcess()); });
 }
 
+std::chrono::milliseconds SFTPQueueManager::retryDelay() const
+{
+    return std::chrono::milliseconds(qint64(AppSettings::heldUploadRetryDelay(m_destination.retryDelay) * 1000.0));
+}
+
+void SFTPQueueManager::armRetry()
+{
+    if (!m_destination.autoRetry || !m_destination.enabled || m_state == ManagerState::paused || m_retryTimer.isActive()
+        || std::ranges::none_of(m_items, &Item::isRetryable))
+        return;
+    m_retryTimer.start(retryDelay());
+    Log::shared().info(category,
+        QStringLiteral("trying the failed photos again in %1 s").arg(QString::number(retryDelay().count() / 1000.0)));
+}
+
 void SFTPQueueManager::pause()
 {
     setState(ManagerState::paused);
     stopScanning();
+    m_retryTimer.stop();
     Log::shared().info(category, QStringLiteral("paused"));
 }
 
@@ -151,24 +173,47 @@ SFTPQueueManager::ScannedItems SFTPQueueManager::scanItems(const QString& folder
 
 void SFTPQueueManager::retryFailed()
 {
+    retry(Retry::byTheOperator);
+}
+
+void SFTPQueueManager::retry(Retry which)
+{
+    m_retryTimer.stop();
+    QList<Item> sent;
     for (Item& item : m_items) {
         // A name that names no file waits for a rename in the folder.
-        if (item.state != State::failed || item.nameUnreadable)
+        if (item.state != State::failed || item.nameUnreadable || (which == Retry::mayMend && item.held))
             continue;
         if (item.uploaded) {
-            const QString problem = handlePostUpload(item);
-            if (problem.isEmpty())
-                item.state = State::completed;
-            else
-                item.error = QStringLiteral("Uploaded, but ") + problem;
+            // Sent already: only its tidying goes again, off the GUI thread; it reads as on its way meanwhile.
+            item.state = State::uploading;
+            sent.append(item);
             continue;
         }
         item.state = State::pending;
         item.error.reset();
+        item.held = false;
     }
-    clearCompleted();
     emit itemsChanged();
+    for (const Item& copy : sent)
+        m_scope.spawn(tidyAgain(copy));
     kick();
+}
+
+Co::Task<void> SFTPQueueManager::tidyAgain(Item copy)
+{
+    const QString problem = co_await tidyUp(copy);
+    if (Item* item = find(copy.id)) {
+        if (problem.isEmpty()) {
+            item->state = State::completed;
+            showCompletedBriefly(copy.id);
+        } else {
+            item->state = State::failed;
+            item->error = QStringLiteral("Uploaded, but ") + problem;
+        }
+        emit itemsChanged();
+    }
+    armRetry();
 }
 
 void SFTPQueueManager::clearCompleted()
@@ -230,6 +275,10 @@ void SFTPQueueManager::setDoneOnDiskCount(int count)
 void SFTPQueueManager::update(const UploadDestination& destination)
 {
     m_destination = destination;
+    if (!m_destination.autoRetry || !m_destination.enabled)
+        m_retryTimer.stop();
+    else
+        armRetry();
     ensureFolders();
     refreshDoneOnDiskCount();
     emit bannerChanged(); // the destination's enabling
@@ -279,6 +328,7 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
     }
     if (std::ranges::find(m_items, State::pending, &Item::state) == m_items.end()) {
         m_processing = false;
+        armRetry();
         co_return;
     }
     // The settings and their secrets once for the whole pass: a keyring is
@@ -289,6 +339,11 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
         m_processing = false;
         co_return;
     }
+    // One connection carries the whole pass (a lost one is replaced by the
+    // next photo's); it is closed on a worker when the pass ends.
+    SFTPManager sftp(*config);
+    sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
+    SFTPManager::Session session(sftp);
     for (;;) {
         if (m_state == ManagerState::paused || !m_destination.enabled || m_folderProblem)
             break;
@@ -307,73 +362,112 @@ Co::Task<void> SFTPQueueManager::scanAndProcess()
             hold(copy, *problem);
             continue;
         }
-        SFTPManager sftp(*config);
-        sftp.onLog = [](const QString& line) { Log::shared().info(category, line); };
-        const SFTPTransferResult result = co_await sftp.upload(copy.fileURL);
-        finishUpload(copy, result);
+        const SFTPTransferResult result = co_await session.upload(copy.fileURL);
+        QString tidyProblem;
+        if (result.success) {
+            m_lastError.reset();
+            QString tidied = co_await tidyUp(copy);
+            tidyProblem = std::move(tidied);
+        }
+        finishUpload(copy, result, tidyProblem);
+        // No connection could be made (the server not reached, the host key,
+        // the login): the others would fail alike, and a refused login tried
+        // for each would count against the account.
+        if (!result.success && result.connection == SFTPTransferResult::Connection::notOpened && result.error) {
+            failRest(*result.error);
+            break;
+        }
     }
     if (m_state != ManagerState::paused)
         setState(ManagerState::idle);
     m_processing = false;
+    armRetry();
 }
 
-void SFTPQueueManager::finishUpload(const Item& copy, const SFTPTransferResult& result)
+void SFTPQueueManager::showCompletedBriefly(const QUuid& id)
+{
+    QTimer::singleShot(kCompletedShownFor, this, [this, id] {
+        if (m_items.removeIf([&](const Item& i) { return i.id == id && i.state == State::completed; }) > 0)
+            emit itemsChanged();
+    });
+}
+
+void SFTPQueueManager::finishUpload(const Item& copy, const SFTPTransferResult& result, const QString& tidyProblem)
 {
     Item* item = find(copy.id);
     if (result.success) {
-        const QString problem = handlePostUpload(copy);
         m_lastError.reset();
-        Log::shared().info(category, QStringLiteral("✓ %1 (%2 bytes)").arg(copy.filename).arg(result.bytesTransferred));
-        if (item && !problem.isEmpty()) {
+        Log::shared().info(category,
+            result.alreadyThere ? QStringLiteral("✓ %1 (on the server already)").arg(copy.filename)
+                                : QStringLiteral("✓ %1 (%2 bytes)").arg(copy.filename).arg(result.bytesTransferred));
+        if (item && !tidyProblem.isEmpty()) {
             // Sent but still in the queue folder: kept listed so it is not sent again.
             item->state = State::failed;
             item->uploaded = true;
-            item->error = QStringLiteral("Uploaded, but ") + problem;
+            item->held = false;
+            item->error = QStringLiteral("Uploaded, but ") + tidyProblem;
         } else if (item) {
             item->state = State::completed;
-            const QUuid id = copy.id;
-            QTimer::singleShot(kCompletedShownFor, this, [this, id] {
-                if (m_items.removeIf([&](const Item& i) { return i.id == id && i.state == State::completed; }) > 0)
-                    emit itemsChanged();
-            });
+            showCompletedBriefly(copy.id);
         }
-    } else {
-        const std::optional<QString> error = result.error ? std::optional(result.error->message()) : std::nullopt;
-        if (item) {
-            item->state = State::failed;
-            item->error = error;
-        }
-        m_lastError = error;
-        Log::shared().info(
-            category, QStringLiteral("✗ %1: %2").arg(copy.filename, error.value_or(QStringLiteral("unknown"))));
+        emit itemsChanged();
+        return;
     }
+    fail(copy, result.error ? std::optional(result.error->message()) : std::nullopt,
+        result.error && !result.error->mayMendItself());
+}
+
+void SFTPQueueManager::fail(const Item& copy, const std::optional<QString>& error, bool held)
+{
+    if (Item* item = find(copy.id)) {
+        item->state = State::failed;
+        item->error = error;
+        item->held = held;
+    }
+    m_lastError = error;
+    Log::shared().info(
+        category, QStringLiteral("✗ %1: %2").arg(copy.filename, error.value_or(QStringLiteral("unknown"))));
     emit itemsChanged();
+}
+
+void SFTPQueueManager::failRest(const SFTPError& error)
+{
+    QList<Item> rest;
+    for (const Item& item : m_items) {
+        if (item.state == State::pending)
+            rest.append(item);
+    }
+    for (const Item& copy : rest)
+        fail(copy, error.message(), !error.mayMendItself());
 }
 
 void SFTPQueueManager::hold(const Item& copy, const QString& why)
 {
-    if (Item* item = find(copy.id)) {
-        item->state = State::failed;
-        item->error = why;
-    }
-    m_lastError = why;
-    Log::shared().info(category, QStringLiteral("✗ %1: %2").arg(copy.filename, why));
-    emit itemsChanged();
+    fail(copy, why, true);
 }
 
-QString SFTPQueueManager::handlePostUpload(const Item& item)
+Co::Task<QString> SFTPQueueManager::tidyUp(Item copy)
 {
     const QString done = m_destination.doneFolderURL();
+    const PostUploadAction action = m_destination.postAction;
     Log::shared().info(category,
         QStringLiteral("postUpload %1 action=%2 src=%3 doneDir=%4")
-            .arg(item.filename, toRaw(m_destination.postAction), item.fileURL, done));
-    // The sidecar is optional: its line only when there was one.
-    const bool hadSidecar = QFileInfo(item.plistURL).exists() || QFileInfo(item.plistURL).isSymLink();
-    QString problem;
-    if (m_destination.postAction == PostUploadAction::move) {
-        QDir().mkpath(done);
-        problem = movePair(item.fileURL, done, true);
-        const QString target = done + QLatin1Char('/') + item.filename;
+            .arg(copy.filename, toRaw(action), copy.fileURL, done));
+    // On the worker: a move to another disk copies the whole photo.
+    auto job = [photo = copy.fileURL, sidecar = copy.plistURL, done, action]() -> std::pair<QString, bool> {
+        // The sidecar is optional: its line only when there was one.
+        const bool hadSidecar = QFileInfo(sidecar).exists() || QFileInfo(sidecar).isSymLink();
+        if (action == PostUploadAction::move) {
+            QDir().mkpath(done);
+            return {movePair(photo, done, true), hadSidecar};
+        }
+        return {deletePair(photo), hadSidecar};
+    };
+    const std::pair<QString, bool> outcome = co_await Co::runOn(*m_scanJobs, this, job);
+    const QString& problem = outcome.first;
+    const bool hadSidecar = outcome.second;
+    if (action == PostUploadAction::move) {
+        const QString target = done + QLatin1Char('/') + copy.filename;
         if (problem.isEmpty()) {
             Log::shared().info(category, QStringLiteral("moved jpg -> ") + target);
             if (hadSidecar)
@@ -381,16 +475,13 @@ QString SFTPQueueManager::handlePostUpload(const Item& item)
         } else {
             Log::shared().info(category, QStringLiteral("move FAILED: ") + problem);
         }
+    } else if (problem.isEmpty()) {
+        Log::shared().info(category, QStringLiteral("deleted jpg ") + copy.fileURL);
+        if (hadSidecar)
+            Log::shared().info(category, QStringLiteral("deleted plist"));
     } else {
-        problem = deletePair(item.fileURL);
-        if (problem.isEmpty()) {
-            Log::shared().info(category, QStringLiteral("deleted jpg ") + item.fileURL);
-            if (hadSidecar)
-                Log::shared().info(category, QStringLiteral("deleted plist"));
-        } else {
-            Log::shared().info(category, QStringLiteral("delete FAILED: ") + problem);
-        }
+        Log::shared().info(category, QStringLiteral("delete FAILED: ") + problem);
     }
     refreshDoneOnDiskCount();
-    return problem;
+    co_return problem;
 }

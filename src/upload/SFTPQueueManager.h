@@ -14,16 +14,22 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 /// The SFTP upload queue of one destination: every 5 seconds a pass lists
-/// the queue folder and sends the first pending photo through the SFTP
-/// manager, with the server and credentials of the SFTP settings read afresh
-/// for each file; the chain goes on until nothing is pending.
+/// the queue folder and sends every pending photo through the SFTP manager,
+/// over one connection kept for the whole pass, with the server and
+/// credentials of the SFTP settings read once for the pass. A failure that
+/// waiting may mend (a lost connection, the server's disk) is tried again
+/// after the destination's retry delay when it retries on its own; one that
+/// needs the operator (a refused login, a host key, the photo itself) waits
+/// for the Retry.
 class SFTPQueueManager final : public UploadBannerSource {
     Q_OBJECT
 public:
@@ -44,6 +50,12 @@ public:
         /// Its name is not UTF-8: `fileURL` shows it but names no file, so it
         /// is never sent or deleted; the operator renames it in the folder.
         bool nameUnreadable = false;
+        /// Failed in a way waiting does not mend (a refused login, a host key
+        /// to look at, the photo itself): only the operator's retry tries again.
+        bool held = false;
+
+        /// Failed, and the automatic retry may try it again.
+        bool isRetryable() const { return state == State::failed && !held && !nameUnreadable; }
     };
 
     /// The settings of a pass, with their secrets, once the secret store has answered.
@@ -79,14 +91,20 @@ public:
     /// Passes every 5 seconds, the first on the first tick; no effect while running.
     void startScanning();
     void stopScanning();
-    /// One pass soon: every pending photo, one after another, with the
-    /// settings read once; refused while one runs, when disabled or paused.
+    /// One pass soon: every pending photo, one after another over one
+    /// connection, with the settings read once; refused while one runs,
+    /// when disabled or paused.
     void kick();
+    /// An automatic retry is waiting for its time.
+    bool isRetryArmed() const { return m_retryTimer.isActive(); }
+    /// The wait before an automatic retry: the destination's delay, held to 1 s to a day.
+    std::chrono::milliseconds retryDelay() const;
     void pause();
     void resume();
     /// Lists new photos and recounts the done folder on the worker, taken in
     /// one step (`refreshed`); uploads nothing.
     void refresh();
+    /// The operator's Retry: every failed photo goes again (a sent one only tidies up).
     void retryFailed();
     void clearCompleted();
     /// Deletes the photo and its sidecar; false for an entry being sent, or
@@ -125,11 +143,23 @@ private:
     Co::Task<void> refreshInBackground();
     void setDoneOnDiskCount(int count);
     Co::Task<void> scanAndProcess();
-    void finishUpload(const Item& copy, const SFTPTransferResult& result);
+    /// Records a transfer's outcome; `tidyProblem` is why a sent photo could not be moved or deleted.
+    void finishUpload(const Item& copy, const SFTPTransferResult& result, const QString& tidyProblem);
+    /// Every photo still pending fails with the reason the connection could not be opened.
+    void failRest(const SFTPError& error);
+    /// A failed photo, with whether waiting may mend it.
+    void fail(const Item& copy, const std::optional<QString>& error, bool held);
     /// A photo found to be none the queue can stand behind: failed, never sent.
     void hold(const Item& copy, const QString& why);
-    /// Empty on success.
-    QString handlePostUpload(const Item& item);
+    /// Moves or deletes a sent photo with its sidecar on the worker, with its
+    /// log lines; empty on success.
+    Co::Task<QString> tidyUp(Item copy);
+    /// A sent photo's tidying tried again by a retry.
+    Co::Task<void> tidyAgain(Item copy);
+    void showCompletedBriefly(const QUuid& id);
+    enum class Retry { mayMend, byTheOperator };
+    void retry(Retry which);
+    void armRetry();
     Item* find(const QUuid& id);
 
     UploadDestination m_destination;
@@ -145,6 +175,7 @@ private:
     bool m_refreshInFlight = false;
     bool m_refreshAgain = false;
     ConfigurationSource m_configuration;
+    QTimer m_retryTimer;
     std::unique_ptr<BackgroundJobs> m_scanJobs = std::make_unique<BackgroundJobs>(1);
     Co::Scope m_scope;
 };

@@ -117,7 +117,9 @@ public:
     std::chrono::milliseconds nextRetryDelay() const;
     bool isRetryArmed() const { return m_pipeline.isRetryArmed(); }
 
-    /// The longest a request may go without progress (60 s; tests shorten it).
+    /// The stall time: the longest the service may take no byte of a photo
+    /// and send no byte back, also while it has all of it and its answer is
+    /// awaited (60 s; tests shorten it). A post that moves is never cut.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_pipeline.setRequestTimeout(timeout); }
 
 signals:

@@ -40,6 +40,7 @@ UploadPipeline::UploadPipeline(UploadQueue& queue, Destination destination,
     });
     connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadPipeline::progressed);
     connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadPipeline::finished);
+    connect(m_transport.get(), &HttpUploadTransport::aborted, this, &UploadPipeline::abortSettled);
 }
 
 UploadPipeline::~UploadPipeline()
@@ -65,6 +66,15 @@ void UploadPipeline::start()
 
 void UploadPipeline::startNext()
 {
+    // A photo the service took as a pause reached its post is done first,
+    // paused or not: tidying it sends nothing.
+    while (!m_delivered.isEmpty()) {
+        const QString photoPath = m_delivered.takeFirst();
+        if (UploadItem* item = m_queue.findPath(photoPath)) {
+            beginTidying(*item, photoPath);
+            return;
+        }
+    }
     for (;;) {
         const std::optional<QUrl> target = m_destination.target();
         if (m_phase.isPaused() || !target) {
@@ -248,23 +258,54 @@ void UploadPipeline::finished(quint64 post, const HttpPostSender::Result& result
     if (!m_phase.runningPost(post))
         return;
     UploadPhase::Posting running = *m_phase.takePost();
-
-    std::optional<QString> error;
-    bool errorSaid = true; // a server's error status is in its own line
-    if (!result.error.isEmpty()) {
-        // No whole answer: a dropped connection is not sent again here, the
-        // queue's retry sends the photo anew.
-        error = result.error;
-    } else if (result.status < 200 || result.status > 299) {
-        error = QStringLiteral("Server error %1: HTTP %1").arg(result.status);
-        errorSaid = false;
-    } else if (!result.bodySent) {
-        // The service cannot have the whole photo: not a delivery.
-        error = QStringLiteral("The server answered HTTP %1 before the whole photo was sent").arg(result.status);
-    }
+    bool errorSaid = true;
+    const std::optional<QString> error = failureOf(result, &errorSaid);
     UploadConsoleLog::answered(running.photoPath, result, errorSaid ? error : std::nullopt);
     discardBody(std::move(running.body));
     handleCompletion(running.photoPath, error);
+}
+
+std::optional<QString> UploadPipeline::failureOf(const HttpPostSender::Result& result, bool* said)
+{
+    if (said)
+        *said = true; // a server's error status is in its own line
+    if (!result.error.isEmpty()) {
+        // No whole answer: a dropped connection is not sent again here, the
+        // queue's retry sends the photo anew.
+        return result.error;
+    }
+    if (result.status < 200 || result.status > 299) {
+        if (said)
+            *said = false;
+        return QStringLiteral("Server error %1: HTTP %1").arg(result.status);
+    }
+    // The service cannot have the whole photo: not a delivery.
+    if (!result.bodySent)
+        return QStringLiteral("The server answered HTTP %1 before the whole photo was sent").arg(result.status);
+    return std::nullopt;
+}
+
+void UploadPipeline::abortSettled(quint64 post, const HttpPostSender::Result* ended)
+{
+    const QString photoPath = m_abandoned.take(post);
+    // Stopped before an answer, or one that took nothing: the photo goes again.
+    if (photoPath.isEmpty() || !ended || failureOf(*ended))
+        return;
+    UploadConsoleLog::answered(photoPath, *ended, std::nullopt);
+    UploadItem* item = m_queue.findPath(photoPath);
+    if (!item)
+        return; // removed: its photo and sidecar went with it
+    Log::shared().info(
+        category, QStringLiteral("%1 was taken by the service as the queue stopped its post").arg(photoPath));
+    m_delivered.append(photoPath);
+    if (m_phase.itemOnItsWay() == item->id && !m_phase.isTidying(item->id)) {
+        // Resumed at once and on its way again: that second try ends unsent.
+        leave(item->id);
+        startNext();
+    } else if (!m_phase.isBusy()) {
+        startNext();
+    }
+    // Else the photo on its way goes on, and the next dispatch tidies this one first.
 }
 
 void UploadPipeline::discardBody(std::unique_ptr<QTemporaryFile> file)
@@ -288,15 +329,20 @@ void UploadPipeline::handleCompletion(const QString& photoPath, const std::optio
     } else if (error) {
         failItem(*it, *error);
     } else {
-        it->bytesUploaded = it->totalBytes;
-        // Removing or moving 8 MB held the GUI thread for up to a tenth of a
-        // second on a busy disk: done on the body worker, the next upload after it.
-        m_phase.setPhase(UploadPhase::Tidying{it->id, photoPath});
-        emit itemsChanged();
-        m_scope.spawn(tidyAfterUpload(photoPath));
+        beginTidying(*it, photoPath);
         return;
     }
     startNext();
+}
+
+void UploadPipeline::beginTidying(UploadItem& item, const QString& photoPath)
+{
+    item.bytesUploaded = item.totalBytes;
+    // Removing or moving 8 MB held the GUI thread for up to a tenth of a
+    // second on a busy disk: done on the body worker, the next upload after it.
+    m_phase.setPhase(UploadPhase::Tidying{item.id, photoPath});
+    emit itemsChanged();
+    m_scope.spawn(tidyAfterUpload(photoPath));
 }
 
 Co::Task<void> UploadPipeline::tidyAfterUpload(QString photoPath)
@@ -365,6 +411,7 @@ bool UploadPipeline::abortPost()
         return false;
     // The transport's thread may still read the body as it goes: a removed
     // file stays readable to it until it lets go.
+    m_abandoned.insert(posting->post, posting->photoPath);
     m_transport->abort(posting->post);
     discardBody(std::move(posting->body));
     return true;

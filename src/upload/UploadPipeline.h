@@ -9,6 +9,7 @@
 #include "upload/UploadRequest.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -61,7 +62,8 @@ public:
     bool isRetryArmed() const { return m_phase.isRetryArmed(); }
     void cancelRetry() { m_phase.cancelRetry(); }
 
-    /// The longest a request may go without progress.
+    /// The stall time: the longest the service may take no byte of a photo
+    /// and say nothing.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
     /// Starts the next pending photo unless paused, a photo is on its way or
@@ -122,7 +124,15 @@ private:
     void discardBody(std::unique_ptr<QTemporaryFile> file);
     void progressed(quint64 post, qint64 sent, qint64 total);
     void finished(quint64 post, const HttpPostSender::Result& result);
+    /// Why the post's result is no delivery, none when it is one; `said`
+    /// false when the console line of the answer says it already.
+    static std::optional<QString> failureOf(const HttpPostSender::Result& result, bool* said = nullptr);
+    /// A post aborted (a pause, a removal) is stopped; one whose answer came
+    /// just before the abort and took the photo makes that photo done.
+    void abortSettled(quint64 post, const HttpPostSender::Result* ended);
     void handleCompletion(const QString& photoPath, const std::optional<QString>& error);
+    /// The sent photo's tidying phase: moved or deleted on the body worker.
+    void beginTidying(UploadItem& item, const QString& photoPath);
     Co::Task<void> tidyAfterUpload(QString photoPath);
     /// Moves or deletes a sent photo and its sidecar as the destination
     /// says. Empty on success, else what went wrong. Safe on any thread.
@@ -140,6 +150,8 @@ private:
     UploadPhase m_phase{this};
     std::chrono::milliseconds m_requestTimeout{60000};
     QStringList m_bodiesInFlight; // photo paths, in the order they are written
+    QHash<quint64, QString> m_abandoned; // aborted posts, not yet stopped, by their photo paths
+    QStringList m_delivered; // photos taken by posts an abort crossed, waiting to be tidied
     std::optional<Body> m_ahead; // written for the photo that comes next
     std::unique_ptr<BackgroundJobs> m_bodyJobs;
     // Posts on a thread of its own: sending 8 MB never holds the GUI thread.

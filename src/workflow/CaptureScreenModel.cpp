@@ -1,5 +1,6 @@
 #include "workflow/CaptureScreenModel.h"
 
+#include "camera/TetherStatusTexts.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
@@ -140,19 +141,39 @@ void CaptureScreenModel::refreshCamera()
 
 bool CaptureScreenModel::isTakePhotoEnabled() const
 {
+    if (takePhotoBlocked())
+        return false;
     if (m_workflow.camera().cameraSource() == CameraSource::ptpCamera) {
         const std::optional<UsbCameraState> camera = m_options.usbCamera ? m_options.usbCamera() : std::nullopt;
         return camera && camera->connection.kind() == PTPConnectionState::Kind::connected && !camera->capturing;
     }
-    return m_options.cameraAvailable && m_options.cameraAvailable();
+    return true;
+}
+
+std::optional<QString> CaptureScreenModel::takePhotoBlocked() const
+{
+    if (m_workflow.camera().cameraSource() == CameraSource::ptpCamera) {
+        const UsbCameraState camera
+            = m_options.usbCamera ? m_options.usbCamera().value_or(UsbCameraState()) : UsbCameraState();
+        return TetherStatusTexts::shootingBlocked(camera.connection, camera.wentAway, camera.hold);
+    }
+    if (m_options.cameraAvailable && m_options.cameraAvailable())
+        return std::nullopt;
+    return QStringLiteral("No video camera found");
 }
 
 QList<StatusPiece> CaptureScreenModel::usbStatus(const UsbCameraState& camera)
 {
     using Tone = StatusPiece::Tone;
     switch (camera.connection.kind()) {
-    case PTPConnectionState::Kind::disconnected: return {{QStringLiteral("No camera connected"), Tone::red}};
-    case PTPConnectionState::Kind::searching: return {{QStringLiteral("Looking for known USB cameras…"), Tone::orange}};
+    case PTPConnectionState::Kind::disconnected:
+    case PTPConnectionState::Kind::searching:
+        // A camera that went is said at once, not as one never seen.
+        if (camera.wentAway)
+            return {{QStringLiteral("The camera was disconnected"), Tone::red}};
+        if (camera.connection.kind() == PTPConnectionState::Kind::disconnected)
+            return {{QStringLiteral("No camera connected"), Tone::red}};
+        return {{QStringLiteral("Looking for known USB cameras…"), Tone::orange}};
     case PTPConnectionState::Kind::connecting: return {{QStringLiteral("Connecting…"), Tone::orange}};
     case PTPConnectionState::Kind::error:
         return {{QStringLiteral("Error: ") + camera.connection.message().simplified(), Tone::red}};
@@ -195,10 +216,9 @@ QList<StatusPiece> CaptureScreenModel::cameraStatus() const
         const UsbCameraState camera
             = m_options.usbCamera ? m_options.usbCamera().value_or(UsbCameraState()) : UsbCameraState();
         QList<StatusPiece> line = usbStatus(camera);
-        if (camera.heldPhotos > 0) {
+        if (camera.hold.count() > 0 && camera.connection.kind() == PTPConnectionState::Kind::connected) {
             line.append({QStringLiteral("\u2022"), Tone::dim, false});
-            line.append({QString::number(camera.heldPhotos)
-                    + QStringLiteral(" photo(s) wait on the camera until the computer can save them"),
+            line.append({TetherStatusTexts::shootingBlocked(camera.connection, false, camera.hold).value_or(QString()),
                 Tone::red});
         }
         return line + waiting;

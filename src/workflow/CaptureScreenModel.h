@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/PhotoLedger.h"
 #include "foundation/async/CoTask.h"
 #include "ptp/PTPConnectionState.h"
 #include "session/CaptureSessionStore.h"
@@ -59,12 +60,14 @@ struct UsbCameraState {
     QString name;
     bool sessionRunning = false;
     bool downloading = false;
-    /// Photos held on the camera because the computer cannot save them: the shutter is refused meanwhile.
-    int heldPhotos = 0;
     /// A shutter press is under way: "Take Photo" waits until the camera is ready again.
     bool capturing = false;
     /// Why the last press brought no photo ("Capture failed: Device busy"); none after one that fired.
     std::optional<QString> shutterFailure = std::nullopt;
+    /// The camera went away by itself (a pulled cable, switched off) and none came since.
+    bool wentAway = false;
+    /// Photos held on the camera because the computer cannot save them: no shot is taken meanwhile.
+    PhotoLedger::HostHold hold = {};
 };
 
 /// The capture screen without its widgets: the session's photos and
@@ -116,6 +119,8 @@ public:
     /// The account's banner; a null image when it has none.
     QImage banner() const;
     bool isTakePhotoEnabled() const;
+    /// Why "Take Photo" cannot bring a photo in now, said beside it; none while it can.
+    std::optional<QString> takePhotoBlocked() const;
     /// The camera's state changed (its manager said so): the camera line and Take Photo are read again.
     void refreshCamera();
     /// Empty for the tethered source (no line).

@@ -38,7 +38,7 @@ const QString* setOf(const LiveOverlayCache::State& state)
 
 } // namespace
 
-LiveOverlayCache::LiveOverlayCache(BackgroundJobs& decoding, int side, QObject* parent)
+LiveOverlayCache::LiveOverlayCache(JobQueue& decoding, int side, QObject* parent)
     : QObject(parent)
     , m_decoding(decoding)
     , m_side(side)

@@ -10,7 +10,7 @@
 
 #include <variant>
 
-class BackgroundJobs;
+class JobQueue;
 
 /// What the live previews draw over the picture, at most the preview's side.
 struct LiveOverlays {
@@ -30,7 +30,7 @@ class LiveOverlayCache final : public QObject {
     Q_OBJECT
 public:
     /// `decoding` runs the decodes; `side` bounds each overlay.
-    LiveOverlayCache(BackgroundJobs& decoding, int side, QObject* parent = nullptr);
+    LiveOverlayCache(JobQueue& decoding, int side, QObject* parent = nullptr);
     ~LiveOverlayCache() override;
 
     struct Unchosen { };
@@ -59,7 +59,7 @@ signals:
 private:
     Co::Task<> decode(QString subfolder, quint64 generation);
 
-    BackgroundJobs& m_decoding;
+    JobQueue& m_decoding;
     int m_side;
     State m_state;
     QCache<QString, LiveOverlays> m_cache{64ll << 20};

@@ -5,14 +5,19 @@
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
+#include "foundation/DefaultsStore.h"
+#include "settings/SettingsSearch.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/CameraRollView.h"
+#include "ui/camera/PTPCameraStatusBanner.h"
 #include "ui/camera/PTPCameraTab.h"
 #include "ui/camera/SessionDebugPanel.h"
 #include "ui/camera/TetheredCaptureView.h"
+#include "ui/settings/AppSettingsView.h"
+#include "ui/settings/SettingsFormSection.h"
 #include "ui/shell/CameraSheet.h"
 #include "ui/shell/ContentView.h"
 
@@ -22,8 +27,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -118,41 +125,112 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }
 
+/// The simulated devices' control socket, as the demo's operator reaches it from outside.
+struct ControlSocket {
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("control"));
+    QLocalSocket socket;
+
+    ControlSocket() { qputenv("QUORVEX_SIMULATED_CONTROL", path.toUtf8()); }
+    ~ControlSocket() { qunsetenv("QUORVEX_SIMULATED_CONTROL"); }
+    /// Connects once the program listens; false when it does not within 5 s.
+    bool open()
+    {
+        socket.connectToServer(path);
+        return socket.waitForConnected(5000);
+    }
+    /// Sends one command and gives the program's answer.
+    QString ask(const char* command)
+    {
+        socket.write(QByteArray(command) + '\n');
+        socket.flush();
+        if (!testsupport::waitUntil([&] { return socket.canReadLine(); }))
+            return QString();
+        return QString::fromUtf8(socket.readLine()).trimmed();
+    }
+};
+
 // The demo's cable, pulled and put back from outside the running program
 // through the control socket it listens on: the camera window follows the
 // body going and coming back, and a body switched off meanwhile is said.
 TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
 {
-    QTemporaryDir folder;
-    const QString socket = folder.filePath(QStringLiteral("control"));
-    qputenv("QUORVEX_SIMULATED_CONTROL", socket.toUtf8());
+    ControlSocket control;
     auto& camera = simulatedCanon();
     MainWindow window(&camera);
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
     ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
 
-    QLocalSocket control;
-    control.connectToServer(socket);
-    ASSERT_TRUE(control.waitForConnected(5000)) << control.errorString().toStdString();
-    const auto ask = [&](const char* command) {
-        control.write(QByteArray(command) + '\n');
-        control.flush();
-        if (!testsupport::waitUntil([&] { return control.canReadLine(); }))
-            return QString();
-        return QString::fromUtf8(control.readLine()).trimmed();
-    };
+    ASSERT_TRUE(control.open()) << control.socket.errorString().toStdString();
+    const auto ask = [&](const char* command) { return control.ask(command); };
     EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
     EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("canon-eos is unplugged already"));
     EXPECT_EQ(ask("switch-off canon-eos"), QStringLiteral("ok"));
     EXPECT_EQ(ask("plug canon-eos"), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)));
+    // Switched off and on while plugged in, the body leaves the bus and comes back, as a real one does.
+    int left = 0;
+    QObject::connect(&camera, &PTPCameraManaging::connectionChanged, tab, [&] {
+        if (camera.connectionState().kind() != PTPConnectionState::Kind::connected)
+            ++left;
+    });
+    EXPECT_EQ(ask("switch-off canon-eos"), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return left > 0 && tab->showsRootView(); }, std::chrono::seconds(30)));
     EXPECT_EQ(ask("unplug nikon"), QStringLiteral("no simulated device called \"nikon\""));
     EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
-    qunsetenv("QUORVEX_SIMULATED_CONTROL");
+}
+
+// Choosing "PTP Camera (USB)" in Settings looks for the camera at once, as a start with
+// that source does: the body on the cable is found and Home's banner shows it. Choosing
+// the built-in camera stops looking: a body unplugged then is let go, not looked for.
+TEST(CameraDemoTest, TheCameraSourceChosenInSettingsStartsAndStopsTheSearchAtOnce)
+{
+    DefaultsStore::shared().setValue(QStringLiteral("prefCameraSource"), QStringLiteral("builtin"));
+    ControlSocket control;
+    auto& camera = simulatedCanon();
+    QuorvexApp app;
+    app.setCameraManager(&camera);
+    app.showMainWindow();
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(camera.connectionState(), PTPConnectionState::disconnected()) << "the built-in camera: none looked for";
+
+    window->contentView()->setTab(ContentView::Tab::settings);
+    auto* settings = qobject_cast<AppSettingsView*>(
+        uitest::named<QTabWidget>(window->contentView(), "tabWidget")->currentWidget());
+    ASSERT_NE(settings, nullptr);
+    auto* source = uitest::named<QToolButton>(settings->section(SettingsSectionId::cameraSource), "sourceMenu");
+    const auto choose = [&](const QString& name) {
+        for (QAction* entry : source->menu()->actions()) {
+            if (entry->text() == name) {
+                entry->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(choose(QStringLiteral("PTP Camera (USB)")));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return camera.connectionState() == PTPConnectionState::connected(); }, std::chrono::seconds(30)))
+        << camera.connectionState().message().toStdString();
+    window->contentView()->setTab(ContentView::Tab::capture);
+    auto* banner = window->findChild<PTPCameraStatusBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->headlineText(), camera.cameraName());
+
+    window->contentView()->setTab(ContentView::Tab::settings);
+    ASSERT_TRUE(choose(QStringLiteral("Built-in Camera")));
+    ASSERT_TRUE(control.open()) << control.socket.errorString().toStdString();
+    EXPECT_EQ(control.ask("unplug canon-eos"), QStringLiteral("ok"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; }));
+    EXPECT_EQ(camera.connectionState(), PTPConnectionState::disconnected()) << "not looked for any more";
+    DefaultsStore::shared().removeValue(QStringLiteral("prefCameraSource"));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/camera/CameraCapturePanel.h"
@@ -101,6 +103,44 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
         [&] { return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/250"); }));
     EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-settings")));
+
+    // The body rounds what it takes: the label says what it holds, not what was typed.
+    settings->field(NikonSettingsPanel::shutterSpeed)->setText(QStringLiteral("1/4000"));
+    settings->setButton(NikonSettingsPanel::shutterSpeed)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text() == QStringLiteral("1/3333");
+    })) << settings->valueLabel(NikonSettingsPanel::shutterSpeed)->text().toStdString();
+    EXPECT_TRUE(settings->errorText().isEmpty());
+
+    // A value the body refuses is said, with its answer, and the label keeps the body's value.
+    QTest::keyClicks(settings->field(NikonSettingsPanel::aperture), QStringLiteral("f/1.0"));
+    settings->setButton(NikonSettingsPanel::aperture)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !settings->errorText().isEmpty(); }));
+    EXPECT_EQ(settings->errorText(),
+        QStringLiteral("The camera refused the aperture f/1.0: Value not accepted by the camera (0x201C). "
+                       "It stays at f/8."));
+    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
+    uitest::ReadingReport refusedReading;
+    refusedReading.readInThemes(sheet, QStringLiteral("camera-nikon-refused"));
+    refusedReading.expectReadable();
+    // The next value the body takes clears the message.
+    settings->field(NikonSettingsPanel::aperture)->setText(QStringLiteral("f/5.6"));
+    settings->setButton(NikonSettingsPanel::aperture)->click();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return settings->valueLabel(NikonSettingsPanel::aperture)->text() == QStringLiteral("f/5.6"); }));
+    EXPECT_TRUE(settings->errorText().isEmpty());
+
+    // Unplugged, the window asks for the Nikon it showed, not for a Canon.
+    EXPECT_EQ(SimulatedDevices::control(QStringLiteral("unplug nikon")), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
+    auto* title = uitest::named<QLabel>(tab, "promptTitle");
+    EXPECT_EQ(title->text(), QStringLiteral("Connect Your Nikon Camera"));
+    EXPECT_TRUE(title->isVisible());
+    uitest::ReadingReport unpluggedReading;
+    unpluggedReading.readInThemes(sheet, QStringLiteral("camera-nikon-unplugged"));
+    unpluggedReading.expectReadable();
+    EXPECT_EQ(SimulatedDevices::control(QStringLiteral("plug nikon")), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)));
     nikon.disconnect();
 }
 

@@ -156,6 +156,20 @@ void walkBetaPage(Look& look, const QString& row)
     look(window, QStringLiteral("page"));
 }
 
+// The Folders tab's Documents section, chosen by its button as a user does.
+void walkDocuments(Look& look)
+{
+    ShownApp shown;
+    MainWindow* window = shown.window();
+    ASSERT_NE(window, nullptr);
+    window->resize(1100, 760);
+    window->contentView()->setTab(ContentView::Tab::upload);
+    QAbstractButton* documents = buttonTitled(window, QStringLiteral("Documents"));
+    ASSERT_NE(documents, nullptr);
+    documents->click();
+    look(window, QStringLiteral("page"));
+}
+
 // Clicks the row of `list` a screen reader names `title`.
 bool clickRow(QListWidget* list, const QString& title)
 {
@@ -364,7 +378,7 @@ QList<Window> windows()
     return {
         {"CanonCameraWindow", [](Look& look) { walkCameraWindow(look, "canon-eos", false); }},
         {"NikonCameraWindow", [](Look& look) { walkCameraWindow(look, "nikon", true); }},
-        {"DocumentsBrowser", [](Look& look) { walkBetaPage(look, QStringLiteral("Documents")); }},
+        {"DocumentsBrowser", walkDocuments},
         {"SftpExample", [](Look& look) { walkBetaPage(look, QStringLiteral("SFTP Settings & Test")); }},
         {"SimpleEditor",
             [](Look& look) {

@@ -4,6 +4,7 @@
 
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/PTPFormat.h"
+#include "ptp/PTPOpcode.h"
 
 #include <QFileInfo>
 
@@ -172,6 +173,30 @@ TEST_F(LedgerTest, APhotoTheHostHasNoRoomForIsHeldShownAndSavedOnceRoomReturns)
     EXPECT_FALSE(manager->lastPhotoFailure().has_value());
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 2; }));
+}
+
+// Room beyond the spare the manager keeps, but not for this photo: it waits on the camera
+// without being asked for again at every poll (each ask takes the camera from the live
+// view), and comes in at the first poll after there is room for it.
+TEST_F(LedgerTest, APhotoTooLargeForTheRoomLeftWaitsUnaskedUntilItFits)
+{
+    startSession();
+    freeBytes->store(CanonCameraManager::kSpareBytes + 1000);
+    manager->takePicture();
+    ASSERT_TRUE(runUntil([&] { return manager->failedPhotoCount() == 1 && idle(); }));
+    const std::uint32_t handle = manager->tether().failedHandles().first();
+    EXPECT_EQ(manager->tether().hostHold(), (PhotoLedger::HostHold{1, 0, {}}));
+    const int described = sendsOf(PTPOpcode::getObjectInfo, handle);
+    runFor(60s);
+    EXPECT_EQ(sendsOf(PTPOpcode::getObjectInfo, handle), described) << "asked for again while it cannot fit";
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 0);
+    EXPECT_EQ(manager->failedPhotoCount(), 1);
+
+    freeBytes->store(CanonCameraManager::kSpareBytes + 10'000'000);
+    ASSERT_TRUE(
+        runUntil([&] { return manager->savedPhotoCount() == 1 && manager->failedPhotoCount() == 0 && idle(); }, 5s));
+    EXPECT_EQ(sendsOf(CanonEOSOpcode::getObject, handle), 1);
+    EXPECT_EQ(manager->tether().hostHold(), PhotoLedger::HostHold());
 }
 
 TEST_F(LedgerTest, APhotoWhoseSaveKeepsFailingIsNotStrandedAfterTheQuickRetries)

@@ -174,7 +174,7 @@ TEST_F(NikonManager, SettersFollowTheCamerasAnswer)
     manager->setShutterSpeed(u"1/125"_s);
     manager->setISO(u"800"_s);
     manager->setWhiteBalance(u"daylight"_s);
-    ASSERT_TRUE(runUntil([&] { return manager->whiteBalance() == u"daylight"_s; }));
+    ASSERT_TRUE(runUntil([&] { return manager->whiteBalance() == u"Daylight"_s; }));
     settle();
     EXPECT_EQ(body->propertyValue(0x5007), 800u);
     EXPECT_EQ(body->propertyValue(0x500D), 80u);
@@ -192,15 +192,25 @@ TEST_F(NikonManager, SettersFollowTheCamerasAnswer)
     EXPECT_EQ(operationCount(0x1016), writes);
     EXPECT_EQ(manager->aperture(), u"f/8"_s);
 
-    // A value the camera refuses is not shown as set.
+    // A value the camera refuses is not shown as set, and is said with the camera's answer.
+    QSignalSpy refused(manager.get(), &PTPCameraManaging::settingRefused);
     manager->setISO(u"12345"_s);
     ASSERT_TRUE(runUntil([&] { return operationCount(0x1016) == writes + 1; }));
     settle();
     EXPECT_EQ(manager->iso(), u"800"_s);
     EXPECT_EQ(body->propertyValue(0x500F), 800u);
-    ASSERT_TRUE(manager->lastErrorMessage());
-    EXPECT_TRUE(manager->lastErrorMessage()->startsWith(u"Failed to set 12345: "_s))
-        << manager->lastErrorMessage()->toStdString();
+    const QString refusal
+        = u"The camera refused the ISO 12345: Value not accepted by the camera (0x201C). It stays at 800."_s;
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0][0].toString(), refusal);
+    EXPECT_EQ(manager->lastErrorMessage(), refusal);
+
+    // A value the body rounds is shown as the body holds it.
+    manager->setShutterSpeed(u"1/4000"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->shutterSpeed() == u"1/3333"_s; }))
+        << manager->shutterSpeed().toStdString();
+    EXPECT_EQ(body->propertyValue(0x500D), 3u);
+    EXPECT_EQ(refused.size(), 1);
 
     // Image quality is not a setting this manager drives: it is refused, not shown.
     manager->setImageQuality(u"RAW + Fine"_s);

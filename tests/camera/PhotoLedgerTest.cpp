@@ -44,13 +44,17 @@ struct Step {
     /// 2 gone; saved: 1 the first copy, 0 a second one; fail: 1 held; retryDue, retryAll:
     /// how many are queued again; lost: 1 when it was followed.
     int want = -1;
-    /// identify: which object; fail: the failure; settling: on or off.
+    /// identify: which object; fail: the failure; settling: on or off; lost: what held it
+    /// on the camera when it went (a failure), -1 for nothing.
     int arg = 0;
     /// fail: when; retryDue: now.
     std::chrono::seconds at{0};
-    /// retryDue: the host can save.
-    bool hostCanSave = true;
+    /// retryDue: the host's free bytes; an object fits in more than its size (none in 0).
+    std::uint64_t room = 0;
 };
+
+constexpr std::uint64_t kNoRoom = 0;
+constexpr std::uint64_t kRoom = 1ull << 40;
 
 Step announce(std::uint32_t h, bool queued)
 {
@@ -76,9 +80,9 @@ Step reconnect()
 {
     return {Op::reconnect, 0};
 }
-Step lost(std::uint32_t h, bool followed)
+Step lost(std::uint32_t h, bool followed, std::optional<Failure> heldFor = std::nullopt)
 {
-    return {Op::lost, h, followed ? 1 : 0};
+    return {Op::lost, h, followed ? 1 : 0, heldFor ? int(*heldFor) : -1};
 }
 Step shotGone(std::uint32_t h, int which)
 {
@@ -96,9 +100,9 @@ Step fail(std::uint32_t h, Failure f, bool held, std::chrono::seconds at = 0s)
 {
     return {Op::fail, h, held ? 1 : 0, int(f), at};
 }
-Step retryDue(std::chrono::seconds now, bool hostCanSave, int count)
+Step retryDue(std::chrono::seconds now, std::uint64_t room, int count)
 {
-    return {Op::retryDue, 0, count, 0, now, hostCanSave};
+    return {Op::retryDue, 0, count, 0, now, room};
 }
 Step retryAll(int count)
 {
@@ -171,10 +175,21 @@ void run(PhotoLedger& ledger, const Step& step)
                 == PhotoLedger::Next::held,
             step.want == 1);
         break;
-    case Op::retryDue: EXPECT_EQ(ledger.retryDue(step.at, 30s, step.hostCanSave).size(), step.want); break;
+    case Op::retryDue: {
+        const auto roomFor = [&](std::uint64_t bytes) { return bytes < step.room; };
+        EXPECT_EQ(ledger.retryDue(step.at, 30s, roomFor).size(), step.want);
+        break;
+    }
     case Op::retryAll: EXPECT_EQ(ledger.retryAll().size(), step.want); break;
     case Op::reconnect: ledger.reconnected(); break;
-    case Op::lost: EXPECT_EQ(ledger.gone(step.handle).has_value(), step.want == 1); break;
+    case Op::lost: {
+        const auto gone = ledger.gone(step.handle);
+        EXPECT_EQ(gone.has_value(), step.want == 1);
+        if (gone) {
+            EXPECT_EQ(gone->heldFor ? int(*gone->heldFor) : -1, step.arg);
+        }
+        break;
+    }
     }
 }
 
@@ -218,18 +233,22 @@ const std::vector<Case>& cases()
         {"a held transfer is retried after the pause, with or without room",
             {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1),
                 fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, true, 10s),
-                retryDue(39s, false, 0), retryDue(40s, false, 1), claim(1), identify(1, 1, true), saved(1), ack(1)},
+                retryDue(39s, kNoRoom, 0), retryDue(40s, kNoRoom, 1), claim(1), identify(1, 1, true), saved(1), ack(1)},
             Stage::acknowledged, 1, {}, false, true},
         {"no room holds at once and waits for room, however long the pause",
             {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true, 5s),
-                retryDue(500s, false, 0)},
+                retryDue(500s, kNoRoom, 0)},
             Stage::held, 0, {1}, true},
         {"room again: the held photo is queued at once",
-            {announce(1, true), claim(1), fail(1, Failure::noSpace, true, 5s), retryDue(6s, true, 1)}, Stage::queued, 0,
-            {}},
+            {announce(1, true), claim(1), fail(1, Failure::noSpace, true, 5s), retryDue(6s, kRoom, 1)}, Stage::queued,
+            0, {}},
+        {"room for less than the photo keeps it held, however often asked",
+            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true, 5s),
+                retryDue(6s, kFirst.size, 0), retryDue(600s, kFirst.size, 0), retryDue(601s, kFirst.size + 1, 1)},
+            Stage::queued, 0, {}},
         {"a save that keeps failing waits for room and the pause",
             {announce(1, true), claim(1), fail(1, Failure::save, false), claim(1), fail(1, Failure::save, false),
-                claim(1), fail(1, Failure::save, true, 10s), retryDue(20s, true, 0), retryDue(45s, false, 0)},
+                claim(1), fail(1, Failure::save, true, 10s), retryDue(20s, kRoom, 0), retryDue(45s, kNoRoom, 0)},
             Stage::held, 0, {1}, true},
         {"a failed retry holds again at once",
             {announce(1, true), claim(1), fail(1, Failure::noSpace, true), retryAll(1), claim(1),
@@ -268,6 +287,17 @@ const std::vector<Case>& cases()
         {"another object under the handle after the return: the shot is gone",
             {announce(1, true), claim(1), identify(1, 1, true), reconnect(), claim(1), shotGone(1, 2), lost(1, true),
                 lost(1, false)},
+            std::nullopt, 0, {}},
+        {"a shot the camera lost on its way in was held by nothing",
+            {announce(1, true), claim(1), identify(1, 1, true), reconnect(), lost(1, true)}, std::nullopt, 0, {}},
+        {"a shot held for room and lost with the camera says what kept it there",
+            {announce(1, true), claim(1), identify(1, 1, true), fail(1, Failure::noSpace, true), reconnect(), claim(1),
+                shotGone(1, 2), lost(1, true, Failure::noSpace)},
+            std::nullopt, 0, {}},
+        {"a shot held after failed transfers and lost with the camera says so",
+            {announce(1, true), claim(1), fail(1, Failure::transfer, false), claim(1),
+                fail(1, Failure::transfer, false), claim(1), fail(1, Failure::transfer, true), reconnect(),
+                lost(1, true, Failure::transfer)},
             std::nullopt, 0, {}},
         {"a shot taken in full before the disconnection stays taken",
             taken(1, 1) + std::vector<Step>{reconnect(), claim(1, false)}, Stage::acknowledged, 1, {}, false, true},

@@ -89,6 +89,7 @@ TEST(TetherStatusTextsTest, LostPhotosAreSaidByCustomerAndTime)
     mail.email = QStringLiteral("ann@example.com");
     const QDateTime at(QDate(2024, 5, 17), QTime(14, 2, 30));
     const QString why = QStringLiteral("the camera was disconnected");
+    constexpr auto noSpace = PhotoLedger::Failure::noSpace;
     struct Case {
         const char* name;
         std::vector<PhotoLedger::Lost> lost;
@@ -105,7 +106,59 @@ TEST(TetherStatusTextsTest, LostPhotosAreSaidByCustomerAndTime)
             {QStringLiteral("1 photo taken at 14:02 was not downloaded: ") + why}},
         {"no time known", {{a, QDateTime()}}, {QStringLiteral("1 photo of CUST-A was not downloaded: ") + why}},
         {"nothing", {}, {}},
+        // What kept a shot on the camera is what lost it, not the cable.
+        {"one that waited for room on the disk", {{a, at, PhotoLedger::Failure::noSpace}},
+            {QStringLiteral(
+                "1 photo of CUST-A, taken at 14:02, was not downloaded: the computer's disk was full, so it "
+                "waited on the camera, and the camera no longer had it when it came back")}},
+        {"two that waited for room, beside one on its way", {{a, at, noSpace}, {a, at.addSecs(60)}, {a, at, noSpace}},
+            {QStringLiteral("2 photos of CUST-A, taken at 14:02, were not downloaded: the computer's disk was full, so "
+                            "they waited on the camera, and the camera no longer had them when it came back"),
+                QStringLiteral("1 photo of CUST-A, taken at 14:03, was not downloaded: ") + why}},
+        {"one the computer could not save", {{a, at, PhotoLedger::Failure::save}},
+            {QStringLiteral("1 photo of CUST-A, taken at 14:02, was not downloaded: the computer could not save it, so "
+                            "it waited on the camera, and the camera no longer had it when it came back")}},
+        {"one the camera would not hand over", {{a, at, PhotoLedger::Failure::transfer}},
+            {QStringLiteral("1 photo of CUST-A, taken at 14:02, was not downloaded: the camera did not hand it over, "
+                            "and no longer had it when it came back")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TetherStatusTexts::lostPhotos(c.lost, why), c.lines) << c.name;
+}
+
+// Why "Take Photo" cannot bring a photo in, as the live view and Home say it: the camera
+// gone or not there, then photos the computer could not take, by what holds them.
+TEST(TetherStatusTextsTest, ShootingIsBlockedWithItsReason)
+{
+    using Hold = PhotoLedger::HostHold;
+    const auto connected = PTPConnectionState::connected();
+    struct Case {
+        const char* name;
+        PTPConnectionState state;
+        bool wentAway;
+        Hold hold;
+        std::optional<QString> said;
+    };
+    const Case cases[] = {
+        {"connected, nothing held", connected, false, {}, std::nullopt},
+        {"a camera that went away", PTPConnectionState::searching(), true, {}, u"The camera was disconnected"_s},
+        {"and was let go without a search", PTPConnectionState::disconnected(), true, {},
+            u"The camera was disconnected"_s},
+        {"none yet", PTPConnectionState::searching(), false, {}, u"No camera connected"_s},
+        {"one coming", PTPConnectionState::connecting(), true, {}, u"Connecting to the camera\u2026"_s},
+        {"a camera in trouble", PTPConnectionState::error(u"Couldn't enter\nremote mode"_s), false, {},
+            u"Camera error: Couldn't enter remote mode"_s},
+        {"the disk full", connected, false, {1, 0, {}},
+            u"The computer's disk is full: the photo is kept on the camera"_s},
+        {"the disk full for two", connected, false, {2, 0, {}},
+            u"The computer's disk is full: 2 photos are kept on the camera"_s},
+        {"a folder that takes nothing", connected, false, {0, 1, u"Save failed: Permission denied"_s},
+            u"The computer cannot save photos (Save failed: Permission denied): the photo is kept on the camera"_s},
+        {"the disk says it first", connected, false, {1, 1, u"Save failed: Permission denied"_s},
+            u"The computer's disk is full: 2 photos are kept on the camera"_s},
+        {"the camera gone says it first", PTPConnectionState::searching(), true, {1, 0, {}},
+            u"The camera was disconnected"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TetherStatusTexts::shootingBlocked(c.state, c.wentAway, c.hold), c.said) << c.name;
 }

@@ -52,6 +52,26 @@ std::vector<Scene> build()
     for (int i = 0; i < 4; ++i)
         eight.pastes.push_back({i % 2 ? "fireman-b" : "fireman-a", 0.12 + i * 0.25, 0.99, 0.5, i >= 2});
     list.push_back(eight);
+
+    // Held out: close-ups, a large animal behind a person, people overlapping,
+    // an animal alone filling the frame.
+    list.push_back(
+        {"close-up, head and shoulders, leaves", "fallenleaf", true, {half("fireman-b", 0.5, 1.0, 0.3)}, true});
+    list.push_back({"close-up, portrait, building", "grey", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
+    list.push_back({"person before a large bear, pier", "coldripple", true,
+        {thing("bear", 0.55, 1.1, 1.0), {"fireman-b", 0.3, 0.98, 0.8}}, true});
+    list.push_back({"no person: kangaroo filling the frame", "path", false, {thing("kangaroo", 0.5, 1.0, 0.95)}, true});
+    Scene overlapping{"five overlapping, cups", "colorfulcups", true, {}, true};
+    for (int i = 0; i < 5; ++i)
+        overlapping.pastes.push_back(
+            {i % 2 ? "fireman-b" : "fireman-a", 0.2 + i * 0.15, i % 2 ? 0.9 : 0.98, i % 2 ? 0.62 : 0.7, i >= 3});
+    list.push_back(overlapping);
+    Scene crowd{"eight overlapping in two rows, deck", "bythewater", true, {}, true};
+    for (int i = 0; i < 4; ++i)
+        crowd.pastes.push_back({i % 2 ? "fireman-a" : "fireman-b", 0.2 + i * 0.2, 0.75, 0.45, i < 2});
+    for (int i = 0; i < 4; ++i)
+        crowd.pastes.push_back({i % 2 ? "fireman-b" : "fireman-a", 0.28 + i * 0.16, 0.99, 0.55, i >= 2});
+    list.push_back(crowd);
     return list;
 }
 
@@ -78,14 +98,16 @@ void addGrain(QImage& image)
 
 } // namespace
 
-Made make(const Scene& scene, const QString& sourceDir, int longSide)
+Made make(const Scene& scene, const QString& sourceDir, int longSide, const QColor& ground)
 {
     const int shortSide = longSide * 2 / 3;
     const QSize size = scene.landscape ? QSize(longSide, shortSide) : QSize(shortSide, longSide);
     Made made;
-    const QImage background(sourceDir + QStringLiteral("/%1.jpg").arg(QString::fromLatin1(scene.background)));
+    QImage background(sourceDir + QStringLiteral("/%1.jpg").arg(QString::fromLatin1(scene.background)));
     if (background.isNull())
         return made;
+    if (ground.isValid())
+        background.fill(ground);
     made.photo = background.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                      .copy(QRect(QPoint(0, 0), size))
                      .convertToFormat(QImage::Format_RGB32);
@@ -184,6 +206,8 @@ Figures measure(const Made& made, const cv::Mat& alpha)
     cv::distanceTransform(truthOn, inside, cv::DIST_L2, 3);
     const cv::Mat band = (outside <= kEdgeBand) & (inside <= kEdgeBand);
     f.edge = cv::countNonZero(band) ? cv::mean(diff, band)[0] / 255.0 : 0;
+    const cv::Mat soft = (made.truth >= 13) & (made.truth <= 242);
+    f.soft = cv::countNonZero(soft) ? cv::mean(diff, soft)[0] / 255.0 : 0;
     const cv::Mat solid = made.truth == 255;
     f.inside = cv::countNonZero(solid) ? cv::mean(alpha, solid)[0] / 255.0 : 0;
     const cv::Mat far = outside > kEdgeBand;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -29,6 +30,8 @@ struct Scene {
     const char* background;
     bool landscape;
     std::vector<Paste> pastes;
+    /// Kept out of tuning: measured, never tuned on.
+    bool heldOut = false;
 };
 
 struct Person {
@@ -46,6 +49,7 @@ struct Figures {
     double iou = 0; // people's alpha >= 0.5 against the cut-out's alpha >= 0.5
     double sad = 0; // sum of |alpha - truth|, in thousands
     double edge = 0; // mean |alpha - truth| within kEdgeBand of the outline
+    double soft = 0; // mean |alpha - truth| where the truth is neither clear nor solid (hair, a blurred edge)
     double inside = 0; // mean alpha where the truth is 1
     double background = 0; // alpha more than kEdgeBand from every person, of the people's area
     int kept = 0, people = 0; // people of whom at least half has alpha >= 0.5
@@ -58,8 +62,9 @@ const std::vector<Scene>& all();
 const Scene& named(const char* name);
 
 /// The scene made with `longSide` pixels on its long side (6000: 24 MP, 3:2),
-/// from the sources in `sourceDir`.
-Made make(const Scene& scene, const QString& sourceDir, int longSide = 6000);
+/// from the sources in `sourceDir`; on `ground` instead of the scene's own
+/// background when one is given (the same people on a new background).
+Made make(const Scene& scene, const QString& sourceDir, int longSide = 6000, const QColor& ground = QColor());
 
 /// The alpha channel of a cut-out (CV_8U).
 cv::Mat alphaOf(const QImage& cutOut);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace segmentationtest;
 
@@ -91,6 +92,14 @@ TEST(Cutout, InsideOfAPersonIsSolid)
         // Not a veil.
         const double holes = cv::countNonZero(solid & (alpha < 128));
         EXPECT_LE(holes / cv::countNonZero(solid), maxHoles) << scene;
+        // Away from the outline, further than the soft edge reaches, the
+        // person is fully opaque: no pixel between clear and solid there,
+        // whatever the suit's folds and the background's pattern.
+        cv::Mat fromOutline;
+        cv::distanceTransform(solid, fromOutline, cv::DIST_L2, 3);
+        const cv::Mat deep = fromOutline > 0.03 * std::max(alpha.cols, alpha.rows);
+        const double between = cv::countNonZero(deep & (alpha > 0) & (alpha < 255));
+        EXPECT_LE(between / cv::countNonZero(deep), 0.002) << scene << ": the deep inside is not solid";
     }
 }
 
@@ -259,4 +268,55 @@ TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
     cv::distanceTransform(c.made.truth < 128, outside, cv::DIST_L2, 3);
     const cv::Mat ring = (outside > 40) & (outside < 160);
     EXPECT_LE(cv::mean(alpha, ring)[0] / 255.0, 0.01);
+}
+
+// Cut out and put on a new background, the edge shows the person's own
+// colours, not a fringe of the old background: where the edge is soft (and
+// about as soft as the truth), the composite is nearer the same people
+// photographed on the new background than the photo's own mixed colours with
+// the cut-out's alpha would be.
+TEST(Cutout, TheEdgeCarriesNoFringeOfTheOldBackground)
+{
+    const QColor ground(255, 0, 255);
+    double allOurs = 0, allMixed = 0;
+    for (const char* scene : {"single, forest", "six in a row, forest", "pair and bear, portrait, boats"}) {
+        const Cut c = cut(scene);
+        ASSERT_TRUE(c.result.has_value()) << scene;
+        const cutoutscenes::Made onGround = cutoutscenes::make(cutoutscenes::named(scene), kSources, kTestLong, ground);
+        const QImage& cutOut = *c.result;
+        double ours = 0, mixed = 0;
+        int counted = 0;
+        for (int y = 0; y < cutOut.height(); ++y) {
+            const auto* cutLine = reinterpret_cast<const QRgb*>(cutOut.constScanLine(y));
+            const auto* photoLine = reinterpret_cast<const QRgb*>(c.made.photo.constScanLine(y));
+            const auto* truthLine = reinterpret_cast<const QRgb*>(onGround.photo.constScanLine(y));
+            const uchar* truth = c.made.truth.ptr<uchar>(y);
+            for (int x = 0; x < cutOut.width(); ++x) {
+                const int a = qAlpha(cutLine[x]);
+                // Soft, where the person's colour mixes with the background's,
+                // and about as soft as the truth: the colour, not the alpha, is judged.
+                if (a < 26 || a > 229 || std::abs(a - truth[x]) > 26)
+                    continue;
+                const auto over
+                    = [&](int premultiplied, int ofGround) { return premultiplied + ofGround * (255 - a) / 255; };
+                const auto error = [&](int r, int g, int b) {
+                    return std::abs(r - qRed(truthLine[x])) + std::abs(g - qGreen(truthLine[x]))
+                        + std::abs(b - qBlue(truthLine[x]));
+                };
+                ours += error(over(qRed(cutLine[x]), ground.red()), over(qGreen(cutLine[x]), ground.green()),
+                    over(qBlue(cutLine[x]), ground.blue()));
+                mixed += error(over(qRed(photoLine[x]) * a / 255, ground.red()),
+                    over(qGreen(photoLine[x]) * a / 255, ground.green()),
+                    over(qBlue(photoLine[x]) * a / 255, ground.blue()));
+                ++counted;
+            }
+        }
+        ASSERT_GT(counted, 1000) << scene;
+        std::printf("%s: soft edge pixels %d, error of ours %.1f, of the photo's colours %.1f\n", scene, counted,
+            ours / counted / 3, mixed / counted / 3);
+        EXPECT_LE(ours, 0.9 * mixed) << scene;
+        allOurs += ours;
+        allMixed += mixed;
+    }
+    EXPECT_LE(allOurs, 0.7 * allMixed);
 }

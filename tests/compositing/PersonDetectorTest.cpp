@@ -81,3 +81,41 @@ TEST(PersonDetector, BoxesTheAstronautAndNothingInTextures)
         EXPECT_TRUE(detector().find(rgb.data(), 0.3f).empty()) << texture;
     }
 }
+
+// The boxes the detector's passes give of one person merge into the best
+// scored of them, whatever order they come in (each pass finds its own box
+// of a person; the weakest is often a square's cut at its edge); boxes of
+// people side by side, and of one half hidden behind another, stay apart.
+TEST(PersonDetector, BoxesOfOnePersonMergeIntoTheBestWhateverTheirOrder)
+{
+    using Person = PersonDetector::Person;
+    const struct {
+        const char* what;
+        std::vector<Person> boxes;
+        std::vector<Person> kept; // the best first
+    } cases[] = {
+        {"two boxes of one person", {{10, 10, 110, 310, 0.4f}, {14, 6, 112, 300, 0.9f}}, {{14, 6, 112, 300, 0.9f}}},
+        {"a part of a person inside the whole, the part weaker", {{10, 150, 100, 300, 0.35f}, {10, 10, 110, 310, 0.8f}},
+            {{10, 10, 110, 310, 0.8f}}},
+        {"three boxes of one person", {{12, 12, 108, 298, 0.5f}, {10, 10, 110, 310, 0.95f}, {8, 20, 105, 305, 0.3f}},
+            {{10, 10, 110, 310, 0.95f}}},
+        {"two people side by side", {{10, 10, 110, 310, 0.6f}, {120, 10, 220, 310, 0.9f}},
+            {{120, 10, 220, 310, 0.9f}, {10, 10, 110, 310, 0.6f}}},
+        {"one half hidden behind another", {{10, 10, 110, 310, 0.9f}, {70, 20, 170, 310, 0.5f}},
+            {{10, 10, 110, 310, 0.9f}, {70, 20, 170, 310, 0.5f}}},
+    };
+    const auto same = [](const Person& a, const Person& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.score == b.score;
+    };
+    for (const auto& c : cases) {
+        std::vector<Person> order = c.boxes;
+        std::sort(order.begin(), order.end(), [](const Person& a, const Person& b) { return a.score < b.score; });
+        do {
+            const std::vector<Person> kept = PersonDetector::merged(order);
+            ASSERT_EQ(kept.size(), c.kept.size()) << c.what;
+            for (size_t i = 0; i < kept.size(); ++i)
+                EXPECT_TRUE(same(kept[i], c.kept[i])) << c.what << ": box " << i << " scored " << kept[i].score;
+        } while (std::next_permutation(
+            order.begin(), order.end(), [](const Person& a, const Person& b) { return a.score < b.score; }));
+    }
+}

@@ -107,31 +107,24 @@ TEST_F(FileSystemTest, DirectoryAndSizeQueries)
 TEST_F(FileSystemTest, FileKindsAndIcons)
 {
     ASSERT_TRUE(QDir().mkpath(at("pics.jpg")));
+    ASSERT_TRUE(QDir().mkpath(at("album")));
+    ASSERT_TRUE(QFile::link(at("album"), at("album-link")));
     const struct {
         QString path;
         bool image;
         bool video;
         const char* icon;
     } cases[] = {
-        {at("PHOTO.JPG"), true, false, "photo"},
-        {at("a.jpeg"), true, false, "photo"},
-        {at("shot.HEIC"), true, false, "photo"},
-        {at("scan.tiff"), true, false, "photo"},
-        {at("old.bmp"), true, false, "doc"},
-        {at("web.webp"), true, false, "doc"},
-        {at("clip.AVI"), false, true, "doc"},
-        {at("clip.mov"), false, true, "film"},
-        {at("clip.m4v"), false, true, "film"},
-        {at("ma123.plist"), false, false, "doc.text"},
-        {at("template.XML"), false, false, "doc.text"},
-        {at("profile.json"), false, false, "curlybraces"},
-        {at("terms.pdf"), false, false, "doc.richtext"},
-        {at("notes.txt"), false, false, "doc"},
-        {at("README"), false, false, "doc"},
-        {at(".jpg"), false, false, "doc"},
-        {at("archive.tar.gz"), false, false, "doc"},
-        {at("pics.jpg"), true, false, "folder.fill"},
-        {at("other/pics.jpg"), true, false, "photo"},
+        {at("PHOTO.JPG"), true, false, "photo"}, {at("a.jpeg"), true, false, "photo"},
+        {at("shot.HEIC"), true, false, "photo"}, {at("scan.tiff"), true, false, "photo"},
+        {at("old.bmp"), true, false, "doc"}, {at("web.webp"), true, false, "doc"}, {at("clip.AVI"), false, true, "doc"},
+        {at("clip.mov"), false, true, "film"}, {at("clip.m4v"), false, true, "film"},
+        {at("ma123.plist"), false, false, "doc.text"}, {at("template.XML"), false, false, "doc.text"},
+        {at("profile.json"), false, false, "curlybraces"}, {at("terms.pdf"), false, false, "doc.richtext"},
+        {at("notes.txt"), false, false, "doc"}, {at("README"), false, false, "doc"}, {at(".jpg"), false, false, "doc"},
+        {at("archive.tar.gz"), false, false, "doc"}, {at("pics.jpg"), true, false, "folder.fill"},
+        {at("other/pics.jpg"), true, false, "photo"}, {at("album"), false, false, "folder.fill"},
+        {at("album-link"), false, false, "doc"}, // a link to a folder is no folder in a file list
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileKinds::isImageFile(c.path), c.image) << c.path.toStdString();

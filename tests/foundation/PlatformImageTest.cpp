@@ -121,6 +121,28 @@ TEST(PlatformImage, AHeicThatEndsLibheifIsNoPictureAndTheProgramGoesOn)
     EXPECT_EQ(good->size(), QSize(64, 48));
 }
 
+// Qt's smooth scaling of a 1-bit palette picture (and its PNG reader's scaled
+// read, which uses it) loses the palette: the thumbnail came out as noise.
+TEST(PlatformImage, APalettePictureKeepsItsColoursInItsThumbnail)
+{
+    const QByteArray bytes = testsupport::readFixture(QStringLiteral("images/one-bit-palette.png"));
+    const auto full = PlatformImage::from(bytes);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->format(), QImage::Format_Mono);
+    ASSERT_EQ(full->size(), QSize(600, 400));
+    // The Documents rows' size (36 points at twice), a small and the graphics picker's.
+    for (const double side : {72.0, 32.0, 280.0}) {
+        const auto thumb = PlatformImage::thumbnail(bytes, side);
+        ASSERT_TRUE(thumb) << side;
+        EXPECT_EQ(thumb->width(), int(side));
+        // Left half red, right half clear, at every row.
+        for (int y = 0; y < thumb->height(); ++y) {
+            EXPECT_EQ(thumb->pixelColor(thumb->width() / 4, y), QColor(200, 30, 30)) << side << " row " << y;
+            EXPECT_EQ(thumb->pixelColor(thumb->width() * 3 / 4, y).alpha(), 0) << side << " row " << y;
+        }
+    }
+}
+
 TEST(PlatformImage, ThumbnailSizes)
 {
     struct Case {

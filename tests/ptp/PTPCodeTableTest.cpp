@@ -19,6 +19,7 @@ TEST(PTPResponseTest, Descriptions)
         {0x200A, u"Device property not supported"_s},
         {0x200F, u"Access denied"_s},
         {0x201D, u"Invalid parameter"_s},
+        {0x201C, u"Value not accepted by the camera"_s},
         {0x2019, u"Device busy"_s},
         {0xA102, u"Camera not ready"_s},
         {0x2004, u"PTP error 0x2004"_s},
@@ -35,7 +36,7 @@ TEST(PTPCodeTableTest, TablesHoldEveryConstant)
 {
     EXPECT_EQ(PTPOpcode::table().size(), 28u);
     EXPECT_EQ(CanonEOSOpcode::table().size(), 25u);
-    EXPECT_EQ(PTPResponse::table().size(), 21u);
+    EXPECT_EQ(PTPResponse::table().size(), 23u);
     EXPECT_EQ(CanonEOSOpcode::getObjectInfoEx, 0x910F);
     EXPECT_EQ(CanonEOSOpcode::getEvent, 0x9116);
     EXPECT_EQ(PTPResponse::deviceBusy, 0x2019);

@@ -76,7 +76,9 @@ TEST(SettingsSectionsTest, QueriesShowTheirSectionsAndRows)
         std::map<ID, std::set<int>> expected;
     };
     const Case cases[] = {
-        {"retry delay", {{ID::uploadOptions, {4}}}},
+        {"retry delay", {{ID::uploadOptions, {4}}, {ID::sftpOptions, {4}}}},
+        // Rows are found by their own words where their section holds them apart.
+        {"after successful", {{ID::uploadOptions, {2}}, {ID::sftpOptions, {2}}}},
         {" SFTP ", {{ID::sftpOptions, {0, 1, 2, 3, 4, 5}}}},
         {"about", {{ID::about, {}}}},
         {"tethra", {{ID::cameraSource, {0, 1, 3}}}},
@@ -87,14 +89,14 @@ TEST(SettingsSectionsTest, QueriesShowTheirSectionsAndRows)
         {"sha", {{ID::about, {3}}, {ID::diagnosticLogs, {3}}, {ID::eventProfiles, {}}, {ID::backupReset, {0}}}},
         {"theme", {{ID::appearance, {0}}}},
         {"node", {{ID::vraxTemplate, {}}}},
-        {"selection", {}},
+        {"selection", {{ID::vraxTemplate, {0}}}},
         {"scan", {{ID::codeEntry, {1}}}},
         {"burst", {{ID::capture, {0}}}},
         {"watermark", {{ID::capture, {1}}}},
         {"finder", {{ID::diagnosticLogs, {4}}}},
         {"console", {{ID::diagnosticLogs, {}}}},
         {"json", {{ID::backupReset, {0, 1}}}},
-        {"relaunch", {}},
+        {"relaunch", {{ID::backupReset, {3}}}},
         {"megapixel", {{ID::cameraSource, {}}}},
         {"PROFILES", {{ID::eventProfiles, {}}}},
         {"  apply  ", {{ID::capture, {1}}, {ID::eventProfiles, {}}}},

@@ -1,58 +1,15 @@
 #include "sftp/KeychainSecretStore.h"
 #include "support/LogCapture.h"
+#include "support/SecretServiceBus.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-// These run against a real Secret Service: each test starts its own session
-// bus (dbus-run-session) with or without gnome-keyring, and runs its body
-// again as a child inside it.
-namespace {
-
-const char* const childVariable = "QUORVEX_SECRET_SERVICE_CHILD";
-
-bool inChild()
-{
-    return qEnvironmentVariableIsSet(childVariable);
-}
-
-/// Runs this test again inside a private session bus with gnome-keyring
-/// running, or with no session bus at all (a desktop without a Secret Service).
-void runInPrivateBus(bool withKeyring)
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
-    const QString keyring = withKeyring
-        ? QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 3; ")
-        : QString();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    if (withKeyring) {
-        child.start(QStringLiteral("dbus-run-session"),
-            {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                keyring + QStringLiteral("exec \"$0\" \"$1\""), QCoreApplication::applicationFilePath(), filter});
-    } else {
-        environment.insert(
-            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quorvex-no-bus"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {filter});
-    }
-    ASSERT_TRUE(child.waitForStarted(10000)) << "dbus-run-session is missing (package dbus)";
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-}
-
-} // namespace
+// These run against a real Secret Service: each test runs its body again
+// as a child on a session bus of its own, with or without gnome-keyring.
+using testsupport::SecretService;
 
 /// The answer of a call, after the event loop has run until it came.
 template <typename T>
@@ -64,8 +21,7 @@ T settled(QFuture<T> future)
 
 TEST(KeychainSecretStore, KeepsSecretsInGnomeKeyring)
 {
-    if (!inChild())
-        return runInPrivateBus(true);
+    RUN_ON_PRIVATE_BUS(SecretService::unlocked);
     KeychainSecretStore store;
     const QString service = QStringLiteral("QuorvexTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString account = QStringLiteral("password");
@@ -91,8 +47,7 @@ TEST(KeychainSecretStore, KeepsSecretsInGnomeKeyring)
 // (never the bus's own error), and the log says so once, not at every call.
 TEST(KeychainSecretStore, WithoutASecretServiceEveryCallFailsInWordsAndIsLoggedOnce)
 {
-    if (!inChild())
-        return runInPrivateBus(false);
+    RUN_ON_PRIVATE_BUS(SecretService::none);
     ptptest::LogCapture log;
     KeychainSecretStore store;
     const auto written
@@ -103,5 +58,33 @@ TEST(KeychainSecretStore, WithoutASecretServiceEveryCallFailsInWordsAndIsLoggedO
     const auto read = settled(store.read(QStringLiteral("QuorvexTest"), QStringLiteral("password")));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, SecretStore::unavailableText());
+    EXPECT_EQ(log.messages(QStringLiteral("secrets")).size(), 1);
+}
+
+// A keyring never unlocked at a login has no collection to keep a password
+// in: a write fails and a read says so, rather than answering "no item" (a
+// password login would then try an empty password).
+TEST(KeychainSecretStore, WithoutALoginCollectionReadsAndWritesSaySo)
+{
+    RUN_ON_PRIVATE_BUS(SecretService::withoutLoginCollection);
+    ptptest::LogCapture log;
+    KeychainSecretStore store;
+    // gnome-keyring answers the first write by making a login collection it
+    // cannot unlock without a prompt: from then on the collection is locked.
+    const auto said = [](const SecretStore::Error& error) {
+        return !error.unavailable
+            && (error.message.startsWith(QStringLiteral("The keyring has no default collection"))
+                || error.message == QStringLiteral("The keyring is locked and no prompt to unlock it could be shown"));
+    };
+    const auto read = settled(store.read(QStringLiteral("QuorvexTest"), QStringLiteral("password")));
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(said(read.error())) << read.error().message.toStdString();
+    const auto written
+        = settled(store.write(QStringLiteral("QuorvexTest"), QStringLiteral("password"), QStringLiteral("x")));
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(said(written.error())) << written.error().message.toStdString();
+    const auto again = settled(store.read(QStringLiteral("QuorvexTest"), QStringLiteral("password")));
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(said(again.error())) << again.error().message.toStdString();
     EXPECT_EQ(log.messages(QStringLiteral("secrets")).size(), 1);
 }

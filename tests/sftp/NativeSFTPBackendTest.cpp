@@ -88,15 +88,20 @@ TEST(NativeSFTPBackendChecks, RefusesBeforeAnyConnection)
     keyed.port = 1;
     keyed.username = QStringLiteral("u");
     keyed.authMethod = SFTPConfiguration::AuthMethod::publicKey;
+    keyed.privateKeyPath = dir.path() + QStringLiteral("/no key");
     result = backend.upload(photo, std::nullopt, std::nullopt, keyed, recorded.log(), recorded.progress());
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->kind(), SFTPError::Kind::authenticationFailed);
-    EXPECT_TRUE(
-        result.error->payload().startsWith(QStringLiteral("Native backend doesn't support OpenSSH key files.")));
+    EXPECT_EQ(result.error->message(),
+        QStringLiteral("Auth failed: the key file %1/no key cannot be read: No such file or directory")
+            .arg(dir.path()));
     EXPECT_EQ(backend.testConnection(keyed, recorded.log()).error().kind(), SFTPError::Kind::authenticationFailed);
 
+    // Nor is an empty password ever tried.
     SFTPConfiguration valid = keyed;
     valid.authMethod = SFTPConfiguration::AuthMethod::password;
+    EXPECT_EQ(backend.testConnection(valid, recorded.log()).error().message(),
+        QStringLiteral("Auth failed: no password is stored for user u: enter it in the SFTP settings"));
+    valid.password = QStringLiteral("pw");
     result = backend.upload(dir.path() + QStringLiteral("/missing photo.jpg"), std::nullopt, std::nullopt, valid,
         recorded.log(), recorded.progress());
     ASSERT_TRUE(result.error);
@@ -116,6 +121,7 @@ TEST(NativeSFTPBackendChecks, UnreachableHostIsAConnectionFailure)
     config.host = QStringLiteral("127.0.0.1");
     config.port = 1;
     config.username = QStringLiteral("u");
+    config.password = QStringLiteral("pw");
     const auto tested = backend.testConnection(config, {});
     ASSERT_FALSE(tested);
     EXPECT_EQ(tested.error().kind(), SFTPError::Kind::connectionFailed);
@@ -132,6 +138,7 @@ TEST(NativeSFTPBackendChecks, ConnectionTimeoutSettingIsHonoured)
     config.host = QStringLiteral("127.0.0.1");
     config.port = silent.serverPort();
     config.username = QStringLiteral("u");
+    config.password = QStringLiteral("pw");
     config.connectionTimeoutSeconds = 1;
     QElapsedTimer timer;
     timer.start();

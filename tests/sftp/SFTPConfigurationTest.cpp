@@ -147,6 +147,30 @@ TEST(SFTPConfiguration, WithoutASecretServiceTheOperatorIsToldAndNothingFallsBac
     EXPECT_EQ(SFTPConfiguration::load(stores.defaults, stores.secrets).result().password, QString());
 }
 
+// A secret the keyring cannot give is named for the login that needs it:
+// the password for a password login, the pass phrase for a key login.
+TEST(SFTPConfiguration, AnUnreadSecretIsNamedOnlyForTheLoginThatNeedsIt)
+{
+    for (const auto method : {SFTPConfiguration::AuthMethod::password, SFTPConfiguration::AuthMethod::publicKey}) {
+        Stores stores;
+        SFTPConfiguration config;
+        config.host = QStringLiteral("h");
+        config.username = QStringLiteral("u");
+        config.authMethod = method;
+        config.saveRecord(stores.defaults);
+        stores.secrets.unavailable = true;
+        const SFTPConfiguration loaded = SFTPConfiguration::load(stores.defaults, stores.secrets).result();
+        const bool password = method == SFTPConfiguration::AuthMethod::password;
+        EXPECT_EQ(loaded.unreadSecret.isEmpty(), !password);
+        EXPECT_EQ(loaded.unreadPassphrase.isEmpty(), password);
+        const QString said = password ? loaded.unreadSecret : loaded.unreadPassphrase;
+        EXPECT_EQ(said,
+            SecretStore::unavailableText()
+                + (password ? QStringLiteral(": the SFTP password cannot be read, so no login was tried")
+                            : QStringLiteral(": the SFTP pass phrase cannot be read, so no login was tried")));
+    }
+}
+
 TEST(SFTPConfiguration, ValidityTrimsBlanksAndTabsOnly)
 {
     struct Case {
@@ -182,7 +206,7 @@ TEST(SFTPConfiguration, RawValuesMatchExactly)
     EXPECT_EQ(
         SFTPConfiguration::authMethodFromRaw(QStringLiteral("SSH Key")), SFTPConfiguration::AuthMethod::publicKey);
     EXPECT_FALSE(SFTPConfiguration::authMethodFromRaw(QStringLiteral("ssh key")));
-    EXPECT_FALSE(supportsOpenSSHKeys(SFTPBackendKind::native));
+    EXPECT_TRUE(supportsOpenSSHKeys(SFTPBackendKind::native)); // key files go through libssh2
 }
 
 TEST(SFTPLastTest, RecordsTheOutcomeInUnixSeconds)

@@ -264,3 +264,43 @@ TEST_F(SFTPManagerTest, ListingAndTestPassTheBackendErrorsOn)
     ASSERT_FALSE(tested->has_value());
     EXPECT_EQ(tested->error().kind(), SFTPError::Kind::authenticationFailed);
 }
+
+// A session carries its uploads over one connection, and the upload after a
+// lost connection goes over a new one; letting the session go never waits.
+TEST_F(SFTPManagerTest, ASessionKeepsItsConnectionAndReplacesALostOne)
+{
+    SFTPManager manager(config);
+    auto session = std::make_unique<SFTPManager::Session>(manager);
+    for (int i = 0; i < 3; ++i) {
+        const auto result = runToEnd(scope, session->upload(writeLocal(QStringLiteral("s%1.jpg").arg(i), "abc")));
+        ASSERT_TRUE(result && result->success)
+            << (result && result->error ? result->error->message().toStdString() : "");
+        EXPECT_EQ(result->connection, SFTPTransferResult::Connection::kept);
+    }
+    EXPECT_EQ(session->connectionsOpened(), 1);
+    EXPECT_EQ(sshd.logCount(QStringLiteral("Accepted password for")), 1);
+
+    // Dropped in the middle of a large file: that upload fails, the next one connects anew.
+    const QString big = writeLocal(QStringLiteral("big.jpg"), QByteArray(160 * 1024 * 1024, 'b'));
+    std::optional<SFTPTransferResult> dropped;
+    scope.spawn(store(session->upload(big), &dropped));
+    const auto partGrowing = [&] {
+        const auto entries = QDir(config.remoteBasePath).entryInfoList(QDir::Files | QDir::Hidden);
+        return std::any_of(entries.begin(), entries.end(),
+            [](const QFileInfo& i) { return i.fileName().startsWith(u'.') && i.size() > 0; });
+    };
+    ASSERT_TRUE(testsupport::waitUntil(partGrowing, std::chrono::seconds(30)));
+    sshd.dropConnections();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dropped.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(dropped->success);
+    EXPECT_EQ(dropped->connection, SFTPTransferResult::Connection::lost);
+    const auto after = runToEnd(scope, session->upload(writeLocal(QStringLiteral("after.jpg"), "after")));
+    ASSERT_TRUE(after && after->success);
+    EXPECT_EQ(readFile(config.remoteBasePath + QStringLiteral("/after.jpg")), "after");
+    EXPECT_EQ(session->connectionsOpened(), 2);
+
+    const int running = SFTPManager::operationsRunning();
+    session.reset(); // its connection closes on a worker
+    EXPECT_LE(SFTPManager::operationsRunning(), running + 1);
+    ASSERT_TRUE(testsupport::waitUntil([] { return SFTPManager::operationsRunning() == 0; }, std::chrono::seconds(30)));
+}

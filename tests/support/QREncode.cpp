@@ -1,6 +1,8 @@
 #include "support/QREncode.h"
 
-#include <QProcess>
+#include "support/QREncodeTool.h"
+
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -8,18 +10,11 @@ namespace testsupport {
 
 QImage qrencode(const QByteArray& text, int moduleSize)
 {
-    QProcess process;
-    process.start(QStringLiteral("qrencode"),
-        {QStringLiteral("-8"), QStringLiteral("-s"), QString::number(moduleSize), QStringLiteral("-m"),
-            QStringLiteral("4"), QStringLiteral("-o"), QStringLiteral("-")});
-    if (!process.waitForStarted()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("qrencode")).isEmpty()) {
         ADD_FAILURE() << "qrencode is missing (scripts/install-deps installs it)";
         return {};
     }
-    process.write(text);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+    return qrencodeTool(text, moduleSize);
 }
 
 } // namespace testsupport

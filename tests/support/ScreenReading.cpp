@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
@@ -24,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -138,9 +140,28 @@ void add(QList<TextReading>& readings, const QImage& picture, QWidget* window, c
     const QRect visible = local.intersected(widget->visibleRegion().boundingRect());
     if (visible.height() < 4 || visible.width() < 3)
         return;
+    // A text the edge of a scrolling area cuts is read on the page where it shows whole:
+    // a strip of it may hold no letter at all.
+    if (visible.height() < std::min(local.height(), QFontMetrics(widget->font()).height()))
+        return;
     const QRect inWindow(widget->mapTo(window, visible.topLeft()), visible.size());
     const Measure m = measure(picture, inWindow);
     readings.append({text.simplified(), describe(widget), inWindow, m.ratio, m.ground, m.ink});
+}
+
+// Whether some of a label's letters are in view: scrolled almost out, a label may show only
+// the blank above or below its line, which holds no letter to read.
+bool lettersShow(const QLabel* label)
+{
+    const QRect box = label->contentsRect();
+    if (label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return true;
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
+        | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect letters = QFontMetrics(label->font()).boundingRect(box, flags, label->text()).intersected(box);
+    const QRect shown = letters.intersected(label->visibleRegion().boundingRect());
+    return shown.height() >= 4 && shown.width() >= 3;
 }
 
 // The lines of a text view that show, each where its first and last letters stand.
@@ -199,7 +220,7 @@ QList<TextReading> readTexts(QWidget* window, const QImage& picture)
         for (const ui::PaintedText& painted : ui::paintedTexts(*widget))
             add(readings, picture, window, widget, painted.text, painted.rect.adjusted(-1, -1, 1, 1));
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->pixmap().isNull())
+            if (label->pixmap().isNull() && lettersShow(label))
                 add(readings, picture, window, label, label->text(), label->contentsRect());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             // An icon-only tool button draws no text: its title is only its name.

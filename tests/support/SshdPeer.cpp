@@ -166,18 +166,31 @@ std::expected<void, QString> SshdPeer::start()
     const QString config = m_dir.path() + QStringLiteral("/sshd_config");
     QFile file(config);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("ListenAddress 127.0.0.1\n"
-               "PasswordAuthentication yes\n"
-               "KbdInteractiveAuthentication no\n"
-               "PubkeyAuthentication no\n"
-               "AuthorizedKeysFile none\n"
-               "UsePAM yes\n"
-               "PidFile none\n"
-               "LogLevel VERBOSE\n"
-               "MaxStartups 100\n"
-               "MaxAuthTries 3\n"
-               "Subsystem sftp internal-sftp\n"
-               "AllowUsers "
+    // The keys allowed in live in the test's own folder, which sshd's strict
+    // modes would refuse (it lies in the world-writable temporary folder).
+    const QString authorizedKeys = m_dir.path() + QStringLiteral("/authorized_keys");
+    if (!QFile::exists(authorizedKeys)) {
+        QFile keys(authorizedKeys);
+        keys.open(QIODevice::WriteOnly);
+        keys.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    // sshd takes the first value of each keyword: the test's own lines come first.
+    file.write(m_extraConfig + "\nListenAddress " + m_host.toLatin1()
+        + "\n"
+          "PasswordAuthentication yes\n"
+          "KbdInteractiveAuthentication no\n"
+          "PubkeyAuthentication yes\n"
+          "AuthorizedKeysFile "
+        + authorizedKeys.toLocal8Bit()
+        + "\n"
+          "StrictModes no\n"
+          "UsePAM yes\n"
+          "PidFile none\n"
+          "LogLevel VERBOSE\n"
+          "MaxStartups 100\n"
+          "MaxAuthTries 3\n"
+          "Subsystem sftp internal-sftp\n"
+          "AllowUsers "
         + user().toLatin1() + "\n");
     file.close();
 
@@ -186,14 +199,16 @@ std::expected<void, QString> SshdPeer::start()
             m_port = freePort();
         m_sshd = std::make_unique<QProcess>();
         m_sshd->setStandardErrorFile(m_dir.path() + QStringLiteral("/sshd.log"), QIODevice::Append);
-        m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
-            {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config, QStringLiteral("-p"),
-                QString::number(m_port), QStringLiteral("-h"), hostKeyPath()});
+        QStringList command = m_prefix;
+        command << QStringLiteral("/usr/sbin/sshd") << QStringLiteral("-D") << QStringLiteral("-e")
+                << QStringLiteral("-f") << config << QStringLiteral("-p") << QString::number(m_port)
+                << QStringLiteral("-h") << hostKeyPath();
+        m_sshd->start(command.takeFirst(), command);
         if (!m_sshd->waitForStarted(10000))
             return std::unexpected(QStringLiteral("sshd did not start: ") + m_sshd->errorString());
         for (int wait = 0; wait < 100 && m_sshd->state() == QProcess::Running; ++wait) {
             QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            probe.connectToHost(m_host, m_port);
             if (probe.waitForConnected(200) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("SSH-2.0"))
                 return {};
             QThread::msleep(50);
@@ -220,6 +235,20 @@ QString SshdPeer::opensshFingerprint() const
             hostKeyPath() + QStringLiteral(".pub")});
     // "256 SHA256:... comment (ED25519)"
     return printed ? printed->section(u' ', 1, 1) : QString();
+}
+
+void SshdPeer::setListenAddress(const QString& host, const QStringList& commandPrefix)
+{
+    m_host = host;
+    m_prefix = commandPrefix;
+}
+
+void SshdPeer::authorizeKey(const QString& publicKeyPath) const
+{
+    QFile key(publicKeyPath);
+    QFile keys(m_dir.path() + QStringLiteral("/authorized_keys"));
+    if (key.open(QIODevice::ReadOnly) && keys.open(QIODevice::Append))
+        keys.write(key.readAll().trimmed() + '\n');
 }
 
 void SshdPeer::dropConnections()

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <expected>
@@ -19,6 +20,18 @@ public:
 
     /// Starts sshd with a new host key (on the same port when restarted).
     std::expected<void, QString> start();
+    /// Lines added to sshd's configuration at the next start
+    /// ("PubkeyAcceptedAlgorithms +ssh-rsa", "PasswordAuthentication no").
+    void setExtraConfig(const QByteArray& lines) { m_extraConfig = lines; }
+    /// Where sshd listens from the next start, and the command that runs it
+    /// there (a network namespace's nsenter); 127.0.0.1 and none by default.
+    void setListenAddress(const QString& host, const QStringList& commandPrefix = {});
+    QString host() const { return m_host; }
+    /// Lets the public key in `publicKeyPath` log in as the test user, at
+    /// once (sshd reads the list at every login); keys are refused until then.
+    void authorizeKey(const QString& publicKeyPath) const;
+    /// Counts sshd's lines so far that contain `text`.
+    int logCount(const QString& text) const { return log().count(text); }
     /// Stops sshd and every session it forked, at once (SIGKILL).
     void kill();
     /// Ends every open connection at once (SIGKILL to each session); the
@@ -47,5 +60,8 @@ private:
     QString m_root;
     quint16 m_port = 0;
     int m_keyGeneration = 0;
+    QByteArray m_extraConfig;
+    QString m_host = QStringLiteral("127.0.0.1");
+    QStringList m_prefix;
     std::unique_ptr<QProcess> m_sshd;
 };

@@ -9,5 +9,5 @@
 inline void trustPeer(const SshdPeer& sshd, const QString& knownHostsPath = KnownHosts::defaultPath(), quint16 port = 0)
 {
     const auto [algorithm, blob] = sshd.publicHostKey();
-    KnownHosts(knownHostsPath).record(QStringLiteral("127.0.0.1"), port ? port : sshd.port(), {algorithm, blob});
+    KnownHosts(knownHostsPath).record(sshd.host(), port ? port : sshd.port(), {algorithm, blob});
 }

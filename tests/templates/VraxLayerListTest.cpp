@@ -73,7 +73,8 @@ TEST_P(VraxLayerListFigures, PaperAndFrameTexts)
     };
     const Case cases[] = {
         {{150, 300, 600, 450}, u"150, 300 px  (0.5\", 1\")", u"600 \u00D7 450 px  (2\" \u00D7 1.5\")"},
-        {{12.7, -3.2, 600.4, 0.9}, u"12, -3 px  (0.04\", -0.01\")", u"600 \u00D7 0 px  (2\" \u00D7 0\")"},
+        // A frame's numbers as the file gets them: the nearest, halves away from zero.
+        {{12.7, -3.2, 600.4, 0.9}, u"13, -3 px  (0.04\", -0.01\")", u"600 \u00D7 1 px  (2\" \u00D7 0\")"},
         // a negative size: the origin is the smallest corner
         {{100, 50, -40, 20}, u"60, 50 px  (0.2\", 0.17\")", u"40 \u00D7 20 px  (0.13\" \u00D7 0.07\")"},
     };
@@ -97,6 +98,13 @@ TEST(VraxLayerListTest, WholeNumbersNeverOverflow)
     EXPECT_EQ(L::wholeNumber(std::nan("")), u"nan"_qs);
     EXPECT_EQ(L::wholeNumber(1e30), u"1000000000000000019884624838656"_qs);
     EXPECT_EQ(L::wholeNumber(-9223372036854775808.0), u"-9223372036854775808"_qs);
+    // A frame's numbers round as the serializer writes them.
+    EXPECT_EQ(L::frameNumber(12.9), u"13"_qs);
+    EXPECT_EQ(L::frameNumber(206.5), u"207"_qs);
+    EXPECT_EQ(L::frameNumber(-0.5), u"-1"_qs);
+    EXPECT_EQ(L::frameNumber(-0.4), u"0"_qs);
+    EXPECT_EQ(L::frameNumber(inf), u"inf"_qs);
+    EXPECT_EQ(L::frameNumber(-9223372036854775808.0), u"-9223372036854775808"_qs);
 }
 
 TEST(VraxLayerListTest, MoveButtonsNeedAStrictNeighbour)

@@ -1,6 +1,7 @@
 #include "templates/VraxLayerProperties.h"
 
 #include "support/TemplateTestSupport.h"
+#include "templates/VraxSerializerPrimitives.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,11 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
              Case{1e19, "\u2014"}, Case{-1e30, "\u2014"}, Case{std::numeric_limits<double>::infinity(), "\u2014"},
              Case{std::numeric_limits<double>::quiet_NaN(), "\u2014"}})
         EXPECT_EQ(P::wholeNumber(c.value), QString::fromUtf8(c.whole)) << c.value;
+    // A frame's numbers as the serializer writes them: the nearest, halves away from zero.
+    for (const Case c : {Case{12.9, "13"}, Case{12.4, "12"}, Case{206.5, "207"}, Case{-3.7, "-4"}, Case{-2.5, "-3"},
+             Case{-0.4, "0"}, Case{1e18, "1000000000000000000"}, Case{1e19, "\u2014"},
+             Case{std::numeric_limits<double>::quiet_NaN(), "\u2014"}})
+        EXPECT_EQ(P::frameNumber(c.value), QString::fromUtf8(c.whole)) << c.value;
 
     struct Inch {
         double points;
@@ -149,8 +155,10 @@ TEST_P(VraxLayerPropertiesNumbersTest, NumbersAreLocaleFreeAndGuarded)
     EXPECT_EQ(P::paperInchesLine(paper, 300), QStringLiteral("2\" \u00D7 3\" @ 300 dpi"));
 
     const QRectF frame(10.6, -0.2, 100.99, 50);
-    EXPECT_EQ(P::originLine(frame), QStringLiteral("x: 10  y: 0 pt"));
-    EXPECT_EQ(P::sizeLine(frame), QStringLiteral("100 \u00D7 50 pt"));
+    // The frame's numbers as the serializer writes them (formatFrame).
+    EXPECT_EQ(P::originLine(frame), QStringLiteral("x: 11  y: 0 pt"));
+    EXPECT_EQ(P::sizeLine(frame), QStringLiteral("101 \u00D7 50 pt"));
+    EXPECT_EQ(VraxTemplateSerializer::formatFrame(frame), QStringLiteral("{{11, 0}, {101, 50}}"));
     EXPECT_EQ(P::sizeInchesLine(frame, 300), QStringLiteral("0.34\" \u00D7 0.17\""));
     EXPECT_EQ(P::originalFrameLine({100, 50, 200, 100}), QStringLiteral("orig: 100,50  200\u00D7100"));
     EXPECT_EQ(P::zBadge(-2), QStringLiteral("z-2"));

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "upload/UploadRequest.h"
 
+#include "PacedPeer.h"
 #include "ServiceStub.h"
 
 #include <QBuffer>
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+
+#include <sys/ioctl.h>
 
 using namespace std::chrono_literals;
 
@@ -35,7 +39,7 @@ struct Posted {
 
     Posted(const QUrl& url, QIODevice* body, std::chrono::milliseconds idle = 10s, HttpConnectionPool* pool = nullptr)
     {
-        sender->setIdleTimeout(idle);
+        sender->setStallTimeout(idle);
         QObject::connect(
             sender.get(), &HttpPostSender::finished, [this](const HttpPostSender::Result& r) { result = r; });
         QObject::connect(sender.get(), &HttpPostSender::progress, [this](qint64 sent, qint64) {
@@ -459,5 +463,58 @@ TEST(HttpPostSender, AKeptConnectionClosedAsThePostBeginsIsReplacedOnce)
             testsupport::waitUntil([] { return false; }, 200ms);
             EXPECT_EQ(peer.connections, 1);
         }
+    }
+}
+
+// A kept connection the peer spoke on while it waited (a stray answer, or a
+// "408 Request Timeout" as it lets the connection go) is not used again: what
+// it said is no answer to the next post, which goes over a new connection and
+// gets the peer's own answer. The peer speaks while this thread turns no
+// event loop, just before the next post begins, so only the connection's
+// own bytes can tell.
+TEST(HttpPostSender, WhatAPeerSaidOnAKeptConnectionIsNoAnswerToTheNextPost)
+{
+    struct Case {
+        const char* what;
+        QByteArray words;
+        bool close;
+    };
+    for (const Case& c :
+        {Case{"a stray answer, the connection left open", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray", false},
+            Case{"408 as it lets the connection go",
+                "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", true}}) {
+        SCOPED_TRACE(c.what);
+        PacedPeer peer([](int connection) {
+            return PacedPeer::Conduct{
+                .answer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nok-" + QByteArray::number(connection)};
+        });
+        ASSERT_TRUE(peer.isListening());
+        HttpConnectionPool pool;
+        const QByteArray firstBody = "--Boundary-T\r\n" + pattern(300000) + "\r\n--Boundary-T--\r\n";
+        PooledPost first(peer.url(), firstBody, pool);
+        ASSERT_TRUE(first.posted->wait());
+        ASSERT_EQ(first.posted->result->body, "ok-0");
+        QTcpSocket* kept = pool.findChild<QTcpSocket*>();
+        ASSERT_NE(kept, nullptr);
+
+        peer.sayBetweenRequests(c.words, c.close);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        int waiting = 0;
+        while ((peer.said() == 0 || waiting == 0) && std::chrono::steady_clock::now() < deadline) {
+            ::ioctl(int(kept->socketDescriptor()), FIONREAD, &waiting);
+            std::this_thread::yield();
+        }
+        ASSERT_GT(waiting, 0);
+
+        const QByteArray secondBody = "--Boundary-T\r\n" + pattern(300001) + "\r\n--Boundary-T--\r\n";
+        PooledPost second(peer.url(), secondBody, pool);
+        ASSERT_TRUE(second.posted->wait());
+        EXPECT_EQ(second.posted->result->status, 200) << second.posted->result->error.toStdString();
+        EXPECT_EQ(second.posted->result->body, "ok-1");
+        EXPECT_FALSE(second.posted->result->reusedConnection);
+        EXPECT_EQ(peer.connections(), 2);
+        const QList<QByteArray> bodies = peer.bodies();
+        ASSERT_EQ(bodies.size(), 2);
+        EXPECT_TRUE(bodies[1] == secondBody);
     }
 }

@@ -5,10 +5,14 @@
 #include "sftp/SftpPeerFixture.h"
 #include "support/LogCapture.h"
 #include "support/RerunTest.h"
+#include "support/SecretServiceBus.h"
 #include "support/SmallDisk.h"
+#include "support/SshKeys.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <fcntl.h>
@@ -57,6 +61,17 @@ protected:
         return path;
     }
 
+    /// The queue with a.jpg, b.jpg and c.jpg, after a pass that failed them all.
+    SFTPQueueManager& startThreeThatFail()
+    {
+        SFTPQueueManager& m = start();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            addPhoto(name);
+        m.kick();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 3; }, 30s));
+        return m;
+    }
+
     // A refresh lists on the worker; its result is taken later in one step.
     static void refresh(SFTPQueueManager& m)
     {
@@ -86,6 +101,27 @@ protected:
         refresh(m);
         ASSERT_TRUE(testsupport::handlePostedEvents());
         EXPECT_EQ(m.managerState(), SFTPQueueManager::ManagerState::idle);
+    }
+
+    /// A photo large enough to be caught part-way ("big.jpg").
+    QString addBigPhoto(qsizetype bytes)
+    {
+        const QString path = destination.queueFolderURL() + "/big.jpg";
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8" + QByteArray(bytes, 'b') + "\xFF\xD9");
+        makeRemoteFolder("upload");
+        return path;
+    }
+    /// Ends every connection once the server holds part of an upload.
+    void dropOnceAPartGrows()
+    {
+        const auto partGrowing = [&] {
+            const auto entries = QDir(config.remoteBasePath).entryInfoList(QDir::Files | QDir::Hidden);
+            return std::any_of(entries.begin(), entries.end(), [](const QFileInfo& i) { return i.size() > 0; });
+        };
+        ASSERT_TRUE(testsupport::waitUntil(partGrowing, 30s));
+        sshd.dropConnections();
     }
 
     QString remote(const QString& name) const { return config.remoteBasePath + "/" + name; }
@@ -210,7 +246,8 @@ TEST_F(SFTPQueue, APhotoSentButNotTidiedIsNotSentAgain)
 
     ASSERT_TRUE(QDir(done("a.jpg")).removeRecursively());
     m.retryFailed();
-    EXPECT_TRUE(QFileInfo(done("a.jpg")).isFile());
+    // Tidied on the worker (a move to another disk copies the photo), never sent again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(done("a.jpg")).isFile(); }));
     EXPECT_TRUE(QFile::exists(done("a.jpg.plist")));
     passesThrough(m); // the retry's pass
     EXPECT_EQ(uploadsLogged(), 1);
@@ -246,13 +283,7 @@ TEST_F(SFTPQueue, AReadOnlyQueueFolderSendsNothingAndSaysWhich)
 // password (and blames the server); each photo says what is missing.
 TEST_F(SFTPQueue, WithoutASecretStoreEachPhotoSaysSoAndNoPasswordIsSent)
 {
-    if (!qEnvironmentVariableIsSet("QUORVEX_NO_SECRET_STORE")) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUORVEX_NO_SECRET_STORE", "1");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvex-no-bus");
-        testsupport::rerunCurrentTest("env", {}, environment);
-        return;
-    }
+    RUN_ON_PRIVATE_BUS(testsupport::SecretService::none);
     // The settings as the SFTP screen stores them: the record, its password in the (missing) store.
     QTemporaryDir settings;
     DefaultsStore defaults(settings.filePath("defaults.json"));
@@ -408,19 +439,9 @@ TEST_F(SFTPQueue, AServerNotAcceptedYetIsRefusedWithAPointerToTheConnectionTest)
 TEST_F(SFTPQueue, AConnectionDroppedMidUploadIsSaidSoAndLeavesNoPart)
 {
     SFTPQueueManager& m = start();
-    const QString path = destination.queueFolderURL() + "/big.jpg";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xFF\xD8" + QByteArray(160 * 1024 * 1024, 'b') + "\xFF\xD9");
-    file.close();
-    makeRemoteFolder("upload");
+    const QString path = addBigPhoto(160 * 1024 * 1024);
     m.kick();
-    const auto partGrowing = [&] {
-        const auto entries = QDir(config.remoteBasePath).entryInfoList(QDir::Files | QDir::Hidden);
-        return std::any_of(entries.begin(), entries.end(), [](const QFileInfo& i) { return i.size() > 0; });
-    };
-    ASSERT_TRUE(testsupport::waitUntil(partGrowing, 30s));
-    sshd.dropConnections();
+    dropOnceAPartGrows();
     ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 60s));
     EXPECT_EQ(m.items()[0].error,
         QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
@@ -483,4 +504,266 @@ TEST_F(SFTPQueue, ClearDoneTakesTheSentPhotosOffTheListAndKeepsTheFailedOnes)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(QFile::exists(done("b.jpg")));
     EXPECT_TRUE(QFile::exists(destination.queueFolderURL() + "/a.jpg"));
+}
+
+// One pass, one connection: every queued photo goes over a single login.
+TEST_F(SFTPQueue, APassCarriesEveryPhotoOverOneLogin)
+{
+    SFTPQueueManager& m = start();
+    QStringList names;
+    for (int i = 0; i < 6; ++i)
+        addPhoto(names.emplace_back(QStringLiteral("p%1.jpg").arg(i)));
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 6; }, 60s));
+    for (const QString& name : names)
+        EXPECT_EQ(readFile(remote(name)), "\xFF\xD8" + name.toUtf8() + "\xFF\xD9") << name.toStdString();
+    EXPECT_EQ(sshd.logCount("Accepted password for"), 1) << sshd.log().toStdString();
+    EXPECT_EQ(configurationsRead, 1);
+}
+
+namespace {
+
+/// A port in front of sshd that, closed, takes connections and never says a
+/// word (a host that is no SSH server, or hangs), and, open, relays each new
+/// connection to sshd.
+class GateRelay : public QObject {
+public:
+    explicit GateRelay(quint16 target)
+        : m_target(target)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = m_server.nextPendingConnection()) {
+                ++accepted;
+                client->setParent(this);
+                if (!open)
+                    continue; // silent until the client gives up
+                auto* server = new QTcpSocket(client);
+                server->connectToHost(QHostAddress::LocalHost, m_target);
+                connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+                connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+                connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+                connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+    bool open = false;
+    int accepted = 0;
+
+private:
+    QTcpServer m_server;
+    quint16 m_target;
+};
+
+} // namespace
+
+// What a person would otherwise mend by pressing Retry: each failure that
+// waiting may mend is tried again on the destination's retry delay, and
+// the photos arrive once the trouble is gone.
+TEST_F(SFTPQueue, AHostThatNeverSpeaksSshIsTriedAgainOnTheRetryDelay)
+{
+    GateRelay relay(sshd.port());
+    trustPeer(sshd, KnownHosts::defaultPath(), relay.port());
+    config.port = relay.port();
+    config.connectionTimeoutSeconds = 1;
+    destination.retryDelay = 1;
+    SFTPQueueManager& m = startThreeThatFail();
+    // One try for the pass: the other photos say the same without another wait on the silent host.
+    EXPECT_EQ(relay.accepted, 1);
+    for (const SFTPQueueManager::Item& item : m.items()) {
+        ASSERT_TRUE(item.error);
+        EXPECT_EQ(*item.error,
+            QStringLiteral(
+                "Connection failed: 127.0.0.1:%1 stopped answering during the SSH greeting (nothing for 1 s)")
+                .arg(relay.port()));
+    }
+    EXPECT_TRUE(m.isRetryArmed());
+    relay.open = true;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 3; }, 60s));
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+TEST_F(SFTPQueue, ADroppedConnectionIsTriedAgainOnTheRetryDelay)
+{
+    destination.retryDelay = 1;
+    SFTPQueueManager& m = start();
+    addBigPhoto(120 * 1024 * 1024);
+    m.kick();
+    dropOnceAPartGrows();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.lastError().has_value(); }, 60s));
+    EXPECT_EQ(m.lastError(),
+        QStringLiteral("Upload failed: the connection to 127.0.0.1:%1 dropped during the upload").arg(config.port));
+    // Nobody presses Retry: the photo goes again after the delay and arrives whole.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("big.jpg")); }, 90s));
+    EXPECT_EQ(QFileInfo(remote("big.jpg")).size(), QFileInfo(done("big.jpg")).size());
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{"big.jpg"});
+}
+
+TEST_F(SFTPQueue, AFullServerDiskIsTriedAgainOnceThereIsRoom)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    const QString remoteFolder = makeRemoteFolder("upload");
+    testsupport::SmallDisk disk(remoteFolder, 2 * 1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    sshd.handOver(remoteFolder);
+    disk.fill();
+    destination.retryDelay = 1;
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 30s));
+    EXPECT_EQ(m.items()[0].error, QStringLiteral("Upload failed: the server's disk is full"));
+    EXPECT_TRUE(m.isRetryArmed());
+    disk.free();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 30s));
+    EXPECT_TRUE(QFile::exists(remote("a.jpg")));
+}
+
+// A refused login is never tried again on its own (each try counts against
+// the account), and the photos after it are not tried at all.
+TEST_F(SFTPQueue, ARefusedLoginWaitsForTheOperatorAndIsTriedOnce)
+{
+    destination.retryDelay = 1;
+    const QString right = config.password;
+    config.password = "not-" + right;
+    SFTPQueueManager& m = startThreeThatFail();
+    EXPECT_FALSE(m.isRetryArmed());
+    for (const SFTPQueueManager::Item& item : m.items())
+        EXPECT_TRUE(item.error->startsWith("Auth failed: the server 127.0.0.1")) << item.error->toStdString();
+    EXPECT_EQ(sshd.logCount("Failed password for"), 1) << sshd.log().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        m.kick();
+        passesThrough(m);
+    }
+    EXPECT_EQ(sshd.logCount("Failed password for"), 1);
+    config.password = right;
+    m.retryFailed();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 3; }, 30s));
+}
+
+// A photo the server holds already under its name (a hand-over cut off
+// after the server's rename): with overwriting off it counts as delivered
+// when it is the same photo, and is refused for the operator when it is not.
+TEST_F(SFTPQueue, APhotoTheServerHoldsWholeAlreadyCountsAsDelivered)
+{
+    config.overwriteExisting = false;
+    destination.retryDelay = 1;
+    struct Case {
+        const char* name;
+        QByteArray onServer; // <photo> stands for the photo's own bytes
+        QFile::Permissions mode;
+        bool delivered;
+    };
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+    const Case cases[] = {
+        {"the same bytes", "<photo>", readable, true},
+        {"the same bytes, not readable back", "<photo>", QFile::WriteOwner, true},
+        {"the same size, other bytes", "<other>", readable, false},
+        {"another size", "short", readable, false},
+    };
+    SFTPQueueManager& m = start();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("held%1.jpg").arg(n++);
+        const QString photo = addPhoto(name);
+        const QByteArray bytes = readFile(photo);
+        QByteArray server = c.onServer;
+        if (server == "<photo>")
+            server = bytes;
+        else if (server == "<other>")
+            server = QByteArray(bytes.size(), 'o');
+        const QString onServer = makeRemoteFile("upload/" + name, server);
+        ASSERT_TRUE(QFile::setPermissions(onServer, c.mode));
+        const QDateTime written = QFileInfo(onServer).lastModified();
+        m.kick();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done(name)) || m.failedCount() > 0; }, 30s));
+        EXPECT_EQ(QFile::exists(done(name)), c.delivered);
+        ASSERT_TRUE(QFile::setPermissions(onServer, readable));
+        EXPECT_EQ(readFile(onServer), server); // never replaced or sent again
+        EXPECT_EQ(QFileInfo(onServer).lastModified(), written);
+        if (!c.delivered) {
+            ASSERT_EQ(m.failedCount(), 1);
+            const SFTPQueueManager::Item& item
+                = *std::ranges::find(m.items(), SFTPQueueManager::State::failed, &SFTPQueueManager::Item::state);
+            EXPECT_EQ(item.error, "Upload failed: " + remote(name) + " already exists and overwriting is off");
+            // Not mended by waiting: no automatic retry.
+            EXPECT_FALSE(m.isRetryArmed());
+            m.removeItem(item.id);
+        }
+    }
+    EXPECT_EQ(uploadsLogged(), 0);
+}
+
+namespace {
+
+// The settings as the SFTP page stores them (the record in the defaults,
+// the secrets in the keyring), read by the queue as the program reads them.
+struct StoredSettings {
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath("defaults.json")};
+    KeychainSecretStore keychain;
+
+    QByteArray defaultsFile() const
+    {
+        QFile file(defaults.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+// A keyring that cannot give the password: each photo says why, and no
+// login is tried (never an empty password).
+TEST_F(SFTPQueue, WithoutALoginCollectionEachPhotoSaysSoAndNoPasswordIsSent)
+{
+    RUN_ON_PRIVATE_BUS(testsupport::SecretService::withoutLoginCollection);
+    StoredSettings stored;
+    config.saveRecord(stored.defaults);
+    SFTPQueueManager& m = start();
+    m.setConfigurationSource([&] { return SFTPConfiguration::load(stored.defaults, stored.keychain); });
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 2; }, 30s));
+    for (const SFTPQueueManager::Item& item : m.items()) {
+        ASSERT_TRUE(item.error);
+        EXPECT_TRUE(item.error->startsWith("The SFTP password could not be read (The keyring "))
+            << item.error->toStdString();
+        EXPECT_TRUE(item.error->endsWith(", so no login was tried"));
+    }
+    EXPECT_FALSE(m.isRetryArmed()); // the keyring is asked again at the operator's Retry
+    EXPECT_EQ(sshd.logCount("password for"), 0) << sshd.log().toStdString();
+    EXPECT_FALSE(QFile::exists(remote("a.jpg")));
+}
+
+// Key login with its pass phrase in a real keyring, as the settings page keeps it.
+TEST_F(SFTPQueue, AKeyLoginWithItsPassPhraseInTheKeyringSendsThePhotos)
+{
+    RUN_ON_PRIVATE_BUS(testsupport::SecretService::unlocked);
+    const QString key = testsupport::makeSshKey(local.path(), "id_ecdsa", "ecdsa", "kept in the keyring");
+    sshd.authorizeKey(key + ".pub");
+    config.authMethod = SFTPConfiguration::AuthMethod::publicKey;
+    config.privateKeyPath = key;
+    config.passphrase = "kept in the keyring";
+    config.password.clear();
+    StoredSettings stored;
+    QFuture<std::optional<QString>> saved = config.save(stored.defaults, stored.keychain);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.isFinished(); }, 30s));
+    ASSERT_FALSE(saved.result()) << saved.result()->toStdString();
+    EXPECT_FALSE(stored.defaultsFile().contains("kept in the keyring"));
+    SFTPQueueManager& m = start();
+    m.setConfigurationSource([&] { return SFTPConfiguration::load(stored.defaults, stored.keychain); });
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 2; }, 30s));
+    EXPECT_EQ(sshd.logCount("Accepted publickey for"), 1) << sshd.log().toStdString();
+    EXPECT_FALSE(log.lines().join('\n').contains("kept in the keyring"));
 }

@@ -1,5 +1,6 @@
 #include "upload/UploadManager.h"
 
+#include "PacedPeer.h"
 #include "ServiceStub.h"
 #include "foundation/PropertyList.h"
 #include "support/TestSupport.h"
@@ -15,15 +16,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -175,69 +167,25 @@ TEST(UploadConnections, DestroyingTheQueueWhileAPhotoIsSentEndsThePostCleanly)
     }
 }
 
-namespace {
-
-// Reads whatever comes on one connection, on a thread of its own, and never answers.
-struct ThreadedSink {
-    int listener = -1;
-    quint16 port = 0;
-    std::atomic<qint64> received{0};
-    std::thread thread;
-
-    ThreadedSink()
-    {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0)
-            return;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread = std::thread([this] {
-            const int connection = ::accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            std::vector<char> buffer(1 << 20);
-            while (true) {
-                const ssize_t n = ::recv(connection, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    break;
-                received += n;
-            }
-            ::close(connection);
-        });
-    }
-    ~ThreadedSink()
-    {
-        ::shutdown(listener, SHUT_RDWR);
-        if (thread.joinable())
-            thread.join();
-        ::close(listener);
-    }
-};
-
-} // namespace
-
 TEST(UploadConnections, APhotoGoesOutWhileTheGuiThreadIsBusy)
 {
     // The GUI thread takes no event for as long as the photo takes to go
     // out: a post written from it would move no more than the socket buffers hold.
-    ThreadedSink sink;
-    ASSERT_NE(sink.port, 0);
-    Queue queue(QStringLiteral("http://127.0.0.1:%1/upload").arg(sink.port));
+    // Reads whatever comes, on a thread of its own, and never answers.
+    PacedPeer sink([](int) { return PacedPeer::Conduct{.answers = false}; });
+    ASSERT_TRUE(sink.isListening());
+    Queue queue(sink.url());
     const qsizetype size = 40 << 20;
     queue.addPhoto("big.jpg", size);
     UploadManager& m = queue.start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sink.received > 0; }, 30s));
-    const qint64 before = sink.received;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sink.read() > 0; }, 30s));
+    const qint64 before = sink.read();
     QElapsedTimer busy;
     busy.start();
-    while (sink.received < size && busy.elapsed() < 20000)
+    while (sink.read() < size && busy.elapsed() < 20000)
         QThread::msleep(5); // no event loop here
-    EXPECT_GE(sink.received - before, size - (8 << 20));
-    EXPECT_GE(sink.received, size);
+    EXPECT_GE(sink.read() - before, size - (8 << 20));
+    EXPECT_GE(sink.read(), size);
     EXPECT_EQ(m.uploadingCount(), 1);
     queue.manager.reset(); // while the post waits for its answer
 }

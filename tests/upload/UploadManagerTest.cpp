@@ -3,6 +3,8 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 
+#include "CameraPhoto.h"
+#include "PacedPeer.h"
 #include "ServiceStub.h"
 #include "foundation/Paths.h"
 #include "support/LogCapture.h"
@@ -21,9 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +123,120 @@ struct HttpQueue : ::testing::Test {
     {
         return manager->state() == UploadManager::ManagerState::idle && manager->items().isEmpty();
     }
+
+    /// The moments of a photo's upload at which a test acts, as the operator would.
+    enum class Moment { none, writingBody, posting, tidying };
+
+    /// Calls `act` once the photo `name` is at `moment` of its upload: as the
+    /// operator's click comes (queued, so before the worker's answer that ends
+    /// the phase), or, while it is posted, once the service holds the whole
+    /// request and delays its answer (it has more requests than
+    /// `requestsBefore`). Set up on `manager` before it starts.
+    void actWhen(const QString& name, Moment moment, qsizetype requestsBefore, const std::function<void()>& act)
+    {
+        if (moment == Moment::none)
+            return;
+        UploadManager* m = manager.get();
+        auto* untilPosted = new QTimer(m);
+        untilPosted->setInterval(5);
+        QObject::connect(untilPosted, &QTimer::timeout, m, [this, untilPosted, requestsBefore, act] {
+            if (stub.requests().size() > requestsBefore) {
+                untilPosted->stop();
+                act();
+            }
+        });
+        auto seen = std::make_shared<bool>(false);
+        QObject::connect(m, &UploadManager::itemsChanged, m, [this, m, name, moment, seen, untilPosted, act] {
+            const UploadItem* row = item(name);
+            if (*seen || !row || m->stateOf(*row) != UploadItemState::uploading)
+                return;
+            if (moment == Moment::posting) {
+                *seen = row->bytesUploaded > 0;
+                if (*seen)
+                    untilPosted->start();
+                return;
+            }
+            *seen = moment == Moment::tidying ? m->isBeingTidied(row->id)
+                                              : !m->isBeingTidied(row->id) && row->bytesUploaded == 0;
+            if (*seen)
+                QMetaObject::invokeMethod(m, act, Qt::QueuedConnection);
+        });
+    }
+
+    /// A photo of camera size, its bytes its own, with a sidecar; returns its bytes.
+    QByteArray addCameraPhoto(const QString& name, qsizetype size = 8 << 20)
+    {
+        const QByteArray bytes = cameraPhotoBytes(name, size);
+        const QString path = addPhoto(name);
+        QFile photo(path);
+        EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+        EXPECT_EQ(photo.write(bytes), size);
+        return bytes;
+    }
+
+    /// How many of the requests the service stand-in received, from the
+    /// `from`th on, carried the photo of that name.
+    int postsOf(const QString& name, qsizetype from) const
+    {
+        int posts = 0;
+        for (const ServiceStub::Request& request : stub.requests().mid(from))
+            posts += request.body.contains("filename=\"" + name.toUtf8() + "\"");
+        return posts;
+    }
+};
+
+/// True when every thread of this process named `name` is asleep (in its
+/// event loop, when it has one), from the kernel's view of it.
+bool threadsAsleep(const QByteArray& name)
+{
+    bool any = false;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype after = line.lastIndexOf(')');
+        if (after < 0 || line.mid(after + 2, 1) != "S")
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+/// Counts the files made in a folder from its construction on (inotify):
+/// one made and removed at once is counted too.
+class FilesMade {
+public:
+    explicit FilesMade(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0)
+            << folder.toStdString();
+    }
+    ~FilesMade() { ::close(m_fd); }
+    FilesMade(const FilesMade&) = delete;
+    FilesMade& operator=(const FilesMade&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_count = 0;
 };
 
 } // namespace
@@ -313,7 +432,7 @@ TEST_F(HttpQueue, APhotoThatFailsUntilTheOperatorActsArmsNoRetry)
 
 TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCarriesOn)
 {
-    enum class Phase { writingBody, posting, tidying };
+    using Phase = Moment;
     enum class Action { retry, pauseAndResume, refresh };
     struct Case {
         Phase phase;
@@ -354,33 +473,7 @@ TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCar
             case Action::refresh: m.refreshItems(); break;
             }
         };
-        QTimer untilPosted;
-        untilPosted.setInterval(5);
-        QObject::connect(&untilPosted, &QTimer::timeout, &m, [&] {
-            // The service holds the whole request and delays its answer: the post is under way.
-            if (sent() > before) {
-                untilPosted.stop();
-                act();
-            }
-        });
-        bool seen = false;
-        QObject::connect(&m, &UploadManager::itemsChanged, &m, [&] {
-            const UploadItem* b = item("b.jpg");
-            if (seen || !b || m.stateOf(*b) != UploadItemState::uploading)
-                return;
-            if (c.phase == Phase::posting) {
-                seen = b->bytesUploaded > 0;
-                if (seen)
-                    untilPosted.start();
-                return;
-            }
-            seen
-                = c.phase == Phase::tidying ? m.isBeingTidied(b->id) : !m.isBeingTidied(b->id) && b->bytesUploaded == 0;
-            // As the operator's click comes, from the event loop: posted now, it runs before the
-            // worker's answer that ends the phase.
-            if (seen)
-                QTimer::singleShot(0, &m, act);
-        });
+        actWhen("b.jpg", c.phase, before, act);
         m.startScanning();
         ASSERT_TRUE(waitFor([&] {
             return !QFile::exists(queue() + "/b.jpg") && m.state() == UploadManager::ManagerState::idle
@@ -399,7 +492,6 @@ TEST_F(HttpQueue, AnOperatorActionWhileAPhotoIsOnItsWaySendsItOnceAndTheQueueCar
 // service answers or the operator does meanwhile.
 TEST_F(HttpQueue, TheRowReadingUploadingIsAlwaysThePhotoOnItsWay)
 {
-    enum class Moment { none, writingBody, posting, tidying };
     enum class Act { none, pauseAndResume, remove, removeFails, vanishAndRefresh, disable };
     struct Case {
         const char* name;
@@ -501,32 +593,7 @@ TEST_F(HttpQueue, TheRowReadingUploadingIsAlwaysThePhotoOnItsWay)
             }
             check("acted");
         };
-        QTimer untilPosted;
-        untilPosted.setInterval(5);
-        QObject::connect(&untilPosted, &QTimer::timeout, &m, [&] {
-            // The service holds the whole request and delays its answer: the post is under way.
-            if (stub.requests().size() > before) {
-                untilPosted.stop();
-                act();
-            }
-        });
-        bool seen = c.moment == Moment::none;
-        QObject::connect(&m, &UploadManager::itemsChanged, &m, [&] {
-            const UploadItem* row = item("a.jpg");
-            if (seen || !row || m.stateOf(*row) != UploadItemState::uploading)
-                return;
-            if (c.moment == Moment::posting) {
-                seen = row->bytesUploaded > 0;
-                if (seen)
-                    untilPosted.start();
-                return;
-            }
-            seen = c.moment == Moment::tidying ? m.isBeingTidied(row->id)
-                                               : !m.isBeingTidied(row->id) && row->bytesUploaded == 0;
-            // As the operator's click comes: queued now, before the worker's answer that ends the phase.
-            if (seen)
-                QMetaObject::invokeMethod(&m, act, Qt::QueuedConnection);
-        });
+        actWhen("a.jpg", c.moment, before, act);
         m.startScanning();
         if (c.act == Act::disable) {
             ASSERT_TRUE(waitFor([&] { return acted && m.state() == UploadManager::ManagerState::idle; }));
@@ -1228,4 +1295,263 @@ TEST_F(HttpQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
     EXPECT_FALSE(m.removeItem(item("caf\\xE9.jpg")->id));
     struct stat info { };
     EXPECT_EQ(::lstat((folder + "/caf\xE9.jpg").constData(), &info), 0);
+}
+
+// While the operator holds the queue nothing of the next photo is made or
+// sent, whatever the photo on its way was doing: its body being written,
+// posted (the service holding its answer) or, once sent, being moved.
+TEST_F(HttpQueue, APausedQueueWritesNoBodyAndSendsNothingUntilResumed)
+{
+    for (const Moment moment : {Moment::writingBody, Moment::posting, Moment::tidying}) {
+        SCOPED_TRACE(int(moment));
+        destination = makeDestination();
+        const int before = sent();
+        for (const QString name : {"a.jpg", "b.jpg", "c.jpg"})
+            addCameraPhoto(name);
+        if (moment == Moment::posting)
+            fault({.delay = 800ms});
+        manager = std::make_unique<UploadManager>(destination);
+        UploadManager& m = *manager;
+        ASSERT_TRUE(QDir().mkpath(UploadRequest::bodyFolder()));
+        std::unique_ptr<FilesMade> bodiesMade;
+        int sentWhenPaused = -1;
+        const auto pause = [&] {
+            m.pause();
+            bodiesMade = std::make_unique<FilesMade>(UploadRequest::bodyFolder());
+            sentWhenPaused = sent();
+        };
+        actWhen("a.jpg", moment, before, pause);
+        m.startScanning();
+        ASSERT_TRUE(waitFor([&] { return bodiesMade != nullptr; }));
+
+        // The photo on its way ends its phase; nothing else is made or sent.
+        EXPECT_FALSE(happensWithin([&] { return bodiesMade->count() > 0 || sent() > sentWhenPaused; }, 6))
+            << bodiesMade->count() << " bodies made, " << sent() - sentWhenPaused << " posts while paused";
+        EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
+        EXPECT_EQ(m.uploadingCount(), 0);
+        for (const QString name : {"b.jpg", "c.jpg"}) {
+            EXPECT_TRUE(QFile::exists(queue() + "/" + name)) << name.toStdString();
+            EXPECT_EQ(postsOf(name, before), 0) << name.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(queue() + "/a.jpg"), moment != Moment::tidying);
+        EXPECT_TRUE(noBodiesLeft());
+
+        m.resume();
+        ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QDir(queue()).entryList(QDir::Files).isEmpty(); }, 30s));
+        EXPECT_EQ(postsOf("b.jpg", before), 1);
+        EXPECT_EQ(postsOf("c.jpg", before), 1);
+        // A post abandoned while the service held its answer went again.
+        EXPECT_EQ(postsOf("a.jpg", before), moment == Moment::posting ? 2 : 1);
+        stub.clearFaults();
+        manager.reset();
+    }
+}
+
+// The service's answer is in, but the operator's pause comes before it is
+// read on the GUI thread: the photo was delivered, so it is done, and never
+// sent again after the resume.
+TEST_F(HttpQueue, AnAnswerThatCrossesThePauseCountsAndThePhotoIsNotSentAgain)
+{
+    std::atomic<bool> guiHeld{false};
+    std::atomic<bool> held{false};
+    std::unique_ptr<PacedPeer> peer;
+    // The GUI thread is held until the transport has read the answer and
+    // handed it over, then pauses: the answer waits behind the pause.
+    const auto holdThenPause = [&] {
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!(peer->closedByTheOtherSide() > 0 && threadsAsleep("http-upload"))
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        manager->pause();
+        guiHeld = true;
+    };
+    peer = std::make_unique<PacedPeer>([&](int connection) {
+        const PacedPeer::Conduct closing{
+            .answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"};
+        if (connection > 0)
+            return closing;
+        return PacedPeer::Conduct{
+            .answer = closing.answer,
+            .beforeAnswer =
+                [&] {
+                    // On the peer's thread: the GUI thread is held before the answer goes.
+                    QMetaObject::invokeMethod(manager.get(), holdThenPause, Qt::QueuedConnection);
+                    while (!held)
+                        std::this_thread::yield();
+                },
+        };
+    });
+    ASSERT_TRUE(peer->isListening());
+    destination.http = UploadDestination::HTTPConfig{peer->url()};
+    const QByteArray photo = addCameraPhoto("a.jpg");
+    addCameraPhoto("b.jpg");
+    UploadManager& m = start(PostUploadAction::move);
+    ASSERT_TRUE(waitFor([&] { return guiHeld.load(); }, 30s));
+    EXPECT_EQ(peer->closedByTheOtherSide(), 1);
+    EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
+
+    // The answer, read after the pause, still counts: a.jpg is done.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(done() + "/a.jpg"); }));
+    QFile moved(done() + "/a.jpg");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), photo);
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    EXPECT_EQ(peer->bodies().size(), 1);
+
+    m.resume();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QFile::exists(done() + "/b.jpg"); }, 30s));
+    const QList<QByteArray> bodies = peer->bodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies[0].contains("filename=\"a.jpg\""));
+    EXPECT_TRUE(bodies[1].contains("filename=\"b.jpg\""));
+}
+
+namespace {
+
+/// A file mounted over itself for the life of the object (in a private mount
+/// namespace): it can be read, but the system refuses to remove or rename it.
+class PinnedFile {
+public:
+    explicit PinnedFile(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_pinned = ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (!m_pinned)
+            ADD_FAILURE() << "cannot pin " << m_path.constData() << ": " << std::strerror(errno);
+    }
+    ~PinnedFile()
+    {
+        if (m_pinned)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    PinnedFile(const PinnedFile&) = delete;
+    PinnedFile& operator=(const PinnedFile&) = delete;
+
+private:
+    QByteArray m_path;
+    bool m_pinned = false;
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+// The done folder on a disk of its own: a sent photo is done only once it has
+// left the queue folder, whole in the done folder with its sidecar. A copy
+// that does not fit, or a photo the system will not let leave the queue
+// folder, keeps the photo listed as sent but not moved; it is never sent again.
+TEST_F(HttpQueue, APhotoMovedToADoneFolderOnAnotherDiskIsDoneOnlyOnceItLeftTheQueue)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    enum class Case { fits, doneDiskTooSmall, photoCannotLeave };
+    for (const Case c : {Case::fits, Case::doneDiskTooSmall, Case::photoCannotLeave}) {
+        SCOPED_TRACE(int(c));
+        destination = makeDestination();
+        testsupport::SmallDisk disk(done(), c == Case::doneDiskTooSmall ? 4 << 20 : 64 << 20);
+        ASSERT_TRUE(disk.isMounted());
+        const qsizetype before = stub.requests().size();
+        const QByteArray photo = addCameraPhoto("a.jpg");
+        const QString path = queue() + "/a.jpg";
+        std::optional<PinnedFile> pinned;
+        if (c == Case::photoCannotLeave)
+            pinned.emplace(path);
+        UploadManager& m = start(PostUploadAction::move);
+        ASSERT_TRUE(waitFor([&] {
+            return m.state() == UploadManager::ManagerState::idle
+                && (m.failedCount() == 1 || (m.items().isEmpty() && QFile::exists(done() + "/a.jpg")));
+        }));
+        EXPECT_EQ(postsOf("a.jpg", before), 1);
+        if (c == Case::fits) {
+            EXPECT_EQ(m.failedCount(), 0);
+            EXPECT_EQ(contentOf(done() + "/a.jpg"), photo);
+            EXPECT_TRUE(QFile::exists(done() + "/a.jpg.plist"));
+            EXPECT_EQ(QDir(done()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.jpg", "a.jpg.plist"}));
+            EXPECT_EQ(QDir(queue()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            continue;
+        }
+        ASSERT_EQ(m.failedCount(), 1);
+        const QString row = item("a.jpg")->errorMessage.value_or("");
+        EXPECT_TRUE(row.startsWith("Uploaded, but ")) << row.toStdString();
+        EXPECT_TRUE(row.contains(c == Case::doneDiskTooSmall ? "No space left on device" : "could not be removed"))
+            << row.toStdString();
+        EXPECT_EQ(contentOf(path), photo);
+        EXPECT_TRUE(QFile::exists(path + ".plist"));
+        if (c == Case::doneDiskTooSmall) { // nothing of it is left half-written
+            EXPECT_EQ(QDir(done()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        // The retries only try to tidy it; the service has it once.
+        EXPECT_FALSE(happensWithin([&] { return postsOf("a.jpg", before) > 1; }, 12));
+        m.retryFailed();
+        EXPECT_FALSE(happensWithin([&] { return postsOf("a.jpg", before) > 1; }, 6));
+        EXPECT_EQ(m.failedCount(), 1);
+        manager.reset();
+    }
+}
+
+// A sidecar that is a link is never moved or followed. One that turned into
+// a link while its photo was sent: with "move" the photo stays in the queue
+// as sent but not moved and the link where it was; with "delete" the link
+// itself goes. A done photo with such a sidecar is not taken back.
+TEST_F(HttpQueue, ALinkedSidecarIsNeverMovedWithItsPhoto)
+{
+    const QString elsewhere = dir.filePath("elsewhere.plist");
+    const QByteArray kept = *PropertyList::encode(QVariantMap{{"code", "OTHER"}}, PropertyList::Format::xml);
+    for (const PostUploadAction action : {PostUploadAction::move, PostUploadAction::deleteFiles}) {
+        SCOPED_TRACE(int(action));
+        destination = makeDestination();
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(kept);
+        target.close();
+        const qsizetype before = stub.requests().size();
+        const QByteArray photo = addCameraPhoto("a.jpg");
+        const QString path = queue() + "/a.jpg";
+        fault({.delay = 800ms});
+        UploadManager& m = start(action);
+        // The service holds the whole photo and its answer: the sidecar becomes a link now.
+        ASSERT_TRUE(waitFor([&] { return stub.requests().size() > before; }));
+        ASSERT_TRUE(QFile::remove(path + ".plist"));
+        ASSERT_TRUE(QFile::link(elsewhere, path + ".plist"));
+        ASSERT_TRUE(waitFor([&] { return m.state() == UploadManager::ManagerState::idle; }));
+        EXPECT_EQ(contentOf(elsewhere), kept);
+        EXPECT_FALSE(QFileInfo(done() + "/a.jpg.plist").isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(done() + "/a.jpg.plist"));
+        if (action == PostUploadAction::move) {
+            ASSERT_EQ(m.failedCount(), 1);
+            EXPECT_TRUE(item("a.jpg")->errorMessage->startsWith("Uploaded, but "))
+                << item("a.jpg")->errorMessage->toStdString();
+            EXPECT_EQ(contentOf(path), photo);
+            EXPECT_TRUE(QFileInfo(path + ".plist").isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(done() + "/a.jpg"));
+            EXPECT_FALSE(happensWithin([&] { return postsOf("a.jpg", before) > 1; }, 12));
+        } else {
+            EXPECT_EQ(m.failedCount(), 0);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_FALSE(QFileInfo(path + ".plist").isSymLink());
+        }
+        EXPECT_EQ(postsOf("a.jpg", before), 1);
+        stub.clearFaults();
+        manager.reset();
+    }
+
+    // Taken back from the done folder: both or neither, and a link is neither.
+    destination = makeDestination();
+    ASSERT_TRUE(QDir().mkpath(done()));
+    QFile photo(done() + "/b.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("\xFF\xD8 done \xFF\xD9");
+    photo.close();
+    ASSERT_TRUE(QFile::link(elsewhere, done() + "/b.jpg.plist"));
+    manager = std::make_unique<UploadManager>(destination);
+    EXPECT_FALSE(manager->reuploadFromDone(done() + "/b.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(done() + "/b.jpg"));
+    EXPECT_TRUE(QFileInfo(done() + "/b.jpg.plist").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(queue() + "/b.jpg"));
+    EXPECT_FALSE(QFileInfo(queue() + "/b.jpg.plist").isSymLink());
+    EXPECT_EQ(contentOf(elsewhere), kept);
 }

@@ -239,11 +239,18 @@ TEST_F(CaptureScreenModelTest, TakePhotoAndStatusFollowTheCamera)
         {{PTPConnectionState::connected(), "EOS 60D", true, false}, {"EOS 60D", "•", "Ready…"}, Tone::green},
         {{PTPConnectionState::connected(), "EOS 60D", true, true}, {"EOS 60D", "•", "Downloading…"}, Tone::blue},
         // A press under way, then the reason a press brought no photo.
-        {{PTPConnectionState::connected(), "EOS 60D", true, false, 0, true}, {"EOS 60D", "•", "Taking photo…"},
+        {{PTPConnectionState::connected(), "EOS 60D", true, false, true}, {"EOS 60D", "•", "Taking photo…"},
             Tone::blue},
-        {{PTPConnectionState::connected(), "EOS 60D", true, false, 0, false,
+        {{PTPConnectionState::connected(), "EOS 60D", true, false, false,
              QStringLiteral("Capture failed: Device busy")},
             {"EOS 60D", "•", "Ready…", "•", "Capture failed: Device busy"}, Tone::red},
+        // A camera that went is said at once, whether or not it is looked for again.
+        {{PTPConnectionState::searching(), {}, false, false, false, std::nullopt, true},
+            {"The camera was disconnected"}, Tone::red},
+        {{PTPConnectionState::disconnected(), {}, false, false, false, std::nullopt, true},
+            {"The camera was disconnected"}, Tone::red},
+        {{PTPConnectionState::connecting(), {}, false, false, false, std::nullopt, true}, {"Connecting…"},
+            Tone::orange},
     };
     for (const Row& row : rows) {
         const QList<StatusPiece> line = CaptureScreenModel::usbStatus(row.camera);

@@ -9,6 +9,7 @@
 #include "common/ToolSupport.h"
 #include "compositing/CompositingController.h"
 #include "compositing/SegmentationModel.h"
+#include "foundation/LargeBlocks.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@ int fail(const QString& message, int code = 1)
 
 int main(int argc, char** argv)
 {
+    LargeBlocks::returnToTheSystem();
     ToolSupport::prepare();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -92,6 +94,9 @@ int main(int argc, char** argv)
         return fail(photoPath + QStringLiteral(": no composite"));
 
     QImageWriter writer(out, "png");
+    // The fastest compression but one: at 24 MP the default level took 9 of
+    // the tool's 11 s, for a file a fifth smaller.
+    writer.setQuality(80);
     if (!writer.write(outcome->composite->image))
         return fail(out + QStringLiteral(": ") + writer.errorString());
     return 0;

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -116,7 +117,8 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
         all->setFont(medium);
         groupLayout->addWidget(all);
         m_groupBoxes[group.id] = all;
-        connect(all, &QCheckBox::clicked, this, [this, id = group.id](bool on) { setGroupSelected(id, on); });
+        // Toggled, not clicked: Space and a screen reader's toggle change a box without a click.
+        connect(all, &QCheckBox::toggled, this, [this, id = group.id](bool on) { setGroupSelected(id, on); });
         for (const IconExport::IconSize& size : group.sizes) {
             auto* row = new QHBoxLayout;
             auto* box = new QCheckBox(size.label, groupBox);
@@ -127,7 +129,7 @@ BackgroundRemovalToolView::BackgroundRemovalToolView(QString modelPath, QWidget*
             row->addWidget(pixels);
             groupLayout->addLayout(row);
             m_sizeBoxes[size.id] = box;
-            connect(box, &QCheckBox::clicked, this, [this, id = size.id](bool on) { setSizeSelected(id, on); });
+            connect(box, &QCheckBox::toggled, this, [this, id = size.id](bool on) { setSizeSelected(id, on); });
         }
         resultColumn->addWidget(groupBox);
     }
@@ -247,11 +249,15 @@ void BackgroundRemovalToolView::refresh()
     m_pngSize->setText(formattedBytes(m_tool->resultPNGData().size()));
     // Nothing to write: no save that would leave an empty file behind.
     m_save->setEnabled(!m_tool->resultPNGData().isEmpty());
-    for (auto& [id, box] : m_sizeBoxes)
+    // Showing the choice is no new choice: the boxes say nothing while they follow it.
+    for (auto& [id, box] : m_sizeBoxes) {
+        const QSignalBlocker quiet(box);
         box->setChecked(m_selected.contains(id));
+    }
     for (const IconExport::IconGroup& group : IconExport::iconGroups()) {
         const bool all
             = std::ranges::all_of(group.sizes, [&](const auto& size) { return m_selected.contains(size.id); });
+        const QSignalBlocker quiet(m_groupBoxes[group.id]);
         m_groupBoxes[group.id]->setChecked(all);
     }
     m_exportSizes->setEnabled(!m_selected.isEmpty());

@@ -47,7 +47,6 @@ enum class Row {
     bundler,
     layerEditor,
     simpleEditor,
-    documents,
     notBuilt,
     sftp,
     bonjourTestbench,
@@ -73,9 +72,7 @@ const std::vector<SectionSpec>& sections()
         {"Tethra SDK",
             {{"Test Tethra Camera", u"camera.on.rectangle", Row::inert},
                 {"Not available on Linux — the Tethra SDK runs only on iOS", nullptr, Row::inert}}},
-        {"Tools",
-            {{"Background Removal", u"person.fill.viewfinder", Row::backgroundRemoval},
-                {"Documents", u"folder.fill", Row::documents}}},
+        {"Tools", {{"Background Removal", u"person.fill.viewfinder", Row::backgroundRemoval}}},
         {"Samples", {{"Data-Only Upload", u"doc.text.fill", Row::dataOnlyUpload}}},
         {"Templates",
             {{"Load Template", u"square.on.square", Row::templateLoader},
@@ -214,10 +211,6 @@ void BetaTabView::activate(QTreeWidgetItem* item)
     case Row::sftp:
         if (m_destinations.sftp)
             push(m_destinations.sftp(), title);
-        return;
-    case Row::documents:
-        if (m_destinations.documents)
-            push(m_destinations.documents(), title);
         return;
     case Row::cameraBrowser: {
         auto* browser = new MacCameraBrowserView;

@@ -20,7 +20,6 @@ public:
     struct Destinations {
         std::function<QWidget*()> phones;
         std::function<QWidget*()> sftp;
-        std::function<QWidget*()> documents;
         /// The tethered camera: opens the camera window.
         std::function<void()> ptpCamera;
     };

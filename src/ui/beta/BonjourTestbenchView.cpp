@@ -65,7 +65,10 @@ QLabel* styledLabel(const QString& text, ui::TextStyle style, Tone tone, QWidget
 QLabel* valueLabel(QWidget* parent)
 {
     QLabel* label = ui::plainLabel({}, parent);
-    label->setFont(ui::monospacedTextStyleFont(parent->font(), ui::TextStyle::caption));
+    QFont font = ui::monospacedTextStyleFont(parent->font(), ui::TextStyle::caption);
+    // Thin strokes on whole pixels: the "—" of a missing value is one, and unhinted it blurs to a faint line.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

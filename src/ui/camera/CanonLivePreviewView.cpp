@@ -36,6 +36,8 @@ CanonLivePreviewView::CanonLivePreviewView(
     , m_landscape(new QCheckBox(QStringLiteral("Landscape overlay"), this))
     , m_live(new QWidget(this))
     , m_liveText(new QLabel(m_live))
+    , m_message(new QWidget(this))
+    , m_messageText(new QLabel(m_message))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
     , m_takePhoto(ui::withSymbol(new QPushButton(QStringLiteral("Take Photo"), this), u"camera.fill"))
     , m_debug(new LiveViewDebugPanel(*m_controller, this))
@@ -47,6 +49,8 @@ CanonLivePreviewView::CanonLivePreviewView(
     m_liveText->setObjectName(QStringLiteral("liveText"));
     m_live->setObjectName(QStringLiteral("liveIndicator"));
     m_landscape->setObjectName(QStringLiteral("landscapeToggle"));
+    m_message->setObjectName(QStringLiteral("cameraMessage"));
+    m_messageText->setObjectName(QStringLiteral("cameraMessageText"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Live View"));
     // Alone on top: the capture screen's own shutter is not to be seen beside this one.
@@ -74,6 +78,22 @@ CanonLivePreviewView::CanonLivePreviewView(
     orientation->addWidget(m_live);
     layout->addLayout(orientation);
 
+    // What keeps a shot from coming in, said in words where the operator looks.
+    auto* message = new QHBoxLayout(m_message);
+    message->setContentsMargins(0, 0, 0, 0);
+    message->setSpacing(kIndicatorSpacing * 2);
+    auto* warning = new QLabel(m_message);
+    ui::showIcon(*warning, ui::symbolIcon(u"exclamationmark.triangle.fill", &ThemePalette::errorText), 18);
+    message->addWidget(warning, 0, Qt::AlignTop);
+    m_messageText->setTextFormat(Qt::PlainText);
+    m_messageText->setWordWrap(true);
+    QFont bold = m_messageText->font();
+    bold.setBold(true);
+    m_messageText->setFont(bold);
+    ui::followTextColor(*m_messageText, &ThemePalette::errorText);
+    message->addWidget(m_messageText, 1);
+    layout->addWidget(m_message);
+
     auto* shutter = new QHBoxLayout;
     shutter->setSpacing(kShutterRowSpacing);
     shutter->addWidget(m_cancel);
@@ -96,7 +116,6 @@ CanonLivePreviewView::CanonLivePreviewView(
     connect(m_takePhoto, &QPushButton::clicked, m_controller.get(), &LiveViewController::takePhoto);
     connect(m_controller.get(), &LiveViewController::shutterRequested, this, &CanonLivePreviewView::shutterReleased);
     connect(m_controller.get(), &LiveViewController::changed, this, &CanonLivePreviewView::refresh);
-    connect(camera.camera, &PTPCameraManaging::capturingChanged, this, &CanonLivePreviewView::refresh);
     refresh();
 }
 
@@ -129,11 +148,17 @@ void CanonLivePreviewView::refresh()
     m_preview->setLandscape(landscape);
     m_preview->setOverlay(landscape ? m_landscapeOverlay : m_portraitOverlay);
     m_preview->setFrame(m_controller->livePreviewImage());
-    m_preview->setPlaceholderText(m_controller->hasStream() ? QStringLiteral("Waiting for first frame\u2026")
-                                                            : QStringLiteral("Starting live view\u2026"));
-    m_live->setVisible(m_controller->hasStream());
-    // Disabled from a press until the camera is ready for the next, so no press goes unseen.
+    m_preview->setPlaceholderText(m_controller->placeholderText());
+    m_live->setVisible(m_controller->isStreaming());
+    // Disabled from a press until the camera is ready for the next, and while no shot can
+    // come in, with the reason beside it, so no press goes unseen.
+    const std::optional<QString> message = m_controller->cameraMessage();
+    m_message->setVisible(message.has_value());
+    m_messageText->setText(message.value_or(QString()));
     m_takePhoto->setEnabled(m_controller->canTakePhoto());
+    const QString why = m_takePhoto->isEnabled() ? QString() : message.value_or(QString());
+    m_takePhoto->setToolTip(why);
+    m_takePhoto->setAccessibleDescription(why);
     m_liveText->setText(
         QStringLiteral("Live \u00B7 ") + QString::number(m_controller->streamFrameCount()) + QStringLiteral(" frames"));
 }

@@ -16,7 +16,10 @@ class QPushButton;
 /// releasing the shutter. The stream starts half a second after the sheet
 /// appears; "Take Photo" stops it and has the manager take the photo and
 /// bring it in (`captureAndDownload`), then emits `shutterReleased`; every
-/// way out switches the camera's live-view output off. The work is the
+/// way out switches the camera's live-view output off. Under the picture a
+/// line says what keeps a shot from coming in (the camera gone, the
+/// computer's disk full) or why the last press brought nothing, and "Take
+/// Photo" is disabled with that reason. The work is the
 /// `LiveViewController`'s; the sheet shows it.
 class CanonLivePreviewView final : public QDialog {
     Q_OBJECT
@@ -45,6 +48,8 @@ private:
     QCheckBox* m_landscape;
     QWidget* m_live;
     QLabel* m_liveText;
+    QWidget* m_message;
+    QLabel* m_messageText;
     QPushButton* m_cancel;
     QPushButton* m_takePhoto;
     LiveViewDebugPanel* m_debug;

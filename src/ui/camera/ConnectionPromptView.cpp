@@ -41,12 +41,15 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(QStringLiteral("Connect Your Canon Camera"), this);
-    QFont titleFont = title->font();
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("promptTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
-    title->setFont(titleFont);
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    m_title->setFont(titleFont);
+    setMaker(QStringLiteral("Canon"));
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
 
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("instructions"));
@@ -73,4 +76,21 @@ ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* p
     column->addSpacing(8);
     column->addWidget(m_status, 0, Qt::AlignHCenter);
     column->addStretch();
+}
+
+void ConnectionPromptView::addCamera(PTPCameraManaging& other)
+{
+    connect(m_search, &QPushButton::clicked, &other, [&other] { other.startSearching(); });
+    setMaker({});
+}
+
+void ConnectionPromptView::setMaker(const QString& maker)
+{
+    m_title->setText(
+        maker.isEmpty() ? QStringLiteral("Connect Your Camera") : QStringLiteral("Connect Your %1 Camera").arg(maker));
+}
+
+QString ConnectionPromptView::title() const
+{
+    return m_title->text();
 }

@@ -4,6 +4,7 @@
 
 class ConnectionStatusView;
 class PTPCameraManaging;
+class QLabel;
 class QPushButton;
 
 /// What the camera window shows while no camera is connected: how to connect
@@ -13,7 +14,15 @@ class ConnectionPromptView final : public QWidget {
 public:
     explicit ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent = nullptr);
 
+    /// A second maker's manager: the search looks for its bodies too, and the
+    /// title names no maker until `setMaker` does.
+    void addCamera(PTPCameraManaging& other);
+    /// The maker the title names ("Nikon"): the one of the body shown last.
+    void setMaker(const QString& maker);
+    QString title() const;
+
 private:
+    QLabel* m_title;
     QPushButton* m_search;
     ConnectionStatusView* m_status;
 };

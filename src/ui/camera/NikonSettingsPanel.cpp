@@ -55,7 +55,9 @@ NikonSettingsPanel::NikonSettingsPanel(PTPCameraManaging& camera, QWidget* paren
         QStringLiteral("The camera offers no list of values: type one as the camera shows it and press Set."), this);
     note->setWordWrap(true);
     ui::followTextColor(*note, &ThemePalette::secondaryText);
+    m_error->setObjectName(QStringLiteral("errorLabel"));
     m_error->setTextFormat(Qt::PlainText);
+    ui::followTextColor(*m_error, &ThemePalette::errorText);
     m_error->setWordWrap(true);
     m_error->hide();
 
@@ -110,6 +112,10 @@ NikonSettingsPanel::NikonSettingsPanel(PTPCameraManaging& camera, QWidget* paren
 
     connect(m_readAgain, &QPushButton::clicked, &m_camera, &PTPCameraManaging::refreshAllSettings);
     connect(&m_camera, &PTPCameraManaging::settingsChanged, this, &NikonSettingsPanel::update);
+    connect(&m_camera, &PTPCameraManaging::settingRefused, this, [this](const QString& message) {
+        m_error->setText(message);
+        m_error->show();
+    });
     update();
 }
 

@@ -14,7 +14,8 @@ class QPushButton;
 /// shutter speed, ISO and white balance as the camera reports them, each
 /// settable. The body offers no lists of allowed values, so the first three
 /// are typed as the camera writes them; a text the value tables cannot read
-/// is refused here, before anything is sent.
+/// is refused here, before anything is sent; one the camera refuses is said
+/// with its reason. Each label shows what the camera holds after a set.
 class NikonSettingsPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +27,7 @@ public:
     /// The typed value of aperture, shutter speed or ISO.
     QLineEdit* field(Setting setting) const { return m_fields[setting]; }
     QPushButton* setButton(Setting setting) const { return m_setButtons[setting]; }
-    /// Why the last typed value was refused; empty when it was not.
+    /// Why the last typed value was refused, here or by the camera; empty when it was not.
     QString errorText() const;
 
 private:

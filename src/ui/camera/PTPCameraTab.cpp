@@ -26,6 +26,7 @@ bool PTPCameraTab::showsRootView() const
 void PTPCameraTab::addCamera(PTPCameraManaging& other)
 {
     m_other = &other;
+    m_prompt->addCamera(other);
     connect(m_other, &PTPCameraManaging::connectionChanged, this, &PTPCameraTab::update);
     if (isVisible())
         m_other->startAutoMonitor();
@@ -59,6 +60,9 @@ void PTPCameraTab::update()
     if (connected && !m_root) {
         // A new split view for every connection, so it opens on Capture.
         m_rootCamera = &camera;
+        // Unplugged later, the prompt asks for the body the operator just used.
+        if (m_other && !camera.cameraManufacturer().isEmpty())
+            m_prompt->setMaker(camera.cameraManufacturer());
         m_root = new MacRootView(camera, m_sections, this);
         m_root->setObjectName(QStringLiteral("rootView"));
         m_stack->addWidget(m_root);

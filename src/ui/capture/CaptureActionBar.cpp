@@ -97,9 +97,23 @@ CaptureActionBar::CaptureActionBar(CaptureScreenModel& model, QWidget* parent)
 QWidget* CaptureActionBar::buildNormal()
 {
     auto* normal = new QWidget(this);
-    auto* normalRow = new QHBoxLayout(normal);
-    normalRow->setContentsMargins(16, 8, 16, 8);
+    auto* normalColumn = new QVBoxLayout(normal);
+    normalColumn->setContentsMargins(16, 8, 16, 8);
+    normalColumn->setSpacing(6);
+    auto* normalRow = new QHBoxLayout;
     normalRow->setSpacing(10);
+    normalColumn->addLayout(normalRow);
+    // Why "Take Photo" is disabled while no shot can come in, said under it.
+    m_takePhotoReason = new QLabel(normal);
+    m_takePhotoReason->setObjectName(QStringLiteral("takePhotoReason"));
+    m_takePhotoReason->setTextFormat(Qt::PlainText);
+    m_takePhotoReason->setWordWrap(true);
+    QFont reasonFont = ui::textStyleFont(font(), ui::TextStyle::subheadline);
+    reasonFont.setBold(true);
+    m_takePhotoReason->setFont(reasonFont);
+    ui::followTextColor(*m_takePhotoReason, &ThemePalette::errorText);
+    normalColumn->addWidget(m_takePhotoReason);
+    normalColumn->addStretch();
     const QColor tint; // the theme's text colour when drawn
     m_takePhoto = new CaptureOverlayButton(QStringLiteral("Take Photo"), u"camera.fill", tint, normal);
     m_takePhoto->setObjectName(QStringLiteral("takePhotoButton"));
@@ -177,6 +191,11 @@ void CaptureActionBar::showSelection()
 void CaptureActionBar::showCamera()
 {
     m_takePhoto->setEnabled(m_model.isTakePhotoEnabled());
+    const QString why = m_model.takePhotoBlocked().value_or(QString());
+    m_takePhotoReason->setText(why);
+    m_takePhotoReason->setVisible(!why.isEmpty());
+    m_takePhoto->setToolTip(why);
+    m_takePhoto->setAccessibleDescription(why);
 }
 
 void CaptureActionBar::showEntries()

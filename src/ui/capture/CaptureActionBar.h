@@ -57,6 +57,7 @@ private:
 
     CaptureScreenModel& m_model;
     CaptureOverlayButton* m_takePhoto = nullptr;
+    QLabel* m_takePhotoReason = nullptr;
     CaptureOverlayButton* m_select = nullptr;
     CaptureOverlayButton* m_done = nullptr;
     CaptureOverlayButton* m_signOut = nullptr;

@@ -44,10 +44,9 @@ CaptureScreenModel::Options captureModelOptions(const CaptureView::Options& opti
     model.cameraAvailable = [available = options.cameraAvailable] { return available; };
     if (PTPCameraManaging* camera = options.camera) {
         model.usbCamera = [camera, tether = options.tether]() -> std::optional<UsbCameraState> {
-            const bool hostCannotSave = tether && tether->hostCannotSave();
             return UsbCameraState{camera->connectionState(), camera->cameraName(), tether && tether->isSessionRunning(),
-                camera->isDownloading(), hostCannotSave ? camera->failedPhotoCount() : 0, camera->isCapturing(),
-                tether ? tether->shutterFailure() : std::nullopt};
+                camera->isDownloading(), camera->isCapturing(), tether ? tether->shutterFailure() : std::nullopt,
+                camera->cameraWentAway(), tether ? tether->hostHold() : PhotoLedger::HostHold()};
         };
     }
     return model;

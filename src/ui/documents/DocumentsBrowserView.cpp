@@ -4,8 +4,9 @@
 #include "foundation/FileKinds.h"
 #include "foundation/Formatting.h"
 #include "foundation/Paths.h"
-#include "platform/FileManager.h"
+#include "foundation/PlatformImage.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/ThemePalette.h"
@@ -14,10 +15,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -234,14 +235,11 @@ void DocumentsBrowserView::loadThumbnails()
     watcher->setFuture(QtConcurrent::run([images] {
         Thumbs out;
         for (const auto& [id, path] : images) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid())
-                reader.setScaledSize(size.scaled(kThumbnailSide * 2, kThumbnailSide * 2, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            if (!image.isNull())
-                out.emplace_back(id, image);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            if (auto image = PlatformImage::thumbnail(file.readAll(), kThumbnailSide * 2))
+                out.emplace_back(id, std::move(*image));
         }
         return out;
     }));
@@ -343,7 +341,7 @@ void DocumentsBrowserView::showContextMenu(const QPoint& position)
     const QString path = entry->path;
     QMenu menu(this);
     menu.addAction(ui::symbolIcon(u"magnifyingglass", menu), tr("Reveal in File Manager"), this,
-        [path] { FileManager::reveal({path}); });
+        [this, path] { ui::revealInFileManager(this, {path}); });
     menu.addAction(ui::symbolIcon(u"trash", menu), tr("Delete"), this, [this, id] { requestDelete(id); });
     menu.exec(m_tree->viewport()->mapToGlobal(position));
 }

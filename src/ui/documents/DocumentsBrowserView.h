@@ -3,6 +3,7 @@
 #include "documents/DocumentsEntry.h"
 #include "documents/DocumentsGuard.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +83,7 @@ private:
     QWidget* m_empty;
     QLabel* m_header;
     QTreeWidget* m_tree;
-    DocumentsDetailSheet* m_detail = nullptr;
-    QWidget* m_logSheet = nullptr;
+    // The sheets delete themselves when closed: a guarded pointer, never a dangling one.
+    QPointer<DocumentsDetailSheet> m_detail;
+    QPointer<QWidget> m_logSheet;
 };

@@ -75,6 +75,11 @@ void VraxSimpleLayerEditor::layerRemoved(int index)
     m_state->layerRemoved(index);
 }
 
+void VraxSimpleLayerEditor::frameWritten(int index)
+{
+    m_state->frameWritten(index);
+}
+
 void VraxSimpleLayerEditor::refresh()
 {
     m_actionBar->refresh();

@@ -48,6 +48,8 @@ public:
     bool triggerSave();
     /// The host removed layer `index` from the template: unsaved edits follow their layers.
     void layerRemoved(int index);
+    /// The host wrote a new frame for layer `index`: its unsaved frame is dropped.
+    void frameWritten(int index);
 
     VraxSimpleEditState& state() { return *m_state; }
     VraxSimpleEditorCanvas* canvas() const { return m_canvas; }

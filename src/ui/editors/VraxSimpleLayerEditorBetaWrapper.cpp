@@ -66,6 +66,16 @@ VraxSimpleLayerEditorBetaWrapper::VraxSimpleLayerEditorBetaWrapper(DefaultsStore
     m_page.setConfirmReplace(
         [this](const QString& destination) { return confirmReplaceEditedCopy(this, destination); });
     m_shell->setHasUnsavedEdits([this] { return m_editor && m_editor->state().isDirty(); });
+    m_page.setShownFrame([this](int index) -> std::optional<QRectF> {
+        const auto frames = m_editor ? m_editor->state().framesToSave() : std::nullopt;
+        if (!frames || !frames->contains(index))
+            return std::nullopt;
+        return frames->at(index);
+    });
+    connect(&m_page, &VraxLayerEditPage::layerFrameWritten, this, [this](int index) {
+        if (m_editor)
+            m_editor->frameWritten(index);
+    });
     // The editor keys its edits and history by layer position: another file starts a fresh one.
     connect(m_shell, &VraxEditorPageShell::otherTemplatePicked, this, [this] {
         delete m_row;

@@ -1,10 +1,10 @@
 #include "ui/folders/FolderListView.h"
 
-#include "platform/FileManager.h"
 #include "presentation/QueueControls.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Divider.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/detail/PhotoFilePages.h"
@@ -186,7 +186,7 @@ void FolderListView::openDetails(int row)
 void FolderListView::revealInFileManager(int row)
 {
     if (row >= 0 && row < int(m_items.size()))
-        FileManager::reveal({m_items[size_t(row)].photoURL});
+        ui::revealInFileManager(this, {m_items[size_t(row)].photoURL});
 }
 
 QString FolderListView::deleteItems(const std::vector<FolderFileItem>& items)

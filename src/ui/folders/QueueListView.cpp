@@ -1,9 +1,9 @@
 #include "ui/folders/QueueListView.h"
 
 #include "media/folders/FolderFiles.h"
-#include "platform/FileManager.h"
 #include "presentation/ThemeManager.h"
 #include "ui/common/Divider.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/ThemePalette.h"
@@ -206,7 +206,7 @@ void QueueListView::sheetClosed()
 void QueueListView::revealInFileManager(int row)
 {
     if (row >= 0 && row < m_entries.size())
-        FileManager::reveal({m_entries[row].path});
+        ui::revealInFileManager(this, {m_entries[row].path});
 }
 
 void QueueListView::requestDelete(int row)

@@ -2,9 +2,9 @@
 
 #include "foundation/Log.h"
 #include "foundation/RotatingFileLogSink.h"
-#include "platform/FileManager.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/ThemePalette.h"
 
 #include <QApplication>
@@ -178,7 +178,7 @@ LogViewerView::LogViewerView(const QString& overridePath, QWidget* parent)
     connect(m_model, &LogViewerModel::loaded, this, &LogViewerView::updateState);
     connect(m_model, &LogViewerModel::filterChanged, this, &LogViewerView::updateState);
     connect(m_reload, &QToolButton::clicked, m_model, &LogViewerModel::refresh);
-    connect(m_reveal, &QToolButton::clicked, this, [] { FileManager::reveal(sharedFiles()); });
+    connect(m_reveal, &QToolButton::clicked, this, [this] { ui::revealInFileManager(this, sharedFiles()); });
     connect(m_copyPaths, &QToolButton::clicked, this,
         [] { QApplication::clipboard()->setText(sharedFiles().join(QLatin1Char('\n'))); });
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &LogViewerView::applyColors);

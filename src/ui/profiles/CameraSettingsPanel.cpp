@@ -114,6 +114,7 @@ CameraSettingsPanel::CameraSettingsPanel(
     m_iso->setObjectName(QStringLiteral("isoPicker"));
     m_whiteBalance = new SettingPicker(
         QStringLiteral("White Balance"), [shown](const QString& v) { shown->setWhiteBalance(v); }, body);
+    m_whiteBalance->setObjectName(QStringLiteral("whiteBalancePicker"));
     m_quality = new SettingPicker(
         QStringLiteral("Quality / Resolution"), [shown](const QString& v) { shown->setImageQuality(v); }, body);
     m_quality->setObjectName(QStringLiteral("qualityPicker"));

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +32,12 @@ ProfileListView::ProfileListView(ProfileListModel& model, Texts texts, ui::setti
     , m_empty(ui::settings::helpText(m_texts.emptyMessage, false, this))
     , m_save(rowButton(QStringLiteral("square.and.arrow.down"), m_texts.saveButton, this))
     , m_export(rowButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export All as JSON"), this))
+    , m_shareNote(ui::settings::helpText({}, false, this))
 {
+    m_shareNote->setObjectName(QStringLiteral("shareNote"));
+    // The folder's path is there to be copied.
+    m_shareNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_shareNote->hide();
     m_save->setObjectName(QStringLiteral("saveProfile"));
     m_export->setObjectName(QStringLiteral("exportProfiles"));
     m_empty->setObjectName(QStringLiteral("emptyLabel"));
@@ -43,6 +50,7 @@ ProfileListView::ProfileListView(ProfileListModel& model, Texts texts, ui::setti
     layout->addLayout(m_rowsLayout);
     layout->addWidget(m_save);
     layout->addWidget(m_export);
+    layout->addWidget(m_shareNote);
     connect(m_save, &QPushButton::clicked, this, &ProfileListView::startSave);
     connect(m_export, &QPushButton::clicked, this, [this] { shareFiles(std::nullopt); });
     connect(&m_model, &ProfileListModel::changed, this, &ProfileListView::rebuild);
@@ -57,6 +65,7 @@ void ProfileListView::setRowBackground(std::optional<QColor> color)
     paintRow(m_empty);
     paintRow(m_save);
     paintRow(m_export);
+    paintRow(m_shareNote);
 }
 
 void ProfileListView::paintRow(QWidget* row) const
@@ -107,6 +116,8 @@ void ProfileListView::rebuild()
     }
     m_empty->setVisible(rows.isEmpty());
     m_export->setVisible(!rows.isEmpty());
+    if (rows.isEmpty())
+        m_shareNote->hide();
     m_save->setEnabled(m_model.canSave());
 }
 
@@ -264,7 +275,18 @@ void ProfileListView::shareFiles(const std::optional<QUuid>& only)
         showError(QStringLiteral("Could Not Share Profile"), files.error());
         return;
     }
+    if (files->isEmpty())
+        return;
     m_share(*files);
+    // This desktop has no share menu: say what became of the files and where they lie.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(files->first()).absolutePath());
+    m_shareNote->setText(files->size() == 1
+            ? QStringLiteral("%1 is on the clipboard, to paste into a mail or a folder. It is in %2.")
+                  .arg(QFileInfo(files->first()).fileName(), folder)
+            : QStringLiteral("%1 profile files are on the clipboard, to paste into a mail or a folder. They are in %2.")
+                  .arg(files->size())
+                  .arg(folder));
+    m_shareNote->show();
 }
 
 void ProfileListView::showError(const QString& title, const QString& text)

@@ -19,7 +19,8 @@ class QVBoxLayout;
 
 /// The rows of a profile list with their menus (Apply, Overwrite with
 /// Current, Share…, Delete), the button that saves the current state under a
-/// name, and the export of all files. A save or delete that fails is shown
+/// name, and the export of all files (put on the clipboard, with a note that
+/// says so and names their folder). A save or delete that fails is shown
 /// in an alert; the save prompt then stays open with the typed name.
 class ProfileListView final : public QWidget {
     Q_OBJECT
@@ -63,6 +64,8 @@ private:
     QLabel* m_empty;
     QPushButton* m_save;
     QPushButton* m_export;
+    /// What the last share or export did with the files, and where they are.
+    QLabel* m_shareNote;
     QList<QWidget*> m_rows;
     QList<QMenu*> m_menus;
     QDialog* m_prompt = nullptr;

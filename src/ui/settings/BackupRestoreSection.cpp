@@ -32,7 +32,7 @@ BackupRestoreSection::BackupRestoreSection(
     , m_reset(rowButton(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Reset to Factory Defaults"), this))
     , m_relaunch(rowButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Quit and Relaunch"), this))
     , m_note(helpText({}, false, this))
-    , m_revealFiles(revealOrFileManager(std::move(reveal)))
+    , m_revealFiles(revealOrFileManager(std::move(reveal), this))
 {
     m_note->setObjectName(QStringLiteral("exportNote"));
     m_relaunch->setObjectName(QStringLiteral("relaunchButton"));

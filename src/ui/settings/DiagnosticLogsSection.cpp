@@ -26,7 +26,7 @@ DiagnosticLogsSection::DiagnosticLogsSection(DefaultsStore& defaults, RevealFile
     , m_share(rowButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share Logs…"), this))
     , m_reveal(rowButton(QStringLiteral("folder"), QStringLiteral("Show in File Manager"), this))
     , m_clear(rowButton(QStringLiteral("trash"), QStringLiteral("Clear Logs"), this))
-    , m_revealFiles(revealOrFileManager(std::move(reveal)))
+    , m_revealFiles(revealOrFileManager(std::move(reveal), this))
 {
     m_view->setObjectName(QStringLiteral("viewButton"));
     m_totalSize->setObjectName(QStringLiteral("totalSizeLabel"));

@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsControls.h"
 
-#include "platform/FileManager.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
+#include "ui/common/FileReveal.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
@@ -15,13 +15,15 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ui::settings {
 
-RevealFiles revealOrFileManager(RevealFiles reveal)
+RevealFiles revealOrFileManager(RevealFiles reveal, QWidget* from)
 {
     if (reveal)
         return reveal;
-    return [](const QStringList& paths) { FileManager::reveal(paths); };
+    return [from](const QStringList& paths) { ui::revealInFileManager(from, paths); };
 }
 
 QCheckBox* makeToggle(const QString& text, QWidget* parent)
@@ -40,6 +42,16 @@ QWidget* labelled(const QString& label, QWidget* control, QWidget* parent)
     layout->addStretch(1);
     control->setParent(row);
     layout->addWidget(control);
+    // A screen reader names the field by its label: the control, or the first field in it.
+    QWidget* field = control;
+    if (!(control->focusPolicy() & Qt::TabFocus)) {
+        const QList<QWidget*> inside = control->findChildren<QWidget*>();
+        const auto first
+            = std::ranges::find_if(inside, [](const QWidget* w) { return w->focusPolicy() & Qt::TabFocus; });
+        field = first == inside.end() ? nullptr : *first;
+    }
+    if (field && field->accessibleName().isEmpty())
+        field->setAccessibleName(label);
     return row;
 }
 

@@ -22,8 +22,9 @@ namespace ui::settings {
 
 /// Shows files in the desktop's file manager; tests put a recorder in.
 using RevealFiles = std::function<void(const QStringList& paths)>;
-/// `reveal`, or the desktop's file manager when none is given.
-RevealFiles revealOrFileManager(RevealFiles reveal);
+/// `reveal`, or the desktop's file manager when none is given (which says over
+/// `from` when there is none).
+RevealFiles revealOrFileManager(RevealFiles reveal, QWidget* from);
 
 /// A switch with its text as label, tinted green.
 QCheckBox* makeToggle(const QString& text, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "settings/SFTPSettingsViewModel.h"
 #include "sftp/KnownHosts.h"
+#include "sftp/NativeSFTPBackend.h"
 #include "ui/common/FormGroups.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -98,10 +99,10 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     m_method->addItem(SFTPConfiguration::toRaw(Method::password), static_cast<int>(Method::password));
     m_method->addItem(SFTPConfiguration::toRaw(Method::publicKey), static_cast<int>(Method::publicKey));
     rows->addWidget(labelled(QStringLiteral("Method"), m_method, body));
-    m_methodNote = ui::settings::helpText(
-        QStringLiteral("This version connects with a password only; choose Password to connect."), false, body);
+    // Which key kinds serve is the SSH library's; said before the operator picks a key file.
+    m_methodNote = ui::settings::helpText(NativeSFTPBackend::keyKindsNote(), false, body);
     m_methodNote->setObjectName(QStringLiteral("methodNote"));
-    ui::followTextColor(*m_methodNote, &ThemePalette::warningText);
+    m_methodNote->setWordWrap(true);
     rows->addWidget(m_methodNote);
     m_password = new QLineEdit(body);
     m_password->setObjectName(QStringLiteral("passwordField"));
@@ -114,7 +115,7 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     keyLayout->setContentsMargins(0, 0, 0, 0);
     m_keyPath = new QLineEdit(m_keyRows);
     m_keyPath->setObjectName(QStringLiteral("keyPathField"));
-    m_keyPath->setPlaceholderText(QStringLiteral("~/.ssh/id_rsa"));
+    m_keyPath->setPlaceholderText(QStringLiteral("~/.ssh/id_ed25519"));
     m_passphrase = new QLineEdit(m_keyRows);
     m_passphrase->setObjectName(QStringLiteral("passphraseField"));
     m_passphrase->setEchoMode(QLineEdit::Password);
@@ -131,6 +132,14 @@ SFTPSettingsView::SFTPSettingsView(SFTPSettingsViewModel& model, PickFile pickFi
     rows->addWidget(labelled(QStringLiteral("Remote Base Path"), m_remotePath, body));
     for (QLineEdit* field : {m_host, m_user, m_password, m_keyPath, m_passphrase, m_remotePath})
         field->setMinimumWidth(240);
+    // A screen reader names each field by its row's label.
+    for (const auto& [field, name] :
+        std::initializer_list<std::pair<QWidget*, QString>>{{m_host, QStringLiteral("Host / IP")},
+            {m_port, QStringLiteral("Port")}, {m_user, QStringLiteral("Username")},
+            {m_timeout, QStringLiteral("Timeout (s)")}, {m_method, QStringLiteral("Method")},
+            {m_password, QStringLiteral("Password")}, {m_keyPath, QStringLiteral("Private Key Path")},
+            {m_passphrase, QStringLiteral("Passphrase")}, {m_remotePath, QStringLiteral("Remote Base Path")}})
+        field->setAccessibleName(name);
     m_createDirs = ui::settings::makeToggle(QStringLiteral("Create directories if missing"), body);
     m_createDirs->setObjectName(QStringLiteral("createDirsToggle"));
     m_overwrite = ui::settings::makeToggle(QStringLiteral("Overwrite existing files"), body);
@@ -339,7 +348,8 @@ void SFTPSettingsView::showConfig()
     m_timeout->setValue(static_cast<int>(c.connectionTimeoutSeconds));
     m_method->setCurrentIndex(m_method->findData(static_cast<int>(c.authMethod)));
     const bool password = c.authMethod == Method::password;
-    m_methodNote->setVisible(!password && !supportsOpenSSHKeys(c.backend));
+    m_method->setEnabled(supportsOpenSSHKeys(c.backend) || !password);
+    m_methodNote->setVisible(!password);
     m_passwordRow->setVisible(password);
     m_keyRows->setVisible(!password);
     put(m_password, c.password);

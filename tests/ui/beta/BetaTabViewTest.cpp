@@ -28,11 +28,14 @@ TEST(BetaTabView, ListsTheToolsInTheirSections)
     destinations.sftp = [] { return new QWidget; };
     BetaTabView view(std::move(destinations));
     const QStringList rows = view.rowTitles();
-    EXPECT_EQ(rows.size(), 18);
-    EXPECT_EQ(rows.front(), "Camera Connections/PTP Camera (Canon USB)");
-    EXPECT_EQ(rows[3], "Tethra SDK/Test Tethra Camera");
-    EXPECT_EQ(rows[4], QString::fromUtf8("Tethra SDK/Not available on Linux — the Tethra SDK runs only on iOS"));
-    EXPECT_EQ(rows.back(), "Bonjour/Bonjour Testbench");
+    EXPECT_EQ(rows,
+        QStringList({"Camera Connections/PTP Camera (Canon USB)", "Camera Connections/iOS / iPad Browser",
+            "Camera Connections/Camera Browser", "Tethra SDK/Test Tethra Camera",
+            QString::fromUtf8("Tethra SDK/Not available on Linux — the Tethra SDK runs only on iOS"),
+            "Tools/Background Removal", "Samples/Data-Only Upload", "Templates/Load Template", "Templates/Saved Jobs",
+            "VRAX/Browse VRAX Templates", "VRAX/Template Layer Editor (read-only)", "VRAX/Simple Image-Slot Editor",
+            "VRAX/Browse VRAX Canvases", "VRAX/Browse VRAX Packages", "VRAX/Bundle VRAX Resources",
+            "SFTP/SFTP Settings & Test", "Bonjour/Bonjour Testbench"}));
     EXPECT_EQ(uitest::named<QTreeWidget>(view, "list")->topLevelItemCount(), 8);
     view.resize(700, 720);
     view.show();

@@ -9,6 +9,7 @@
 #include "ui/beta/BackgroundRemovalToolView.h"
 #include "ui/beta/DataOnlyUploadSampleView.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -111,6 +115,29 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     uitest::button(menuBar, QString::fromUtf8("18×18 @2x"))->click();
     EXPECT_FALSE(selectAll->isChecked());
     uitest::button(menuBar, QString::fromUtf8("18×18 @2x"))->click();
+    EXPECT_TRUE(selectAll->isChecked());
+    // A screen reader's toggle (what it offers for a check box) acts as a click does.
+    const auto act = [](QWidget* widget, const QString& action) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(reader && reader->actionInterface());
+        ASSERT_TRUE(reader->actionInterface()->actionNames().contains(action));
+        reader->actionInterface()->doAction(action);
+    };
+    const auto sizesChecked = [&] {
+        return std::ranges::count_if(std::array{"18×18 @1x", "18×18 @2x", "18×18 @3x"},
+            [&](const char* size) { return uitest::button(menuBar, QString::fromUtf8(size))->isChecked(); });
+    };
+    act(selectAll, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sizesChecked(), 0);
+    EXPECT_FALSE(exportSizes->isEnabled());
+    act(selectAll, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sizesChecked(), 3);
+    EXPECT_TRUE(selectAll->isChecked());
+    EXPECT_TRUE(exportSizes->isEnabled());
+    act(uitest::button(menuBar, QString::fromUtf8("18×18 @1x")), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sizesChecked(), 2);
+    EXPECT_FALSE(selectAll->isChecked());
+    act(uitest::button(menuBar, QString::fromUtf8("18×18 @1x")), QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(selectAll->isChecked());
     QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-result")));

@@ -58,6 +58,23 @@ protected:
         CameraRig::TearDown();
     }
     int outputWrites() const { return int(sends().filter(send(CanonEOSOpcode::setDevicePropValueEx)).size()); }
+
+    /// What the sheet says of the camera under the picture; empty while it says nothing.
+    QString message() const
+    {
+        if (!uitest::named<QWidget>(sheet, "cameraMessage")->isVisible())
+            return {};
+        return uitest::named<QLabel>(sheet, "cameraMessageText")->text();
+    }
+    QPushButton* takePhoto() const { return uitest::named<QPushButton>(sheet, "takePhotoButton"); }
+    /// "Take Photo" cannot be pressed, and says why to a screen reader and in its tip.
+    void expectTakePhotoBlockedWith(const QString& why) const
+    {
+        EXPECT_FALSE(takePhoto()->isEnabled());
+        EXPECT_EQ(takePhoto()->accessibleDescription(), why);
+        EXPECT_EQ(takePhoto()->toolTip(), why);
+    }
+    void unplug() { monitor->unplug(bodyInfo().path); }
 };
 
 TEST_F(CanonLivePreviewViewTest, ShowsTheStreamWithItsLiveIndicator)
@@ -208,6 +225,87 @@ TEST_F(CanonLivePreviewViewTest, TheDebugPanelFollowsTheStream)
     settle();
     EXPECT_EQ(uitest::named<QPushButton>(panel, "streamButton")->text(), u"Probe LV (Stream)"_s);
     EXPECT_TRUE(uitest::named<QPushButton>(panel, "probeButton")->isEnabled());
+}
+
+// A pulled cable is said at once: the frame and the live indicator go with the camera,
+// "Take Photo" is disabled with the reason, and once the camera is back the live view
+// starts again by itself (no frame stands still as if it were live).
+TEST_F(CanonLivePreviewViewTest, APulledCableIsSaidAtOnceAndTheLiveViewComesBackWithTheCamera)
+{
+    connectCamera();
+    openSheet();
+    sheet->resize(1366, 768);
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; }));
+    EXPECT_TRUE(takePhoto()->isEnabled());
+    EXPECT_EQ(message(), QString());
+
+    unplug();
+    ASSERT_TRUE(runUntil([&] { return !isConnected(); }));
+    EXPECT_EQ(message(), u"The camera was disconnected"_s);
+    expectTakePhotoBlockedWith(u"The camera was disconnected"_s);
+    EXPECT_EQ(framesShown(sheet.get()), -1) << "no live indicator over a camera that is gone";
+    auto* area = uitest::named<LivePreviewArea>(sheet, "previewArea");
+    EXPECT_EQ(area->accessibleDescription(), u"Waiting for the camera…"_s) << "the last frame went with it";
+    // No press can go unseen: the button takes none.
+    const int shots = body->shotsTaken();
+    takePhoto()->click();
+    settle();
+    EXPECT_EQ(body->shotsTaken(), shots);
+    uitest::ScreenLook look(QStringLiteral("LiveViewCameraGone"));
+    look(sheet.get(), QStringLiteral("disconnected"));
+    look.expectReadable();
+
+    plugIn();
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; })) << "the stream starts again by itself";
+    EXPECT_EQ(message(), QString());
+    EXPECT_TRUE(takePhoto()->isEnabled());
+    EXPECT_EQ(takePhoto()->accessibleDescription(), QString());
+    EXPECT_EQ(area->accessibleDescription(), QString());
+    EXPECT_EQ(body->propertyValue(LiveViewController::kEvfOutputDevice), 2u);
+}
+
+// The computer's disk is full: the photo of "Take Photo" stays on the camera, the sheet
+// says where it is, the next press is not offered, and the live picture goes on; once
+// there is room the photo comes in by itself and the sheet says no more.
+TEST_F(CanonLivePreviewViewTest, AFullDiskIsSaidAndThePhotoComesInOnceThereIsRoom)
+{
+    connectCamera();
+    openSheet();
+    sheet->resize(1366, 768);
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; }));
+    freeBytes->store(1'000'000);
+    takePhoto()->click();
+    const QString full = u"The computer's disk is full: the photo is kept on the camera"_s;
+    ASSERT_TRUE(runUntil([&] { return message() == full; })) << message().toStdString();
+    expectTakePhotoBlockedWith(full);
+    EXPECT_EQ(manager->savedPhotoCount(), 0);
+    EXPECT_EQ(body->picturesAwaitingTransfer().size(), 1u);
+    // The live picture is not left standing: the press stopped the stream, and it starts again.
+    ASSERT_TRUE(runUntil([&] { return !manager->isCapturing() && framesShown(sheet.get()) >= 2; }));
+    EXPECT_EQ(message(), full);
+    uitest::ScreenLook look(QStringLiteral("LiveViewDiskFull"));
+    look(sheet.get(), QStringLiteral("held"));
+    look.expectReadable();
+
+    freeBytes->store(10'000'000'000);
+    ASSERT_TRUE(runUntil([&] {
+        return manager->savedPhotoCount() == 1 && message().isEmpty() && body->picturesAwaitingTransfer().empty();
+    }));
+    EXPECT_TRUE(takePhoto()->isEnabled());
+}
+
+// A press the camera refuses is said, never dropped unseen, and the live picture comes back.
+TEST_F(CanonLivePreviewViewTest, ARefusedPressIsSaidAndTheLiveViewGoesOn)
+{
+    connectCamera();
+    openSheet();
+    ASSERT_TRUE(runUntil([&] { return framesShown(sheet.get()) >= 2; }));
+    body->answerError(CanonEOSOpcode::remoteReleaseOn, 0xA102, -1);
+    takePhoto()->click();
+    ASSERT_TRUE(runUntil([&] { return !manager->isCapturing() && framesShown(sheet.get()) >= 2; }));
+    EXPECT_EQ(message(), u"Capture failed: Camera not ready"_s);
+    EXPECT_TRUE(takePhoto()->isEnabled()) << "the next press may work";
+    EXPECT_EQ(manager->savedPhotoCount(), 0);
 }
 
 } // namespace

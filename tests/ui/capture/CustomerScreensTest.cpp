@@ -86,6 +86,20 @@ protected:
 
     static QString cablePath() { return QString::fromLatin1(SimulatedCanonBody::kPath); }
 
+    /// Room for a photo only beyond the spare the camera manager keeps free, once filled.
+    static constexpr qint64 kSmallDisk = 24 << 20;
+    /// The scratch folder's disk filled, Home shown, a session of CUST-A and "Take Photo":
+    /// the photo has no room on the computer. Home says nothing of a full disk before.
+    void shootOntoAFullDisk(testsupport::SmallDisk& disk)
+    {
+        ASSERT_TRUE(disk.isMounted());
+        disk.fill();
+        show();
+        startSession("CUST-A");
+        EXPECT_FALSE(statusLine().contains("disk is full")) << statusLine().toStdString();
+        pressTakePhoto();
+    }
+
     /// "End Session" and its confirmation on Home, then the hand-off.
     void endSessionByHand()
     {
@@ -120,42 +134,105 @@ protected:
 
 } // namespace
 
-// The scratch folder's disk is full: the photo stays on the camera, the next
-// shutter is refused, and Home says why (not only the camera window), in the
-// status line every theme can read.
-TEST_F(CustomerScreens, ATakePhotoRefusedForPhotosOnTheCameraSaysWhyOnHome)
+// The scratch folder's disk is full: the photo stays on the camera, and Home says so
+// where it is, in the status line and beside "Take Photo", which takes no further shot
+// meanwhile (it would exist only in the camera), in the text every theme can read.
+TEST_F(CustomerScreens, APhotoKeptOnTheCameraForAFullDiskIsSaidOnHomeAndComesInOnceThereIsRoom)
 {
     RUN_IN_MOUNT_NAMESPACE();
-    // Room for a photo only beyond the spare the camera manager keeps free.
-    testsupport::SmallDisk disk(scratch(), 24 << 20);
-    ASSERT_TRUE(disk.isMounted());
-    disk.fill();
-    show();
-    startSession("CUST-A");
-    EXPECT_FALSE(statusLine().contains("wait on the camera")) << statusLine().toStdString();
-
-    pressTakePhoto();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().contains("wait on the camera"); }, 20s))
-        << statusLine().toStdString();
-    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera until the computer can save them"))
-        << statusLine().toStdString();
+    testsupport::SmallDisk disk(scratch(), kSmallDisk);
+    shootOntoAFullDisk(disk);
+    const QString full = QStringLiteral("The computer's disk is full: the photo is kept on the camera");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().contains(full); }, 20s)) << statusLine().toStdString();
     EXPECT_TRUE(ScratchFolder(scratch()).list().isEmpty());
+    QAbstractButton* takePhoto = uitest::button(view, QStringLiteral("Take Photo"));
+    EXPECT_FALSE(takePhoto->isEnabled());
+    auto* reason = uitest::named<QLabel>(view, "takePhotoReason");
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), full);
+    EXPECT_EQ(takePhoto->accessibleDescription(), full);
     const int shots = body->shotsTaken();
-    pressTakePhoto();
-    testsupport::waitUntil([] { return false; }, 500ms);
+    takePhoto->click();
     EXPECT_EQ(body->shotsTaken(), shots) << "refused: a further shot would exist only in the camera";
-    EXPECT_TRUE(statusLine().contains("1 photo(s) wait on the camera")) << statusLine().toStdString();
     EXPECT_TRUE(workflow->capturedPhotos().empty());
 
     auto* screen = uitest::named<QLabel>(view, "cameraStatusLabel")->window();
+    screen->resize(1366, 768);
     EXPECT_TRUE(unreadable(screen, "home-photos-on-the-camera").isEmpty())
         << unreadable(screen, "home-photos-on-the-camera").join('\n').toStdString();
 
-    // Room again: the photo comes in by itself, and the line says nothing more of it.
+    // Room again: the photo comes in by itself, and Home says nothing more of it.
     disk.free();
     ASSERT_TRUE(storedPhotos(1, 20s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("wait on the camera"); }, 10s))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains(full); }, 10s))
         << statusLine().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }, 10s));
+    EXPECT_FALSE(reason->isVisible());
+    EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("CUST-A"));
+}
+
+// The photo waited on the camera for room and the camera was switched off and on (a
+// power-cycle of a camera that looked stuck): the photo is gone with the camera's memory,
+// and Home says what happened, not that a cable was pulled.
+TEST_F(CustomerScreens, APhotoLostToAPowerCycleWhileItWaitedForRoomIsSaidForWhatHappened)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    testsupport::SmallDisk disk(scratch(), kSmallDisk);
+    shootOntoAFullDisk(disk);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().contains("disk is full"); }, 20s))
+        << statusLine().toStdString();
+
+    monitor->unplug(cablePath());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().startsWith("The camera was disconnected"); }))
+        << statusLine().toStdString();
+    body->switchOffAndOn();
+    ASSERT_TRUE(monitor->plugBack(cablePath()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QMessageBox*>(view->alert()) != nullptr; }, 30s));
+    auto* alert = qobject_cast<QMessageBox*>(view->alert());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Photos Not Downloaded"));
+    const QString message = alert->informativeText();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("1 photo of CUST-A, taken at "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" was not downloaded: the computer's disk was full, so it waited on "
+                                                "the camera, and the camera no longer had it when it came back")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("disconnected"))) << message.toStdString();
+    EXPECT_TRUE(unreadable(alert, "home-photo-lost-waiting-for-room").isEmpty());
+    uitest::button(alert, QStringLiteral("OK"))->click();
+    // Nothing waits on the camera any more: the line says no more of a full disk.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !statusLine().contains("disk is full"); }, 10s))
+        << statusLine().toStdString();
+    EXPECT_TRUE(workflow->capturedPhotos().empty());
+}
+
+// A pulled cable is said on Home at once, "Take Photo" is disabled with the reason, and
+// both follow the camera back.
+TEST_F(CustomerScreens, APulledCableIsSaidOnHomeAndTakePhotoWaitsForTheCamera)
+{
+    show();
+    startSession("CUST-A");
+    QAbstractButton* takePhoto = uitest::button(view, QStringLiteral("Take Photo"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }));
+    auto* reason = uitest::named<QLabel>(view, "takePhotoReason");
+    EXPECT_FALSE(reason->isVisible());
+
+    monitor->unplug(cablePath());
+    const QString gone = QStringLiteral("The camera was disconnected");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusLine().startsWith(gone); })) << statusLine().toStdString();
+    EXPECT_FALSE(takePhoto->isEnabled());
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), gone);
+    EXPECT_EQ(takePhoto->accessibleDescription(), gone);
+    auto* screen = uitest::named<QLabel>(view, "cameraStatusLabel")->window();
+    screen->resize(1366, 768);
+    const QStringList faults = unreadable(screen, "home-camera-disconnected");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+    ASSERT_TRUE(monitor->plugBack(cablePath()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return takePhoto->isEnabled(); }, 30s)) << statusLine().toStdString();
+    EXPECT_FALSE(reason->isVisible());
+    EXPECT_FALSE(statusLine().contains(gone)) << statusLine().toStdString();
+    takePhoto->click();
+    ASSERT_TRUE(storedPhotos(1, 20s));
 }
 
 // End Session while the camera still holds the session's shot: Home's status

@@ -1,7 +1,9 @@
 // The compositing screen on a real composite: the astronaut cut out and
 // placed on the sample template, driven through its buttons.
 #include "compositing/CompositingController.h"
+#include "compositing/CutoutScenes.h" // tests/compositing
 #include "foundation/async/JobQueue.h"
+#include "session/CaptureSessionStore.h"
 #include "support/FindWidgets.h"
 #include "support/ScreenAudit.h"
 #include "support/ScreenReading.h"
@@ -25,6 +27,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -307,6 +314,97 @@ TEST_F(CompositingScreen, EditorDoneRecomposites)
     QTest::mouseClick(uitest::button(editor, QStringLiteral("Zoom in")), Qt::LeftButton);
     editor->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_DOUBLE_EQ(controller->adjustment().scale, 1.05);
+}
+
+namespace {
+
+// The picture as a BGR matrix of `size`, averaged down.
+cv::Mat bgrAt(const QImage& picture, QSize size)
+{
+    const QImage rgb
+        = picture.convertToFormat(QImage::Format_RGB888).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    cv::Mat m(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+        static_cast<size_t>(rgb.bytesPerLine()));
+    return m.clone();
+}
+
+} // namespace
+
+// What "Save" stores is the composite the operator approved on the screen:
+// the saved file, brought to the preview's size, shows the same subject as
+// the preview did, with no part kept or dropped that the preview did not
+// (the full-size pass once cut the photo out anew and kept a helmet and a
+// hand that the preview had not). Real 24 MP photos with people among
+// animals and many people, read from JPEG files as the camera's are.
+TEST_F(CompositingScreen, SavedFileIsTheCompositeApproved)
+{
+    for (const char* scene :
+        {"person and kangaroo, forest", "pair and bear, portrait, boats", "eight in two rows, building"}) {
+        const cutoutscenes::Made made
+            = cutoutscenes::make(cutoutscenes::named(scene), QStringLiteral(QUORVEX_CUTOUT_DIR), 6000);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const QString photoPath = dir.filePath(QStringLiteral("shot.jpg"));
+        ASSERT_TRUE(made.photo.save(photoPath, "JPEG", 92));
+        CompositingController::Options options;
+        options.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
+        options.jobStore = JobStore(dir.filePath(QStringLiteral("Jobs")));
+        CompositingController controller(std::move(options));
+        CompositingTemplate set;
+        set.subfolder = QStringLiteral("template_2");
+        // A template of one colour that no photo shows: every part of the
+        // photo the cut-out drops or keeps shows against it.
+        set.image = [](const QString& key) -> std::optional<QImage> {
+            if (!key.startsWith(QLatin1String("bg")))
+                return std::nullopt;
+            QImage background(
+                key == QLatin1String("bglandscape") ? QSize(3600, 2400) : QSize(2400, 3600), QImage::Format_RGB32);
+            background.fill(QColor(255, 0, 255));
+            return background;
+        };
+        controller.start(photoPath, set);
+        TemplateCompositingView view(controller);
+        view.resize(1100, 800);
+        view.show();
+        settle(controller);
+        ASSERT_EQ(controller.stage(), Stage::ready) << scene << ": " << controller.errorMessage().toStdString();
+        // The preview as the screen paints it.
+        auto* preview = uitest::named<CompositePreview>(view, "preview");
+        const QRect shown = preview->compositeRect().toAlignedRect();
+        ASSERT_GE(shown.width(), 400) << scene;
+        const QImage approved = preview->grab(shown).toImage();
+
+        QSignalSpy finished(&controller, &CompositingController::finished);
+        view.button(QStringLiteral("save"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000)) << scene;
+        const auto outcome = finished[0][0].value<CompositingOutcome>();
+        ASSERT_TRUE(outcome.composite) << scene;
+        // Stored as the session stores a composite, and read back from the disk.
+        const CaptureSessionStore store(dir.filePath(QStringLiteral("Sessions")), QStringLiteral("pw"));
+        const auto stored = store.save(outcome.composite->image, QStringLiteral("CODE1"), QStringLiteral("acct"),
+            QStringLiteral("loc"), {}, outcome.composite->plistFields());
+        ASSERT_TRUE(stored) << scene;
+        const QImage saved(stored->fileURL);
+        ASSERT_FALSE(saved.isNull()) << scene;
+
+        const QSize size = approved.size();
+        cv::Mat a = bgrAt(approved, size), b = bgrAt(saved, size);
+        // The edge's own detail differs between the two sizes by a pixel or
+        // two: compared a little blurred, a part kept in one and not in the
+        // other stands out against the template's colour.
+        cv::GaussianBlur(a, a, {5, 5}, 0);
+        cv::GaussianBlur(b, b, {5, 5}, 0);
+        cv::Mat diff;
+        cv::absdiff(a, b, diff);
+        cv::Mat channels[3];
+        cv::split(diff, channels);
+        const cv::Mat differs = cv::max(cv::max(channels[0], channels[1]), channels[2]) > 60;
+        cv::Mat opened;
+        cv::morphologyEx(differs, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+        const double share = cv::countNonZero(opened) / static_cast<double>(opened.total());
+        std::printf("%s: %.5f of the preview shown otherwise in the saved file\n", scene, share);
+        EXPECT_LE(share, 0.001) << scene << ": parts the saved file shows otherwise than the preview";
+        QFile::remove(stored->fileURL);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The documents browser on a fixture tree: header, rows, opening, deleting.
 #include "ui/documents/DocumentsBrowserView.h"
 #include "foundation/PropertyList.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/detail/PhotoDetailView.h"
@@ -9,10 +10,13 @@
 #include "ui/logs/LogViewerView.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -204,6 +208,101 @@ TEST(DocumentsBrowserView, LogFilesOpenTheLogViewerOthersTheDetailSheet)
     EXPECT_EQ(*sheet->presentedIndex(), files - 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
     EXPECT_EQ(*sheet->textContent(), ""); // z is empty: an empty text, not "Loading…"
+}
+
+// Each sheet deletes itself when its Done is pressed; opening a file again
+// afterwards must make a new sheet, not touch the one already gone.
+TEST(DocumentsBrowserView, FilesOpenAndCloseAgainAndAgain)
+{
+    Fixture fixture;
+    writeFile(fixture.root + "/Logs/app-0.log", "2025-01-01 10:00:00.000 [I] [app] hello\n");
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    QTreeWidget* tree = uitest::documentsTree(view);
+    struct Case {
+        const char* file;
+        const char* sheet;
+    };
+    for (const Case& c : {Case{"a.txt", "detailSheet"}, Case{"Logs/app-0.log", "logViewerSheet"}}) {
+        SCOPED_TRACE(c.file);
+        for (int round = 0; round < 3; ++round) {
+            uitest::clickRow(tree, uitest::documentsRow(tree, c.file));
+            QPointer<QWidget> sheet = uitest::findNamed<QWidget>(view, c.sheet);
+            ASSERT_NE(sheet, nullptr) << "round " << round;
+            ASSERT_TRUE(sheet->isVisible());
+            if (auto* detail = qobject_cast<DocumentsDetailSheet*>(sheet.data())) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return detail->textContent().has_value(); }));
+                EXPECT_EQ(*detail->textContent(), "a");
+                uitest::named<QPushButton>(*sheet, "doneButton")->click();
+            } else {
+                auto* buttons = sheet->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                buttons->button(QDialogButtonBox::Ok)->click();
+            }
+            // Done closes the sheet and it goes away on its own.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.isNull(); })) << "round " << round;
+        }
+    }
+}
+
+/// Pixels of `area` in `shown` within 40 of `colour` on every channel.
+int pixelsNear(const QImage& shown, const QRect& area, QColor colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A 1-bit palette picture (left half red, right half transparent) in its row:
+// its red shows, not a grey or black square.
+TEST(DocumentsBrowserView, APalettePictureShowsItsColoursInItsRow)
+{
+    Fixture fixture;
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath("images/one-bit-palette.png"), fixture.root + "/mono.png"));
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    QTreeWidget* tree = uitest::documentsTree(view);
+    QTreeWidgetItem* row = uitest::documentsRow(tree, "mono.png");
+    ASSERT_NE(row, nullptr);
+    const QRect rect = tree->visualItemRect(row);
+    // About a quarter of the 36-pixel square is red once the thumbnail is in.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pixelsNear(tree->viewport()->grab().toImage(), rect, QColor(200, 30, 30)) > 200; }));
+    uitest::ReadingReport reading;
+    reading.readInThemes(&view, QStringLiteral("documents-palette-picture"));
+    reading.expectReadable();
+}
+
+// A link to a folder is listed as the file it is, never walked into: drawn
+// as a file, counted as one, and its page says where it leads.
+TEST(DocumentsBrowserView, ALinkToAFolderIsAFileThroughout)
+{
+    Fixture fixture;
+    ASSERT_TRUE(QFile::link(fixture.root + "/A", fixture.root + "/shortcut"));
+    DocumentsBrowserView view(fixture.root);
+    show(view);
+    EXPECT_EQ(fileCount(view), "6 files");
+    QTreeWidget* tree = uitest::documentsTree(view);
+    QTreeWidgetItem* link = uitest::documentsRow(tree, "shortcut");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->childCount(), 0);
+    EXPECT_EQ(tree->itemWidget(link, 2), nullptr); // no folder's trash button
+    const auto drawn = [&](QTreeWidgetItem* row) { return row->icon(0).pixmap(36, 36).toImage(); };
+    EXPECT_NE(drawn(link), drawn(uitest::documentsRow(tree, "A")));
+    EXPECT_EQ(drawn(link), drawn(uitest::documentsRow(tree, "z")));
+
+    uitest::clickRow(tree, link);
+    auto* sheet = uitest::findNamed<DocumentsDetailSheet>(view, "detailSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->textContent().has_value(); }));
+    EXPECT_EQ(*sheet->textContent(), "(A link to the folder " + fixture.root + "/A)");
 }
 
 } // namespace

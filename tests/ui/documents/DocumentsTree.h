@@ -56,24 +56,20 @@ inline void clickRow(QTreeWidget* tree, QTreeWidgetItem* row)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
 }
 
-/// Asks to delete the row: a folder's trash button, or a file's context menu
-/// "Delete". False when the row offers neither.
-inline bool deleteRow(QTreeWidget* tree, QTreeWidgetItem* row)
+/// Chooses `text` from the row's context menu as the pointer does; false when
+/// the menu does not offer it.
+inline bool chooseFromContextMenu(QTreeWidget* tree, QTreeWidgetItem* row, const QString& text)
 {
-    if (auto* trash = qobject_cast<QToolButton*>(tree->itemWidget(row, 2))) {
-        trash->click();
-        return true;
-    }
     // The menu runs its own event loop: choose from it once it is open.
     bool chosen = false;
     QTimer choose;
     choose.setSingleShot(true);
-    QObject::connect(&choose, &QTimer::timeout, [&chosen] {
+    QObject::connect(&choose, &QTimer::timeout, [&chosen, &text] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
         for (QAction* action : menu->actions()) {
-            if (action->text() == QLatin1String("Delete")) {
+            if (action->text() == text) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 chosen = true;
                 return;
@@ -86,6 +82,17 @@ inline bool deleteRow(QTreeWidget* tree, QTreeWidgetItem* row)
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &click);
     return chosen;
+}
+
+/// Asks to delete the row: a folder's trash button, or a file's context menu
+/// "Delete". False when the row offers neither.
+inline bool deleteRow(QTreeWidget* tree, QTreeWidgetItem* row)
+{
+    if (auto* trash = qobject_cast<QToolButton*>(tree->itemWidget(row, 2))) {
+        trash->click();
+        return true;
+    }
+    return chooseFromContextMenu(tree, row, QStringLiteral("Delete"));
 }
 
 } // namespace uitest

@@ -3,6 +3,7 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/ThumbnailStore.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxGraphicsCatalog.h"
@@ -213,6 +214,43 @@ TEST_F(VraxGraphicsPickerTest, ThumbnailsAreSmallAndBoundedAndTheBrokenOneKeepsT
     thumbnails.request(broken);
     ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.underWay() == 0; }));
     EXPECT_FALSE(thumbnails.thumbnail(broken));
+}
+
+// A 1-bit palette picture (left half red, right half transparent) in its cell:
+// the red half red, the other half one even ground, not noise.
+TEST_F(VraxGraphicsPickerTest, APalettePictureShowsItsColoursInItsCell)
+{
+    QDir().mkpath(root() + QStringLiteral("/Masks"));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("images/one-bit-palette.png")),
+        root() + QStringLiteral("/Masks/m.png")));
+    auto picker = open(root());
+    picker->resize(820, 720);
+    picker->pickCategory(QStringLiteral("Masks"));
+    ASSERT_EQ(picker->itemPaths().size(), 1);
+    auto* grid = uitest::named<PhotoGrid>(*picker, "graphicsGrid");
+    const auto shownRow = [&](double from, double to) {
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QRectF cell = grid->cellRect(0);
+        const int y = int(cell.top() + cell.width() / 2); // the middle of the square picture area
+        std::vector<QColor> row;
+        for (int x = int(cell.left() + cell.width() * from); x < int(cell.left() + cell.width() * to); ++x)
+            row.push_back(shown.pixelColor(x, y));
+        return row;
+    };
+    const auto red = [](const QColor& c) {
+        return std::abs(c.red() - 200) < 30 && std::abs(c.green() - 30) < 30 && std::abs(c.blue() - 30) < 30;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QApplication::processEvents();
+        return std::ranges::all_of(shownRow(0.1, 0.4), red);
+    }));
+    const std::vector<QColor> clear = shownRow(0.6, 0.9);
+    ASSERT_FALSE(clear.empty());
+    EXPECT_FALSE(red(clear.front()));
+    EXPECT_TRUE(std::ranges::all_of(clear, [&](const QColor& c) { return c == clear.front(); }));
+    uitest::ReadingReport reading;
+    reading.readInThemes(picker.get(), QStringLiteral("vrax-graphics-picker-palette"));
+    reading.expectReadable();
 }
 
 TEST_F(VraxGraphicsPickerTest, MissingRootShowsTheEmptyStateWithAWayOut)

@@ -7,6 +7,7 @@
 #include "support/ThemeScreenshots.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/editors/VraxLayerEditor.h"
+#include "ui/editors/VraxLayerEditorCanvas.h"
 #include "ui/editors/VraxLayerInfoPanel.h"
 #include "ui/editors/VraxSaveStatusBanner.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
@@ -17,8 +18,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -140,6 +144,46 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
         Qt::LeftButton);
     EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_FALSE(editPage(page).saveStatus());
+}
+
+// A drag leaves the title at a fraction of a unit; the inspector shows the
+// whole number the file then gets (halves away from zero), not a cut-off one.
+TEST_F(LayerPageTest, TheInspectorShowsTheFramesNumbersAsTheFileGetsThem)
+{
+    store.setValue(QStringLiteral("vrax_layer_editor_last_path"), poster);
+    VraxLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1100, 640);
+    page.show();
+    auto* editor = uitest::named<VraxLayerEditor>(page, "layerEditor");
+    const VraxCanvasFit fit = editor->canvas()->fit();
+    ASSERT_GT(fit.scale, 0);
+    const QPoint title = fit.toCanvas(QRectF(60, 900, 1100, 160)).center().toPoint();
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, title);
+    // A travel that leaves the top edge more than half a unit past a whole one.
+    int travel = 3;
+    while (travel < 60 && std::fmod(900 - travel / fit.scale, 1.0) < 0.5)
+        ++travel;
+    ASSERT_LT(travel, 60);
+    QTest::mousePress(editor->canvas(), Qt::LeftButton, {}, title);
+    QTest::mouseMove(editor->canvas(), title + QPoint(0, -travel / 2));
+    QTest::mouseMove(editor->canvas(), title + QPoint(0, -travel));
+    QTest::mouseRelease(editor->canvas(), Qt::LeftButton, {}, title + QPoint(0, -travel));
+    const QRectF moved = editor->state().currentFrame(editor->state().handles()[2]);
+    ASSERT_GE(std::fmod(moved.y(), 1.0), 0.5) << moved.y();
+
+    auto* inspector = uitest::named<VraxLayerInfoPanel>(editor, "layerInspector");
+    QString origin;
+    for (VraxLayerGroup* group : uitest::shownInOrder<VraxLayerGroup>(inspector))
+        for (const QString& row : group->rowTexts())
+            if (row.startsWith(QStringLiteral("Origin: ")))
+                origin = row;
+    ASSERT_FALSE(origin.isEmpty());
+    uitest::named<QToolButton>(inspector, "saveButton")->click();
+    ASSERT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
+    const QRectF written = VraxTemplate::load(copy)->layers[2].frame();
+    EXPECT_EQ(written.y(), std::round(moved.y()));
+    EXPECT_TRUE(origin.startsWith(QStringLiteral("Origin: x: %1  y: %2 pt").arg(written.x()).arg(written.y())))
+        << origin.toStdString() << " for " << moved.y();
 }
 
 TEST_F(LayerPageTest, PickingAnotherTemplateAsksBeforeDroppingUnsavedEdits)

@@ -175,8 +175,9 @@ TEST(VraxLayerPickerSidebarTest, DetailShowsTheFrameInPixelsAndInches)
     VraxLayerPickerSidebar sidebar(withLayers({odd, flipped}), 0, 300, {});
     const VraxLayerRow* row = sidebar.rowForIndex(0);
     EXPECT_EQ(uitest::named<QLabel>(row, "zindexValue")->text(), u"-2"_qs);
-    EXPECT_EQ(uitest::named<QLabel>(row, "originValue")->text(), u"12, -3 px  (0.04\", -0.01\")"_qs);
-    EXPECT_EQ(uitest::named<QLabel>(row, "sizeValue")->text(), u"600 \u00D7 0 px  (2\" \u00D7 0\")"_qs);
+    // The numbers the file gets for this frame: {{13, -3}, {600, 1}}.
+    EXPECT_EQ(uitest::named<QLabel>(row, "originValue")->text(), u"13, -3 px  (0.04\", -0.01\")"_qs);
+    EXPECT_EQ(uitest::named<QLabel>(row, "sizeValue")->text(), u"600 \u00D7 1 px  (2\" \u00D7 0\")"_qs);
     EXPECT_EQ(uitest::findNamed<VraxElidedLabel>(row, "detailSummaryLabel"), nullptr); // no file path, no line
     sidebar.setSelectedIndex(1);
     EXPECT_EQ(uitest::named<QLabel>(sidebar.rowForIndex(1), "originValue")->text(), u"60, 50 px  (0.2\", 0.17\")"_qs);

@@ -179,6 +179,50 @@ TEST_F(SimplePageTest, UnsavedMovesFollowTheirLayersAcrossADeletion)
     EXPECT_EQ(layers[1].frame(), QRectF(60, 900, 1100, 160)); // the title did not
 }
 
+// A graphic moved and not yet saved, then given a new picture through its row's
+// "Replace Graphic…": the picture lands where the operator moved the old one, at
+// its own size, and a later Save keeps that frame while it saves the other moves.
+TEST_F(SimplePageTest, AReplacedGraphicKeepsItsFittedFrameThroughSave)
+{
+    store.setValue(QStringLiteral("vrax_simple_editor_last_path"), poster);
+    VraxSimpleLayerEditorBetaWrapper page(store, nullptr);
+    page.resize(1200, 720);
+    page.show();
+    auto* editor = uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor");
+    editPage(page).setActiveLayerIndex(2);
+    ASSERT_TRUE(editor->nudgeActive(0, -300)); // the title
+    editPage(page).setActiveLayerIndex(0);
+    ASSERT_TRUE(editor->nudgeActive(-400, 100)); // the badge: (700, 220) 560 x 560
+
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    const QString path = root() + QStringLiteral("/Graphics/Frames/landscape.png");
+    ASSERT_TRUE(picture.save(path));
+    auto* sidebar = uitest::named<VraxLayerPickerSidebar>(page, "layerSidebar");
+    QAbstractButton* replace = uitest::button(sidebar, QStringLiteral("Replace Graphic\u2026"));
+    ASSERT_NE(replace, nullptr);
+    replace->click();
+    auto* picker = uitest::findNamed<VraxGraphicsPicker>(page, "graphicsPicker");
+    ASSERT_NE(picker, nullptr);
+    picker->pickCategory(QStringLiteral("Frames"));
+    picker->choose(path);
+    QTest::mouseClick(uitest::named<QPushButton>(picker, "confirmButton"), Qt::LeftButton);
+
+    // Centred where the badge was moved to: (980, 500).
+    const QRectF fitted(680, 300, 600, 400);
+    ASSERT_EQ(editPage(page).saveStatus(), SaveStatus::ok(copy));
+    EXPECT_EQ(VraxTemplate::load(copy)->layers[0].frame(), fitted);
+    EXPECT_EQ(editor->state().effectiveFrame(0), fitted);
+    // The title's move is still unsaved, and Save writes it beside the fitted frame.
+    QTest::mouseClick(uitest::named<QPushButton>(page, "saveButton"), Qt::LeftButton);
+    const auto written = VraxTemplate::load(copy);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->layers[0].frame(), fitted);
+    EXPECT_EQ(written->layers[0].as<VraxGraphicLayer>()->filepath, path);
+    EXPECT_EQ(written->layers[2].frame(), QRectF(60, 600, 1100, 160));
+    EXPECT_FALSE(editor->state().isDirty());
+}
+
 TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
 {
     VraxSimpleLayerEditorBetaWrapper page(store, nullptr);

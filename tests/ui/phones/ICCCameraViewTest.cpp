@@ -171,6 +171,30 @@ TEST_F(PhoneBrowser, DeleteRemovesOnlyTheSelectedItemsTheFilterShows)
     EXPECT_FALSE(uitest::named<QToolButton>(detail, "deleteItems")->isEnabled());
 }
 
+// The phone's driver names why a file stays (here a folder stands where the
+// photo was listed, which no unlink removes, not even root's): that reason is
+// shown, not the driver's bare "Unspecified error".
+TEST_F(PhoneBrowser, AFileThatCannotBeDeletedIsReportedWithTheReason)
+{
+    openDevice();
+    auto* detail = media();
+    uitest::named<QToolButton>(detail, "selectButton")->click();
+    detail->toggle("/DCIM/100APPLE/IMG_0001.JPG");
+    const QString photo = phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG");
+    ASSERT_TRUE(QFile::remove(photo));
+    ASSERT_TRUE(QDir().mkpath(photo + "/inside"));
+    uitest::named<QToolButton>(detail, "deleteItems")->click();
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = detail->findChild<QMessageBox*>();
+        return alert && alert->isVisible();
+    }));
+    EXPECT_TRUE(alert->text().startsWith("Deleted 0. 1 failed:\nIMG_0001.JPG: ")) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains("Is a directory")) << alert->text().toStdString();
+    EXPECT_FALSE(alert->text().contains("Unspecified error")) << alert->text().toStdString();
+    EXPECT_TRUE(QFileInfo(photo).isDir());
+}
+
 TEST_F(PhoneBrowser, AnUntrustedPhoneShowsTheTrustHintOverItsMedia)
 {
     auto backend = ICCCameraManager::gphotoBackend(nullptr);

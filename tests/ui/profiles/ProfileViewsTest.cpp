@@ -4,21 +4,28 @@
 #include "profiles/CameraProfileListModel.h"
 #include "profiles/EventProfile.h"
 #include "ptp/CanonProperty.h"
+#include "ptp/CanonPropertyFormatter.h"
 #include "ptp/CanonValueTable.h"
 #include "support/CameraRig.h"
 #include "support/FindWidgets.h"
+#include "support/ScreenAudit.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/profiles/CameraSettingsPanel.h"
 #include "ui/profiles/ProfileListView.h"
 #include "ui/settings/EventProfilesSection.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
 
 #include <sys/stat.h>
 
@@ -146,6 +153,47 @@ TEST_F(EventProfilesSectionTest, TheLoginStaysOnThisComputer)
     EXPECT_EQ(defaults.stringValue(u"prefEventName"_s), u"Spring Gala"_s);
     EXPECT_EQ(defaults.stringValue(u"prefAccount"_s), u"other-account"_s);
     EXPECT_EQ(defaults.stringValue(u"prefLocationCode"_s), u"OTHER-LOC"_s);
+}
+
+// This desktop has no share menu: the files go on the clipboard, and the screen
+// says so and names the folder they are in.
+TEST_F(EventProfilesSectionTest, ExportAndShareSayWhatBecameOfTheFilesAndWhereTheyAre)
+{
+    EventProfilesSection plain{store, *settings, ThemeManager::shared()};
+    plain.resize(520, 420);
+    plain.show();
+    ProfileListView& shown = *uitest::named<ProfileListView>(plain, "profileList");
+    saveAs(u"Studio A"_s);
+    saveAs(u"Garden"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.rowCount(), 2);
+    auto* note = uitest::named<QLabel>(shown, "shareNote");
+    EXPECT_FALSE(note->isVisible());
+    const auto clipboardFiles = [] {
+        QStringList paths;
+        for (const QUrl& url : QApplication::clipboard()->mimeData()->urls())
+            paths << url.toLocalFile();
+        return paths;
+    };
+
+    QTest::mouseClick(uitest::named<QPushButton>(shown, "exportProfiles"), Qt::LeftButton);
+    const QStringList exported = clipboardFiles();
+    ASSERT_EQ(exported.size(), 2);
+    const QString folder = QFileInfo(exported[0]).absolutePath();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+        u"2 profile files are on the clipboard, to paste into a mail or a folder. They are in "_s + folder + u"."_s);
+    EXPECT_TRUE(note->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    action(shown.menuOfRow(0), u"Share\u2026"_s)->trigger();
+    const QStringList one = clipboardFiles();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(note->text(),
+        QFileInfo(one[0]).fileName() + u" is on the clipboard, to paste into a mail or a folder. It is in "_s
+            + QFileInfo(one[0]).absolutePath() + u"."_s);
+    uitest::ReadingReport reading;
+    reading.readInThemes(&plain, u"profiles-export-note"_s);
+    reading.expectReadable();
 }
 
 TEST_F(EventProfilesSectionTest, ASaveThatFailsIsShownAndKeepsThePrompt)
@@ -315,6 +363,57 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
         QCoreApplication::processEvents();
         ASSERT_TRUE(uitest::screenshot(*panel, shot));
     });
+}
+
+// Each picker changes its own setting on the body and nothing else: a shutter speed chosen
+// is shown as the shutter speed, and the aperture, ISO and white balance still read what
+// the body has. On M, where the body leaves aperture and shutter speed to the host.
+TEST_F(CameraSettingsPanelTest, EachPickerChangesItsOwnSettingAndNoOther)
+{
+    connectCamera();
+    body->turnModeDial(3);
+    manager->refreshAllSettings();
+    ASSERT_TRUE(
+        runUntil([&] { return !manager->apertureOptions().isEmpty() && !manager->shutterSpeedOptions().isEmpty(); }));
+    struct Row {
+        const char* picker;
+        std::uint16_t code;
+    };
+    const Row rows[] = {{"aperturePicker", CanonProperty::aperture}, {"shutterPicker", CanonProperty::shutterSpeed},
+        {"isoPicker", CanonProperty::iso}, {"whiteBalancePicker", CanonProperty::whiteBalance}};
+    const auto button = [&](const Row& row) {
+        return uitest::named<QToolButton>(uitest::named<SettingPicker>(panel, row.picker), "valueButton");
+    };
+    const auto onBody = [&](const Row& row) {
+        return CanonPropertyFormatter::label(row.code, PTPValue::uint32(body->propertyValue(row.code).value_or(0)));
+    };
+    for (const Row& changed : rows) {
+        SCOPED_TRACE(changed.picker);
+        std::map<const char*, QString> before;
+        for (const Row& row : rows) {
+            before[row.picker] = button(row)->text();
+            EXPECT_EQ(before[row.picker], onBody(row)) << row.picker;
+        }
+        // The menu as the operator opens it: the camera's values for this setting.
+        QMenu* menu = button(changed)->menu();
+        menu->popup(button(changed)->mapToGlobal(QPoint(0, 0)));
+        QStringList options;
+        for (const QAction* entry : menu->actions())
+            options << entry->text();
+        menu->hide();
+        ASSERT_GT(options.size(), 2);
+        const QString chosen = options.at(options.indexOf(before[changed.picker]) == 1 ? 2 : 1);
+        action(menu, chosen)->trigger();
+        ASSERT_TRUE(runUntil([&] { return button(changed)->text() == chosen && onBody(changed) == chosen; }))
+            << button(changed)->text().toStdString() << " shown, " << onBody(changed).toStdString() << " on the body";
+        settle();
+        for (const Row& row : rows) {
+            if (&row == &changed)
+                continue;
+            EXPECT_EQ(button(row)->text(), before[row.picker]) << row.picker << " changed with " << changed.picker;
+            EXPECT_EQ(button(row)->text(), onBody(row)) << row.picker;
+        }
+    }
 }
 
 } // namespace

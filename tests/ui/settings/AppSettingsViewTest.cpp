@@ -22,6 +22,7 @@
 #include "upload/SFTPQueueManager.h"
 #include "upload/UploadManager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,6 +135,17 @@ TEST_F(AppSettingsViewTest, TypingNarrowsTheFormAndTheClearButtonBringsItBack)
     EXPECT_TRUE(uitest::named<QComboBox>(http, "retryDelayPicker")->isVisible());
     EXPECT_FALSE(uitest::named<QLineEdit>(http, "uploadURL")->isVisible());
 
+    // The words of a row find it, also where its section holds them apart.
+    view->setSearchText(QStringLiteral("after successful"));
+    for (const auto& spec : settingsSections()) {
+        const bool destination = spec.id == ID::uploadOptions || spec.id == ID::sftpOptions;
+        EXPECT_EQ(view->section(spec.id)->isVisible(), destination) << spec.title.toStdString();
+        if (destination) {
+            EXPECT_EQ(view->section(spec.id)->shownRowCount(), 1) << spec.title.toStdString();
+            EXPECT_TRUE(uitest::named<QComboBox>(view->section(spec.id), "postActionPicker")->isVisible());
+        }
+    }
+
     view->setSearchText(QStringLiteral("about"));
     EXPECT_TRUE(uitest::named<QLabel>(view->section(ID::about), "sectionHeader")->isVisible());
     EXPECT_EQ(view->section(ID::about)->shownRowCount(), 0);
@@ -220,8 +232,14 @@ TEST_F(AppSettingsViewTest, DestinationControlsFollowTheirRules)
     EXPECT_FALSE(upload.destination().enabled);
     EXPECT_EQ(defaults.value(QStringLiteral("prefHttpUploadEnabled")), QJsonValue(false));
 
-    EXPECT_FALSE(uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->isEnabled());
+    // The SFTP queue retries on its own too: its switch reaches the queue.
+    EXPECT_TRUE(uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->isEnabled());
+    EXPECT_TRUE(uitest::named<QComboBox>(sftpSection, "retryDelayPicker")->isEnabled());
+    uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->setChecked(false);
     EXPECT_FALSE(uitest::named<QComboBox>(sftpSection, "retryDelayPicker")->isEnabled());
+    EXPECT_FALSE(sftp.destination().autoRetry);
+    uitest::named<QCheckBox>(sftpSection, "autoRetryToggle")->setChecked(true);
+    EXPECT_TRUE(sftp.destination().autoRetry);
     uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(false);
     EXPECT_FALSE(uitest::named<QComboBox>(http, "retryDelayPicker")->isEnabled());
     uitest::named<QCheckBox>(http, "autoRetryToggle")->setChecked(true);
@@ -271,6 +289,25 @@ TEST_F(AppSettingsViewTest, CodeEntryAndCameraSourceWriteTheirKeysAtOnce)
     EXPECT_FALSE(camera->isRowShown(1));
     EXPECT_TRUE(actions[0]->icon().isNull()); // the check mark moved to the chosen source
     EXPECT_FALSE(actions[1]->icon().isNull());
+}
+
+// A screen reader's toggle changes a switch as a click does, and the setting with it.
+TEST_F(AppSettingsViewTest, SwitchesTakeEffectWhenAScreenReaderTogglesThem)
+{
+    auto* capture = section<CaptureSettingsSection>(ID::capture);
+    QAbstractButton* continuous = uitest::button(capture, QStringLiteral("Continuous shooting mode"));
+    ASSERT_NE(continuous, nullptr);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(continuous);
+    ASSERT_TRUE(reader && reader->actionInterface());
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Continuous shooting mode"));
+    ASSERT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    for (const bool on : {true, false}) {
+        reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(defaults.value(QStringLiteral("prefContinuousShot")), QJsonValue(on));
+        settle();
+        EXPECT_EQ(continuous->isChecked(), on);
+        EXPECT_TRUE(reader->state().checked == on);
+    }
 }
 
 TEST_F(AppSettingsViewTest, TheLogLevelPickerReachesTheLoggerAtOnce)

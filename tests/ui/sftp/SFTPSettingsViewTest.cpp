@@ -6,6 +6,8 @@
 #include "support/AvahiNamespace.h"
 #include "support/FindWidgets.h"
 #include "support/MemorySecretStore.h"
+#include "support/ScreenAudit.h"
+#include "support/SshKeys.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/sftp/SFTPDiscoveryView.h"
@@ -273,6 +275,53 @@ TEST_F(SFTPSettingsViewTest, APasswordIsKeptWhenItsEditingEndsNeverPerKeystroke)
     page->hide();
     EXPECT_EQ(secrets.writes, writes + 1);
     EXPECT_EQ(secrets.reads, reads);
+}
+
+// Key login as the operator sets it up: the method, the key file's path and
+// its pass phrase typed on the page, then Test Connection; the pass phrase
+// goes to the secret store only, never to the stored record or the log.
+TEST_F(SFTPSettingsViewTest, AKeyFileWithItsPassPhraseConnectsAndThePassPhraseStaysInTheSecretStore)
+{
+    const QString key = testsupport::makeSshKey(local.path(), u"id_ed25519"_s, u"ed25519"_s, u"open sesame"_s);
+    sshd.authorizeKey(key + u".pub"_s);
+    config.save(defaults, secrets);
+    std::unique_ptr<QWidget> page(openStoredPage());
+    page->show();
+    ASSERT_TRUE(secretsSettled());
+    auto* method = uitest::named<QComboBox>(page, "methodPicker");
+    EXPECT_TRUE(method->isEnabled());
+    method->setCurrentIndex(method->findText(u"SSH Key"_s));
+    emit method->activated(method->currentIndex());
+    QLabel* note = uitest::named<QLabel>(page, "methodNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(u"ed25519 and ECDSA"_s)) << note->text().toStdString();
+    QTest::keyClicks(uitest::named<QLineEdit>(page, "keyPathField"), key);
+    QLineEdit* passphrase = uitest::named<QLineEdit>(page, "passphraseField");
+    EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
+    passphrase->setFocus();
+    QTest::keyClicks(passphrase, u"open sesame"_s);
+    QTest::keyClick(passphrase, Qt::Key_Return);
+    ASSERT_TRUE(secretsSettled());
+    EXPECT_EQ(secrets.items.value({u"SFTPConfiguration"_s, u"passphrase"_s}), u"open sesame"_s);
+
+    QTest::mouseClick(uitest::named<QPushButton>(page, "testButton"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pageModel->tasksRunning() == 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(uitest::named<QLabel>(page, "testStatusLabel")->text(), u"\u2713 Connected"_s);
+    EXPECT_EQ(sshd.logCount(u"Accepted publickey for"_s), 1) << sshd.log().toStdString();
+    EXPECT_EQ(sshd.logCount(u"password for"_s), 0);
+    for (QLabel* line : uitest::shownInOrder<QLabel>(page.get(), "logLine"))
+        EXPECT_FALSE(line->text().contains(u"open sesame"_s));
+    // The key rows and their note read in every theme, and every control has a name.
+    uitest::ScreenLook look(u"sftp-settings"_s);
+    look(page.get(), u"key-login"_s);
+    look.expectReadable();
+    page->hide();
+    const SFTPConfiguration stored = SFTPConfiguration::loadRecord(defaults);
+    EXPECT_EQ(stored.authMethod, SFTPConfiguration::AuthMethod::publicKey);
+    EXPECT_EQ(stored.privateKeyPath, key);
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("open sesame"));
 }
 
 // Without a secret store the page says so once, in words, and nothing goes to a file.

@@ -12,9 +12,31 @@ namespace {
 // Files larger than this are not read whole for a thumbnail when the device has no preview.
 constexpr qint64 kMaxFileForThumbnail = 40 * 1024 * 1024;
 
+/// A libgphoto2 context that keeps what the driver said of its last failure: the result
+/// code alone is often GP_ERROR ("Unspecified error") where the driver named the reason.
 struct Context {
     GPContext* context = gp_context_new();
+    QString lastError;
+    Context() { gp_context_set_error_func(context, &Context::record, this); }
     ~Context() { gp_context_unref(context); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// Before an operation whose failure is to be told.
+    void clear() { lastError.clear(); }
+    /// The driver's words for the failure of the operation since clear(), else the code's text.
+    QString failure(int code) const
+    {
+        return lastError.isEmpty() || code == GP_ERROR_IO_USB_CLAIM || code == GP_ERROR_IO_LOCK
+            ? GPhotoCamera::errorText(code)
+            : lastError;
+    }
+
+private:
+    static void record(GPContext*, const char* text, void* data)
+    {
+        static_cast<Context*>(data)->lastError = QString::fromUtf8(text ? text : "").trimmed();
+    }
 };
 
 struct List {
@@ -202,9 +224,10 @@ public:
     {
         const QByteArray folder = file.folder.toUtf8();
         const QByteArray name = file.name.toUtf8();
+        m_context.clear();
         const int result = gp_camera_file_delete(m_camera, folder.constData(), name.constData(), m_context.context);
         if (result < GP_OK)
-            return std::unexpected(GPhotoCamera::errorText(result));
+            return std::unexpected(m_context.failure(result));
         return {};
     }
 
