@@ -24,10 +24,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -231,6 +234,55 @@ TEST(CameraDemoTest, TheCameraSourceChosenInSettingsStartsAndStopsTheSearchAtOnc
         testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; }));
     EXPECT_EQ(camera.connectionState(), PTPConnectionState::disconnected()) << "not looked for any more";
     DefaultsStore::shared().removeValue(QStringLiteral("prefCameraSource"));
+}
+
+// The demo at a camera's size: the body's shots are made of the photos it is
+// given (a folder's, in turn), at their size, and each shot's file is its own
+// even where the photos repeat.
+TEST(CameraDemoTest, TheSimulatedBodyShootsThePhotosItIsGiven)
+{
+    QTemporaryDir folder;
+    QList<QImage> given;
+    for (const QColor colour : {QColor(200, 40, 30), QColor(30, 90, 200)}) {
+        QImage photo(6000, 4000, QImage::Format_RGB32);
+        photo.fill(colour);
+        QPainter(&photo).fillRect(QRect(1500, 1000, 3000, 2000), Qt::white);
+        const QString file = folder.filePath(QStringLiteral("IMG_%1.JPG").arg(given.size()));
+        ASSERT_TRUE(photo.save(file, "JPEG", 90));
+        given << QImage(file);
+    }
+    qputenv("QUORVEX_SIMULATED_PHOTOS", folder.path().toUtf8());
+    qputenv("QUORVEX_SIMULATED_CABLE_RATE", "400MB/s");
+    auto& camera = simulatedCanon();
+    qunsetenv("QUORVEX_SIMULATED_PHOTOS");
+    qunsetenv("QUORVEX_SIMULATED_CABLE_RATE");
+    MainWindow window(&camera);
+    window.show();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
+    auto* shutter = uitest::named<ShutterButton>(tab->findChild<TetheredCaptureView*>(), "shutterButton");
+    for (int shot = 1; shot <= 3; ++shot) {
+        // As an operator presses it: once the camera is through with the last shot.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shutter->isEnabled() && !camera.isDownloading(); }));
+        shutter->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera.savedPhotoCount() == shot; }, std::chrono::seconds(30)));
+    }
+    // Newest first.
+    const QStringList files = camera.savedPhotoURLs();
+    ASSERT_EQ(files.size(), 3);
+    const QImage expected[] = {given[0], given[1], given[0]};
+    for (int shot = 0; shot < 3; ++shot) {
+        SCOPED_TRACE(shot + 1);
+        const QImage taken(files[2 - shot]);
+        EXPECT_EQ(taken.size(), QSize(6000, 4000));
+        EXPECT_TRUE(taken == expected[shot]);
+    }
+    QFile first(files[2]);
+    QFile third(files[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && third.open(QIODevice::ReadOnly));
+    EXPECT_NE(first.readAll(), third.readAll());
+    camera.disconnect();
+    testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }
 
 } // namespace
