@@ -195,12 +195,7 @@ void QuorvexApp::showMainWindow()
                 auto* column = new QVBoxLayout(strip);
                 column->setContentsMargins(0, 0, 0, 0);
                 column->setSpacing(4);
-                auto* cloud = new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud());
-                // Not "Not Running" while the queue waits out its start-up delay.
-                cloud->setStartsSoon(m_queueStartPending);
-                QObject::connect(this, &QuorvexApp::queueStartPendingChanged, cloud, &UploadBannerView::setStartsSoon);
-                column->addWidget(cloud);
-                column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
+                // The camera first, then the cloud queue and the SFTP queue.
                 if (m_camera) {
                     // The camera's banner shows while photos come from the USB camera.
                     auto* camera = new PTPCameraStatusBanner(*m_camera);
@@ -216,6 +211,12 @@ void QuorvexApp::showMainWindow()
                         });
                     column->addWidget(camera);
                 }
+                auto* cloud = new UploadBannerView(*m_uploadManager, UploadBannerProfile::cloud());
+                // Not "Not Running" while the queue waits out its start-up delay.
+                cloud->setStartsSoon(m_queueStartPending);
+                QObject::connect(this, &QuorvexApp::queueStartPendingChanged, cloud, &UploadBannerView::setStartsSoon);
+                column->addWidget(cloud);
+                column->addWidget(new UploadBannerView(*m_sftpQueueManager, UploadBannerProfile::sftp()));
                 return strip;
             },
             nullptr, m_nikon);

@@ -314,15 +314,33 @@ bool CaptureSessionStore::remove(const CapturedPhoto& photo) const
     return true;
 }
 
-int CaptureSessionStore::tidy(std::chrono::seconds olderThan) const
+int CaptureSessionStore::tidy(std::chrono::seconds olderThan, const std::optional<QString>& sessionCode) const
 {
     // Only what a save or a rewrite cut short leaves: a sidecar without its
-    // photo, a pending file never named. Young ones may belong to a save under way.
+    // photo, a pending file never named (young ones may belong to a save under
+    // way), and a photo of no bytes.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThan.count());
     const QDir dir(sessionsFolder());
     int removed = 0;
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString name = info.fileName();
+        // A photo of no bytes holds nothing to send or show, whatever its age: a save names a photo
+        // only once it is whole. It goes with its sidecar, said with the code it was for; the
+        // starting session's own stay for its end to say them.
+        if (!name.startsWith(QLatin1Char('.')) && info.suffix().toLower() == QLatin1String("jpg") && info.size() == 0) {
+            const QString path = info.absoluteFilePath();
+            const QString code = codeOf(SessionSidecar::read(path)).value_or(QString());
+            if (sessionCode == code)
+                continue;
+            if (QFile::remove(path)) {
+                QFile::remove(sidecarPath(path));
+                Log::shared().error(category,
+                    QStringLiteral("removed an empty photo (0 bytes) of code \"") + code
+                        + QStringLiteral("\" with its sidecar: ") + name);
+                ++removed;
+            }
+            continue;
+        }
         const bool strayPending
             = name.startsWith(QStringLiteral(".pending-")) && name.endsWith(QStringLiteral(".part"));
         const bool lonelySidecar = !name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".plist"))

@@ -59,6 +59,8 @@ QList<TemplateSet> CaptureCamera::templateSets() const
 
 void CaptureCamera::selectTemplateSet(const std::optional<TemplateSet>& set)
 {
+    if (set)
+        m_lastChosen = set;
     m_road.choose(set);
     emit templateSetChanged();
     prepareLiveOverlays();

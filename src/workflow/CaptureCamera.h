@@ -69,6 +69,8 @@ public:
 
     QList<TemplateSet> templateSets() const;
     void selectTemplateSet(const std::optional<TemplateSet>& set);
+    /// The set chosen last, kept when "Take Photo" clears the choice: where the picker's keyboard starts.
+    const std::optional<TemplateSet>& lastChosenSet() const { return m_lastChosen; }
     /// The picker's "Continue": the camera opens once the picker has closed.
     void continueTemplatePicker();
 
@@ -88,4 +90,5 @@ private:
     void prepareLiveOverlays();
 
     Road m_road;
+    std::optional<TemplateSet> m_lastChosen;
 };

@@ -54,7 +54,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     const QUuid running = open ? open->session : QUuid();
     const auto list
         = [store = m_store, filer = leftoverFiler(), code, scratch, kept, decided = m_tagging.decided(), running] {
-              store.tidy();
+              store.tidy(std::chrono::seconds(60), code);
               QStringList files = scratch.isEmpty() ? QStringList() : ScratchFolder(scratch).list();
               files += ScratchFolder(kept).list();
               LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);

@@ -2,6 +2,7 @@
 // against the stand-in, the real session folder and the real publishing.
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
+#include "support/LogCapture.h"
 #include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 #include "support/TestImages.h"
@@ -43,6 +44,43 @@ protected:
 };
 
 } // namespace
+
+// A photo of no bytes (a copy cut short) holds nothing to offer or to send: the next session
+// start removes those of other customers with their sidecars, and the log says whose each was;
+// whole photos of another code are offered as ever, and the starting customer's own empty photo
+// stays for the end of the session to say.
+TEST_F(SessionLifecycle, AnEmptyPhotoOfAnotherCustomerGoesAtTheNextStartAndIsSaid)
+{
+    const CaptureSessionStore store(sessions(), kKeypw);
+    const auto whole = store.save(testPhoto(1), "OLD1", "studio7", "LOC12345");
+    ASSERT_TRUE(whole);
+    std::map<std::string, QString> emptied;
+    for (const char* code : {"OLD1", "OLD2", "NEW1"}) {
+        const auto photo = store.save(testPhoto(2), code, "studio7", "LOC12345");
+        ASSERT_TRUE(photo);
+        QFile file(photo->fileURL);
+        ASSERT_TRUE(file.resize(0));
+        emptied[code] = photo->fileURL;
+    }
+    ptptest::LogCapture log;
+    CaptureWorkflow& w = atBasecode();
+    startWith(w, {"NEW1"});
+    ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
+    EXPECT_EQ(w.leftovers().orphanPhotos().front().fileURL, whole->fileURL);
+    const QStringList said = log.messages("capture");
+    for (const auto& [code, path] : emptied) {
+        const bool own = code == "NEW1";
+        EXPECT_EQ(QFileInfo::exists(path), own) << code;
+        EXPECT_EQ(QFileInfo::exists(path + ".plist"), own) << code;
+        EXPECT_EQ(
+            said.filter(QStringLiteral("removed an empty photo (0 bytes) of code \"%1\"").arg(code.c_str())).size(),
+            own ? 0 : 1)
+            << said.join('\n').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(whole->fileURL));
+}
 
 TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
 {

@@ -126,7 +126,7 @@ CaptureView::CaptureView(CaptureWorkflow& workflow, Options options, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     if (m_options.banners)
-        m_basecode->setBanners(m_options.banners());
+        m_login->hostBanners(m_options.banners); // until the base-code step takes them
 
     CaptureWorkflow* w = &m_workflow;
     connect(m_start, &StartScreen::startRequested, w, &CaptureWorkflow::start);
@@ -190,6 +190,13 @@ CaptureView::~CaptureView()
 
 void CaptureView::showFlow()
 {
+    // The banners move before the step shows, so they come on screen with it.
+    if (m_options.banners) {
+        if (m_workflow.flowState() == CaptureFlowState::login)
+            m_login->hostBanners(m_options.banners);
+        else if (m_workflow.flowState() == CaptureFlowState::basecode)
+            m_basecode->hostBanners(m_options.banners);
+    }
     switch (m_workflow.flowState()) {
     case CaptureFlowState::start: m_stack->setCurrentWidget(m_start); break;
     case CaptureFlowState::login: m_stack->setCurrentWidget(m_login); break;
@@ -215,7 +222,7 @@ void CaptureView::showBasecode()
     const CustomerEntries& entries = m_workflow.entries().values();
     m_basecode->setState({entries.isEmailEntry(), m_workflow.entries().multipleEntries(), entries.scanOnlyActive(),
         m_options.cameraAvailable, entries.basecode, entries.entryList, entries.entryIsEmpty(), entries.entryToDelete,
-        m_workflow.legal().isLoading(), account ? account->event() : QString()});
+        m_workflow.legal().isLoading(), account ? account->event() : QString(), entries.entryProblem()});
     if (entries.basecodeFieldFocused && m_basecode->isVisible() && m_basecode->entryField()->isVisible()) {
         m_basecode->entryField()->setFocus();
         m_workflow.entries().setBasecodeFieldFocused(false);
@@ -277,6 +284,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
             [w](const TemplateSet& set) { w->camera().selectTemplateSet(set); });
         connect(dialog, &CaptureTemplatePickerSheet::continued, &w->camera(), &CaptureCamera::continueTemplatePicker);
+        if (const auto& last = w->camera().lastChosenSet())
+            dialog->startKeyboardAt(*last);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }

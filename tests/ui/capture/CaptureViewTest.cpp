@@ -563,6 +563,53 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
         list->focusChild()->rect().translated(-sets->viewport()->mapToGlobal(QPoint(0, 0)))));
 }
 
+// Before each shot the picker takes the keyboard on its sets, on the one chosen for the last
+// shot; Return chooses the set it is on and goes on to the camera, never Cancel.
+TEST_F(CaptureViewTest, ThePickerStartsOnTheLastSetAndReturnGoesOn)
+{
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    showWithCameras();
+    ASSERT_TRUE(capturingAB12(plainAccount(true)));
+    ASSERT_EQ(workflow->camera().templateSets().size(), 2);
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+    const auto picker = [&]() -> PhotoGrid* {
+        uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
+        testsupport::waitUntil([&] { return qobject_cast<CaptureTemplatePickerSheet*>(view->sheet()) != nullptr; });
+        auto* sheet = qobject_cast<CaptureTemplatePickerSheet*>(view->sheet());
+        if (!sheet)
+            return nullptr;
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet);
+        PhotoGrid* sets = uitest::named<PhotoGrid>(sheet, "grid");
+        return testsupport::waitUntil([&] { return QApplication::focusWidget() == sets; }) ? sets : nullptr;
+    };
+    const auto cameraOpened = [&] {
+        return testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; });
+    };
+
+    PhotoGrid* sets = picker();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->currentRow(), 0);
+    QTest::keyClick(sets, Qt::Key_Right);
+    QTest::keyClick(sets, Qt::Key_Return);
+    ASSERT_TRUE(cameraOpened());
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    const TemplateSet chosen = *workflow->login().selectedTemplateSet();
+    EXPECT_EQ(chosen.id, workflow->camera().templateSets()[1].id);
+    uitest::named<QPushButton>(view->sheet(), "closeButton")->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+
+    // The next shot: the choice is cleared, the keyboard waits on the same set.
+    sets = picker();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(sets->currentRow(), 1);
+    QTest::keyClick(sets, Qt::Key_Return);
+    ASSERT_TRUE(cameraOpened());
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->id, chosen.id);
+}
+
 TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)
 {
     auto d = dependencies();

@@ -174,12 +174,10 @@ TEST_F(LoginScreensTest, TypingAndLoggingInReachesTheEntriesAndSigningOutComesBa
     type(uitest::named<QLineEdit>(screen(), "locationField"), QStringLiteral("demo1234"));
     EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
     ASSERT_TRUE(uitest::named<ThemedButton>(screen(), "loginButton")->isEnabled());
-    QTest::keyClick(uitest::named<QLineEdit>(screen(), "locationField"), Qt::Key_Return); // Return does not log in
-    EXPECT_FALSE(login.isLoggingIn());
 
-    // A slow answer, so the progress card can be seen.
+    // A slow answer, so the progress card can be seen. Return in the Location Code field logs in.
     stub.injectFault(QStringLiteral("/account/authorize"), {.delay = 1500ms});
-    uitest::button(screen(), QStringLiteral("Log In"))->click();
+    QTest::keyClick(uitest::named<QLineEdit>(screen(), "locationField"), Qt::Key_Return);
     ASSERT_TRUE(login.isLoggingIn());
     EXPECT_TRUE(uitest::named<LoginProgressLayer>(screen(), "progressLayer")->isVisible());
     EXPECT_FALSE(uitest::named<QWidget>(screen(), "contentLayer")->isEnabled());
@@ -694,6 +692,64 @@ TEST_F(LoginScreensTest, AHungTermsServerHoldsTheCustomerOnlyUntilTheWaitIsUp)
         ASSERT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }));
     }
     EXPECT_EQ(clock->liveTimers(), 0u);
+}
+
+// Return takes the next step from wherever the keyboard stands: "Log In" from either field and
+// from the screen with no field focused (the prefilled login), never while the location code is
+// not one; on the terms page the keyboard starts on "I Agree", never on "Decline", and Return
+// agrees once the page is there.
+TEST_F(LoginScreensTest, ReturnTakesTheNextStepOnTheLoginAndTheTerms)
+{
+    CaptureView& home = flow();
+    home.activateWindow();
+    QApplication::setActiveWindow(&home);
+    const auto returnAt = [&](QWidget* at) { QTest::keyClick(at ? at : &screen(), Qt::Key_Return); };
+    QLineEdit* account = uitest::named<QLineEdit>(screen(), "accountField");
+    QLineEdit* location = uitest::named<QLineEdit>(screen(), "locationField");
+    type(account, QStringLiteral("demo"));
+    type(location, QStringLiteral("DEMO"));
+    returnAt(location);
+    EXPECT_FALSE(login.isLoggingIn()) << "no location code yet";
+
+    for (QLineEdit* field : {location, account}) {
+        type(location, QStringLiteral("DEMO1234"));
+        field->setFocus();
+        returnAt(field);
+        ASSERT_TRUE(login.isLoggingIn()) << field->objectName().toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }, 30s));
+        workflow().requestSignOut();
+        workflow().confirmSignOut();
+        ASSERT_EQ(step(), CaptureFlowState::login);
+    }
+    // Back at the login no field has the keys; Return still logs in. (The sign-out alert has
+    // closed: the window is active again, as a window manager makes it.)
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(&home);
+        return QApplication::focusWidget() == &screen();
+    }));
+    returnAt(QApplication::focusWidget());
+    ASSERT_TRUE(login.isLoggingIn());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }, 30s));
+
+    stub.injectFault(QStringLiteral("/terms"), {.delay = 500ms});
+    workflow().entries().setBasecode(QStringLiteral("AB12"));
+    workflow().loadLegalAndContinue();
+    ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
+    LegalAgreementScreen* terms = uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen");
+    auto* decline = uitest::named<QPushButton>(terms, "declineButton");
+    auto* agree = uitest::named<QPushButton>(terms, "agreeButton");
+    // While the page loads the keys wait on the screen, where Return does nothing yet.
+    if (terms->showsLoading()) {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QApplication::focusWidget() == terms || QApplication::focusWidget() == agree; }));
+        returnAt(QApplication::focusWidget());
+        EXPECT_EQ(step(), CaptureFlowState::legalAgreement);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == agree; }, 30s));
+    EXPECT_NE(QApplication::focusWidget(), decline);
+    returnAt(QApplication::focusWidget());
+    EXPECT_EQ(step(), CaptureFlowState::capturing);
 }
 
 TEST_F(LoginScreensTest, AnAccountWithoutTermsGoesStraightOn)
