@@ -1,5 +1,5 @@
-#include "simulated/SimulatedVideoCamera.h"
 #include "videocamera/VideoCameraSource.h"
+#include "simulated/SimulatedVideoCamera.h"
 
 #include <QDir>
 
