@@ -314,9 +314,7 @@ void BM_ShotOnScreen(benchmark::State& state)
         bytes.push_back(double(QFileInfo(workflow.capturedPhotos().front().fileURL).size()));
         // The operator's pace: the camera and the file worker are through before the next release.
         bench::waitUntil(
-            [&] {
-                return camera.tether().downloadQueue().isEmpty() && !camera.isDownloading() && !workflow.isBusy();
-            },
+            [&] { return camera.tether().downloadQueue().isEmpty() && !camera.isDownloading() && !workflow.isBusy(); },
             60000);
         ::sync();
     }

@@ -34,8 +34,7 @@ TEST(PhotoGridModel, AThumbnailThatArrivesRepaintsItsOwnCellWithIt)
     QImage made(8, 6, QImage::Format_RGB32);
     made.fill(Qt::red);
     QString ready;
-    PhotoGridModel model(
-        [&](const QString& id) { return id == ready ? std::optional(made) : std::nullopt; }, {});
+    PhotoGridModel model([&](const QString& id) { return id == ready ? std::optional(made) : std::nullopt; }, {});
     model.setItems(threePhotos());
     EXPECT_FALSE(model.data(model.index(1), PhotoGridModel::ThumbnailRole).isValid());
 
