@@ -258,7 +258,8 @@ void SimulatedCanonBody::render(Object& object)
         object.bytes = SimulatedPicture::raw(object.number, object.taken);
     else if (m_options.photo)
         object.bytes = m_options.photo(object.number);
-    else
+    // A photo that could not be had (its file gone meanwhile) is the body's own scene.
+    if (object.bytes.isEmpty())
         object.bytes = SimulatedPicture::photo(
             m_options.imageSize, object.number, object.taken, QStringLiteral("Canon EOS 60D"));
     object.thumbnail = SimulatedPicture::thumbnail(object.number, object.taken);

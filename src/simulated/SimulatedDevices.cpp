@@ -1,6 +1,7 @@
 #include "simulated/SimulatedDevices.h"
 
 #include "foundation/Log.h"
+#include "simulated/SimulatedBodyParameters.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedMovie.h"
 #include "simulated/SimulatedNikonBody.h"
@@ -50,6 +51,18 @@ Registry& registry()
     return devices;
 }
 
+/// A body's options with the photos it was given, if any.
+template <typename Options>
+Options given(const SimulatedBodyParameters& parameters)
+{
+    Options options;
+    if (parameters.photo) {
+        options.photo = parameters.photo;
+        options.imageSize = parameters.imageSize;
+    }
+    return options;
+}
+
 } // namespace
 
 std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
@@ -58,16 +71,20 @@ std::shared_ptr<UsbDeviceMonitor> monitorFor(const QStringList& names)
         return nullptr;
     auto simulated = std::make_shared<SimulatedUsbDeviceMonitor>();
     std::map<QString, Plugged> plugged;
+    const SimulatedBodyParameters parameters = SimulatedBodyParameters::fromEnvironment();
     for (const QString& name : names) {
         if (name.trimmed() == QLatin1String("canon-eos")) {
+            auto body = std::make_shared<SimulatedCanonBody>(given<SimulatedCanonBody::Options>(parameters));
+            body->setDataInBytesPerSecond(parameters.cableBytesPerSecond);
             // Dial on M: every exposure setting is the operator's to set from the host.
-            auto body = std::make_shared<SimulatedCanonBody>();
             body->turnModeDial(3);
             plugged[name.trimmed()] = Plugged{QString::fromLatin1(SimulatedCanonBody::kPath), body};
             simulated->plugIn(SimulatedCanonBody::usbDeviceInfo(), std::move(body));
         } else if (name.trimmed() == QLatin1String("nikon")) {
+            auto body = std::make_shared<SimulatedNikonBody>(given<SimulatedNikonBody::Options>(parameters));
+            body->setDataInBytesPerSecond(parameters.cableBytesPerSecond);
             plugged[name.trimmed()] = Plugged{QString::fromLatin1(SimulatedNikonBody::kPath), nullptr};
-            simulated->plugIn(SimulatedNikonBody::usbDeviceInfo(), std::make_shared<SimulatedNikonBody>());
+            simulated->plugIn(SimulatedNikonBody::usbDeviceInfo(), std::move(body));
         } else if (name.trimmed() == webcam || name.trimmed() == phone) {
             // Not on the simulated bus: registerVideoCamera and phoneFolder take them.
         } else {

@@ -262,9 +262,12 @@ std::uint32_t SimulatedNikonBody::takePicture()
     picture.name = QStringLiteral("DSC_%1.%2")
                        .arg(number, 4, 10, QLatin1Char('0'))
                        .arg(picture.raw ? QStringLiteral("NEF") : QStringLiteral("JPG"));
-    picture.bytes = picture.raw
-        ? nef(number, taken)
-        : SimulatedPicture::photo(m_options.imageSize, number, taken, QStringLiteral("NIKON D5100"));
+    if (picture.raw)
+        picture.bytes = nef(number, taken);
+    else if (m_options.photo)
+        picture.bytes = m_options.photo(number);
+    if (picture.bytes.isEmpty())
+        picture.bytes = SimulatedPicture::photo(m_options.imageSize, number, taken, QStringLiteral("NIKON D5100"));
     recordTaken(handle, picture.name, picture.bytes);
     m_memory[handle] = std::move(picture);
     m_busyPolls = m_options.busyPollsAfterRelease;

@@ -40,6 +40,8 @@ public:
         std::uint16_t productId = kProductId;
         /// The handle of the first picture in memory.
         std::uint32_t firstMemoryHandle = kFirstMemoryHandle;
+        /// The JPEG of shot `number`, made ahead; the rendered scene of `imageSize` when empty or when it gives none.
+        std::function<QByteArray(int number)> photo;
     };
 
     SimulatedNikonBody();

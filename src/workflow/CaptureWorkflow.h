@@ -351,7 +351,8 @@ private:
     Co::Task<> reportUnwholePhotos(QString storedCode);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
-    void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
+    void reportNotTaken(
+        const std::vector<CapturedPhoto>& notTaken, int partial, const QList<FileSystemError>& problems);
     void resetSession();
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();

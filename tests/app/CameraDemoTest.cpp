@@ -6,7 +6,9 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
 #include "settings/SettingsSearch.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -24,15 +26,20 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -127,11 +134,12 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
 
 /// The simulated devices' control socket, as the demo's operator reaches it from outside.
 struct ControlSocket {
-    QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("control"));
+    // A plain name: the program puts its socket in its private runtime folder.
+    QString name = QStringLiteral("demo-control-%1").arg(QCoreApplication::applicationPid());
+    QString path = Paths::runtimeDirectory() + u'/' + name;
     QLocalSocket socket;
 
-    ControlSocket() { qputenv("QUORVEX_SIMULATED_CONTROL", path.toUtf8()); }
+    ControlSocket() { qputenv("QUORVEX_SIMULATED_CONTROL", name.toUtf8()); }
     ~ControlSocket() { qunsetenv("QUORVEX_SIMULATED_CONTROL"); }
     /// Connects once the program listens; false when it does not within 5 s.
     bool open()
@@ -151,8 +159,9 @@ struct ControlSocket {
 };
 
 // The demo's cable, pulled and put back from outside the running program
-// through the control socket it listens on: the camera window follows the
-// body going and coming back, and a body switched off meanwhile is said.
+// through the control socket it listens on, in its private runtime folder: the
+// camera window follows the body going and coming back, and a body switched
+// off meanwhile is said.
 TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
 {
     ControlSocket control;
@@ -163,6 +172,10 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
 
     ASSERT_TRUE(control.open()) << control.socket.errorString().toStdString();
+    struct stat info { };
+    ASSERT_EQ(::lstat(QFile::encodeName(control.path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may pull the cables";
     const auto ask = [&](const char* command) { return control.ask(command); };
     EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
@@ -182,6 +195,13 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+
+    // A path, in the shared temp folder or anywhere else, is refused.
+    QTemporaryDir shared;
+    qputenv("QUORVEX_SIMULATED_CONTROL", shared.filePath(QStringLiteral("control")).toUtf8());
+    EXPECT_FALSE(SimulatedDevices::listenForControlFromEnvironment());
+    EXPECT_FALSE(QFileInfo::exists(shared.filePath(QStringLiteral("control"))));
+    qunsetenv("QUORVEX_SIMULATED_CONTROL");
 }
 
 // Choosing "PTP Camera (USB)" in Settings looks for the camera at once, as a start with
@@ -231,6 +251,55 @@ TEST(CameraDemoTest, TheCameraSourceChosenInSettingsStartsAndStopsTheSearchAtOnc
         testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; }));
     EXPECT_EQ(camera.connectionState(), PTPConnectionState::disconnected()) << "not looked for any more";
     DefaultsStore::shared().removeValue(QStringLiteral("prefCameraSource"));
+}
+
+// The demo at a camera's size: the body's shots are made of the photos it is
+// given (a folder's, in turn), at their size, and each shot's file is its own
+// even where the photos repeat.
+TEST(CameraDemoTest, TheSimulatedBodyShootsThePhotosItIsGiven)
+{
+    QTemporaryDir folder;
+    QList<QImage> given;
+    for (const QColor colour : {QColor(200, 40, 30), QColor(30, 90, 200)}) {
+        QImage photo(6000, 4000, QImage::Format_RGB32);
+        photo.fill(colour);
+        QPainter(&photo).fillRect(QRect(1500, 1000, 3000, 2000), Qt::white);
+        const QString file = folder.filePath(QStringLiteral("IMG_%1.JPG").arg(given.size()));
+        ASSERT_TRUE(photo.save(file, "JPEG", 90));
+        given << QImage(file);
+    }
+    qputenv("QUORVEX_SIMULATED_PHOTOS", folder.path().toUtf8());
+    qputenv("QUORVEX_SIMULATED_CABLE_RATE", "400MB/s");
+    auto& camera = simulatedCanon();
+    qunsetenv("QUORVEX_SIMULATED_PHOTOS");
+    qunsetenv("QUORVEX_SIMULATED_CABLE_RATE");
+    MainWindow window(&camera);
+    window.show();
+    PTPCameraTab* tab = openCameraWindow(window);
+    ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
+    auto* shutter = uitest::named<ShutterButton>(tab->findChild<TetheredCaptureView*>(), "shutterButton");
+    for (int shot = 1; shot <= 3; ++shot) {
+        // As an operator presses it: once the camera is through with the last shot.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shutter->isEnabled() && !camera.isDownloading(); }));
+        shutter->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return camera.savedPhotoCount() == shot; }, std::chrono::seconds(30)));
+    }
+    // Newest first.
+    const QStringList files = camera.savedPhotoURLs();
+    ASSERT_EQ(files.size(), 3);
+    const QImage expected[] = {given[0], given[1], given[0]};
+    for (int shot = 0; shot < 3; ++shot) {
+        SCOPED_TRACE(shot + 1);
+        const QImage taken(files[2 - shot]);
+        EXPECT_EQ(taken.size(), QSize(6000, 4000));
+        EXPECT_TRUE(taken == expected[shot]);
+    }
+    QFile first(files[2]);
+    QFile third(files[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && third.open(QIODevice::ReadOnly));
+    EXPECT_NE(first.readAll(), third.readAll());
+    camera.disconnect();
+    testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
 }
 
 } // namespace

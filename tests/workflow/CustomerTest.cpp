@@ -3,6 +3,7 @@
 // during a download, a photo that arrives after its session ended, a full
 // Sessions folder, and a built-in camera photo that cannot be stored.
 #include "camera/ScratchFolder.h"
+#include "foundation/ThumbnailStore.h"
 #include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/SmallDisk.h"
@@ -174,6 +175,141 @@ TEST_F(Customer, APhotoThatArrivesAfterItsSessionEndedGoesToItsOwnCustomer)
     EXPECT_EQ(queuedCodes(), (QStringList{"CUST-A", "CUST-A"}));
     EXPECT_TRUE(settle()); // the inbox check runs on the worker
     EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::inboxCleanup));
+}
+
+namespace {
+
+/// Whether the Sessions folder can take the late photo when it comes.
+struct LateCase {
+    const char* name;
+    bool sessionsFull;
+};
+
+void PrintTo(const LateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeferredLatePhoto : public Customer, public ::testing::WithParamInterface<LateCase> { };
+
+} // namespace
+
+// A deferred session's photo the body holds past the session's end belongs to
+// the customer the operator named at the end: it is filed under that code,
+// never under nobody nor the next customer, at once when the Sessions folder
+// takes it, or once it takes it again.
+TEST_P(DeferredLatePhoto, GoesToTheCodeGivenAtTheEnd)
+{
+    stub.setAccount(plainAccount(true));
+    set("prefPromptEmailAtEnd", true);
+    CaptureWorkflow& w = makeWithCamera(0ms);
+    ASSERT_TRUE(logIn(plainAccount(true)));
+    ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::templatePicker);
+    w.sheetDismissed(CaptureSheet::templatePicker);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
+    camera->captureAndDownload();
+    ASSERT_TRUE(storedPhotos(1));
+    body->holdShots(true);
+    const int shots = body->shotsTaken();
+    camera->captureAndDownload();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body->shotsTaken() == shots + 1; }, 10s));
+    w.endSession();
+    ASSERT_EQ(w.navigation().currentAlert(), CaptureAlert::endSessionPrompt);
+    w.entries().setEndSessionCode("DEF42");
+    w.entries().submitEndSessionCode();
+    ASSERT_TRUE(settle()); // the hand-off runs on the file worker
+    ASSERT_EQ(queuedCodes(), QStringList{"DEF42"});
+    ASSERT_EQ(w.flowState(), CaptureFlowState::capturing) << "the next customer's session";
+
+    if (GetParam().sessionsFull)
+        blockSessions();
+    body->holdShots(false);
+    if (GetParam().sessionsFull) {
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return w.navigation().isAlertRaised(CaptureAlert::photosNotStored); }, 20s));
+        unblockSessions();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return jpegs(sessions()).size() == 1; }, 20s));
+    EXPECT_EQ(sidecarOf(sessions() + "/" + jpegs(sessions()).front()).value("code").toString(), "DEF42");
+    EXPECT_TRUE(w.capturedPhotos().empty()) << "never the next customer's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Customer, DeferredLatePhoto,
+    ::testing::Values(LateCase{"with room", false}, LateCase{"once the Sessions folder takes it", true}),
+    testsupport::CaseNamer());
+
+// A RAW+JPEG shot is one photo, its JPEG: the raw file the camera leaves in
+// its folder is never filed as a photo at a later start, nor sent anywhere.
+TEST_F(Customer, TheRawHalfOfARawAndJpegShotIsNeverFiledNorSent)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    ASSERT_TRUE(logIn(plainAccount()));
+    const QStringList qualities = camera->imageQualityOptions();
+    const auto raw = std::find_if(
+        qualities.begin(), qualities.end(), [](const QString& label) { return label.startsWith("RAW+"); });
+    ASSERT_NE(raw, qualities.end()) << qualities.join(", ").toStdString();
+    camera->setImageQuality(*raw);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->imageQuality() == *raw; }, 10s));
+    startSession("CUST-A");
+    ASSERT_TRUE(shoot());
+    const auto rawInScratch = [&] {
+        const QStringList files = ScratchFolder(scratch()).list();
+        return std::ranges::any_of(files, [](const QString& file) { return file.endsWith(".cr2"); });
+    };
+    ASSERT_TRUE(testsupport::waitUntil(rawInScratch, 10s));
+    w.endSession();
+    ASSERT_TRUE(settle()); // the hand-off runs on the file worker
+    ASSERT_EQ(queuedCodes(), QStringList{"CUST-A"});
+
+    startSession("CUST-B");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(jpegs(sessions()).isEmpty());
+    EXPECT_FALSE(w.navigation().isSheetRaised(CaptureSheet::sessionCleanup));
+    EXPECT_TRUE(w.capturedPhotos().empty());
+    w.endSession();
+    ASSERT_TRUE(settle());
+    const QStringList queued = jpegs(forUpload());
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_TRUE(readAll(forUpload() + "/" + queued.front()).startsWith("\xFF\xD8")) << "a JPEG";
+}
+
+// "Assign" in the inbox clean-up while the Sessions folder cannot take photos:
+// the camera's download is all there is of the photo, so it stays, and the
+// next start offers it again.
+TEST_F(Customer, AnAdoptedDownloadThatCannotBeStoredStaysOnTheCamerasCopy)
+{
+    CaptureWorkflow& w = makeWithCamera();
+    ASSERT_TRUE(logIn(plainAccount()));
+    const int before = camera->savedPhotoCount();
+    camera->captureAndDownload(); // the body's own button, outside a session
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->savedPhotoCount() == before + 1; }, 20s));
+    const QString download = camera->savedPhotoURLs().front();
+    const QByteArray bytes = readAll(download);
+
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the Sessions folder full" : "with room");
+        startSession(full ? "LATE1" : "LATE2");
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::inboxCleanup);
+        ASSERT_EQ(w.leftovers().inboxOrphanURLs(), QStringList{download});
+        if (full)
+            blockSessions();
+        w.leftovers().adoptInboxOrphans();
+        w.sheetDismissed(CaptureSheet::inboxCleanup);
+        ASSERT_TRUE(settle());
+        if (!full)
+            break;
+        EXPECT_EQ(readAll(download), bytes) << "the camera's copy stays";
+        EXPECT_TRUE(camera->ptpScratchOrphanURLs().contains(download));
+        EXPECT_TRUE(w.capturedPhotos().empty());
+        unblockSessions();
+        w.endSession();
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(w.flowState(), CaptureFlowState::basecode);
+    }
+    ASSERT_EQ(w.capturedPhotos().size(), 1u);
+    EXPECT_EQ(sidecarOf(w.capturedPhotos().front().fileURL).value("code").toString(), "LATE2");
+    EXPECT_FALSE(QFileInfo::exists(download));
 }
 
 // The body holds a shot (a long exposure, a full buffer) past its session's
@@ -351,9 +487,19 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const QImage stored(photo.fileURL);
         const double own = meanDifference(stored, arrival.pixels);
         EXPECT_LT(own, 3.0);
+        // The grid's picture, made while the photo came over the cable, is its own as well.
+        const std::optional<QImage> shown = w.pictures().thumbnail(photo.fileURL);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->size(), arrival.pixels.size().scaled(440, 440, Qt::KeepAspectRatio));
+        const auto small = [&](const QImage& image) {
+            return image.scaled(shown->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const double ownPicture = meanDifference(*shown, small(arrival.pixels));
+        EXPECT_LT(ownPicture, 4.0);
         for (int j = 0; j < kShots; ++j) {
             if (j != i) {
                 EXPECT_LT(own, meanDifference(stored, arrivals[std::size_t(j)].pixels)) << "shot " << j;
+                EXPECT_LT(ownPicture, meanDifference(*shown, small(arrivals[std::size_t(j)].pixels))) << "shot " << j;
             }
         }
     }
