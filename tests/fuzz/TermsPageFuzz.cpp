@@ -1,10 +1,11 @@
 // libFuzzer target: the terms page as a server sends it. Its charset is
 // sniffed and the bytes decoded (LegalPageLoader::decode), the page is read
-// by the rich-text reader the terms view shows it with (QTextDocument, which
-// loads nothing here either) and laid out, and the failure page is made with
-// the page's text as its reason. The decoded text must be well-formed, and
-// without a declared charset UTF-8's or else Latin-1's; a failure page's
-// reason must stay text, never markup.
+// and reduced to what the terms view shows (LegalPageLoader::shownPage), that
+// is read and laid out as the view does (LegalPageLoader::readDocument),
+// and the failure page is made with the page's text as its reason. The
+// decoded text must be well-formed, and without a declared charset UTF-8's or
+// else Latin-1's; what is shown holds no picture, table or frame and links
+// only to the web; a failure page's reason stays text, never markup.
 #include "FuzzSupport.h"
 #include "service/LegalPageLoader.h"
 
@@ -18,12 +19,6 @@ using fuzz::check;
 
 namespace {
 
-/// A document that loads nothing, as the terms view's does.
-class LoadsNothing final : public QTextDocument {
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
 std::optional<QString> decodedAs(QStringConverter::Encoding encoding, const QByteArray& bytes)
 {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
@@ -33,8 +28,15 @@ std::optional<QString> decodedAs(QStringConverter::Encoding encoding, const QByt
     return text;
 }
 
-/// Whether the document holds anything but paragraphs of text: a link, a picture, a table, a list.
-bool holdsMarkup(const QTextDocument& document)
+bool isWebLink(const QString& href)
+{
+    const QString scheme = QUrl(href).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+/// What the document holds beyond paragraphs of text: a picture, a table or frame, a list, a
+/// link (`links` allows web links).
+bool holdsMarkup(const QTextDocument& document, bool links)
 {
     if (!document.rootFrame()->childFrames().isEmpty())
         return true;
@@ -43,7 +45,9 @@ bool holdsMarkup(const QTextDocument& document)
             return true;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isAnchor() || format.isImageFormat() || !format.anchorHref().isEmpty())
+            if (format.isImageFormat())
+                return true;
+            if ((format.isAnchor() || !format.anchorHref().isEmpty()) && !(links && isWebLink(format.anchorHref())))
                 return true;
         }
     }
@@ -64,18 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // As the terms view shows it, at a window's width.
-    LoadsNothing shown;
-    shown.setHtml(page);
-    shown.setTextWidth(480);
-    (void)shown.size();
-    (void)shown.toPlainText();
+    const std::shared_ptr<QTextDocument> shown = LegalPageLoader::readDocument(LegalPageLoader::shownPage(page));
+    check(!holdsMarkup(*shown, true), "the shown page holds a picture, a table, a frame or a local link");
+    shown->setTextWidth(480);
+    (void)shown->size();
+    (void)shown->toPlainText();
 
     // A reason from the server (an error page's text) is shown as it stands.
     const QString reason = page.left(4096);
-    LoadsNothing failure;
-    failure.setHtml(LegalPageLoader::failurePage(reason));
-    check(!holdsMarkup(failure), "the failure page's reason became markup");
-    check(failure.toPlainText().startsWith(QStringLiteral("Failed to load terms: ")),
+    const std::shared_ptr<QTextDocument> failure = LegalPageLoader::readDocument(LegalPageLoader::failurePage(reason));
+    check(!holdsMarkup(*failure, false), "the failure page's reason became markup");
+    check(failure->toPlainText().startsWith(QStringLiteral("Failed to load terms: ")),
         "the failure page does not say it failed");
     return 0;
 }

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -578,10 +583,13 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
     EXPECT_TRUE(uitest::named<LegalWebView>(terms, "pageView")
                     ->toPlainText()
                     .contains(QStringLiteral("Caf\u00e9 rules apply.")));
-    const QString page = *legal.html();
-    EXPECT_LT(page.size(), page.toUtf8().size()); // "é" is one character, two bytes
-    EXPECT_TRUE(capture.lines().contains(
-        QStringLiteral("[Legal] Loaded %1 characters from %2").arg(page.size()).arg(stub.url("/terms"))));
+    // The characters the server sent ("é" is one character, two bytes).
+    const QByteArray sent = QByteArrayLiteral("<html><body><h1>Terms &amp; Conditions</h1><p>Photos taken today may be "
+                                              "published. Caf\xc3\xa9 rules apply.</p></body></html>");
+    EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Legal] Loaded %1 characters from %2")
+                                             .arg(QString::fromUtf8(sent).size())
+                                             .arg(stub.url("/terms"))))
+        << capture.lines().join('\n').toStdString();
     shoot(home, QStringLiteral("terms"));
 
     uitest::button(terms, QStringLiteral("Decline"))->click();
@@ -848,6 +856,84 @@ TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)
         EXPECT_EQ(LegalPageLoader::decode(c.body), c.text) << c.body.toStdString();
 }
 
+// What a page holds beyond text, headings, lists, emphasis and web links is
+// not shown: pictures, tables, frames, styles. One such page kept Qt's layout
+// busy for ever (found by fuzz_terms_page); shown, it is its text.
+TEST_F(LoginScreensTest, ATermsPageIsShownAsItsTextAlone)
+{
+    const struct {
+        const char* name;
+        QByteArray page;
+        QString text;
+    } cases[]{
+        {"a picture whose width is no number before a table cell", "<img width=\"x\"><td>x<img width=7>", "x"},
+        {"rich", R"(<html><head><style>p { color: #fff; font-size: 80pt }</style></head><body bgcolor="#000">
+<h1 align="center">Terms</h1><img src="https://pictavo.example/logo.png" width="1e9">
+<ol><li>Photos may be <b>published</b>.</li><li>Prints in 14 days.</li></ol>
+<table border="1"><tr><td>Size</td><td>Price</td></tr></table>
+<p><a href="https://pictavo.example/privacy">Privacy</a> <a href="file:///etc/passwd">local</a></p></body></html>)",
+            "Terms\n1. Photos may be published.\n2. Prints in 14 days.\nSize\nPrice\nPrivacy local"},
+        {"numbered lists",
+            R"(<ol type="i"><li>a</li><li>b</li><li>c</li><li>d</li></ol><ol type="A"><li>e</li></ol><ul><li>f</li></ul>)"
+            R"(<ol type="a">)"
+                + QByteArray("<li>g").repeated(27) + "</ol>",
+            "i. a\nii. b\niii. c\niv. d\nA. e\n\u2022 f\n" +
+                [] {
+                    QStringList items;
+                    for (const char* letters : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",
+                             "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "aa"})
+                        items << QStringLiteral("%1. g").arg(QLatin1String(letters));
+                    return items.join(QLatin1Char('\n'));
+                }()},
+        {"a list as long as is read as one",
+            "<ol>" + QByteArray("<li>item").repeated(LegalPageLoader::kListItemsRead) + "</ol>",
+            [] {
+                QStringList items;
+                for (int number = 1; number <= LegalPageLoader::kListItemsRead; ++number)
+                    items << QStringLiteral("%1. item").arg(number);
+                return items.join(QLatin1Char('\n'));
+            }()},
+        // Qt's reader takes time growing with the square of a list's length: hours at the download cap.
+        {"a longer list, in paragraphs", "<OL>" + QByteArray("<Li>item").repeated(20000) + "</oL>",
+            QStringList(20000, QStringLiteral("item")).join(QLatin1Char('\n'))},
+    };
+    LocalHttpServer server;
+    LegalAgreementScreen terms(legal);
+    terms.resize(600, 480);
+    terms.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(QStringLiteral("/terms"), c.page, "text/html");
+        legal.forget();
+        ASSERT_TRUE(legal.load(server.url(QStringLiteral("/terms"))));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+        ASSERT_FALSE(legal.failed());
+        LegalWebView* view = uitest::named<LegalWebView>(terms, "pageView");
+        EXPECT_EQ(view->document(), legal.document().get()) << "shown as the worker read it";
+        QApplication::processEvents();
+        QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = line.trimmed(); // blanks at a line's end show nothing
+        EXPECT_EQ(lines.join(QLatin1Char('\n')), c.text);
+        QTextDocument* shown = view->document();
+        EXPECT_TRUE(shown->rootFrame()->childFrames().isEmpty()) << "no table or frame";
+        QStringList links;
+        for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+                EXPECT_FALSE(it.fragment().charFormat().foreground().style() != Qt::NoBrush
+                    && !it.fragment().charFormat().isAnchor())
+                    << "no colour of the page's";
+                if (it.fragment().charFormat().isAnchor())
+                    links << it.fragment().charFormat().anchorHref();
+            }
+        }
+        if (c.page.contains("href")) {
+            EXPECT_EQ(links, QStringList{QStringLiteral("https://pictavo.example/privacy")});
+        }
+    }
+}
+
 TEST(LegalPageLoaderTest, AccountsWithoutAPageHaveNoTermsStep)
 {
     LegalPageLoader loader;
@@ -863,16 +949,39 @@ TEST_F(LoginScreensTest, TheTermsViewLoadsNothingAndOpensLinksOutside)
     QTemporaryDir local;
     const QString secret = local.filePath("secret.png");
     ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(secret));
-    LegalWebView view;
+    const QString styles = local.filePath("styles.css");
+    QFile sheet(styles);
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("p { font-size: 80pt }");
+    sheet.close();
+    // Qt reads a picture that names a local file straight from the disk, past
+    // any resource loader: the page as shown has no pictures at all.
+    LocalHttpServer server;
+    server.serve(QStringLiteral("/terms"),
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file://%3\"></head><body>"
+                       "<p><img src=\"%1\"><img src=\"file://%2\"><img src=\"%2\"></p><p>Terms</p></body></html>")
+            .arg(stub.url("/images/header.png"), secret, styles)
+            .toUtf8(),
+        "text/html");
+    LegalAgreementScreen screen(legal);
+    screen.resize(300, 200);
+    screen.show();
+    ASSERT_TRUE(legal.load(server.url(QStringLiteral("/terms"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+    ASSERT_FALSE(legal.failed());
+    LegalWebView& view = *uitest::named<LegalWebView>(screen, "pageView");
     QList<QUrl> opened;
     view.setLinkOpener([&](const QUrl& url) { opened << url; });
-    view.setPage(QStringLiteral("<p><img src=\"%1\"><img src=\"file://%2\"><img src=\"%2\"></p>")
-                     .arg(stub.url("/images/header.png"), secret));
-    view.resize(300, 200);
-    view.show();
     QApplication::processEvents();
+    (void)screen.grab(); // painted
     EXPECT_EQ(stub.requestCountUnder(QStringLiteral("/images/")), 0);
     EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(secret)).isValid());
+    for (const QUrl& picture : {QUrl::fromLocalFile(secret), QUrl(secret)})
+        EXPECT_FALSE(view.document()->resource(QTextDocument::ImageResource, picture).isValid())
+            << picture.toString().toStdString();
+    const QTextCursor terms = view.document()->find(QStringLiteral("Terms"));
+    ASSERT_FALSE(terms.isNull());
+    EXPECT_LT(terms.charFormat().fontPointSize(), 80) << "the local style sheet was read";
 
     for (const char* link : {"https://example.org/more", "mailto:office@example.org", "file:///etc/passwd", "#top"})
         emit view.anchorClicked(QUrl(QString::fromLatin1(link)));
