@@ -155,7 +155,7 @@ TEST_F(CompositingControllerTest, EndsAsTable)
         bool subject;
     };
     const QString noBackground = QStringLiteral("Background template image not found");
-    const QString unreadable = QStringLiteral("Could not get CGImage from input: cannot read the photo ");
+    const QString unreadable = QStringLiteral("Could not get an image from the input: cannot read the photo ");
     const Case cases[] = {
         {"ready, saved", true, true, true, Stage::ready, {}, true, false, {}, true},
         {"ready, declined", true, true, false, Stage::ready, {}, false, false, {}, true},
