@@ -17,6 +17,7 @@
 #include "app/QuorvexApp.h"
 #include "camera/CanonCameraManager.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/LargeBlocks.h"
 #include "foundation/ServiceEndpoint.h"
 #include "foundation/SettingsKeys.h"
 #include "foundation/ThumbnailStore.h"
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -132,7 +134,8 @@ void BM_ProgramRoad(benchmark::State& state)
         stub.setAccount(account);
         defaults.set(SettingsKeys::cameraSource, QStringLiteral("ptpCamera"));
 
-        // As main() starts the program.
+        // As main() starts the program, its heap first.
+        LargeBlocks::returnToTheSystem();
         QuorvexApp::startUp();
         QuorvexApp::registerSimulatedDevices();
         QuorvexApp program;
@@ -170,7 +173,14 @@ void BM_ProgramRoad(benchmark::State& state)
             resident, cameraMB, bench::loadAverage());
         print(line);
         std::vector<double> perShot;
+        // From the first block that began with the pictures' store at its bound: the growth that is no cache's.
+        std::optional<int> fullFrom;
+        double residentWhenFull = 0;
         for (int block = 0; block < shots / kBlock; ++block) {
+            if (!fullFrom && workflow->pictures().cachedBytes() >= CaptureWorkflow::kPictureBytes * 95 / 100) {
+                fullFrom = block * kBlock;
+                residentWhenFull = resident;
+            }
             const Usage before = Usage::now();
             const double residentBefore = resident;
             bench::GapMeter meter;
@@ -218,6 +228,17 @@ void BM_ProgramRoad(benchmark::State& state)
         std::snprintf(line, sizeof line,
             "resident growth a shot in the last %d shots: %.2f MB (goal 0.1); peak %.0f MB", kBlock, perShot.back(),
             bench::peakResidentMegabytes());
+        print(line);
+        if (fullFrom) {
+            const double growth = (resident - residentWhenFull) / (shots - *fullFrom);
+            std::snprintf(line, sizeof line,
+                "resident growth a shot once the pictures' store was full (shots %d-%d): %.2f MB (goal 0.1)",
+                *fullFrom + 1, shots, growth);
+            state.counters["mb_per_shot_when_full"] = growth;
+        } else {
+            std::snprintf(line, sizeof line,
+                "the pictures' store was not full by shot %d: more shots (QUORVEX_BENCH_SHOTS) see past it", shots);
+        }
         print(line);
         state.counters["mb_per_shot_last_block"] = perShot.back();
         state.counters["rss_end_mb"] = resident;

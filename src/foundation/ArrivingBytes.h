@@ -15,6 +15,12 @@
 /// writer, any number of readers.
 class ArrivingBytes {
 public:
+    ArrivingBytes() = default;
+    ArrivingBytes(const ArrivingBytes&) = delete;
+    ArrivingBytes& operator=(const ArrivingBytes&) = delete;
+    /// Its buffer is kept for the next object when no one else holds it.
+    ~ArrivingBytes();
+
     /// `bytes` came; `total` is the whole object's length, as its container announced it.
     void append(QByteArrayView bytes, qsizetype total);
     /// The object is complete: `whole` holds it all (what was not appended is taken from it).

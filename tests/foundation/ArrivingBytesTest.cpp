@@ -57,4 +57,29 @@ TEST(ArrivingBytes, AReaderGetsTheObjectAsItCameOrLearnsItFailed)
     }
 }
 
+// Downloads of a camera's size one after the other, each smaller or larger than the last,
+// as a buffer of an earlier one is taken again: each reader gets its own object, whole, with
+// its own length, and nothing of the one before.
+TEST(ArrivingBytes, ObjectsInTurnEachGetTheirOwnBytes)
+{
+    const qsizetype sizes[] = {26'000'000, 25'000'000, 27'500'000, 6'000'000, 26'000'000};
+    char fill = 'a';
+    for (const qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        QByteArray object(size, fill++);
+        object[size - 1] = 'z';
+        ArrivingBytes bytes;
+        std::optional<QByteArray> read;
+        std::thread reader([&] { read = readToTheEnd(bytes); });
+        constexpr qsizetype kPart = 1 << 20;
+        for (qsizetype at = 0; at < size; at += kPart)
+            bytes.append(QByteArrayView(object).sliced(at, std::min(kPart, size - at)), size);
+        bytes.finish(object);
+        reader.join();
+        EXPECT_EQ(bytes.total(), size);
+        EXPECT_TRUE(read == object);
+        EXPECT_TRUE(bytes.complete() == object);
+    }
+}
+
 } // namespace
