@@ -124,7 +124,7 @@ void BM_ShutterToFile(benchmark::State& state)
         Clock::time_point queued{};
         QMetaObject::Connection watch
             = QObject::connect(&rig.manager.tether(), &CanonTetherSession::handlesChanged, &rig.manager, [&] {
-                  if (queued == Clock::time_point{} && !rig.manager.tether().lastPollHandles().isEmpty())
+                  if (queued == Clock::time_point{} && !rig.manager.tether().downloadQueue().isEmpty())
                       queued = Clock::now();
               });
         const auto start = Clock::now();
@@ -150,7 +150,7 @@ void BM_ShutterToFile(benchmark::State& state)
         rig.manager.removeScratchFile(file);
         // The camera settles before the next release, as an operator's pace gives it, and the
         // removals reach the disk now rather than inside the next shot's flush.
-        spinUntil([&] { return rig.manager.tether().lastPollHandles().isEmpty() && !rig.manager.isDownloading(); });
+        spinUntil([&] { return rig.manager.tether().downloadQueue().isEmpty() && !rig.manager.isDownloading(); });
         ::sync();
     }
     state.counters["event_ms"] = 1000 * median(eventWait);
@@ -297,7 +297,7 @@ void BM_ShotOnScreen(benchmark::State& state)
         // The operator's pace: the camera and the file worker are through before the next release.
         bench::waitUntil(
             [&] {
-                return camera.tether().lastPollHandles().isEmpty() && !camera.isDownloading() && !workflow.isBusy();
+                return camera.tether().downloadQueue().isEmpty() && !camera.isDownloading() && !workflow.isBusy();
             },
             60000);
         ::sync();

@@ -400,9 +400,6 @@ private:
     void startEventPolling();
     Co::Task<> autoPollLoop();
     Co::Task<> pollOnce();
-    Co::Task<> scanForNewObjectsTask();
-    /// Downloads the objects on the card that the manager has not seen (no screen starts it).
-    void scanForNewObjects();
 
     // The coroutines behind the operations.
     Co::Task<> takePictureTask();
@@ -471,9 +468,6 @@ private:
     /// A camera offered again while its teardown runs: connected once that is through.
     std::shared_ptr<CameraDevice> m_connectAfterTeardown;
 
-    QSet<std::uint32_t> m_knownObjectHandles;
-    /// The storage scan has read the card of the served camera once.
-    bool m_knownObjectsSeeded = false;
     QStringList m_lostPhotoReports;
 
     /// The card's files, their thumbnails and the refresh that reads them.

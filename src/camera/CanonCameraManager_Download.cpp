@@ -292,7 +292,7 @@ void CanonCameraManager::settleFailedHandle(std::uint32_t handle)
     const PhotoLedger::Entry* entry = m_tether.ledger().find(handle);
     if (!entry)
         return;
-    QList<std::uint32_t> queue = m_tether.lastPollHandles();
+    QList<std::uint32_t> queue = m_tether.downloadQueue();
     QList<std::uint32_t> collected = m_tether.collectedHandles();
     queue.removeAll(handle);
     if (entry->stage == PhotoLedger::Stage::queued) {
@@ -334,7 +334,7 @@ void CanonCameraManager::requeue(const QList<std::uint32_t>& handles, const QStr
         return;
     Log::shared().info(
         "ptp.download", why + QStringLiteral(": ") + HandleText::quotedList(handles) + QStringLiteral(" queued again"));
-    m_tether.setLastPollHandles(m_tether.lastPollHandles() + handles);
+    m_tether.setDownloadQueue(m_tether.downloadQueue() + handles);
     emit failuresChanged();
 }
 

@@ -86,8 +86,6 @@ void CanonCameraManager::disconnect()
     emit itemsChanged();
     m_tether.setHandles({}, {});
     forgetObjects();
-    m_knownObjectHandles.clear();
-    m_knownObjectsSeeded = false;
 }
 
 void CanonCameraManager::releaseCamera(CanonConnection::After after)

@@ -60,7 +60,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
     if (controller != m_connection.controller())
         co_return;
     queueFoundHandles(found);
-    const QList<std::uint32_t>& queue = m_tether.lastPollHandles();
+    const QList<std::uint32_t>& queue = m_tether.downloadQueue();
     const QString summary = QStringLiteral("Poll: ") + QString::number(eventCount) + QStringLiteral(" events, ")
         + QString::number(queue.size()) + QStringLiteral(" handles: ") + HandleText::quotedList(queue)
         + QStringLiteral(", AvailShots=") + QString::number(m_settings.current().availableShots);
@@ -71,7 +71,7 @@ Co::Task<> CanonCameraManager::pollEventsTask()
 void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
 {
     m_tether.ledger().expireShutterTags(m_executor.now(), kShutterTagLifetime);
-    QList<std::uint32_t> queue = m_tether.lastPollHandles();
+    QList<std::uint32_t> queue = m_tether.downloadQueue();
     for (const std::uint32_t handle : found) {
         if (!m_tether.ledger().announce(handle, QDateTime::currentDateTime()) || queue.contains(handle))
             continue;
@@ -79,7 +79,7 @@ void CanonCameraManager::queueFoundHandles(const QList<std::uint32_t>& found)
         Log::shared().debug(
             "ptp.poll", QStringLiteral("\U0001F7E2 Shutter detected \u2014 handle ") + ptpHandleText(handle));
     }
-    m_tether.setLastPollHandles(queue);
+    m_tether.setDownloadQueue(queue);
     retryDueHandles();
 }
 
@@ -116,10 +116,10 @@ Co::Task<> CanonCameraManager::pollOnce()
         co_return;
     Log::shared().debug("ptp.poll", QStringLiteral("AutoPoll tick \u2192 calling debugPollEvents()"));
     co_await pollEventsTask();
-    if (m_tether.lastPollHandles().isEmpty())
+    if (m_tether.downloadQueue().isEmpty())
         co_return;
     Log::shared().debug("ptp.poll",
-        QStringLiteral("AutoPoll handles present (") + QString::number(m_tether.lastPollHandles().size())
+        QStringLiteral("AutoPoll handles present (") + QString::number(m_tether.downloadQueue().size())
             + QStringLiteral(") \u2192 calling debugDownloadAll()"));
     co_await downloadAllTask();
 }
@@ -133,13 +133,13 @@ Co::Task<> CanonCameraManager::downloadAllTask()
         log.info("ptp.download", QStringLiteral("no camera connected"));
         co_return;
     }
-    if (m_tether.lastPollHandles().isEmpty()) {
+    if (m_tether.downloadQueue().isEmpty()) {
         setDebugLog(QStringLiteral("Download: no handles \u2014 poll first"));
         log.info("ptp.download", QStringLiteral("no handles available \u2014 need to poll first"));
         co_return;
     }
     setIsDownloading(true);
-    const QList<std::uint32_t> batch = m_tether.lastPollHandles();
+    const QList<std::uint32_t> batch = m_tether.downloadQueue();
     const QString total = QString::number(batch.size());
     log.info("ptp.download",
         QStringLiteral("starting ") + total + QStringLiteral(" handle(s): ") + HandleText::quotedList(batch));
@@ -172,57 +172,9 @@ Co::Task<> CanonCameraManager::downloadAllTask()
     log.info("ptp.download",
         QStringLiteral("done \u2014 ") + done + QStringLiteral(" image(s) (staying in remote mode)") + failed);
     // Handles queued while this ran stay queued for the next run.
-    QList<std::uint32_t> queue = m_tether.lastPollHandles();
+    QList<std::uint32_t> queue = m_tether.downloadQueue();
     for (const std::uint32_t handle : processed)
         queue.removeAll(handle);
-    m_tether.setLastPollHandles(queue);
+    m_tether.setDownloadQueue(queue);
     setIsDownloading(false);
-}
-
-void CanonCameraManager::scanForNewObjects()
-{
-    spawn(scanForNewObjectsTask());
-}
-
-Co::Task<> CanonCameraManager::scanForNewObjectsTask()
-{
-    const auto controller = m_connection.controller();
-    if (!controller)
-        co_return;
-    Log& log = Log::shared();
-    const auto job = [controller] { return controller->getObjectHandles(); };
-    const std::vector<std::uint32_t> handles = co_await m_executor.onDevice(job);
-    if (controller != m_connection.controller())
-        co_return;
-    log.debug("ptp",
-        QStringLiteral("storage scan: ") + QString::number(handles.size()) + QStringLiteral(" total objects, ")
-            + QString::number(m_knownObjectHandles.size()) + QStringLiteral(" known"));
-    if (!m_knownObjectsSeeded) {
-        // The first scan of a camera only learns the card: what was on it before must not flow
-        // into the scratch folder, where the capture workflow would take it for a new photo.
-        m_knownObjectsSeeded = true;
-        m_knownObjectHandles.unite(QSet<std::uint32_t>(handles.begin(), handles.end()));
-        log.debug("ptp",
-            QStringLiteral("storage scan: first scan of this camera \u2014 ") + QString::number(handles.size())
-                + QStringLiteral(" object(s) taken as known"));
-        co_return;
-    }
-    QList<std::uint32_t> fresh;
-    for (const std::uint32_t handle : handles) {
-        if (!m_knownObjectHandles.contains(handle))
-            fresh.append(handle);
-    }
-    if (fresh.isEmpty()) {
-        log.debug("ptp", QStringLiteral("no new objects found on storage"));
-        co_return;
-    }
-    log.debug("ptp",
-        QStringLiteral("found ") + QString::number(fresh.size()) + QStringLiteral(" new object(s): ")
-            + HandleText::quotedList(fresh));
-    for (const std::uint32_t handle : fresh) {
-        m_knownObjectHandles.insert(handle);
-        m_tether.ledger().announce(handle, QDateTime::currentDateTime());
-        const DownloadOutcome outcome = co_await downloadViaPTP(handle);
-        Q_UNUSED(outcome);
-    }
 }

@@ -125,7 +125,7 @@ Co::Task<> CanonCameraManager::collectHandlesTask()
     co_await pollEventsTask();
     QList<std::uint32_t> collected = m_tether.collectedHandles();
     int added = 0;
-    for (const std::uint32_t handle : m_tether.lastPollHandles()) {
+    for (const std::uint32_t handle : m_tether.downloadQueue()) {
         const PhotoLedger::Entry* entry = m_tether.ledger().find(handle);
         const bool inTransfer
             = entry && (entry->stage == PhotoLedger::Stage::downloading || entry->stage == PhotoLedger::Stage::saved);
@@ -155,12 +155,12 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
             co_return;
         }
         const auto controller = m_connection.controller();
-        if (!controller || m_tether.lastPollHandles().isEmpty()) {
+        if (!controller || m_tether.downloadQueue().isEmpty()) {
             // A handle queued meanwhile ends the wait at once.
             co_await m_executor.pause(kDownloaderIdleWait, m_tether.queueWake());
             continue;
         }
-        const std::uint32_t handle = m_tether.lastPollHandles().first();
+        const std::uint32_t handle = m_tether.downloadQueue().first();
         setIsDownloading(true);
         log.info("ptp.download", QStringLiteral("downloading ") + ptpHandleText(handle) + QStringLiteral("\u2026"));
         const DownloadOutcome outcome = co_await downloadViaPTP(handle);
@@ -177,9 +177,9 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
         case DownloadOutcome::saved: {
             log.debug("ptp.download", QStringLiteral("TransferComplete for ") + ptpHandleText(handle));
             co_await acknowledge(controller, handle);
-            QList<std::uint32_t> queue = m_tether.lastPollHandles();
+            QList<std::uint32_t> queue = m_tether.downloadQueue();
             if (queue.removeOne(handle)) {
-                m_tether.setLastPollHandles(queue);
+                m_tether.setDownloadQueue(queue);
                 log.debug("ptp.download",
                     QStringLiteral("removed ") + ptpHandleText(handle) + QStringLiteral(" \u2014 ")
                         + QString::number(queue.size()) + QStringLiteral(" remain, freed for reuse"));
@@ -192,9 +192,9 @@ Co::Task<> CanonCameraManager::handleDownloaderLoop()
             // disconnection, whose acknowledgement was lost with the link, is acknowledged here.
             if (m_tether.ledger().mayAcknowledge(handle))
                 co_await acknowledge(controller, handle);
-            QList<std::uint32_t> queue = m_tether.lastPollHandles();
+            QList<std::uint32_t> queue = m_tether.downloadQueue();
             queue.removeOne(handle);
-            m_tether.setLastPollHandles(queue);
+            m_tether.setDownloadQueue(queue);
             setIsDownloading(false);
             break;
         }

@@ -225,7 +225,7 @@ void CanonCameraManager::handleRawPTPEvent(const PTPEvent& event)
     m_tether.ledger().expireShutterTags(m_executor.now(), kShutterTagLifetime);
     if (!m_tether.ledger().announce(handle, QDateTime::currentDateTime()))
         return;
-    m_tether.setLastPollHandles(m_tether.lastPollHandles() + QList<std::uint32_t>{handle});
+    m_tether.setDownloadQueue(m_tether.downloadQueue() + QList<std::uint32_t>{handle});
     setDebugLog(
         QStringLiteral("Interrupt: handle ") + ptpHandleText(handle) + QStringLiteral(" \u2014 press Download"));
 }

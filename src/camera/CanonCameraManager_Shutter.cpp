@@ -151,14 +151,14 @@ Co::Task<> CanonCameraManager::captureAndDownloadTask()
 
 Co::Task<bool> CanonCameraManager::pollUntilNewHandle(std::chrono::duration<double> timeout)
 {
-    const qsizetype startCount = m_tether.lastPollHandles().size();
+    const qsizetype startCount = m_tether.downloadQueue().size();
     const auto deadline = m_executor.now() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
     int polls = 0;
     // The clock is read before each poll only: a poll begun just before the deadline still counts.
     while (m_executor.now() < deadline) {
         ++polls;
         co_await pollEventsTask();
-        if (m_tether.lastPollHandles().size() > startCount) {
+        if (m_tether.downloadQueue().size() > startCount) {
             Log::shared().debug("ptp.poll",
                 QStringLiteral("handle appeared after ") + QString::number(polls) + QStringLiteral(" poll(s) (~")
                     + QString::number(polls * kShutterPollSeconds, 'f', 2) + QStringLiteral("s)"));

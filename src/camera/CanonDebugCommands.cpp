@@ -107,7 +107,7 @@ Co::Task<> CanonDebugCommands::downloadCollected(CanonCameraManager& camera)
         ++passes;
         int tried = 0;
         const QList<std::uint32_t> batch = camera.m_tether.collectedHandles();
-        QList<std::uint32_t> queue = camera.m_tether.lastPollHandles();
+        QList<std::uint32_t> queue = camera.m_tether.downloadQueue();
         for (const std::uint32_t handle : batch)
             queue.removeAll(handle);
         camera.m_tether.setHandles(queue, {});
@@ -197,7 +197,7 @@ Co::Task<> CanonDebugCommands::downloadNext(CanonCameraManager& camera)
     if (!controller)
         co_return;
     QList<std::uint32_t> collected = camera.m_tether.collectedHandles();
-    QList<std::uint32_t> queue = camera.m_tether.lastPollHandles();
+    QList<std::uint32_t> queue = camera.m_tether.downloadQueue();
     if (collected.isEmpty() && queue.isEmpty()) {
         camera.setDebugLog(QStringLiteral("DL Next: no handles \u2014 poll first"));
         StandardOutput::printLine(QStringLiteral("[DL-NEXT] no handles in either list"));
@@ -248,7 +248,7 @@ Co::Task<> CanonDebugCommands::lockDownloadUnlock(CanonCameraManager& camera)
     const auto controller = camera.controllerOr(QStringLiteral("Lock+DL: no camera"));
     if (!controller)
         co_return;
-    if (camera.m_tether.lastPollHandles().isEmpty()) {
+    if (camera.m_tether.downloadQueue().isEmpty()) {
         camera.setDebugLog(QStringLiteral("Lock+DL: no handles \u2014 poll first"));
         co_return;
     }

@@ -23,19 +23,19 @@ void CanonTetherSession::stopCameraLoops()
 
 void CanonTetherSession::setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected)
 {
-    if (queue == m_lastPollHandles && collected == m_collectedHandles)
+    if (queue == m_downloadQueue && collected == m_collectedHandles)
         return;
-    m_lastPollHandles = std::move(queue);
+    m_downloadQueue = std::move(queue);
     m_collectedHandles = std::move(collected);
     wakeQueue();
     emit handlesChanged();
 }
 
-void CanonTetherSession::setLastPollHandles(QList<std::uint32_t> queue)
+void CanonTetherSession::setDownloadQueue(QList<std::uint32_t> queue)
 {
-    if (queue == m_lastPollHandles)
+    if (queue == m_downloadQueue)
         return;
-    m_lastPollHandles = std::move(queue);
+    m_downloadQueue = std::move(queue);
     wakeQueue();
     emit handlesChanged();
 }
@@ -52,7 +52,7 @@ void CanonTetherSession::wakeQueue()
 {
     // Whoever waits for a queued handle (the downloader when idle, a shutter's wait for its
     // photo) goes on at once, not at the end of its pause; later waits take a new source.
-    if (m_lastPollHandles.isEmpty())
+    if (m_downloadQueue.isEmpty())
         return;
     m_queueWake.request_stop();
     m_queueWake = std::stop_source();

@@ -45,17 +45,17 @@ public:
     void stop(Loop loop);
     /// Stops the collector, the downloader and the auto-poller.
     void stopCameraLoops();
-    bool isPollerRunning() const { return m_loops.isRunning(Loop::collector); }
+    bool isCollectorRunning() const { return m_loops.isRunning(Loop::collector); }
     bool isDownloaderRunning() const { return m_loops.isRunning(Loop::downloader); }
     /// False from the moment the session is stopped or the camera let go, before its loops have ended.
     bool isSessionRunning() const override { return m_loops.isSessionRunning(); }
     bool isAutoPollerRunning() const { return m_loops.isRunning(Loop::autoPoller); }
 
     // The queue: the handles to download, in order, and those the collector has seen.
-    const QList<std::uint32_t>& lastPollHandles() const { return m_lastPollHandles; }
+    const QList<std::uint32_t>& downloadQueue() const { return m_downloadQueue; }
     const QList<std::uint32_t>& collectedHandles() const { return m_collectedHandles; }
     void setHandles(QList<std::uint32_t> queue, QList<std::uint32_t> collected);
-    void setLastPollHandles(QList<std::uint32_t> queue);
+    void setDownloadQueue(QList<std::uint32_t> queue);
     void setCollectedHandles(QList<std::uint32_t> collected);
     /// Stopped when a handle is queued: the downloader's idle wait and the pauses inside polls end then.
     std::stop_token queueWake() const { return m_queueWake.get_token(); }
@@ -106,14 +106,14 @@ public:
     void transferred(TransferTimings timings) { m_lastTimings = timings; }
 
 signals:
-    /// `lastPollHandles` or `collectedHandles`.
+    /// `downloadQueue` or `collectedHandles`.
     void handlesChanged();
 
 private:
     void wakeQueue();
 
     TetherLoops m_loops;
-    QList<std::uint32_t> m_lastPollHandles;
+    QList<std::uint32_t> m_downloadQueue;
     QList<std::uint32_t> m_collectedHandles;
     std::stop_source m_queueWake;
 

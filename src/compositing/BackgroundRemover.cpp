@@ -41,7 +41,7 @@ std::optional<cv::Mat> regionFor(const QImage& region, QSize size)
 std::expected<QImage, BackgroundRemoverError> decide(const QImage& photo, const QString& modelPath)
 {
     if (photo.isNull())
-        return failure(RemovalError::noCGImage);
+        return failure(RemovalError::noImage);
     const auto model = SegmentationModel::shared(modelPath);
     if (!model)
         return failure(RemovalError::noMaskGenerated, model.error());
@@ -70,7 +70,7 @@ std::expected<QImage, BackgroundRemoverError> cutOut(QImage photo, const QImage&
 {
     const std::optional<cv::Mat> decided = regionFor(region, photo.size());
     if (photo.isNull() || !decided)
-        return failure(RemovalError::noCGImage, QStringLiteral("no photo, or a region decided on another photo"));
+        return failure(RemovalError::noImage, QStringLiteral("no photo, or a region decided on another photo"));
     const QColorSpace colorSpace = photo.colorSpace();
     // A photo handed over whole (the only reference to it) is cut out in its
     // own pixels: at 24 MP no second picture of 96 MB.
@@ -111,7 +111,7 @@ std::expected<QImage, BackgroundRemoverError> removeBackground(const QByteArray&
 {
     const std::optional<QImage> photo = PlatformImage::from(photoData);
     if (!photo)
-        return failure(RemovalError::noCGImage, QStringLiteral("the data is no readable image"));
+        return failure(RemovalError::noImage, QStringLiteral("the data is no readable image"));
     return removeBackground(*photo, modelPath);
 }
 

@@ -24,7 +24,7 @@ namespace BackgroundRemover {
 
 /// Which parts of `photo` are the subject: Grayscale8 at the networks' working
 /// size (the photo's aspect, 255 = subject). The photo is taken as it stands:
-/// decode it upright first. Fails with noCGImage for a null image,
+/// decode it upright first. Fails with noImage for a null image,
 /// noMaskGenerated when no person is in it or the model at `modelPath` is
 /// missing or unusable (the reason says which).
 std::expected<QImage, BackgroundRemoverError> decide(
@@ -36,7 +36,7 @@ std::expected<QImage, BackgroundRemoverError> decide(
 /// with the subject's own colours there (none of the old background left in
 /// them). A photo handed over as the only reference to its pixels (moved in)
 /// is cut out in them, without a second picture of its size. Fails with
-/// noCGImage for a null photo or region, renderFailed when the result cannot
+/// noImage for a null photo or region, renderFailed when the result cannot
 /// be allocated.
 std::expected<QImage, BackgroundRemoverError> cutOut(QImage photo, const QImage& region);
 
@@ -47,7 +47,7 @@ std::expected<QImage, BackgroundRemoverError> removeBackground(
 
 /// The same for encoded photo bytes (JPEG, PNG, HEIC, ...), decoded with their
 /// EXIF orientation applied, so the network sees the subject upright and the
-/// cut-out matches the photo as it is shown. Bytes that are no image: noCGImage.
+/// cut-out matches the photo as it is shown. Bytes that are no image: noImage.
 std::expected<QImage, BackgroundRemoverError> removeBackground(
     const QByteArray& photoData, const QString& modelPath = SegmentationModel::defaultPath());
 

@@ -5,7 +5,7 @@ namespace BackgroundRemover {
 QString errorDescription(RemovalError error)
 {
     switch (error) {
-    case RemovalError::noCGImage: return QStringLiteral("Could not get CGImage from input");
+    case RemovalError::noImage: return QStringLiteral("Could not get an image from the input");
     case RemovalError::noMaskGenerated: return QStringLiteral("The person segmentation model did not produce a mask");
     case RemovalError::renderFailed: return QStringLiteral("Failed to render the composited image");
     }

@@ -6,9 +6,8 @@ namespace BackgroundRemover {
 
 /// Why a cut-out failed. The compositing screen tells "no subject" apart by
 /// noMaskGenerated and goes on with the uncut photo.
-/// (noCGImage keeps the name of macOS's CGImage; here the input is a QImage.)
 enum class RemovalError {
-    noCGImage, ///< the input has no pixels (a null image, bytes that are no image)
+    noImage, ///< the input has no pixels (a null image, bytes that are no image)
     noMaskGenerated, ///< no subject in the photo, or the segmentation model is missing or unusable
     renderFailed, ///< the cut-out could not be made (no memory for it)
 };

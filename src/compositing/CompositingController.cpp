@@ -67,7 +67,7 @@ CutPhoto readAndCut(const QString& path, const CutBy& by, int side, bool keepPho
     }
     if (!photo || photo->isNull()) {
         cut.subject = std::unexpected(BackgroundRemoverError{
-            BackgroundRemover::RemovalError::noCGImage, QStringLiteral("cannot read the photo %1").arg(path)});
+            BackgroundRemover::RemovalError::noImage, QStringLiteral("cannot read the photo %1").arg(path)});
         return cut;
     }
     cut.photo = std::move(*photo);

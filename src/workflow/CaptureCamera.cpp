@@ -106,7 +106,7 @@ void CaptureCamera::syncPTPSession()
         }
         return;
     }
-    if (camera->tether().isPollerRunning() || camera->tether().isDownloaderRunning()) {
+    if (camera->tether().isCollectorRunning() || camera->tether().isDownloaderRunning()) {
         camera->stopCaptureSession();
         Log::shared().info(
             "capture", QStringLiteral("leaving capture flow or non-PTP source \u2014 stopping PTP session"));

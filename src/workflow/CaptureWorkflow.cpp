@@ -372,7 +372,6 @@ void CaptureWorkflow::inspect(int index)
     if (index < 0 || index >= int(m_capturedPhotos.size()))
         return;
     m_inspectedIndex = index;
-    notify(&CaptureWorkflow::inspectorChanged);
     notify(&CaptureWorkflow::sheetsChanged);
 }
 
@@ -418,7 +417,6 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
     case CaptureSheet::burstPicker: m_pipeline.handleContinuousPickerDismiss(); break;
     case CaptureSheet::inspector:
         m_inspectedIndex.reset();
-        notify(&CaptureWorkflow::inspectorChanged);
         notify(&CaptureWorkflow::sheetsChanged);
         break;
     case CaptureSheet::sessionCleanup:

@@ -238,8 +238,6 @@ signals:
     void pipelineChanged();
     void sheetsChanged();
     void alertsChanged();
-    /// `inspectedIndex`.
-    void inspectorChanged();
     /// The template-set choice.
     void templateSetChanged();
     /// `liveOverlays`.
@@ -250,8 +248,6 @@ signals:
     void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
-    /// A photo was stored in the session.
-    void photoStored(const CapturedPhoto& photo);
     /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
     void cameraWaitChanged();
 

@@ -191,7 +191,6 @@ void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const
         shown->fileURL = stored->fileURL;
         shown->code = stored->code;
         shown->size = stored->size;
-        emit photoStored(*shown);
     } else {
         const int index = int(shown - m_capturedPhotos.begin());
         m_capturedPhotos.erase(shown);
@@ -220,7 +219,6 @@ void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<Captu
             m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
             if (m_inspectedIndex)
                 ++*m_inspectedIndex; // the inspector stays on its photo
-            emit photoStored(*photo);
             notify(&CaptureWorkflow::photosChanged);
         } else {
             Log::shared().info("capture",

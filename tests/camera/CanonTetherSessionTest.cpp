@@ -59,7 +59,7 @@ TEST_P(CanonTetherSessionLoops, Sequence)
     // What every listener read when it heard of a change.
     std::vector<std::array<bool, 4>> heard;
     QObject::connect(&session, &TetherStatus::runningChanged, [&] {
-        heard.push_back({session.isPollerRunning(), session.isDownloaderRunning(), session.isAutoPollerRunning(),
+        heard.push_back({session.isCollectorRunning(), session.isDownloaderRunning(), session.isAutoPollerRunning(),
             session.isSessionRunning()});
     });
     int n = 0;
@@ -71,7 +71,7 @@ TEST_P(CanonTetherSessionLoops, Sequence)
         case Op::stop: session.stop(step.loop); break;
         case Op::stopCameraLoops: session.stopCameraLoops(); break;
         }
-        const std::array<bool, 4> now{session.isPollerRunning(), session.isDownloaderRunning(),
+        const std::array<bool, 4> now{session.isCollectorRunning(), session.isDownloaderRunning(),
             session.isAutoPollerRunning(), session.isSessionRunning()};
         EXPECT_EQ(now,
             (std::array<bool, 4>{
@@ -181,9 +181,9 @@ TEST(CanonTetherSessionQueue, AQueuedHandleEndsTheWaitsBeforeIt)
     const std::stop_token before = session.queueWake();
     session.setCollectedHandles({7});
     EXPECT_FALSE(before.stop_requested()) << "a collected handle is not queued";
-    session.setLastPollHandles({});
+    session.setDownloadQueue({});
     EXPECT_EQ(announced, 1) << "an unchanged queue is not announced";
-    session.setLastPollHandles({7});
+    session.setDownloadQueue({7});
     EXPECT_TRUE(before.stop_requested());
     EXPECT_EQ(announced, 2);
     // A wait begun now waits for the next handle.

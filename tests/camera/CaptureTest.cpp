@@ -90,7 +90,7 @@ TEST_F(CaptureTest, OneShotGivesOneFileIdenticalToTheObjectAcknowledgedAfterTheW
     EXPECT_TRUE(seen[0].firstOnDisk);
     EXPECT_TRUE(seen[0].hasImage);
     EXPECT_EQ(manager->lastCapturedImage().size(), QSize(600, 400));
-    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().downloadQueue().isEmpty());
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
 }
 
@@ -134,7 +134,7 @@ TEST_F(CaptureTest, APhotoAskedForAtFullSizeIsDecodedAsItArrivesAndHandedOverOnc
     tether().debugStopHandleDownloader();
     for (int i = 0; i < 2; ++i) {
         manager->takePicture();
-        ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == i + 1; }));
+        ASSERT_TRUE(runUntil([&] { return manager->tether().downloadQueue().size() == i + 1; }));
         settle();
     }
     tether().debugStartHandleDownloader();
@@ -177,12 +177,12 @@ TEST_F(CaptureTest, TheShutterWaitEndsWhenThePollListsTheNewHandle)
     connectCamera();
     log.clear();
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return !manager->tether().lastPollHandles().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return !manager->tether().downloadQueue().isEmpty(); }));
     settle();
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"handle appeared after 1 poll(s) (~0.15s)"_s));
     // Without a running session the handle waits for a download.
     const auto waiting = body->picturesAwaitingTransfer();
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>(waiting.begin(), waiting.end()));
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>(waiting.begin(), waiting.end()));
     EXPECT_TRUE(scratchFiles().isEmpty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
     connectCamera();
     manager->takePicture();
     manager->takePicture();
-    ASSERT_TRUE(runUntil([&] { return !manager->tether().lastPollHandles().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return !manager->tether().downloadQueue().isEmpty(); }));
     settle();
     EXPECT_EQ(body->shotsTaken(), 1);
     // Not without a word: the screens' shutters are disabled meanwhile, and a press that comes is said.
@@ -282,10 +282,10 @@ TEST_F(CaptureTest, ShotsTakenBackToBackAreDownloadedInOrderWithoutIdleWaits)
     tether().debugStopHandleDownloader();
     for (int i = 0; i < 3; ++i) {
         manager->takePicture();
-        ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == i + 1; }));
+        ASSERT_TRUE(runUntil([&] { return manager->tether().downloadQueue().size() == i + 1; }));
         settle();
     }
-    const QList<std::uint32_t> queued = manager->tether().lastPollHandles();
+    const QList<std::uint32_t> queued = manager->tether().downloadQueue();
     log.clear();
     const auto before = clock->now();
     tether().debugStartHandleDownloader();

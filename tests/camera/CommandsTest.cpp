@@ -26,9 +26,9 @@ protected:
         for (int i = 0; i < n; ++i)
             shootOnBody();
         tether().debugPollEvents();
-        runUntil([&] { return manager->tether().lastPollHandles().size() == n; });
+        runUntil([&] { return manager->tether().downloadQueue().size() == n; });
         settle();
-        return manager->tether().lastPollHandles();
+        return manager->tether().downloadQueue();
     }
 };
 
@@ -84,9 +84,9 @@ TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHan
     ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
     const std::uint32_t late = shootOnBody();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return manager->tether().lastPollHandles().contains(late) || !manager->isDownloading(); }));
+        [&] { return manager->tether().downloadQueue().contains(late) || !manager->isDownloading(); }));
     ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }));
-    testsupport::waitUntil([&] { return manager->tether().lastPollHandles().contains(late); });
+    testsupport::waitUntil([&] { return manager->tether().downloadQueue().contains(late); });
 
     QStringList expected;
     for (int i = 0; i < 3; ++i) {
@@ -99,7 +99,7 @@ TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHan
     EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"done \u2014 3 image(s) (staying in remote mode)"_s));
     EXPECT_EQ(manager->savedPhotoCount(), 3);
     // Only the handles it took were cleared: the one announced meanwhile still waits.
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{late});
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{late});
 }
 
 TEST_F(CommandsTest, DownloadAllWithNothingListedAsksForAPoll)
@@ -123,7 +123,7 @@ TEST_F(CommandsTest, DownloadNextTakesTheOldestCollectedHandleFirst)
     settle();
     EXPECT_EQ(manager->debugLog(), u"Downloaded "_s + ptpHandleText(handles[0]) + u" \u2014 2 handle(s) remain"_s);
     EXPECT_EQ(manager->tether().collectedHandles(), QList<std::uint32_t>{handles[1]});
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handles[1]});
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handles[1]});
     EXPECT_FALSE(manager->isDownloading());
     EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {handles[0]})).size(), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(CommandsTest, ShootOnlySaysWhetherTheNewHandleCame)
     tether().debugShootOnly();
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK"_s); }));
     EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 handle added to lists"_s);
-    EXPECT_EQ(manager->tether().lastPollHandles().size(), 1);
+    EXPECT_EQ(manager->tether().downloadQueue().size(), 1);
 
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, -1);
     tether().debugShootOnly();

@@ -190,17 +190,17 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
     tether().debugStopSession();
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
     tether().debugPollEvents();
-    ASSERT_TRUE(runUntil([&] { return !manager->tether().lastPollHandles().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return !manager->tether().downloadQueue().isEmpty(); }));
 
     monitor->unplug(QString::fromLatin1(SimulatedCanonBody::kPath));
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
     settle();
-    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().downloadQueue().isEmpty());
     EXPECT_TRUE(manager->cameraName().isEmpty());
     EXPECT_EQ(manager->currentController(), nullptr);
     EXPECT_TRUE(
         log.messages(u"ptp"_s).filter(u"deviceBrowser didRemove: name="_s).first().endsWith(u" vendorID=0x4A9"_s));
-    EXPECT_FALSE(manager->tether().isPollerRunning());
+    EXPECT_FALSE(manager->tether().isCollectorRunning());
 }
 
 TEST_F(ConnectTest, ADisconnectGivesTheControlsBackAndLeavesRemoteModeBeforeClosingTheSession)

@@ -31,10 +31,10 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < n; ++i) {
             manager->takePicture();
-            EXPECT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == i + 1; }));
+            EXPECT_TRUE(runUntil([&] { return manager->tether().downloadQueue().size() == i + 1; }));
             settle();
         }
-        return manager->tether().lastPollHandles();
+        return manager->tether().downloadQueue();
     }
 };
 
@@ -90,7 +90,7 @@ TEST_F(FaultTest, AHandleThatKeepsFailingIsHeldVisiblyAndNeverAcknowledged)
     EXPECT_EQ(sendsOf(CanonEOSOpcode::transferComplete, handle), 0);
     EXPECT_EQ(manager->tether().failedDownloadCount(), CanonCameraManager::kMaxDownloadAttempts);
     EXPECT_EQ(manager->lastErrorMessage(), u"Download failed: General error"_s);
-    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().downloadQueue().isEmpty());
     EXPECT_TRUE(
         log.messages(u"ptp.download"_s)
             .contains(u"holding "_s + ptpHandleText(handle)

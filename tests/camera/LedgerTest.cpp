@@ -36,7 +36,7 @@ protected:
 
     bool idle() const
     {
-        return manager->tether().lastPollHandles().isEmpty() && !manager->isDownloading() && !manager->isCapturing();
+        return manager->tether().downloadQueue().isEmpty() && !manager->isDownloading() && !manager->isCapturing();
     }
 
     /// Switches the body to RAW+JPEG through the manager.

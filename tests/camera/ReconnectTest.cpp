@@ -59,7 +59,7 @@ protected:
         for (int i = 0; i < kBurst; ++i) {
             manager->takePicture();
             ASSERT_TRUE(runUntil(
-                [&] { return manager->tether().lastPollHandles().size() == i + 1 && !manager->isCapturing(); }));
+                [&] { return manager->tether().downloadQueue().size() == i + 1 && !manager->isCapturing(); }));
         }
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);

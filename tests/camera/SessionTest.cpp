@@ -36,7 +36,7 @@ TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
     tether().debugPollEvents();
     tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ptp.poll"_s).filter(u"Poll: "_s).size() == 2; }));
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
     EXPECT_EQ(log.messages(u"ptp.poll"_s).filter(u"Shutter detected"_s),
         QStringList{u"\U0001F7E2 Shutter detected \u2014 handle "_s + ptpHandleText(handle)});
     EXPECT_TRUE(manager->debugLog().contains(u"1 handles: [\""_s + ptpHandleText(handle) + u"\"], AvailShots="_s))
@@ -48,13 +48,14 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
     connectCamera();
     const std::uint32_t handle = shootOnBody();
     const int before = operationCount(CanonEOSOpcode::getEvent);
+    // The first request brings the handle; the second, sent at once after it, fails. The fault is
+    // set before the poll starts: set after the first answer it could miss the second request.
+    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1, 1);
     tether().debugPollEvents();
-    // The first request brought the handle; the second, after the pause, fails.
-    ASSERT_TRUE(runUntil([&] { return operationCount(CanonEOSOpcode::getEvent) == before + 1; }));
-    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1);
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll failed: "_s); }));
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), before + 2);
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"Poll failed: General error"_s));
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
 }
 
 TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
@@ -62,7 +63,7 @@ TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
     tether().debugStartSession();
     settle();
     EXPECT_EQ(manager->debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
-    EXPECT_FALSE(manager->tether().isPollerRunning());
+    EXPECT_FALSE(manager->tether().isCollectorRunning());
     EXPECT_FALSE(manager->tether().isDownloaderRunning());
 }
 
@@ -84,7 +85,7 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"background task cancelled \u2014 exiting"_s), 1);
 
     tether().debugStopSession();
-    EXPECT_FALSE(manager->tether().isPollerRunning());
+    EXPECT_FALSE(manager->tether().isCollectorRunning());
     EXPECT_FALSE(manager->tether().isDownloaderRunning());
     EXPECT_EQ(manager->debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
     const int polls = operationCount(CanonEOSOpcode::getEvent);
@@ -133,7 +134,7 @@ TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
     tether().debugCollectHandles();
     runFor(2s);
     EXPECT_EQ(manager->tether().collectedHandles(), QList<std::uint32_t>{handle});
-    EXPECT_EQ(manager->tether().lastPollHandles(), QList<std::uint32_t>{handle});
+    EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
     EXPECT_EQ(manager->debugLog(), u"Collected: 1 unique handles ["_s + ptpHandleText(handle) + u"] (added 0)"_s);
 }
 
@@ -152,7 +153,7 @@ TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
     EXPECT_EQ(manager->savedPhotoCount(), 2);
     EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {second})).size(), 1);
     EXPECT_FALSE(manager->isDownloading());
-    EXPECT_TRUE(manager->tether().lastPollHandles().isEmpty());
+    EXPECT_TRUE(manager->tether().downloadQueue().isEmpty());
 }
 
 TEST_F(SessionTest, ADrainOfOnePassSaysSoInTheSingular)

@@ -128,7 +128,7 @@ TEST_F(SettingsTest, ARefreshKeepsThePhotosItsEventsAnnounce)
     ASSERT_TRUE(manager->currentController()->takeShotOnly());
     manager->refreshAllSettings();
     settle();
-    EXPECT_EQ(manager->tether().lastPollHandles().size(), 1);
+    EXPECT_EQ(manager->tether().downloadQueue().size(), 1);
 }
 
 TEST_F(SettingsTest, WithoutACameraTheSettersDoNothing)

@@ -53,7 +53,7 @@ protected:
         return QFileInfo(path).completeBaseName().section(u'_', 3, 3).section(u'-', 0, 0).toUInt(nullptr, 16);
     }
 
-    bool idle() const { return manager->tether().lastPollHandles().isEmpty() && !manager->isDownloading(); }
+    bool idle() const { return manager->tether().downloadQueue().isEmpty() && !manager->isDownloading(); }
 
     QByteArray digestOf(const QString& path) const
     {

@@ -43,7 +43,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 TEST(BackgroundRemover, ErrorCasesCarryTheirTexts)
 {
     const std::pair<RemovalError, const char*> cases[] = {
-        {RemovalError::noCGImage, "Could not get CGImage from input"},
+        {RemovalError::noImage, "Could not get an image from the input"},
         {RemovalError::noMaskGenerated, "The person segmentation model did not produce a mask"},
         {RemovalError::renderFailed, "Failed to render the composited image"},
     };
@@ -75,7 +75,7 @@ TEST(BackgroundRemover, FailsWithAReadableErrorAndNoCrash)
         QString reasonHas;
     };
     const Case cases[] = {
-        {"null photo", QImage(), modelPath(), RemovalError::noCGImage, {}},
+        {"null photo", QImage(), modelPath(), RemovalError::noImage, {}},
         {"missing model", photo, missing, RemovalError::noMaskGenerated, QStringLiteral("missing (") + missing},
         {"no model folder", photo, QString(), RemovalError::noMaskGenerated, QStringLiteral("missing")},
         {"truncated model", photo, truncated, RemovalError::noMaskGenerated, QStringLiteral("cannot be read")},
@@ -95,7 +95,7 @@ TEST(BackgroundRemover, FailsWithAReadableErrorAndNoCrash)
     }
     const auto undecodable = BackgroundRemover::removeBackground(QByteArray("no image at all"), modelPath());
     ASSERT_FALSE(undecodable.has_value());
-    EXPECT_TRUE(undecodable.error() == RemovalError::noCGImage);
+    EXPECT_TRUE(undecodable.error() == RemovalError::noImage);
 }
 
 TEST(BackgroundRemover, KeepsTheSubjectAndClearsTheRest)

@@ -88,7 +88,7 @@ TEST_F(CompositeTool, FailuresEndWithOneLine)
     };
     const Case cases[] = {
         {{missing, background, out, QStringLiteral("--no-cutout")}, {}, 1,
-            missing + QStringLiteral(": Could not get CGImage from input: cannot read the photo ") + missing},
+            missing + QStringLiteral(": Could not get an image from the input: cannot read the photo ") + missing},
         {{photo, missing, out}, {}, 1, QStringLiteral("cannot read the background: ") + missing},
         {{photo, background, out, QStringLiteral("--overlay"), missing}, {}, 1,
             QStringLiteral("cannot read the overlay: ") + missing},

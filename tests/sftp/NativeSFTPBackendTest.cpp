@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -528,12 +527,11 @@ protected:
             done = true;
         });
         bool started = false;
-        for (int i = 0; i < 4000 && !done && !started; ++i) {
+        testsupport::waitUntil([&] {
             for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
                 started = started || info.size() > 0;
-            if (!started)
-                QThread::msleep(2);
-        }
+            return started || done;
+        });
         interrupt();
         uploader.join();
         return {result, started};

@@ -168,8 +168,8 @@ bool SessionDebugPanel::isAdvancedExpanded() const
 void SessionDebugPanel::updatePill()
 {
     m_pill
-        = TetherStatusTexts::sessionPill(m_camera.tether().isPollerRunning(), m_camera.tether().isDownloaderRunning(),
-            m_camera.isDownloading(), int(m_camera.tether().lastPollHandles().size()));
+        = TetherStatusTexts::sessionPill(m_camera.tether().isCollectorRunning(), m_camera.tether().isDownloaderRunning(),
+            m_camera.isDownloading(), int(m_camera.tether().downloadQueue().size()));
     using Indicator = TetherStatusTexts::SessionPill::Indicator;
     const QColor color = toneColor(m_pill.tone);
     m_spinner->setVisible(m_pill.indicator == Indicator::spinner);

@@ -205,10 +205,10 @@ TEST_F(TetherScreenTest, DownloadAllWhileTheDownloaderRunsSavesOneFilePerHandle)
     for (int i = 0; i < 3; ++i)
         shootOnBody();
     advanced(u"Poll Event"_s)->click();
-    ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().downloadQueue().size() >= 2; }));
     advanced(u"Download All"_s)->click();
     ASSERT_TRUE(runUntil([&] {
-        return manager->savedPhotoCount() == 3 && manager->tether().lastPollHandles().isEmpty()
+        return manager->savedPhotoCount() == 3 && manager->tether().downloadQueue().isEmpty()
             && !manager->isDownloading();
     }));
     runFor(3s);
@@ -230,7 +230,7 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     const std::uint32_t damaged = shootOnBody();
     const std::uint32_t next = shootOnBody();
     body->answerErrorFor(CanonEOSOpcode::getObject, damaged, kGeneralError);
-    ASSERT_TRUE(runUntil([&] { return manager->tether().lastPollHandles().size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().downloadQueue().size() == 2; }));
     advanced(u"Downloader \u25B6\uFE0E"_s)->click();
     const auto attemptsOnDamaged = [&] { return sends().filter(send(CanonEOSOpcode::getObject, {damaged})).size(); };
     qsizetype attemptsBeforeNext = 0;
