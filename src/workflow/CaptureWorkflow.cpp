@@ -87,6 +87,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           .closePicker = [this] { sheetDismissed(CaptureSheet::burstPicker); }})
     , m_camera({.defaults = &defaults(),
           .camera = m_deps.camera,
+          .arrivalPictureSide = kThumbnailSide,
           .account = [this] { return cameraAccount(); },
           .choose = [this](const std::optional<TemplateSet>& set) { m_login->setSelectedTemplateSet(set); },
           .handingOff = [this] { return m_session.isHandingOff(); },

@@ -265,7 +265,7 @@ private:
     /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
     /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
-    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
+    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos, const QHash<QString, CaptureTag>& tags);
     /// "N photo(s)".
     static QString countedPhotos(int count);
     CameraSource cameraSource() const { return m_camera.cameraSource(); }
@@ -320,7 +320,8 @@ private:
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
     /// A camera's photo of the open session goes first in the list from its file, before it is stored.
-    void showArriving(const QUuid& id, const QString& scratchPath, const QString& code);
+    void showArriving(
+        const QUuid& id, const QString& scratchPath, const QString& code, std::shared_ptr<FullSizeDecode> decoded);
     /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
     void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
     /// What a store's end needs of the photo, copied when it was asked for.

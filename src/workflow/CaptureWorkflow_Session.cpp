@@ -60,7 +60,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
               LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);
               std::optional<NotStoredReason> why = PhotoStorer::whyWaiting(store.sessionsFolder(), filed);
               CaptureSessionStore::Split split = store.loadSplit(code);
-              QStringList groups = groupsOf(split.orphans);
+              QStringList groups = groupsOf(split.orphans, split.orphanTags);
               return std::tuple(std::move(filed), std::move(why), std::move(split), std::move(groups));
           };
     auto [filed, why, split, groups] = co_await Co::runOn(*m_files, this, list);
@@ -78,7 +78,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
 
-    std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
+    if (!held.isEmpty())
+        std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
     StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(split.orphans.size())
         + QStringLiteral(" orphan(s) with wrong basecode"));
     if (!split.orphans.empty()) {

@@ -335,9 +335,16 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
                 signedIn.account, signedIn.locationCode, m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
+            // Enough lines to tell whose they are; a folder of a thousand sessions is said in a count.
+            constexpr qsizetype kShownGroups = 50;
+            QStringList lines = groups.first(std::min(groups.size(), kShownGroups));
+            if (groups.size() > kShownGroups) {
+                const qsizetype more = groups.size() - kShownGroups;
+                lines << QStringLiteral("and %1 more session%2").arg(more).arg(more == 1 ? "" : "s");
+            }
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
             dialog->descriptionLabel()->setText(
-                dialog->descriptionLabel()->text() + QLatin1Char('\n') + groups.join(QLatin1Char('\n')));
+                dialog->descriptionLabel()->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
         }
         connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, &w->leftovers(),
             &LeftoversController::moveOrphansToUpload);
