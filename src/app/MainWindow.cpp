@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -71,7 +73,14 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QApplication::applicationName());
     setCentralWidget(m_content);
-    resize(900, 700);
+    // The first start fills most of a large screen, in its middle.
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QSize size = firstSize(room.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+    } else {
+        resize(firstSize({}));
+    }
     // Where the operator left it last time, as desktop programs do.
     restoreGeometry(DefaultsStore::shared().dataValue(QString::fromLatin1(kGeometryKey)));
     m_saveGeometry.setSingleShot(true);
@@ -87,6 +96,11 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     // Any thread may write a setting; the store says once when the file could not take it.
     connect(&DefaultsStore::shared(), &DefaultsStore::writeFailed, this, &MainWindow::showSettingsNotSaved,
         Qt::QueuedConnection);
+}
+
+QSize MainWindow::firstSize(const QSize& available)
+{
+    return QSize(900, 700).expandedTo(available * 3 / 4);
 }
 
 void MainWindow::saveGeometryNow()

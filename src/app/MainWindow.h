@@ -22,6 +22,9 @@ public:
 
     /// Where the window's size and place are kept between starts.
     static constexpr char kGeometryKey[] = "mainWindowGeometry";
+    /// The size of the first start on a screen with `available` room: 900 by 700 at least,
+    /// three quarters of a larger screen's room each way.
+    static QSize firstSize(const QSize& available);
 
     ContentView* contentView() const { return m_content; }
     QAction* relaunchAction() const { return m_relaunch; }

@@ -99,8 +99,11 @@ public:
 
     /// Removes what saves and sidecar rewrites cut short by the program's
     /// death leave behind (sidecars without a photo, unnamed pending files),
-    /// when older than `olderThan`. Gives how many were removed.
-    int tidy(std::chrono::seconds olderThan = std::chrono::seconds(60)) const;
+    /// when older than `olderThan`, and photos of no bytes with their
+    /// sidecars (logged with their code), whatever their age, but those of
+    /// `sessionCode`: that session's end says them. Gives how many were removed.
+    int tidy(std::chrono::seconds olderThan = std::chrono::seconds(60),
+        const std::optional<QString>& sessionCode = std::nullopt) const;
     /// The capture session a session photo was taken in; none for one saved without it.
     static std::optional<CaptureTag> tagOf(const QString& photoPath);
     /// The shots whose photo is in the session folder: a camera's copy of one of them is already stored.
@@ -119,6 +122,8 @@ public:
         /// Files named as photos with `basecode` in their sidecar that hold no
         /// picture (empty, cut short): never listed, never handed off.
         QStringList unwhole;
+        /// The capture session each orphan was taken in, by file, for those that have one.
+        QHash<QString, CaptureTag> orphanTags;
     };
     Split loadSplit(const QString& basecode) const;
 

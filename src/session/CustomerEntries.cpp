@@ -75,6 +75,14 @@ bool CustomerEntries::entryIsEmpty() const
     return isEmailEntry() ? !isValidEmail(text) : text.isEmpty();
 }
 
+QString CustomerEntries::entryProblem() const
+{
+    const QString text = trimBlanks(basecode);
+    if (!isEmailEntry() || text.isEmpty() || isValidEmail(text))
+        return {};
+    return QStringLiteral("Not a whole e-mail address yet: a name, @ and a domain, like name@example.com.");
+}
+
 bool CustomerEntries::usesList() const
 {
     return m_settings().multipleEntries && !entryList.isEmpty();
@@ -162,5 +170,10 @@ QString CustomerEntries::captureDisplayCodes() const
 
 QString CustomerEntries::captureDisplayLabel() const
 {
-    return m_settings().multipleEntries && entryList.size() > 1 ? QStringLiteral("CODES") : QStringLiteral("CODE");
+    // An e-mail session is headed by what it holds: addresses, not codes. One asked for at the
+    // end holds nothing yet, and says "Code pending…" under the plain heading.
+    const bool several = m_settings().multipleEntries && entryList.size() > 1;
+    if (isEmailEntry() && !isDeferredEntry())
+        return several ? QStringLiteral("EMAILS") : QStringLiteral("EMAIL");
+    return several ? QStringLiteral("CODES") : QStringLiteral("CODE");
 }

@@ -43,6 +43,9 @@ public:
     bool scanOnlyActive() const;
     bool isDeferredEntry() const;
     bool entryIsEmpty() const;
+    /// Why the typed entry cannot go on although something is typed (an address not whole yet);
+    /// empty when nothing is wrong with it.
+    QString entryProblem() const;
 
     void addToEntryList();
     /// `start` when the session may start (through the terms page).
@@ -57,6 +60,8 @@ public:
     QString photoCode() const;
     QString photoEmail() const;
     QString captureDisplayCodes() const;
+    /// "CODE", "CODES", or in e-mail entry taken before the session "EMAIL", "EMAILS": what heads
+    /// the codes on the capture screen.
     QString captureDisplayLabel() const;
 
     QString basecode;

@@ -70,6 +70,8 @@ std::optional<QImage> CaptureCamera::templatePreview(const TemplateSet& set)
 
 void CaptureCamera::selectTemplateSet(const std::optional<TemplateSet>& set)
 {
+    if (set)
+        m_lastChosen = set;
     m_road.choose(set);
     emit templateSetChanged();
     prepareLiveOverlays();
@@ -98,7 +100,7 @@ void CaptureCamera::askForArrivalDecodes()
 {
     // The compositing screen reads the photo itself: a decode made for it here would be a second one.
     if (m_road.camera)
-        m_road.camera->decodeArrivals(storesArrivals());
+        m_road.camera->decodeArrivals(storesArrivals(), m_road.arrivalPictureSide);
 }
 
 void CaptureCamera::syncPTPSession()

@@ -38,6 +38,8 @@ public:
         DefaultsStore* defaults = nullptr;
         /// The Canon manager; no PTP camera when null.
         CanonCameraManager* camera = nullptr;
+        /// The side of the picture a camera's photo is first shown at, made while it arrives.
+        int arrivalPictureSide = 0;
         std::function<Account()> account = {};
         /// The login keeps the chosen set.
         std::function<void(const std::optional<TemplateSet>&)> choose = {};
@@ -76,6 +78,8 @@ public:
     /// file: for a worker, never the GUI thread.
     static std::optional<QImage> templatePreview(const TemplateSet& set);
     void selectTemplateSet(const std::optional<TemplateSet>& set);
+    /// The set chosen last, kept when "Take Photo" clears the choice: where the picker's keyboard starts.
+    const std::optional<TemplateSet>& lastChosenSet() const { return m_lastChosen; }
     /// The picker's "Continue": the camera opens once the picker has closed.
     void continueTemplatePicker();
 
@@ -95,4 +99,5 @@ private:
     void prepareLiveOverlays();
 
     Road m_road;
+    std::optional<TemplateSet> m_lastChosen;
 };

@@ -31,6 +31,20 @@ TEST(MainWindowPlace, SizeAndPlaceAreKeptBetweenStarts)
     EXPECT_EQ(second.geometry(), chosen);
 }
 
+// On a large screen the first start is no small window in a corner.
+TEST(MainWindowPlace, TheFirstStartTakesMostOfALargeScreen)
+{
+    const std::pair<QSize, QSize> cases[] = {
+        {{800, 600}, {900, 700}},
+        {{1366, 768}, {1025, 700}},
+        {{1920, 1200}, {1440, 900}},
+        {{2560, 1440}, {1920, 1080}},
+        {{}, {900, 700}},
+    };
+    for (const auto& [available, size] : cases)
+        EXPECT_EQ(MainWindow::firstSize(available), size) << available.width() << "x" << available.height();
+}
+
 TEST(MainWindowPlace, AWindowNeverShownKeepsNothing)
 {
     DefaultsStore::shared().removeValue(QString::fromLatin1(MainWindow::kGeometryKey));

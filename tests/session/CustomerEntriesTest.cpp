@@ -132,6 +132,54 @@ TEST(CustomerEntries, ListOfEmailsIsCleanedAndKeptUnique)
     EXPECT_EQ(e.entries.photoEmail(), QStringLiteral("ann@example.com,cy@example.org"));
 }
 
+// The capture screen's heading names what the session holds, and a typed address that cannot
+// go on yet says why.
+TEST(CustomerEntries, TheHeadingAndTheProblemFollowTheEntryType)
+{
+    struct Case {
+        const char* entryType;
+        bool multiple;
+        QStringList list;
+        const char* typed;
+        const char* label;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"basecode", false, {}, "AB12", "CODE", false},
+        {"basecode", true, {"AB12", "CD34"}, "", "CODES", false},
+        {"basecode", false, {}, "ann@", "CODE", false},
+        {"email", false, {}, "ann@example.com", "EMAIL", false},
+        {"email", true, {"ann@example.com"}, "", "EMAIL", false},
+        {"email", true, {"ann@example.com", "bob@example.com"}, "", "EMAILS", false},
+        {"email", false, {}, "ann@example", "EMAIL", true},
+        {"email", false, {}, "ann", "EMAIL", true},
+        {"email", false, {}, "  ", "EMAIL", false},
+    };
+    for (const Case& c : cases) {
+        Entries e;
+        e.settings.entryType = QString::fromLatin1(c.entryType);
+        e.settings.multipleEntries = c.multiple;
+        e.entries.entryList = c.list;
+        e.entries.basecode = QString::fromLatin1(c.typed);
+        SCOPED_TRACE(std::string(c.entryType) + " " + c.typed);
+        EXPECT_EQ(e.entries.captureDisplayLabel(), QString::fromLatin1(c.label));
+        EXPECT_EQ(!e.entries.entryProblem().isEmpty(), c.problem);
+        if (c.problem) {
+            EXPECT_TRUE(e.entries.entryIsEmpty()) << "Continue stays greyed while it says why";
+        }
+    }
+    // Asked for at the end of the session: nothing is held yet, under the plain heading.
+    for (const char* type : {"basecode", "email"}) {
+        Entries deferred;
+        deferred.settings.promptEmailAtEnd = true;
+        deferred.settings.accountCompositesOnTemplates = true;
+        deferred.settings.entryType = QString::fromLatin1(type);
+        ASSERT_TRUE(deferred.entries.isDeferredEntry()) << type;
+        EXPECT_EQ(deferred.entries.captureDisplayCodes(), QStringLiteral("Code pending\u2026")) << type;
+        EXPECT_EQ(deferred.entries.captureDisplayLabel(), QStringLiteral("CODE")) << type;
+    }
+}
+
 TEST(CustomerEntries, CodesOfTheSessionAndTheHeader)
 {
     Entries e;

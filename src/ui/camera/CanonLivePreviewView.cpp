@@ -5,6 +5,7 @@
 #include "ui/camera/LivePreviewArea.h"
 #include "ui/camera/LiveViewDebugPanel.h"
 #include "ui/common/ButtonFamily.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/SheetFrame.h"
 #include "ui/common/ThemePalette.h"
@@ -97,7 +98,10 @@ CanonLivePreviewView::CanonLivePreviewView(
     shutter->setSpacing(kShutterRowSpacing);
     shutter->addWidget(m_cancel);
     shutter->addStretch();
+    // Return releases the shutter wherever the keyboard is; it starts on "Take Photo".
     m_takePhoto->setDefault(true);
+    m_cancel->setAutoDefault(false);
+    ui::setFirstFocus(*this, *m_takePhoto);
     ui::setButtonRole(*m_takePhoto, ButtonRole::primary);
     m_takePhoto->setMaximumWidth(kTakePhotoMaxWidth);
     m_takePhoto->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 16px; font-weight: bold; }"));

@@ -309,8 +309,10 @@ void TetheredCaptureView::openPreview()
     if (image.isNull() || m_zoomSheet)
         return;
     const QStringList saved = m_camera.savedPhotoURLs();
-    m_zoomSheet = new ZoomablePreviewSheet(image,
-        saved.isEmpty() ? std::nullopt : std::optional<QString>(saved.first()), m_camera.savedPhotoCount(), this);
+    // "Latest of" counts the saved photos as their list holds them: the manager's count also
+    // remembers those the capture workflow has taken from the folder since.
+    m_zoomSheet = new ZoomablePreviewSheet(
+        image, saved.isEmpty() ? std::nullopt : std::optional<QString>(saved.first()), int(saved.size()), this);
     m_zoomSheet->setObjectName(QStringLiteral("previewSheet"));
     m_zoomSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_zoomSheet->open();

@@ -6,6 +6,7 @@
 #include "ui/capture/CaptureAlerts.h"
 #include "ui/capture/RoundedPanel.h"
 #include "ui/common/ClearableModifier.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
@@ -69,6 +70,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     , m_fieldLabel(new QLabel(this))
     , m_entryRow(new QWidget(this))
     , m_field(new QLineEdit(m_entryRow))
+    , m_problem(ui::plainLabel({}, this))
     , m_add(symbolButton(u"plus.circle.fill", 22, m_entryRow))
     , m_scan(symbolButton(u"qrcode.viewfinder", 30, m_entryRow))
     , m_scanOnlyRow(new QWidget(this))
@@ -165,6 +167,12 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     m_add->setToolTip(tr("Add"));
     entryRow->addWidget(m_scan);
     areaColumn->addWidget(m_entryRow);
+    // Why "Continue" stays greyed while something is typed: said under the field, and to a screen reader.
+    m_problem->setObjectName(QStringLiteral("entryProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setFont(styled(font(), ui::TextStyle::caption));
+    ui::followTextColor(*m_problem, &ThemePalette::secondaryText);
+    areaColumn->addWidget(m_problem);
     m_column->addLayout(centred(area));
 
     // Entries list (multiple mode, while it holds entries).
@@ -207,7 +215,8 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
         if (text.isEmpty() && !m_state.basecode.isEmpty())
             emit basecodeEdited(text);
     });
-    connect(m_field, &QLineEdit::returnPressed, this, &BasecodeScreen::onReturn);
+    // Return anywhere on the screen: the typed entry joins the list, or the session goes on.
+    ui::onReturn(*this, [this] { onReturn(); });
     connect(m_add, &QToolButton::clicked, this, &BasecodeScreen::addRequested);
     connect(m_scan, &QToolButton::clicked, this, &BasecodeScreen::scanRequested);
     connect(m_scanOnly, &ThemedButton::clicked, this, &BasecodeScreen::scanRequested);
@@ -234,6 +243,12 @@ void BasecodeScreen::setBanners(const QList<QWidget*>& banners)
     for (QWidget* banner : banners)
         if (banner)
             m_banners->addWidget(banner);
+}
+
+void BasecodeScreen::hostBanners(QWidget* banners)
+{
+    if (banners && banners->parentWidget() != this)
+        m_banners->addWidget(banners);
 }
 
 void BasecodeScreen::refresh()
@@ -278,6 +293,9 @@ void BasecodeScreen::refresh()
         m_field->setText(s.basecode);
         m_field->setCursorPosition(cursor);
     }
+    m_problem->setText(s.entryProblem);
+    m_problem->setVisible(!scanOnly && !s.entryProblem.isEmpty());
+    m_field->setAccessibleDescription(s.entryProblem);
     m_add->setVisible(multiple);
     m_add->setEnabled(!s.entryIsEmpty);
     m_scan->setVisible(!email && !multiple && s.cameraAvailable);
@@ -349,9 +367,10 @@ void BasecodeScreen::onFieldEdited(const QString& text)
 
 void BasecodeScreen::onReturn()
 {
-    if (m_state.multipleEntries)
+    // With something typed, even an address not whole yet, Return is about that entry.
+    if (m_state.multipleEntries && !m_state.basecode.trimmed().isEmpty())
         emit addRequested();
-    else
+    else if (m_main->isVisible() && m_main->isEnabled())
         emit submitRequested();
 }
 

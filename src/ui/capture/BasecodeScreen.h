@@ -32,6 +32,8 @@ public:
         std::optional<QString> entryToDelete; ///< the removal alert is up while set
         bool isLoadingLegal = false;
         QString event; ///< the account's event; no location line when empty
+        /// Why the typed entry cannot go on (an address not whole yet), under the field; none when empty.
+        QString entryProblem;
 
         friend bool operator==(const State&, const State&) = default;
     };
@@ -43,6 +45,9 @@ public:
     /// The camera status and upload banners, top to bottom, above the buttons
     /// (the screen takes ownership; a null entry is skipped).
     void setBanners(const QList<QWidget*>& banners);
+    /// Places the banners shared with the login screen above the buttons, taking them from
+    /// where they stood (the screen does not own them).
+    void hostBanners(QWidget* banners);
 
     QLineEdit* entryField() const { return m_field; }
     /// The open "Remove Entry" alert, or null.
@@ -84,6 +89,7 @@ private:
     QLabel* m_fieldLabel;
     QWidget* m_entryRow;
     QLineEdit* m_field;
+    QLabel* m_problem;
     QToolButton* m_add;
     QToolButton* m_scan;
     QWidget* m_scanOnlyRow;

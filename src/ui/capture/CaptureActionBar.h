@@ -38,6 +38,7 @@ public:
     explicit CaptureActionBar(CaptureScreenModel& model, QWidget* parent = nullptr);
 
     QPushButton* keepButton() const { return m_keep; }
+    CaptureOverlayButton* takePhotoButton() const { return m_takePhoto; }
     /// The open "Delete Selected Photos?" confirmation, or null.
     QMessageBox* deleteConfirmation() const;
 

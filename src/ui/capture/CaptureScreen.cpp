@@ -3,6 +3,7 @@
 #include "presentation/ThemeManager.h"
 #include "ui/capture/CaptureHeaderBar.h"
 #include "ui/capture/CapturePhotoArea.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
@@ -98,6 +99,9 @@ CaptureScreen::CaptureScreen(CaptureScreenModel& model, QWidget* parent)
     column->addWidget(m_actions);
     m_dropHighlight = buildDropHighlight();
 
+    // Return takes the next photo; the keyboard starts on "Take Photo" once it can.
+    ui::setDefaultButton(*this, *m_actions->takePhotoButton());
+    ui::setFirstFocus(*this, *m_actions->takePhotoButton());
     connect(m_actions, &CaptureActionBar::takePhotoRequested, this, &CaptureScreen::takePhotoRequested);
     connect(m_actions, &CaptureActionBar::endSessionRequested, this, &CaptureScreen::endSessionRequested);
     connect(m_actions, &CaptureActionBar::signOutRequested, this, &CaptureScreen::signOutRequested);

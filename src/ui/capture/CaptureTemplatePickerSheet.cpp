@@ -1,12 +1,14 @@
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 
 #include "presentation/PhotoGridModel.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Sheet.h"
 #include "ui/common/TextStyles.h"
 #include "ui/photogrid/PhotoGrid.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,9 +83,13 @@ CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
         column->addStretch(1);
     } else {
         column->addWidget(m_grid, 1);
+        // The keyboard starts on the sets: arrows move, Space chooses, Return chooses and goes on.
+        m_grid->installEventFilter(this);
+        ui::setFirstFocus(*this, *m_grid);
     }
 
     m_continue->setDefault(true);
+    m_cancel->setAutoDefault(false); // Return never cancels, wherever the keyboard is
     m_continue->setMaximumWidth(260);
     m_continue->setMinimumHeight(m_continue->sizeHint().height() + 16);
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
@@ -108,6 +114,31 @@ void CaptureTemplatePickerSheet::setSelected(const std::optional<TemplateSet>& s
     m_model->setItems(std::move(items));
     // A choice made earlier counts even when it is not among these sets.
     m_continue->setEnabled(selected.has_value());
+}
+
+void CaptureTemplatePickerSheet::startKeyboardAt(const TemplateSet& set)
+{
+    for (int row = 0; row < m_sets.size(); ++row)
+        if (m_sets[row].id == set.id)
+            m_grid->setCurrentRow(row);
+}
+
+bool CaptureTemplatePickerSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_grid || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const std::optional<int> row = m_grid->currentRow();
+    if (!key->isAutoRepeat() && row && *row >= 0 && *row < m_sets.size()) {
+        emit templateSetChosen(m_sets[*row]);
+        // The presenter's choice has come back by now; Continue goes on with it.
+        if (m_continue->isEnabled())
+            m_continue->click();
+    }
+    return true;
 }
 
 std::optional<int> CaptureTemplatePickerSheet::ringedRow() const

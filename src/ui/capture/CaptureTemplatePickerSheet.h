@@ -19,7 +19,8 @@ class QPushButton;
 /// each with its picture (read off the GUI thread by the job its presenter
 /// gives) and its title; the chosen one is ringed. A click reports the choice
 /// at once; "Continue" (enabled while the presenter holds a choice) reports
-/// and then closes the sheet; "Cancel" only closes it.
+/// and then closes the sheet; "Cancel" only closes it. The keyboard starts on
+/// the sets; Return there chooses the set it is on and continues.
 class CaptureTemplatePickerSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
 
     /// The presenter's choice, as it stands now.
     void setSelected(const std::optional<TemplateSet>& selected);
+    /// The keyboard starts on `set` (the one chosen for the last shot), which is not chosen by that.
+    void startKeyboardAt(const TemplateSet& set);
     /// The set ringed now, or none (a choice not among the sets rings none).
     std::optional<int> ringedRow() const;
 
@@ -45,6 +48,9 @@ public:
 signals:
     void templateSetChosen(const TemplateSet& set);
     void continued();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void requestBackground(const QString& id);

@@ -35,8 +35,9 @@ public:
     struct Options {
         /// A video camera, real or simulated, for the QR buttons and the built-in camera.
         bool cameraAvailable = false;
-        /// The banners of the base-code screen (camera status, upload queues), made once.
-        std::function<QList<QWidget*>()> banners;
+        /// The camera status and upload banners, one strip that stands on the login and on the
+        /// base-code screen, whichever shows; none without them.
+        QWidget* banners = nullptr;
         /// The tethered camera the workflow drives, for the camera status; none without one.
         PTPCameraManaging* camera = nullptr;
         /// Its capture session, for the status line (running, photos the host cannot save,

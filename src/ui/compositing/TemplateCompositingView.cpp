@@ -1,6 +1,7 @@
 #include "ui/compositing/TemplateCompositingView.h"
 
 #include "compositing/CompositingController.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Divider.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PlainLabel.h"
@@ -97,6 +98,9 @@ TemplateCompositingView::TemplateCompositingView(CompositingController& controll
     row->addWidget(m_actions);
     column->addLayout(row);
 
+    // The keyboard starts on "Save" once there is something to save, never on "Don't Save".
+    ui::setFirstFocus(*this, *m_save);
+
     connect(m_dontSave, &QPushButton::clicked, &m_controller, &CompositingController::decline);
     connect(m_edit, &QPushButton::clicked, this, &TemplateCompositingView::openEditor);
     connect(m_color, &QPushButton::clicked, this, &TemplateCompositingView::toggleColorPanel);
@@ -173,7 +177,11 @@ void TemplateCompositingView::saveJob()
 
 void TemplateCompositingView::keyPressEvent(QKeyEvent* event)
 {
-    // No key runs an action: Return and Escape do nothing here.
+    // Return saves, wherever the keyboard is; Escape does nothing: no key throws the photo away.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && m_save->isEnabled())
+        m_save->click();
     event->accept();
 }
 

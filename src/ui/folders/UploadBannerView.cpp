@@ -81,9 +81,9 @@ void UploadBannerView::sourceChanged()
     UploadBannerSnapshot snapshot = snapshotOf(*m_source);
     snapshot.startsSoon = m_startsSoon;
     const UploadBannerDisplay display = uploadBannerDisplay(snapshot, m_profile);
-    // The room of an enabled queue's banner stays while there is nothing to tell, bar
-    // included, so the screen below does not move under the pointer as uploads come and go.
-    const bool reserved = display.visible || snapshot.enabled;
+    // Nothing to tell takes no room; while there is, the bar's room is kept whether it runs
+    // or not. The screens place the banners low, so their controls stay put as banners come and go.
+    const bool reserved = display.visible;
     const bool resized = reserved != m_reserved;
     m_display = display;
     m_reserved = reserved;

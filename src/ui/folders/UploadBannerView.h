@@ -8,10 +8,9 @@
 class UploadBannerSource;
 
 /// The strip that tells how one upload queue stands: symbol, headline,
-/// subtitle, counter pills and, while uploading, a progress bar. While its
-/// queue's destination is enabled it keeps its room (the bar's too) when
-/// there is nothing to tell, so what stands below never moves; a disabled
-/// destination with nothing to tell takes none. Each time it comes on screen the
+/// subtitle, counter pills and, while uploading, a progress bar. With
+/// nothing to tell it takes no room at all; while it tells something it
+/// keeps the bar's room, uploading or not. Each time it comes on screen the
 /// queue re-reads its folders; a double click opens the queue's section of
 /// the Folders tab.
 class UploadBannerView final : public QWidget {

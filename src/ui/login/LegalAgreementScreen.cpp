@@ -1,6 +1,7 @@
 #include "ui/login/LegalAgreementScreen.h"
 
 #include "service/LegalPageLoader.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/TextStyles.h"
 #include "ui/login/LegalWebView.h"
 
@@ -80,8 +81,10 @@ LegalAgreementScreen::LegalAgreementScreen(LegalPageLoader& loader, QWidget* par
     buttons->setSpacing(16);
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_agree, 1);
-    m_agree->setDefault(true);
     column->addLayout(buttons);
+    // Return agrees once the page is there; the keyboard starts on "I Agree", never on "Decline".
+    ui::setDefaultButton(*this, *m_agree);
+    ui::setFirstFocus(*this, *m_agree);
 
     connect(m_decline, &QPushButton::clicked, this, &LegalAgreementScreen::declined);
     connect(m_agree, &QPushButton::clicked, this, [this] {
@@ -99,9 +102,8 @@ bool LegalAgreementScreen::showsLoading() const
 
 void LegalAgreementScreen::refresh()
 {
-    const auto& html = m_loader.html();
-    if (html) {
-        m_page->setPage(*html);
+    if (auto page = m_loader.document()) {
+        m_page->setPage(std::move(page));
         m_area->setCurrentWidget(m_page);
     } else {
         m_area->setCurrentWidget(m_loading);

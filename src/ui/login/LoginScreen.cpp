@@ -4,6 +4,7 @@
 #include "service/CaptureInputFilter.h"
 #include "service/LoginController.h"
 #include "ui/common/ClearableModifier.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
@@ -139,7 +140,11 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
     }
 
     column->addStretch(1);
-    // The camera status and upload banners stand here once their queues and banner exist.
+    // The camera status and upload banners, low on the screen: the fields and buttons above
+    // stay where they are as the banners come and go.
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_bannerSlot);
     QLabel* build = ui::plainLabel(Bundle::main().versionString(), m_content);
     QFont buildFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
     buildFont.setBold(true);
@@ -153,12 +158,19 @@ LoginScreen::LoginScreen(LoginController& login, bool cameraAvailable, QWidget* 
     stack->addWidget(m_content);
 
     // Typing, pasting, the clear button and filled-in codes all pass the filters.
-    // Return in a field neither logs in nor moves on: the operator presses "Log In".
+    // Return, in a field or with no field focused, logs in once "Log In" can.
     setFocusPolicy(Qt::ClickFocus);
+    ui::setDefaultButton(*this, *m_loginButton);
     connect(m_account, &QLineEdit::textChanged, this, &LoginScreen::onAccountEdited);
     connect(m_location, &QLineEdit::textChanged, this, &LoginScreen::onLocationEdited);
     connect(&m_login, &LoginController::stateChanged, this, &LoginScreen::refresh);
     refresh();
+}
+
+void LoginScreen::hostBanners(QWidget* banners)
+{
+    if (banners && banners->parentWidget() != m_content)
+        m_bannerSlot->addWidget(banners);
 }
 
 QMessageBox* LoginScreen::alert() const

@@ -11,6 +11,7 @@ class LoginProgressLayer;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QVBoxLayout;
 class ThemedButton;
 
 /// The login step: account name and location code, typed or from a login
@@ -23,6 +24,10 @@ public:
     /// `cameraAvailable` tells whether a video camera (real or simulated) is
     /// there for the QR login button.
     LoginScreen(LoginController& login, bool cameraAvailable, QWidget* parent = nullptr);
+
+    /// Places the camera status and upload banners low on this screen, taking them from where
+    /// they stood.
+    void hostBanners(QWidget* banners);
 
     /// The open "Login Failed" alert, or null.
     QMessageBox* alert() const;
@@ -49,6 +54,7 @@ private:
     QLineEdit* m_location;
     ThemedButton* m_loginButton;
     ThemedButton* m_qrButton = nullptr;
+    QVBoxLayout* m_bannerSlot;
     LoginProgressLayer* m_progress;
     QPointer<QMessageBox> m_alert;
 };

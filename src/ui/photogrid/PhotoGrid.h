@@ -78,6 +78,8 @@ public:
     std::optional<std::pair<int, int>> visibleRows() const;
     /// The cell the keyboard is on (arrows, Home and End move it; Space and Return act on it).
     std::optional<int> currentRow() const { return m_current; }
+    /// Puts the keyboard on the cell of `row` (kept within the cells), scrolled into view.
+    void setCurrentRow(int row);
     /// What a screen reader says of the cell of `row`: its caption, else its place.
     QString cellName(int row) const;
 
@@ -110,8 +112,6 @@ private:
     void runSingleTap();
     std::optional<int> takeClick(QMouseEvent* event) const;
     bool takesClicks() const { return m_onTap || m_onDoubleTap; }
-    /// Moves the keyboard's cell to `row`, scrolled into view.
-    void setCurrentRow(int row);
     /// Runs `action` on the item of `row`, as a click does.
     void act(const Action& action, int row);
 

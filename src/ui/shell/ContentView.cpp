@@ -81,26 +81,11 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
         options.tether = &tethering->tether();
         options.liveView = [tethering] { return tethering->liveViewLink(); };
     }
+    // The camera and queue banners stand on the login and base-code steps.
+    options.banners = homeBanners ? homeBanners() : nullptr;
     m_home = new CaptureView(*m_workflow, std::move(options));
     m_home->setObjectName(QStringLiteral("homeView"));
-    QWidget* banners = homeBanners ? homeBanners() : nullptr;
-    if (banners) {
-        auto* home = new QWidget;
-        auto* column = new QVBoxLayout(home);
-        column->setContentsMargins(0, 8, 0, 0);
-        column->setSpacing(4);
-        column->addWidget(banners);
-        column->addWidget(m_home, 1);
-        // The queues' banners stand over the login and base-code steps only.
-        auto showBanners = [banners](CaptureFlowState state) {
-            banners->setVisible(state == CaptureFlowState::login || state == CaptureFlowState::basecode);
-        };
-        showBanners(m_workflow->flowState());
-        connect(m_workflow, &CaptureWorkflow::flowStateChanged, banners, showBanners);
-        m_tabs->addTab(home, QIcon(), QStringLiteral("Home"));
-    } else {
-        m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
-    }
+    m_tabs->addTab(m_home, QIcon(), QStringLiteral("Home"));
     QWidget* folders = foldersContent ? foldersContent(m_workflow) : nullptr;
     m_tabs->addTab(folders
             ? folders

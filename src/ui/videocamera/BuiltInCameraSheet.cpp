@@ -2,6 +2,7 @@
 
 #include "foundation/DefaultsStore.h"
 #include "presentation/ThemeColors.h"
+#include "ui/common/DefaultButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PaintedText.h"
 #include "ui/common/SheetFrame.h"
@@ -71,6 +72,12 @@ BuiltInCameraSheet::BuiltInCameraSheet(std::unique_ptr<VideoCamera> camera, Defa
                        "border-radius: 16px; min-height: 12px; }")
             .arg(ui::styleSheetColor(ContentColors::mark()), ui::styleSheetColor(ContentColors::mark(0.25))));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Return takes the photo wherever the keyboard is; it starts on the shutter, never on Cancel.
+    ui::onReturn(*this, [shutter = m_view->shutterButton()] {
+        if (shutter->isVisible() && shutter->isEnabled())
+            shutter->click();
+    });
+    ui::setFirstFocus(*this, *m_view->shutterButton());
     updateControls();
 }
 

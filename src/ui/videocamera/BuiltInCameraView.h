@@ -25,6 +25,8 @@ public:
     void setOverlayVisible(bool visible);
 
     int shutterSounds() const;
+    /// The round shutter button: where the keyboard starts in the camera's sheet.
+    QToolButton* shutterButton() const { return m_shutter; }
 
 public slots:
     void shutterTapped();

@@ -93,6 +93,20 @@ protected:
         return testsupport::waitUntil([&] { return uitest::named<ShutterButton>(view, "shutterButton")->isEnabled(); });
     }
 
+    /// Starts the tether session from its panel and takes `count` photos with the shutter.
+    ::testing::AssertionResult startAndShoot(int count)
+    {
+        uitest::named<QPushButton>(panel(), "startButton")->click();
+        if (!runUntil([&] { return manager->tether().isSessionRunning(); }))
+            return ::testing::AssertionFailure() << "the session never ran";
+        for (int i = 0; i < count; ++i) {
+            uitest::named<ShutterButton>(view, "shutterButton")->click();
+            if (!runUntil([&] { return manager->savedPhotoCount() == i + 1; }) || !waitForIdleShutter())
+                return ::testing::AssertionFailure() << "photo " << i + 1 << " never came";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
 private:
     std::shared_ptr<QStringList> m_pillTexts;
 };
@@ -285,6 +299,39 @@ TEST_F(TetherScreenTest, DLCollectedEndsWhenThePhotosItCollectsAreNothingNew)
     EXPECT_EQ(operationCount(CanonEOSOpcode::getObject), 1);
 }
 
+// Photos the capture workflow took from the download folder are no longer saved ones: the
+// latest capture's count is the list's length, as the Photos button's is.
+TEST_F(TetherScreenTest, TheLatestCaptureCountsThePhotosStillListed)
+{
+    connectCamera();
+    openScreen();
+    ASSERT_TRUE(startAndShoot(3));
+    // The two older photos leave the folder, as the workflow removes each routed copy.
+    const QStringList saved = manager->savedPhotoURLs();
+    ASSERT_EQ(saved.size(), 3);
+    manager->removeScratchFile(saved[1]);
+    manager->removeScratchFile(saved[2]);
+    ASSERT_EQ(manager->savedPhotoURLs().size(), 1);
+
+    view->openPreview();
+    ZoomablePreviewSheet* zoom = uitest::named<ZoomablePreviewSheet>(view, "previewSheet");
+    ASSERT_NE(zoom, nullptr);
+    const UnifiedPhotoInfo latest = uitest::named<PhotoDetailView>(zoom, "detailView")->page().info;
+    EXPECT_EQ(latest.title, QFileInfo(saved[0]).fileName());
+    EXPECT_EQ(latest.subtitle, u"Latest of 1"_s);
+    EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 1"_s);
+    uitest::named<QPushButton>(uitest::named<PhotoDetailView>(zoom, "detailView"), "doneButton")->click();
+
+    // With the last one gone too the sheet names no count at all.
+    manager->removeScratchFile(saved[0]);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findNamed<ZoomablePreviewSheet>(view, "previewSheet") == nullptr; }));
+    view->openPreview();
+    zoom = uitest::named<ZoomablePreviewSheet>(view, "previewSheet");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FALSE(uitest::named<PhotoDetailView>(zoom, "detailView")->page().info.subtitle.has_value());
+}
+
 TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
 {
     connectCamera();
@@ -300,13 +347,7 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::findNamed<SavedPhotosListView>(view, "savedPhotosSheet") == nullptr; }));
 
-    uitest::named<QPushButton>(panel(), "startButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
-    for (int i = 0; i < 3; ++i) {
-        uitest::named<ShutterButton>(view, "shutterButton")->click();
-        ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == i + 1; }));
-        ASSERT_TRUE(waitForIdleShutter());
-    }
+    ASSERT_TRUE(startAndShoot(3));
 
     view->openPreview();
     ZoomablePreviewSheet* zoom = uitest::named<ZoomablePreviewSheet>(view, "previewSheet");

@@ -70,7 +70,8 @@ struct EntriesHarness {
     void show()
     {
         screen.setState({entries.isEmailEntry(), settings.multipleEntries, entries.scanOnlyActive(), cameraAvailable,
-            entries.basecode, entries.entryList, entries.entryIsEmpty(), entries.entryToDelete, loading, event});
+            entries.basecode, entries.entryList, entries.entryIsEmpty(), entries.entryToDelete, loading, event,
+            entries.entryProblem()});
     }
 
     EntrySettings settings;
@@ -133,6 +134,49 @@ TEST(BasecodeScreenTest, TheFieldTakesTheFocusOnceShownUnlessTheOperatorMovedIt)
         ASSERT_TRUE(testsupport::waitUntil([&] { return settled; }));
         EXPECT_EQ(QApplication::focusWidget(), chosen) << (tabbed ? "after a Tab" : "untouched");
     }
+}
+
+// Return goes on from the entry: in multiple mode a typed entry joins the list (an address not
+// whole yet stays where it is, and the screen says why it cannot go on) and, with the field
+// empty, the session starts; in single mode it is "Continue", greyed with the reason while the
+// address is not whole.
+TEST(BasecodeScreenTest, ReturnJoinsTheEntryOrGoesOnAndAnUnusableAddressSaysWhy)
+{
+    EntriesHarness h(emailMultiple());
+    BasecodeScreen& s = h.screen;
+    auto* problem = uitest::named<QLabel>(s, "entryProblem");
+    EXPECT_FALSE(problem->isVisible());
+    type(s.entryField(), QStringLiteral("ann@example"));
+    ASSERT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("name@example.com"))) << problem->text().toStdString();
+    EXPECT_EQ(s.entryField()->accessibleDescription(), problem->text());
+    shoot(s, QStringLiteral("basecode-email-not-whole"));
+    QTest::keyClick(s.entryField(), Qt::Key_Return);
+    EXPECT_TRUE(h.entries.entryList.isEmpty());
+    EXPECT_EQ(h.starts, 0);
+    EXPECT_EQ(s.entryField()->text(), QStringLiteral("ann@example"));
+
+    type(s.entryField(), QStringLiteral(".com"));
+    EXPECT_FALSE(problem->isVisible());
+    QTest::keyClick(s.entryField(), Qt::Key_Return);
+    EXPECT_EQ(h.entries.entryList, QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_TRUE(s.entryField()->text().isEmpty());
+    EXPECT_EQ(h.starts, 0);
+    QTest::keyClick(s.entryField(), Qt::Key_Return); // nothing typed: Start Session
+    EXPECT_EQ(h.starts, 1);
+
+    EntrySettings single = emailMultiple();
+    single.multipleEntries = false;
+    EntriesHarness one(single);
+    type(one.screen.entryField(), QStringLiteral("bob"));
+    EXPECT_FALSE(uitest::named<ThemedButton>(one.screen, "mainButton")->isEnabled());
+    EXPECT_TRUE(uitest::named<QLabel>(one.screen, "entryProblem")->isVisible());
+    QTest::keyClick(one.screen.entryField(), Qt::Key_Return);
+    EXPECT_EQ(one.starts, 0);
+    type(one.screen.entryField(), QStringLiteral("@example.com"));
+    EXPECT_FALSE(uitest::named<QLabel>(one.screen, "entryProblem")->isVisible());
+    QTest::keyClick(one.screen.entryField(), Qt::Key_Return);
+    EXPECT_EQ(one.starts, 1);
 }
 
 TEST(BasecodeScreenTest, SingleBaseCodeModeWithACamera)

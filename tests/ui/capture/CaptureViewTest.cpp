@@ -42,7 +42,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -394,7 +394,7 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     auto* sheet = offerPhotoOfAnotherCode(3);
     ASSERT_NE(sheet, nullptr);
     CaptureView& home = *view;
-    EXPECT_EQ(uitest::named<QListWidget>(sheet, "strip")->count(), 1);
+    EXPECT_EQ(uitest::named<QListView>(sheet, "strip")->model()->rowCount(), 1);
     EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "reassignButton")->text(),
         QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));
@@ -561,6 +561,53 @@ TEST_F(CaptureViewTest, TheTemplatePickerIsHeardAndWorkedByKeyboard)
     EXPECT_EQ(list->focusChild()->text(QAccessible::Name), sets->model()->item(0).caption);
     EXPECT_TRUE(sets->viewport()->rect().contains(
         list->focusChild()->rect().translated(-sets->viewport()->mapToGlobal(QPoint(0, 0)))));
+}
+
+// Before each shot the picker takes the keyboard on its sets, on the one chosen for the last
+// shot; Return chooses the set it is on and goes on to the camera, never Cancel.
+TEST_F(CaptureViewTest, ThePickerStartsOnTheLastSetAndReturnGoesOn)
+{
+    stub.setAccount(plainAccount(/*compositing=*/true));
+    showWithCameras();
+    ASSERT_TRUE(capturingAB12(plainAccount(true)));
+    ASSERT_EQ(workflow->camera().templateSets().size(), 2);
+    CaptureScreen* step = uitest::named<CaptureScreen>(view, "captureScreen");
+    const auto picker = [&]() -> PhotoGrid* {
+        uitest::named<CaptureOverlayButton>(step, "takePhotoButton")->click();
+        testsupport::waitUntil([&] { return qobject_cast<CaptureTemplatePickerSheet*>(view->sheet()) != nullptr; });
+        auto* sheet = qobject_cast<CaptureTemplatePickerSheet*>(view->sheet());
+        if (!sheet)
+            return nullptr;
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet);
+        PhotoGrid* sets = uitest::named<PhotoGrid>(sheet, "grid");
+        return testsupport::waitUntil([&] { return QApplication::focusWidget() == sets; }) ? sets : nullptr;
+    };
+    const auto cameraOpened = [&] {
+        return testsupport::waitUntil([&] { return qobject_cast<BuiltInCameraSheet*>(view->sheet()) != nullptr; });
+    };
+
+    PhotoGrid* sets = picker();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->currentRow(), 0);
+    QTest::keyClick(sets, Qt::Key_Right);
+    QTest::keyClick(sets, Qt::Key_Return);
+    ASSERT_TRUE(cameraOpened());
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    const TemplateSet chosen = *workflow->login().selectedTemplateSet();
+    EXPECT_EQ(chosen.id, workflow->camera().templateSets()[1].id);
+    uitest::named<QPushButton>(view->sheet(), "closeButton")->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->sheet() == nullptr; }));
+
+    // The next shot: the choice is cleared, the keyboard waits on the same set.
+    sets = picker();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_FALSE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(sets->currentRow(), 1);
+    QTest::keyClick(sets, Qt::Key_Return);
+    ASSERT_TRUE(cameraOpened());
+    ASSERT_TRUE(workflow->login().selectedTemplateSet());
+    EXPECT_EQ(workflow->login().selectedTemplateSet()->id, chosen.id);
 }
 
 TEST_F(CaptureViewTest, ARefusedCameraShowsTheAccessAlertInsteadOfTheScanner)

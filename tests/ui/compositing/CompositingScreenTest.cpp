@@ -17,6 +17,7 @@
 #include "ui/compositing/SubjectEditorView.h"
 #include "ui/compositing/TemplateCompositingView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,8 +293,8 @@ TEST_F(CompositingScreen, ClosingOrDecliningDeliversNothing)
         TemplateCompositingView view(*controller);
         view.show();
         QSignalSpy finished(controller.get(), &CompositingController::finished);
-        QTest::keyClick(&view, Qt::Key_Escape); // no key runs an action
-        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::keyClick(&view, Qt::Key_Escape); // no key throws the photo away
+        QTest::keyClick(&view, Qt::Key_Return); // nothing to save while it composites
         EXPECT_TRUE(finished.isEmpty());
         EXPECT_TRUE(view.isVisible());
         if (byClose)
@@ -306,6 +307,35 @@ TEST_F(CompositingScreen, ClosingOrDecliningDeliversNothing)
         EXPECT_TRUE(finished[0][0].value<CompositingOutcome>().failure.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->jobs().inFlight() == 0; }, 60000));
     }
+}
+
+// The keyboard never starts on "Don't Save": while the screen composites it waits on the sheet
+// itself, and lands on "Save" once there is a composite; Return saves from wherever it is, and
+// Escape still throws nothing away.
+TEST_F(CompositingScreen, TheKeyboardStartsOnSaveAndReturnSaves)
+{
+    auto controller = start(true, false);
+    TemplateCompositingView view(*controller);
+    view.show();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    QSignalSpy finished(controller.get(), &CompositingController::finished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    if (controller->stage() != Stage::ready) {
+        EXPECT_EQ(QApplication::focusWidget(), &view);
+    }
+    settle(*controller);
+    ASSERT_EQ(controller->stage(), Stage::ready) << controller->errorMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view.button(QStringLiteral("save")); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(finished.isEmpty());
+    // Tabbed onto another button, Return still saves (Space presses the button the keys are on).
+    view.button(QStringLiteral("dontSave"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.button(QStringLiteral("dontSave")), Qt::Key_Return);
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(60000)); // the full-size composite is made on a worker
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0][0].value<CompositingOutcome>().composite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->jobs().inFlight() == 0; }, 60000));
 }
 
 TEST_F(CompositingScreen, ActionRowDropsTitlesWhenNarrow)

@@ -506,12 +506,11 @@ TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
     d.http = UploadDestination::HTTPConfig{stub.url("/upload")};
     addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
     addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    // Each post waits at the service: the first is through before the second, which hangs
+    // (the next post follows an answer at once, so a fault set on seeing the first done
+    // came too late for the second).
+    stub.injectFault("/upload", {.delay = 5000ms, .count = 2});
     UploadManager manager(d);
-    // The first goes through at once, the second hangs at the service.
-    QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
-        if (manager.completedCount() == 1 && stub.requestCount("/upload") == 1)
-            stub.injectFault("/upload", {.delay = 5000ms});
-    });
     HttpQueueSource source(manager);
     QueueListView view(source);
     view.resize(520, 560);
@@ -736,9 +735,9 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     shoot(*view, "folders-sessions");
 }
 
-// An enabled queue's banner keeps its room as photos come and go, so the screen below it stays
-// put under the pointer; what it says changes.
-TEST_F(Folders, AnEnabledQueuesBannerKeepsItsRoomAsPhotosComeAndGo)
+// An enabled queue with nothing to tell takes no room, so the login and base-code screens show
+// no empty band; while it tells something its room stays the same whatever it says.
+TEST_F(Folders, AnEnabledQueuesBannerTakesRoomOnlyWhileItTellsSomething)
 {
     UploadDestination d = destination(DestinationKind::http);
     d.enabled = true;
@@ -749,19 +748,26 @@ TEST_F(Folders, AnEnabledQueuesBannerKeepsItsRoomAsPhotosComeAndGo)
     banner.show();
     manager.refreshSource();
     QApplication::processEvents();
-    const QSize empty = banner.sizeHint();
-    EXPECT_GT(empty.height(), 30);
+    EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
+    EXPECT_EQ(banner.minimumSizeHint(), QSize(0, 0));
     EXPECT_EQ(bannerTexts(banner), "");
 
     const QString photo = addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
     manager.refreshSource();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bannerTexts(banner).isEmpty(); }));
-    EXPECT_EQ(banner.sizeHint(), empty);
-    QFile::remove(photo);
-    QFile::remove(photo + ".plist");
+    const QSize telling = banner.sizeHint();
+    EXPECT_GT(telling.height(), 30);
+    const QString second = addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    manager.refreshSource();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bannerTexts(banner).startsWith("2 "); }));
+    EXPECT_EQ(banner.sizeHint(), telling);
+    for (const QString& file : {photo, second}) {
+        QFile::remove(file);
+        QFile::remove(file + ".plist");
+    }
     manager.refreshSource();
     ASSERT_TRUE(testsupport::waitUntil([&] { return bannerTexts(banner).isEmpty(); }));
-    EXPECT_EQ(banner.sizeHint(), empty);
+    EXPECT_EQ(banner.sizeHint(), QSize(0, 0));
 }
 
 TEST_F(Folders, BannerFollowsTheQueueAndADoubleClickOpensItsSection)

@@ -10,6 +10,7 @@
 #include "ui/videocamera/BuiltInCameraView.h"
 #include "ui/videocamera/VideoPreview.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,6 +94,27 @@ TEST_F(BuiltInCameraSheetTest, SingleShotDeliversOnePhotoAtTheChosenSizeAndClose
     EXPECT_EQ(uitest::named<BuiltInCameraView>(sheet, "cameraView")->shutterSounds(), 1);
     EXPECT_EQ(badgeOf(*sheet), QString()) << "a single shot is not counted";
     EXPECT_FALSE(uitest::named<BurstThumbnail>(sheet, "burstThumbnail")->isVisible());
+}
+
+// The keyboard starts on the shutter, never on Cancel, and Return takes a photo wherever the
+// keys are; in continuous shooting each Return is one more.
+TEST_F(BuiltInCameraSheetTest, ReturnTakesThePhotoFromTheShutterOnward)
+{
+    open(true);
+    sheet->activateWindow();
+    QApplication::setActiveWindow(sheet.get());
+    QToolButton* shutter
+        = uitest::named<QToolButton>(uitest::named<BuiltInCameraView>(sheet, "cameraView"), "shutterButton");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == shutter; }));
+    QTest::keyClick(shutter, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return photos->count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shutter->isEnabled(); }));
+    auto* close = uitest::named<QPushButton>(sheet, "closeButton");
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return photos->count() == 2; }));
+    EXPECT_TRUE(sheet->isVisible()) << "Return took a photo, it closed nothing";
+    EXPECT_EQ(closed->count(), 0);
 }
 
 TEST_F(BuiltInCameraSheetTest, AnUnusableStoredSizeTakesTheCamerasDefault)
