@@ -157,6 +157,7 @@ bool LibusbDeviceMonitor::start(Callbacks callbacks)
     Log::shared().info("usb",
         m_hotplug ? QStringLiteral("watching the USB bus for cameras")
                   : QStringLiteral("scanning the USB bus for cameras every 2 seconds"));
+    m_rounds = 0;
     m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
     return true;
 }
@@ -203,6 +204,7 @@ void LibusbDeviceMonitor::run(std::stop_token stop)
             }
             std::this_thread::sleep_for(kEventPoll);
         }
+        ++m_rounds;
     }
 }
 

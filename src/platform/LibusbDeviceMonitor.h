@@ -29,6 +29,10 @@ public:
     /// Called by libusb on the monitor's thread.
     void hotplugEvent(libusb_device* device, bool arrived);
 
+    /// Rounds of the watching thread done since start; after the first, the
+    /// devices present at start have been reported.
+    int roundsDone() const { return m_rounds.load(); }
+
 private:
     struct Pending {
         libusb_device* device = nullptr; // referenced, for arrivals
@@ -44,6 +48,7 @@ private:
     Callbacks m_callbacks;
     std::jthread m_thread;
     std::atomic<bool> m_hotplug{false};
+    std::atomic<int> m_rounds{0};
     int m_hotplugHandle = 0;
 
     std::mutex m_mutex;

@@ -6,6 +6,7 @@
 #include "ShownApp.h"
 #include "app/MainWindow.h"
 #include "app/QuorvexApp.h"
+#include "betatools/TemplateSetList.h"
 #include "camera/CanonCameraManager.h"
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
@@ -242,8 +243,9 @@ void walkSavedJobs(Look& look)
     uitest::named<QToolButton>(preview, "templateButton")->click();
     auto* picker = preview->findChild<TemplatePickerSheet*>();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
-    QTest::qWait(50);
+    const auto* sets = picker->findChild<TemplateSetList*>(QStringLiteral("templateSets"));
+    ASSERT_NE(sets, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible() && sets->previewsLoaded(); }));
     look(picker, QStringLiteral("picker"));
     QTest::keyClick(picker, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return preview->findChild<TemplatePickerSheet*>() == nullptr; }));

@@ -2,12 +2,11 @@
 #include "betatools/BackgroundRemovalTool.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -84,9 +83,10 @@ TEST(BackgroundRemovalTool, OnlyTheLastPictureSResultStays)
     tool.processImage(first);
     tool.processImage(first.scaled(128, 128));
     ASSERT_TRUE(waitDone(tool));
-    // Let the earlier removal finish too: it must not replace the later one.
-    QThread::msleep(200);
-    QCoreApplication::processEvents();
+    // Let the earlier removal finish too (both run on Qt's shared pool), and its answer
+    // come in: it must not replace the later one.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     EXPECT_EQ(tool.resultImage().size(), QSize(128, 128));
 }
 

@@ -48,11 +48,12 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
     connectCamera();
     const std::uint32_t handle = shootOnBody();
     const int before = operationCount(CanonEOSOpcode::getEvent);
+    // The first request brings the handle; the second, sent at once after it, fails. The fault is
+    // set before the poll starts: set after the first answer it could miss the second request.
+    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1, 1);
     tether().debugPollEvents();
-    // The first request brought the handle; the second, after the pause, fails.
-    ASSERT_TRUE(runUntil([&] { return operationCount(CanonEOSOpcode::getEvent) == before + 1; }));
-    body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1);
     ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll failed: "_s); }));
+    EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), before + 2);
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"Poll failed: General error"_s));
     EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
 }

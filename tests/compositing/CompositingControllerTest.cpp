@@ -33,6 +33,14 @@ using compositingtest::solid;
 /// The exit code of a copy of the program that still computed after its end had begun.
 constexpr int kWorkAfterTheEnd = 3;
 
+/// The processor time the program has used, all its threads together.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 /// A template set of pictures in memory that notes which keys were asked for.
 struct TemplateSet {
     std::map<QString, QImage> images;
@@ -411,7 +419,7 @@ TEST_F(CompositingControllerTest, TheProgramEndsCleanlyWhileAPhotoIsBeingCutOut)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVEX_TEST_CHILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("QUORVEX_QUIT_PHOTO"), path);
-        env.insert(QStringLiteral("QUORVEX_QUIT_AFTER_MS"), QString::number(50 + 150 * run));
+        env.insert(QStringLiteral("QUORVEX_QUIT_AFTER_WORK_MS"), QString::number(50 + 150 * run));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProgram(QCoreApplication::applicationFilePath());
@@ -433,14 +441,9 @@ TEST(CompositingQuitChild, DISABLED_QuitsWhileCutting)
     // Runs once main() has returned and the application object is gone, before
     // the statics made earlier are destroyed: nothing may compute any more.
     std::atexit([] {
-        const auto cpuMs = [] {
-            timespec t{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-        };
-        const double before = cpuMs();
+        const double before = processCpuMs();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (cpuMs() - before > 60)
+        if (processCpuMs() - before > 60)
             std::_Exit(kWorkAfterTheEnd);
     });
     CompositingController::Options options;
@@ -451,6 +454,10 @@ TEST(CompositingQuitChild, DISABLED_QuitsWhileCutting)
     c.start(qEnvironmentVariable("QUORVEX_QUIT_PHOTO"), set.make());
     ASSERT_EQ(c.stage(), Stage::removingBackground);
     ASSERT_GT(c.jobs().inFlight(), 0);
-    QTest::qWait(qEnvironmentVariableIntValue("QUORVEX_QUIT_AFTER_MS"));
+    // The moment is a share of the cut-out's work, which a loaded machine does not stretch as it does the clock.
+    const double started = processCpuMs();
+    const double workMs = qEnvironmentVariableIntValue("QUORVEX_QUIT_AFTER_WORK_MS");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return processCpuMs() - started >= workMs || c.stage() != Stage::removingBackground; }, 60000));
     // Quits here, the cut-out still under way.
 }

@@ -23,10 +23,23 @@ const QVariantMap kSidecar{{"account", "studio"}, {"codes", QVariantList{"A1", "
 TEST(DocumentsText, PropertyListsInBothFormatsShowTheirValues)
 {
     QTemporaryDir temp;
-    for (const auto format : {PropertyList::Format::xml, PropertyList::Format::binary}) {
-        const QString text = DocumentsText::loadTextContent(
-            write(temp, QStringLiteral("sidecar.plist"), *PropertyList::encode(kSidecar, format)));
-        EXPECT_EQ(text, "{\n    account = studio;\n    codes = (\n        A1,\n        B2\n    );\n    count = 3;\n}");
+    struct Case {
+        QVariantMap value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kSidecar, "{\n    account = studio;\n    codes = (\n        A1,\n        B2\n    );\n    count = 3;\n}"},
+        // Records in a list are indented one step deeper than the list, like everything in it.
+        {{{"shots", QVariantList{QVariantMap{{"n", 1}}, QVariantList{"a"}}}},
+            "{\n    shots = (\n        {\n            n = 1;\n        },\n        (\n            a\n        )\n    "
+            ");\n}"},
+    };
+    for (const Case& c : cases) {
+        for (const auto format : {PropertyList::Format::xml, PropertyList::Format::binary}) {
+            const QString text = DocumentsText::loadTextContent(
+                write(temp, QStringLiteral("sidecar.plist"), *PropertyList::encode(c.value, format)));
+            EXPECT_EQ(text, QString::fromLatin1(c.text));
+        }
     }
 }
 

@@ -65,6 +65,8 @@ TEST_F(ServiceEndpointTest, AnUploadURLTakesPlainHttpOnlyOnTheLocalNetwork)
             Case{"http://172.32.0.1/up", false}, Case{"http://172.15.255.255/up", false},
             Case{"http://192.169.1.1/up", false}, Case{"http://11.0.0.1/up", false},
             Case{"http://203.0.113.10/upload", false}, Case{"http://[2001:db8::1]/up", false},
+            // Beside fe80::/10 on either side: the old site-local block and a public one with the same second byte.
+            Case{"http://[fec0::1]/up", false}, Case{"http://[2080::1]/up", false},
             Case{"http://[::ffff:8.8.8.8]/up", false}, Case{"http://local/up", false}, Case{"http://.local/up", false},
             Case{"http://studio.local.example.com/up", false}, Case{"http://photos.example.com/up", false},
             Case{"http://user:pw@192.168.1.10/up", false}, Case{"ftp://192.168.1.10/up", false}, Case{"", false},

@@ -1,6 +1,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "support/TestSupport.h"
+#include "support/ThreadGate.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -138,12 +139,11 @@ TEST(ThumbnailStore, ARenamedFileKeepsItsPicturesHeldAndBeingMade)
     EXPECT_EQ(store.picture("session.jpg", 400)->size(), QSize(400, 400));
 
     // One being made when its file is renamed arrives under the new name, and is not asked for again.
-    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<testsupport::ThreadGate>();
     ThumbnailStore slow(
         jobs,
         [gate, inner = decoder.decoder()](const QString& key, int side) {
-            while (!*gate)
-                QThread::msleep(1);
+            gate->pass();
             return inner(key, side);
         },
         100, 1'000'000);
@@ -151,7 +151,7 @@ TEST(ThumbnailStore, ARenamedFileKeepsItsPicturesHeldAndBeingMade)
     slow.rename("shot.jpg", "stored.jpg");
     slow.request("stored.jpg");
     const int calls = *decoder.calls;
-    *gate = true;
+    gate->open();
     ASSERT_TRUE(testsupport::waitUntil([&] { return jobs.inFlight() == 0 && slow.underWay() == 0; }));
     EXPECT_EQ(*decoder.calls, calls + 1);
     EXPECT_TRUE(slow.thumbnail("stored.jpg"));

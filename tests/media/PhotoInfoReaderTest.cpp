@@ -5,10 +5,10 @@
 #include "media/PhotoFolderFixture.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
+#include "support/ThreadGate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -208,18 +208,20 @@ TEST(DetailImage, SlowEarlierLoadsNeverReplaceTheNewest)
         paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
         mediatest::writeFile(paths.back(), testimages::jpeg(testimages::quadrants(40 + 10 * i, 30)));
     }
+    // The first decode is held until the two later ones are through, so it ends last;
+    // the second takes the other thread and ends before the newest starts.
+    testsupport::ThreadGate firstDecode;
     DetailImageLoader loader;
-    // The earlier a page, the slower its decode: the first ends last.
-    loader.setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
+    loader.setBeforeDecode([&firstDecode, first = paths[0]](const QString& path) {
         if (path == first)
-            QThread::msleep(300);
-        else if (path == second)
-            QThread::msleep(150);
+            firstDecode.pass();
     });
     QSignalSpy spy(&loader, &DetailImageLoader::loaded);
     loader.load(paths[0], QSize(500, 500));
     loader.load(paths[1], QSize(500, 500));
     const qint64 last = loader.load(paths[2], QSize(500, 500));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loader.inFlight() == 1 && firstDecode.held() == 1; }));
+    firstDecode.open();
     ASSERT_TRUE(testsupport::waitUntil([&] { return loader.inFlight() == 0; }));
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.at(0).at(0).toLongLong(), last);

@@ -82,6 +82,17 @@ TEST(VideoProbeInPlace, APictureSizeNoPictureCanHaveIsUnknown)
 // Found by fuzz_media_video: a display matrix turning the picture by an
 // angle that is no quarter turn gave a frame larger than the size asked for
 // (the turned picture's bounding box). The nearest quarter turn counts.
+TEST(VideoProbeInPlace, AMovieTurnedByAQuarterIsShownUpright)
+{
+    const QString path = testsupport::fixturePath(QStringLiteral("video/turned-a-quarter.mp4"));
+    const auto info = VideoProbe::probe(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pixelSize, QSize(24, 32));
+    const auto frame = VideoProbe::frame(path, 160);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(120, 160));
+}
+
 TEST(VideoProbeInPlace, AnOddAngleTurnsByTheNearestQuarterAndTheFrameFits)
 {
     const QString path = testsupport::fixturePath(QStringLiteral("video/turned-by-an-odd-angle.mp4"));

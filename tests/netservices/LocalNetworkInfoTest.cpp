@@ -1,5 +1,6 @@
 #include "netservices/LocalNetworkInfo.h"
 
+#include <QNetworkInformation>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,31 @@ TEST(LocalNetworkInfo, PathUpdatePublishesTwiceAndRefreshFillsAddressesAndWifi)
     EXPECT_EQ(s.ipv6, QStringLiteral("fe80::2"));
     EXPECT_EQ(s.ssid, joined.ssid);
     EXPECT_EQ(s.bssid, joined.bssid);
+}
+
+TEST(LocalNetworkInfo, TheSystemPathCountsOnlyInterfacesUpRunningAndNotLoopback)
+{
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        GTEST_SKIP() << "no network information backend here";
+    struct Case {
+        const char* name;
+        QList<InterfaceAddress> interfaces;
+        bool nonLoopback;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"loopback", {{"lo", true, true, true, AF_INET, "127.0.0.1"}}, false},
+        {"up, not running", {{"tun0", true, false, false, AF_INET, "10.8.0.2"}}, false},
+        {"running, not up", {{"tun0", false, true, false, AF_INET, "10.8.0.2"}}, false},
+        {"up and running", {{"tun0", true, true, false, AF_INET, "10.8.0.2"}}, true},
+        {"loopback beside one",
+            {{"lo", true, true, true, AF_INET, "127.0.0.1"}, {"tun0", true, true, false, AF_INET, "10.8.0.2"}}, true},
+    };
+    for (const Case& c : cases) {
+        const auto path = LocalNetworkInfo::systemPath(c.interfaces);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(path->hasNonLoopbackInterface, c.nonLoopback) << c.name;
+    }
 }
 
 TEST(LocalNetworkInfo, UnsatisfiedPathEmptiesAddressAndWifiFields)

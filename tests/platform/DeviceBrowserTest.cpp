@@ -153,8 +153,9 @@ TEST(LibusbDeviceMonitor, StartsOrDeclinesWithoutHarmAndOpensOnlyWhatExists)
                                             seen.insert(seen.end(), devices.begin(), devices.end());
                                         },
         [](QString) {}});
-    if (started)
-        std::this_thread::sleep_for(500ms);
+    if (started) { // what was there at start is reported
+        EXPECT_TRUE(testsupport::waitUntil([&] { return monitor.roundsDone() > 0; }));
+    }
     monitor.stop();
     monitor.stop();
     auto opened = monitor.open("usb:250-9.9.9");

@@ -1,4 +1,5 @@
 #include "profiles/CameraProfileStore.h"
+#include "profiles/CameraProfileListModel.h"
 
 #include "ptp/CanonEOSOpcode.h"
 #include "ptp/CanonProperty.h"
@@ -95,10 +96,15 @@ TEST_F(CameraProfileStoreTest, ApplyPutsTheBodyBackIntoTheProfilesSettings)
     connectInManual();
     const CameraProfile p = CameraProfileStore::capture(*manager, u"Studio"_s);
     manager->setAperture(other(manager->apertureOptions(), manager->aperture()));
+    manager->setShutterSpeed(other(manager->shutterSpeedOptions(), manager->shutterSpeed()));
     manager->setISO(other(manager->isoOptions(), manager->iso()));
     manager->setWhiteBalance(other(manager->whiteBalanceOptions(), manager->whiteBalance()));
     settle();
+    // Every setting is off the profile's before it is applied.
+    ASSERT_NE(onBody(CanonProperty::aperture), p.aperture->raw);
+    ASSERT_NE(onBody(CanonProperty::shutterSpeed), p.shutterSpeed->raw);
     ASSERT_NE(onBody(CanonProperty::iso), p.iso->raw);
+    ASSERT_NE(onBody(CanonProperty::whiteBalance), p.whiteBalance->raw);
     log.clear();
 
     applyAndWait(p);
@@ -212,6 +218,26 @@ TEST_F(CameraProfileStoreTest, SavingPutsANewProfileFirstAndKeepsTheListWhenWrit
     // The file is still there, so the profile stays listed.
     EXPECT_FALSE(removed.has_value());
     EXPECT_EQ(store.profiles().size(), 2);
+}
+
+TEST_F(CameraProfileStoreTest, TheListDeletesTheProfileItNamesAndNoOther)
+{
+    CameraProfileStore store(folder());
+    CameraProfile kept;
+    kept.name = u"kept"_s;
+    CameraProfile gone;
+    gone.name = u"gone"_s;
+    ASSERT_TRUE(store.save(kept).has_value());
+    ASSERT_TRUE(store.save(gone).has_value());
+    CameraProfileListModel list(store, *manager);
+    EXPECT_TRUE(list.remove(gone.id).has_value());
+    ASSERT_EQ(store.profiles().size(), 1);
+    EXPECT_EQ(store.profiles()[0].name, u"kept"_s);
+    EXPECT_TRUE(store.fileURL(kept).has_value());
+    EXPECT_EQ(store.allFileURLs().size(), 1);
+    // One the list does not hold: nothing goes.
+    EXPECT_TRUE(list.remove(QUuid::createUuid()).has_value());
+    EXPECT_EQ(store.allFileURLs().size(), 1);
 }
 
 TEST_F(CameraProfileStoreTest, DeletingAProfileWhoseFileIsGoneDropsItFromTheList)

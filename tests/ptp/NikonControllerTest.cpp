@@ -153,4 +153,17 @@ TEST_F(NikonController, EventsAndObjects)
     EXPECT_EQ(calls[2], (Calls::value_type{0x90C3, {0}}));
 }
 
+TEST_F(NikonController, AReadTheCameraRefusesIsItsAnswerNotData)
+{
+    camera->queue(0x90C7, Answer::withCode(PTPResponse::sessionNotOpen));
+    const auto events = controller.getEvents();
+    ASSERT_FALSE(events);
+    EXPECT_EQ(events.error(), PTPError::cameraError(PTPResponse::sessionNotOpen, 0x90C7));
+
+    camera->queue(0x1009, Answer::withCode(PTPResponse::invalidObjectHandle));
+    const auto picture = controller.downloadObject(0x12);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error(), PTPError::cameraError(PTPResponse::invalidObjectHandle, 0x1009));
+}
+
 } // namespace

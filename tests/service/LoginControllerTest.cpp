@@ -249,6 +249,36 @@ TEST_F(LoginControllerTest, AFailedLoginKeepsWhatTheLastOneStored)
     EXPECT_EQ(setFolders(), (QStringList{"template_1", "template_2"}));
 }
 
+TEST_F(LoginControllerTest, ACancelledLoginEndsWithoutAnAccountAndTheNextOneLogsIn)
+{
+    stub.injectFault("/account/authorize", {.delay = 3s});
+    QSignalSpy cancelled(&controller, &LoginController::loginCancelled);
+    controller.setAccountName("demo");
+    controller.setLocationCode("DEMO1234");
+    ASSERT_TRUE(controller.performLogin());
+    controller.cancelLogin();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller.isLoggingIn(); }, 30s));
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(controller.accountData().has_value());
+
+    ASSERT_TRUE(loginDemo());
+    EXPECT_EQ(cancelled.count(), 1);
+    ASSERT_TRUE(controller.accountData().has_value());
+    EXPECT_EQ(controller.accountData()->event(), "Demo Event");
+}
+
+TEST_F(LoginControllerTest, TheOperatorDismissingTheErrorClearsIt)
+{
+    EXPECT_FALSE(login(QStringLiteral("demo"), QStringLiteral("DEMO9999")));
+    ASSERT_TRUE(controller.loginError().has_value());
+    QSignalSpy changed(&controller, &LoginController::stateChanged);
+    controller.clearLoginError();
+    EXPECT_FALSE(controller.loginError().has_value());
+    EXPECT_EQ(changed.count(), 1);
+    controller.clearLoginError();
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(LoginControllerTest, ReloginKeepsUnchangedSetsAndReplacesTheOthers)
 {
     demo.sets = {makeSet("Summer", "1"), makeSet("Winter", "2"), makeSet("Autumn", "3")};

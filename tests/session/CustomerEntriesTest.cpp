@@ -82,6 +82,30 @@ TEST(CustomerEntries, AScannedEntryIsFilteredAsATypedOne)
     }
 }
 
+// One customer at a time: Return starts the session with a code in the field,
+// and never while the field is empty or the terms page still loads.
+TEST(CustomerEntries, OneEntryStartsOnlyWithACodeAndTheTermsLoaded)
+{
+    struct Case {
+        const char* name;
+        QString field;
+        bool termsLoading;
+        CustomerEntries::Submission submission;
+    };
+    const Case cases[] = {
+        {"a code", QStringLiteral("AB12"), false, CustomerEntries::Submission::start},
+        {"an empty field", QString(), false, CustomerEntries::Submission::ignored},
+        {"blanks only", QStringLiteral("  \t"), false, CustomerEntries::Submission::ignored},
+        {"a code while the terms load", QStringLiteral("AB12"), true, CustomerEntries::Submission::ignored},
+        {"an empty field while the terms load", QString(), true, CustomerEntries::Submission::ignored},
+    };
+    for (const Case& c : cases) {
+        Entries e;
+        e.entries.basecode = c.field;
+        EXPECT_EQ(e.entries.submitBasecode(c.termsLoading), c.submission) << c.name;
+    }
+}
+
 TEST(CustomerEntries, ListOfEmailsIsCleanedAndKeptUnique)
 {
     Entries e;

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -193,18 +192,38 @@ TEST_F(SftpPeerTest, OverwriteSettingDecidesWhetherAnExistingFileIsReplaced)
 {
     makeRemoteFolder(QStringLiteral("upload"));
     const QString remote = sshd.root() + QStringLiteral("/upload/photo.jpg");
+    // Larger than one read back, so the second read is compared too.
+    const QByteArray large = QByteArray(1536 * 1024, 'p') + "end";
+    QByteArray largeChangedAtTheEnd = large;
+    largeChangedAtTheEnd.back() = 'X';
     struct Case {
         bool overwrite;
+        QByteArray local;
+        QByteArray remoteBefore;
         bool success;
         QByteArray remoteAfter;
+        // The same bytes are there already (an upload whose answer was lost): done, nothing sent.
+        bool alreadyThere = false;
     };
-    for (const Case& c : {Case{false, false, "old"}, Case{true, true, "new"}}) {
-        makeRemoteFile(QStringLiteral("upload/photo.jpg"), "old");
+    const Case cases[] = {
+        {false, "new", "old", false, "old"},
+        {true, "new", "old", true, "new"},
+        {false, "new", "new", true, "new", true},
+        {false, large, large, true, large, true},
+        {false, large, largeChangedAtTheEnd, false, largeChangedAtTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "overwrite " << c.overwrite << ", " << c.local.size() << " bytes");
+        makeRemoteFile(QStringLiteral("upload/photo.jpg"), c.remoteBefore);
         config.overwriteExisting = c.overwrite;
-        const QString photo = writeLocal(QStringLiteral("photo.jpg"), "new");
+        const QString photo = writeLocal(QStringLiteral("photo.jpg"), c.local);
         const auto result = backend().upload(photo, std::nullopt, std::nullopt, config, {}, {});
-        EXPECT_EQ(result.success, c.success) << "overwrite " << c.overwrite;
-        EXPECT_EQ(readFile(remote), c.remoteAfter);
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.alreadyThere, c.alreadyThere);
+        EXPECT_TRUE(readFile(remote) == c.remoteAfter);
+        if (c.alreadyThere) {
+            EXPECT_EQ(result.bytesTransferred, 0);
+        }
         if (!c.success) {
             ASSERT_TRUE(result.error);
             EXPECT_EQ(result.error->kind(), SFTPError::Kind::uploadFailed);
@@ -528,12 +547,11 @@ protected:
             done = true;
         });
         bool started = false;
-        for (int i = 0; i < 4000 && !done && !started; ++i) {
+        testsupport::waitUntil([&] {
             for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
                 started = started || info.size() > 0;
-            if (!started)
-                QThread::msleep(2);
-        }
+            return started || done;
+        });
         interrupt();
         uploader.join();
         return {result, started};

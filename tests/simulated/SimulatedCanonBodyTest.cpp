@@ -104,6 +104,25 @@ TEST(SimulatedCanonBody, ShotToTheHostIsAnnouncedFetchedAsAJpegWithItsDateAndRel
     EXPECT_FALSE(rig.controller->downloadObject(handle)); // let go after the transfer
 }
 
+TEST(SimulatedCanonBody, HeldShotsAreAnnouncedOnlyOnceTheBodyLetsThemGo)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.controller->enterRemoteMode());
+    rig.poll(); // the full report
+    rig.controller->setCaptureDestination();
+    rig.body->holdShots(true);
+    ASSERT_TRUE(rig.controller->takePicture());
+    ASSERT_TRUE(rig.controller->takePicture());
+    EXPECT_TRUE(rig.poll(CanonEventRole::transferRequest).empty());
+
+    rig.body->holdShots(false);
+    const auto requests = rig.poll(CanonEventRole::transferRequest);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].objectHandle(), requests[1].objectHandle());
+    ASSERT_TRUE(rig.controller->takePicture());
+    EXPECT_EQ(rig.poll(CanonEventRole::transferRequest).size(), 1u);
+}
+
 TEST(SimulatedCanonBody, ShotToTheCardIsAnObjectAddedRecordAndInTheCatalogue)
 {
     ControllerRig rig;

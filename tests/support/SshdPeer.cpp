@@ -1,21 +1,82 @@
 #include "support/SshdPeer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+/// sshd's readiness notice: once it listens it says "READY=1" on the datagram
+/// socket NOTIFY_SOCKET names, as it does to systemd.
+class ReadyNotice {
+public:
+    explicit ReadyNotice(QString path)
+        : m_path(std::move(path))
+    {
+        QFile::remove(m_path);
+        const QByteArray name = QFile::encodeName(m_path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ReadyNotice()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        QFile::remove(m_path);
+    }
+    ReadyNotice(const ReadyNotice&) = delete;
+    ReadyNotice& operator=(const ReadyNotice&) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+    const QString& path() const { return m_path; }
+
+    /// Waits for the notice; false when `sshd` ends first or `timeoutMs` pass.
+    bool wait(QProcess& sshd, int timeoutMs) const
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            // Woken by the notice at once; every tenth of a second, a look whether sshd is still there.
+            pollfd notice{m_fd, POLLIN, 0};
+            if (::poll(&notice, 1, 100) > 0) {
+                char buffer[512];
+                const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+                if (n > 0 && QByteArray(buffer, n).split('\n').contains("READY=1"))
+                    return true;
+            }
+            if (sshd.state() == QProcess::NotRunning || sshd.waitForFinished(0))
+                return false;
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
 
 const QString stateDir = QStringLiteral("/var/tmp/quorvex-sftp-peer");
 
@@ -198,6 +259,12 @@ std::expected<void, QString> SshdPeer::start()
         if (m_port == 0 || attempt > 0)
             m_port = freePort();
         m_sshd = std::make_unique<QProcess>();
+        ReadyNotice ready(m_dir.path() + QStringLiteral("/ready"));
+        if (!ready.valid())
+            return std::unexpected(QStringLiteral("no socket for sshd's readiness: ") + qt_error_string());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), ready.path());
+        m_sshd->setProcessEnvironment(environment);
         m_sshd->setStandardErrorFile(m_dir.path() + QStringLiteral("/sshd.log"), QIODevice::Append);
         QStringList command = m_prefix;
         command << QStringLiteral("/usr/sbin/sshd") << QStringLiteral("-D") << QStringLiteral("-e")
@@ -206,12 +273,12 @@ std::expected<void, QString> SshdPeer::start()
         m_sshd->start(command.takeFirst(), command);
         if (!m_sshd->waitForStarted(10000))
             return std::unexpected(QStringLiteral("sshd did not start: ") + m_sshd->errorString());
-        for (int wait = 0; wait < 100 && m_sshd->state() == QProcess::Running; ++wait) {
+        // Ready once it listens; a port taken meanwhile ends it instead, and another is tried.
+        if (ready.wait(*m_sshd, 10000)) {
             QTcpSocket probe;
             probe.connectToHost(m_host, m_port);
-            if (probe.waitForConnected(200) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("SSH-2.0"))
+            if (probe.waitForConnected(2000) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("SSH-2.0"))
                 return {};
-            QThread::msleep(50);
         }
         kill();
     }

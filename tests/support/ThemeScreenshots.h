@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/ThemeManager.h"
+#include "support/TestSupport.h"
 #include "ui/common/ThemePalette.h"
 
 #include <QDir>
@@ -31,9 +32,11 @@ inline bool screenshot(const QImage& picture, const QString& name)
 }
 
 /// The same for what `widget` shows: it is painted in every run, so a fault in painting
-/// still fails the test.
+/// still fails the test. What a click or a theme change posted (layouts, polish) is
+/// handled first, as the event loop does before it paints.
 inline bool screenshot(QWidget& widget, const QString& name)
 {
+    EXPECT_TRUE(testsupport::handlePostedEvents());
     return screenshot(widget.grab().toImage(), name);
 }
 

@@ -3,12 +3,17 @@
 #include "VraxRenderTestSupport.h"
 #include "VraxTreeFixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
-#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +156,59 @@ TEST_F(VraxTemplatePickerControllerTest, OversizedTemplateSaysWhy)
     EXPECT_EQ(picker->previewFailure(), QStringLiteral("template size 25000 x 25000 is too large for a canvas"));
 }
 
+/// A template file whose render waits at it until the test lets it go on: a
+/// named pipe whose bytes are written only on release(). Once a render has
+/// opened it, that render is under way and can no longer be withdrawn.
+class HeldTemplate {
+public:
+    HeldTemplate(QString path, QByteArray bytes)
+        : m_path(std::move(path))
+        , m_bytes(std::move(bytes))
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0) << m_path.toStdString();
+    }
+    ~HeldTemplate()
+    {
+        release();
+        QFile::remove(m_path);
+    }
+    HeldTemplate(const HeldTemplate&) = delete;
+    HeldTemplate& operator=(const HeldTemplate&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    /// A render has opened the file (a writer can open a pipe at once only when a reader has).
+    bool taken()
+    {
+        if (m_fd < 0 && !m_released)
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_fd >= 0;
+    }
+
+    /// Gives the render that took the file its bytes and their end.
+    void release()
+    {
+        if (!taken())
+            return;
+        ::fcntl(m_fd, F_SETFL, 0);
+        for (qsizetype written = 0; written < m_bytes.size();) {
+            const ssize_t n = ::write(m_fd, m_bytes.constData() + written, std::size_t(m_bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        m_released = true;
+    }
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+    int m_fd = -1;
+    bool m_released = false;
+};
+
 // Only the newest choice's render may land, whichever finishes first.
 TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
 {
@@ -159,8 +217,8 @@ TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
         heavyLayers += "<layer type=\"textbox\" frame=\"{{0, " + QByteArray::number(i * 400)
             + "}, {5000, 400}}\"><string>Heavy text with a soft shadow</string><font size=\"200\">Helvetica</font>"
               "<shadow blur=\"30\" color=\"#00000080\" offset=\"{10, 10}\">yes</shadow></layer>";
-    const QString heavy
-        = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/heavy.xml"), layout("5000, 5000", heavyLayers));
+    const QByteArray heavyBytes = layout("5000, 5000", heavyLayers);
+    const QString heavy = VraxTree::write(kind(Kind::preview) + QStringLiteral("/A/heavy.xml"), heavyBytes);
     const QString light = templateFile(Kind::preview, QStringLiteral("A/light.xml"), "40, 30");
     auto picker = opened(light);
     ASSERT_TRUE(settled(*picker));
@@ -170,11 +228,13 @@ TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
         [&] { shown.push_back(picker->previewImage() ? picker->previewImage()->size() : QSize()); });
     QSignalSpy busy(picker.get(), &VraxTemplatePickerController::renderingChanged);
 
-    // Heavy first, light last: the light one is the only one that may show.
-    // (The pause lets a thread take the heavy render, so it is not simply withdrawn.)
-    picker->setLocalURL(heavy);
-    QThread::msleep(150);
+    // Heavy first, light last: the light one is the only one that may show. The heavy
+    // render is held at its file once a thread has it, so it is not simply withdrawn.
+    HeldTemplate heldHeavy(tree.base() + QStringLiteral("/held-heavy.xml"), heavyBytes);
+    picker->setLocalURL(heldHeavy.path());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heldHeavy.taken(); }));
     picker->setLocalURL(light);
+    heldHeavy.release();
     ASSERT_TRUE(settled(*picker));
     VraxPreviewJob::pool().waitForDone();
     QCoreApplication::processEvents();
@@ -187,10 +247,19 @@ TEST_F(VraxTemplatePickerControllerTest, StalePreviewNeverReplacesANewerOne)
     EXPECT_TRUE(picker->isRenderingPreview());
     ASSERT_TRUE(settled(*picker));
     EXPECT_EQ(shown, std::vector<QSize>{QSize(5000, 5000)});
-    picker->setLocalURL(light);
-    QThread::msleep(20);
+    HeldTemplate heldLight(tree.base() + QStringLiteral("/held-light.xml"), layout("40, 30", ""));
+    HeldTemplate heldLast(tree.base() + QStringLiteral("/held-last.xml"), heavyBytes);
+    picker->setLocalURL(heldLight.path());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heldLight.taken(); }));
     busy.clear();
-    picker->setLocalURL(heavy);
+    picker->setLocalURL(heldLast.path());
+    heldLight.release();
+    // The light render is through and its answer handled while the newest is held.
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return heldLast.taken() && VraxPreviewJob::pool().activeThreadCount() == 1; }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_TRUE(shown.size() == 1 && picker->isRenderingPreview() && busy.isEmpty());
+    heldLast.release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 2; }, std::chrono::seconds(60)));
     VraxPreviewJob::pool().waitForDone();
     QCoreApplication::processEvents();

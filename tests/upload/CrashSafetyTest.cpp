@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/prctl.h>
 
 using namespace std::chrono_literals;
 
@@ -41,9 +46,11 @@ QSet<QString> photosIn(const QString& folder)
 // Run only as the child of the test below: the queue of a program that gets killed.
 TEST(UploadCrashChild, DISABLED_RunTheQueue)
 {
+    // Runs until the test below kills or ends it; should that test go first, this goes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     UploadManager manager(crashDestination(qEnvironmentVariable("QUORVEX_CRASH_URL")));
     manager.startScanning();
-    QTest::qWait(60000);
+    QEventLoop().exec();
 }
 
 TEST(UploadCrashSafety, KilledAtRandomMomentsNothingIsLostOrSentTwiceUnanswered)

@@ -5,10 +5,7 @@
 #include "workflow/SlotRenderScheduler.h"
 #include "workflow/SlotZones.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutex>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +27,7 @@ VraxTemplate twoSlots()
 
 void waitUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    ASSERT_TRUE(done());
+    ASSERT_TRUE(testsupport::waitUntil(done));
 }
 
 } // namespace

@@ -312,12 +312,12 @@ Co::Task<> VraxGraphicsPicker::loadPixelSize(QString path)
 {
     auto job = [path] { return readPixelSize(path); };
     const std::optional<QSize> size = co_await Co::runOn(*m_jobs, this, job);
-    if (!size)
-        co_return;
-    m_pixelSizes.insert(path, *size);
-    if (m_pending == path)
-        refreshFooter();
-    emit pixelSizeLoaded(path);
+    if (size) {
+        m_pixelSizes.insert(path, *size);
+        if (m_pending == path)
+            refreshFooter();
+    }
+    emit pixelSizeRead(path);
 }
 
 void VraxGraphicsPicker::showEvent(QShowEvent* event)

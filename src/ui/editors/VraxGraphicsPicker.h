@@ -62,8 +62,8 @@ public:
     std::optional<QSize> pixelSize(const QString& path) const;
 
 signals:
-    /// A chosen file's pixel size arrived.
-    void pixelSizeLoaded(const QString& path);
+    /// A chosen file's pixel size was read; pixelSize() has none for a file that is no picture.
+    void pixelSizeRead(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -56,6 +56,8 @@ public:
     /// the double-click interval has passed without a second click.
     void setOnTap(Action action);
     void setOnDoubleTap(Action action);
+    /// A click still waits out the double-click interval before it counts as a single one.
+    bool awaitsSecondClick() const { return m_singleTapTimer.isActive(); }
     /// Drawn over every tile, clipped to it.
     void setCellOverlay(PhotoGridDelegate::Overlay overlay);
     /// For an owner whose choice changes without new items: whether an item is chosen.

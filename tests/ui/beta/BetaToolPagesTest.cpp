@@ -65,7 +65,6 @@ TEST(DataOnlyUploadSampleView, UploadsTheChosenFileAndShowsTheAnswer)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isUploading(); }));
     EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Success (200)\nok");
     EXPECT_FALSE(shownInRed(uitest::named<QLabel>(view, "statusLabel")));
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-data-upload")));
 
     uitest::named<QLineEdit>(view, "urlField")->setText(server.url("/fail"));
@@ -139,7 +138,6 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     EXPECT_FALSE(selectAll->isChecked());
     act(uitest::button(menuBar, QString::fromUtf8("18×18 @1x")), QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(selectAll->isChecked());
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-result")));
 
     QTemporaryDir temp;
@@ -172,7 +170,6 @@ TEST(BackgroundRemovalToolView, CutsOutShowsAndExports)
     view.setConfirmReplace([](const QString&) { return true; });
     view.exportAppiconset(temp.path());
     EXPECT_EQ(uitest::named<QLabel>(view, "statusLabel")->text(), "Created AppIcon.appiconset with 17 icon(s)");
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-background-removal-exported")));
 }
 

@@ -133,10 +133,8 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
         "No Saved Jobs");
     EXPECT_EQ(uitest::named<QLabel>(uitest::named<EmptyStateView>(view, "emptyState"), "hintLabel")->text(),
         "Save a job from the template compositing view\nto recall adjustments later.");
-    uitest::inLightAndDark("saved-jobs-empty", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "saved-jobs-empty", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     saved("Summer Gala", {1.0, 0.0, 0.0}, utc(1, 10), true);
     saved("Winter Ball", {1.25, -0.1, 0.05}, utc(2, 10), false);
@@ -158,10 +156,8 @@ TEST_F(SavedJobsPages, TheListShowsAnEmptyStateThenTheJobsNewestFirst)
     EXPECT_TRUE(showsPicture(uitest::named<QListWidget>(view, "list")
                                  ->itemWidget(uitest::named<QListWidget>(view, "list")->item(1))
                                  ->findChild<PreviewTile*>()));
-    uitest::inLightAndDark("saved-jobs-list", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "saved-jobs-list", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 }
 
 TEST_F(SavedJobsPages, DeletingAsksFirstAndCancellingKeepsTheJob)
@@ -229,10 +225,8 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     EXPECT_NEAR(canvas->workingArea().height(), expected.height(), 1e-9);
     EXPECT_FALSE(uitest::named<QLabel>(view, "gestureHint")->isVisible());
     EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
-    uitest::inLightAndDark("job-preview-locked", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "job-preview-locked", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     // Locked: a drag and a double click change nothing.
     const QPoint centre = canvas->rect().center();
@@ -252,10 +246,8 @@ TEST_F(SavedJobsPages, ThePreviewLoadsLocksAndSaves)
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 0));
     EXPECT_NEAR(preview(view).adjustment().offsetX, 0.1 + 80 / canvas->workingArea().width(), 1e-9);
     EXPECT_TRUE(uitest::named<QWidget>(view, "changesBar")->isVisible());
-    uitest::inLightAndDark("job-preview-changed", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "job-preview-changed", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     // A pinch scales only while unlocked, far past the compositing editor's limit.
     uitest::named<QToolButton>(view, "lockButton")->click();
@@ -307,7 +299,6 @@ TEST_F(SavedJobsPages, TheTemplatePickerSwitchesTheSetAndMovesTheMark)
     EXPECT_TRUE(showsPicture(uitest::named<PreviewTile>(sets->row(0), "preview")));
     EXPECT_FALSE(showsPicture(uitest::named<PreviewTile>(sets->row(2), "preview")));
     EXPECT_EQ(uitest::named<QLabel>(sets->row(2), "priorityLabel")->text(), "Priority: 5");
-    QTest::qWait(20);
     EXPECT_TRUE(uitest::screenshot(*picker, QStringLiteral("template-picker")));
 
     // A click switches the page and moves the mark; the picker stays open.
@@ -352,10 +343,8 @@ TEST_F(SavedJobsPages, APreviewWithoutItsDataShowsTheFailureState)
     loaded(view);
     EXPECT_EQ(view.state(), JobPreviewView::State::failure);
     EXPECT_FALSE(uitest::named<QWidget>(view, "changesBar")->isVisible());
-    uitest::inLightAndDark("job-preview-failed", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "job-preview-failed", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 }
 
 TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
@@ -401,10 +390,8 @@ TEST_F(SavedJobsPages, TheTemplateLoaderListsTheStoredSets)
         showsPicture(uitest::named<PreviewTile>(uitest::named<TemplateSetListView>(view, "sets")->row(2), "preview")));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(uitest::named<TemplateSetListView>(view, "sets")->row(i)->isMarked());
-    uitest::inLightAndDark("template-loader", [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(view, shot));
-    });
+    uitest::inLightAndDark(
+        "template-loader", [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
     // Something stored that is no list of sets: the empty state again.
     DefaultsStore::shared().setData(SettingsKeys::templateSets.name(), QByteArray("{not json"));

@@ -2,6 +2,7 @@
 // from the Beta tab, shown and looked at.
 #include "ui/beta/VraxBrowserView.h"
 #include "support/FindWidgets.h"
+#include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/beta/BetaTabView.h"
 #include "ui/beta/VraxBrowserWidgets.h"
@@ -80,7 +81,7 @@ protected:
     {
         const VraxFileBrowser* browser = uitest::named<VraxFileBrowser>(view, "fileBrowser");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->isBusy(); }, 20000));
-        QTest::qWait(20); // lets the layout settle before a screenshot
+        ASSERT_TRUE(testsupport::handlePostedEvents()); // the layouts the delivered results asked for
     }
 
     /// A fresh page of `T` in the light and the dark theme.
@@ -201,7 +202,6 @@ TEST_F(VraxBrowserViewTest, PackagePageOpensEveryEmbeddedCanvas)
     const auto extras = detail->findChildren<VraxExtraRow*>();
     ASSERT_EQ(extras.size(), 1);
     EXPECT_NE(uitest::findNamed<ui::vrax::ColorSwatch>(extras[0], "swatch"), nullptr);
-    QTest::qWait(20); // the closed canvas gives its room back
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-packages")));
 
     uitest::named<QComboBox>(view, "picker")->setCurrentIndex(1);
@@ -265,7 +265,7 @@ TEST_F(VraxBrowserViewTest, RawTextHasAPlaceholderAndScrollsPastItsHeight)
     view.show();
     settle(view);
     uitest::named<QToolButton>(uitest::named<ui::vrax::Disclosure>(view, "rawDisclosure"), "indicator")->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(testsupport::handlePostedEvents()); // the layout the opened block asked for
     EXPECT_EQ(uitest::named<ui::vrax::RawTextBlock>(view, "rawText")->height(), 360);
     EXPECT_GT(uitest::named<QTextEdit>(uitest::named<ui::vrax::RawTextBlock>(view, "rawText"), "editor")
                   ->verticalScrollBar()

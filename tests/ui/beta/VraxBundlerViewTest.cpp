@@ -114,7 +114,6 @@ TEST(VraxBundlerViewTest, RunsChosenTemplatesAndShowsEveryFile)
     EXPECT_TRUE(uitest::named<QLabel>(view, "summaryLabel")->isVisible());
     EXPECT_FALSE(view.findChild<ui::SpinnerWidget*>()->isVisible());
     EXPECT_TRUE(uitest::named<QPushButton>(view, "runButton")->isEnabled());
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-bundler")));
 
     QTest::mouseClick(uitest::named<QPushButton>(view, "clearButton"), Qt::LeftButton);

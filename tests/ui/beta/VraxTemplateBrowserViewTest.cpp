@@ -81,7 +81,6 @@ TEST_F(VraxTemplateBrowserViewTest, PicksKindCategoryAndTemplate)
     ASSERT_TRUE(uitest::findNamed<VraxTemplateXMLView>(view, "templateView"));
     EXPECT_EQ(uitest::named<VraxTemplateXMLView>(view, "templateView")->file(),
         root() + QStringLiteral("/Templates/Print Templates/Cards/p.xml"));
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates")));
 }
 
@@ -103,7 +102,6 @@ TEST_F(VraxTemplateBrowserViewTest, WithoutARootShowsWhereItLooked)
              QStringLiteral("• ") + resources() + QStringLiteral("/VRAX — bundled, not present"),
              QStringLiteral("Bundle.main.resourceURL contents:"), resources(), QStringLiteral("· Zeta")})
         EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
-    QTest::qWait(50);
     EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("beta-vrax-templates-no-root")));
 
     QDir().mkpath(root());

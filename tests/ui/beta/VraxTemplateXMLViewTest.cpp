@@ -3,6 +3,7 @@
 #include "ui/beta/VraxTemplateXMLView.h"
 
 #include "support/FindWidgets.h"
+#include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "templates/VraxPreviewJob.h"
 #include "templates/VraxTreeFixture.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -31,12 +31,6 @@ QByteArray box(int z)
 const QByteArray kFiveLayers = "<layout size=\"{1800.9, 1200.2}\">\n" + box(1) + box(2) + box(3) + box(4) + box(5)
     + "  <layer type=\"textbox\" frame=\"{{100, 800}, {1200, 200}}\" zindex=\"9\"><string>Hello</string>"
       "<font size=\"96\">Helvetica</font></layer>\n</layout>\n";
-
-void waitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400 && !done(); ++i)
-        QTest::qWait(25);
-}
 
 // The text and the picture are both made on the preview pool: once it is idle
 // and the results are delivered, nothing more is on its way.
@@ -74,8 +68,7 @@ TEST(VraxTemplateXMLViewTest, DrawsOffTheGUIThreadOnceAndShowsTheText)
     EXPECT_TRUE(shown(view, "renderingPane"));
     EXPECT_FALSE(shown(view, "picturePane"));
     EXPECT_TRUE(text(view, "summaryLine").isEmpty());
-    waitFor([&] { return shown(view, "picturePane") && !xmlText(view).isEmpty(); });
-    ASSERT_TRUE(shown(view, "picturePane"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown(view, "picturePane") && !xmlText(view).isEmpty(); }));
     EXPECT_FALSE(shown(view, "renderingPane"));
     // Six layers counted, the canvas cut to whole points.
     EXPECT_EQ(text(view, "summaryLine"), QString::fromUtf8("Layers: 6 · Canvas: 1800×1200"));

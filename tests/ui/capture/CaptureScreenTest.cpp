@@ -19,6 +19,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 #include "ui/templates/VraxTemplateSidebar.h"
 #include "workflow/CaptureScreenModel.h"
+#include "workflow/SlotRenderScheduler.h"
 #include "workflow/SlotZones.h"
 
 #include <QAccessible>
@@ -108,6 +109,13 @@ protected:
             if (slot.key == QLatin1String("image2"))
                 image2 = slot;
         return preview;
+    }
+
+    /// The preview's render, made off the GUI thread, is in and none is under way.
+    static bool rendered(const VraxTemplatePreview& preview)
+    {
+        const auto* renders = preview.findChild<SlotRenderScheduler*>();
+        return renders && renders->rendered() && !renders->isBusy();
     }
 
     void TearDown() override
@@ -443,7 +451,9 @@ TEST_F(CaptureScreenTest, TemplateSlotsFilledInTheStripLayout)
         QApplication::processEvents();
         return uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview()->isVisible();
     }));
-    QTest::qWait(300); // the render runs off the GUI thread
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return rendered(*uitest::named<CapturedPhotoSpotlightView>(screen, "spotlightView")->templatePreview());
+    }));
     shoot(QStringLiteral("capture-screen-template-slots"));
 }
 
@@ -502,7 +512,7 @@ TEST_F(CaptureScreenTest, TheSlotLabelsOfAPhotoDragReadInEveryTheme)
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(image2);
     const QPointF onSlot = image2->rect.center();
-    QTest::qWait(300); // the render runs off the GUI thread
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rendered(*preview); }));
     // A session photo dragged over the second slot: every slot shows its key, that one targeted.
     QMimeData photo;
     photo.setText(workflow->capturedPhotos()[0].id.toString(QUuid::WithoutBraces).toUpper());
@@ -726,7 +736,6 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
             const QPoint ground = viewport->mapTo(screen.get(), QPoint(cell.left() - 3, cell.center().y()));
             EXPECT_GE(ratio(picture.pixel(frame), picture.pixel(ground)), 3.0) << theme.toStdString();
             uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
-            QTest::qWait(QApplication::doubleClickInterval() + 10);
         });
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
 #include "session/CaptureSessionStore.h"
+#include "support/AnimationClock.h"
 #include "support/FindWidgets.h"
 #include "support/SlotMarks.h"
 #include "support/TestImages.h"
@@ -24,7 +25,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -36,7 +36,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -52,17 +51,6 @@ void shoot(QWidget& widget, const QString& name)
         QApplication::processEvents();
         EXPECT_TRUE(uitest::screenshot(widget, shot));
     });
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
 }
 
 QImage solid(QColor color, QSize size = {300, 200})
@@ -243,7 +231,7 @@ TEST_F(CaptureStripTest, ThumbnailClicksMoveTheSelectionOrToggleInSelectionMode)
     EXPECT_TRUE(ringed(2));
     EXPECT_FALSE(ringed(0));
     // The large preview shows the selected photo (the list is newest first: red is the oldest), once made.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         return testimages::near(pixelAt(*uitest::named<QWidget>(view, "plainPreview"),
                                     uitest::named<QWidget>(view, "plainPreview")->rect().center()),
             Qt::red);
@@ -283,24 +271,27 @@ TEST_F(CaptureStripTest, StripCentresTheSelectionAndGoesBackToTheNewestOnANewPho
     QApplication::processEvents();
     QScrollBar* bar = uitest::named<QScrollArea>(view, "strip")->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
+    // The scrolls move as far as the test moves their clock: twice a scroll's time lets one end.
+    uitest::AnimationClock animations;
+    const std::chrono::milliseconds scrolled(2 * CapturedPhotoSpotlightView::kScrollMs);
     view.setSelectedIndex(6);
     const auto middleOf = [&](int index) {
         const QRect cell = view.cells()[index]->geometry();
         return cell.center().x() - bar->value();
     };
-    ASSERT_TRUE(waitFor([&] {
-        return std::abs(middleOf(6) - uitest::named<QScrollArea>(view, "strip")->viewport()->width() / 2) <= 1;
-    }));
+    animations.run(scrolled);
+    EXPECT_LE(std::abs(middleOf(6) - uitest::named<QScrollArea>(view, "strip")->viewport()->width() / 2), 1);
     // A capture (the count changes) goes back to the first cell, whatever the selection.
     colours.push_back(Qt::darkMagenta);
     view.setPhotos(photos(colours));
-    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->minimum(); }));
-    QTest::qWait(CapturedPhotoSpotlightView::kScrollMs + 50);
+    animations.run(scrolled);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    animations.run(scrolled);
     EXPECT_EQ(bar->value(), bar->minimum());
     // Choosing the index it already has does not scroll.
     bar->setValue(bar->maximum());
     view.setSelectedIndex(6);
-    QTest::qWait(CapturedPhotoSpotlightView::kScrollMs + 50);
+    animations.run(scrolled);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
@@ -322,7 +313,7 @@ TEST_F(CaptureStripTest, EveryLayoutOnScreen)
         EXPECT_EQ(sidebar->isVisible(), layout != SpotlightStripLayout::none);
         EXPECT_EQ(uitest::named<QScrollArea>(view, "strip")->isVisible(), layout != SpotlightStripLayout::none);
         // The pictures are made off the GUI thread: the shot waits for the strip's and the preview's.
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(testsupport::waitUntil([&] {
             return std::ranges::all_of(list, [&](const CapturedPhoto& p) {
                 return pictures.thumbnail(p.fileURL).has_value();
             }) && pictures.picture(list[1].fileURL, CaptureWorkflow::kPreviewSide).has_value();
@@ -346,7 +337,7 @@ TEST_F(CaptureStripTest, SlotsAreHitWhereTheyAreDrawn)
     preview.show();
     const std::map<QString, QColor> colours{{"image1", Qt::red}, {"image2", Qt::blue}};
     // Rendered off the GUI thread: until then the gray photo shows.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         return std::ranges::all_of(placedSlots(twoSlots(), preview.size()), [&](const PlacedSlot& slot) {
             return testimages::near(pixelAt(preview, slot.rect.center()), colours.at(slot.key));
         });
@@ -402,7 +393,7 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
     ASSERT_NE(preview, nullptr);
     const std::vector<PlacedSlot> placed = placedSlots(twoSlots(), preview->size());
     const QColor empty = emptySlotColour();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         return std::ranges::all_of(placed,
             [&](const PlacedSlot& slot) { return testimages::near(pixelAt(*preview, slot.rect.center()), empty, 3); });
     }));
@@ -420,10 +411,10 @@ TEST_F(CaptureStripTest, ThumbnailDroppedOnASlotFillsItInThePreview)
     const QPointF at = image2.bottomRight() - QPointF(4, 4);
     drop(*preview, at, payload);
     EXPECT_EQ(requested.size(), 0); // handed over after the drop returned
-    ASSERT_TRUE(waitFor([&] { return requested.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requested.size() == 1; }));
     EXPECT_EQ(requested[0][0].toString(), payload);
     EXPECT_EQ(requested[0][1].toString(), "image2");
-    ASSERT_TRUE(waitFor([&] { return testimages::near(pixelAt(*preview, image2.center()), Qt::red); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testimages::near(pixelAt(*preview, image2.center()), Qt::red); }));
     // The drag is over: no slot is outlined any more.
     for (const PlacedSlot& slot : placed)
         EXPECT_EQ(slotMark(*preview, slot), SlotMark::none) << slot.key.toStdString();
@@ -446,7 +437,8 @@ TEST_F(CaptureStripTest, SlotOutlinesShowWhileADragIsOver)
     const std::vector<PlacedSlot> placed = placedSlots(twoSlots(), preview.size());
     ASSERT_EQ(placed.size(), 2u);
     const QColor empty = emptySlotColour();
-    ASSERT_TRUE(waitFor([&] { return testimages::near(pixelAt(preview, placed[1].rect.center()), empty, 3); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return testimages::near(pixelAt(preview, placed[1].rect.center()), empty, 3); }));
     const auto marks = [&] { return std::pair(slotMark(preview, placed[0]), slotMark(preview, placed[1])); };
     EXPECT_EQ(marks(), std::pair(SlotMark::none, SlotMark::none));
 
@@ -498,7 +490,7 @@ TEST_F(CaptureStripTest, InboxThumbnailOfABrokenFileShowsTheBrokenMark)
     }
     InboxOrphanSheet sheet({good, bad}, QStringLiteral("CODE"), pictures);
     sheet.show();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         return sheet.thumbnail(0) != InboxOrphanSheet::Thumbnail::loading
             && sheet.thumbnail(1) != InboxOrphanSheet::Thumbnail::loading;
     }));
@@ -529,7 +521,7 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
     PhotoGrid* grid = uitest::named<PhotoGrid>(sheet, "grid");
     EXPECT_LE(grid->cellRect(0).width(), 180);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
-    ASSERT_TRUE(waitFor([&] { return chosen.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chosen.size() == 1; }));
     EXPECT_EQ(chosen[0][0].value<TemplateSet>().id, sets[1].id);
     sheet.setSelected(sets[1]); // the presenter writes its choice back
     EXPECT_EQ(sheet.ringedRow(), 1);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <opencv2/core.hpp>
@@ -181,7 +182,11 @@ TEST_F(CompositingScreen, ComposesTheAstronautOnTheSampleTemplate)
     EXPECT_GT(warmer.warmth, 0);
     EXPECT_LE(controller->colorPassesRun(), 2);
     EXPECT_NE(controller->result(), controller->rawComposite());
-    QTest::qWait(TemplateCompositingView::kPanelAnimationMs + 100);
+    // The panel slides open all the way.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return colorArea->maximumHeight()
+            == std::min(TemplateCompositingView::kPanelMaxHeight, panel->sizeHint().height());
+    }));
     EXPECT_GT(colorArea->height(), 0);
     ASSERT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-color")));
 

@@ -11,6 +11,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "support/ThreadGate.h"
 #include "ui/common/DatePickerField.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -435,16 +435,21 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     }
     ASSERT_TRUE(PropertyList::writeFile(
         paths[2] + ".plist", QVariantMap{{"code", "C3"}, {"keypw", "0a1b2c3d"}}, PropertyList::Format::xml));
+    // The second photo's decode is held until the third's is through: it ends last.
+    testsupport::ThreadGate secondDecode;
     PhotoFilePages inspector(paths, 0);
     DetailImageLoader* loader = uitest::named<DetailImageLoader>(inspector, "detailImageLoader");
-    loader->setBeforeDecode([first = paths[0], second = paths[1]](const QString& path) {
-        QThread::msleep(path == first ? 400 : path == second ? 200 : 0);
+    loader->setBeforeDecode([&secondDecode, second = paths[1]](const QString& path) {
+        if (path == second)
+            secondDecode.pass();
     });
     inspector.sheet()->show();
     settle();
     PhotoDetailView* view = inspector.sheet()->detailView();
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Right);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 1 && secondDecode.held() == 1; }));
+    secondDecode.open();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         QCoreApplication::processEvents();
         return loader->inFlight() == 0;

@@ -87,7 +87,6 @@ protected:
         menu->setCurrentIndex(at);
         emit menu->activated(at); // as a click on the entry
         QTest::mouseClick(uitest::named<QPushButton>(sheet, "confirmTemplate"), Qt::LeftButton);
-        QTest::qWait(10);
     }
     QString root() const { return dir.path() + QStringLiteral("/VRAX"); }
     /// The poster as written into this root.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,9 +173,10 @@ TEST_F(VraxGraphicsPickerTest, ChosenFileShowsItsPixelAndPrintSize)
 
     // A file that is no picture gets no size, but can still be chosen.
     const QString broken = picker->itemPaths().at(0);
+    QSignalSpy read(picker.get(), &VraxGraphicsPicker::pixelSizeRead);
     picker->choose(broken);
     EXPECT_TRUE(uitest::named<QPushButton>(picker, "confirmButton")->isEnabled());
-    QTest::qWait(200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return read.contains(QVariantList{broken}); }));
     EXPECT_FALSE(picker->pixelSize(broken));
 }
 
@@ -288,7 +290,6 @@ TEST_F(VraxGraphicsPickerTest, Screenshots)
             QApplication::processEvents();
             return picker->pixelSize(gold) && thumbnails.underWay() == 0 && thumbnails.thumbnail(gold);
         }));
-        QTest::qWait(50);
         EXPECT_TRUE(uitest::screenshot(*picker, shot)) << shot.toStdString();
     });
     uitest::inThemes(QStringLiteral("vrax-graphics-picker-empty"), {AppTheme::light}, [&](const QString& shot) {

@@ -42,10 +42,8 @@ TEST_F(LayerPageTest, FirstUseShowsThePickerPlaceholderOnly)
     EXPECT_FALSE(uitest::named<VraxSaveStatusBanner>(shell, "saveStatusBanner")->isVisible());
     EXPECT_EQ(shell->shownArea(), 2);
     EXPECT_FALSE(editPage(page).loadedTemplate());
-    uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light}, [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(page, shot));
-    });
+    uitest::inThemes(QStringLiteral("editors-layer-page-empty"), {AppTheme::light},
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
 }
 
 TEST_F(LayerPageTest, LayerCountSaysLayerOnlyForOne)
@@ -83,10 +81,8 @@ TEST_F(LayerPageTest, AStoredFileThatWentAwayShowsWhy)
     EXPECT_EQ(uitest::named<VraxEditorPageShell>(page, "editorPageShell")->shownArea(), 1);
     EXPECT_EQ(uitest::named<QLabel>(page, "loadErrorText")->text(), QStringLiteral("Could not parse ") + gone);
     EXPECT_FALSE(uitest::named<QLabel>(page, "noteLabel")->isVisible());
-    uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light}, [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(page, shot));
-    });
+    uitest::inThemes(QStringLiteral("editors-layer-page-error"), {AppTheme::light},
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
 }
 
 TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
@@ -115,10 +111,8 @@ TEST_F(LayerPageTest, SavingMovedFramesSwitchesToTheEditedCopy)
     EXPECT_EQ(templatetest::readBytes(poster), posterBytes());
     EXPECT_EQ(editPage(page).loadedTemplate()->layers[2].frame(), QRectF(20, 600, 1100, 160));
     EXPECT_FALSE(state.hasAnyEdits());
-    uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"), [&](const QString& shot) {
-        QTest::qWait(30);
-        EXPECT_TRUE(uitest::screenshot(page, shot));
-    });
+    uitest::inLightAndDark(QStringLiteral("editors-layer-page-saved"),
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
 
     // The inspector choice is kept for the next opening.
     const auto inspectorShown = [](const VraxLayerEditor* editor) {
@@ -263,7 +257,6 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         ASSERT_TRUE(sheet);
         EXPECT_EQ(uitest::named<QComboBox>(sheet, "templateMenu")->currentText(), QStringLiteral("sampleVraxTemplate"));
         QTest::mouseClick(uitest::named<QPushButton>(sheet, "confirmTemplate"), Qt::LeftButton);
-        QTest::qWait(20);
         ASSERT_TRUE(uitest::findNamed<VraxLayerEditor>(page, "layerEditor"));
         EXPECT_EQ(uitest::named<QLabel>(page, "noteLabel")->text(), QStringLiteral("3 layers"));
 
@@ -277,10 +270,8 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         const auto written = VraxTemplate::load(copy);
         ASSERT_TRUE(written);
         EXPECT_EQ(written->layers[1].frame(), QRectF(60, 930, 1100, 110));
-        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light}, [&](const QString& shot) {
-            QTest::qWait(30);
-            EXPECT_TRUE(uitest::screenshot(page, shot));
-        });
+        uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light},
+            [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
     }
     qunsetenv("QUORVEX_RESOURCES");
     qunsetenv("QUORVEX_VRAX_ROOT");

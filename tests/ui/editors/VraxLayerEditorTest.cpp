@@ -491,7 +491,6 @@ TEST_F(VraxLayerEditorTest, Screenshots)
         canvas()->setFocus();
         QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
         uitest::named<QToolButton>(uitest::named<VraxLayerInfoPanel>(editor, "layerInspector"), "paperToggle")->click();
-        QTest::qWait(20);
         EXPECT_TRUE(uitest::screenshot(*editor, shot)) << shot.toStdString();
     });
     uitest::inThemes(QStringLiteral("vrax-layer-editor-placeholders"), {AppTheme::light}, [&](const QString& shot) {

@@ -35,7 +35,6 @@ TEST(VraxSaveStatusBanner, SavedShowsTheFileNameAndFailedTheMessage)
     check->setStatus(SaveStatus::failed(QStringLiteral("No template loaded")));
     host.resize(420, 260);
     host.show();
-    QTest::qWait(20);
 
     EXPECT_EQ(uitest::named<QLabel>(saved, "saveStatusTitle")->text(), QStringLiteral("Saved"));
     EXPECT_EQ(saved->shownDetail(), QStringLiteral("poster_edited.xml"));
@@ -53,10 +52,8 @@ TEST(VraxSaveStatusBanner, SavedShowsTheFileNameAndFailedTheMessage)
     QSignalSpy dismissed(saved, &VraxSaveStatusBanner::dismissed);
     QTest::mouseClick(uitest::named<QPushButton>(saved, "dismissButton"), Qt::LeftButton);
     EXPECT_EQ(dismissed.count(), 1);
-    uitest::inLightAndDark(QStringLiteral("editors-save-status-banner"), [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(host, shot));
-    });
+    uitest::inLightAndDark(QStringLiteral("editors-save-status-banner"),
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(host, shot)); });
 }
 
 } // namespace

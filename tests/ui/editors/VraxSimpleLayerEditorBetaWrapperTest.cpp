@@ -91,17 +91,14 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
     QTest::mouseClick(
         uitest::named<QPushButton>(uitest::named<VraxGraphicsPicker>(page, "graphicsPicker"), "confirmButton"),
         Qt::LeftButton);
-    QTest::qWait(20);
     const auto* graphic = editPage(page).loadedTemplate()->layers[0].as<VraxGraphicLayer>();
     ASSERT_TRUE(graphic);
     EXPECT_EQ(graphic->filepath, root() + QStringLiteral("/Graphics/Frames/wide.png"));
     EXPECT_EQ(graphic->frame, QRectF(1180, 300, 400, 200));
     EXPECT_FALSE(editPage(page).replacingLayer());
 
-    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"), [&](const QString& shot) {
-        QTest::qWait(30);
-        EXPECT_TRUE(uitest::screenshot(page, shot));
-    });
+    uitest::inLightAndDark(QStringLiteral("editors-simple-page-edited"),
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
 
     // Delete the photo slot after the question.
     editPage(page).requestDelete(1);
@@ -110,12 +107,10 @@ TEST_F(SimplePageTest, EditsLandInTheCopyAndAreShownAsWritten)
         QStringLiteral("Delete image slot layer \u2014 key: image1?"));
     EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->informativeText(),
         QStringLiteral("This cannot be undone (writes to the _edited.xml)."));
-    QTest::qWait(20);
     EXPECT_TRUE(uitest::screenshot(*uitest::named<QMessageBox>(page, "deleteLayerQuestion"),
         QStringLiteral("editors-simple-page-delete-question")));
     QTest::mouseClick(button(uitest::named<QMessageBox>(page, "deleteLayerQuestion"), QStringLiteral("Delete Layer")),
         Qt::LeftButton);
-    QTest::qWait(20);
     EXPECT_FALSE(editPage(page).pendingDeleteIndex());
     EXPECT_FALSE(editPage(page).activeLayerIndex());
     EXPECT_FALSE(uitest::named<VraxSimpleLayerEditor>(page, "simpleLayerEditor")->activeLayerIndex());
@@ -146,7 +141,6 @@ TEST_F(SimplePageTest, CancelledDeleteAndHiddenSidebar)
     EXPECT_EQ(uitest::named<QMessageBox>(page, "deleteLayerQuestion")->text(),
         QStringLiteral("Delete stamp layer \u2014 filename?"));
     uitest::named<QMessageBox>(page, "deleteLayerQuestion")->reject();
-    QTest::qWait(20);
     EXPECT_FALSE(editPage(page).pendingDeleteIndex());
     EXPECT_EQ(editPage(page).activeLayerIndex(), 3);
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -238,10 +232,8 @@ TEST_F(SimplePageTest, FirstUseShowsThePlaceholder)
                   ->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
                   ->text(),
         QStringLiteral("Pick a template"));
-    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark}, [&](const QString& shot) {
-        QTest::qWait(20);
-        EXPECT_TRUE(uitest::screenshot(page, shot));
-    });
+    uitest::inThemes(QStringLiteral("editors-simple-page-empty"), {AppTheme::dark},
+        [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
 }
 
 TEST_F(SimplePageTest, AnotherTemplateStartsWithoutTheOldEdits)

@@ -15,6 +15,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "support/ThreadGate.h"
 #include "ui/common/ThemedSegmentedPicker.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoFilePages.h"
@@ -42,7 +43,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -108,9 +109,17 @@ QString controlText(const QueueListView& view, qsizetype index)
     return index < controls.size() ? controls[index]->text() : QStringLiteral("(no control %1)").arg(index);
 }
 
+/// The rows' thumbnails are made off the GUI thread once a row is drawn: draws the
+/// rows in view and waits until every thumbnail asked for is in.
+void showThumbnails(QWidget& widget)
+{
+    widget.grab();
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileRowList::thumbnails().underWay() == 0; }));
+}
+
 void shoot(QWidget& widget, const QString& name)
 {
-    QApplication::processEvents();
+    showThumbnails(widget);
     uitest::inThemes(name, {AppTheme::pictavo, AppTheme::light}, [&](const QString& shot) {
         QApplication::processEvents();
         EXPECT_TRUE(uitest::screenshot(widget, shot));
@@ -243,7 +252,7 @@ TEST_F(Folders, PendingHttpListShowsTheQueueAndChangesTheDisk)
     EXPECT_FALSE(uitest::named<ui::CountBadge>(view, "queueBadgeFailed")->isVisible());
     ASSERT_EQ(queueControls(view).size(), 1);
     EXPECT_EQ(controlText(view, 0), "Start Upload");
-    QTest::qWait(300); // thumbnails
+    showThumbnails(view);
     uitest::inThemes("queue-http", {AppTheme::pictavo, AppTheme::light},
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
@@ -360,7 +369,6 @@ TEST_F(Folders, AQueuedPhotoWhoseSidecarCannotBeReadIsShownAndCanBeGivenACodeOrD
     EXPECT_EQ(queue.rows()[0].status->text, "The sidecar cannot be read"); // the row says why
     EXPECT_EQ(queue.source.entries()[0].error.value_or(QString()).toStdString(), "The sidecar cannot be read");
     EXPECT_EQ(queue.rows()[2].status->text, "Pending");
-    QTest::qWait(200);
     shoot(view, "queue-http-sidecar-unreadable");
 
     // Given a code, it has a sidecar again and is queued.
@@ -557,7 +565,6 @@ TEST_F(Folders, PendingSftpListAndItsEmptyState)
     QStringList names{rows[0].filename, rows[1].filename};
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg"}));
-    QTest::qWait(200);
     shoot(view, "queue-sftp");
 
     int row = rows[0].filename == "a.jpg" ? 0 : 1;
@@ -580,7 +587,7 @@ TEST_F(Folders, SessionListNeverDeletesThePhotosOfTheRunningSession)
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
     EXPECT_EQ(view.headerText(), "2 items");
-    QTest::qWait(200);
+    showThumbnails(view);
     uitest::inThemes("folder-sessions", {AppTheme::pictavo, AppTheme::dark},
         [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(view, shot)); });
 
@@ -621,7 +628,6 @@ TEST_F(Folders, DoneUploadListReadsTheFolderTheDestinationUses)
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
     ASSERT_EQ(rowsOf(view).size(), 2);
     EXPECT_EQ(view.barButtons().size(), 2);
-    QTest::qWait(200);
     shoot(tab, "folder-done-upload");
 
     view.requestReupload(0);
@@ -688,7 +694,6 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     EXPECT_EQ(view->section(), FoldersView::Section::cloudUpload);
     EXPECT_NE(qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView")), nullptr);
     EXPECT_EQ(defaults.stringValue("folders.section"), "cloud"); // not rewritten until a click
-    QTest::qWait(200);
     shoot(*view, "folders-cloud");
 
     // The Cloud section's pending/done choice is its own.
@@ -715,7 +720,9 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     QSignalSpy loaded(documents, &DocumentsBrowserView::loaded);
     view->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return loaded.size() > 0; }));
-    QTest::qWait(100);
+    // Its thumbnails are read on Qt's shared pool after the listing: once that is idle, they are on their way.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(testsupport::handlePostedEvents());
     shoot(*view, "folders-documents");
     choose(*view, "sectionPicker", "Cloud");
     auto* again = qobject_cast<PendingDoneSection*>(uitest::named<QWidget>(view, "sectionView"));
@@ -723,7 +730,9 @@ TEST_F(Folders, TabChoicesPersistAndFollowTheKeyLive)
     EXPECT_EQ(again->kind(), PendingDoneSection::Kind::done);
     choose(*view, "sectionPicker", "Sessions");
     view->show();
-    QTest::qWait(300);
+    auto* sessionList = qobject_cast<FolderListView*>(uitest::named<QWidget>(view, "sectionView"));
+    ASSERT_NE(sessionList, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sessionList->hasLoaded(); }));
     shoot(*view, "folders-sessions");
 }
 
@@ -833,6 +842,8 @@ TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
     for (int i = 0; i < 3; ++i)
         paths << addPhoto(sessions, QStringLiteral("ma%1.jpg").arg(i), customer(QString::number(i)),
             testimages::quadrants(100 + 20 * i, 60));
+    // The second page's decode is held until the third's is through: it ends last.
+    testsupport::ThreadGate secondDecode;
     FolderListView view({FolderListView::Kind::sessions, [&] { return sessions; }, {}, {}, {}});
     view.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.hasLoaded(); }));
@@ -840,11 +851,15 @@ TEST_F(Folders, PagingFastWithASlowDecodeEndsOnTheLastPagesPhoto)
     ASSERT_NE(openDetails(view), nullptr);
     PhotoFilePages& pages = *openDetails(view);
     DetailImageLoader* loader = uitest::named<DetailImageLoader>(view, "detailImageLoader");
-    loader->setBeforeDecode([&](const QString& path) {
-        QThread::msleep(path == paths[0] ? 300 : path == paths[1] ? 150 : 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 0; }));
+    loader->setBeforeDecode([&secondDecode, second = paths[1]](const QString& path) {
+        if (path == second)
+            secondDecode.pass();
     });
     pages.sheet()->setPresentedIndex(1);
     pages.sheet()->setPresentedIndex(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 1 && secondDecode.held() == 1; }));
+    secondDecode.open();
     ASSERT_TRUE(testsupport::waitUntil([&] { return loader->inFlight() == 0 && pages.shownImageIndex(); }));
     ASSERT_TRUE(testsupport::handlePostedEvents()); // the late decodes' answers
     EXPECT_EQ(pages.shownImageIndex(), 2);

@@ -210,7 +210,7 @@ TEST_F(LocalPhotosPage, DoubleClickOpensTheInspectorOnThatItemAndASingleClickDoe
         QEvent::MouseButtonRelease, video, target->mapToGlobal(video), Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !grid->awaitsSecondClick(); })); // a single click, then
     EXPECT_EQ(view->inspectedIndex(), std::nullopt);
 
     QMouseEvent second(

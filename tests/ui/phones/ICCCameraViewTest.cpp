@@ -258,7 +258,7 @@ TEST_F(PhoneBrowser, DoubleClickOpensTheInspectorOnThatItemOfTheFilteredList)
     // In selection mode a double click neither opens the inspector nor toggles.
     uitest::named<QToolButton>(detail, "selectButton")->click();
     doubleClick(0);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !grid->awaitsSecondClick(); })); // no click left to count
     EXPECT_EQ(detail->inspectedIndex(), std::nullopt);
     EXPECT_EQ(uitest::named<QLabel>(detail, "deviceTitle")->text(), "Select photos");
 }

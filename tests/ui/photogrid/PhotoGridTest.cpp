@@ -1,6 +1,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 
 #include "presentation/ThemeColors.h"
+#include "support/AnimationClock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -123,12 +125,16 @@ TEST(PhotoGrid, ANewTriggerScrollsToTheFirstItemAndTheSameOneDoesNot)
     bar->setValue(bar->maximum() / 2);
     const int middle = bar->value();
 
+    // The scroll moves as far as the test moves its clock.
+    uitest::AnimationClock animations;
+    const std::chrono::milliseconds scrolled(2 * PhotoGrid::kScrollToTopMs);
     grid->setScrollToTopTrigger(7);
-    QTest::qWait(PhotoGrid::kScrollToTopMs * 2);
+    animations.run(scrolled);
     EXPECT_EQ(bar->value(), middle);
 
     grid->setScrollToTopTrigger(8);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+    animations.run(scrolled);
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(grid->rowAt(grid->cellRect(0).center().toPoint()), 0);
     EXPECT_GE(grid->cellRect(0).top(), 0);
 }
